@@ -1,0 +1,100 @@
+# One helper per kind of target, so that every CMakeLists.txt reads as the
+# dependency list of its deliverable.
+
+include(CMakeParseArguments)
+
+set(ZV_STORAGE_BINARY_DIR "${CMAKE_BINARY_DIR}/storage" CACHE INTERNAL "")
+set(ZV_PLATFORM_STORAGE_BINARY_DIR "${ZV_STORAGE_BINARY_DIR}/halcyon" CACHE INTERNAL "")
+
+# Copies storage/ into the build tree on every build (a cheap directory copy).
+function(zv_setup_storage)
+  add_custom_target(zv_storage ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory
+            "${CMAKE_SOURCE_DIR}/storage" "${ZV_STORAGE_BINARY_DIR}"
+    COMMENT "Copying the data storages into the build tree")
+endfunction()
+
+# zv_add_library(zvname QT Core Sql ... DEPENDS zvsystem ... SOURCES ...)
+# A shared library whose export macro is switched on by <NAME>_LIBRARY
+# (see the library's <name>_global.h).
+function(zv_add_library name)
+  cmake_parse_arguments(ARG "" "" "QT;DEPENDS;SOURCES;RESOURCES" ${ARGN})
+  set(qtlibs)
+  foreach(m IN LISTS ARG_QT)
+    find_package(Qt5 5.15 REQUIRED COMPONENTS ${m})
+    list(APPEND qtlibs Qt5::${m})
+  endforeach()
+  add_library(${name} SHARED ${ARG_SOURCES} ${ARG_RESOURCES})
+  string(TOUPPER "${name}" upper)
+  target_compile_definitions(${name} PRIVATE ${upper}_LIBRARY)
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${qtlibs} ${ARG_DEPENDS})
+  add_dependencies(${name} zv_storage)
+endfunction()
+
+# zv_add_plugin(name KIND sqldrivers|business|widgets|fieldedits|gui
+#               QT ... DEPENDS ... SOURCES ...)
+# A Qt plug-in placed straight into the platform storage's plug-in
+# directory of its kind in the build tree, where the plug-in search looks.
+function(zv_add_plugin name)
+  cmake_parse_arguments(ARG "" "KIND" "QT;DEPENDS;SOURCES;RESOURCES" ${ARGN})
+  if(NOT ARG_KIND)
+    message(FATAL_ERROR "zv_add_plugin(${name}): KIND is required")
+  endif()
+  set(qtlibs)
+  foreach(m IN LISTS ARG_QT)
+    find_package(Qt5 5.15 REQUIRED COMPONENTS ${m})
+    list(APPEND qtlibs Qt5::${m})
+  endforeach()
+  add_library(${name} MODULE ${ARG_SOURCES} ${ARG_RESOURCES})
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${qtlibs} ${ARG_DEPENDS})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${ZV_PLATFORM_STORAGE_BINARY_DIR}/plugins/${ARG_KIND}")
+  add_dependencies(${name} zv_storage)
+endfunction()
+
+# zv_add_executable(name QT ... DEPENDS ... SOURCES ...)
+function(zv_add_executable name)
+  cmake_parse_arguments(ARG "" "" "QT;DEPENDS;SOURCES;RESOURCES" ${ARGN})
+  set(qtlibs)
+  foreach(m IN LISTS ARG_QT)
+    find_package(Qt5 5.15 REQUIRED COMPONENTS ${m})
+    list(APPEND qtlibs Qt5::${m})
+  endforeach()
+  add_executable(${name} ${ARG_SOURCES} ${ARG_RESOURCES})
+  target_link_libraries(${name} PRIVATE ${qtlibs} ${ARG_DEPENDS})
+endfunction()
+
+# zv_add_test(name LABEL zvdb [NEEDS_DB] [WIDGETS] QT ... DEPENDS ... SOURCES ...)
+# A QtTest executable registered with CTest under the label of its
+# deliverable. NEEDS_DB adds the label "db" and links the test database
+# fixture; the test command supplies the server through ZV_TEST_DB_*.
+function(zv_add_test name)
+  cmake_parse_arguments(ARG "NEEDS_DB;WIDGETS" "LABEL;TIMEOUT" "QT;DEPENDS;SOURCES;RESOURCES" ${ARGN})
+  if(NOT ARG_LABEL)
+    message(FATAL_ERROR "zv_add_test(${name}): LABEL is required")
+  endif()
+  set(qtlibs Qt5::Test)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
+  foreach(m IN LISTS ARG_QT)
+    find_package(Qt5 5.15 REQUIRED COMPONENTS ${m})
+    list(APPEND qtlibs Qt5::${m})
+  endforeach()
+  add_executable(${name} ${ARG_SOURCES} ${ARG_RESOURCES})
+  target_link_libraries(${name} PRIVATE ${qtlibs} ${ARG_DEPENDS} zvtestsupport)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin/tests")
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels ${ARG_LABEL})
+  if(ARG_NEEDS_DB)
+    list(APPEND labels db)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}"
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZV_BINARY_DIR=${CMAKE_BINARY_DIR};ZV_STORAGE_DIR=${ZV_STORAGE_BINARY_DIR}")
+endfunction()

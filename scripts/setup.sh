@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need,
+# plus the npm packages the build pulls in. Safe to run again: apt and npm
+# skip what is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # build tools
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 5 and the libraries the platform links against
+  qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qttranslations5-l10n
+  libqt5sql5-psql qtscript5-dev libqt5xmlpatterns5-dev
+  libquazip1-qt5-dev libpq-dev zlib1g-dev
+  # database server and client programs for the tests and the export subsystem
+  postgresql-15 postgresql-client-15 postgresql-contrib
+  # script and test tools
+  python3 unzip xvfb xauth
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# numeral.js comes from the npm registry at build time; a machine that already
+# has Node.js from elsewhere keeps it (Debian's npm conflicts with it).
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,1 @@
+int zvsystemPlaceholder() { return 0; }
