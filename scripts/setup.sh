@@ -11,6 +11,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qttranslations5-l10n
   libqt5sql5-psql qtscript5-dev libqt5xmlpatterns5-dev
   libquazip1-qt5-dev libpq-dev zlib1g-dev
+  libqt5scripttools5 libssl-dev
   # database server and client programs for the tests and the export subsystem
   postgresql-15 postgresql-client-15 postgresql-contrib
   # script and test tools

@@ -1,0 +1,276 @@
+#include "zip.h"
+#include "ziputils_p.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+#include <quacrc32.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr qint64 chunkSize = 64 * 1024;
+
+int deflateLevel(Zip::CompressionLevel level)
+{
+    switch (level) {
+    case Zip::Store:
+        return 0;
+    case Zip::FastestCompression:
+        return Z_BEST_SPEED;
+    case Zip::BestCompression:
+        return Z_BEST_COMPRESSION;
+    case Zip::DefaultCompression:
+        return Z_DEFAULT_COMPRESSION;
+    default:
+        break;
+    }
+    const int value = int(level);
+    return value >= 1 && value <= 9 ? value : Z_DEFAULT_COMPRESSION;
+}
+
+// Traditional zip encryption checks the password against the entry's CRC, so
+// the CRC has to be known before the entry is written.
+bool fileCrc(QFile &file, quint32 &crc)
+{
+    QuaCrc32 sum;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(chunkSize);
+        if (chunk.isEmpty() && file.error() != QFile::NoError)
+            return false;
+        sum.update(chunk);
+    }
+    crc = sum.value();
+    return file.seek(0);
+}
+
+QString joinEntry(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+struct Zip::Private
+{
+    std::unique_ptr<QuaZip> archive;
+    QString path;
+    QString comment;
+    QByteArray password;
+};
+
+Zip::Zip()
+    : d(new Private)
+{
+}
+
+Zip::~Zip()
+{
+    if (isOpen())
+        closeArchive();
+}
+
+bool Zip::isOpen() const
+{
+    return d->archive && d->archive->isOpen();
+}
+
+Zip::ErrorCode Zip::createArchive(const QString &path, bool overwrite)
+{
+    if (isOpen())
+        return ArchiveAlreadyOpen;
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (!overwrite)
+            return ArchiveExists;
+        if (info.isDir() || !QFile::remove(path))
+            return CreateFailed;
+    }
+    if (!QDir().mkpath(info.absolutePath()))
+        return CreateFailed;
+
+    d->archive.reset(new QuaZip(path));
+    // Entry names are written as UTF-8 with the flag that tells readers so.
+    d->archive->setUtf8Enabled(true);
+    if (!d->archive->open(QuaZip::mdCreate)) {
+        d->archive.reset();
+        return CreateFailed;
+    }
+    d->path = path;
+    d->comment.clear();
+    return Ok;
+}
+
+Zip::ErrorCode Zip::addFile(const QString &path, const QString &root, CompressionLevel level)
+{
+    if (!isOpen())
+        return NoOpenArchive;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return FileNotFound;
+    return addEntry(path, joinEntry(zvzip::normalizedFolder(root), info.fileName()), level);
+}
+
+Zip::ErrorCode Zip::addEntry(const QString &filePath, const QString &entryName,
+                             CompressionLevel level)
+{
+    if (entryName.isEmpty())
+        return InvalidEntryName;
+    QFile source(filePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return ReadFailed;
+
+    quint32 crc = 0;
+    const bool encrypted = !d->password.isEmpty();
+    if (encrypted && !fileCrc(source, crc))
+        return ReadFailed;
+
+    QuaZipNewInfo newInfo(entryName, filePath);
+    QuaZipFile target(d->archive.get());
+    const int zlevel = deflateLevel(level);
+    const int method = zlevel == 0 ? 0 : Z_DEFLATED;
+    if (!target.open(QIODevice::WriteOnly, newInfo,
+                     encrypted ? d->password.constData() : nullptr, crc, method, zlevel))
+        return WriteFailed;
+
+    ErrorCode result = Ok;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(chunkSize);
+        if (chunk.isEmpty() && source.error() != QFile::NoError) {
+            result = ReadFailed;
+            break;
+        }
+        if (target.write(chunk) != chunk.size()) {
+            result = WriteFailed;
+            break;
+        }
+    }
+    target.close();
+    if (result == Ok && target.getZipError() != ZIP_OK)
+        result = WriteFailed;
+    return result;
+}
+
+Zip::ErrorCode Zip::addDirectoryEntry(const QString &dirPath, const QString &entryName)
+{
+    QuaZipNewInfo newInfo(entryName + QLatin1Char('/'), dirPath);
+    QuaZipFile target(d->archive.get());
+    if (!target.open(QIODevice::WriteOnly, newInfo, nullptr, 0, 0, 0))
+        return WriteFailed;
+    target.close();
+    return target.getZipError() == ZIP_OK ? Ok : WriteFailed;
+}
+
+void Zip::setArchiveComment(const QString &comment)
+{
+    d->comment = comment;
+}
+
+Zip::ErrorCode Zip::closeArchive()
+{
+    if (!isOpen())
+        return NoOpenArchive;
+    if (!d->comment.isEmpty())
+        d->archive->setComment(d->comment);
+    d->archive->close();
+    const bool failed = d->archive->getZipError() != ZIP_OK;
+    d->archive.reset();
+    d->password.clear();
+    return failed ? CloseFailed : Ok;
+}
+
+QString Zip::formatError(ErrorCode code)
+{
+    switch (code) {
+    case Ok:
+        return QStringLiteral("No error");
+    case NoOpenArchive:
+        return QStringLiteral("No archive is open");
+    case ArchiveAlreadyOpen:
+        return QStringLiteral("An archive is already open");
+    case ArchiveExists:
+        return QStringLiteral("The archive file already exists");
+    case CreateFailed:
+        return QStringLiteral("The archive file cannot be created");
+    case FileNotFound:
+        return QStringLiteral("The file to add does not exist");
+    case ReadFailed:
+        return QStringLiteral("The file to add cannot be read");
+    case WriteFailed:
+        return QStringLiteral("The archive cannot be written");
+    case InvalidEntryName:
+        return QStringLiteral("The entry name is not valid");
+    case CloseFailed:
+        return QStringLiteral("The archive cannot be closed");
+    }
+    return QStringLiteral("Unknown error %1").arg(int(code));
+}
+
+bool Zip::zipCompress(const QString &zipFileName, const QString &path,
+                      const QString &root, const QString &password,
+                      const bool &ignoreRoot)
+{
+    const QFileInfo source(path);
+    if (!source.exists()) {
+        qCWarning(zvzipLog) << "Nothing to pack at" << path;
+        return false;
+    }
+    const QString archivePath = QFileInfo(zipFileName).absoluteFilePath();
+
+    Zip zip;
+    ErrorCode code = zip.createArchive(zipFileName, true);
+    if (code != Ok) {
+        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code);
+        return false;
+    }
+    zip.d->password = password.toUtf8();
+
+    const QString folder = zvzip::normalizedFolder(root);
+    if (source.isFile()) {
+        code = zip.addEntry(path, joinEntry(folder, source.fileName()), BestCompression);
+    } else {
+        QString top = folder;
+        if (!ignoreRoot)
+            top = joinEntry(folder, QDir(source.absoluteFilePath()).dirName());
+        const QDir base(source.absoluteFilePath());
+        const QString canonicalArchive = QFileInfo(archivePath).canonicalFilePath();
+
+        QStringList entries;
+        QDirIterator it(base.absolutePath(),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries.append(it.next());
+        entries.sort();
+
+        if (!top.isEmpty())
+            code = zip.addDirectoryEntry(base.absolutePath(), top);
+        for (const QString &entry : qAsConst(entries)) {
+            if (code != Ok)
+                break;
+            const QFileInfo info(entry);
+            // The archive being written may lie inside the packed directory.
+            if (info.canonicalFilePath() == canonicalArchive)
+                continue;
+            const QString name = joinEntry(top, base.relativeFilePath(entry));
+            code = info.isDir() ? zip.addDirectoryEntry(entry, name)
+                                : zip.addEntry(entry, name, BestCompression);
+        }
+    }
+
+    const ErrorCode closed = zip.closeArchive();
+    if (code == Ok)
+        code = closed;
+    if (code != Ok) {
+        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code);
+        QFile::remove(archivePath);
+        return false;
+    }
+    return true;
+}

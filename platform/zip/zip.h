@@ -1,0 +1,90 @@
+#pragma once
+
+#include "zvzip_global.h"
+
+#include <QString>
+
+#include <memory>
+
+// Writes standard zip archives: one archive per object, files added one by
+// one under a folder of the archive, an optional archive comment. The static
+// zipCompress packs a file or a whole directory tree in one call.
+class ZVZIP_EXPORT Zip
+{
+public:
+    enum ErrorCode {
+        Ok = 0,
+        NoOpenArchive,
+        ArchiveAlreadyOpen,
+        ArchiveExists,
+        CreateFailed,
+        FileNotFound,
+        ReadFailed,
+        WriteFailed,
+        InvalidEntryName,
+        CloseFailed
+    };
+
+    // 0 stores entries uncompressed, 1 to 9 are the deflate levels; the
+    // named values above 9 pick a deflate level for the caller.
+    enum CompressionLevel {
+        Store = 0,
+        Deflate1 = 1,
+        Deflate2,
+        Deflate3,
+        Deflate4,
+        Deflate5,
+        Deflate6,
+        Deflate7,
+        Deflate8,
+        Deflate9,
+        DefaultCompression = 10,
+        FastestCompression = 11,
+        BestCompression = 12
+    };
+
+    Zip();
+    ~Zip();
+
+    Zip(const Zip &) = delete;
+    Zip &operator=(const Zip &) = delete;
+
+    bool isOpen() const;
+
+    // Creates the archive file (and its missing parent directories). An
+    // existing file is replaced when overwrite is set, otherwise the call
+    // fails with ArchiveExists.
+    ErrorCode createArchive(const QString &path, bool overwrite = true);
+
+    // Stores the file under root + "/" + its file name, or under its file
+    // name alone when root is empty.
+    ErrorCode addFile(const QString &path, const QString &root = QString(),
+                      CompressionLevel level = BestCompression);
+
+    // Becomes the archive's comment when the archive is closed.
+    void setArchiveComment(const QString &comment);
+
+    // Writes the central directory and closes the file.
+    ErrorCode closeArchive();
+
+    static QString formatError(ErrorCode code);
+
+    // Packs the file or directory at path into a new archive zipFileName
+    // (replacing an existing file). A file is stored under root. The entries
+    // of a directory are stored with their paths relative to it, inside a
+    // top folder named after the directory unless ignoreRoot is set, and
+    // below root when root is not empty. A non-empty password encrypts the
+    // entries (traditional zip encryption). False on any failure, in which
+    // case no partial archive is left behind.
+    static bool zipCompress(const QString &zipFileName, const QString &path,
+                            const QString &root, const QString &password,
+                            const bool &ignoreRoot);
+
+private:
+    ErrorCode addEntry(const QString &filePath, const QString &entryName,
+                       CompressionLevel level);
+    ErrorCode addDirectoryEntry(const QString &dirPath, const QString &entryName);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,299 @@
+#include "unzip.h"
+#include "zip.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+// Relative path -> content ("<dir>" for directories) of everything below dir.
+QMap<QString, QByteArray> snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> result;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(dir);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            result.insert(base.relativeFilePath(path), "<dir>");
+        } else {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            result.insert(base.relativeFilePath(path), file.readAll());
+        }
+    }
+    return result;
+}
+
+// Writes an archive whose entries carry exactly the given names, as a
+// hostile or careless producer may write them.
+void writeRawArchive(const QString &zipPath, const QList<QPair<QString, QByteArray>> &entries)
+{
+    QuaZip zip(zipPath);
+    QVERIFY(zip.open(QuaZip::mdCreate));
+    for (const auto &entry : entries) {
+        QuaZipFile file(&zip);
+        QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first)));
+        file.write(entry.second);
+        file.close();
+    }
+    zip.close();
+}
+
+QStringList entryNames(const QString &zipPath)
+{
+    QuaZip zip(zipPath);
+    if (!zip.open(QuaZip::mdUnzip))
+        return {};
+    QStringList names = zip.getFileNameList();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestZip : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+    QString sourceDir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(tmp.isValid());
+        sourceDir = tmp.filePath(QStringLiteral("source"));
+        QByteArray binary;
+        for (int i = 0; i < 70000; ++i)
+            binary.append(char(i * 7919 % 256));
+        writeFile(sourceDir + "/readme.txt", "plain text\n");
+        writeFile(sourceDir + "/data/binary.bin", binary);
+        writeFile(sourceDir + "/data/deep/er/empty.txt", QByteArray());
+        writeFile(sourceDir + QString::fromUtf8("/отчёт/Лист 1.xml"), "<sheet/>");
+        QVERIFY(QDir().mkpath(sourceDir + "/empty-folder"));
+    }
+
+    void directoryRoundTrip_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<bool>("ignoreRoot");
+        QTest::addColumn<QString>("prefix");
+
+        QTest::newRow("entries relative to the directory") << QString() << true << QString();
+        QTest::newRow("top folder named after the directory") << QString() << false << "source/";
+        QTest::newRow("root folder, directory name ignored") << "a/b" << true << "a/b/";
+        QTest::newRow("root folder above the directory name") << "a\\b\\" << false << "a/b/source/";
+    }
+
+    void directoryRoundTrip()
+    {
+        QFETCH(QString, root);
+        QFETCH(bool, ignoreRoot);
+        QFETCH(QString, prefix);
+
+        const QString zipPath = tmp.filePath(QStringLiteral("tree.zip"));
+        QVERIFY(Zip::zipCompress(zipPath, sourceDir, root, QString(), ignoreRoot));
+        QVERIFY(UnZip::isZipValid(zipPath, QString()));
+        QVERIFY(entryNames(zipPath).contains(prefix + "data/binary.bin"));
+        QVERIFY(entryNames(zipPath).contains(prefix + "empty-folder/"));
+
+        QTemporaryDir out;
+        QVERIFY(UnZip::zipDecompress(zipPath, out.path(), QString()));
+        const QString unpacked = prefix.isEmpty() ? out.path() : out.filePath(prefix);
+        QCOMPARE(snapshot(unpacked), snapshot(sourceDir));
+    }
+
+    void archiveInsidePackedDirectoryIsNotPackedIntoItself()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("a.txt"), "a");
+        const QString zipPath = dir.filePath("self.zip");
+        QVERIFY(Zip::zipCompress(zipPath, dir.path(), QString(), QString(), true));
+        QCOMPARE(entryNames(zipPath), QStringList{"a.txt"});
+    }
+
+    void singleFileGoesUnderRoot()
+    {
+        const QString zipPath = tmp.filePath(QStringLiteral("single.zip"));
+        QVERIFY(Zip::zipCompress(zipPath, sourceDir + "/readme.txt", "docs", QString(), false));
+        QCOMPARE(entryNames(zipPath), QStringList{"docs/readme.txt"});
+    }
+
+    void compressOfMissingPathFailsWithoutArchive()
+    {
+        const QString zipPath = tmp.filePath(QStringLiteral("missing.zip"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Nothing to pack"));
+        QVERIFY(!Zip::zipCompress(zipPath, tmp.filePath("no-such-dir"), QString(), QString(), false));
+        QVERIFY(!QFile::exists(zipPath));
+    }
+
+    void passwordProtectsEntries()
+    {
+        const QString zipPath = tmp.filePath(QStringLiteral("secret.zip"));
+        QVERIFY(Zip::zipCompress(zipPath, sourceDir, QString(), QStringLiteral("s3cret"), true));
+
+        QVERIFY(UnZip::isZipValid(zipPath, QStringLiteral("s3cret")));
+        QVERIFY(!UnZip::isZipValid(zipPath, QString()));
+        QVERIFY(!UnZip::isZipValid(zipPath, QStringLiteral("wrong")));
+
+        QTemporaryDir out;
+        QVERIFY(UnZip::zipDecompress(zipPath, out.path(), QStringLiteral("s3cret")));
+        QCOMPARE(snapshot(out.path()), snapshot(sourceDir));
+
+        QTemporaryDir wrong;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot unpack entry"));
+        QVERIFY(!UnZip::zipDecompress(zipPath, wrong.path(), QStringLiteral("wrong")));
+    }
+
+    void archiveWriterStoresEntriesUnderFoldersWithComment()
+    {
+        const QString zipPath = tmp.filePath(QStringLiteral("book.xlsx"));
+        writeFile(zipPath, "old content");
+
+        Zip zip;
+        QCOMPARE(zip.createArchive(zipPath, false), Zip::ArchiveExists);
+        QCOMPARE(zip.createArchive(zipPath, true), Zip::Ok);
+        QCOMPARE(zip.addFile(sourceDir + "/readme.txt", "xl/worksheets", Zip::BestCompression), Zip::Ok);
+        QCOMPARE(zip.addFile(sourceDir + "/data/binary.bin", QString(), Zip::Store), Zip::Ok);
+        QCOMPARE(zip.addFile(sourceDir + "/nothing.txt", QString(), Zip::BestCompression), Zip::FileNotFound);
+        QVERIFY(!Zip::formatError(Zip::FileNotFound).isEmpty());
+        zip.setArchiveComment(QStringLiteral("Halcyon_Zip_from_Excel"));
+        QCOMPARE(zip.closeArchive(), Zip::Ok);
+        QCOMPARE(zip.closeArchive(), Zip::NoOpenArchive);
+        QCOMPARE(zip.addFile(sourceDir + "/readme.txt"), Zip::NoOpenArchive);
+
+        QuaZip reader(zipPath);
+        QVERIFY(reader.open(QuaZip::mdUnzip));
+        QCOMPARE(reader.getComment(), QStringLiteral("Halcyon_Zip_from_Excel"));
+        QList<QuaZipFileInfo64> infos = reader.getFileInfoList64();
+        QCOMPARE(infos.size(), 2);
+        QCOMPARE(infos[0].name, QStringLiteral("xl/worksheets/readme.txt"));
+        QCOMPARE(infos[1].name, QStringLiteral("binary.bin"));
+        QCOMPARE(infos[1].method, quint16(0));
+        QCOMPARE(infos[1].compressedSize, infos[1].uncompressedSize);
+    }
+
+    // An independent reader must accept what the writer produces, since
+    // spreadsheet programs open the workbooks written through it.
+    void pythonZipfileReadsTheArchive()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed");
+        const QString zipPath = tmp.filePath(QStringLiteral("checked.zip"));
+        QVERIFY(Zip::zipCompress(zipPath, sourceDir, QString(), QString(), true));
+
+        QProcess process;
+        process.start(python, {"-c",
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "bad = z.testzip()\n"
+            "print(bad if bad else 'ok')\n"
+            "print(len(z.read('data/binary.bin')))\n",
+            zipPath});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("ok"));
+        QCOMPARE(lines.value(1), QStringLiteral("70000"));
+    }
+
+    void climbingEntriesAreRefused_data()
+    {
+        QTest::addColumn<QString>("entry");
+
+        QTest::newRow("parent directory") << "../evil.txt";
+        QTest::newRow("climbs after a folder") << "a/../../evil.txt";
+        QTest::newRow("backslashes") << "..\\evil.txt";
+        QTest::newRow("absolute path") << "/tmp/evil.txt";
+        QTest::newRow("drive letter") << "C:/evil.txt";
+    }
+
+    void climbingEntriesAreRefused()
+    {
+        QFETCH(QString, entry);
+
+        QTemporaryDir work;
+        const QString zipPath = work.filePath("hostile.zip");
+        writeRawArchive(zipPath, {{"ok.txt", "fine"}, {entry, "evil"}});
+        const QString outDir = work.filePath("out/inner");
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("outside the target directory"));
+        QVERIFY(!UnZip::isZipValid(zipPath, QString()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("outside the target directory"));
+        QVERIFY(!UnZip::zipDecompress(zipPath, outDir, QString()));
+
+        // Refused as a whole: not even the harmless entry is written.
+        QVERIFY(!QFile::exists(outDir + "/ok.txt"));
+        QVERIFY(!QFile::exists(work.filePath("out/evil.txt")));
+        QVERIFY(!QFile::exists(work.filePath("evil.txt")));
+    }
+
+    void dotDotThatStaysInsideIsAccepted()
+    {
+        QTemporaryDir work;
+        const QString zipPath = work.filePath("dots.zip");
+        writeRawArchive(zipPath, {{"a/../b.txt", "b"}, {"./c/./d.txt", "d"}});
+        QVERIFY(UnZip::zipDecompress(zipPath, work.filePath("out"), QString()));
+        QCOMPARE(snapshot(work.filePath("out")),
+                 (QMap<QString, QByteArray>{{"b.txt", "b"}, {"c", "<dir>"}, {"c/d.txt", "d"}}));
+    }
+
+    void symlinkInTargetDoesNotLeadOutside()
+    {
+        QTemporaryDir work;
+        const QString outDir = work.filePath("out");
+        const QString elsewhere = work.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(outDir));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, outDir + "/link"));
+
+        const QString zipPath = work.filePath("through-link.zip");
+        writeRawArchive(zipPath, {{"link/sub/evil.txt", "evil"}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leads outside"));
+        QVERIFY(!UnZip::zipDecompress(zipPath, outDir, QString()));
+        QVERIFY(QDir(elsewhere).isEmpty());
+    }
+
+    void damagedArchiveIsInvalid()
+    {
+        QTemporaryDir work;
+        const QString zipPath = work.filePath("damaged.zip");
+        QVERIFY(Zip::zipCompress(zipPath, sourceDir + "/data/binary.bin", QString(), QString(), false));
+        QFile file(zipPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(200);
+        file.write(QByteArray(64, '\x55'));
+        file.close();
+        QVERIFY(!UnZip::isZipValid(zipPath, QString()));
+
+        writeFile(work.filePath("not-a.zip"), "just text");
+        QVERIFY(!UnZip::isZipValid(work.filePath("not-a.zip"), QString()));
+        QVERIFY(!UnZip::isZipValid(work.filePath("absent.zip"), QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZip)
+#include "tst_zip.moc"
