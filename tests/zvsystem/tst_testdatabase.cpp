@@ -1,7 +1,7 @@
 #include <QtTest>
 #include "testdatabase.h"
 
-class TstPlaceholder : public QObject
+class TstTestDatabase : public QObject
 {
     Q_OBJECT
 private slots:
@@ -23,5 +23,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPlaceholder)
-#include "tst_placeholder.moc"
+QTEST_GUILESS_MAIN(TstTestDatabase)
+#include "tst_testdatabase.moc"

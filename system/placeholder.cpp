@@ -1,1 +1,0 @@
-int zvsystemPlaceholder() { return 0; }

@@ -1,0 +1,388 @@
+#include "log.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+#include "zvconstants.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextCodec>
+
+namespace {
+
+bool makeParentPath(const QString &path)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    return QDir().mkpath(dir);
+}
+
+// The last component of a path written with either separator.
+QString lastComponent(const QString &path)
+{
+    const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+} // namespace
+
+// ---- whole files -----------------------------------------------------------------
+
+QByteArray SystemUtils::readDataFromFile(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QString SystemUtils::readTextFromFile(QString path, QString encoding)
+{
+    const QByteArray data = readDataFromFile(path);
+    QTextCodec *textCodec = encoding.isEmpty() ? nullptr : QTextCodec::codecForName(encoding.toLatin1());
+    if (!textCodec)
+        return QString::fromUtf8(data);
+    return textCodec->toUnicode(data);
+}
+
+bool SystemUtils::writeDataToFile(QString path, QByteArray data, bool makePath)
+{
+    if (makePath && !makeParentPath(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(data);
+    return true;
+}
+
+bool SystemUtils::writeTextToFile(QString path, QString text, bool makePath)
+{
+    return writeDataToFile(path, text.toUtf8(), makePath);
+}
+
+bool SystemUtils::appendDataToFile(QString path, QByteArray data, bool makePath)
+{
+    if (makePath)
+        makeParentPath(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return writeDataToFile(path, data, makePath);
+    file.write(data);
+    return true;
+}
+
+bool SystemUtils::appendTextToFile(QString path, QString text, bool makePath)
+{
+    return appendDataToFile(path, text.toUtf8(), makePath);
+}
+
+qint64 SystemUtils::calculateFileSize(QString fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() ? info.size() : -1;
+}
+
+// ---- files --------------------------------------------------------------------------
+
+bool SystemUtils::copyFile(QString fileName, QString newFileName, bool overwrite, bool makePath)
+{
+    if (fileName == newFileName)
+        return true;
+    if (!QFile::exists(fileName))
+        return false;
+    if (overwrite)
+        removeFile(newFileName);
+    if (makePath && !makeParentPath(newFileName))
+        return false;
+    return QFile::copy(fileName, newFileName);
+}
+
+void SystemUtils::renameFile(QString fileName, QString newFileName, bool overwrite, bool makePath)
+{
+    if (fileName == newFileName || !QFile::exists(fileName))
+        return;
+    if (overwrite)
+        removeFile(newFileName);
+    if (makePath)
+        makeParentPath(newFileName);
+    QFile::rename(fileName, newFileName);
+}
+
+void SystemUtils::removeFile(QString fileName)
+{
+    const QFileInfo info(fileName);
+    // A dangling link does not "exist" but is still removed.
+    if (info.exists() || info.isSymLink())
+        QFile::remove(fileName);
+}
+
+// ---- directories ----------------------------------------------------------------------
+
+bool SystemUtils::prepareDir(QString dirName)
+{
+    QDir dir(dirName);
+    if (dir.exists())
+        return true;
+    return dir.mkdir(dir.absolutePath());
+}
+
+bool SystemUtils::makeDirPath(QString dirPath)
+{
+    return QDir().mkpath(dirPath);
+}
+
+void SystemUtils::copyDir(QString src, QString dst)
+{
+    if (src == dst)
+        return;
+    QDir source(src);
+    if (!source.exists() || !prepareDir(dst))
+        return;
+    const QString sep = QDir::separator();
+    const QStringList dirs = source.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                              QDir::Unsorted);
+    for (const QString &name : dirs) {
+        const QString target = dst + sep + name;
+        if (prepareDir(target))
+            copyDir(src + sep + name, target);
+    }
+    const QStringList files = source.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : files)
+        copyFile(src + sep + name, dst + sep + name, true, true);
+}
+
+bool SystemUtils::removeDir(QString dirName)
+{
+    QDir dir(dirName);
+    if (!dir.exists())
+        return false;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        // A link is removed as a link: following it would empty or change
+        // a directory outside the tree being removed.
+        if (entry.isSymLink()) {
+            QFile::remove(entry.absoluteFilePath());
+            continue;
+        }
+        QFile::setPermissions(entry.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                             QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+        if (entry.isDir())
+            removeDir(entry.absoluteFilePath());
+        else
+            removeFile(entry.absoluteFilePath());
+    }
+    return dir.rmdir(dir.absolutePath());
+}
+
+void SystemUtils::renameDir(QString dirName, QString newDirName)
+{
+    QDir dir(dirName);
+    if (dir.exists())
+        dir.rename(dir.absolutePath(), newDirName);
+}
+
+bool SystemUtils::changeDir(QString dirName)
+{
+    return QDir::setCurrent(dirName);
+}
+
+QString SystemUtils::cdUpDir(QString dirName, int operationCount)
+{
+    if (dirName.isEmpty())
+        return QString();
+    QString path = QDir::cleanPath(dirName);
+    for (int i = 0; i < operationCount; ++i) {
+        if (QDir(path).isRoot())
+            break;
+        const QString up = QDir::cleanPath(path + QStringLiteral("/.."));
+        if (up == path)
+            break;
+        path = up;
+    }
+    return path;
+}
+
+// ---- temporary directories and files ---------------------------------------------------
+
+QString SystemUtils::getTemporaryDir()
+{
+    return globalProjectSettings.getTemporaryDir();
+}
+
+QString SystemUtils::getTmpDir(bool useTemporarySubDir)
+{
+    QString dir = globalProjectSettings.getUseDefaultTemporaryDir() || globalProjectSettings.getTemporaryDir().isEmpty()
+                      ? QDir::tempPath()
+                      : globalProjectSettings.getTemporaryDir();
+    if (useTemporarySubDir) {
+        if (globalProjectSettings.getTemporarySubDir().isEmpty()) {
+            // One sub-directory per process, shared by all its temporary files.
+            QString name;
+            do {
+                name = generateUuid().right(8);
+            } while (QFileInfo::exists(dir + QLatin1Char('/') + name));
+            globalProjectSettings.setTemporarySubDir(name);
+            ZV_LOG(Log::Messages) << "SystemUtils::Generated temporary subdir" << name << "from" << dir;
+        }
+        dir += QLatin1Char('/') + globalProjectSettings.getTemporarySubDir();
+    }
+    dir = QDir::fromNativeSeparators(dir);
+    if (!QDir(dir).exists())
+        QDir().mkdir(dir);
+    return dir;
+}
+
+QString SystemUtils::generateTmpPath(QString path, QString &subDir, bool useTemporarySubDir)
+{
+    const QString tmp = getTmpDir(useTemporarySubDir);
+    subDir = subDir.isEmpty() ? tmp : tmp + QLatin1Char('/') + subDir;
+    const QString result = subDir + QLatin1Char('/') + lastComponent(path);
+    if (!result.contains(QLatin1Char('@')))
+        return result;
+    for (qint64 n = 1;; ++n) {
+        QString candidate = result;
+        candidate.replace(QLatin1Char('@'), QString::number(n));
+        if (!QFile::exists(candidate))
+            return candidate;
+    }
+}
+
+QString SystemUtils::generateTmpPath(QString path, bool useTemporarySubDir)
+{
+    QString subDir;
+    return generateTmpPath(path, subDir, useTemporarySubDir);
+}
+
+QString SystemUtils::makeUniqueTempDir()
+{
+    QString path = getTmpDir(true);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += QLatin1Char('_') + generateUuid();
+    ZV_LOG(Log::AppMessages) << "SystemUtils::Создание временного каталога" << path;
+    if (QFileInfo::exists(path))
+        return QString();
+    return QDir().mkdir(path) ? path : QString();
+}
+
+bool SystemUtils::killUniqueTempDir(QString dirPath)
+{
+    ZV_LOG(Log::AppMessages) << "SystemUtils::Удаление временного каталога" << dirPath;
+    const QString tmp = QDir::cleanPath(getTmpDir(true));
+    const QString path = QDir::cleanPath(dirPath);
+    if (path == tmp || path.startsWith(tmp + QLatin1Char('/')))
+        return removeDir(path);
+    ZV_LOG(Log::ErrorMessages) << "SystemUtils::Заданный на удаление каталог" << dirPath
+                               << "не является подкаталогом для каталога временных файлов" << tmp;
+    return false;
+}
+
+void SystemUtils::clearShaderCache()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/cache/qtshadercache");
+    ZV_LOG(Log::Messages) << "SystemUtils::Clear shader cache files at" << dir;
+    const QDir cache(dir);
+    if (!cache.exists())
+        return;
+    const QFileInfoList files = cache.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &file : files) {
+        ZV_LOG(Log::Messages) << "SystemUtils::Clear shader cache file" << file.absoluteFilePath();
+        removeFile(file.absoluteFilePath());
+    }
+}
+
+// ---- last directory and names --------------------------------------------------------------
+
+void SystemUtils::setLastDir(QString path)
+{
+    lastDir = path;
+}
+
+void SystemUtils::setLastFileName(QString fileName)
+{
+    lastDir = QFileInfo(fileName).absolutePath();
+}
+
+QString SystemUtils::getLastDir()
+{
+    return lastDir.isEmpty() ? getTmpDir(true) : lastDir;
+}
+
+QString SystemUtils::getArchiveExtension()
+{
+    return globalProjectSettings.getArchiveExtension();
+}
+
+QString SystemUtils::getExportExtension()
+{
+    return globalProjectSettings.getExportExtension();
+}
+
+QString SystemUtils::getLogExtension()
+{
+    return QLatin1String(zv::logExtension);
+}
+
+QString SystemUtils::getPdfExtension()
+{
+    return QLatin1String(zv::pdfExtension);
+}
+
+QString SystemUtils::getPrintExtension()
+{
+    return QLatin1String(zv::printExtension);
+}
+
+QString SystemUtils::getCurrentUserName()
+{
+    return currentUserName;
+}
+
+QString SystemUtils::getCurrentTicket()
+{
+    return currentTicket;
+}
+
+void SystemUtils::setCurrentUserName(QString name)
+{
+    currentUserName = name;
+}
+
+void SystemUtils::setCurrentTicket(QString ticket)
+{
+    currentTicket = ticket;
+}
+
+QString SystemUtils::appendCurrentTicketToFileName(QString fileName)
+{
+    if (currentTicket.isEmpty())
+        return fileName;
+    return QStringLiteral("%1_%2").arg(fileName, currentTicket);
+}
+
+// ---- text between markers --------------------------------------------------------------------
+
+QString SystemUtils::findValue(QString source, QString begPattern, QString endPattern, QString defaultValue,
+                               bool findLast)
+{
+    int begin = 0;
+    if (!begPattern.isEmpty()) {
+        const int at = source.indexOf(begPattern);
+        if (at < 0)
+            return defaultValue;
+        begin = at + begPattern.size();
+    }
+    int end = -1;
+    if (findLast)
+        end = endPattern.isEmpty() ? source.size() : source.lastIndexOf(endPattern);
+    else if (!endPattern.isEmpty())
+        end = source.indexOf(endPattern, begin);
+    if (end <= begin)
+        return defaultValue;
+    return source.mid(begin, end - begin);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The shared vocabulary of string constants: property, option and key
+// names, file names, date formats and other texts that cross libraries.
+// There is one such header; every library appends its own constants in a
+// commented block of its own below. Constants are C++17 inline constexpr
+// character arrays in the namespace zv, so that they convert implicitly to
+// QString and QLatin1String and cost nothing where they are not used. Each
+// block opens and closes the namespace itself, so a new block is simply
+// appended at the end of the file.
+
+// ---- zvsystem ---------------------------------------------------------------
+namespace zv {
+
+// Organisation under which the machine-wide settings of the platform's
+// programs are stored.
+inline constexpr char organizationName[] = "Vorn";
+
+// Data storages: the marker file of the platform storage and the names that
+// tell the two storages apart (the platform name is also the marker text).
+inline constexpr char packageInfoFileName[] = "package.info";
+inline constexpr char platformStorageName[] = "HALCYON";
+inline constexpr char appStorageName[] = "APP";
+inline constexpr char appStorageDirName[] = "app";
+
+// Directories of a data storage.
+inline constexpr char modelsDirName[] = "models";
+inline constexpr char templatesDirName[] = "templates";
+inline constexpr char connectionsDirName[] = "connections";
+inline constexpr char qtScriptsDirName[] = "qtscripts";
+inline constexpr char jsScriptsDirName[] = "js";
+inline constexpr char fontsDirName[] = "fonts";
+inline constexpr char themesDirName[] = "themes";
+inline constexpr char qssDirName[] = "qss";
+inline constexpr char constantsDirName[] = "const";
+inline constexpr char imagesDirName[] = "images";
+inline constexpr char appIconsDirName[] = "apps";
+inline constexpr char testsSettingsDirName[] = "tests_settings";
+inline constexpr char pythonScriptsDirName[] = "py";
+inline constexpr char defaultThemeName[] = "default";
+inline constexpr char themesDescriptorName[] = "themes";
+
+// File extensions.
+inline constexpr char jsExtension[] = "js";
+inline constexpr char pyExtension[] = "py";
+inline constexpr char jsonExtension[] = "json";
+inline constexpr char guiExtension[] = "gui";
+inline constexpr char qssExtension[] = "qss";
+inline constexpr char pngExtension[] = "png";
+inline constexpr char svgExtension[] = "svg";
+inline constexpr char gifExtension[] = "gif";
+inline constexpr char logExtension[] = "log";
+inline constexpr char pdfExtension[] = "pdf";
+inline constexpr char printExtension[] = "html";
+
+// The per-user session file and its member.
+inline constexpr char sessionFileName[] = "zvsessions.conf";
+inline constexpr char sessionLastUserName[] = "lastUserName";
+
+// Settings groups of the machine-wide settings; the override groups are
+// "<appName>Database" and "<appName>System".
+inline constexpr char settingsGroupDatabase[] = "Database";
+inline constexpr char settingsGroupSystem[] = "System";
+
+// Command-line options, long and short names.
+inline constexpr char argNoRegistry[] = "--no-registry";
+inline constexpr char argNoRegistryShort[] = "--nr";
+inline constexpr char argProjectName[] = "--project-name";
+inline constexpr char argProjectNameShort[] = "--pn";
+inline constexpr char argDatabaseListOff[] = "--use-databaselist-off";
+inline constexpr char argDatabaseListOffShort[] = "--u-dbsl-off";
+inline constexpr char argSimpleMode[] = "--simple-mode";
+inline constexpr char argSimpleModeShort[] = "--sm";
+inline constexpr char argExec[] = "--exec";
+inline constexpr char argExecShort[] = "--e";
+inline constexpr char argZip[] = "--zip";
+inline constexpr char argZipShort[] = "--z";
+inline constexpr char argHideWaitDialogs[] = "--hide-wait-dialogs";
+inline constexpr char argHideWaitDialogsShort[] = "--hwd";
+
+// Process properties of SystemUtils::execProcess.
+inline constexpr char processConnectionPassword[] = "connectionPassword";
+inline constexpr char processConnectionClientEncoding[] = "connectionClientEncoding";
+inline constexpr char processHome[] = "HOME";
+inline constexpr char processWorkingDirectory[] = "workingDirectory";
+
+// Global variables of SystemUtils.
+inline constexpr char globalRefreshApplicationMethodDisabled[] = "refreshApplicationMethodDisabled";
+inline constexpr char globalPlatformVersion[] = "platformVersion";
+inline constexpr char globalMetaDataVersion[] = "metaDataVersion";
+inline constexpr char globalOrganization[] = "organization";
+inline constexpr char globalProduct[] = "product";
+inline constexpr char globalProjectName[] = "projectName";
+
+// Wait dialog identifier that hides any wait dialog, exclusive or not.
+inline constexpr char waitDialogAnyId[] = "*";
+
+// Date and time formats.
+inline constexpr char logDateTimeFormat[] = "dd.MM.yy hh:mm:ss.zzz";
+inline constexpr char dateFormatDots[] = "yyyy.MM.dd";
+inline constexpr char dateTimeFormatRu[] = "dd.MM.yyyy hh:mm:ss";
+
+} // namespace zv
+// ---- end of zvsystem ---------------------------------------------------------
