@@ -153,4 +153,50 @@ QString sourceDir()
     return QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZV_SOURCE_DIR"));
 }
 
+QString platformScriptPath()
+{
+    return platformStorageDir() + QStringLiteral("/scripts/platform_database.sql");
+}
+
+QString demoScriptPath()
+{
+    return storageDir() + QStringLiteral("/app/scripts/demo_project.sql");
+}
+
+bool createPlatformDatabase(TestDatabase &db, bool withDemo, QString *error)
+{
+    if (!db.server().isValid()) {
+        if (error)
+            *error = DbServer::missingMessage();
+        return false;
+    }
+    if (!db.isCreated() && !db.create(error))
+        return false;
+    QProcessEnvironment env = db.server().clientEnvironment(db.name());
+    if (!storageDir().isEmpty())
+        env.insert(QStringLiteral("ZV_STORAGE_SOURCE_DIR"), storageDir());
+    QStringList args{sourceDir() + QStringLiteral("/scripts/create-demo-db.sh"), QStringLiteral("--existing"),
+                     QStringLiteral("--dbname"), db.name()};
+    if (!withDemo)
+        args << QStringLiteral("--no-demo");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"), args);
+    if (!p.waitForStarted(30000)) {
+        if (error)
+            *error = QStringLiteral("bash did not start: %1").arg(p.errorString());
+        return false;
+    }
+    p.closeWriteChannel();
+    p.waitForFinished(600000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("create-demo-db.sh failed (%1): %2")
+                         .arg(p.exitCode())
+                         .arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
+        return false;
+    }
+    return true;
+}
+
 } // namespace zvtest

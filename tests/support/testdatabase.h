@@ -64,6 +64,18 @@ QString storageDir();
 QString platformStorageDir();
 QString sourceDir();
 
+// The platform database script and the demo project script (build tree).
+QString platformScriptPath();
+QString demoScriptPath();
+
+// Fills db (created first when needed) with the platform database and, when
+// withDemo is true, the demo project, through the project's own command
+// scripts/create-demo-db.sh. The project is "Демонстрационный проект" with
+// the package "DEMO". This is the fixture for every test that needs the
+// metabase: the meta schemas, the service tables and the content functions
+// are there afterwards, and with the demo its metadata and content tables.
+bool createPlatformDatabase(TestDatabase &db, bool withDemo, QString *error = nullptr);
+
 } // namespace zvtest
 
 // Fails the current test with a clear message when no test server is given.
