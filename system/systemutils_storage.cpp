@@ -48,9 +48,8 @@ QString SystemUtils::findDataDir(int dataStorage)
         return findDirPathWithFileAndText(QLatin1String(zv::packageInfoFileName),
                                           QLatin1String(zv::platformStorageName));
     // The application storage sits beside the platform storage; nothing is searched.
-    QDir parent(globalProjectSettings.getDataDir(0));
-    parent.cdUp();
-    return QFileInfo(join(parent.path(), QLatin1String(zv::appStorageDirName))).absoluteFilePath();
+    const QString parent = QFileInfo(QDir::cleanPath(globalProjectSettings.getDataDir(0))).absolutePath();
+    return join(parent, QLatin1String(zv::appStorageDirName));
 }
 
 QString SystemUtils::getModelsDir(int dataStorage)
