@@ -1,0 +1,118 @@
+#include "enginetext.h"
+
+namespace mqtext {
+
+QString joinStrings(const QStringList &items, const QString &separator)
+{
+    return items.join(separator);
+}
+
+QString lastNamePart(const QString &text, QChar separator)
+{
+    const int at = text.lastIndexOf(separator);
+    return at < 0 ? text : text.mid(at + 1);
+}
+
+void replaceAll(QString &text, const QString &what, const QString &with)
+{
+    if (what.isEmpty())
+        return;
+    int from = 0;
+    for (;;) {
+        const int at = text.indexOf(what, from);
+        if (at < 0)
+            return;
+        text.replace(at, what.size(), with);
+        from = at + with.size();
+    }
+}
+
+void fillPlaceholders(QString &pattern, const QString &a1, const QString &a2, const QString &a3,
+                      const QString &a4, const QString &a5, const QString &a6, const QString &a7)
+{
+    const QString *values[] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
+    for (int i = 0; i < 7; ++i) {
+        if (values[i]->isEmpty())
+            continue;
+        replaceAll(pattern, QLatin1Char('%') + QString::number(i + 1), *values[i]);
+    }
+}
+
+QVector<QByteArray> splitString(const QByteArray &text, char separator)
+{
+    QVector<QByteArray> pieces;
+    for (const QByteArray &piece : text.split(separator))
+        if (!piece.isEmpty())
+            pieces.append(piece);
+    return pieces;
+}
+
+void removeDuplicates(QVector<QByteArray> &items)
+{
+    QVector<QByteArray> kept;
+    for (const QByteArray &item : items)
+        if (!kept.contains(item))
+            kept.append(item);
+    items = kept;
+}
+
+bool isAllDigits(const QString &text)
+{
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+void trimSpaces(QString &text)
+{
+    auto isSpace = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+               || c == QLatin1Char('\v') || c == QLatin1Char('\f') || c == QLatin1Char('\r');
+    };
+    int begin = 0;
+    int end = text.size();
+    while (begin < end && isSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isSpace(text.at(end - 1)))
+        --end;
+    text = text.mid(begin, end - begin);
+}
+
+void toUpperText(QString &text)
+{
+    for (QChar &c : text)
+        c = c.toUpper();
+}
+
+QString upperCopy(const QString &text)
+{
+    QString copy = text;
+    toUpperText(copy);
+    return copy;
+}
+
+QByteArray toNarrow(const QString &text)
+{
+    QByteArray narrow;
+    narrow.reserve(text.size());
+    for (QChar c : text)
+        narrow.append(char(c.unicode() & 0xff));
+    return narrow;
+}
+
+QString toWide(const QByteArray &text)
+{
+    QString wide;
+    wide.reserve(text.size());
+    for (char c : text)
+        wide.append(QChar(ushort(uchar(c))));
+    return wide;
+}
+
+bool containsText(const QStringList &items, const QString &text)
+{
+    return items.contains(text);
+}
+
+} // namespace mqtext

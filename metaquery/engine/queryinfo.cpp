@@ -1,0 +1,488 @@
+#include "queryinfo.h"
+
+#include "enginetext.h"
+
+using namespace mqtext;
+
+// ---- expressions ----------------------------------------------------------
+
+QString QueryExpression::ensureAlias(const QueryInfo &node, quint64 n)
+{
+    if (alias.isEmpty() && elements.size() == 1 && elements.first().isField())
+        alias = node.getFieldLastPart(elements.first().text);
+    if (alias.isEmpty())
+        alias = QStringLiteral("Поле") + QString::number(n);
+    return alias;
+}
+
+void QueryExpression::setSqlName(const QString &text)
+{
+    fieldName = text;
+    trimSpaces(fieldName);
+}
+
+QVector<QueryExpression> QueryExpression::split(const QString &separator) const
+{
+    QVector<QueryExpression> parts;
+    QueryExpression part;
+    auto flush = [&]() {
+        QueryExpression e;
+        e.elements = part.elements;
+        e.alias = alias;
+        parts.append(e);
+        part.elements.clear();
+    };
+    for (const ElementExpression &element : elements) {
+        if (element.text == separator)
+            flush();
+        else
+            part.elements.append(element);
+    }
+    flush();
+    return parts;
+}
+
+ErrorCode QueryExpression::applyTypeQualifiers(QueryInfo &node) const
+{
+    QStringList fields;
+    QString qualifier;
+    auto endRun = [&]() {
+        if (!qualifier.isEmpty())
+            for (const QString &name : fields)
+                if (QueryFieldItem *item = node.findNamedItem(name))
+                    item->typeQualifier = qualifier;
+        qualifier.clear();
+        fields.clear();
+    };
+    for (const ElementExpression &e : elements) {
+        if (e.text == QLatin1String("AND") || e.text == QLatin1String("OR")
+            || e.text == QLatin1String(",")) {
+            endRun();
+            continue;
+        }
+        if (e.isField())
+            fields.append(e.text);
+        if ((e.isField() || e.isValue() || e.isParam()) && !e.castType.isEmpty()) {
+            if (!qualifier.isEmpty() && qualifier != e.castType)
+                return ErrorCode(19, e.castType, 0);
+            qualifier = e.castType;
+        }
+    }
+    endRun();
+    return ErrorCode();
+}
+
+// ---- FROM entries, field references ---------------------------------------
+
+QString QuerySourceItem::getName() const
+{
+    if (!alias.isEmpty())
+        return alias;
+    if (kind == "table" && !nameParts.isEmpty())
+        return nameParts.last();
+    return QString();
+}
+
+QueryFieldItem::QueryFieldItem(const QString &name, const QStringList &path) : name(name)
+{
+    const int at = path.indexOf(QStringLiteral("::"));
+    if (at < 0) {
+        pathParts = path;
+    } else {
+        pathParts = path.mid(0, at);
+        if (at + 1 < path.size())
+            typeQualifier = path.at(at + 1);
+    }
+}
+
+QString QueryFieldItem::toText() const
+{
+    QString text = joinStrings(pathParts, QStringLiteral("."));
+    if (!typeQualifier.isEmpty())
+        text += QStringLiteral("::") + typeQualifier;
+    return text;
+}
+
+// ---- resolution steps -----------------------------------------------------
+
+void QueryFNode::clear()
+{
+    for (const QueryFNodePtr &step : next)
+        if (step)
+            step->clear();
+    next.clear();
+    node.reset();
+}
+
+QueryFNodePtr QueryFNode::clone() const
+{
+    auto copy = std::make_shared<QueryFNode>(node, inheritedFlag);
+    copy->notFound = notFound;
+    for (const QueryFNodePtr &step : next)
+        copy->next.append(step->clone());
+    return copy;
+}
+
+QueryFNode *QueryFNode::lastLeaf()
+{
+    QueryFNode *step = this;
+    while (!step->next.isEmpty())
+        step = step->next.last().get();
+    return step;
+}
+
+QVector<QueryJNodePtr> QueryFNode::leafJoinNodes() const
+{
+    if (next.isEmpty())
+        return {node};
+    QVector<QueryJNodePtr> nodes;
+    for (const QueryFNodePtr &step : next)
+        nodes += step->leafJoinNodes();
+    return nodes;
+}
+
+// ---- join nodes -----------------------------------------------------------
+
+void QueryJNode::setTable(DBTableInner *t)
+{
+    kind = "table";
+    table = t;
+    columns.clear();
+    if (!t)
+        return;
+    for (const DBFieldInner &f : t->fields)
+        if (!columns.contains(f.alias))
+            columns.insert(f.alias, f.nameShort);
+}
+
+void QueryJNode::setQuery(const QueryInfoPtr &query)
+{
+    kind = "query";
+    columns.clear();
+    if (!query)
+        return;
+    for (const QueryExpression &item : query->selectList) {
+        QString name = item.alias;
+        if (name.isEmpty()) {
+            if (item.elements.size() == 1 && item.elements.first().isField())
+                name = lastNamePart(item.elements.first().text, QLatin1Char('.'));
+            else
+                name = QStringLiteral("Поле") + QString::number(columns.size());
+        }
+        if (!columns.contains(name))
+            columns.insert(name, item.fieldName);
+    }
+}
+
+QueryJNodePtr QueryJNode::findChild(const QString &source) const
+{
+    for (const QueryJNodePtr &child : children)
+        if (child->sourceName == source && child->kind != "queryExternal")
+            return child;
+    for (const QueryJNodePtr &child : children)
+        if (child->sourceName == source)
+            return child;
+    return nullptr;
+}
+
+QueryJNodePtr QueryJNode::findChildBySqlAlias(const QString &alias) const
+{
+    for (const QueryJNodePtr &child : children)
+        if (child->sqlAlias == alias)
+            return child;
+    return nullptr;
+}
+
+QVector<QueryJNodePtr> QueryJNode::findChildrenByName(const QString &childName) const
+{
+    QVector<QueryJNodePtr> found;
+    for (const QueryJNodePtr &child : children)
+        if (child->name == childName)
+            found.append(child);
+    return found;
+}
+
+const DBFieldInner *QueryJNode::findField(const QString &fieldName,
+                                          std::unique_ptr<DBFieldInner> &temporary) const
+{
+    if (!columns.contains(fieldName))
+        return nullptr;
+    if ((kind == "table" || kind == "queryExternal") && table)
+        return table->findField(fieldName);
+    if (kind == "query" || kind == "queryExternal" || kind == "queryWith") {
+        temporary.reset(new DBFieldInner);
+        temporary->alias = fieldName;
+        temporary->nameShort = columns.value(fieldName);
+        temporary->isTemporary = true;
+        return temporary.get();
+    }
+    return nullptr;
+}
+
+void QueryJNode::releaseLinks()
+{
+    for (const QueryJNodePtr &child : children)
+        if (child)
+            child->releaseLinks();
+    children.clear();
+    parent.reset();
+}
+
+// ---- query nodes ----------------------------------------------------------
+
+QueryInfo::QueryInfo(const QueryInfo &other)
+    : std::enable_shared_from_this<QueryInfo>(),
+      name(other.name), alias(other.alias), queryType(other.queryType), unionType(other.unionType),
+      subQueries(other.subQueries), functions(other.functions), parent(other.parent),
+      unionParts(other.unionParts), selectAliases(other.selectAliases), sources(other.sources),
+      selectList(other.selectList), where(other.where), orderBy(other.orderBy),
+      groupBy(other.groupBy), limit(other.limit), offset(other.offset),
+      conflictAction(other.conflictAction), setList(other.setList),
+      insertFields(other.insertFields), insertValues(other.insertValues),
+      returning(other.returning), withList(other.withList), conflictTarget(other.conflictTarget),
+      formula(other.formula), withRecursive(other.withRecursive), nameCounter(other.nameCounter)
+{
+    for (const QueryFieldItem &item : other.fieldItems) {
+        QueryFieldItem copy = item;
+        copy.replacement = QueryExpression();
+        fieldItems.push_back(copy);
+    }
+}
+
+QueryInfoPtr QueryInfo::findSubQuery(const QString &subName) const
+{
+    for (const QueryInfoPtr &q : subQueries)
+        if (q->name == subName)
+            return q;
+    return nullptr;
+}
+
+QueryInfoPtr QueryInfo::findQueryInScope(const QString &subName) const
+{
+    if (QueryInfoPtr q = findSubQuery(subName))
+        return q;
+    for (const QueryInfoPtr &q : withQueries)
+        if (q->name == subName)
+            return q;
+    if (QueryInfoPtr p = parentNode())
+        return p->findSubQuery(subName);
+    return nullptr;
+}
+
+int QueryInfo::fieldIndex(const QString &itemName) const
+{
+    for (size_t i = 0; i < fieldItems.size(); ++i)
+        if (fieldItems[i].name == itemName)
+            return int(i);
+    return -1;
+}
+
+QueryFieldItem *QueryInfo::findNamedItem(const QString &itemName)
+{
+    const int i = fieldIndex(itemName);
+    return i < 0 ? nullptr : &fieldItems[size_t(i)];
+}
+
+const QueryFieldItem *QueryInfo::findNamedItem(const QString &itemName) const
+{
+    const int i = fieldIndex(itemName);
+    return i < 0 ? nullptr : &fieldItems[size_t(i)];
+}
+
+QString QueryInfo::getFieldLastPart(const QString &itemName) const
+{
+    for (const QueryFieldItem &item : fieldItems)
+        if (item.name == itemName && !item.pathParts.isEmpty())
+            return item.pathParts.last();
+    return QString();
+}
+
+bool QueryInfo::hasSource(const QString &sourceName) const
+{
+    if (sourceName.isEmpty())
+        return false;
+    for (const QuerySourceItem &s : sources)
+        if (s.getName() == sourceName)
+            return true;
+    return false;
+}
+
+qint32 QueryInfo::depth(const QueryInfoPtr &node)
+{
+    qint32 level = 0;
+    QueryInfoPtr p = node ? node->parentNode() : nullptr;
+    while (p) {
+        ++level;
+        p = p->parentNode();
+    }
+    return level;
+}
+
+int QueryInfo::setLastSourceAlias(const QString &newAlias)
+{
+    if (sources.isEmpty())
+        return 4;
+    for (const QuerySourceItem &s : sources)
+        if (s.alias == newAlias)
+            return 7;
+    sources.last().alias = newAlias;
+    return 0;
+}
+
+int QueryInfo::setLastSourceCondition(const QueryExpression &condition)
+{
+    if (sources.isEmpty())
+        return 4;
+    sources.last().joinCondition = condition;
+    return 0;
+}
+
+int QueryInfo::setLastSourceJoinType(const QByteArray &joinType)
+{
+    if (sources.isEmpty())
+        return 4;
+    sources.last().joinType = joinType;
+    return 0;
+}
+
+void QueryInfo::releaseLinks()
+{
+    for (QueryFieldItem &item : fieldItems)
+        if (item.resolution)
+            item.resolution->clear();
+    fieldItems.clear();
+    if (joinRoot) {
+        joinRoot->releaseLinks();
+        joinRoot.reset();
+    }
+    withQueries.clear();
+    for (const QueryInfoPtr &q : subQueries)
+        q->releaseLinks();
+    subQueries.clear();
+    for (const QueryInfoPtr &q : unionParts)
+        q->releaseLinks();
+    unionParts.clear();
+    parent.reset();
+}
+
+QString QueryInfo::addFieldItem(const QStringList &parts)
+{
+    const QString itemName = QStringLiteral("f") + QString::number(nameCounter);
+    ++nameCounter;
+    fieldItems.push_back(QueryFieldItem(itemName, parts));
+    return itemName;
+}
+
+// ---- meta-query text writer -----------------------------------------------
+
+QString QueryInfo::toMetaQueryText()
+{
+    // A non-owning handle: the writer must not take over the caller's node.
+    return queryToText(QueryInfoPtr(this, [](QueryInfo *) {}));
+}
+
+QString QueryInfo::queryToText(const QueryInfoPtr &node)
+{
+    if (!node)
+        return QString();
+    QString text;
+    if (node->queryType == "SELECT_KW")
+        text = QStringLiteral("SELECT \n") + selectToText(node);
+    else if (node->queryType == "INSERT_KW")
+        text = QStringLiteral("INSERT \n");
+    else if (node->queryType == "UPDATE_KW")
+        text = QStringLiteral("UPDATE \n");
+    else if (node->queryType == "DELETE_KW")
+        text = QStringLiteral("DELETE \n");
+    for (const QueryInfoPtr &part : node->unionParts)
+        text += QLatin1Char('\n') + part->unionType + QLatin1Char('\n') + queryToText(part);
+    return text;
+}
+
+QString QueryInfo::selectToText(const QueryInfoPtr &node)
+{
+    QStringList items;
+    for (const QueryExpression &e : node->selectList) {
+        QString item = expressionToText(e, node);
+        if (!e.alias.isEmpty())
+            item += QStringLiteral(" AS ") + e.alias;
+        items.append(item);
+    }
+    QString text = joinStrings(items, QStringLiteral(",\n")) + QLatin1Char('\n');
+    if (!node->sources.isEmpty())
+        text += QStringLiteral("\nFROM\n") + fromListToText(node);
+    if (!node->where.isEmpty())
+        text += QStringLiteral("\nWHERE\n") + expressionToText(node->where, node);
+    auto list = [&](const QVector<QueryExpression> &exprs) {
+        QStringList texts;
+        for (const QueryExpression &e : exprs)
+            texts.append(expressionToText(e, node));
+        return joinStrings(texts, QStringLiteral(","));
+    };
+    if (!node->groupBy.isEmpty())
+        text += QStringLiteral("\nGROUP BY\n") + list(node->groupBy);
+    if (!node->orderBy.isEmpty())
+        text += QStringLiteral("\nORDER BY\n") + list(node->orderBy);
+    if (!node->limit.isEmpty())
+        text += QStringLiteral("\nLIMIT\n") + expressionToText(node->limit, node);
+    if (!node->offset.isEmpty())
+        text += QStringLiteral("\nOFFSET\n") + expressionToText(node->offset, node);
+    return text;
+}
+
+QString QueryInfo::fromListToText(const QueryInfoPtr &node)
+{
+    QString text;
+    for (int i = 0; i < node->sources.size(); ++i) {
+        const QuerySourceItem &s = node->sources.at(i);
+        if (i == 0) {
+            if (s.kind == "table") {
+                text += joinStrings(s.nameParts, QStringLiteral("."));
+                if (!s.alias.isEmpty())
+                    text += QStringLiteral(" AS ") + s.alias;
+            } else if (s.kind == "query") {
+                if (QueryInfoPtr child = node->findSubQuery(s.sqlName))
+                    text += QStringLiteral("\n(") + queryToText(child) + QLatin1Char(')') + s.alias;
+            }
+            continue;
+        }
+        const QString join = toWide(s.joinType);
+        if (s.kind == "table") {
+            text += QLatin1Char('\n') + join + QStringLiteral(" JOIN ")
+                    + joinStrings(s.nameParts, QStringLiteral("."));
+            if (!s.alias.isEmpty())
+                text += QStringLiteral(" AS ") + s.alias;
+            text += QStringLiteral("\n ON ") + expressionToText(s.joinCondition, node) + QLatin1Char('\n');
+        } else if (s.kind == "query") {
+            if (QueryInfoPtr child = node->findSubQuery(s.sqlName))
+                text += QLatin1Char('\n') + join + QStringLiteral(" JOIN (") + queryToText(child)
+                        + QLatin1Char(')') + s.alias + QStringLiteral("\n ON ")
+                        + expressionToText(s.joinCondition, node) + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+QString QueryInfo::expressionToText(const QueryExpression &expression, const QueryInfoPtr &node)
+{
+    QString text;
+    for (const QueryExpression::ElementExpression &e : expression.elements) {
+        if (e.kind == "text" || e.kind == "oper" || e.kind == "value" || e.kind == "id") {
+            text += QLatin1Char(' ') + e.text;
+        } else if (e.kind == "field") {
+            if (const QueryFieldItem *item = node->findNamedItem(e.text))
+                text += QLatin1Char(' ') + joinStrings(item->pathParts, QStringLiteral("."));
+        } else if (e.kind == "param") {
+            text += QStringLiteral(" :") + e.text;
+        } else if (e.kind == "func") {
+            const auto hit = node->functions.constFind(e.text);
+            if (hit != node->functions.cend())
+                text += QLatin1Char(' ') + hit->functionName + QLatin1Char('(')
+                        + expressionToText(hit->arguments, node) + QLatin1Char(')');
+        } else if (e.kind == "query") {
+            if (QueryInfoPtr child = node->findSubQuery(e.text))
+                text += QLatin1Char('(') + queryToText(child) + QLatin1Char(')');
+        }
+    }
+    return text;
+}

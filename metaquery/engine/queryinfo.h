@@ -1,0 +1,278 @@
+#pragma once
+
+#include "errorcode.h"
+#include "translatorcache.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <deque>
+#include <memory>
+
+class TranslatorCore;
+struct QueryInfo;
+struct QueryJNode;
+struct QueryFNode;
+
+using QueryInfoPtr = std::shared_ptr<QueryInfo>;
+using QueryJNodePtr = std::shared_ptr<QueryJNode>;
+using QueryFNodePtr = std::shared_ptr<QueryFNode>;
+
+// One expression of a query node as a flat list of typed elements.
+struct ZVMETAQUERY_EXPORT QueryExpression
+{
+    struct ZVMETAQUERY_EXPORT ElementExpression
+    {
+        QByteArray kind;
+        QString text;
+        QString castType;
+
+        ElementExpression() = default;
+        ElementExpression(const QByteArray &kind, const QString &text) : kind(kind), text(text) {}
+        bool isField() const { return kind == "field"; }
+        bool isParam() const { return kind == "param"; }
+        bool isValue() const { return kind == "value"; }
+    };
+
+    QVector<ElementExpression> elements;
+    QString alias;
+    QString fieldName;
+
+    QueryExpression() = default;
+    QueryExpression(const QueryExpression &other) = default;
+    // Assignment keeps the target's SQL name.
+    QueryExpression &operator=(const QueryExpression &other)
+    {
+        elements = other.elements;
+        alias = other.alias;
+        return *this;
+    }
+
+    void appendElements(const QueryExpression &other) { elements += other.elements; }
+    QString getAlias() const { return alias; }
+    void setAlias(const QString &a) { alias = a; }
+    QString ensureAlias(const QueryInfo &node, quint64 n);
+    void setSqlName(const QString &text);
+    bool isEmpty() const { return elements.isEmpty(); }
+    QVector<QueryExpression> split(const QString &separator) const;
+    void removeFirstElement() { elements.removeFirst(); }
+    void clear()
+    {
+        elements.clear();
+        alias.clear();
+    }
+    void addElement(const QByteArray &kind, const QString &text) { elements.append({kind, text}); }
+    // Spreads the casts of each AND/OR/comma-separated run to the field
+    // references of that run.
+    ErrorCode applyTypeQualifiers(QueryInfo &node) const;
+};
+
+// One FROM-list entry.
+struct ZVMETAQUERY_EXPORT QuerySourceItem
+{
+    QByteArray kind;
+    QStringList nameParts;
+    QString alias;
+    QString sqlName;
+    QByteArray joinType;
+    QueryExpression joinCondition;
+    DBTableInner *table = nullptr;
+
+    QuerySourceItem() = default;
+    QuerySourceItem(const QByteArray &kind, const QString &sqlName, const QStringList &nameParts)
+        : kind(kind), nameParts(nameParts), sqlName(sqlName)
+    {
+    }
+    QString getName() const;
+};
+
+// One step of a field reference's resolution through the join tree.
+struct ZVMETAQUERY_EXPORT QueryFNode
+{
+    QueryJNodePtr node;
+    bool inheritedFlag = false;
+    bool notFound = false;
+    QVector<QueryFNodePtr> next;
+
+    QueryFNode() = default;
+    QueryFNode(const QueryJNodePtr &node, bool inheritedFlag) : node(node), inheritedFlag(inheritedFlag) {}
+    ~QueryFNode() { clear(); }
+
+    void clear();
+    QueryFNodePtr clone() const;
+    // The last leaf below this step (non-owning while the tree is held).
+    QueryFNode *lastLeaf();
+    QVector<QueryJNodePtr> leafJoinNodes() const;
+};
+
+// One field reference of a query node.
+struct ZVMETAQUERY_EXPORT QueryFieldItem
+{
+    QString name;
+    QString typeQualifier;
+    QStringList pathParts;
+    QueryFNodePtr resolution;
+    bool external = false;
+    bool valueOnly = false;
+    qint32 sourceIndex = -1;
+    bool noPrefix = false;
+    QueryExpression replacement;
+
+    QueryFieldItem() = default;
+    QueryFieldItem(const QString &name, const QStringList &path);
+    QString toText() const;
+};
+
+// Field references keep their addresses while new ones are added (formula
+// expansion registers references while others are being resolved).
+using FieldItemList = std::deque<QueryFieldItem>;
+
+// One function call.
+struct ZVMETAQUERY_EXPORT QueryFunctionItem
+{
+    QString functionName;
+    QueryExpression arguments;
+
+    QueryFunctionItem() = default;
+    QueryFunctionItem(const QString &name, const QueryExpression &args) : functionName(name), arguments(args) {}
+};
+
+// A node of the join tree built by name resolution.
+struct ZVMETAQUERY_EXPORT QueryJNode
+{
+    QString name;
+    QString column;
+    QString sqlAlias;
+    QString sourceName;
+    qint32 index = 0;
+    FieldTypeInner fieldType;
+    QByteArray joinMode = "root";
+    bool complexPart = false;
+    DBTableInner *table = nullptr;
+    QHash<QString, QString> columns;
+    QByteArray kind;
+    // Back link, non-owning, so a dropped tree frees itself.
+    std::weak_ptr<QueryJNode> parent;
+    QVector<QueryJNodePtr> children;
+
+    QueryJNode(const QString &name, const QString &column, const QString &sqlAlias,
+               const QString &sourceName, qint32 index, const FieldTypeInner &fieldType)
+        : name(name), column(column), sqlAlias(sqlAlias), sourceName(sourceName), index(index),
+          fieldType(fieldType)
+    {
+    }
+    ~QueryJNode() { releaseLinks(); }
+
+    QueryJNodePtr parentNode() const { return parent.lock(); }
+    void setTable(DBTableInner *t);
+    void setQuery(const QueryInfoPtr &query);
+    QueryJNodePtr findChild(const QString &sourceName) const;
+    QueryJNodePtr findChildBySqlAlias(const QString &alias) const;
+    QVector<QueryJNodePtr> findChildrenByName(const QString &name) const;
+    // A field of this source or link node; *temporary receives a record made
+    // for a sub-query column, which the caller owns.
+    const DBFieldInner *findField(const QString &name, std::unique_ptr<DBFieldInner> &temporary) const;
+    void releaseLinks();
+};
+
+// One query node: a statement or sub-statement of a meta query.
+struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryInfo>
+{
+    QString name;
+    QString alias;
+    QByteArray queryType;
+    QString unionType;
+    QString sqlText;
+    FieldItemList fieldItems;
+    QVector<QueryInfoPtr> subQueries;
+    QHash<QString, QueryFunctionItem> functions;
+    // The enclosing node; non-owning, so parent and child never keep each
+    // other alive.
+    std::weak_ptr<QueryInfo> parent;
+    QVector<QueryInfoPtr> withQueries;
+    QVector<QueryInfoPtr> unionParts;
+    QueryJNodePtr joinRoot;
+    QStringList selectAliases;
+    QVector<qint32> writtenJoins;
+    QStringList params;
+    QVector<QuerySourceItem> sources;
+    QVector<QueryExpression> selectList;
+    QueryExpression where;
+    QVector<QueryExpression> orderBy;
+    QVector<QueryExpression> groupBy;
+    QueryExpression limit;
+    QueryExpression offset;
+    QueryExpression conflictAction;
+    QVector<QueryExpression> setList;
+    QVector<QueryExpression> insertFields;
+    QVector<QueryExpression> insertValues;
+    QVector<QueryExpression> returning;
+    QVector<QueryExpression> withList;
+    QVector<QueryExpression> conflictTarget;
+    QueryExpression formula;
+    bool withRecursive = false;
+    qint32 nameCounter = 0;
+    bool privilegMode = false;
+
+    QueryInfo(const QString &name, qint32 counterSeed) : name(name), nameCounter(counterSeed) {}
+    explicit QueryInfo(const QByteArray &statementKind) : queryType(statementKind) {}
+    QueryInfo(const QueryInfo &other);
+    QueryInfo &operator=(const QueryInfo &) = delete;
+    ~QueryInfo() { releaseLinks(); }
+
+    QueryInfoPtr parentNode() const { return parent.lock(); }
+    QueryInfoPtr self() { return shared_from_this(); }
+
+    // Lookups and edits.
+    QueryInfoPtr findSubQuery(const QString &name) const;
+    QueryInfoPtr findQueryInScope(const QString &name) const;
+    QueryFieldItem *findNamedItem(const QString &name);
+    const QueryFieldItem *findNamedItem(const QString &name) const;
+    QString getFieldLastPart(const QString &name) const;
+    bool hasSource(const QString &name) const;
+    static qint32 depth(const QueryInfoPtr &node);
+    int setLastSourceAlias(const QString &alias);
+    int setLastSourceCondition(const QueryExpression &condition);
+    int setLastSourceJoinType(const QByteArray &joinType);
+    void clearSelectList() { selectList.clear(); }
+    void clearWhere() { where = QueryExpression(); where.fieldName.clear(); }
+    void clearGroupBy() { groupBy.clear(); }
+    void clearOrderBy() { orderBy.clear(); }
+    void releaseLinks();
+
+    // Items the parser registers.
+    QString addFieldItem(const QStringList &parts);
+    void addTableSource(const QStringList &parts) { sources.append(QuerySourceItem("table", QString(), parts)); }
+    void addQuerySource(const QString &name) { sources.append(QuerySourceItem("query", name, QStringList())); }
+    void addWithSource(const QString &name) { sources.append(QuerySourceItem("queryWith", name, QStringList())); }
+    void addSourceCopy(const QuerySourceItem &item) { sources.append(item); }
+
+    // Name resolution.
+    ErrorCode resolveNames(TranslatorCore &core);
+    ErrorCode addSourceNode(TranslatorCore &core, QuerySourceItem &entry, const QueryJNodePtr &parentNode,
+                            bool external, int listIndex, int level, int nodeIndex);
+    ErrorCode bindFieldReferences(FieldItemList &items);
+    ErrorCode resolvePath(TranslatorCore &core, const QueryJNodePtr &j, QueryFNode *s, QueryFieldItem &r,
+                          int a, int &counter, bool flag);
+    ErrorCode resolveFieldStep(TranslatorCore &core, const DBFieldInner &f, const QueryJNodePtr &j,
+                               QueryFNode *s, QueryFieldItem &r, int a, int &counter, bool flag);
+    // fieldAlias names the field whose stored text is expanded (for the
+    // error of a text that leads back to itself).
+    ErrorCode resolveFormula(TranslatorCore &core, const QString &text, const QueryJNodePtr &j,
+                             QueryFNode *s, QueryFieldItem &r, int a, int &counter, bool flag,
+                             const QString &fieldAlias);
+
+    // Meta-query text writer.
+    QString toMetaQueryText();
+    static QString queryToText(const QueryInfoPtr &node);
+    static QString selectToText(const QueryInfoPtr &node);
+    static QString fromListToText(const QueryInfoPtr &node);
+    static QString expressionToText(const QueryExpression &expression, const QueryInfoPtr &node);
+
+private:
+    // Index of the field reference in fieldItems, -1 when none.
+    int fieldIndex(const QString &name) const;
+};

@@ -1,0 +1,1312 @@
+#include "translatorcore.h"
+
+#include "enginetext.h"
+
+using namespace mqtext;
+
+namespace {
+
+const QString classifierTable = QStringLiteral("location_classifiers");
+const QString allClassifiers = QStringLiteral("ПозицииКлассификаторов");
+const QString optionalMarker = QStringLiteral("--#m_optional#");
+
+bool isClassifier(const DBTableInner *table)
+{
+    return table && table->nameShort == classifierTable && table->alias != allClassifiers;
+}
+
+QString classifierCondition(const QString &sqlAlias, const DBTableInner *table)
+{
+    return sqlAlias + QStringLiteral(".id_classifier=") + QString::number(table->idDictClassif);
+}
+
+// A string literal of a meta query as SQL. The parser keeps the text between
+// the quotes with every inner quote doubled, so the literal cannot be closed
+// early. Backslashes are written in an escape string, which reads them the
+// same whatever standard_conforming_strings says; the optional-condition
+// marker is split so that no literal can pose as one.
+QString sqlLiteral(const QString &valueText)
+{
+    if (valueText.size() < 2 || !valueText.startsWith(QLatin1Char('\''))
+        || !valueText.endsWith(QLatin1Char('\'')))
+        return valueText;
+    QString body = valueText.mid(1, valueText.size() - 2);
+    const bool escape = body.contains(QLatin1Char('\\'));
+    if (escape)
+        body.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    const QString open = escape ? QStringLiteral("E'") : QStringLiteral("'");
+    if (body.contains(optionalMarker)) {
+        body.replace(optionalMarker, QStringLiteral("--#'||") + open + QStringLiteral("m_optional#"));
+        return QLatin1Char('(') + open + body + QStringLiteral("')");
+    }
+    return open + body + QLatin1Char('\'');
+}
+
+QString quoted(const QString &text)
+{
+    QString body = text;
+    body.replace(QStringLiteral("'"), QStringLiteral("''"));
+    return QLatin1Char('\'') + body + QLatin1Char('\'');
+}
+
+bool isLoneStar(const QueryExpression &e)
+{
+    return e.elements.size() == 1 && e.elements.first().kind == "oper"
+           && e.elements.first().text == QLatin1String("*");
+}
+
+QString parentAliasOf(const QueryJNode &node)
+{
+    const QueryJNodePtr parent = node.parentNode();
+    return parent ? parent->sqlAlias : QString();
+}
+
+} // namespace
+
+// ---- entry ----------------------------------------------------------------
+
+ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode)
+{
+    if (!node)
+        return ErrorCode(4);
+    node->writtenJoins.clear();
+    node->privilegMode = privilegMode;
+    for (int n = 0; n < node->selectList.size(); ++n) {
+        node->selectList[n].ensureAlias(*node, quint64(n));
+        node->selectList[n].setSqlName(QStringLiteral("field_") + QString::number(n));
+    }
+    const QVector<QueryInfoPtr> nested = node->subQueries;
+    for (const QueryInfoPtr &sub : nested) {
+        bool sourceQuery = sub->name.startsWith(QLatin1String("qwith"));
+        for (const QuerySourceItem &s : node->sources)
+            if (s.kind == "query" && s.sqlName == sub->name)
+                sourceQuery = true;
+        const ErrorCode r = generateSql(sub, !sourceQuery, privilegMode);
+        if (r.code != 0)
+            return r;
+    }
+    ErrorCode result;
+    if (node->queryType == "SELECT_KW")
+        result = generateSelect(node, simpleSQL, privilegMode);
+    else if (node->queryType == "INSERT_KW")
+        result = generateInsert(node, privilegMode);
+    else if (node->queryType == "UPDATE_KW")
+        result = generateUpdate(node, privilegMode);
+    else if (node->queryType == "DELETE_KW")
+        result = generateDelete(node, privilegMode);
+    if (result.code > 0)
+        return result;
+    for (const QueryInfoPtr &part : node->unionParts) {
+        const ErrorCode r = generateSql(part, simpleSQL, privilegMode);
+        if (r.code != 0)
+            return r;
+        node->sqlText += QLatin1Char('\n') + part->unionType + QStringLiteral(" \n") + part->sqlText;
+    }
+    return result;
+}
+
+ErrorCode TranslatorCore::getWhereText(const QueryExpression &expression, const QueryInfoPtr &node,
+                                       bool privilegMode, QString &condition, QString &joins)
+{
+    if (expression.isEmpty())
+        return ErrorCode();
+    ExpressionSql x;
+    const ErrorCode r = generateExpression(expression, x, node, true, privilegMode);
+    condition += x.text;
+    joins += x.fromText;
+    return r;
+}
+
+// ---- DELETE ---------------------------------------------------------------
+
+ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privilegMode)
+{
+    if (node->sources.size() != 1)
+        return ErrorCode(21);
+    ErrorCode r = node->resolveNames(*this);
+    if (r.failed())
+        return r;
+    QString from;
+    QString w;
+    r = getTextFrom(node, privilegMode, from, w);
+    if (r.failed())
+        return r;
+    if (from.isEmpty())
+        return ErrorCode(21);
+    QString e;
+    QString unusedJoins;
+    r = getWhereText(node->where, node, privilegMode, e, unusedJoins);
+    if (!e.isEmpty())
+        w = w.isEmpty() ? e : w + QStringLiteral("\n AND ") + e;
+    if (r.code != 0)
+        return r;
+    QStringList returning;
+    if (!node->returning.isEmpty()) {
+        if (!node->joinRoot || !node->joinRoot->findChild(node->sources.first().alias))
+            return ErrorCode(4);
+        for (int n = 0; n < node->returning.size(); ++n) {
+            ExpressionSql x;
+            r = generateExpression(node->returning[n], x, node, true, privilegMode);
+            if (r.code != 0)
+                return r;
+            returning.append(x.text);
+            node->returning[n].ensureAlias(*node, quint64(n));
+            node->returning[n].setSqlName(lastNamePart(x.text, QLatin1Char('.')));
+        }
+    }
+    if (!privilegMode) {
+        QString a;
+        QString accessJoins;
+        r = getMainTableAccessCondition(node, a, accessJoins);
+        if (r.code != 0)
+            return r;
+        if (!a.isEmpty())
+            w = w.isEmpty() ? a : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + a;
+    }
+    for (const QuerySourceItem &s : node->sources) {
+        if (s.kind != "table" || !isClassifier(s.table))
+            continue;
+        const QString c = classifierCondition(s.sqlName, s.table);
+        w = w.isEmpty() ? c : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + c;
+    }
+    QString sql = QStringLiteral("DELETE FROM ") + from;
+    if (!w.isEmpty())
+        sql += QStringLiteral("\nWHERE\n") + w;
+    if (!returning.isEmpty())
+        sql += QStringLiteral("\nRETURNING ") + joinStrings(returning, QStringLiteral(","));
+    node->sqlText = sql;
+    return ErrorCode();
+}
+
+// ---- FROM list ------------------------------------------------------------
+
+ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMode, QString &fromText,
+                                      QString &conditions)
+{
+    auto addCondition = [](QString &target, const QString &c, const QString &separator) {
+        target = target.isEmpty() ? c : target + separator + c;
+    };
+    for (int i = 0; i < node->sources.size(); ++i) {
+        const QuerySourceItem &s = node->sources.at(i);
+        if (i == 0) {
+            if (s.kind == "table") {
+                if (!s.table)
+                    return ErrorCode(4, QStringLiteral("getTextFrom"));
+                fromText = QStringLiteral("%1.%2 AS %3");
+                fillPlaceholders(fromText, s.table->nameSchema, s.table->nameShort, s.sqlName);
+                if (isClassifier(s.table))
+                    addCondition(conditions, classifierCondition(s.sqlName, s.table), QStringLiteral("\n AND "));
+            } else if (s.kind == "query") {
+                const QueryInfoPtr sub = node->findSubQuery(s.sqlName);
+                if (!sub)
+                    return ErrorCode(4, QStringLiteral("getTextFrom"));
+                fromText = QStringLiteral("\n(") + sub->sqlText + QLatin1Char(')') + s.sqlName;
+            } else if (s.kind == "queryWith") {
+                fromText = s.sqlName + QStringLiteral(" AS ") + s.alias;
+            }
+            continue;
+        }
+        ExpressionSql x;
+        ErrorCode r = generateExpression(s.joinCondition, x, node, true, privilegMode);
+        if (r.code != 0)
+            return r;
+        QString c = x.text;
+        fromText += QLatin1Char(' ') + x.fromText;
+        const QString t = toWide(s.joinType);
+        if (s.kind == "table") {
+            if (!s.table)
+                return ErrorCode(4, QStringLiteral("getTextFrom"));
+            if (isClassifier(s.table))
+                addCondition(c, classifierCondition(s.sqlName, s.table), QStringLiteral("\n AND "));
+            QString accessJoins;
+            if (!privilegMode) {
+                QString a;
+                r = getAccessCondition(a, accessJoins, s.sqlName, s.table, node);
+                if (r.code != 0)
+                    return r;
+                if (!a.isEmpty() && a != QLatin1String("TRUE")) {
+                    if (s.table->typeNameShort == QLatin1String("part"))
+                        addCondition(conditions, a, QStringLiteral(" AND\n"));
+                    else
+                        addCondition(c, a, QStringLiteral(" AND\n"));
+                }
+            }
+            QString join = QStringLiteral("\n%1 JOIN %2.%3 AS %4\nON %5\n");
+            fillPlaceholders(join, t, s.table->nameSchema, s.table->nameShort, s.sqlName, c);
+            fromText += join + accessJoins;
+        } else if (s.kind == "query") {
+            const QueryInfoPtr sub = node->findSubQuery(s.sqlName);
+            if (!sub)
+                return ErrorCode(4, QStringLiteral("getTextFrom"));
+            QString join = QStringLiteral("\n%1 JOIN \n(%2)%3\nON %4\n");
+            fillPlaceholders(join, t, sub->sqlText, s.sqlName, c);
+            fromText += join;
+        } else if (s.kind == "queryWith") {
+            QString join = QStringLiteral("\n%1 JOIN %2 AS %3\nON %4\n");
+            fillPlaceholders(join, t, s.sqlName, s.alias, c);
+            fromText += join;
+        }
+    }
+    return ErrorCode();
+}
+
+// ---- access rights ----------------------------------------------------------
+
+ErrorCode TranslatorCore::ownerOfPart(const DBTableInner *table, const DBTableInner *&owner,
+                                      QString &linkColumn)
+{
+    const DBFieldInner *link = table->findField(QStringLiteral("Ссылка"));
+    owner = link ? findTableById(link->type.idLinkTable) : nullptr;
+    // A part row whose owner is unknown cannot be checked: refuse rather
+    // than leave it open.
+    if (!owner)
+        return ErrorCode(4, table->alias);
+    linkColumn = link->nameShort.isEmpty() ? QStringLiteral("link") : link->nameShort;
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins, const QString &sqlAlias,
+                                             const DBTableInner *table, const QueryInfoPtr &node)
+{
+    if (fullAccess)
+        return ErrorCode();
+    if (!table)
+        return ErrorCode(4);
+    const bool part = table->typeNameShort == QLatin1String("part");
+    const DBTableInner *entityTable = table;
+    QString linkColumn;
+    if (part) {
+        const ErrorCode r = ownerOfPart(table, entityTable, linkColumn);
+        if (r.failed())
+            return r;
+    }
+    if (!accessStore->hasFilters(entityTable->nameEntity)) {
+        condition = QStringLiteral("FALSE");
+        return ErrorCode();
+    }
+    if (node->queryType.size() < 3)
+        return ErrorCode(4);
+    const QByteArray action = node->queryType.left(node->queryType.size() - 3);
+    const bool select = node->queryType == "SELECT_KW";
+    QStringList collected;
+    bool joined = false;
+    for (QString text : accessStore->getFilters(entityTable->nameEntity, action)) {
+        if (text.isEmpty()) {
+            collected.append(QStringLiteral("TRUE"));
+            break;
+        }
+        replaceAll(text, QStringLiteral("#entityname"), entityTable->alias);
+        QString sql;
+        const ErrorCode r = translateFilter(text, sql);
+        if (r.code != 0)
+            return r;
+        if (!part) {
+            collected.append(sqlAlias + QStringLiteral(".uuid IN(\n") + sql + QLatin1Char(')'));
+        } else if (select) {
+            if (!joined) {
+                QString join = QStringLiteral("\nLEFT JOIN %1.%2 %3access ON %3access.id = %3.link ");
+                fillPlaceholders(join, entityTable->nameSchema, entityTable->nameShort, sqlAlias);
+                joins += join;
+                joined = true;
+            }
+            collected.append(sqlAlias + QStringLiteral("access.uuid IN(\n") + sql + QLatin1Char(')'));
+        } else {
+            // Part rows changed by any other statement are limited by their
+            // owner's rights through a sub-query on the owner table.
+            collected.append(sqlAlias + QLatin1Char('.') + linkColumn + QStringLiteral(" IN (SELECT ")
+                             + entityTable->idField + QStringLiteral(" FROM ") + entityTable->nameSchema
+                             + QLatin1Char('.') + entityTable->nameShort + QStringLiteral(" WHERE ")
+                             + entityTable->uuidField + QStringLiteral(" IN (\n") + sql
+                             + QStringLiteral("))"));
+        }
+    }
+    if (collected.isEmpty())
+        condition = QStringLiteral("FALSE");
+    else if (collected.contains(QStringLiteral("TRUE")))
+        condition = QStringLiteral("TRUE");
+    else
+        condition = QLatin1Char('(') + joinStrings(collected, QStringLiteral(" OR ")) + QLatin1Char(')');
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::getMainTableAccessCondition(const QueryInfoPtr &node, QString &condition,
+                                                      QString &joins)
+{
+    condition.clear();
+    if (!fullAccess && !node->sources.isEmpty() && node->sources.first().kind == "table") {
+        const QuerySourceItem &first = node->sources.first();
+        const ErrorCode r = getAccessCondition(condition, joins, first.sqlName, first.table, node);
+        if (r.code != 0)
+            return r;
+        if (condition == QLatin1String("FALSE"))
+            return ErrorCode(31, first.alias);
+    }
+    return ErrorCode();
+}
+
+// ---- field paths ----------------------------------------------------------
+
+ErrorCode TranslatorCore::generateFieldPath(const QueryFNode *step, ExpressionSql &out,
+                                            const QueryInfoPtr &node, bool viewMode, bool simpleSQL,
+                                            bool privilegMode)
+{
+    if (!step || step->next.isEmpty())
+        return ErrorCode();
+    if (step->next.size() == 1 && step->next.first()->node && !step->next.first()->node->complexPart)
+        return generateFieldStep(step->next.first().get(), out, node, viewMode, simpleSQL, privilegMode);
+
+    out.text = QStringLiteral("CASE");
+    out.typeAliasText = QStringLiteral("CASE");
+    if (!simpleSQL)
+        out.typeText = QStringLiteral("CASE");
+    struct Branch
+    {
+        QString when, value, alias, typeId;
+        QByteArray type;
+    };
+    QVector<Branch> branches;
+    for (const QueryFNodePtr &n : step->next) {
+        if (!n->node)
+            return ErrorCode(4, QStringLiteral("ошибка формирования текста запроса"));
+        Branch b;
+        b.when = QStringLiteral("\n  WHEN ") + parentAliasOf(*n->node) + QLatin1Char('.') + n->node->column
+                 + QStringLiteral(" IS NOT NULL THEN ");
+        if (n->notFound) {
+            b.value = b.alias = b.typeId = QStringLiteral("NULL");
+            b.type = "NULL";
+        } else {
+            ExpressionSql x;
+            const ErrorCode r = generateFieldStep(n.get(), x, node, viewMode, simpleSQL, privilegMode);
+            if (r.code != 0)
+                return r;
+            b.value = x.text;
+            b.alias = x.typeAliasText;
+            b.type = x.sqlType;
+            b.typeId = x.typeText;
+            out.fromText += x.fromText;
+        }
+        if (b.type == "text")
+            b.type = "string";
+        branches.append(b);
+    }
+    QVector<QByteArray> distinct;
+    for (const Branch &b : branches)
+        if (b.type != "NULL" && !distinct.contains(b.type))
+            distinct.append(b.type);
+    const bool mixed = distinct.size() >= 2;
+    for (const Branch &b : branches) {
+        out.text += b.when
+                    + (mixed && b.type != "string" ? QStringLiteral("CAST(") + b.value + QStringLiteral(" AS varchar)")
+                                                   : b.value);
+        out.typeAliasText += b.when + b.alias;
+        if (!simpleSQL)
+            out.typeText += b.when + b.typeId;
+    }
+    out.sqlType = mixed ? QByteArray("string") : (distinct.size() == 1 ? distinct.first() : QByteArray("NULL"));
+    out.text += QStringLiteral("\n END ");
+    out.typeAliasText += QStringLiteral("\n END ");
+    if (!simpleSQL)
+        out.typeText += QStringLiteral("\n END ");
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSql &out,
+                                            const QueryInfoPtr &node, bool viewMode, bool simpleSQL,
+                                            bool privilegMode)
+{
+    if (!step || !step->node)
+        return ErrorCode();
+    const QueryJNode &j = *step->node;
+    const QueryJNodePtr parent = j.parentNode();
+    const QString parentAlias = parent ? parent->sqlAlias : QString();
+    if (j.joinMode == "root") {
+        if (step->next.isEmpty() || (!viewMode && step->next.first()->inheritedFlag)) {
+            out.text = parentAlias + QLatin1Char('.') + j.column;
+            out.sqlType = j.fieldType.nameBaseType;
+            out.typeAliasText = quoted(j.fieldType.alias);
+            if (!simpleSQL)
+                out.typeText = QString::number(j.fieldType.idType);
+            return ErrorCode();
+        }
+        const ErrorCode r = addLinkJoin(step, out, node, privilegMode);
+        if (r.code != 0)
+            return r;
+        return generateFieldPath(step, out, node, viewMode, simpleSQL, privilegMode);
+    }
+    if (j.joinMode == "simple") {
+        const QString p = parentAlias.isEmpty() ? j.column : parentAlias + QLatin1Char('.') + j.column;
+        const bool fromQuery = parent && parent->kind == "query";
+        out.text = p + (viewMode && fromQuery ? QStringLiteral("_view") : QString());
+        out.sqlType = j.fieldType.nameBaseType;
+        out.typeAliasText = quoted(j.fieldType.alias);
+        if (!simpleSQL)
+            out.typeText = fromQuery ? p + QStringLiteral("_type") : QString::number(j.fieldType.idType);
+        return ErrorCode();
+    }
+    if (j.joinMode == "empty") {
+        out.text = QStringLiteral("NULL");
+        out.sqlType = "NULL";
+        out.typeAliasText = QStringLiteral("NULL");
+        if (!simpleSQL)
+            out.typeText = QStringLiteral("NULL");
+    }
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::addLinkJoin(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
+                                      bool privilegMode)
+{
+    const QueryJNode &j = *step->node;
+    if (node->writtenJoins.contains(j.index))
+        return ErrorCode();
+    const DBTableInner *t = j.table;
+    // A complex part whose table the engine does not know cannot be joined.
+    if (!t)
+        return ErrorCode(6);
+    QString s;
+    if (!fullAccess && !privilegMode) {
+        QString c;
+        const ErrorCode r = getAccessCondition(c, out.fromText, j.sqlAlias, t, node);
+        if (r.code != 0)
+            return r;
+        if (!c.isEmpty() && c != QLatin1String("TRUE"))
+            s = QStringLiteral(" AND ") + c;
+    }
+    out.fromText += QStringLiteral("\nLEFT JOIN ") + t->nameSchema + QLatin1Char('.') + t->nameShort
+                    + QStringLiteral(" AS ") + j.sqlAlias + QStringLiteral("\nON ") + j.sqlAlias
+                    + QLatin1Char('.') + t->idField + QLatin1Char('=') + parentAliasOf(j) + QLatin1Char('.')
+                    + j.column + QLatin1Char(' ') + s;
+    node->writtenJoins.append(j.index);
+    return ErrorCode();
+}
+
+// ---- statement lists ------------------------------------------------------
+
+ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, const QueryInfoPtr &node,
+                                       bool simpleSQL, bool privilegMode)
+{
+    if (node->orderBy.isEmpty())
+        return ErrorCode();
+    list.clear();
+    for (const QueryExpression &item : node->orderBy) {
+        if (item.elements.size() == 1 && item.elements.first().isValue()) {
+            const QString text = item.elements.first().text;
+            if (simpleSQL) {
+                list.append(QLatin1Char(' ') + text);
+                continue;
+            }
+            if (text.isEmpty() || !isAllDigits(text))
+                return ErrorCode(37);
+            bool ok = false;
+            const int n = text.toInt(&ok);
+            if (!ok || n < 1 || n > node->selectList.size())
+                return ErrorCode(38);
+            list.append(QLatin1Char(' ') + QString::number(3 * n - 1));
+            continue;
+        }
+        ExpressionSql x;
+        const ErrorCode r = generateExpression(item, x, node, false, privilegMode);
+        if (r.code != 0)
+            return r;
+        fromText += x.fromText;
+        list.append(simpleSQL ? x.text : x.viewText);
+    }
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node)
+{
+    QStringList assigned;
+    for (const QueryExpression &item : node->setList) {
+        if (item.elements.size() != 3 || !item.elements.at(0).isField()
+            || item.elements.at(1).text != QLatin1String("="))
+            return ErrorCode(17);
+        const QueryFieldItem *field = node->findNamedItem(item.elements.at(0).text);
+        if (!field)
+            return ErrorCode(4);
+        const QString dotted = field->toText();
+        if (assigned.contains(dotted))
+            return ErrorCode(18, dotted);
+        assigned.append(dotted);
+        if (!field->resolution || field->resolution->next.isEmpty())
+            return ErrorCode(4);
+        const auto &value = item.elements.at(2);
+        QStringList assignments;
+        const auto &steps = field->resolution->next;
+        for (const QueryFNodePtr &step : steps) {
+            if (!step->node)
+                return ErrorCode(4);
+            QString v;
+            if (steps.size() == 1)
+                v = elementToSql(value, node);
+            else
+                v = step->node->fieldType.alias == value.castType ? elementToSql(value, node)
+                                                                   : QStringLiteral("NULL");
+            assignments.append(step->node->column + QLatin1Char('=') + v);
+        }
+        list.append(joinStrings(assignments, QStringLiteral(",")));
+    }
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::getConflictTarget(QString &text, const QueryJNodePtr &target,
+                                            const QueryInfoPtr &node)
+{
+    if (node->conflictTarget.isEmpty())
+        return ErrorCode();
+    QStringList columns;
+    for (const QueryExpression &item : node->conflictTarget) {
+        if (item.elements.size() != 1 || !item.elements.first().isField())
+            return ErrorCode(36);
+        const QueryFieldItem *field = node->findNamedItem(item.elements.first().text);
+        if (!field)
+            return ErrorCode(4, QStringLiteral("Ошибка разбора полей конструкции CONFLICT"));
+        if (target)
+            for (const QueryJNodePtr &child : target->findChildrenByName(field->toText()))
+                columns.append(child->column);
+    }
+    text += QLatin1Char('(') + joinStrings(columns, QStringLiteral(",")) + QLatin1Char(')');
+    return ErrorCode();
+}
+
+QString TranslatorCore::elementToSql(const QueryExpression::ElementExpression &element,
+                                     const QueryInfoPtr &node)
+{
+    if (element.kind == "value")
+        return QLatin1Char(' ') + sqlLiteral(element.text);
+    if (element.kind == "text" || element.kind == "oper")
+        return QLatin1Char(' ') + element.text;
+    if (element.kind == "param")
+        return QStringLiteral(" :") + element.text;
+    if (element.kind == "field") {
+        const QueryFieldItem *field = node->findNamedItem(element.text);
+        if (field && field->resolution && !field->resolution->next.isEmpty()
+            && field->resolution->next.first()->node) {
+            const QueryJNode &j = *field->resolution->next.first()->node;
+            return parentAliasOf(j) + QLatin1Char('.') + j.column;
+        }
+    }
+    return QString();
+}
+
+void TranslatorCore::collectParameters(QStringList &list,
+                                       const QVector<QueryExpression::ElementExpression> &elements,
+                                       const QueryInfoPtr &node)
+{
+    for (const auto &e : elements) {
+        if (e.kind == "param") {
+            list.append(e.text);
+        } else if (e.kind == "func") {
+            const auto hit = node->functions.constFind(e.text);
+            if (hit != node->functions.cend())
+                collectParameters(list, hit->arguments.elements, node);
+        } else if (e.kind == "query") {
+            if (const QueryInfoPtr sub = node->findSubQuery(e.text))
+                list += sub->params;
+        }
+    }
+}
+
+// ---- expressions ----------------------------------------------------------
+
+ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, ExpressionSql &out,
+                                             const QueryInfoPtr &node, bool simple, bool privilegMode)
+{
+    out.clear();
+    for (int i = 0; i < expression.elements.size(); ++i) {
+        const auto &e = expression.elements.at(i);
+        if (e.kind == "text") {
+            out.text += QLatin1Char(' ') + e.text;
+            if (!simple && e.text != QLatin1String("DISTINCT"))
+                out.viewText += QLatin1Char(' ') + e.text;
+        } else if (e.kind == "oper" || e.kind == "value") {
+            const QString t = e.kind == "value" ? sqlLiteral(e.text) : e.text;
+            out.text += QLatin1Char(' ') + t;
+            if (!simple)
+                out.viewText += QLatin1Char(' ') + t;
+        } else if (e.kind == "param") {
+            out.text += QStringLiteral(" :") + e.text;
+            if (!simple)
+                out.viewText += QStringLiteral(" :") + e.text;
+        } else if (e.kind == "field") {
+            const QueryFieldItem *item = node->findNamedItem(e.text);
+            if (!item)
+                return ErrorCode(4);
+            ExpressionSql s;
+            ErrorCode r = item->replacement.isEmpty()
+                              ? generateFieldPath(item->resolution.get(), s, node, false, simple, privilegMode)
+                              : generateExpression(item->replacement, s, node, true, privilegMode);
+            if (r.code != 0)
+                return r;
+            out.text += QLatin1Char(' ') + s.text;
+            out.fromText += QLatin1Char(' ') + s.fromText;
+            out.typeAliasText += QLatin1Char(' ') + s.typeAliasText;
+            if (!simple) {
+                if (item->valueOnly) {
+                    out.viewText += QStringLiteral(" ''");
+                } else {
+                    out.typeText = s.typeText;
+                    QString fragment = s.text;
+                    QString viewJoins;
+                    if (item->replacement.isEmpty()) {
+                        ExpressionSql d;
+                        r = generateFieldPath(item->resolution.get(), d, node, true, true, privilegMode);
+                        if (r.code != 0)
+                            return r;
+                        fragment = d.text;
+                        viewJoins = d.fromText;
+                    }
+                    out.viewText += QLatin1Char(' ') + fragment;
+                    out.fromText += QLatin1Char(' ') + viewJoins;
+                }
+            }
+        } else if (e.kind == "id") {
+            QString sqlName;
+            bool found = false;
+            for (const QueryExpression &item : node->selectList)
+                if (item.alias == e.text) {
+                    sqlName = item.fieldName;
+                    found = true;
+                    break;
+                }
+            if (!found)
+                return ErrorCode(33, e.text);
+            out.text += sqlName;
+            if (!simple) {
+                out.viewText += QLatin1Char(' ') + sqlName + QStringLiteral("_view");
+                out.typeText += QLatin1Char(' ') + sqlName + QStringLiteral("_type");
+            }
+        } else if (e.kind == "query") {
+            const QueryInfoPtr sub = node->findSubQuery(e.text);
+            if (!sub)
+                return ErrorCode(4);
+            out.text += QLatin1Char('\n') + sub->sqlText;
+            if (!simple)
+                out.viewText += QLatin1Char('\n') + sub->sqlText;
+        } else if (e.kind == "func") {
+            const ErrorCode r = generateFunction(expression, i, out, node, simple, privilegMode);
+            if (r.code != 0)
+                return r;
+        }
+    }
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, int index, ExpressionSql &out,
+                                           const QueryInfoPtr &node, bool simple, bool privilegMode)
+{
+    const auto hit = node->functions.constFind(expression.elements.at(index).text);
+    if (hit == node->functions.cend())
+        return ErrorCode(4);
+    const QString name = hit->functionName;
+    const QueryExpression &args = hit->arguments;
+    auto is = [&](const char16_t *a, const char16_t *b = nullptr) {
+        return name == QString::fromUtf16(a) || (b && name == QString::fromUtf16(b));
+    };
+    ExpressionSql a;
+    ExpressionSql b;
+    auto nested = [&](const QueryExpression &e, ExpressionSql &x) {
+        return generateExpression(e, x, node, true, privilegMode);
+    };
+    auto plain = [&](const QString &fragment, bool typeFromArgument) {
+        out.text += fragment;
+        out.fromText += a.fromText;
+        if (!simple) {
+            out.viewText += fragment;
+            if (typeFromArgument)
+                out.typeText += a.typeText;
+        }
+    };
+
+    if (is(u"VIEW", u"ПРЕДСТАВЛЕНИЕ")) {
+        const ErrorCode r = generateExpression(args, a, node, false, privilegMode);
+        if (r.code != 0)
+            return r;
+        out.text += a.viewText;
+        out.fromText += a.fromText;
+        if (!simple) {
+            out.viewText += a.viewText;
+            out.typeText += a.typeText;
+        }
+        return ErrorCode();
+    }
+    if (is(u"HIERARCHY", u"ВИЕРАРХИИ") || is(u"RHIERARCHY", u"ВОБРАТНОЙИЕРАРХИИ")) {
+        const bool down = is(u"HIERARCHY", u"ВИЕРАРХИИ");
+        const int code = down ? 22 : 23;
+        if (index == 0 || !expression.elements.at(index - 1).isField())
+            return ErrorCode(code, QStringLiteral("необходимо указать поле иерархического справочника"));
+        const QueryFieldItem *field = node->findNamedItem(expression.elements.at(index - 1).text);
+        if (!field)
+            return ErrorCode(4);
+        const DBTableInner *t = nullptr;
+        if (down) {
+            const QVector<QueryJNodePtr> leaves =
+                field->resolution ? field->resolution->leafJoinNodes() : QVector<QueryJNodePtr>();
+            const QueryJNodePtr parent = leaves.size() == 1 && leaves.first() ? leaves.first()->parentNode()
+                                                                              : nullptr;
+            if (!parent)
+                return ErrorCode(24);
+            t = parent->table;
+        } else {
+            if (!field->resolution || !field->resolution->node)
+                return ErrorCode(4);
+            t = field->resolution->node->table;
+        }
+        const QString p = getFieldShortName(t, QStringLiteral("ИдентификаторРодительскойЗаписи"));
+        if (p.isEmpty() || !t)
+            return ErrorCode(down ? 24 : 23);
+        if (args.elements.isEmpty())
+            return ErrorCode(code);
+        const ErrorCode r = nested(args, a);
+        if (r.code != 0)
+            return r;
+        const QString c = args.elements.size() == 1 && args.elements.first().kind != "query"
+                              ? QLatin1Char('=') + a.text
+                              : QStringLiteral("in(") + a.text + QLatin1Char(')');
+        const QString k = getFieldShortName(t, QStringLiteral("Код"));
+        QString pattern = down
+            ? QStringLiteral(" IN(WITH RECURSIVE recursive_table (%4) AS (\nSELECT T1.%4 FROM %1.%2 T1 WHERE T1.%4 %3 \n UNION SELECT T2.%4 FROM %1.%2 T2 INNER JOIN recursive_table ON (recursive_table.%4 = T2.%5))\nselect %4 from recursive_table)")
+            : QStringLiteral(" IN(WITH RECURSIVE recursive_table (%4, %5) AS ( SELECT\tT1.%4, T1.%5 FROM %1.%2 T1 WHERE T1.%4 %3 UNION SELECT T2.%4,T2.%5 FROM %1.%2 T2 INNER JOIN recursive_table ON (recursive_table.%5 = T2.%4)) select %4 from recursive_table)");
+        fillPlaceholders(pattern, t->nameSchema, t->nameShort, c, k, p);
+        out.text += pattern;
+        return ErrorCode();
+    }
+    const QVector<QueryExpression> parts = args.split(QStringLiteral(","));
+    if (is(u"POSITION", u"ПОЗИЦИЯ") || is(u"M_IS_INTERSECT")) {
+        if (parts.size() != 2)
+            return ErrorCode(25, name);
+        ErrorCode r = nested(parts.at(0), a);
+        if (r.code != 0)
+            return r;
+        r = nested(parts.at(1), b);
+        if (r.code != 0)
+            return r;
+        QString fragment;
+        if (is(u"M_IS_INTERSECT")) {
+            fragment = QLatin1Char('(') + a.text + QStringLiteral(") && (") + b.text + QStringLiteral(") ");
+        } else {
+            fragment = QStringLiteral("POSITION(%1 in %2)");
+            fillPlaceholders(fragment, a.text, b.text);
+        }
+        out.text += fragment;
+        out.fromText += a.fromText + b.fromText;
+        if (!simple) {
+            out.viewText += fragment;
+            out.typeText = QString::number(computedTypeId);
+        }
+        return ErrorCode();
+    }
+    if (is(u"M_RAW")) {
+        const ErrorCode r = nested(args, a);
+        if (r.code != 0)
+            return r;
+        out.text += a.text;
+        out.fromText += a.fromText;
+        out.isRaw = true;
+        return ErrorCode();
+    }
+    if (is(u"M_MATCH")) {
+        if (parts.size() != 2)
+            return ErrorCode(25, name);
+        const ErrorCode r = nested(parts.at(0), a);
+        if (r.code != 0)
+            return r;
+        if (parts.at(1).elements.size() != 1 || !parts.at(1).elements.first().isValue())
+            return ErrorCode(26, name);
+        QString fragment = QStringLiteral("%1 ~ %2");
+        fillPlaceholders(fragment, a.text, sqlLiteral(parts.at(1).elements.first().text));
+        out.text += fragment;
+        out.fromText += a.fromText;
+        if (!simple) {
+            out.viewText += fragment;
+            out.typeText = QStringLiteral("0");
+        }
+        return ErrorCode();
+    }
+    if (is(u"M_GET_OPTION")) {
+        if (args.elements.size() != 1)
+            return ErrorCode(25);
+        out.text += options.value(args.elements.first().text, QStringLiteral("''"));
+        return ErrorCode();
+    }
+    if (is(u"M_EXEC")) {
+        const ErrorCode r = nested(args, a);
+        if (r.code != 0)
+            return r;
+        const QString fragment = QStringLiteral(" (") + a.text + QLatin1Char(')');
+        out.text += fragment;
+        if (!simple) {
+            out.viewText += fragment;
+            out.typeText += a.typeText;
+        }
+        return ErrorCode();
+    }
+    if (is(u"M_TYPE_ALIAS")) {
+        if (args.elements.size() != 1)
+            return ErrorCode(25, name);
+        if (!args.elements.first().isField())
+            return ErrorCode(26, name);
+        const ErrorCode r = nested(args, a);
+        if (r.code != 0)
+            return r;
+        out.text += QLatin1Char(' ') + a.typeAliasText;
+        out.fromText += a.fromText;
+        if (!simple) {
+            out.viewText += QLatin1Char(' ') + a.typeAliasText;
+            out.typeText += QLatin1Char(' ') + a.typeText;
+        }
+        return ErrorCode();
+    }
+    if (is(u"M_OPTIONAL", u"M_OPTIONAL_FALSE")) {
+        QStringList names;
+        collectParameters(names, args.elements, node);
+        const ErrorCode r = nested(args, a);
+        if (r.code != 0)
+            return r;
+        QString fragment;
+        if (names.isEmpty()) {
+            fragment = a.text;
+        } else {
+            QString condition = a.text;
+            // The condition rides in an SQL line comment until the caller
+            // settles it, so it must stay on one line.
+            condition.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            condition.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            fragment = QString(is(u"M_OPTIONAL") ? QStringLiteral(" true") : QStringLiteral(" false"))
+                       + optionalMarker + joinStrings(names, QStringLiteral(",")) + QStringLiteral("--")
+                       + condition + QLatin1Char('\n');
+        }
+        plain(fragment, true);
+        return ErrorCode();
+    }
+    if (is(u"ON")) {
+        const ErrorCode r = nested(args, a);
+        if (r.code != 0)
+            return r;
+        out.text += QStringLiteral(" ON(") + a.text + QStringLiteral(")\n");
+        out.fromText += a.fromText;
+        return ErrorCode();
+    }
+    if (is(u"ПОРЯДКОВЫЙНОМЕР", u"SERIALNUMBER")) {
+        out.text += QStringLiteral("row_number() over()");
+        out.isRaw = true;
+        return ErrorCode();
+    }
+    if (is(u"M_ARRAY")) {
+        QString list;
+        for (const auto &e : args.elements) {
+            if (e.kind != "text" && e.kind != "value")
+                return ErrorCode(40);
+            list += QLatin1Char(' ') + (e.kind == "value" ? sqlLiteral(e.text) : e.text);
+        }
+        const QString fragment = QStringLiteral(" ARRAY[") + list + QStringLiteral("] ");
+        out.text += fragment;
+        if (!simple)
+            out.viewText += fragment;
+        return ErrorCode();
+    }
+    const ErrorCode r = nested(args, a);
+    if (r.code != 0)
+        return r;
+    if (is(u"IN", u"В"))
+        plain(QStringLiteral(" IN (") + a.text + QLatin1Char(')'), true);
+    else
+        plain(QLatin1Char(' ') + name + QStringLiteral(" (") + a.text + QLatin1Char(')'), true);
+    return ErrorCode();
+}
+
+// ---- SELECT ---------------------------------------------------------------
+
+ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQL)
+{
+    return generateSelect(node, simpleSQL, node->privilegMode);
+}
+
+ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode)
+{
+    ErrorCode r = node->resolveNames(*this);
+    if (r.failed())
+        return r;
+    QString f;
+    QString w;
+    if (!node->sources.isEmpty()) {
+        r = getTextFrom(node, privilegMode, f, w);
+        if (r.code != 0)
+            return r;
+        f = QStringLiteral("\nFROM\n") + f;
+    }
+    QString e;
+    r = getWhereText(node->where, node, privilegMode, e, f);
+    if (!e.isEmpty())
+        w = w.isEmpty() ? e : w + QStringLiteral("\n AND ") + e;
+    if (r.code != 0)
+        return r;
+
+    QStringList groupEntries;
+    struct AliasRef { QString id; int entry; };
+    struct NumberRef { int entry; int number; };
+    QVector<AliasRef> aliasRefs;
+    QVector<NumberRef> numberRefs;
+    for (int i = 0; i < node->groupBy.size(); ++i) {
+        const QueryExpression &g = node->groupBy.at(i);
+        groupEntries.append(QString());
+        int fields = 0, values = 0, ids = 0;
+        for (const auto &el : g.elements) {
+            if (el.kind == "field" || el.kind == "func")
+                ++fields;
+            else if (el.kind == "value")
+                ++values;
+            else if (el.kind == "id")
+                ++ids;
+        }
+        if (ids == 1 && values == 0 && fields == 0) {
+            for (const auto &el : g.elements)
+                if (el.kind == "id")
+                    aliasRefs.append({el.text, i});
+            continue;
+        }
+        if (values == 1 && fields == 0 && ids == 0) {
+            QString text;
+            for (const auto &el : g.elements)
+                if (el.kind == "value")
+                    text = el.text;
+            if (!isAllDigits(text) || text.isEmpty())
+                return ErrorCode(35);
+            bool ok = false;
+            const int n = text.toInt(&ok);
+            if (!ok || n < 1 || n > node->selectList.size())
+                return ErrorCode(32);
+            numberRefs.append({i, n});
+            continue;
+        }
+        ExpressionSql x;
+        r = generateExpression(g, x, node, simpleSQL, privilegMode);
+        if (r.code != 0)
+            return r;
+        QString entry = x.text;
+        if (!simpleSQL) {
+            if (!x.viewText.isEmpty() && x.viewText != entry)
+                entry += QStringLiteral(", ") + x.viewText;
+            if (!x.typeText.isEmpty() && !isAllDigits(x.typeText))
+                entry += QStringLiteral(", ") + x.typeText;
+        }
+        groupEntries[i] = entry;
+        f += x.fromText;
+    }
+
+    QStringList columns;
+    for (int i = 0; i < node->selectList.size(); ++i) {
+        const QueryExpression &item = node->selectList.at(i);
+        // "*" selects every column as it stands; it has no display or type
+        // companions and no SQL name of its own.
+        if (isLoneStar(item)) {
+            columns.append(QStringLiteral("*"));
+            continue;
+        }
+        ExpressionSql x;
+        r = generateExpression(item, x, node, simpleSQL, privilegMode);
+        if (r.code != 0)
+            return r;
+        if (x.text.isEmpty())
+            return ErrorCode(2);
+        const QString s = item.fieldName;
+        columns.append(x.text + QStringLiteral(" AS ") + s);
+        f += x.fromText;
+        for (int k = 0; k < aliasRefs.size(); ++k)
+            if (aliasRefs.at(k).id == item.alias) {
+                QString entry = x.text;
+                if (!simpleSQL) {
+                    if (!x.viewText.isEmpty() && x.viewText != x.text)
+                        entry += QStringLiteral(", ") + x.viewText;
+                    if (!x.typeText.isEmpty() && !isAllDigits(x.typeText))
+                        entry += QStringLiteral(", ") + x.typeText;
+                }
+                groupEntries[aliasRefs.at(k).entry] = entry;
+                aliasRefs.removeAt(k);
+                break;
+            }
+        for (int k = 0; k < numberRefs.size(); ++k)
+            if (numberRefs.at(k).number == i + 1) {
+                const int position = columns.size();
+                QString entry = QString::number(position);
+                if (!simpleSQL && !x.isRaw)
+                    entry += QStringLiteral(", ") + QString::number(position + 1) + QStringLiteral(", ")
+                             + QString::number(position + 2);
+                groupEntries[numberRefs.at(k).entry] = entry;
+                numberRefs.removeAt(k);
+                break;
+            }
+        if (!simpleSQL && !x.isRaw) {
+            if (x.viewText.isEmpty())
+                return ErrorCode(2);
+            columns.append(x.viewText + QStringLiteral(" AS ") + s + QStringLiteral("_view"));
+            columns.append((x.typeText.isEmpty() ? QStringLiteral("NULL") : x.typeText) + QStringLiteral(" AS ")
+                           + s + QStringLiteral("_type"));
+        }
+    }
+    // GROUP BY naming an alias that no select item has would write an empty
+    // entry, which is invalid SQL.
+    if (!aliasRefs.isEmpty())
+        return ErrorCode(33, aliasRefs.first().id);
+
+    QStringList orderEntries;
+    r = getOrderList(orderEntries, f, node, simpleSQL, privilegMode);
+    if (r.code != 0)
+        return r;
+    QString offsetText;
+    r = getWhereText(node->offset, node, privilegMode, offsetText, f);
+    if (r.code != 0)
+        return r;
+    QString limitText;
+    r = getWhereText(node->limit, node, privilegMode, limitText, f);
+    if (r.code != 0)
+        return r;
+    QStringList withEntries;
+    for (const QueryExpression &item : node->withList) {
+        ExpressionSql x;
+        r = generateExpression(item, x, node, true, privilegMode);
+        if (r.code != 0)
+            return r;
+        withEntries.append(item.fieldName + QStringLiteral(" AS ") + x.text);
+    }
+    if (!privilegMode) {
+        QString a;
+        r = getMainTableAccessCondition(node, a, f);
+        if (r.code != 0)
+            return r;
+        if (!a.isEmpty() && a != QLatin1String("TRUE"))
+            w = w.isEmpty() ? a : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + a;
+    }
+
+    QString sql;
+    if (!withEntries.isEmpty())
+        sql = QStringLiteral("WITH ") + (node->withRecursive ? QStringLiteral("RECURSIVE ") : QString())
+              + joinStrings(withEntries, QStringLiteral(",\n")) + QLatin1Char('\n');
+    sql += QStringLiteral("SELECT \n") + joinStrings(columns, QStringLiteral(",\n"));
+    sql += f;
+    if (!w.isEmpty())
+        sql += QStringLiteral("\nWHERE\n") + w;
+    if (!node->groupBy.isEmpty())
+        sql += QStringLiteral("\nGROUP BY\n") + joinStrings(groupEntries, QStringLiteral(",\n"));
+    if (!orderEntries.isEmpty())
+        sql += QStringLiteral("\nORDER BY\n") + joinStrings(orderEntries, QStringLiteral(","));
+    if (!limitText.isEmpty())
+        sql += QStringLiteral("\nLIMIT\n") + limitText;
+    if (!offsetText.isEmpty())
+        sql += QStringLiteral("\nOFFSET\n") + offsetText;
+    node->sqlText = sql;
+    return ErrorCode();
+}
+
+// ---- INSERT, UPDATE -------------------------------------------------------
+
+ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privilegMode)
+{
+    if (node->sources.size() != 1)
+        return ErrorCode(13);
+    if (node->insertValues.isEmpty())
+        return ErrorCode(15);
+    if (node->fieldItems.empty())
+        return ErrorCode(12);
+    ErrorCode r = node->resolveNames(*this);
+    if (r.failed())
+        return r;
+    const QueryJNodePtr target = node->joinRoot->findChild(node->sources.first().alias);
+    if (!target || !target->table)
+        return ErrorCode(4);
+    const QString j = target->table->nameSchema + QLatin1Char('.') + target->table->nameShort;
+
+    QStringList columns;
+    QVector<QStringList> typeAliases;
+    for (const QueryExpression &field : node->insertFields) {
+        if (field.elements.size() != 1 || !field.elements.first().isField())
+            return ErrorCode(14);
+        const QueryFieldItem *item = node->findNamedItem(field.elements.first().text);
+        if (!item)
+            return ErrorCode(4);
+        QStringList aliases;
+        for (const QueryJNodePtr &child : target->findChildrenByName(item->toText())) {
+            columns.append(child->column);
+            aliases.append(child->fieldType.alias);
+        }
+        typeAliases.append(aliases);
+    }
+
+    QStringList rows;
+    for (QueryExpression &row : node->insertValues) {
+        if (row.elements.size() < 2)
+            return ErrorCode(15);
+        row.removeFirstElement();
+        row.elements.removeLast();
+        const QVector<QueryExpression> values = row.split(QStringLiteral(","));
+        if (values.size() != node->insertFields.size())
+            return ErrorCode(15);
+        QStringList valueTexts;
+        for (int v = 0; v < values.size(); ++v) {
+            QString e;
+            QString cast;
+            for (const auto &el : values.at(v).elements) {
+                e += elementToSql(el, node);
+                if (!el.castType.isEmpty())
+                    cast = el.castType;
+            }
+            const QStringList &aliases = typeAliases.at(v);
+            if (aliases.size() < 2) {
+                valueTexts.append(e);
+                continue;
+            }
+            QStringList parts;
+            for (const QString &alias : aliases)
+                parts.append(alias == cast ? e : QStringLiteral("NULL"));
+            valueTexts.append(joinStrings(parts, QStringLiteral(",")));
+        }
+        rows.append(joinStrings(valueTexts, QStringLiteral(",")));
+    }
+
+    QString conflict;
+    if (!node->conflictTarget.isEmpty()) {
+        QString t;
+        r = getConflictTarget(t, target, node);
+        if (r.code != 0)
+            return r;
+        if (node->conflictAction.elements.size() != 1)
+            return ErrorCode(4);
+        const QString action = node->conflictAction.elements.first().text;
+        if (action == QLatin1String("UPDATE") && node->setList.isEmpty())
+            return ErrorCode(36, QStringLiteral("Ошибка в конструкции UPDATE"));
+        QStringList assignments;
+        r = getSetList(assignments, node);
+        if (r.code != 0)
+            return r;
+        QString u;
+        QString unusedJoins;
+        r = getWhereText(node->where, node, privilegMode, u, unusedJoins);
+        if (r.code != 0)
+            return r;
+        conflict = QStringLiteral("ON CONFLICT ") + t + QLatin1Char('\n') + QStringLiteral("DO ") + action;
+        if (!assignments.isEmpty()) {
+            conflict += QStringLiteral(" SET ") + joinStrings(assignments, QStringLiteral(",")) + QLatin1Char('\n');
+            if (!u.isEmpty())
+                conflict += QStringLiteral("\nWHERE\n") + u;
+        }
+    } else if (!node->setList.isEmpty()) {
+        return ErrorCode(2, QStringLiteral("Необходимо указать объект конфликта (конструкция ON CONFLICT)"));
+    }
+
+    const QuerySourceItem &first = node->sources.first();
+    if (first.kind == "table" && isClassifier(first.table) && !columns.contains(QStringLiteral("id_classifier"))) {
+        columns.append(QStringLiteral("id_classifier"));
+        for (QString &row : rows)
+            row += QLatin1Char(',') + QString::number(first.table->idDictClassif);
+    }
+
+    QStringList returning;
+    for (int i = 0; i < node->returning.size(); ++i) {
+        target->sqlAlias.clear();
+        ExpressionSql x;
+        r = generateExpression(node->returning[i], x, node, true, privilegMode);
+        if (r.code != 0)
+            return r;
+        returning.append(x.text);
+        node->returning[i].ensureAlias(*node, quint64(i));
+        node->returning[i].setSqlName(lastNamePart(x.text, QLatin1Char('.')));
+    }
+
+    QString sql = QStringLiteral("INSERT INTO ") + j + QStringLiteral("\n(") + joinStrings(columns, QStringLiteral(","))
+                  + QStringLiteral(")\nVALUES\n(") + joinStrings(rows, QStringLiteral("),\n(")) + QStringLiteral(") ");
+    if (!conflict.isEmpty())
+        sql += QLatin1Char('\n') + conflict;
+    if (!returning.isEmpty())
+        sql += QStringLiteral("\nRETURNING ") + joinStrings(returning, QStringLiteral(","));
+    node->sqlText = sql;
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privilegMode)
+{
+    if (node->sources.isEmpty())
+        return ErrorCode(16);
+    if (node->setList.isEmpty())
+        return ErrorCode(17);
+    ErrorCode r = node->resolveNames(*this);
+    if (r.failed())
+        return r;
+    QString w;
+    QString unusedJoins;
+    r = getWhereText(node->where, node, privilegMode, w, unusedJoins);
+    if (r.code != 0)
+        return r;
+    QStringList assignments;
+    r = getSetList(assignments, node);
+    if (r.code != 0)
+        return r;
+    const QuerySourceItem targetEntry = node->sources.first();
+    if (!targetEntry.table)
+        return ErrorCode(4, QStringLiteral("getTextFrom"));
+    QString g = QStringLiteral("%1.%2 AS %3");
+    fillPlaceholders(g, targetEntry.table->nameSchema, targetEntry.table->nameShort, targetEntry.sqlName);
+
+    QStringList returning;
+    if (!node->returning.isEmpty()) {
+        if (!node->joinRoot->findChild(targetEntry.alias))
+            return ErrorCode(4);
+        for (int i = 0; i < node->returning.size(); ++i) {
+            ExpressionSql x;
+            r = generateExpression(node->returning[i], x, node, true, privilegMode);
+            if (r.code != 0)
+                return r;
+            returning.append(x.text);
+            node->returning[i].ensureAlias(*node, quint64(i));
+            node->returning[i].setSqlName(lastNamePart(x.text, QLatin1Char('.')));
+        }
+    }
+
+    // The target's own access condition is taken while it is still the
+    // first FROM entry: once it is dropped from the list the rows to be
+    // changed would otherwise go unchecked.
+    QString targetAccess;
+    if (!privilegMode) {
+        QString accessJoins;
+        r = getMainTableAccessCondition(node, targetAccess, accessJoins);
+        if (r.code != 0)
+            return r;
+    }
+
+    node->sources.removeFirst();
+    QString f;
+    if (!node->sources.isEmpty()) {
+        r = getTextFrom(node, privilegMode, f, w);
+        if (r.code != 0)
+            return r;
+        trimSpaces(f);
+    }
+    auto addAccess = [&w](const QString &a) {
+        if (!a.isEmpty())
+            w = w.isEmpty() ? a : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + a;
+    };
+    if (!privilegMode) {
+        addAccess(targetAccess);
+        QString a;
+        QString accessJoins;
+        r = getMainTableAccessCondition(node, a, accessJoins);
+        if (r.code != 0)
+            return r;
+        addAccess(a);
+    }
+    for (const QuerySourceItem &s : node->sources) {
+        if (s.kind != "table" || !isClassifier(s.table))
+            continue;
+        const QString k = classifierCondition(s.sqlName, s.table);
+        w = w.isEmpty() ? k : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + k;
+    }
+    QString sql = QStringLiteral("UPDATE ") + g + QStringLiteral("\nSET ") + joinStrings(assignments, QStringLiteral(","))
+                  + QLatin1Char(' ');
+    if (!f.isEmpty())
+        sql += QStringLiteral("\nFROM\n") + f;
+    if (!w.isEmpty())
+        sql += QStringLiteral("\nWHERE\n") + w;
+    if (!returning.isEmpty())
+        sql += QStringLiteral("\nRETURNING ") + joinStrings(returning, QStringLiteral(","));
+    node->sqlText = sql;
+    return ErrorCode();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "zvmetaquery_global.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+// One lexical token of a meta query: its kind name, its text and where it
+// stands in the query text (UTF-16 code units).
+struct ZVMETAQUERY_EXPORT Token
+{
+    QByteArray kind;
+    QString text;
+    quint64 position = 0;
+
+    Token() = default;
+    // consumed: characters consumed from the start of the text through the
+    // token's last character; the position is that count minus the text length.
+    Token(const QByteArray &kind, const QString &text, quint64 consumed);
+
+    QByteArray getKind() const { return kind; }
+    QString getText() const { return text; }
+    quint64 getPosition() const { return position; }
+};
+
+using TokenList = QVector<Token>;
+
+// Word or multi-character sign (upper case) to its kind.
+ZVMETAQUERY_EXPORT const QHash<QString, QByteArray> &keywordTable();
+// One character to its kind.
+ZVMETAQUERY_EXPORT const QHash<QChar, QByteArray> &punctuationTable();
+
+// The SQL (English) spelling of a keyword token: Russian words are given
+// their English form, every other text is returned unchanged.
+ZVMETAQUERY_EXPORT QString englishKeywordText(const Token &token);
+
+ZVMETAQUERY_EXPORT TokenList splitIntoTokens(const QString &text);

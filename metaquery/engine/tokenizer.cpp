@@ -1,0 +1,355 @@
+#include "token.h"
+
+#include "enginetext.h"
+
+Token::Token(const QByteArray &kind, const QString &text, quint64 consumed)
+    : kind(kind), text(text), position(consumed - quint64(text.size()))
+{
+}
+
+namespace {
+
+struct KeywordRow
+{
+    const char16_t *word;
+    const char *kind;
+    bool russian;
+};
+
+const KeywordRow keywordRows[] = {
+    {u"SELECT", "SELECT_KW", false}, {u"ВЫБРАТЬ", "SELECT_KW", true},
+    {u"FROM", "FROM_KW", false}, {u"ИЗ", "FROM_KW", true},
+    {u"WHERE", "WHERE_KW", false}, {u"ГДЕ", "WHERE_KW", true},
+    {u"ORDER", "ORDER_KW", false}, {u"УПОРЯДОЧИТЬ", "ORDER_KW", true},
+    {u"GROUP", "GROUP_KW", false},
+    {u"BY", "BY_KW", false},
+    {u"AS", "AS_KW", false}, {u"КАК", "AS_KW", true},
+    {u"INSERT", "INSERT_KW", false}, {u"ВСТАВИТЬ", "INSERT_KW", true},
+    {u"INTO", "INTO_KW", false},
+    {u"VALUES", "VALUES_KW", false}, {u"ЗНАЧЕНИЯ", "VALUES_KW", true},
+    {u"RETURNING", "RETURNING_KW", false},
+    {u"UPDATE", "UPDATE_KW", false}, {u"ОБНОВИТЬ", "UPDATE_KW", true},
+    {u"SET", "SET_KW", false}, {u"УСТАНОВИТЬ", "SET_KW", true},
+    {u"DELETE", "DELETE_KW", false}, {u"УДАЛИТЬ", "DELETE_KW", true},
+    {u"CASE", "CASE_KW", false},
+    {u"WHEN", "WHEN_KW", false},
+    {u"THEN", "THEN_KW", false},
+    {u"ELSE", "ELSE_KW", false},
+    {u"END", "END_KW", false},
+    {u"OR", "OR_KW", false}, {u"ИЛИ", "OR_KW", true},
+    {u"AND", "AND_KW", false}, {u"И", "AND_KW", true},
+    {u"NOT", "NOT_KW", false},
+    {u"IS", "IS_KW", false}, {u"ЕСТЬ", "IS_KW", true},
+    {u"LIKE", "LIKE_KW", false},
+    {u"ILIKE", "ILIKE_KW", false},
+    {u"INNER", "INNER_KW", false}, {u"ВНУТРЕННЕЕ", "INNER_KW", true},
+    {u"LEFT", "LEFT_KW", false}, {u"ЛЕВОЕ", "LEFT_KW", true},
+    {u"RIGHT", "RIGHT_KW", false}, {u"ПРАВОЕ", "RIGHT_KW", true},
+    {u"FULL", "FULL_KW", false},
+    {u"CROSS", "CROSS_KW", false},
+    {u"JOIN", "JOIN_KW", false}, {u"СОЕДИНЕНИЕ", "JOIN_KW", true},
+    {u"ON", "ON_KW", false}, {u"ПО", "ON_KW", true},
+    {u"UNION", "UNION_KW", false},
+    {u"INTERSECT", "INTERSECT", false},
+    {u"EXCEPT", "EXCEPT", false},
+    {u"ALL", "ALL_KW", false},
+    {u"DISTINCT", "DISTINCT_KW", false},
+    {u"TRUE", "CONST_TRUE", false}, {u"ИСТИНА", "CONST_TRUE", true},
+    {u"FALSE", "CONST_FALSE", false}, {u"ЛОЖЬ", "CONST_FALSE", true},
+    {u"NULL", "CONST_NULL", false},
+    {u"CURRENT_DATE", "CURRENT_DATE_KW", false},
+    {u"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP_KW", false},
+    {u"ASC", "ASC_KW", false},
+    {u"DESC", "DESC_KW", false},
+    {u"NULLS", "NULLS_KW", false},
+    {u"FIRST", "FIRST_KW", false},
+    {u"LAST", "LAST_KW", false},
+    {u"LIMIT", "LIMIT_KW", false},
+    {u"OFFSET", "OFFSET_KW", false},
+    {u"FETCH", "FETCH_KW", false},
+    {u"ROW", "ROW_KW", false}, {u"ROWS", "ROW_KW", false},
+    {u"WITH", "WITH_KW", false},
+    {u"RECURSIVE", "RECURSIVE_KW", false},
+    {u"DO", "DO_KW", false},
+    {u"TO", "TO_KW", false},
+    {u"NATIVE", "NATIVE_KW", false},
+    {u">", "RSWL_PN", false}, {u">=", "RSWL_EQU_PN", false},
+    {u"<", "LSWL_PN", false}, {u"<=", "LSWL_EQU_PN", false},
+    {u"!", "NEGATIVE_PN", false}, {u"!=", "NEGATIVE_EQU_PN", false},
+    {u"-", "MINUS_PN", false}, {u"->", "MINUS_RSWL_PN", false},
+    {u"->>", "MINUS_RSWL_RSWL_PN", false},
+    {u":", "COLON_PN", false}, {u"::", "COLON2_PN", false},
+    {u"|", "HPLANE_PN", false}, {u"||", "HPLANE2_PN", false},
+    {u"@@", "AT2_PN", false}, {u"@>", "AT_RSWL_PN", false},
+};
+
+QString wideOf(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+struct Tables
+{
+    QHash<QString, QByteArray> keywords;
+    QHash<QChar, QByteArray> punctuation;
+    // Russian word -> English word of the same kind.
+    QHash<QString, QString> english;
+
+    Tables()
+    {
+        QHash<QByteArray, QString> firstEnglish;
+        for (const KeywordRow &row : keywordRows) {
+            const QString word = wideOf(row.word);
+            keywords.insert(word, QByteArray(row.kind));
+            if (!row.russian && !firstEnglish.contains(row.kind))
+                firstEnglish.insert(row.kind, word);
+        }
+        for (const KeywordRow &row : keywordRows)
+            if (row.russian)
+                english.insert(wideOf(row.word), firstEnglish.value(row.kind));
+        const struct { char c; const char *kind; } signs[] = {
+            {'#', "LATTICE_PN"}, {'(', "BKTL_PN"}, {')', "BKTR_PN"}, {'*', "STAR_PN"},
+            {'+', "PLUS_PN"}, {',', "COMMA_PN"}, {'.', "POINT_PN"}, {'/', "DIVISION_PN"},
+            {'=', "EQU_OP"}};
+        for (const auto &s : signs)
+            punctuation.insert(QChar(QLatin1Char(s.c)), QByteArray(s.kind));
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables instance;
+    return instance;
+}
+
+// Built while the library loads, as the tables are constants of the language.
+const Tables &loadTimeTables = tables();
+
+bool isAdmissible(QChar c)
+{
+    const ushort u = c.unicode();
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'))
+        return true;
+    if ((u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451)
+        return true;
+    switch (u) {
+    case '!': case '"': case '#': case '\'': case '(': case ')': case '*': case '+':
+    case ',': case '-': case '.': case '/': case ':': case '<': case '=': case '>':
+    case '@': case '_': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSignStarter(QChar c)
+{
+    switch (c.unicode()) {
+    case '!': case '-': case ':': case '<': case '>': case '@': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSignFollower(QChar c)
+{
+    switch (c.unicode()) {
+    case '=': case ':': case '>': case '@': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isWordEnd(QChar c)
+{
+    switch (c.unicode()) {
+    case '\n': case '\r': case ' ': case '!': case '\'': case '(': case ')': case '*':
+    case '+': case ',': case '-': case '.': case '/': case ':': case ';': case '<':
+    case '=': case '>': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+class Splitter
+{
+public:
+    explicit Splitter(const QString &text) : m_text(text) {}
+
+    TokenList run()
+    {
+        const int size = m_text.size();
+        while (m_at < size) {
+            const QChar c = m_text.at(m_at);
+            if (c == QLatin1Char(' ') || !isAdmissible(c)) {
+                step();
+            } else if (c == QLatin1Char('\'')) {
+                step();
+                readQuoted(QLatin1Char('\''));
+            } else if (c == QLatin1Char('"')) {
+                step();
+                readQuoted(QLatin1Char('"'));
+            } else if (tables().punctuation.contains(c)) {
+                step();
+                append(tables().punctuation.value(c), QString(c));
+            } else if (isDigit(c)) {
+                readNumber();
+            } else {
+                readWordOrSign();
+            }
+        }
+        return m_tokens;
+    }
+
+private:
+    void step()
+    {
+        ++m_at;
+        ++m_consumed;
+    }
+
+    bool atEnd() const { return m_at >= m_text.size(); }
+    QChar current() const { return m_text.at(m_at); }
+
+    void append(const QByteArray &kind, const QString &text)
+    {
+        Token token(kind, text, m_consumed);
+        // "УПОРЯДОЧИТЬ ПО" must mean ORDER BY: the Russian "ПО" after an
+        // ORDER or GROUP word is the BY of the clause, not a join's ON.
+        if (token.kind == "ON_KW" && !m_tokens.isEmpty()
+            && (m_tokens.constLast().kind == "ORDER_KW" || m_tokens.constLast().kind == "GROUP_KW")
+            && token.text == QStringLiteral("ПО"))
+            token.kind = "BY_KW";
+        m_tokens.append(token);
+    }
+
+    void readQuoted(QChar quote)
+    {
+        QString collected;
+        while (!atEnd()) {
+            if (current() == quote) {
+                step();
+                if (atEnd() || current() != quote) {
+                    append(quote == QLatin1Char('\'') ? QByteArray("VALUE") : QByteArray("IDS"),
+                           collected);
+                    return;
+                }
+                collected.append(quote).append(quote);
+                step();
+            } else {
+                collected.append(current());
+                step();
+            }
+        }
+        if (quote == QLatin1Char('\''))
+            append("END_SYS", QString());
+        else
+            append("IDS", collected);
+    }
+
+    void readNumber()
+    {
+        bool point = false;
+        bool other = false;
+        QString collected;
+        while (!atEnd()) {
+            const QChar c = current();
+            if (c == QLatin1Char('.')) {
+                if (other || point)
+                    break;
+                point = true;
+                collected.append(c);
+                step();
+            } else if (isWordEnd(c)) {
+                break;
+            } else {
+                if (!isDigit(c))
+                    other = true;
+                collected.append(c);
+                step();
+            }
+        }
+        append(other ? QByteArray("VAR") : QByteArray("DIGITAL"), collected);
+    }
+
+    void readWordOrSign()
+    {
+        QString collected;
+        const QChar first = current();
+        if (isSignStarter(first)) {
+            collected.append(first);
+            step();
+            if (!atEnd() && isSignFollower(current())) {
+                collected.append(current());
+                step();
+                if (!atEnd() && current() == QLatin1Char('>')) {
+                    collected.append(current());
+                    step();
+                }
+            } else if (first == QLatin1Char('-') && !atEnd() && current() == QLatin1Char('-')) {
+                while (!atEnd()) {
+                    const bool lineFeed = current() == QLatin1Char('\n');
+                    step();
+                    if (lineFeed)
+                        break;
+                }
+                return;
+            }
+        } else {
+            while (!atEnd()) {
+                const QChar c = current();
+                if (isWordEnd(c))
+                    break;
+                if (isAdmissible(c))
+                    collected.append(c);
+                step();
+            }
+        }
+        const QString upper = mqtext::upperCopy(collected);
+        const auto hit = tables().keywords.constFind(upper);
+        if (hit != tables().keywords.cend())
+            append(hit.value(), upper);
+        else
+            append("VAR", collected);
+    }
+
+    const QString &m_text;
+    int m_at = 0;
+    quint64 m_consumed = 0;
+    TokenList m_tokens;
+};
+
+} // namespace
+
+const QHash<QString, QByteArray> &keywordTable()
+{
+    return tables().keywords;
+}
+
+const QHash<QChar, QByteArray> &punctuationTable()
+{
+    return tables().punctuation;
+}
+
+QString englishKeywordText(const Token &token)
+{
+    const auto hit = tables().english.constFind(token.text);
+    if (hit != tables().english.cend() && keywordTable().value(token.text) == token.kind)
+        return hit.value();
+    return token.text;
+}
+
+TokenList splitIntoTokens(const QString &text)
+{
+    if (text.isEmpty())
+        return TokenList();
+    return Splitter(text).run();
+}

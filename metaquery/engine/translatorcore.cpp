@@ -1,0 +1,375 @@
+#include "translatorcore.h"
+
+#include "enginetext.h"
+
+#include <algorithm>
+
+using namespace mqtext;
+
+namespace {
+
+struct ExpressionRow
+{
+    const char *state;
+    const char *tokenClass;
+    const char *next;
+    const char *actions;
+    const char *group;
+};
+
+const ExpressionRow expressionRows[] = {
+#include "expressiongrammar.inc"
+};
+
+} // namespace
+
+TranslatorCore::TranslatorCore() : accessStore(new AccessFilterStore)
+{
+    buildGrammar();
+}
+
+TranslatorCore::~TranslatorCore() = default;
+
+void TranslatorCore::buildGrammar()
+{
+    struct StatementRow
+    {
+        const char *state;
+        const char *kind;
+        const char *next;
+        const char *action1;
+        const char *action2;
+    };
+    const StatementRow statementRows[] = {
+        {"BEGIN_SYS", "SELECT_KW", "query", "addQuery", ""},
+        {"BEGIN_SYS", "INSERT_KW", "queryInsert", "addQuery", ""},
+        {"BEGIN_SYS", "UPDATE_KW", "query", "addQuery", ""},
+        {"BEGIN_SYS", "DELETE_KW", "queryDelete", "addQuery", ""},
+        {"BEGIN_SYS", "BKTL_PN", "BEGIN_SYS", "addStack", ""},
+        {"BEGIN_SYS", "BKTR_PN", "BEGIN_SYS", "delStack", ""},
+        {"BEGIN_SYS", "WITH_KW", "query", "setGroup", ""},
+        {"query", "FROM_KW", "query", "newGroup", ""},
+        {"query", "WHERE_KW", "query", "newGroup", ""},
+        {"query", "GROUP_KW", "query", "newGroup", ""},
+        {"query", "ORDER_KW", "query", "newGroup", ""},
+        {"query", "LIMIT_KW", "query", "newGroup", ""},
+        {"query", "OFFSET_KW", "query", "newGroup", ""},
+        {"query", "VALUES_KW", "query", "newGroup", ""},
+        {"query", "UNION_KW", "union", "newGroup", "addUnion"},
+        {"query", "INTERSECT", "union", "newGroup", "addUnion"},
+        {"query", "EXCEPT", "union", "newGroup", "addUnion"},
+        {"query", "SET_KW", "query", "newGroup", ""},
+        {"query", "BKTL_PN", "query", "addStack", ""},
+        {"query", "BKTR_PN", "query", "delStack", ""},
+        {"query", "SELECT_KW", "query", "addQuery", ""},
+        {"query", "DO_KW", "query", "newGroup", ""},
+        {"query", "ON_KW", "query", "checkOnConflict", ""},
+        {"query", "RETURNING_KW", "query", "newGroup", ""},
+        {"query", "RECURSIVE_KW", "query", "withRecursive", ""},
+        {"queryInsert", "INTO_KW", "queryInsert", "", ""},
+        {"queryInsert", "BKTL_PN", "query", "addStack", "newGroup"},
+        {"queryDelete", "FROM_KW", "query", "", ""},
+        {"union", "ALL_KW", "union", "setTypeUnionAll", ""},
+        {"union", "SELECT_KW", "query", "addQuery", ""},
+    };
+    for (const StatementRow &row : statementRows) {
+        GrammarTransition t;
+        t.nextState = row.next;
+        if (*row.action1)
+            t.actions.append(row.action1);
+        if (*row.action2)
+            t.actions.append(row.action2);
+        statementGrammar[row.state].insert(row.kind, t);
+    }
+    for (const ExpressionRow &row : expressionRows)
+        addExpressionTransition(row.state, row.tokenClass, row.next, row.actions, row.group);
+
+    // A bare "*" is a complete select item ("SELECT *", "SELECT a, *").
+    addExpressionTransition("operation", "END_SYS", "end", "checkLoneStar,addExpresion", "object");
+    addExpressionTransition("operation", "COMMA_PN", "begin", "checkLoneStar,addExpresion", "object");
+
+    operationKinds = {"PLUS_PN", "MINUS_PN", "DIVISION_PN", "STAR_PN", "HPLANE2_PN", "AND_KW",
+                      "OR_KW", "MINUS_RSWL_PN", "MINUS_RSWL_RSWL_PN", "AT_RSWL_PN"};
+    compareKinds = {"RSWL_PN", "LSWL_PN", "RSWL_EQU_PN", "LSWL_EQU_PN", "EQU_OP",
+                    "NEGATIVE_EQU_PN", "IS_KW", "LIKE_KW", "ILIKE_KW", "AT2_PN"};
+    valueKinds = {"DIGITAL", "VALUE", "CONST_NULL", "CONST_TRUE", "CONST_FALSE",
+                  "CURRENT_DATE_KW", "CURRENT_TIMESTAMP_KW"};
+    joinKinds = {"CROSS_KW", "FULL_KW", "INNER_KW", "LEFT_KW", "RIGHT_KW"};
+    for (auto *set : {&operationKinds, &compareKinds, &valueKinds, &joinKinds})
+        std::sort(set->begin(), set->end());
+
+    listOperators = QStringList{QStringLiteral("IN"), QStringLiteral("В"), QStringLiteral("HIERARCHY"),
+                     QStringLiteral("ВИЕРАРХИИ"), QStringLiteral("RHIERARCHY"),
+                     QStringLiteral("ВОБРАТНОЙИЕРАРХИИ")};
+    std::sort(listOperators.begin(), listOperators.end());
+    functionNames = QStringList{
+        QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("DATE_PART"),
+        QStringLiteral("TO_CHAR"), QStringLiteral("AVG"), QStringLiteral("STRING_AGG"),
+        QStringLiteral("SUM"), QStringLiteral("MAX"), QStringLiteral("MIN"), QStringLiteral("ROUND"),
+        QStringLiteral("COUNT"), QStringLiteral("EVERY"), QStringLiteral("SUBSTR"),
+        QStringLiteral("POSITION"), QStringLiteral("ПОЗИЦИЯ"), QStringLiteral("LENGTH"),
+        QStringLiteral("CAST"), QStringLiteral("TRUNC"), QStringLiteral("VIEW"),
+        QStringLiteral("ПРЕДСТАВЛЕНИЕ"), QStringLiteral("M_RAW"), QStringLiteral("M_GET_OPTION"),
+        QStringLiteral("M_TYPE_ALIAS"), QStringLiteral("M_EXEC"), QStringLiteral("ROW"),
+        QStringLiteral("TRIM"), QStringLiteral("M_OPTIONAL"), QStringLiteral("M_OPTIONAL_FALSE"),
+        QStringLiteral("M_MATCH"), QStringLiteral("ON"), QStringLiteral("EXP"), QStringLiteral("LN"),
+        QStringLiteral("LOG"), QStringLiteral("ПОРЯДКОВЫЙНОМЕР"), QStringLiteral("SERIALNUMBER"),
+        QStringLiteral("ARRAY_AGG"), QStringLiteral("TO_TSQUERY"), QStringLiteral("TO_TSVECTOR"),
+        QStringLiteral("TS_RANK"), QStringLiteral("TS_RANK_CD"), QStringLiteral("TS_HEADLINE"),
+        QStringLiteral("JSONB_PRETTY"), QStringLiteral("JSONB_OBJECT"),
+        QStringLiteral("JSONB_OBJECT_KEYS"), QStringLiteral("JSONB_EXTRACT_PATH"),
+        QStringLiteral("JSONB_EXTRACT_PATH_TEXT"), QStringLiteral("JSONB_ARRAY_LENGTH"),
+        QStringLiteral("JSONB_ARRAY_ELEMENTS"), QStringLiteral("JSONB_ARRAY_ELEMENTS_TEXT"),
+        QStringLiteral("JSONB_BUILD_ARRAY"), QStringLiteral("JSONB_BUILD_OBJECT"),
+        QStringLiteral("STRING_TO_ARRAY"), QStringLiteral("M_IS_INTERSECT"), QStringLiteral("M_ARRAY")};
+    functionNames += listOperators;
+    std::sort(functionNames.begin(), functionNames.end());
+    castTypes = QStringList{QStringLiteral("BOOL"), QStringLiteral("BIGINT"), QStringLiteral("VARCHAR"),
+                 QStringLiteral("DATE"), QStringLiteral("TIME"), QStringLiteral("TIMESTAMP"),
+                 QStringLiteral("TEXT"), QStringLiteral("INTEGER"), QStringLiteral("INT"),
+                 QStringLiteral("NUMERIC"), QStringLiteral("FLOAT")};
+    std::sort(castTypes.begin(), castTypes.end());
+}
+
+void TranslatorCore::addExpressionTransition(const QByteArray &state, const QByteArray &tokenClass,
+                                             const QByteArray &nextState, const QByteArray &actions,
+                                             const QByteArray &group)
+{
+    auto &byGroup = expressionGrammar[state][tokenClass];
+    if (byGroup.contains(group))
+        return;
+    GrammarTransition t;
+    t.nextState = nextState;
+    t.actions = splitString(actions, ',');
+    byGroup.insert(group, t);
+}
+
+QByteArray TranslatorCore::tokenClass(const Token &token) const
+{
+    if (containsSorted(valueKinds, token.kind))
+        return "VALUE";
+    if (containsSorted(operationKinds, token.kind))
+        return "OPERATION";
+    if (containsSorted(compareKinds, token.kind))
+        return "COMPARE";
+    if (containsSorted(joinKinds, token.kind))
+        return "TYPEJOIN_SYS";
+    return token.kind;
+}
+
+bool TranslatorCore::isJoinKind(const QByteArray &kind) const
+{
+    return containsSorted(joinKinds, kind);
+}
+
+// ---- metadata -------------------------------------------------------------
+
+void TranslatorCore::clearTables()
+{
+    tables.clear();
+    tableAliases.clear();
+}
+
+void TranslatorCore::clearComplexTypes()
+{
+    complexTypes.clear();
+}
+
+void TranslatorCore::addTable(const QString &alias, quint64 id, const QString &nameShort,
+                              const QString &nameFull, const QByteArray &nameEntity,
+                              const QString &nameSchema, const QString &typeNameShort,
+                              const QString &typeNameFull, const QString &aliasType,
+                              const QString &moduleName, quint64 idType, quint64 idDictClassif,
+                              bool isMeta)
+{
+    auto it = tables.find(alias);
+    if (it == tables.end())
+        it = tables.emplace(alias, DBTableInner(id, alias, nameShort, nameFull, nameEntity,
+                                                nameSchema, typeNameShort, typeNameFull,
+                                                aliasType, moduleName, idType, idDictClassif,
+                                                isMeta)).first;
+    it->second.addStandardFields();
+    if (!tableAliases.contains(id))
+        tableAliases.insert(id, alias);
+}
+
+void TranslatorCore::addTable(const QString &alias, const QVariantMap &record)
+{
+    if (tables.find(alias) == tables.end())
+        tables.emplace(alias, DBTableInner(record));
+}
+
+void TranslatorCore::addTableAlias(quint64 id, const QString &alias)
+{
+    if (!tableAliases.contains(id))
+        tableAliases.insert(id, alias);
+}
+
+void TranslatorCore::addComplexType(quint64 id, const QVector<FieldTypeInner> &types)
+{
+    if (!complexTypes.contains(id))
+        complexTypes.insert(id, types);
+}
+
+void TranslatorCore::addModelDataUnitFields(const QHash<QByteArray, quint64> &purposes)
+{
+    for (auto &entry : tables) {
+        DBTableInner &table = entry.second;
+        if (!table.isMeta)
+            continue;
+        for (DBFieldInner &field : table.fields) {
+            if (!field.type.alias.contains(QLatin1String("link")))
+                continue;
+            const auto hit = purposes.constFind(field.type.nameBaseType);
+            if (hit != purposes.cend()) {
+                field.type.idLinkTable = hit.value();
+                field.type.nameBaseType = "link";
+            } else {
+                field.type.nameBaseType = "string";
+            }
+        }
+    }
+}
+
+DBTableInner *TranslatorCore::findTable(const QString &alias)
+{
+    const auto it = tables.find(alias);
+    return it == tables.end() ? nullptr : &it->second;
+}
+
+DBTableInner *TranslatorCore::findTableById(quint64 id)
+{
+    const auto hit = tableAliases.constFind(id);
+    if (hit == tableAliases.cend())
+        return nullptr;
+    return findTable(hit.value());
+}
+
+QStringList TranslatorCore::getTableAliases() const
+{
+    QStringList aliases;
+    for (const auto &entry : tables)
+        aliases.append(entry.first);
+    return aliases;
+}
+
+QHash<QString, DBTableInner> TranslatorCore::getTables() const
+{
+    QHash<QString, DBTableInner> copy;
+    for (const auto &entry : tables)
+        copy.insert(entry.first, entry.second);
+    return copy;
+}
+
+QString TranslatorCore::getFieldShortName(const DBTableInner *table, const QString &fieldAlias) const
+{
+    if (!table)
+        return QString();
+    const DBFieldInner *field = table->findField(fieldAlias);
+    return field ? field->nameShort : QString();
+}
+
+// ---- access filters -------------------------------------------------------
+
+AccessFilter AccessFilter::fromVariant(const QVariantMap &map)
+{
+    return AccessFilter(map.value(QStringLiteral("action")).toString().toUtf8(),
+                        map.value(QStringLiteral("filter")).toString());
+}
+
+QVariantMap AccessFilter::toVariant() const
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("action"), QString::fromUtf8(action));
+    map.insert(QStringLiteral("filter"), filter);
+    return map;
+}
+
+void AccessFilterStore::addEntity(const QByteArray &entity, const QVector<AccessFilter> &list)
+{
+    if (!filters.contains(entity))
+        filters.insert(entity, list);
+}
+
+QStringList AccessFilterStore::getFilters(const QByteArray &entity, const QByteArray &action) const
+{
+    QStringList texts;
+    const auto hit = filters.constFind(entity);
+    if (hit == filters.cend())
+        return texts;
+    const QString user = QString::number(currentUserId);
+    for (const AccessFilter &f : hit.value()) {
+        if (f.action != action)
+            continue;
+        QString text = f.filter;
+        replaceAll(text, QStringLiteral("#currentUserId"), user);
+        replaceAll(text, QStringLiteral("#userId"), user);
+        texts.append(text);
+    }
+    return texts;
+}
+
+void AccessFilterStore::setFromVariant(const QVariantMap &map)
+{
+    clear();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        QVector<AccessFilter> list;
+        for (const QVariant &item : it.value().toList())
+            list.append(AccessFilter::fromVariant(item.toMap()));
+        addEntity(it.key().toUtf8(), list);
+    }
+}
+
+QVariantMap AccessFilterStore::toVariant() const
+{
+    QVariantMap map;
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
+        QVariantList list;
+        for (const AccessFilter &f : it.value())
+            list.append(f.toVariant());
+        map.insert(QString::fromUtf8(it.key()), list);
+    }
+    return map;
+}
+
+ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
+{
+    if (filterText.isEmpty())
+        return ErrorCode(1);
+    trimSpaces(filterText);
+    if (upperCopy(filterText.left(6)) == QLatin1String("NATIVE")) {
+        const QString rest = filterText.mid(6);
+        if (rest.isEmpty())
+            return ErrorCode(1, QString(), 6);
+        sql = rest;
+        return ErrorCode();
+    }
+    QueryInfoPtr root;
+    const ErrorCode result = parseText(filterText, root);
+    if (result.failed())
+        return result;
+    const ErrorCode generated = generateSql(root, true, true);
+    if (generated.code != 0) {
+        root->releaseLinks();
+        return generated;
+    }
+    sql = root->sqlText;
+    root->releaseLinks();
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::parseText(const QString &text, QueryInfoPtr &root)
+{
+    const TokenList tokens = splitIntoTokens(text);
+    if (tokens.isEmpty())
+        return ErrorCode(1);
+    root = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
+    quint64 position = 0;
+    BracketStack stack;
+    const ErrorCode result = parse(tokens, position, root, stack, "BEGIN_SYS", "BEGIN_SYS");
+    if (result.failed())
+        return result;
+    if (root->queryType.isEmpty())
+        return ErrorCode(3, QStringLiteral("не определен тип запроса"), 0);
+    return ErrorCode();
+}

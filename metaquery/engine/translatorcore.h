@@ -1,0 +1,213 @@
+#pragma once
+
+#include "errorcode.h"
+#include "queryinfo.h"
+#include "token.h"
+#include "translatorcache.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QStack>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <unordered_map>
+
+// One cell of either grammar table.
+struct GrammarTransition
+{
+    QByteArray nextState;
+    QVector<QByteArray> actions;
+};
+
+// One access filter: the action it allows and the meta query (or "NATIVE"
+// SQL) that selects the uuids of the allowed rows.
+struct ZVMETAQUERY_EXPORT AccessFilter
+{
+    QByteArray action;
+    QString filter;
+
+    AccessFilter() = default;
+    AccessFilter(const QByteArray &action, const QString &filter) : action(action), filter(filter) {}
+    static AccessFilter fromVariant(const QVariantMap &map);
+    QVariantMap toVariant() const;
+};
+
+// The current user and, per entity name, the ordered access filters.
+class ZVMETAQUERY_EXPORT AccessFilterStore
+{
+public:
+    quint64 currentUserId = 0;
+    QHash<QByteArray, QVector<AccessFilter>> filters;
+
+    void addEntity(const QByteArray &entity, const QVector<AccessFilter> &list);
+    void clear() { filters.clear(); }
+    bool hasFilters(const QByteArray &entity) const { return filters.contains(entity); }
+    QStringList getFilters(const QByteArray &entity, const QByteArray &action) const;
+    void setFromVariant(const QVariantMap &map);
+    QVariantMap toVariant() const;
+};
+
+// The SQL fragments of one generated expression.
+struct ExpressionSql
+{
+    QString text;
+    QString viewText;
+    QString typeText;
+    QString typeAliasText;
+    QByteArray sqlType;
+    QString fromText;
+    bool isRaw = false;
+
+    void clear() { *this = ExpressionSql(); }
+};
+
+using BracketStack = QStack<QByteArray>;
+
+struct QStringHasher
+{
+    size_t operator()(const QString &s) const { return qHash(s); }
+};
+
+// The meta-query engine: grammar and name tables, the metabase's tables and
+// types, and the current user's access rights. One per process; its tables
+// are read-only after construction and translations only read it.
+class ZVMETAQUERY_EXPORT TranslatorCore
+{
+public:
+    TranslatorCore();
+    ~TranslatorCore();
+    TranslatorCore(const TranslatorCore &) = delete;
+    TranslatorCore &operator=(const TranslatorCore &) = delete;
+
+    // Metadata.
+    void clearTables();
+    void clearComplexTypes();
+    void addTable(const QString &alias, quint64 id, const QString &nameShort, const QString &nameFull,
+                  const QByteArray &nameEntity, const QString &nameSchema,
+                  const QString &typeNameShort, const QString &typeNameFull,
+                  const QString &aliasType, const QString &moduleName, quint64 idType,
+                  quint64 idDictClassif, bool isMeta);
+    void addTable(const QString &alias, const QVariantMap &record);
+    void addTableFromMap(const QString &alias, const QVariantMap &record) { addTable(alias, record); }
+    void addTableAlias(quint64 id, const QString &alias);
+    void addComplexType(quint64 id, const QVector<FieldTypeInner> &types);
+    void addModelDataUnitFields(const QHash<QByteArray, quint64> &purposes);
+
+    DBTableInner *findTable(const QString &alias);
+    DBTableInner *findTableById(quint64 id);
+    QStringList getTableAliases() const;
+    bool isComplexType(quint64 id) const { return complexTypes.contains(id); }
+    QVector<FieldTypeInner> getComplexType(quint64 id) const { return complexTypes.value(id); }
+    bool isJoinKind(const QByteArray &kind) const;
+    QString getFieldShortName(const DBTableInner *table, const QString &fieldAlias) const;
+    QHash<QString, DBTableInner> getTables() const;
+    QHash<quint64, QString> getAliasesTables() const { return tableAliases; }
+    QHash<quint64, QVector<FieldTypeInner>> getComplexTypes() const { return complexTypes; }
+
+    // Options read by M_GET_OPTION: option name to the SQL text of its value.
+    void setOption(const QString &name, const QString &sqlText) { options.insert(name, sqlText); }
+
+    // Access rights.
+    void setCurrentUserId(quint64 id) { accessStore->currentUserId = id; }
+    quint64 currentUserId() const { return accessStore->currentUserId; }
+    void setFullAccess(bool value) { fullAccess = value; }
+    bool isFullAccess() const { return fullAccess; }
+    void clearObjectsAccess() { accessStore->clear(); }
+    void setObjectAccess(const QByteArray &entity, const QVector<AccessFilter> &list)
+    {
+        accessStore->addEntity(entity, list);
+    }
+    void setObjectsAccessFromVariant(const QVariant &value)
+    {
+        accessStore->setFromVariant(value.toMap());
+    }
+    QVariant getObjectsAccessVariant() const { return accessStore->toVariant(); }
+    const AccessFilterStore &access() const { return *accessStore; }
+    ErrorCode translateFilter(QString &filterText, QString &sql);
+
+    // Translation steps.
+    TokenList tokenize(const QString &text) const { return splitIntoTokens(text); }
+    ErrorCode parse(const TokenList &tokens, quint64 &position, const QueryInfoPtr &node,
+                    BracketStack &stack, const QByteArray &startState, const QByteArray &startKey);
+    ErrorCode closeClause(const QByteArray &key, TokenList &buffer, const QueryInfoPtr &node,
+                          quint64 position);
+    ErrorCode parseClauseList(TokenList &tokens, QVector<QueryExpression> &list,
+                              const QueryInfoPtr &node, const QByteArray &group,
+                              const QByteArray &startState);
+    ErrorCode parseClauseExpression(TokenList &tokens, QueryExpression &target,
+                                    const QueryInfoPtr &node, const QByteArray &group,
+                                    const QByteArray &startState);
+    ErrorCode parseClause(TokenList &tokens, QVector<QueryExpression> &list, const QueryInfoPtr &node,
+                          quint64 &position, BracketStack &stack, const QByteArray &group,
+                          const QByteArray &startState);
+    QByteArray tokenClass(const Token &token) const;
+    void addExpressionTransition(const QByteArray &state, const QByteArray &tokenClass,
+                                 const QByteArray &nextState, const QByteArray &actions,
+                                 const QByteArray &group);
+
+    // Convenience for callers and tests: tokenizes and parses a whole
+    // statement into a new root named "query0".
+    ErrorCode parseText(const QString &text, QueryInfoPtr &root);
+
+    // SQL generation.
+    ErrorCode generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);
+    ErrorCode generateSelect(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);
+    ErrorCode generateSelect(const QueryInfoPtr &node, bool simpleSQL);
+    ErrorCode generateInsert(const QueryInfoPtr &node, bool privilegMode);
+    ErrorCode generateUpdate(const QueryInfoPtr &node, bool privilegMode);
+    ErrorCode generateDelete(const QueryInfoPtr &node, bool privilegMode);
+    ErrorCode getWhereText(const QueryExpression &expression, const QueryInfoPtr &node,
+                           bool privilegMode, QString &condition, QString &joins);
+    ErrorCode getTextFrom(const QueryInfoPtr &node, bool privilegMode, QString &fromText,
+                          QString &conditions);
+    ErrorCode getAccessCondition(QString &condition, QString &joins, const QString &sqlAlias,
+                                 const DBTableInner *table, const QueryInfoPtr &node);
+    ErrorCode getMainTableAccessCondition(const QueryInfoPtr &node, QString &condition,
+                                          QString &joins);
+    ErrorCode generateFieldPath(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
+                                bool viewMode, bool simpleSQL, bool privilegMode);
+    ErrorCode generateFieldStep(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
+                                bool viewMode, bool simpleSQL, bool privilegMode);
+    ErrorCode addLinkJoin(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
+                          bool privilegMode);
+    ErrorCode getOrderList(QStringList &list, QString &fromText, const QueryInfoPtr &node,
+                           bool simpleSQL, bool privilegMode);
+    ErrorCode getSetList(QStringList &list, const QueryInfoPtr &node);
+    ErrorCode getConflictTarget(QString &text, const QueryJNodePtr &target, const QueryInfoPtr &node);
+    QString elementToSql(const QueryExpression::ElementExpression &element, const QueryInfoPtr &node);
+    void collectParameters(QStringList &list, const QVector<QueryExpression::ElementExpression> &elements,
+                           const QueryInfoPtr &node);
+    ErrorCode generateExpression(const QueryExpression &expression, ExpressionSql &out,
+                                 const QueryInfoPtr &node, bool simple, bool privilegMode);
+
+    // Kind sets and name lists, sorted.
+    QVector<QByteArray> operationKinds;
+    QVector<QByteArray> compareKinds;
+    QVector<QByteArray> valueKinds;
+    QVector<QByteArray> joinKinds;
+    QStringList castTypes;
+    QStringList functionNames;
+    QStringList listOperators;
+
+private:
+    friend class ClauseParser;
+
+    ErrorCode generateFunction(const QueryExpression &expression, int index, ExpressionSql &out,
+                               const QueryInfoPtr &node, bool simple, bool privilegMode);
+    ErrorCode ownerOfPart(const DBTableInner *table, const DBTableInner *&owner, QString &linkColumn);
+    void buildGrammar();
+
+    bool fullAccess = true;
+    quint64 computedTypeId = 0;
+    // Node-based, so a record keeps its address until the map is cleared.
+    std::unordered_map<QString, DBTableInner, QStringHasher> tables;
+    QHash<quint64, QString> tableAliases;
+    QHash<quint64, QVector<FieldTypeInner>> complexTypes;
+    QHash<QString, QString> options;
+    std::unique_ptr<AccessFilterStore> accessStore;
+    QHash<QByteArray, QHash<QByteArray, QHash<QByteArray, GrammarTransition>>> expressionGrammar;
+    QHash<QByteArray, QHash<QByteArray, GrammarTransition>> statementGrammar;
+};
