@@ -1,0 +1,364 @@
+#include "dbconnection.h"
+
+#include "dblog_p.h"
+#include "dbthreadpool.h"
+#include "dbutilsdrivercreator.h"
+#include "projectsettings.h"
+#include "querybindvalue.h"
+#include "systemutils.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextCodec>
+#include <QTimer>
+
+namespace {
+const QString keyDriver = QStringLiteral("driver");
+const QString keyHostName = QStringLiteral("hostName");
+const QString keyPort = QStringLiteral("port");
+const QString keyDatabaseName = QStringLiteral("databaseName");
+const QString keyUserName = QStringLiteral("userName");
+const QString keyPassword = QStringLiteral("password");
+const QString keyErrorStr = QStringLiteral("errorStr");
+const QString keyNotificationName = QStringLiteral("notificationName");
+const QString keyQueryStr = QStringLiteral("queryStr");
+const QString keyBindValues = QStringLiteral("bindValues");
+const QString keyFilePath = QStringLiteral("filePath");
+const QString keyOid = QStringLiteral("oid");
+
+QString fromUtf8(const char *text)
+{
+    return systemUtils && systemUtils->getCodec() ? systemUtils->getCodec()->toUnicode(text)
+                                                  : QString::fromUtf8(text);
+}
+
+QString lastErrorText(const QSqlError &error)
+{
+    return fromUtf8("Ошибка выполнения операции с базой данных\nСообщение БД: %1\nСообщение драйвера: %2")
+        .arg(error.databaseText(), error.driverText());
+}
+}
+
+QMutex *zvdbDriverRegistryMutex()
+{
+    static QMutex mutex;
+    return &mutex;
+}
+
+DBConnection::DBConnection()
+{
+    // The slots of this object, the dispatch included, run on the thread it manages.
+    moveToThread(this);
+}
+
+DBConnection::~DBConnection()
+{
+    if (isRunning() && QThread::currentThread() != this)
+        wait();
+}
+
+void DBConnection::run()
+{
+    connect(dbThreadPool, &DBThreadPool::execDBOperationSignal, this,
+            &DBConnection::execDBOperation, Qt::QueuedConnection);
+    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [this]() {
+        m_runned.storeRelease(1);
+        emit runned();
+    });
+    exec();
+    // Nothing runs here any more: hand the object back to the application
+    // thread, where the queued deleteLater of finished can reach it.
+    if (QCoreApplication::instance())
+        moveToThread(QCoreApplication::instance()->thread());
+}
+
+void DBConnection::execDBOperation(DBOperationPointer operationPointer)
+{
+    if (isClosing())
+        return;
+    DBOperation *operation = nullptr;
+    {
+        QReadLocker locker(zvdbOperationLifetimeLock());
+        operation = operationPointer.data();
+        if (!operation || operation->getConnectionName() != m_connectionName)
+            return;
+    }
+    // From here the operation stays valid: its caller waits until the
+    // executing flag is cleared, which is the last thing done with it.
+    const QString name = operation->getOperationName();
+    ZVDB_LOG_EXECUTION() << "DBUtils::DBConnection::Exec db operation" << name << "in connection"
+                         << zvdbConnectionLogName(m_connectionName) << "in thread"
+                         << QThread::currentThread();
+
+    bool result = true;
+    QSqlQuery *query = operation->getQuery();
+    if (name == QLatin1String("openDB")) {
+        if (!openDB(operation))
+            return;
+        result = m_db.isOpen();
+    } else if (name == QLatin1String("closeDB")) {
+        if (m_db.isOpen())
+            m_db.close();
+        // The driver belongs to this thread: release and remove the Qt SQL
+        // connection here rather than on the caller's thread.
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        result = true;
+    } else if (name == QLatin1String("isConnected")) {
+        result = m_db.isOpen();
+    } else if (name == QLatin1String("reconnectDB")) {
+        m_haveTransaction = false;
+        m_db.close();
+        if (m_db.open())
+            afterOpen();
+        result = true;
+    } else if (name == QLatin1String("isHaveTransaction")) {
+        result = m_haveTransaction;
+    } else if (name == QLatin1String("startTransaction")) {
+        // A start inside a running transaction begins nothing.
+        if (!m_haveTransaction) {
+            ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Start transaction";
+            result = m_db.transaction();
+            if (result) {
+                m_haveTransaction = true;
+            } else {
+                ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't start transaction"
+                                           << m_db.lastError().databaseText()
+                                           << m_db.lastError().driverText();
+                operation->params().insert(keyErrorStr, lastErrorText(m_db.lastError()));
+            }
+        }
+    } else if (name == QLatin1String("commitTransaction")
+               || name == QLatin1String("rollbackTransaction")) {
+        const bool commit = name == QLatin1String("commitTransaction");
+        if (m_haveTransaction) {
+            ZV_LOG(Log::Messages) << (commit ? "DBUtils::DBOperation::Commit transaction"
+                                             : "DBUtils::DBOperation::Rollback transaction");
+            // The transaction is over either way; what the server answered
+            // is the result, so a refused commit is not reported as saved.
+            result = commit ? m_db.commit() : m_db.rollback();
+            m_haveTransaction = false;
+            if (!result) {
+                ZV_LOG(Log::ErrorMessages)
+                    << (commit ? "DBUtils::DBOperation::Can't commit transaction"
+                               : "DBUtils::DBOperation::Can't rollback transaction")
+                    << m_db.lastError().databaseText() << m_db.lastError().driverText();
+                operation->params().insert(keyErrorStr, lastErrorText(m_db.lastError()));
+            }
+        }
+    } else if (name == QLatin1String("subscribeToNotification")) {
+        if (!subscribe(operation, true))
+            return;
+    } else if (name == QLatin1String("unsubscribeFromNotification")) {
+        if (!subscribe(operation, false))
+            return;
+    } else if (name == QLatin1String("prepareQuery")) {
+        if (!query) {
+            result = false;
+        } else {
+            result = query->prepare(operation->getParams().value(keyQueryStr).toString());
+            if (result)
+                bindValues(operation);
+        }
+    } else if (name == QLatin1String("execPreparedQuery")) {
+        if (!query) {
+            result = false;
+        } else {
+            bindValues(operation);
+            result = query->exec();
+        }
+    } else if (name == QLatin1String("execQuery")) {
+        result = query ? query->exec() : false;
+    } else if (name == QLatin1String("execQueryWithoutPrepare")) {
+        result = query ? query->exec(operation->getParams().value(keyQueryStr).toString()) : false;
+    } else if (name == QLatin1String("clearQuery")) {
+        if (query)
+            query->clear();
+        result = query != nullptr;
+    } else if (name == QLatin1String("addFileToDB") || name == QLatin1String("deleteFileFromDB")
+               || name == QLatin1String("getFileFromDB")) {
+        DBUtilsDriverCreator *creator =
+            dbThreadPool->getDriverCreator(globalProjectSettings.getDbDriver());
+        if (!creator) {
+            result = false;
+        } else if (name == QLatin1String("addFileToDB")) {
+            const quint32 oid = creator->addFileToDB(operation->getParams().value(keyFilePath).toString());
+            operation->params().insert(keyOid, QVariant::fromValue<quint32>(oid));
+            result = true;
+        } else if (name == QLatin1String("deleteFileFromDB")) {
+            result = creator->deleteFileFromDB(operation->getParams().value(keyOid).toUInt());
+        } else {
+            result = creator->getFileFromDB(operation->getParams().value(keyOid).toUInt(),
+                                            operation->getParams().value(keyFilePath).toString());
+        }
+    }
+
+    operation->setResult(result);
+    operation->setExecuting(false);
+}
+
+bool DBConnection::openDB(DBOperation *operation)
+{
+    const QVariantMap params = operation->getParams();
+    const QString driver = params.contains(keyDriver) ? params.value(keyDriver).toString()
+                                                      : globalProjectSettings.getDbDriver();
+    const QString hostName = params.contains(keyHostName) ? params.value(keyHostName).toString()
+                                                          : globalProjectSettings.getDbHostName();
+    const int port = params.contains(keyPort) ? params.value(keyPort).toInt()
+                                              : globalProjectSettings.getDbPort();
+    const QString databaseName = params.contains(keyDatabaseName)
+                                     ? params.value(keyDatabaseName).toString()
+                                     : globalProjectSettings.getDbDatabaseName();
+    const QString userName = params.value(keyUserName).toString();
+    const QString password = params.value(keyPassword).toString();
+
+    const char *missing = nullptr;
+    if (hostName.isEmpty())
+        missing = "host name;имя хоста";
+    else if (port == 0)
+        missing = "port number;номер порта";
+    else if (driver.isEmpty())
+        missing = "database driver;драйвер базы данных";
+    else if (databaseName.isEmpty())
+        missing = "database name;имя базы данных";
+    if (missing) {
+        const QString text = QString::fromUtf8(missing);
+        operation->params().insert(
+            keyErrorStr, fromUtf8("Ошибка подключения к базе данных\nНе задан необходимый параметр подключения: %1")
+                             .arg(text.section(QLatin1Char(';'), 1)));
+        ZV_LOG(Log::ErrorMessages) << QStringLiteral("DBUtils::DBOperation::Can't found %1")
+                                          .arg(text.section(QLatin1Char(';'), 0, 0))
+                                          .toUtf8()
+                                          .constData();
+        operation->finish(false);
+        return false;
+    }
+
+    DBUtilsDriverCreator *creator = dbThreadPool->getDriverCreator(driver);
+    if (!creator) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't found database driver" << driver;
+        operation->finish(false);
+        return false;
+    }
+    ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Register database driver" << driver;
+    {
+        QMutexLocker locker(zvdbDriverRegistryMutex());
+        // Opening again replaces the connection of this name; the old one is
+        // released first so that Qt SQL does not find it still in use.
+        if (m_db.isValid()) {
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+        }
+        QSqlDatabase::registerSqlDriver(driver, creator->createSqlDriverCreator());
+        m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
+    }
+    // A new driver has no subscriptions and no notification link.
+    m_subscriptions.clear();
+    if (!m_db.isValid()) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Error register database";
+        operation->finish(false);
+        return false;
+    }
+
+    ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Connect to DB" << databaseName << "host" << hostName
+                          << "port" << port << "user" << userName;
+    m_db.setHostName(hostName);
+    m_db.setPort(port);
+    m_db.setDatabaseName(databaseName);
+    m_db.setUserName(userName);
+    m_db.setPassword(password);
+    m_haveTransaction = false;
+    if (!m_db.open()) {
+        const QSqlError error = m_db.lastError();
+        const QString text = fromUtf8("Ошибка подключения к базе данных\nСообщение БД: %1\nСообщение драйвера: %2")
+                                 .arg(error.databaseText(), error.driverText());
+        operation->params().insert(keyErrorStr, text);
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't connect to database" << databaseName
+                                   << "error" << text;
+        return true;
+    }
+    afterOpen();
+    return true;
+}
+
+void DBConnection::afterOpen()
+{
+    // SQL literals written by the platform double their quotes only; that is
+    // safe only while backslashes are ordinary characters in them.
+    if (m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")))
+            ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set standard_conforming_strings"
+                                       << query.lastError().text();
+    }
+    resubscribe();
+}
+
+void DBConnection::resubscribe()
+{
+    if (m_subscriptions.isEmpty() || !m_db.driver())
+        return;
+    for (const QString &name : qAsConst(m_subscriptions)) {
+        if (m_db.driver()->subscribeToNotification(name))
+            ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Subscribed to notification" << name;
+        else
+            ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't subscribe to notification" << name;
+    }
+    if (!m_notificationConnection)
+        m_notificationConnection =
+            connect(m_db.driver(),
+                    QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
+                        &QSqlDriver::notification),
+                    dbThreadPool, &DBThreadPool::notificationHandler, Qt::QueuedConnection);
+}
+
+bool DBConnection::subscribe(DBOperation *operation, bool subscribe)
+{
+    const QString notificationName = operation->getParams().value(keyNotificationName).toString();
+    const char *failure = subscribe ? "DBUtils::DBOperation::Can't subscribe to notification"
+                                    : "DBUtils::DBOperation::Can't unsubscribe from notification";
+    if (!m_db.isOpen() || !m_db.isValid()) {
+        ZV_LOG(Log::ErrorMessages) << failure << notificationName << " - db is not open";
+        operation->finish(false);
+        return false;
+    }
+    QSqlDriver *driver = m_db.driver();
+    const bool done = subscribe ? driver->subscribeToNotification(notificationName)
+                                : driver->unsubscribeFromNotification(notificationName);
+    if (!done) {
+        ZV_LOG(Log::ErrorMessages) << failure << notificationName;
+        operation->finish(false);
+        return false;
+    }
+    if (subscribe) {
+        m_subscriptions.insert(notificationName);
+        // One link per thread serves every channel subscribed on it.
+        if (!m_notificationConnection)
+            m_notificationConnection =
+                connect(driver,
+                        QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
+                            &QSqlDriver::notification),
+                        dbThreadPool, &DBThreadPool::notificationHandler, Qt::QueuedConnection);
+        ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Subscribed to notification" << notificationName;
+    } else {
+        m_subscriptions.remove(notificationName);
+        ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Unsubscribed from notification" << notificationName;
+    }
+    return true;
+}
+
+void DBConnection::bindValues(DBOperation *operation)
+{
+    const QVariant bindValues = operation->getParams().value(keyBindValues);
+    const QueryBindValueList list = bindValues.canConvert<QueryBindValueList>()
+                                        ? bindValues.value<QueryBindValueList>()
+                                        : QueryBindValueList();
+    QSqlQuery *query = operation->getQuery();
+    for (const QueryBindValue &bindValue : list)
+        query->bindValue(QLatin1Char(':') + bindValue.name(), bindValue.value(), QSql::In);
+}

@@ -1,0 +1,177 @@
+#include "dbthreadpool.h"
+
+#include "dbconnection.h"
+#include "dblog_p.h"
+#include "dbutils.h"
+#include "dbutilsdrivercreator.h"
+#include "systemutils.h"
+
+#include <QEventLoop>
+#include <QReadWriteLock>
+#include <QSqlDriver>
+#include <QTimer>
+
+DBThreadPool *dbThreadPool = nullptr;
+
+namespace {
+QReadWriteLock &operationLifetimeLock()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
+}
+
+// Used by the workers while they look at a broadcast operation.
+QReadWriteLock *zvdbOperationLifetimeLock()
+{
+    return &operationLifetimeLock();
+}
+
+void createDBThreadPool()
+{
+    dbThreadPool = new DBThreadPool();
+    dbThreadPool->init();
+}
+
+DBThreadPool::DBThreadPool(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DBThreadPool::~DBThreadPool() = default;
+
+void DBThreadPool::init()
+{
+    qRegisterMetaType<QSqlDriver::NotificationSource>("QSqlDriver::NotificationSource");
+    qRegisterMetaType<DBOperationPointer>("DBOperationPointer");
+    if (dbUtils)
+        connect(this, &DBThreadPool::notification, dbUtils, &DBUtils::notification,
+                Qt::QueuedConnection);
+}
+
+DBConnection *DBThreadPool::connectionFor(const QString &connectionName) const
+{
+    QMutexLocker locker(&m_connectionsMutex);
+    return m_connections.value(connectionName);
+}
+
+void DBThreadPool::execDBOperation(DBOperationPointer operation)
+{
+    if (operation.isNull())
+        return;
+    ZVDB_LOG_EXECUTION() << "DBUtils::DBThreadPool::Exec db operation" << operation->getOperationName();
+
+    const QString connectionName = operation->getConnectionName();
+    DBConnection *connection = nullptr;
+    bool created = false;
+    {
+        QMutexLocker locker(&m_connectionsMutex);
+        connection = m_connections.value(connectionName);
+        if (!connection) {
+            ZV_LOG(Log::Messages) << "DBThreadPool::Creating thread for connection"
+                                  << zvdbConnectionLogName(connectionName);
+            connection = new DBConnection();
+            connection->setConnectionName(connectionName);
+            m_connections.insert(connectionName, connection);
+            created = true;
+        }
+    }
+
+    // An operation for a thread that is still starting (also one issued from
+    // an event handler while the first one waits here) is held back until
+    // the thread has confirmed that it runs.
+    if (!connection->isRunned()) {
+        QEventLoop loop;
+        connect(connection, &DBConnection::runned, &loop, &QEventLoop::quit);
+        if (created) {
+            // Fires only inside the loop below, so runned cannot be missed.
+            QTimer::singleShot(0, [connection]() {
+                ZV_LOG(Log::Messages) << "DBThreadPool::Executing thread";
+                connection->start(QThread::InheritPriority);
+            });
+        }
+        ZV_LOG(Log::Messages) << "DBThreadPool::Executing waiting loop...";
+        if (!connection->isRunned())
+            loop.exec();
+    }
+
+    emit execDBOperationSignal(operation);
+}
+
+void DBThreadPool::finishDBOperation(DBOperationPointer operation)
+{
+    if (operation.isNull())
+        return;
+    ZVDB_LOG_EXECUTION() << "DBUtils::DBThreadPool::Finish db operation" << operation->getOperationName();
+
+    if (operation->getOperationName() != QLatin1String("closeDB"))
+        return;
+    const QString connectionName = operation->getConnectionName();
+    DBConnection *connection = nullptr;
+    {
+        QMutexLocker locker(&m_connectionsMutex);
+        connection = m_connections.take(connectionName);
+    }
+    if (!connection)
+        return;
+    connection->markClosing();
+    // The quit runs on the worker thread, after anything already queued there.
+    QTimer::singleShot(0, connection, &QThread::quit);
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QSqlDatabase DBThreadPool::getDb(const QString &connectionName)
+{
+    DBConnection *connection = connectionFor(connectionName);
+    return connection ? connection->getDb() : QSqlDatabase();
+}
+
+QSqlDatabase *DBThreadPool::getDbLink(const QString &connectionName)
+{
+    DBConnection *connection = connectionFor(connectionName);
+    return connection ? connection->getDbLink() : nullptr;
+}
+
+QVariant DBThreadPool::getDbDriverHandle(const QString &connectionName)
+{
+    DBConnection *connection = connectionFor(connectionName);
+    if (!connection)
+        return QVariant();
+    QSqlDatabase db = connection->getDb();
+    return db.driver() ? db.driver()->handle() : QVariant();
+}
+
+void DBThreadPool::setDriverCreator(const QString &driverName, DBUtilsDriverCreator *creator)
+{
+    m_driverCreators.insert(driverName, creator);
+}
+
+DBUtilsDriverCreator *DBThreadPool::getDriverCreator(const QString &driverName) const
+{
+    return m_driverCreators.value(driverName, nullptr);
+}
+
+bool DBThreadPool::hasDriverCreator(const QString &driverName) const
+{
+    return m_driverCreators.contains(driverName);
+}
+
+void DBThreadPool::destroyOperation(DBOperationPointer operation)
+{
+    QWriteLocker locker(&operationLifetimeLock());
+    delete operation.data();
+}
+
+void DBThreadPool::notificationHandler(QString name, QSqlDriver::NotificationSource source,
+                                       QVariant payload)
+{
+    if (!payload.isValid()) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBThreadPool::Notification handler invalid payload"
+                                   << payload << "notification" << name << "from" << source;
+        return;
+    }
+    QVariantMap map = systemUtils ? systemUtils->variantMapFromJson(payload.toString()) : QVariantMap();
+    if (map.isEmpty())
+        map.insert(QStringLiteral("payload"), payload);
+    emit notification(name, source, map);
+}

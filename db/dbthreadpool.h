@@ -1,0 +1,62 @@
+#pragma once
+
+#include "zvdb_global.h"
+#include "dboperation.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+class DBConnection;
+class DBUtilsDriverCreator;
+
+// Keeps one worker thread per connection name, hands operations to them,
+// passes database notifications to the GUI thread and holds the registry
+// of driver creators.
+class ZVDB_EXPORT DBThreadPool : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DBThreadPool(QObject *parent = nullptr);
+    ~DBThreadPool() override;
+
+    void init();
+    void execDBOperation(DBOperationPointer operation);
+    void finishDBOperation(DBOperationPointer operation);
+
+    QSqlDatabase getDb(const QString &connectionName);
+    QSqlDatabase *getDbLink(const QString &connectionName);
+    QVariant getDbDriverHandle(const QString &connectionName);
+
+    void setDriverCreator(const QString &driverName, DBUtilsDriverCreator *creator);
+    DBUtilsDriverCreator *getDriverCreator(const QString &driverName) const;
+    bool hasDriverCreator(const QString &driverName) const;
+
+    // Destroys an operation once no worker can be looking at it any more:
+    // every worker examines every broadcast, so the check of the guarded
+    // pointer and the destruction are serialised.
+    static void destroyOperation(DBOperationPointer operation);
+
+signals:
+    void execDBOperationSignal(DBOperationPointer operation);
+    void notification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
+
+private slots:
+    void notificationHandler(QString name, QSqlDriver::NotificationSource source, QVariant payload);
+
+private:
+    friend class DBConnection;
+    DBConnection *connectionFor(const QString &connectionName) const;
+
+    QMap<QString, DBUtilsDriverCreator *> m_driverCreators;
+    QMap<QString, DBConnection *> m_connections;
+    // Operations may be issued from several threads.
+    mutable QMutex m_connectionsMutex;
+};
+
+ZVDB_EXPORT extern DBThreadPool *dbThreadPool;
+
+ZVDB_EXPORT void createDBThreadPool();

@@ -1,0 +1,806 @@
+#include "dbutils.h"
+
+#include "dblog_p.h"
+#include "dbthreadpool.h"
+#include "dbutilsdrivercreator.h"
+#include "dbutilsscripthelpermodule.h"
+#include "projectsettings.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLibrary>
+#include <QMutex>
+#include <QPluginLoader>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTextCodec>
+#include <QVector>
+
+DBUtils *dbUtils = nullptr;
+const QString DBUtils::defaultConnectionName;
+
+namespace {
+const QString keyErrorStr = QStringLiteral("errorStr");
+const QString keyQueryStr = QStringLiteral("queryStr");
+const QString keyBindValues = QStringLiteral("bindValues");
+const QString keyNotificationName = QStringLiteral("notificationName");
+const QString keyFilePath = QStringLiteral("filePath");
+const QString keyOid = QStringLiteral("oid");
+const QString checkConnectionName = QStringLiteral("testDb");
+const QString pluginsSubDir = QStringLiteral("plugins/sqldrivers");
+const char errorCodesFileName[] = "error_codes.xml";
+const int shortBindLength = 36;
+
+QString fromUtf8(const char *text)
+{
+    return systemUtils && systemUtils->getCodec() ? systemUtils->getCodec()->toUnicode(text)
+                                                  : QString::fromUtf8(text);
+}
+
+// The text between two markers, the first end marker after the start.
+QString textBetween(const QString &source, const QString &begin, const QString &end)
+{
+    if (systemUtils)
+        return systemUtils->findValue(source, begin, end);
+    const int start = source.indexOf(begin);
+    if (start < 0)
+        return QString();
+    const int from = start + begin.size();
+    const int stop = source.indexOf(end, from);
+    return stop < 0 ? QString() : source.mid(from, stop - from);
+}
+}
+
+QString serializeCacheValue(const QVariant &value)
+{
+    const QByteArray json = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Indented);
+    return QString::fromUtf8(qCompress(json, -1).toBase64());
+}
+
+QVariant deserializeCacheValue(const QString &text)
+{
+    const QByteArray json = qUncompress(QByteArray::fromBase64(text.toUtf8()));
+    return QJsonDocument::fromJson(json).toVariant();
+}
+
+bool isConnectionLostError(const QSqlError &error, bool preparation)
+{
+    // The error's number: its native code read as an integer, -1 without one.
+    const int number = error.nativeErrorCode().isEmpty() ? -1 : error.nativeErrorCode().toInt();
+    if (number == -1
+        && (error.type() == QSqlError::NoError || (preparation && error.type() == QSqlError::StatementError)))
+        return true;
+    // A server that ends the session sends its reason first, so the driver
+    // reports a code: connection exceptions (class 08) and the shutdown
+    // codes also mean that the session is gone.
+    const QString code = error.nativeErrorCode();
+    return code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01")
+        || code == QLatin1String("57P02") || code == QLatin1String("57P03");
+}
+
+DBUtils::DBUtils(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("DBUtils"));
+}
+
+DBUtils::~DBUtils() = default;
+
+// ---- initialisation and operations ------------------------------------------
+
+void DBUtils::init(bool fullInit)
+{
+    ZV_LOG(Log::Messages) << "DBUtils::Initing...";
+    if (fullInit) {
+        loadPlugins();
+        loadErrorCodes();
+    }
+    addModulesToScriptHelper();
+    qRegisterMetaType<DBSerial>("DBSerial");
+    qRegisterMetaType<QueryBindValue>("QueryBindValue");
+    qRegisterMetaType<QueryBindValueList>("QueryBindValueList");
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+    qRegisterMetaType<QList<DBSerial>>("QList<DBSerial>");
+    qRegisterMetaType<DBOperationPointer>("DBOperationPointer");
+    ZV_LOG(Log::Messages) << "DBUtils::Init finished";
+}
+
+void DBUtils::addModulesToScriptHelper()
+{
+    if (scriptHelper)
+        scriptHelper->registerModule(QStringLiteral("dbUtils"), new DBUtilsScriptHelperModule());
+}
+
+bool DBUtils::execDBOperation(DBOperationPointer operation, QVariantMap &results)
+{
+    if (operation.isNull() || !dbThreadPool)
+        return false;
+    operation->setExecuting(true);
+    dbThreadPool->execDBOperation(operation);
+    const bool result = operation->exec();
+    results = operation->getParams();
+    dbThreadPool->finishDBOperation(operation);
+    DBThreadPool::destroyOperation(operation);
+    return result;
+}
+
+bool DBUtils::execDBOperation(DBOperationPointer operation)
+{
+    QVariantMap results;
+    return execDBOperation(operation, results);
+}
+
+QVariant DBUtils::execDBOperation(QVariantMap operationMap)
+{
+    DBOperationPointer executed = DBOperation::createOperation(operationMap);
+    DBOperationPointer answer = DBOperation::createOperation(operationMap);
+    QVariantMap results = answer->getParams();
+    const bool result = execDBOperation(executed, results);
+    answer->setParams(results);
+    answer->setResult(result);
+    const QVariantMap map = answer->toMap();
+    delete answer.data();
+    return QVariant(map);
+}
+
+bool DBUtils::runSimpleOperation(const QString &operationName, const QString &connectionName,
+                                 const QVariantMap &params, QVariantMap *results)
+{
+    QVariantMap localResults;
+    return execDBOperation(DBOperation::createOperation(operationName, connectionName, params, nullptr),
+                           results ? *results : localResults);
+}
+
+// ---- connections ---------------------------------------------------------------
+
+bool DBUtils::openDB(QVariantMap params, QString &errorStr, QString connectionName)
+{
+    QVariantMap results;
+    const bool result = runSimpleOperation(QStringLiteral("openDB"), connectionName, params, &results);
+    errorStr = results.value(keyErrorStr).toString();
+    return result;
+}
+
+bool DBUtils::openDB(QString driver, QString hostName, int port, QString databaseName, QString userName,
+                     QString password, QString &errorStr, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(QStringLiteral("driver"), driver);
+    params.insert(QStringLiteral("hostName"), hostName);
+    params.insert(QStringLiteral("port"), port);
+    params.insert(QStringLiteral("databaseName"), databaseName);
+    params.insert(QStringLiteral("userName"), userName);
+    params.insert(QStringLiteral("password"), password);
+    return openDB(params, errorStr, connectionName);
+}
+
+bool DBUtils::openDB(QString userName, QString password, QString &errorStr, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(QStringLiteral("userName"), userName);
+    params.insert(QStringLiteral("password"), password);
+    return openDB(params, errorStr, connectionName);
+}
+
+QString DBUtils::checkDB(QString driver, QString hostName, int port, QString databaseName, QString _username,
+                         QString password)
+{
+    ZV_LOG(Log::Messages) << "DBUtils::Check database driver" << driver;
+    DBUtilsDriverCreator *creator = dbThreadPool ? dbThreadPool->getDriverCreator(driver) : nullptr;
+    if (!creator) {
+        const QString text = fromUtf8("Ошибка подключения к базе данных\nНе найден драйвер: %1").arg(driver);
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't found database driver" << driver << "error" << text;
+        return text;
+    }
+    ZV_LOG(Log::Messages) << "DBUtils::Register database driver" << driver;
+    QString text;
+    {
+        QSqlDatabase db;
+        {
+            QMutexLocker locker(zvdbDriverRegistryMutex());
+            QSqlDatabase::registerSqlDriver(driver, creator->createSqlDriverCreator());
+            db = QSqlDatabase::addDatabase(driver, checkConnectionName);
+        }
+        if (!db.isValid()) {
+            text = fromUtf8("Ошибка подключения к базе данных\nОшибка регистрации драйвера БД: %1").arg(driver);
+            ZV_LOG(Log::ErrorMessages) << "DBUtils::Error register database " << text;
+            return text;
+        }
+        ZV_LOG(Log::Messages) << "DBUtils::Check DB" << databaseName << "host" << hostName << "port" << port
+                              << "user" << _username;
+        db.setHostName(hostName);
+        db.setPort(port);
+        db.setDatabaseName(databaseName);
+        db.setUserName(_username);
+        db.setPassword(password);
+        if (db.open()) {
+            db.close();
+        } else {
+            const QSqlError error = db.lastError();
+            text = fromUtf8("Ошибка подключения к базе данных\nСообщение БД: %1\nСообщение драйвера: %2")
+                       .arg(error.databaseText(), error.driverText());
+            ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't connect to database" << databaseName << "error" << text;
+            return text;
+        }
+    }
+    QSqlDatabase::removeDatabase(checkConnectionName);
+    return QString();
+}
+
+void DBUtils::closeDB(QString connectionName)
+{
+    runSimpleOperation(QStringLiteral("closeDB"), connectionName);
+}
+
+bool DBUtils::isConnected(QString connectionName)
+{
+    return runSimpleOperation(QStringLiteral("isConnected"), connectionName);
+}
+
+bool DBUtils::reconnectDB(QString connectionName)
+{
+    if (m_reconnecting)
+        return false;
+    m_reconnecting = true;
+    if (m_reconnectRefused) {
+        m_reconnecting = false;
+        return false;
+    }
+    const int answer = systemUtils ? systemUtils->showQuestionMessage(
+                                         fromUtf8("Соединение с базой данных потеряно, восстановить соединение? "
+                                                  "В случае отказа программа будет завершена!"),
+                                         QString(), QString(), QString(), QStringList(), 0, 4, true)
+                                   : 1;
+    if (answer != 0) {
+        runSimpleOperation(QStringLiteral("reconnectDB"), connectionName);
+        emit reconnectedDB();
+        m_reconnecting = false;
+        return true;
+    }
+    m_reconnectRefused = true;
+    QCoreApplication::quit();
+    m_reconnecting = false;
+    return false;
+}
+
+bool DBUtils::isReconnecting(QString connectionName)
+{
+    Q_UNUSED(connectionName)
+    return m_reconnecting;
+}
+
+QSqlDatabase DBUtils::getDb(QString connectionName)
+{
+    return dbThreadPool ? dbThreadPool->getDb(connectionName) : QSqlDatabase();
+}
+
+QSqlDatabase *DBUtils::getDbLink(QString connectionName)
+{
+    return dbThreadPool ? dbThreadPool->getDbLink(connectionName) : nullptr;
+}
+
+QVariant DBUtils::getDbDriverHandle(QString connectionName)
+{
+    return dbThreadPool ? dbThreadPool->getDbDriverHandle(connectionName) : QVariant();
+}
+
+// ---- queries -----------------------------------------------------------------------
+
+bool DBUtils::handleAttempt(DBOperationPointer operation, bool &result, QSqlQuery &query, AttemptKind kind,
+                            bool isShowErrorMessageOnError, const QString &connectionName)
+{
+    result = execDBOperation(operation);
+    if (result)
+        return false;
+    const QSqlError error = query.lastError();
+    ZV_LOG(Log::ErrorMessages) << (kind == PrepareAttempt ? "DBUtils::Prepare error" : "DBUtils::Exec error")
+                               << error.databaseText() << error.driverText();
+    // The connection that failed is the one reconnected or rolled back:
+    // a failure on a task connection must not end the default connection's
+    // transaction.
+    if (isConnectionLostError(error, kind == PrepareAttempt))
+        return reconnectDB(connectionName);
+    rollbackTransaction(connectionName);
+    if (isShowErrorMessageOnError && logLevel != 0)
+        showErrorMessage(query);
+    return false;
+}
+
+bool DBUtils::prepareQuery(bool &result, QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                           bool isShowErrorMessageOnError, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(keyQueryStr, queryStr);
+    params.insert(keyBindValues, QVariant::fromValue(bindValues));
+    return handleAttempt(DBOperation::createOperation(QStringLiteral("prepareQuery"), connectionName, params, &query),
+                         result, query, PrepareAttempt, isShowErrorMessageOnError, connectionName);
+}
+
+bool DBUtils::execQuery(bool &result, QSqlQuery &query, bool isShowErrorMessageOnError, QString connectionName)
+{
+    return handleAttempt(DBOperation::createOperation(QStringLiteral("execQuery"), connectionName, QVariantMap(),
+                                                      &query),
+                         result, query, ExecAttempt, isShowErrorMessageOnError, connectionName);
+}
+
+bool DBUtils::execPreparedQuery(bool &result, QueryBindValueList bindValues, QSqlQuery &query,
+                                bool isShowErrorMessageOnError, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(keyBindValues, QVariant::fromValue(bindValues));
+    return handleAttempt(
+        DBOperation::createOperation(QStringLiteral("execPreparedQuery"), connectionName, params, &query), result,
+        query, ExecAttempt, isShowErrorMessageOnError, connectionName);
+}
+
+bool DBUtils::execQueryWithoutPrepare(bool &result, QString queryStr, QSqlQuery &query,
+                                      bool isShowErrorMessageOnError, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(keyQueryStr, queryStr);
+    return handleAttempt(
+        DBOperation::createOperation(QStringLiteral("execQueryWithoutPrepare"), connectionName, params, &query),
+        result, query, ExecAttempt, isShowErrorMessageOnError, connectionName);
+}
+
+bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                             bool isShowErrorMessageOnError, const QString &connectionName)
+{
+    bool result = false;
+    for (;;) {
+        if (prepareQuery(result, queryStr, bindValues, query, isShowErrorMessageOnError, connectionName))
+            continue;
+        if (!result)
+            return false;
+        // A retry prepares the statement again on the reopened connection.
+        if (execQuery(result, query, isShowErrorMessageOnError, connectionName))
+            continue;
+        return result;
+    }
+}
+
+bool DBUtils::execQuery(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError, QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query:" << queryStr;
+    return prepareAndExec(queryStr, QueryBindValueList(), query, isShowErrorMessageOnError, connectionName);
+}
+
+bool DBUtils::execQuery(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                        bool isShowErrorMessageOnError, QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with binds):" << queryStr;
+    logBindValues(bindValues);
+    return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName);
+}
+
+bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError,
+                                QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec prepared query (with binds)";
+    logBindValues(bindValues);
+    bool result = false;
+    while (execPreparedQuery(result, bindValues, query, isShowErrorMessageOnError, connectionName)) {
+    }
+    return result;
+}
+
+bool DBUtils::execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError,
+                                      QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (without prepare):" << queryStr;
+    bool result = false;
+    while (execQueryWithoutPrepare(result, queryStr, query, isShowErrorMessageOnError, connectionName)) {
+    }
+    return result;
+}
+
+bool DBUtils::execInternal(QString queryStr, QueryBindValueList bindValues, DBSerial *id,
+                           bool isShowErrorMessageOnError, const QString &connectionName)
+{
+    // The query is made on the database of the connection it runs on, so
+    // that a named connection is used consistently from prepare to clear.
+    QSqlQuery query(getDb(connectionName));
+    const bool result = prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName);
+    if (result && id && query.first()) {
+        bool ok = false;
+        const DBSerial value = query.value(0).toULongLong(&ok);
+        *id = ok ? value : 0;
+    }
+    clearQuery(query, connectionName);
+    return result;
+}
+
+bool DBUtils::execQuery(QString queryStr, DBSerial *id, bool isShowErrorMessageOnError, QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with result, internal):" << queryStr;
+    return execInternal(queryStr, QueryBindValueList(), id, isShowErrorMessageOnError, connectionName);
+}
+
+bool DBUtils::execQuery(QString queryStr, QueryBindValueList bindValues, DBSerial *id,
+                        bool isShowErrorMessageOnError, QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with binds, internal):" << queryStr;
+    logBindValues(bindValues);
+    return execInternal(queryStr, bindValues, id, isShowErrorMessageOnError, connectionName);
+}
+
+void DBUtils::clearQuery(QSqlQuery &query, QString connectionName)
+{
+    execDBOperation(DBOperation::createOperation(QStringLiteral("clearQuery"), connectionName, QVariantMap(), &query));
+}
+
+void DBUtils::logBindValues(QueryBindValueList bindValues)
+{
+    if ((logLevel & Log::QueriesBinds) == Log::QueriesBinds) {
+        for (const QueryBindValue &bindValue : qAsConst(bindValues))
+            ZV_LOG(Log::QueriesBinds) << " bind" << bindValue.name() << bindValue.value();
+    } else if ((logLevel & Log::QueriesShortBinds) == Log::QueriesShortBinds) {
+        for (const QueryBindValue &bindValue : qAsConst(bindValues)) {
+            QString text = bindValue.value().toString();
+            if (text.size() > shortBindLength)
+                text = text.left(shortBindLength) + QStringLiteral("...");
+            ZV_LOG(Log::QueriesShortBinds) << " bind" << bindValue.name() << text;
+        }
+    }
+}
+
+QStringList DBUtils::idListToStringList(QList<DBSerial> idList)
+{
+    QStringList result;
+    result.reserve(idList.size());
+    for (DBSerial id : qAsConst(idList))
+        result.append(QString::number(id));
+    return result;
+}
+
+QVariant DBUtils::execQueryThroughQueryExecutor(QString queryStr, QueryBindValueList bindValues,
+                                                bool isShowErrorMessageOnError, QString connectionName,
+                                                bool needFullResult)
+{
+    QVariant answer;
+    emit execQuerySignal(answer, QStringLiteral("NATIVE %1").arg(queryStr), true, bindValues, QueryBindValueList(),
+                         isShowErrorMessageOnError, false, connectionName, needFullResult);
+    return answer;
+}
+
+// ---- error messages ------------------------------------------------------------------
+
+void DBUtils::loadErrorCodes()
+{
+    if (!systemUtils)
+        return;
+    QString path = systemUtils->getModelsDir(1) + QLatin1Char('/') + QLatin1String(errorCodesFileName);
+    if (!systemUtils->findFile(path))
+        path = systemUtils->getModelsDir(0) + QLatin1Char('/') + QLatin1String(errorCodesFileName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't open error codes file" << path;
+        return;
+    }
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(file.readAll(), &message, &line, &column)) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't parse file" << path << "error" << message << "at" << line
+                                   << "column" << column;
+        file.close();
+        return;
+    }
+    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        const QDomElement element = node.toElement();
+        m_errorCodes.insert(element.attribute(QStringLiteral("code")), element.attribute(QStringLiteral("message")));
+    }
+    file.close();
+}
+
+QString DBUtils::getErrorCodeMessage(QString errorCode) const
+{
+    return m_errorCodes.value(errorCode);
+}
+
+QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasFields,
+                                  QList<QString> skipThisErrors, QVariantMap &lastErrorStrings)
+{
+    const QSqlError error = query.lastError();
+    const QString lastQuery = query.lastQuery();
+    const QString driverText = error.driverText();
+    const QString databaseText = error.databaseText();
+    QString errorCode = error.nativeErrorCode();
+    if (errorCode.isEmpty() && databaseText.contains(QLatin1Char('(')))
+        errorCode = databaseText.mid(databaseText.lastIndexOf(QLatin1Char('(')) + 1, 5);
+
+    lastErrorStrings.insert(QStringLiteral("lastExecutedQueryString"), lastQuery);
+    lastErrorStrings.insert(QStringLiteral("lastErrorDriverText"), driverText);
+    lastErrorStrings.insert(QStringLiteral("lastErrorDatabaseText"), databaseText);
+    lastErrorStrings.insert(QStringLiteral("lastErrorCode"), errorCode);
+
+    const int numericCode = errorCode.toInt();
+    QString kind;
+    if (numericCode == 23503)
+        kind = QStringLiteral("haveLinks");
+    else if (numericCode == 23505)
+        kind = QStringLiteral("haveUniques");
+    if (skipThisErrors.contains(kind))
+        return kind;
+
+    const QString headline = fromUtf8("Возникла ошибка (код ошибки: ") + errorCode + QLatin1Char(')');
+    const QString defaultText = fromUtf8("Свяжитесь со специалистом для выявления источника данной ошибки");
+    auto tableText = [&]() { return m_errorCodes.contains(errorCode) ? m_errorCodes.value(errorCode) : defaultText; };
+
+    QString userText;
+    if (numericCode == 23503) {
+        QString part = textBetween(databaseText, fromUtf8("ОШИБКА: "), fromUtf8(" в таблице")).trimmed();
+        if (part.isEmpty())
+            part = textBetween(databaseText, QStringLiteral("ERROR: "), QStringLiteral(" on table")).trimmed();
+        const QString upper = part.toUpper();
+        if (upper.contains(QLatin1String("INSERT")) && upper.contains(QLatin1String("UPDATE")))
+            userText = fromUtf8("Неверное значение для ссылки (внешнего ключа) при выполнении добавления или "
+                                "изменения записи");
+        else
+            userText = tableText();
+    } else if (numericCode == 23505 && !aliasFields.isEmpty()) {
+        QString keyPart = textBetween(databaseText, fromUtf8("Ключ \"("), fromUtf8(")\" уже существует"));
+        if (keyPart.isEmpty())
+            keyPart = textBetween(databaseText, QStringLiteral("Key ("), QStringLiteral(") already exists"));
+        if (keyPart.isEmpty()) {
+            userText = tableText();
+        } else {
+            const QStringList pieces = keyPart.split(QStringLiteral(")=("));
+            const QString columns = pieces.value(0);
+            // Column names and values are user data in rich text.
+            const QString values = pieces.value(1).toHtmlEscaped();
+            if (!columns.contains(QLatin1Char(','))) {
+                const QString displayName = aliasFields.contains(columns) ? aliasFields.value(columns) : columns;
+                userText = fromUtf8("Поле <b>\"%1\"</b> содержит повторяющееся значение <b>\"%2\"</b>, которое "
+                                    "нарушает ограничение уникальности")
+                               .arg(displayName.toHtmlEscaped(), values);
+            } else {
+                QStringList names = columns.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+                for (QString &name : names) {
+                    name = name.trimmed();
+                    if (aliasFields.contains(name))
+                        name = aliasFields.value(name);
+                }
+                userText = fromUtf8("Поля <b>\"%1\"</b> содержат комбинацию повторяющихся значений <b>\"%2\"</b>, "
+                                    "которые нарушают ограничение уникальности")
+                               .arg(names.join(QStringLiteral(", ")).toHtmlEscaped(), values);
+            }
+        }
+    } else {
+        userText = tableText();
+    }
+
+    const QString separator(46, QLatin1Char('-'));
+    QString details = lastQuery + QLatin1Char('\n') + separator + QLatin1Char('\n') + userText + QLatin1Char('\n')
+        + separator + QLatin1Char('\n') + driverText + QLatin1Char('\n') + separator + QLatin1Char('\n')
+        + databaseText;
+    details.remove(QStringLiteral("<b>"));
+    details.remove(QStringLiteral("</b>"));
+
+    if (systemUtils)
+        systemUtils->showErrorMessage(headline, userText, details, QString(), 0, 3);
+    return QString();
+}
+
+bool DBUtils::showErrorMessage(QSqlQuery query)
+{
+    QVariantMap lastErrorStrings;
+    return showErrorMessage(query, QMap<QString, QString>(), QList<QString>(), lastErrorStrings).isEmpty();
+}
+
+int DBUtils::getLastConnectionErrors(QString hostName)
+{
+    int attempts = 0;
+    emit getLastConnectionErrorsSignal(hostName, &attempts);
+    return attempts;
+}
+
+bool DBUtils::hasDuplicateConnection(DBSerial userId)
+{
+    bool result = false;
+    emit hasDuplicateConnectionSignal(userId, &result);
+    return result;
+}
+
+// ---- transactions ----------------------------------------------------------------------
+
+bool DBUtils::startTransaction(QString connectionName)
+{
+    return runSimpleOperation(QStringLiteral("startTransaction"), connectionName);
+}
+
+bool DBUtils::commitTransaction(QString connectionName)
+{
+    return runSimpleOperation(QStringLiteral("commitTransaction"), connectionName);
+}
+
+bool DBUtils::rollbackTransaction(QString connectionName)
+{
+    return runSimpleOperation(QStringLiteral("rollbackTransaction"), connectionName);
+}
+
+bool DBUtils::isHaveTransaction(QString connectionName)
+{
+    return runSimpleOperation(QStringLiteral("isHaveTransaction"), connectionName);
+}
+
+// ---- notifications, cache, files, server time ---------------------------------------
+
+bool DBUtils::subscribeToNotification(QString notificationName, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(keyNotificationName, notificationName);
+    return runSimpleOperation(QStringLiteral("subscribeToNotification"), connectionName, params);
+}
+
+bool DBUtils::unsubscribeFromNotification(QString notificationName, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(keyNotificationName, notificationName);
+    return runSimpleOperation(QStringLiteral("unsubscribeFromNotification"), connectionName, params);
+}
+
+QVariantList DBUtils::getCacheValues(QString version)
+{
+    QVariantList values;
+    QueryBindValueList bindValues;
+    bindValues << QueryBindValue(QStringLiteral("class_version"), version);
+    QSqlQuery query(getDb(defaultConnectionName));
+    if (execQuery(QStringLiteral("SELECT serialized_data FROM s_service.object_cache WHERE class_version = "
+                                 ":class_version"),
+                  bindValues, query)) {
+        while (query.next())
+            values.append(deserializeCacheValue(query.value(0).toString()));
+    }
+    clearQuery(query);
+    if (systemUtils)
+        systemUtils->refreshApplication();
+    return values;
+}
+
+void DBUtils::saveCacheValue(QString version, QString key, QVariant value)
+{
+    QueryBindValueList bindValues;
+    bindValues << QueryBindValue(QStringLiteral("class_version"), version)
+               << QueryBindValue(QStringLiteral("table_name"), key);
+    DBSerial id = 0;
+    {
+        QSqlQuery query(getDb(defaultConnectionName));
+        if (execQuery(QStringLiteral("SELECT id FROM s_service.object_cache WHERE class_version = :class_version "
+                                     "AND table_name = :table_name"),
+                      bindValues, query)
+            && query.first())
+            id = query.value(0).toULongLong();
+        clearQuery(query);
+    }
+    bindValues << QueryBindValue(QStringLiteral("serialized_data"), serializeCacheValue(value));
+    if (id != 0) {
+        bindValues << QueryBindValue(QStringLiteral("id"), QVariant::fromValue<DBSerial>(id));
+        execQuery(QStringLiteral("UPDATE s_service.object_cache SET serialized_data = :serialized_data WHERE id = :id"),
+                  bindValues, static_cast<DBSerial *>(nullptr));
+    } else {
+        execQuery(QStringLiteral("INSERT INTO s_service.object_cache(class_version, table_name, serialized_data) "
+                                 "VALUES (:class_version, :table_name, :serialized_data)"),
+                  bindValues, static_cast<DBSerial *>(nullptr));
+    }
+    if (systemUtils)
+        systemUtils->refreshApplication();
+}
+
+void DBUtils::clearCacheValue(QString version, QString key)
+{
+    QueryBindValueList bindValues;
+    bindValues << QueryBindValue(QStringLiteral("class_version"), version)
+               << QueryBindValue(QStringLiteral("table_name"), key);
+    DBSerial id = 0;
+    {
+        QSqlQuery query(getDb(defaultConnectionName));
+        if (execQuery(QStringLiteral("SELECT id FROM s_service.object_cache WHERE class_version = :class_version "
+                                     "AND table_name = :table_name"),
+                      bindValues, query)
+            && query.first())
+            id = query.value(0).toULongLong();
+        clearQuery(query);
+    }
+    if (id != 0) {
+        bindValues << QueryBindValue(QStringLiteral("id"), QVariant::fromValue<DBSerial>(id));
+        execQuery(QStringLiteral("DELETE FROM s_service.object_cache WHERE id = :id"), bindValues,
+                  static_cast<DBSerial *>(nullptr));
+    }
+    if (systemUtils)
+        systemUtils->refreshApplication();
+}
+
+quint32 DBUtils::addFileToDB(QString filePath, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(keyFilePath, filePath);
+    QVariantMap results;
+    if (!runSimpleOperation(QStringLiteral("addFileToDB"), connectionName, params, &results))
+        return 0;
+    return results.value(keyOid).toUInt();
+}
+
+bool DBUtils::getFileFromDB(quint32 oid, QString filePath, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(keyOid, QVariant::fromValue<quint32>(oid));
+    params.insert(keyFilePath, filePath);
+    return runSimpleOperation(QStringLiteral("getFileFromDB"), connectionName, params);
+}
+
+bool DBUtils::deleteFileFromDB(quint32 oid, QString connectionName)
+{
+    QVariantMap params;
+    params.insert(keyOid, QVariant::fromValue<quint32>(oid));
+    return runSimpleOperation(QStringLiteral("deleteFileFromDB"), connectionName, params);
+}
+
+QVariant DBUtils::getServerDateTime()
+{
+    QDateTime dateTime = QDateTime::currentDateTime();
+    QSqlQuery query(getDb(defaultConnectionName));
+    if (execQueryWithoutPrepare(QStringLiteral("SELECT current_timestamp AS current_datetime"), query)
+        && query.first())
+        dateTime = query.value(0).toDateTime();
+    return QVariant(dateTime);
+}
+
+// ---- driver creator plug-ins ------------------------------------------------------------
+
+void DBUtils::loadPlugins()
+{
+    if (!systemUtils)
+        return;
+    for (int storage : {1, 0})
+        loadPlugins(systemUtils->getDataStorageName(storage), systemUtils->getDataDir(storage));
+}
+
+void DBUtils::loadPlugins(QString dataStorageName, QString path)
+{
+    const QString pluginDir = QStringLiteral("%1/%2").arg(path, pluginsSubDir);
+    ZV_LOG(Log::Messages) << "DBUtils::Loading database driver creator plugins from data storage" << dataStorageName
+                          << "from path" << pluginDir;
+    QDir dir = QDir::current();
+    if (!dir.cd(pluginDir)) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't change dir" << pluginDir;
+        return;
+    }
+    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &fileInfo : files) {
+        if (!QLibrary::isLibrary(fileInfo.fileName()))
+            continue;
+        const QString filePath = fileInfo.absoluteFilePath();
+        ZV_LOG(Log::Messages) << "DBUtils::Load plugin" << filePath;
+        QPluginLoader loader(filePath);
+        QObject *instance = loader.instance();
+        if (!instance) {
+            ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't load plugin" << loader.errorString();
+            continue;
+        }
+        void *creator = instance->qt_metacast(DBUtilsDriverCreator_iid);
+        if (creator)
+            addDBUtilsDriverCreator(static_cast<DBUtilsDriverCreator *>(creator));
+        else
+            ZV_LOG(Log::ErrorMessages) << "DBUtils:: Skip plugin.";
+    }
+}
+
+void DBUtils::addDBUtilsDriverCreator(DBUtilsDriverCreator *creator)
+{
+    if (!creator || !dbThreadPool)
+        return;
+    const QString driverName = creator->getDriverName();
+    if (dbThreadPool->hasDriverCreator(driverName))
+        return;
+    ZV_LOG(Log::Messages) << "DBUtils::Add database driver creator" << driverName;
+    dbThreadPool->setDriverCreator(driverName, creator);
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "zvdb_global.h"
+#include "dbserial.h"
+#include "dboperation.h"
+#include "querybindvalue.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+class DBUtilsDriverCreator;
+class QSqlError;
+
+// The database facade: connections, queries, transactions, notifications,
+// the persistent cache and files in the database. Nothing here touches a
+// connection itself; every step is a DBOperation carried out on the worker
+// thread of its connection while the caller waits.
+class ZVDB_EXPORT DBUtils : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DBUtils(QObject *parent = nullptr);
+    ~DBUtils() override;
+
+    // The project database opened at start-up; log lines print it as "default".
+    static const QString defaultConnectionName;
+
+signals:
+    void getLastConnectionErrorsSignal(QString hostName, int *attempts);
+    void hasDuplicateConnectionSignal(DBSerial userId, bool *result);
+    void reconnectedDB();
+    void notification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
+    // Answered by the query executor, which must run inside the emission.
+    void execQuerySignal(QVariant &queryResultVariant, QString queryStr, bool isPrivilegeMode,
+                         QueryBindValueList constBindValues, QueryBindValueList replaceValues,
+                         bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
+                         bool needFullResult = false);
+
+public slots:
+    // ---- initialisation and operations --------------------------------------
+    virtual void init(bool fullInit = true);
+    void addModulesToScriptHelper();
+
+    virtual bool execDBOperation(DBOperationPointer operation, QVariantMap &results);
+    bool execDBOperation(DBOperationPointer operation);
+    // The entry for an operation in map form (an application server runs
+    // forwarded operations through it): the executed operation's map form.
+    QVariant execDBOperation(QVariantMap operationMap);
+
+    // ---- connections --------------------------------------------------------
+    bool openDB(QVariantMap params, QString &errorStr, QString connectionName = defaultConnectionName);
+    bool openDB(QString driver, QString hostName, int port, QString databaseName, QString userName,
+                QString password, QString &errorStr, QString connectionName = defaultConnectionName);
+    bool openDB(QString userName, QString password, QString &errorStr,
+                QString connectionName = defaultConnectionName);
+    QString checkDB(QString driver, QString hostName, int port, QString databaseName, QString _username,
+                    QString password);
+    void closeDB(QString connectionName = defaultConnectionName);
+    bool isConnected(QString connectionName = defaultConnectionName);
+    bool reconnectDB(QString connectionName = defaultConnectionName);
+    bool isReconnecting(QString connectionName = defaultConnectionName);
+    QSqlDatabase getDb(QString connectionName = defaultConnectionName);
+    QSqlDatabase *getDbLink(QString connectionName = defaultConnectionName);
+    QVariant getDbDriverHandle(QString connectionName = defaultConnectionName);
+
+    // ---- queries: single attempts (the return value asks for a retry) -------
+    bool prepareQuery(bool &result, QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                      bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
+    bool execQuery(bool &result, QSqlQuery &query, bool isShowErrorMessageOnError = true,
+                   QString connectionName = defaultConnectionName);
+    bool execPreparedQuery(bool &result, QueryBindValueList bindValues, QSqlQuery &query,
+                           bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
+    bool execQueryWithoutPrepare(bool &result, QString queryStr, QSqlQuery &query,
+                                 bool isShowErrorMessageOnError = true,
+                                 QString connectionName = defaultConnectionName);
+
+    // ---- queries: complete executions (the return value is success) --------
+    bool execQuery(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
+                   QString connectionName = defaultConnectionName);
+    bool execQuery(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                   bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
+    bool execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError = true,
+                           QString connectionName = defaultConnectionName);
+    bool execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
+                                 QString connectionName = defaultConnectionName);
+    bool execQuery(QString queryStr, DBSerial *id = nullptr, bool isShowErrorMessageOnError = true,
+                   QString connectionName = defaultConnectionName);
+    bool execQuery(QString queryStr, QueryBindValueList bindValues, DBSerial *id = nullptr,
+                   bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
+    void clearQuery(QSqlQuery &query, QString connectionName = defaultConnectionName);
+    void logBindValues(QueryBindValueList bindValues);
+    QStringList idListToStringList(QList<DBSerial> idList);
+    QVariant execQueryThroughQueryExecutor(QString queryStr, QueryBindValueList bindValues,
+                                           bool isShowErrorMessageOnError = true,
+                                           QString connectionName = defaultConnectionName,
+                                           bool needFullResult = false);
+
+    // ---- error messages -----------------------------------------------------
+    void loadErrorCodes();
+    QString showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasFields, QList<QString> skipThisErrors,
+                             QVariantMap &lastErrorStrings);
+    bool showErrorMessage(QSqlQuery query);
+    int getLastConnectionErrors(QString hostName);
+    bool hasDuplicateConnection(DBSerial userId);
+    // The text an error code maps to, empty when the table does not name it.
+    QString getErrorCodeMessage(QString errorCode) const;
+
+    // ---- transactions: the answer is what the server said -------------------
+    bool startTransaction(QString connectionName = defaultConnectionName);
+    bool commitTransaction(QString connectionName = defaultConnectionName);
+    bool rollbackTransaction(QString connectionName = defaultConnectionName);
+    bool isHaveTransaction(QString connectionName = defaultConnectionName);
+
+    // ---- notifications, cache, files, server time ---------------------------
+    bool subscribeToNotification(QString notificationName, QString connectionName = defaultConnectionName);
+    bool unsubscribeFromNotification(QString notificationName, QString connectionName = defaultConnectionName);
+    virtual QVariantList getCacheValues(QString version);
+    virtual void saveCacheValue(QString version, QString key, QVariant value);
+    virtual void clearCacheValue(QString version, QString key);
+    quint32 addFileToDB(QString filePath, QString connectionName = defaultConnectionName);
+    bool getFileFromDB(quint32 oid, QString filePath, QString connectionName = defaultConnectionName);
+    bool deleteFileFromDB(quint32 oid, QString connectionName = defaultConnectionName);
+    virtual QVariant getServerDateTime();
+
+    // ---- driver creator plug-ins --------------------------------------------
+    void loadPlugins();
+    void loadPlugins(QString dataStorageName, QString path);
+    void addDBUtilsDriverCreator(DBUtilsDriverCreator *creator);
+
+private:
+    enum AttemptKind { PrepareAttempt, ExecAttempt };
+    bool handleAttempt(DBOperationPointer operation, bool &result, QSqlQuery &query, AttemptKind kind,
+                       bool isShowErrorMessageOnError, const QString &connectionName);
+    bool prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                        bool isShowErrorMessageOnError, const QString &connectionName);
+    bool execInternal(QString queryStr, QueryBindValueList bindValues, DBSerial *id,
+                      bool isShowErrorMessageOnError, const QString &connectionName);
+    bool runSimpleOperation(const QString &operationName, const QString &connectionName,
+                            const QVariantMap &params = QVariantMap(), QVariantMap *results = nullptr);
+
+    bool m_reconnectRefused = false;
+    bool m_reconnecting = false;
+    QMap<QString, QString> m_errorCodes;
+};
+
+ZVDB_EXPORT extern DBUtils *dbUtils;
+
+// Whether a failed step lost the connection (and so may be retried after a
+// reconnection) rather than failing on the server.
+ZVDB_EXPORT bool isConnectionLostError(const QSqlError &error, bool preparation);
+
+// The text form of a persistent cache value and back.
+ZVDB_EXPORT QString serializeCacheValue(const QVariant &value);
+ZVDB_EXPORT QVariant deserializeCacheValue(const QString &text);
+

@@ -1,0 +1,5 @@
+#include "dbutilsdrivercreator.h"
+
+DBUtilsDriverCreator::DBUtilsDriverCreator() = default;
+
+DBUtilsDriverCreator::~DBUtilsDriverCreator() = default;

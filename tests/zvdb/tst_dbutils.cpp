@@ -1,0 +1,840 @@
+// DBUtils against the throwaway PostgreSQL server: connections, bind
+// values, failures and their messages, transactions, notifications,
+// reconnection, the persistent cache and files in the database.
+
+#include "dbtestenv.h"
+
+#include "dbthreadpool.h"
+#include "dbutils.h"
+#include "log.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+// The other connection of the tests, besides the default one.
+const QString otherConnection = QStringLiteral("other");
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+}
+
+class DBUtilsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void openDBReportsMissingParameter_data();
+    void openDBReportsMissingParameter();
+    void openDBWithoutDriverCreatorGivesEmptyError();
+    void openDBWithWrongPasswordReportsServerTextButNeverThePassword();
+    void checkDBAnswers();
+    void closeDBEndsTheConnection();
+    void standardConformingStringsIsOnWhateverTheServerSays();
+
+    void namedBindValuesOfEveryType_data();
+    void namedBindValuesOfEveryType();
+    void bindValuesAreBoundByNameInListOrder();
+    void execQueryWithIdReadsTheFirstColumn();
+    void bindValuesAreLoggedShortOrFull();
+    void failingStatementIsReportedOnceWithMappedCode();
+    void failingStatementWithoutMessageStillRollsBack();
+    void failureOnNamedConnectionLeavesDefaultTransactionAlone();
+    void constraintViolationTexts_data();
+    void constraintViolationTexts();
+    void silencedErrorKindIsReturnedAndNotShown();
+
+    void transactionOnNamedConnectionIsInvisibleUntilCommit();
+    void rollbackDiscardsTheWork();
+    void transactionsDoNotNest();
+    void refusedCommitIsReported();
+
+    void notificationArrivesAsMap_data();
+    void notificationArrivesAsMap();
+    void twoChannelsOnOneConnectionEachArriveOnce();
+    void subscribingOnClosedConnectionFails();
+
+    void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
+    void callsFromAnotherThreadGiveTheSameResults();
+
+    void cacheValuesRoundTrip();
+    void fileRoundTripIsByteForByte();
+    void fileOperationsWithoutDriverCreatorFail();
+    void serverDateTimeComesFromTheServer();
+
+private:
+    QSqlQuery queryOn(const QString &connectionName) { return QSqlQuery(dbUtils->getDb(connectionName)); }
+
+    zvtest::TestDatabase m_db{QStringLiteral("zvdb")};
+};
+
+void DBUtilsTest::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvdbtest::initGlobals(Log::Default);
+    QString error;
+    QVERIFY2(m_db.create(&error), qPrintable(error));
+    QVERIFY2(m_db.runSql(QStringLiteral(
+                             "CREATE SCHEMA s_service;"
+                             "CREATE TABLE s_service.object_cache(id bigserial PRIMARY KEY, class_version text, "
+                             "  table_name text, serialized_data text);"
+                             "CREATE TABLE t_items(id serial PRIMARY KEY, name text);"
+                             "CREATE TABLE t_unique(code text UNIQUE, a text, b text, UNIQUE (a, b));"
+                             "CREATE TABLE t_parent(id int PRIMARY KEY);"
+                             "CREATE TABLE t_child(id int, parent int REFERENCES t_parent(id));"
+                             "INSERT INTO t_parent VALUES (1); INSERT INTO t_child VALUES (1, 1);"
+                             "CREATE TABLE t_deferred(code text UNIQUE DEFERRABLE INITIALLY DEFERRED);"),
+                         &error),
+             qPrintable(error));
+    zvdbtest::setProjectDatabase(m_db.name());
+    QVERIFY2(zvdbtest::openConnection(m_db.name(), DBUtils::defaultConnectionName, &error), qPrintable(error));
+    QVERIFY2(zvdbtest::openConnection(m_db.name(), otherConnection, &error), qPrintable(error));
+}
+
+void DBUtilsTest::cleanupTestCase()
+{
+    if (!dbUtils)
+        return;
+    dbUtils->closeDB(otherConnection);
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+}
+
+void DBUtilsTest::init()
+{
+    m_db.runSql(QStringLiteral("TRUNCATE t_items, t_unique, t_deferred, s_service.object_cache"));
+    zvdbtest::takeLogLines();
+}
+
+// ---- connections ----------------------------------------------------------------
+
+void DBUtilsTest::openDBReportsMissingParameter_data()
+{
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("logged");
+
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    QVariantMap all;
+    all.insert(QStringLiteral("driver"), QStringLiteral("QPSQL"));
+    all.insert(QStringLiteral("hostName"), server.host);
+    all.insert(QStringLiteral("port"), server.port);
+    all.insert(QStringLiteral("databaseName"), m_db.name());
+
+    // An empty host is reported first even when everything else is missing too.
+    QVariantMap noneGiven;
+    noneGiven.insert(QStringLiteral("hostName"), QString());
+    noneGiven.insert(QStringLiteral("port"), 0);
+    noneGiven.insert(QStringLiteral("driver"), QString());
+    noneGiven.insert(QStringLiteral("databaseName"), QString());
+    QTest::newRow("host first") << noneGiven << utf8("имя хоста") << "Can't found host name";
+    // A port present and 0 wins over the project's port.
+    QVariantMap portZero = all;
+    portZero.insert(QStringLiteral("port"), 0);
+    QTest::newRow("port 0") << portZero << utf8("номер порта") << "Can't found port number";
+    QVariantMap noDriver = all;
+    noDriver.insert(QStringLiteral("driver"), QString());
+    QTest::newRow("driver") << noDriver << utf8("драйвер базы данных") << "Can't found database driver";
+    QVariantMap noDatabase = all;
+    noDatabase.insert(QStringLiteral("databaseName"), QString());
+    QTest::newRow("database") << noDatabase << utf8("имя базы данных") << "Can't found database name";
+}
+
+void DBUtilsTest::openDBReportsMissingParameter()
+{
+    QFETCH(QVariantMap, params);
+    QFETCH(QString, missing);
+    QFETCH(QString, logged);
+
+    QString errorStr = QStringLiteral("left over");
+    QVERIFY(!dbUtils->openDB(params, errorStr, QStringLiteral("missing")));
+    QCOMPARE(errorStr, utf8("Ошибка подключения к базе данных\nНе задан необходимый параметр подключения: ") + missing);
+    QVERIFY(zvdbtest::takeLogLines().join('\n').contains(QStringLiteral("DBUtils::DBOperation::") + logged));
+    dbUtils->closeDB(QStringLiteral("missing"));
+}
+
+void DBUtilsTest::openDBWithoutDriverCreatorGivesEmptyError()
+{
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    QString errorStr = QStringLiteral("left over");
+    QVERIFY(!dbUtils->openDB(QStringLiteral("QNOSUCHDRIVER"), server.host, server.port, m_db.name(), server.user,
+                             server.password, errorStr, QStringLiteral("nodriver")));
+    QVERIFY(errorStr.isEmpty());
+    QVERIFY(zvdbtest::takeLogLines().join('\n').contains(
+        QStringLiteral("DBUtils::DBOperation::Can't found database driver")));
+    dbUtils->closeDB(QStringLiteral("nodriver"));
+}
+
+void DBUtilsTest::openDBWithWrongPasswordReportsServerTextButNeverThePassword()
+{
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    const QString wrongPassword = QStringLiteral("wrong-secret-4711");
+    const QString name = QStringLiteral("wrongpassword");
+    QString errorStr;
+    QVERIFY(!dbUtils->openDB(QStringLiteral("QPSQL"), server.host, server.port, m_db.name(), server.user,
+                             wrongPassword, errorStr, name));
+    const QStringList errorLines = errorStr.split('\n');
+    QCOMPARE(errorLines.value(0), utf8("Ошибка подключения к базе данных"));
+    QVERIFY2(errorLines.value(1).startsWith(utf8("Сообщение БД: ")), qPrintable(errorStr));
+    QVERIFY(!dbUtils->isConnected(name));
+
+    // A successful open clears a text the caller passed in.
+    errorStr = QStringLiteral("left over");
+    QVERIFY(dbUtils->openDB(QStringLiteral("QPSQL"), server.host, server.port, m_db.name(), server.user,
+                            server.password, errorStr, name));
+    QVERIFY(errorStr.isEmpty());
+    QVERIFY(dbUtils->isConnected(name));
+    dbUtils->closeDB(name);
+
+    const QString log = zvdbtest::takeLogLines().join('\n');
+    QVERIFY(log.contains(QStringLiteral("DBUtils::DBOperation::Connect to DB")));
+    QVERIFY(!log.contains(wrongPassword));
+    if (!server.password.isEmpty())
+        QVERIFY(!log.contains(server.password));
+}
+
+void DBUtilsTest::checkDBAnswers()
+{
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    QCOMPARE(dbUtils->checkDB(QStringLiteral("QNOSUCHDRIVER"), server.host, server.port, m_db.name(), server.user,
+                              server.password),
+             utf8("Ошибка подключения к базе данных\nНе найден драйвер: QNOSUCHDRIVER"));
+    const QString refused = dbUtils->checkDB(QStringLiteral("QPSQL"), server.host, server.port, m_db.name(),
+                                             server.user, QStringLiteral("wrong-secret-4711"));
+    QVERIFY2(refused.split('\n').value(1).startsWith(utf8("Сообщение БД: ")), qPrintable(refused));
+    QCOMPARE(dbUtils->checkDB(QStringLiteral("QPSQL"), server.host, server.port, m_db.name(), server.user,
+                              server.password),
+             QString());
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("testDb")));
+    QVERIFY(!zvdbtest::takeLogLines().join('\n').contains(QStringLiteral("wrong-secret-4711")));
+}
+
+void DBUtilsTest::closeDBEndsTheConnection()
+{
+    const QString name = QStringLiteral("shortlived");
+    // Looking at a name that was never used creates no thread.
+    QVERIFY(!dbUtils->getDb(name).isValid());
+    QVERIFY(!zvdbtest::takeLogLines().join('\n').contains(QStringLiteral("Creating thread")));
+
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(dbUtils->getDb(name).isOpen());
+    QVERIFY(QSqlDatabase::contains(name));
+    dbUtils->closeDB(name);
+    QVERIFY(!dbUtils->getDb(name).isValid());
+    QVERIFY(!QSqlDatabase::contains(name));
+    // The next operation starts a fresh thread whose database was never opened.
+    QVERIFY(!dbUtils->isConnected(name));
+    const QString log = zvdbtest::takeLogLines().join('\n');
+    QCOMPARE(log.count(QStringLiteral("DBThreadPool::Creating thread for connection")), 2);
+    QVERIFY(log.contains(QStringLiteral("DBThreadPool::Executing waiting loop...")));
+    QVERIFY(log.contains(QStringLiteral("DBThreadPool::Executing thread")));
+    dbUtils->closeDB(name);
+}
+
+void DBUtilsTest::standardConformingStringsIsOnWhateverTheServerSays()
+{
+    m_db.runSql(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(m_db.name()));
+    const QString name = QStringLiteral("conforming");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QSqlQuery query = queryOn(name);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT current_setting('standard_conforming_strings'), 'a\\b'"),
+                               query, true, name));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("on"));
+    QCOMPARE(query.value(1).toString(), QStringLiteral("a\\b"));
+    dbUtils->clearQuery(query, name);
+    dbUtils->closeDB(name);
+    m_db.runSql(QStringLiteral("ALTER DATABASE %1 RESET standard_conforming_strings").arg(m_db.name()));
+}
+
+// ---- queries ------------------------------------------------------------------------
+
+void DBUtilsTest::namedBindValuesOfEveryType_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("sqlType");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("int") << QVariant(42) << "integer" << QVariant(42);
+    QTest::newRow("64-bit") << QVariant(Q_INT64_C(1) << 40) << "bigint" << QVariant(Q_INT64_C(1) << 40);
+    QTest::newRow("id above 2^63") << QVariant::fromValue<DBSerial>(Q_UINT64_C(18446744073709551615)) << "numeric"
+                                   << QVariant(QStringLiteral("18446744073709551615"));
+    QTest::newRow("double") << QVariant(1.25) << "double precision" << QVariant(1.25);
+    QTest::newRow("bool") << QVariant(true) << "boolean" << QVariant(true);
+    QTest::newRow("quotes and backslash stay data")
+        << QVariant(QStringLiteral("O'Neil \\' ; DROP TABLE t_items; --")) << "text"
+        << QVariant(QStringLiteral("O'Neil \\' ; DROP TABLE t_items; --"));
+    QTest::newRow("cyrillic") << QVariant(utf8("Справочник.Пользователи")) << "text"
+                              << QVariant(utf8("Справочник.Пользователи"));
+    QTest::newRow("date") << QVariant(QDate(2026, 12, 17)) << "date" << QVariant(QDate(2026, 12, 17));
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678)))
+                                   << "timestamp" << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678)));
+    QTest::newRow("time") << QVariant(QTime(23, 59, 58)) << "time" << QVariant(QTime(23, 59, 58));
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    QTest::newRow("bytes") << QVariant(bytes) << "bytea" << QVariant(bytes);
+    QTest::newRow("null") << QVariant(QVariant::String) << "text" << QVariant();
+    QTest::newRow("invalid") << QVariant() << "integer" << QVariant();
+}
+
+void DBUtilsTest::namedBindValuesOfEveryType()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, sqlType);
+    QFETCH(QVariant, expected);
+
+    // Stored and read back, so the value crosses the connection both ways.
+    m_db.runSql(QStringLiteral("DROP TABLE IF EXISTS t_binds; CREATE TABLE t_binds(v %1)").arg(sqlType));
+    QueryBindValueList bindValues{QueryBindValue(QStringLiteral("v"), value)};
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_binds(v) VALUES (:v)"), bindValues));
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    // Numeric values come back as doubles, so the exact digits are compared as text.
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT v, v IS NULL, v::text FROM t_binds"), query));
+    QVERIFY(query.next());
+    if (!expected.isValid()) {
+        QVERIFY(query.value(1).toBool());
+    } else if (expected.type() == QVariant::String && sqlType == QLatin1String("numeric")) {
+        QCOMPARE(query.value(2).toString(), expected.toString());
+    } else {
+        QVariant actual = query.value(0);
+        QVERIFY(actual.convert(expected.userType()));
+        QCOMPARE(actual, expected);
+    }
+    dbUtils->clearQuery(query);
+}
+
+void DBUtilsTest::bindValuesAreBoundByNameInListOrder()
+{
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    const QueryBindValueList bindValues{QueryBindValue(QStringLiteral("b"), QVariant()),
+                                        QueryBindValue(QStringLiteral("a"), 1),
+                                        QueryBindValue(QStringLiteral("c"), 2)};
+    // A name the statement does not use is handed over all the same.
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int), CAST(:b AS int) IS NULL"), bindValues, query));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+    QVERIFY(query.value(1).toBool());
+
+    // A prepared statement runs again with new values without being prepared again.
+    QVERIFY(dbUtils->execPreparedQuery({QueryBindValue(QStringLiteral("a"), 7), QueryBindValue(QStringLiteral("b"), 8)},
+                                       query));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 7);
+    QVERIFY(!query.value(1).toBool());
+    dbUtils->clearQuery(query);
+}
+
+void DBUtilsTest::execQueryWithIdReadsTheFirstColumn()
+{
+    DBSerial id = 5;
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:v AS text)"),
+                               {QueryBindValue(QStringLiteral("v"), QStringLiteral("18446744073709551615"))}, &id));
+    QCOMPARE(id, Q_UINT64_C(18446744073709551615));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 'no number'"), &id));
+    QCOMPARE(id, DBSerial(0));
+    id = 9;
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 1 WHERE false"), &id));
+    QCOMPARE(id, DBSerial(9));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('x')")));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{QStringLiteral("1")});
+}
+
+void DBUtilsTest::bindValuesAreLoggedShortOrFull()
+{
+    const QString exact(36, QLatin1Char('x'));
+    const QString longer = exact + QLatin1Char('y');
+    const QueryBindValueList bindValues{QueryBindValue(QStringLiteral("exact"), exact),
+                                        QueryBindValue(QStringLiteral("longer"), longer),
+                                        QueryBindValue(QStringLiteral("nothing"), QVariant())};
+    logLevel = Log::QueriesShortBinds;
+    dbUtils->logBindValues(bindValues);
+    QStringList lines = zvdbtest::takeLogLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).endsWith(QStringLiteral("\"exact\" \"%1\"").arg(exact)));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral("\"longer\" \"%1...\"").arg(exact)));
+    QVERIFY(lines.at(2).endsWith(QStringLiteral("\"nothing\" \"\"")));
+    QVERIFY(lines.at(0).contains(QStringLiteral("[QueriesShortBinds]")));
+
+    logLevel = Log::QueriesBinds;
+    dbUtils->logBindValues(bindValues);
+    lines = zvdbtest::takeLogLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(1).contains(longer));
+    QVERIFY(lines.at(1).contains(QStringLiteral("QVariant(QString")));
+    logLevel = Log::Default;
+}
+
+void DBUtilsTest::failingStatementIsReportedOnceWithMappedCode()
+{
+    logLevel = Log::Default | Log::Queries;
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QSignalSpy asked(systemUtils, &SystemUtils::showQuestionMessageInGui);
+    const QString sql = QStringLiteral("SELECT name FROM t_no_such_table WHERE id = :id");
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(!dbUtils->execQuery(sql, {QueryBindValue(QStringLiteral("id"), 1)}, query));
+    logLevel = Log::Default;
+
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(asked.count(), 0);
+    const QList<QVariant> message = shown.takeFirst();
+    QCOMPARE(message.at(0).toString(), utf8("Возникла ошибка (код ошибки: 42P01)"));
+    QCOMPARE(message.at(1).toString(), dbUtils->getErrorCodeMessage(QStringLiteral("42P01")));
+    QVERIFY(!message.at(1).toString().isEmpty());
+    const QString details = message.at(2).toString();
+    QVERIFY(details.startsWith(sql));
+    QVERIFY(details.contains(query.lastError().driverText()));
+    QVERIFY(details.contains(QStringLiteral("t_no_such_table")));
+    QCOMPARE(message.at(5).toInt(), 3);
+
+    const QString log = zvdbtest::takeLogLines().join('\n');
+    QCOMPARE(log.count(QStringLiteral("DBUtils::Prepare error")) + log.count(QStringLiteral("DBUtils::Exec error")), 1);
+    QVERIFY(log.contains(QStringLiteral("DBUtils::Exec query (with binds):")));
+}
+
+void DBUtilsTest::failingStatementWithoutMessageStillRollsBack()
+{
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QVERIFY(dbUtils->startTransaction());
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('lost')")));
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1/0"), nullptr, false));
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(!dbUtils->isHaveTransaction());
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{QStringLiteral("0")});
+
+    // With the log level 0 nothing is shown either, even when asked for.
+    const int level = logLevel;
+    logLevel = 0;
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1/0")));
+    logLevel = level;
+    QCOMPARE(shown.count(), 0);
+}
+
+void DBUtilsTest::failureOnNamedConnectionLeavesDefaultTransactionAlone()
+{
+    QVERIFY(dbUtils->startTransaction());
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('kept')")));
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1/0"), nullptr, false, otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(dbUtils->isHaveTransaction());
+    QVERIFY(dbUtils->commitTransaction());
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT name FROM t_items")), QStringList{QStringLiteral("kept")});
+}
+
+void DBUtilsTest::constraintViolationTexts_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QVariantMap>("aliases");
+    QTest::addColumn<QString>("expected");
+
+    QVariantMap codeAlias;
+    codeAlias.insert(QStringLiteral("code"), utf8("Код"));
+    QVariantMap aAlias;
+    aAlias.insert(QStringLiteral("a"), utf8("Поле А"));
+
+    QTest::newRow("one column with its alias")
+        << "INSERT INTO t_unique(code) VALUES ('A1')" << "INSERT INTO t_unique(code) VALUES ('A1')" << codeAlias
+        << utf8("Поле <b>\"Код\"</b> содержит повторяющееся значение <b>\"A1\"</b>, которое нарушает ограничение "
+                "уникальности");
+    QTest::newRow("two columns, one alias")
+        << "INSERT INTO t_unique(a, b) VALUES ('x', 'y')" << "INSERT INTO t_unique(a, b) VALUES ('x', 'y')" << aAlias
+        << utf8("Поля <b>\"Поле А, b\"</b> содержат комбинацию повторяющихся значений <b>\"x, y\"</b>, которые "
+                "нарушают ограничение уникальности");
+    QTest::newRow("markup in the value is shown as text")
+        << "INSERT INTO t_unique(code) VALUES ('<i>&')" << "INSERT INTO t_unique(code) VALUES ('<i>&')" << codeAlias
+        << utf8("Поле <b>\"Код\"</b> содержит повторяющееся значение <b>\"&lt;i&gt;&amp;\"</b>, которое нарушает "
+                "ограничение уникальности");
+    QTest::newRow("no aliases: the table's text")
+        << "INSERT INTO t_unique(code) VALUES ('A1')" << "INSERT INTO t_unique(code) VALUES ('A1')" << QVariantMap()
+        << "table:23505";
+    QTest::newRow("reference to a missing record")
+        << QString() << "INSERT INTO t_child VALUES (2, 99)" << QVariantMap()
+        << utf8("Неверное значение для ссылки (внешнего ключа) при выполнении добавления или изменения записи");
+    QTest::newRow("deleting a referenced record: the table's text")
+        << QString() << "DELETE FROM t_parent" << QVariantMap() << "table:23503";
+}
+
+void DBUtilsTest::constraintViolationTexts()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, failing);
+    QFETCH(QVariantMap, aliases);
+    QFETCH(QString, expected);
+
+    if (!setup.isEmpty())
+        QVERIFY(dbUtils->execQuery(setup));
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QVERIFY(!dbUtils->execQuery(failing, query, false));
+    QCOMPARE(shown.count(), 0);
+
+    QMap<QString, QString> aliasFields;
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+        aliasFields.insert(it.key(), it.value().toString());
+    QVariantMap lastErrorStrings;
+    QCOMPARE(dbUtils->showErrorMessage(query, aliasFields, {}, lastErrorStrings), QString());
+    QCOMPARE(shown.count(), 1);
+    const QString code = lastErrorStrings.value(QStringLiteral("lastErrorCode")).toString();
+    if (expected.startsWith(QLatin1String("table:"))) {
+        QCOMPARE(code, expected.mid(6));
+        expected = dbUtils->getErrorCodeMessage(code);
+    }
+    QCOMPARE(shown.first().at(1).toString(), expected);
+    // The details carry the same text without the bold marks.
+    QVERIFY(!shown.first().at(2).toString().contains(QStringLiteral("<b>")));
+    QCOMPARE(lastErrorStrings.value(QStringLiteral("lastExecutedQueryString")).toString(), failing);
+    dbUtils->clearQuery(query);
+}
+
+void DBUtilsTest::silencedErrorKindIsReturnedAndNotShown()
+{
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_unique(code) VALUES ('A1')")));
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("INSERT INTO t_unique(code) VALUES ('A1')"), query, false));
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QVariantMap lastErrorStrings;
+    QCOMPARE(dbUtils->showErrorMessage(query, {}, {QStringLiteral("haveUniques")}, lastErrorStrings),
+             QStringLiteral("haveUniques"));
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(lastErrorStrings.value(QStringLiteral("lastErrorCode")).toString(), QStringLiteral("23505"));
+    QVERIFY(lastErrorStrings.value(QStringLiteral("lastErrorDatabaseText")).toString().contains(QStringLiteral("A1")));
+    QVERIFY(!lastErrorStrings.value(QStringLiteral("lastErrorDriverText")).toString().isEmpty());
+    dbUtils->clearQuery(query);
+}
+
+// ---- transactions --------------------------------------------------------------------
+
+void DBUtilsTest::transactionOnNamedConnectionIsInvisibleUntilCommit()
+{
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction());
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES (:name)"),
+                               {QueryBindValue(QStringLiteral("name"), QStringLiteral("pending"))}, nullptr, true,
+                               otherConnection));
+
+    // Neither the default connection nor an outside session sees it yet.
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT count(*) FROM t_items"), query));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 0);
+    dbUtils->clearQuery(query);
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{QStringLiteral("0")});
+
+    QVERIFY(dbUtils->commitTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT name FROM t_items")), QStringList{QStringLiteral("pending")});
+}
+
+void DBUtilsTest::rollbackDiscardsTheWork()
+{
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('gone')"), nullptr, true,
+                               otherConnection));
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{QStringLiteral("0")});
+    // Without a transaction a commit or rollback issues nothing and succeeds.
+    zvdbtest::takeLogLines();
+    QVERIFY(dbUtils->commitTransaction(otherConnection));
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+    const QString log = zvdbtest::takeLogLines().join('\n');
+    QVERIFY(!log.contains(QStringLiteral("DBUtils::DBOperation::Commit transaction")));
+    QVERIFY(!log.contains(QStringLiteral("DBUtils::DBOperation::Rollback transaction")));
+}
+
+void DBUtilsTest::transactionsDoNotNest()
+{
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('one')"), nullptr, true,
+                               otherConnection));
+    QVERIFY(dbUtils->commitTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{QStringLiteral("1")});
+    const QString log = zvdbtest::takeLogLines().join('\n');
+    QCOMPARE(log.count(QStringLiteral("DBUtils::DBOperation::Start transaction")), 1);
+    QCOMPARE(log.count(QStringLiteral("DBUtils::DBOperation::Commit transaction")), 1);
+
+    // Opening the connection again ends what was asked of the old session.
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(zvdbtest::openConnection(m_db.name(), otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+}
+
+void DBUtilsTest::refusedCommitIsReported()
+{
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_deferred VALUES ('twice'), ('twice')"), nullptr, true,
+                               otherConnection));
+    // The deferred constraint is checked at commit, which the server refuses.
+    QVERIFY(!dbUtils->commitTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_deferred")), QStringList{QStringLiteral("0")});
+    QVERIFY(zvdbtest::takeLogLines().join('\n').contains(QStringLiteral("DBUtils::DBOperation::Can't commit transaction")));
+    // The connection goes on working.
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_deferred VALUES ('once')"), nullptr, true,
+                               otherConnection));
+}
+
+// ---- notifications -------------------------------------------------------------------
+
+void DBUtilsTest::notificationArrivesAsMap_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QVariantMap>("expected");
+
+    QVariantMap json;
+    json.insert(QStringLiteral("alias"), utf8("АктивныеПользователи"));
+    json.insert(QStringLiteral("operation"), QStringLiteral("INSERT"));
+    json.insert(QStringLiteral("id_record"), 5);
+    QTest::newRow("JSON object")
+        << utf8("{\"alias\": \"АктивныеПользователи\", \"operation\": \"INSERT\", \"id_record\": 5}") << json;
+    QVariantMap plain;
+    plain.insert(QStringLiteral("payload"), QStringLiteral("plain text"));
+    QTest::newRow("plain text") << "plain text" << plain;
+    QVariantMap emptyObject;
+    emptyObject.insert(QStringLiteral("payload"), QStringLiteral("{}"));
+    QTest::newRow("empty object") << "{}" << emptyObject;
+    QVariantMap empty;
+    empty.insert(QStringLiteral("payload"), QString());
+    QTest::newRow("empty") << "" << empty;
+}
+
+void DBUtilsTest::notificationArrivesAsMap()
+{
+    QFETCH(QString, payload);
+    QFETCH(QVariantMap, expected);
+
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_channel")));
+    QSignalSpy spy(dbUtils, &DBUtils::notification);
+    m_db.runSql(QStringLiteral("SELECT pg_notify('zvtest_channel', '%1')").arg(payload));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 30000);
+    QCOMPARE(spy.first().at(0).toString(), QStringLiteral("zvtest_channel"));
+    QCOMPARE(spy.first().at(1).value<QSqlDriver::NotificationSource>(), QSqlDriver::OtherSource);
+    const QVariantMap map = spy.first().at(2).toMap();
+    QCOMPARE(map.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(map.value(it.key()).toString(), it.value().toString());
+    QVERIFY(dbUtils->unsubscribeFromNotification(QStringLiteral("zvtest_channel")));
+}
+
+void DBUtilsTest::twoChannelsOnOneConnectionEachArriveOnce()
+{
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_first"), otherConnection));
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_second"), otherConnection));
+    QSignalSpy spy(dbUtils, &DBUtils::notification);
+    m_db.runSql(QStringLiteral("SELECT pg_notify('zvtest_first', 'a'); SELECT pg_notify('zvtest_second', 'b');"
+                               "SELECT pg_notify('zvtest_unsubscribed', 'c');"));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 30000);
+    // A marker sent last: once it is here, nothing else is still on its way.
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_marker"), otherConnection));
+    m_db.runSql(QStringLiteral("SELECT pg_notify('zvtest_marker', '')"));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 30000);
+    QStringList names;
+    for (const QList<QVariant> &arguments : qAsConst(spy))
+        names << arguments.at(0).toString();
+    QCOMPARE(names, (QStringList{QStringLiteral("zvtest_first"), QStringLiteral("zvtest_second"),
+                                 QStringLiteral("zvtest_marker")}));
+    for (const char *name : {"zvtest_first", "zvtest_second", "zvtest_marker"})
+        QVERIFY(dbUtils->unsubscribeFromNotification(QLatin1String(name), otherConnection));
+}
+
+void DBUtilsTest::subscribingOnClosedConnectionFails()
+{
+    const QString name = QStringLiteral("neveropened");
+    QVERIFY(!dbUtils->subscribeToNotification(QStringLiteral("zvtest_channel"), name));
+    QVERIFY(!dbUtils->unsubscribeFromNotification(QStringLiteral("zvtest_channel"), name));
+    const QString log = zvdbtest::takeLogLines().join('\n');
+    QVERIFY(log.contains(QStringLiteral("Can't subscribe to notification")));
+    QVERIFY(log.contains(QStringLiteral(" - db is not open")));
+    dbUtils->closeDB(name);
+}
+
+// ---- reconnection and threads -----------------------------------------------------------
+
+void DBUtilsTest::endedBackendReconnectsOnNextQueryAndKeepsItsChannels()
+{
+    const QString name = QStringLiteral("victim");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_renewed"), name));
+    QSqlQuery query = queryOn(name);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_backend_pid()"), query, true, name));
+    QVERIFY(query.next());
+    const QString pid = query.value(0).toString();
+    dbUtils->clearQuery(query, name);
+
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+             QStringList{QStringLiteral("t")});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)),
+        QStringList{QStringLiteral("0")}, 30000);
+
+    // The question is answered "yes" when nothing shows it.
+    QSignalSpy reconnected(dbUtils, &DBUtils::reconnectedDB);
+    QSignalSpy asked(systemUtils, &SystemUtils::showQuestionMessageInGui);
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QSqlQuery again = queryOn(name);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_backend_pid()"), again, true, name));
+    QVERIFY(again.next());
+    QVERIFY(again.value(0).toString() != pid);
+    dbUtils->clearQuery(again, name);
+    QCOMPARE(reconnected.count(), 1);
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(!dbUtils->isReconnecting(name));
+
+    // The channel subscribed before the loss is subscribed again.
+    QSignalSpy notified(dbUtils, &DBUtils::notification);
+    m_db.runSql(QStringLiteral("SELECT pg_notify('zvtest_renewed', 'back')"));
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, 30000);
+    QCOMPARE(notified.first().at(2).toMap().value(QStringLiteral("payload")).toString(), QStringLiteral("back"));
+    dbUtils->closeDB(name);
+}
+
+void DBUtilsTest::callsFromAnotherThreadGiveTheSameResults()
+{
+    QSignalSpy refreshed(systemUtils, &SystemUtils::refreshWaitDialogInGui);
+    bool connected = false;
+    int count = -1;
+    QThread *thread = QThread::create([&]() {
+        connected = dbUtils->isConnected();
+        QSqlQuery query(dbUtils->getDb());
+        if (dbUtils->execQuery(QStringLiteral("SELECT count(*) FROM t_parent"), query) && query.next())
+            count = query.value(0).toInt();
+        dbUtils->clearQuery(query);
+    });
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    delete thread;
+    QVERIFY(connected);
+    QCOMPARE(count, 1);
+    // The waits off the GUI thread do not touch the wait dialog.
+    QCOMPARE(refreshed.count(), 0);
+}
+
+// ---- cache, files, server time -----------------------------------------------------------
+
+void DBUtilsTest::cacheValuesRoundTrip()
+{
+    const QString version = QStringLiteral("QT.object.1.0");
+    QVariantMap first;
+    first.insert(QStringLiteral("alias"), utf8("Справочник.Пользователи"));
+    first.insert(QStringLiteral("n"), 1);
+    QVariantMap second = first;
+    second.insert(QStringLiteral("n"), 2);
+    second.insert(QStringLiteral("list"), QVariantList{1, QStringLiteral("two")});
+
+    dbUtils->saveCacheValue(version, QStringLiteral("users"), first);
+    dbUtils->saveCacheValue(version, QStringLiteral("users"), second);
+    dbUtils->saveCacheValue(QStringLiteral("QT.dataunit.1.0"), QStringLiteral("users"), first);
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM s_service.object_cache WHERE class_version = "
+                                                 "'QT.object.1.0'")),
+             QStringList{QStringLiteral("1")});
+    const QVariantList values = dbUtils->getCacheValues(version);
+    QCOMPARE(values.size(), 1);
+    const QVariantMap back = values.first().toMap();
+    QCOMPARE(back.value(QStringLiteral("alias")).toString(), first.value(QStringLiteral("alias")).toString());
+    QCOMPARE(back.value(QStringLiteral("n")).toInt(), 2);
+    QCOMPARE(back.value(QStringLiteral("list")).toList().value(1).toString(), QStringLiteral("two"));
+
+    // Only maps and lists survive the text form.
+    dbUtils->saveCacheValue(version, QStringLiteral("scalar"), 17);
+    QCOMPARE(dbUtils->getCacheValues(version).size(), 2);
+
+    dbUtils->clearCacheValue(version, QStringLiteral("users"));
+    dbUtils->clearCacheValue(version, QStringLiteral("no such key"));
+    const QVariantList rest = dbUtils->getCacheValues(version);
+    QCOMPARE(rest.size(), 1);
+    QVERIFY(!rest.first().isValid());
+    QCOMPARE(dbUtils->getCacheValues(QStringLiteral("QT.dataunit.1.0")).size(), 1);
+    QVERIFY(dbUtils->getCacheValues(QStringLiteral("no version")).isEmpty());
+}
+
+void DBUtilsTest::fileRoundTripIsByteForByte()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray content;
+    for (int i = 0; i < 256; ++i)
+        content.append(char(i));
+    QRandomGenerator generator(4711);
+    for (int i = 0; i < 300000; ++i)
+        content.append(char(generator.bounded(256)));
+    QFile source(dir.filePath(QStringLiteral("source.bin")));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write(content);
+    source.close();
+
+    const quint32 oid = dbUtils->addFileToDB(source.fileName());
+    QVERIFY(oid != 0);
+    const QString copyPath = dir.filePath(QStringLiteral("copy.bin"));
+    QVERIFY(dbUtils->getFileFromDB(oid, copyPath));
+    QFile copy(copyPath);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), content);
+    copy.close();
+
+    QVERIFY(dbUtils->deleteFileFromDB(oid));
+    QVERIFY(!dbUtils->deleteFileFromDB(oid));
+    QVERIFY(!dbUtils->getFileFromDB(oid, dir.filePath(QStringLiteral("again.bin"))));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("again.bin"))));
+    QCOMPARE(dbUtils->addFileToDB(dir.filePath(QStringLiteral("missing.bin"))), quint32(0));
+
+    // A file stored inside a transaction goes with it on a rollback.
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    const quint32 rolledBack = dbUtils->addFileToDB(source.fileName(), otherConnection);
+    QVERIFY(rolledBack != 0);
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+    QVERIFY(!dbUtils->getFileFromDB(rolledBack, copyPath, otherConnection));
+}
+
+void DBUtilsTest::fileOperationsWithoutDriverCreatorFail()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("f.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    globalProjectSettings.setDbDriver(QStringLiteral("QNOSUCHDRIVER"));
+    const quint32 oid = dbUtils->addFileToDB(file.fileName());
+    const bool fetched = dbUtils->getFileFromDB(1, dir.filePath(QStringLiteral("g.txt")));
+    const bool deleted = dbUtils->deleteFileFromDB(1);
+    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
+    QCOMPARE(oid, quint32(0));
+    QVERIFY(!fetched);
+    QVERIFY(!deleted);
+}
+
+void DBUtilsTest::serverDateTimeComesFromTheServer()
+{
+    const QVariant now = dbUtils->getServerDateTime();
+    QVERIFY(now.toDateTime().isValid());
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT current_timestamp"), query));
+    QVERIFY(query.next());
+    QVERIFY(qAbs(query.value(0).toDateTime().secsTo(now.toDateTime())) < 3600);
+    dbUtils->clearQuery(query);
+}
+
+QTEST_GUILESS_MAIN(DBUtilsTest)
+#include "tst_dbutils.moc"
