@@ -1,0 +1,88 @@
+// Appended to numeral.js when the build places it into the resources: the
+// Russian locale (the default locale of the platform) and the "months"
+// format that writes a number of months as years and months in words.
+
+numeral.register('locale', 'ru', {
+    delimiters: {
+        thousands: ' ',
+        decimal: '.'
+    },
+    abbreviations: {
+        thousand: 'тыс.',
+        million: 'млн.',
+        billion: 'млрд.',
+        trillion: 'трлн.'
+    },
+    ordinal: function (number) {
+        return '.';
+    },
+    currency: {
+        symbol: 'руб.'
+    }
+});
+
+numeral.locale('ru');
+
+(function () {
+    var yearWords = ['год', 'года', 'лет'],
+        monthWords = ['месяц', 'месяца', 'месяцев'];
+
+    // Russian plural form of a count: 1, 21, 31 ... take the first word,
+    // 2-4, 22-24 ... the second, everything else (including 11-19) the third.
+    function declined(count, words) {
+        var t = Math.abs(count) % 100;
+        if (t > 19) {
+            t = t % 10;
+        }
+        if (t === 1) {
+            return words[0];
+        }
+        if (t >= 2 && t <= 4) {
+            return words[1];
+        }
+        return words[2];
+    }
+
+    function part(count, words, space) {
+        if (count === 0) {
+            return '';
+        }
+        return count + space + declined(count, words);
+    }
+
+    // The number written right before the first of the given words, 0 when
+    // none of them occurs or no number precedes it.
+    function countBefore(string, words) {
+        var match = string.match(new RegExp('(\\d+)\\s?(' + words.join('|') + ')'));
+        return match ? Number(match[1]) : 0;
+    }
+
+    numeral.register('format', 'months', {
+        regexps: {
+            format: /(mm)/,
+            unformat: /\d+\s?(год|года|лет|месяц|месяца|месяцев)/
+        },
+        format: function (value, format, roundingFunction) {
+            var total = roundingFunction(value || 0),
+                space = numeral._.includes(format, ' mm') ? ' ' : '',
+                years = total < 0 ? Math.ceil(total / 12) : Math.floor(total / 12),
+                months = total % 12,
+                parts = [];
+
+            var yearText = part(years, yearWords, space),
+                monthText = part(months, monthWords, space);
+            if (yearText) {
+                parts.push(yearText);
+            }
+            if (monthText) {
+                parts.push(monthText);
+            }
+            return parts.length ? parts.join(' ') : '0';
+        },
+        unformat: function (string) {
+            // Longer word forms first, so that "месяцев" is not read as "месяц".
+            return 12 * countBefore(string, ['года', 'год', 'лет'])
+                + countBefore(string, ['месяцев', 'месяца', 'месяц']);
+        }
+    });
+})();

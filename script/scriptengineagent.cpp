@@ -1,0 +1,79 @@
+#include "scriptengineagent.h"
+#include "scripthelper.h"
+#include "scripthelper_p.h"
+
+#include "log.h"
+#include "systemutils.h"
+
+#include <QScriptEngine>
+
+ScriptEngineAgent::ScriptEngineAgent(QScriptEngine *engine) : QScriptEngineAgent(engine)
+{
+}
+
+ScriptEngineAgent::~ScriptEngineAgent() = default;
+
+void ScriptEngineAgent::scriptLoad(qint64 id, const QString &program, const QString &fileName, int baseLineNumber)
+{
+    ZV_LOG(Log::Scripts) << "ScriptEngineAgent::Load script, scriptId:" << id;
+    ZV_LOG(Log::ScriptsTexts) << "Script text:" << program << "from file:" << fileName << "base line number:"
+                              << baseLineNumber;
+    if (!scripts.contains(id)) {
+        QMap<int, QVariant> record;
+        record.insert(ProgramText, program);
+        record.insert(FileName, fileName);
+        record.insert(LineNumber, baseLineNumber);
+        record.insert(ColumnNumber, 0);
+        scripts.insert(id, record);
+    }
+}
+
+void ScriptEngineAgent::scriptUnload(qint64 id)
+{
+    ZV_LOG(Log::Scripts) << "ScriptEngineAgent::Unload script, scriptId:" << id;
+    scripts.remove(id);
+}
+
+void ScriptEngineAgent::positionChange(qint64 scriptId, int lineNumber, int columnNumber)
+{
+    auto it = scripts.find(scriptId);
+    if (it == scripts.end())
+        return;
+    it->insert(LineNumber, lineNumber);
+    it->insert(ColumnNumber, columnNumber);
+}
+
+void ScriptEngineAgent::exceptionThrow(qint64 scriptId, const QScriptValue &exception, bool hasHandler)
+{
+    ZV_LOG(Log::Scripts) << "ScriptEngineAgent::Throw exception, scriptId:" << scriptId << "exception:"
+                         << exception.toString() << "hasHandler:" << hasHandler;
+    zvscript::helper()->emitExceptionCatched(engine());
+    reportException(scriptId, exception);
+}
+
+void ScriptEngineAgent::exceptionCatch(qint64 scriptId, const QScriptValue &exception)
+{
+    ZV_LOG(Log::Scripts) << "ScriptEngineAgent::Catch exception, scriptId:" << scriptId << "exception:"
+                         << exception.toString();
+    reportException(scriptId, exception);
+}
+
+QString ScriptEngineAgent::errorReport(qint64 scriptId, const QScriptValue &exception) const
+{
+    auto it = scripts.constFind(scriptId);
+    if (it == scripts.constEnd())
+        return QStringLiteral("Текст ошибки:\n%1").arg(exception.toString());
+    // One multi-argument arg() call, so that a "%" inside the error or the
+    // script text is not taken for a placeholder.
+    return QStringLiteral("Ошибка в строке: %1, в колонке: %2\nТекст ошибки:\n%3\nТекст скрипта:\n%4")
+        .arg(it->value(LineNumber).toString(), it->value(ColumnNumber).toString(), exception.toString(),
+             it->value(ProgramText).toString());
+}
+
+void ScriptEngineAgent::reportException(qint64 scriptId, const QScriptValue &exception)
+{
+    SystemUtils *facade = zvscript::facade();
+    facade->hideWaitDialog(QString(), true);
+    facade->showErrorMessage(QStringLiteral("Ошибка выполнения скрипта"), QString(), errorReport(scriptId, exception),
+                             QString(), 0, 3);
+}

@@ -1,0 +1,624 @@
+#include "scripthelper.h"
+#include "scriptengineagent.h"
+#include "scripthelper_p.h"
+#include "scriptobject.h"
+
+#include "log.h"
+#include "systemutils.h"
+#include "zvconstants.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScriptContext>
+#include <QScriptEngine>
+#include <QScriptEngineDebugger>
+#include <QTimer>
+
+ScriptHelper *scriptHelper = nullptr;
+
+void createScriptHelper()
+{
+    scriptHelper = new ScriptHelperProxy();
+}
+
+namespace zvscript {
+
+SystemUtils *facade()
+{
+    if (!systemUtils)
+        new SystemUtils();
+    return systemUtils;
+}
+
+ScriptHelper *helper()
+{
+    if (!scriptHelper)
+        createScriptHelper();
+    return scriptHelper;
+}
+
+} // namespace zvscript
+
+using zvscript::facade;
+
+ScriptHelper::ScriptHelper(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("ScriptHelper"));
+    qRegisterMetaType<ScriptEngineAgentPointer>("ScriptEngineAgentPointer");
+    qRegisterMetaType<QScriptEngine *>("QScriptEngine*");
+    qRegisterMetaType<QScriptEngineDebugger *>("QScriptEngineDebugger*");
+}
+
+ScriptHelper::~ScriptHelper()
+{
+    delete numeralEngine;
+    if (scriptHelper == this)
+        scriptHelper = nullptr;
+}
+
+// ---- engines and modules --------------------------------------------------------
+
+QScriptEngine *ScriptHelper::numeralScriptEngine()
+{
+    if (!numeralEngine)
+        numeralEngine = new QScriptEngine();
+    return numeralEngine;
+}
+
+void ScriptHelper::init()
+{
+    const bool created = !numeralEngine;
+    QScriptEngine *engine = numeralScriptEngine();
+    // A numeral engine made bare by an earlier formatting call still needs
+    // the library.
+    if (created || !engine->globalObject().property(QStringLiteral("numeral")).isFunction())
+        evaluate(engine, facade()->readTextFromFile(QStringLiteral(":/scripts/numeral.js"), QString()));
+}
+
+QScriptEngine *ScriptHelper::createScriptEngine(bool simpleSyntax)
+{
+    auto *engine = new QScriptEngine();
+    engine->setProperty(zvscript::propScriptLevel, 100);
+    engine->globalObject().setProperty(QStringLiteral("scriptHelper"),
+                                       engine->newQObject(zvscript::helper(), QScriptEngine::QtOwnership));
+
+    QScriptEngineDebugger *debugger = createScriptDebugger(engine);
+    if (!debugger)
+        createScriptAgent(engine);
+    else if (scriptDebuggerIsEnabledOnExec)
+        facade()->interruptNextScript(debugger);
+
+    if (simpleSyntax) {
+        includeScript(QStringLiteral("initializeSimpleSyntax"), QStringLiteral("simplesyntax"),
+                      QStringLiteral("js"), engine);
+        includeScript(QStringLiteral("initializeGlobalProperties"), QStringLiteral("simplesyntax"),
+                      QStringLiteral("js"), engine);
+        ZV_LOG(Log::Scripts) << "ScriptHelper::Initialized simple syntax and global properties in script engine"
+                             << engine;
+    }
+    return engine;
+}
+
+QScriptEngine *ScriptHelper::prepareScriptEngine(const QMap<QString, QObject *> &objects, const QVariantMap &values)
+{
+    QScriptEngine *engine = createScriptEngine(false);
+    QScriptValue global = engine->globalObject();
+    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it)
+        global.setProperty(it.key(), engine->newQObject(it.value(), QScriptEngine::QtOwnership));
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        global.setProperty(it.key(), engine->toScriptValue(it.value()));
+    return engine;
+}
+
+void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
+{
+    if (!engine)
+        return;
+
+    auto created = createdObjects.find(engine);
+    if (created != createdObjects.end()) {
+        const QList<QObject *> objects = created.value();
+        createdObjects.erase(created);
+        qDeleteAll(objects);
+    }
+
+    if (QScriptEngineDebugger *debugger = getScriptDebugger(engine)) {
+        engine->setProperty(zvscript::propScriptDebugger, QVariant::fromValue<QScriptEngineDebugger *>(nullptr));
+        debugger->detach();
+        delete debugger;
+    } else if (ScriptEngineAgent *agent = getScriptAgent(engine)) {
+        engine->setProperty(zvscript::propScriptAgent, QVariant::fromValue<ScriptEngineAgentPointer>(nullptr));
+        // The engine owns the agent it has installed; uninstall it first so
+        // that it is deleted only once.
+        if (engine->agent() == agent)
+            engine->setAgent(nullptr);
+        delete agent;
+    }
+
+    if (SystemUtils::isGuiThread()) {
+        // Script objects that are being torn down may still reach into the
+        // engine from pending events; it goes a second later.
+        QTimer::singleShot(1000, engine, [engine] { delete engine; });
+    } else {
+        delete engine;
+    }
+}
+
+void ScriptHelper::registerModule(const QString &name, QObject *module)
+{
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Register module" << name << module;
+    modules.insert(name, module);
+    facade()->refreshApplication();
+}
+
+QObject *ScriptHelper::getModuleObject(QString moduleName)
+{
+    return modules.value(moduleName, nullptr);
+}
+
+QScriptValue ScriptHelper::getModule(QScriptValue moduleName)
+{
+    QScriptEngine *engine = moduleName.engine();
+    const QString name = moduleName.toString();
+    if (!engine || !modules.contains(name))
+        return QScriptValue();
+    return engine->newQObject(modules.value(name), QScriptEngine::QtOwnership);
+}
+
+QScriptValue ScriptHelper::createObject(QScriptValue params)
+{
+    QScriptEngine *engine = params.engine();
+    if (!engine)
+        return QScriptValue();
+    auto *object = new ScriptObject(engine, params);
+    createdObjects[engine].append(object);
+    return engine->newQObject(object, QScriptEngine::QtOwnership);
+}
+
+int ScriptHelper::getScriptLevel(QScriptEngine *engine)
+{
+    return engine ? engine->property(zvscript::propScriptLevel).toInt() : 0;
+}
+
+void ScriptHelper::setScriptLevel(QScriptEngine *engine, int scriptLevel)
+{
+    if (engine)
+        engine->setProperty(zvscript::propScriptLevel, scriptLevel);
+}
+
+int ScriptHelper::getScriptLevel(QScriptValue scriptValue)
+{
+    return getScriptLevel(scriptValue.engine());
+}
+
+void ScriptHelper::setScriptLevel(QScriptValue scriptLevel)
+{
+    // A script may only lower the privilege of its own engine.
+    QScriptEngine *engine = scriptLevel.engine();
+    const int requested = scriptLevel.toInt32();
+    if (engine && requested < getScriptLevel(engine))
+        setScriptLevel(engine, requested);
+}
+
+// ---- running scripts ---------------------------------------------------------------
+
+QScriptValue ScriptHelper::variantToScriptValue(QScriptEngine *engine, const QVariant &value)
+{
+    if (value.canConvert<QObject *>()) {
+        if (QObject *object = value.value<QObject *>())
+            return engine->newQObject(object, QScriptEngine::QtOwnership);
+    }
+    return engine->toScriptValue(value);
+}
+
+QString ScriptHelper::programCacheKey(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex())
+        + QString::number(text.length());
+}
+
+QScriptValue ScriptHelper::evaluate(QScriptEngine *engine, const QString &text)
+{
+    // Called from a script (an include, a nested run), Qt Script would
+    // evaluate in the context of the native call, and the declarations of
+    // the text would vanish with it; they belong to the global object.
+    if (!engine->isEvaluating())
+        return evaluateInCurrentContext(engine, text);
+    QScriptContext *context = engine->pushContext();
+    context->setActivationObject(engine->globalObject());
+    context->setThisObject(engine->globalObject());
+    const QScriptValue result = evaluateInCurrentContext(engine, text);
+    engine->popContext();
+    return result;
+}
+
+QScriptValue ScriptHelper::evaluateInCurrentContext(QScriptEngine *engine, const QString &text)
+{
+    if (SystemUtils::isGuiThread()) {
+        const QString key = programCacheKey(text);
+        auto it = programCache.find(key);
+        if (it == programCache.end())
+            it = programCache.insert(key, QScriptProgram(text, QString(), 1));
+        return engine->evaluate(it.value());
+    }
+    return engine->evaluate(QScriptProgram(text, QString(), 1));
+}
+
+QScriptValue ScriptHelper::callFunction(const QString &functionName, const QList<QScriptValue> &arguments,
+                                        QScriptEngine *engine, QScriptContext *context)
+{
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Call function" << functionName;
+    QScriptValue function;
+    if (context)
+        function = context->activationObject().property(functionName);
+    if (!function.isValid())
+        function = engine->globalObject().property(functionName);
+    if (!function.isValid())
+        return QScriptValue();
+    return function.call(engine->globalObject(), arguments);
+}
+
+QVariant ScriptHelper::executeScriptByName(const QString &fileContents, const QString &functionName,
+                                           const QVariantMap &defaultGlobals, const QVariantMap &scriptProperties,
+                                           const QVariantList &scriptArguments, const QVariantMap &options,
+                                           const QList<QScriptValue> &scriptValues)
+{
+    return coreRun(fileContents, functionName, defaultGlobals, scriptProperties, scriptArguments, options,
+                   scriptValues, nullptr);
+}
+
+QVariant ScriptHelper::coreRun(const QString &fileContents, const QString &functionName,
+                               const QVariantMap &defaultGlobals, const QVariantMap &scriptProperties,
+                               const QVariantList &scriptArguments, const QVariantMap &options,
+                               const QList<QScriptValue> &scriptValues, QScriptValue *scriptResult)
+{
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Executing Qt script" << functionName;
+    if ((logLevel & Log::ScriptsTexts) == Log::ScriptsTexts) {
+        ZV_LOG(Log::ScriptsTexts) << "ScriptHelper::Qt script text" << fileContents;
+        for (const QScriptValue &value : scriptValues)
+            ZV_LOG(Log::ScriptsTexts) << "ScriptHelper:: scriptValue" << value.toString();
+    }
+
+    QScriptEngine *engine = nullptr;
+    const QVariant engineOption = options.value(zvscript::optScriptEngine);
+    if (engineOption.canConvert<QObject *>())
+        engine = qobject_cast<QScriptEngine *>(engineOption.value<QObject *>());
+    if (engine)
+        ZV_LOG(Log::Scripts) << "ScriptHelper::in engine" << engine;
+    else
+        engine = createScriptEngine(options.value(zvscript::optSimpleSyntax, false).toBool());
+    if (!engine) {
+        ZV_LOG(Log::ErrorMessages) << "ScriptHelper::failed in creating engine";
+        return QVariant();
+    }
+
+    QScriptValue global = engine->globalObject();
+    for (auto it = defaultGlobals.constBegin(); it != defaultGlobals.constEnd(); ++it) {
+        if (!global.property(it.key()).isValid())
+            global.setProperty(it.key(), variantToScriptValue(engine, it.value()));
+    }
+
+    QList<QScriptValue> arguments = scriptValues;
+    for (const QVariant &argument : scriptArguments)
+        arguments.append(variantToScriptValue(engine, argument));
+
+    QScriptContext *context = nullptr;
+    if (options.value(zvscript::optUseScriptContext, false).toBool()) {
+        context = engine->pushContext();
+        if (!context) {
+            ZV_LOG(Log::ErrorMessages) << "ScriptHelper::failed in creating context";
+        } else {
+            QScriptValue activation = context->activationObject();
+            for (auto it = scriptProperties.constBegin(); it != scriptProperties.constEnd(); ++it)
+                activation.setProperty(it.key(), variantToScriptValue(engine, it.value()));
+        }
+    } else {
+        for (auto it = scriptProperties.constBegin(); it != scriptProperties.constEnd(); ++it)
+            global.setProperty(it.key(), variantToScriptValue(engine, it.value()));
+    }
+
+    // With a context of its own, the run's declarations stay in it.
+    if (context)
+        evaluateInCurrentContext(engine, fileContents);
+    else
+        evaluate(engine, fileContents);
+    const QScriptValue result = callFunction(functionName, arguments, engine, context);
+    const QVariant variantResult = result.toVariant();
+
+    if (context)
+        engine->popContext();
+    engine->collectGarbage();
+    emit hideDebuggerInGui(getScriptDebugger(engine));
+
+    if (options.value(zvscript::optDeleteScriptEngineOnExit, true).toBool() && !engine->parent()) {
+        if (!engine->property(zvscript::propShowErrorMessages).toBool())
+            facade()->setShowErrorMessages(true);
+        deleteScriptEngine(engine);
+    } else if (scriptResult) {
+        *scriptResult = result;
+    }
+    return variantResult;
+}
+
+QVariant ScriptHelper::executeScript(const QString &functionName, const QString &scriptText,
+                                     const QVariantMap &scriptProperties)
+{
+    return executeScriptByName(scriptText, functionName, QVariantMap(), scriptProperties, QVariantList(),
+                               QVariantMap(), QList<QScriptValue>());
+}
+
+QVariant ScriptHelper::executeScript(const QString &functionName, const QString &scriptText,
+                                     const QVariantMap &defaultGlobals, const QVariantMap &scriptProperties,
+                                     const QVariantMap &options)
+{
+    return executeScriptByName(scriptText, functionName, defaultGlobals, scriptProperties, QVariantList(), options,
+                               QList<QScriptValue>());
+}
+
+QVariant ScriptHelper::executeScript(const QString &functionName, const QString &scriptText,
+                                     const QList<QScriptValue> &scriptValues, const QVariantMap &scriptProperties,
+                                     const QVariantMap &options)
+{
+    return executeScriptByName(scriptText, functionName, QVariantMap(), scriptProperties, QVariantList(), options,
+                               scriptValues);
+}
+
+QVariant ScriptHelper::executeScript(const QString &functionName, const QString &scriptText, const QVariant &value,
+                                     const QVariantMap &properties)
+{
+    QScriptEngine *engine = createScriptEngine(properties.value(zvscript::optSimpleSyntax, false).toBool());
+    QVariantMap options;
+    options.insert(zvscript::optScriptEngine, QVariant::fromValue<QObject *>(engine));
+    const QVariant result = executeScriptByName(scriptText, functionName, QVariantMap(), QVariantMap(),
+                                                QVariantList{value, properties}, options, QList<QScriptValue>());
+    deleteScriptEngine(engine);
+    return result;
+}
+
+QVariant ScriptHelper::executeScriptFromFile(const QString &fileName, const QString &functionName,
+                                             const QVariantMap &defaultGlobals, const QVariantMap &scriptProperties,
+                                             const QVariantList &scriptArguments, const QVariantMap &options,
+                                             const QString &relativePath)
+{
+    const QString text = facade()->getScriptText(fileName, relativePath, QStringLiteral("js"));
+    if (text.isEmpty())
+        return QVariant();
+    return executeScriptByName(text, functionName, defaultGlobals, scriptProperties, scriptArguments, options,
+                               QList<QScriptValue>());
+}
+
+QScriptValue ScriptHelper::executeScriptForObjectProperties(const QString &scriptFunction, const QString &scriptText,
+                                                            const QVariantMap &options)
+{
+    // Only an engine that outlives the run can hand its script value back.
+    QScriptValue result;
+    coreRun(scriptText, scriptFunction, QVariantMap(), QVariantMap(), QVariantList(), options, QList<QScriptValue>(),
+            &result);
+    return result;
+}
+
+QVariant ScriptHelper::includeScript(const QString &fileName, const QString &relativePath, const QString &extension,
+                                     QScriptEngine *engine)
+{
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Including Qt script" << "from file" << fileName << "from path"
+                         << relativePath;
+    if (!engine)
+        return QVariant();
+    const QString text = facade()->getScriptText(fileName, relativePath, extension);
+    if (text.isEmpty())
+        return QVariant();
+    ZV_LOG(Log::ScriptsTexts) << "ScriptHelper::Qt script text for include" << text;
+    return evaluate(engine, text).toVariant();
+}
+
+QStringList ScriptHelper::getFunctionsFromFile(const QString &scriptName, const QString &relativePath,
+                                               const QString &extension)
+{
+    const QString text = facade()->getScriptText(scriptName, relativePath, extension);
+    QStringList result;
+    if (text.isEmpty())
+        return result;
+
+    static const QRegularExpression declared(QStringLiteral("^function\\s?(?<name>.*\\))"),
+                                    QRegularExpression::MultilineOption);
+    static const QRegularExpression assigned(QStringLiteral("^(?<name1>\\S*)\\s?=\\s?function\\s+(?<name2>.*\\))"),
+                                    QRegularExpression::MultilineOption);
+    auto it = declared.globalMatch(text);
+    while (it.hasNext())
+        result.append(it.next().captured(QStringLiteral("name")));
+    it = assigned.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name2 = match.captured(QStringLiteral("name2"));
+        if (name2.startsWith(match.captured(QStringLiteral("name1"))))
+            result.append(name2);
+    }
+    return result;
+}
+
+QVariant ScriptHelper::executeSimpleScript(const QString &text)
+{
+    return evaluate(numeralScriptEngine(), text).toVariant();
+}
+
+QString ScriptHelper::functionNameFromText(const QString &scriptText)
+{
+    const int equals = scriptText.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        return QStringLiteral("script");
+    return scriptText.left(equals).trimmed();
+}
+
+// ---- script-callable runs ------------------------------------------------------------
+
+QVariant ScriptHelper::executeScriptFromFile(QString fileName, QString functionName, QVariantMap scriptProperties,
+                                             QVariantList scriptArguments, QString relativePath)
+{
+    QVariantMap options;
+    options.insert(zvscript::optSimpleSyntax, true);
+    return executeScriptFromFile(fileName, functionName, QVariantMap(), scriptProperties, scriptArguments, options,
+                                 relativePath);
+}
+
+QVariant ScriptHelper::executeScriptByName(QString fileContents, QString functionName, QVariantMap scriptProperties,
+                                           QVariantList scriptArguments)
+{
+    QVariantMap options;
+    options.insert(zvscript::optSimpleSyntax, true);
+    return executeScriptByName(fileContents, functionName, QVariantMap(), scriptProperties, scriptArguments, options,
+                               QList<QScriptValue>());
+}
+
+namespace {
+
+QVariantMap callerEngineOptions(QScriptEngine *engine)
+{
+    QVariantMap options;
+    options.insert(zvscript::optScriptEngine, QVariant::fromValue<QObject *>(engine));
+    options.insert(zvscript::optDeleteScriptEngineOnExit, false);
+    return options;
+}
+
+} // namespace
+
+QScriptValue ScriptHelper::executeScript(QScriptValue scriptText, QScriptValue scriptValuesMap)
+{
+    QScriptEngine *engine = scriptText.engine();
+    const QString name = functionNameFromText(scriptText.toString());
+    if (!engine || name.isEmpty())
+        return QScriptValue();
+    QScriptValue result;
+    coreRun(scriptText.toString(), name, QVariantMap(), QVariantMap(), QVariantList(), callerEngineOptions(engine),
+            QList<QScriptValue>{scriptValuesMap}, &result);
+    return result;
+}
+
+QScriptValue ScriptHelper::executeScript(QScriptValue scriptFunction, QScriptValue scriptText,
+                                         QScriptValue scriptPropertiesMap)
+{
+    QScriptEngine *engine = scriptText.engine();
+    if (!engine)
+        return QScriptValue();
+    QScriptValue result;
+    coreRun(scriptText.toString(), scriptFunction.toString(), QVariantMap(), scriptPropertiesMap.toVariant().toMap(),
+            QVariantList(), callerEngineOptions(engine), QList<QScriptValue>(), &result);
+    return result;
+}
+
+QScriptValue ScriptHelper::executeScriptForObjectProperties(QScriptValue scriptFunction, QScriptValue scriptText,
+                                                            QScriptValue nameObjectScriptProperties,
+                                                            QScriptValue scriptProperties)
+{
+    QScriptEngine *engine = scriptText.engine();
+    QString name = scriptFunction.toString();
+    if (name.isEmpty())
+        name = functionNameFromText(scriptText.toString());
+    if (name.isEmpty() || !engine)
+        return QScriptValue();
+
+    QString globalName = nameObjectScriptProperties.isValid() && !nameObjectScriptProperties.isUndefined()
+        ? nameObjectScriptProperties.toString() : QString();
+    if (globalName.isEmpty())
+        globalName = QStringLiteral("inputScriptProperties");
+    engine->globalObject().setProperty(globalName, scriptProperties);
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Object properties name" << globalName << "value"
+                         << scriptProperties.toVariant().toMap();
+    return executeScriptForObjectProperties(name, scriptText.toString(), callerEngineOptions(engine));
+}
+
+QScriptValue ScriptHelper::includeScript(QScriptValue fileName, QScriptValue relativePath, QScriptValue extension)
+{
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Including Qt script" << "from file" << fileName.toString()
+                         << "from path" << relativePath.toString() << "extension" << extension.toString();
+    QScriptEngine *engine = fileName.engine();
+    if (!engine)
+        return QScriptValue();
+    const QString text = facade()->getScriptText(fileName.toString(), relativePath.toString(), extension.toString());
+    if (text.isEmpty())
+        return QScriptValue();
+    ZV_LOG(Log::ScriptsTexts) << "ScriptHelper::Qt script text for include" << text;
+    return evaluate(engine, text);
+}
+
+QScriptValue ScriptHelper::evaluateScript(QScriptValue scriptText)
+{
+    QScriptEngine *engine = scriptText.engine();
+    const QString text = scriptText.toString();
+    if (!engine || text.isEmpty())
+        return QScriptValue();
+    ZV_LOG(Log::ScriptsTexts) << "ScriptHelper::Qt script text for evaluate" << text;
+    return evaluate(engine, text);
+}
+
+QVariant ScriptHelper::evaluateScriptFromFile(QString fileName, bool execOnAppServer)
+{
+    Q_UNUSED(execOnAppServer)
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Evaluating Qt script from file" << fileName;
+    QScriptEngine *engine = createScriptEngine(false);
+    const QString text = facade()->readTextFromFile(fileName, QString());
+    const QVariant result = evaluate(engine, text).toVariant();
+    deleteScriptEngine(engine);
+    return result;
+}
+
+QVariant ScriptHelper::evaluateScriptWithParams(QVariantMap paramsMap)
+{
+    return evaluateScriptFromFile(paramsMap.value(QStringLiteral("fn")).toString(), false);
+}
+
+QScriptValue ScriptHelper::getFunctionsFromFile(QScriptValue scriptName, QScriptValue relativePath,
+                                                QScriptValue extension)
+{
+    QScriptEngine *engine = scriptName.engine();
+    if (!engine)
+        return QScriptValue();
+    return engine->toScriptValue(
+        getFunctionsFromFile(scriptName.toString(), relativePath.toString(), extension.toString()));
+}
+
+bool ScriptHelper::isHaveDebug()
+{
+    return haveDefineIdentifier(QStringLiteral("HAVE_DEBUG"));
+}
+
+bool ScriptHelper::haveDefineIdentifier(QString identifier)
+{
+    // The released build defines no identifiers for scripts to test.
+    static const QStringList defined;
+    return defined.contains(identifier);
+}
+
+void ScriptHelper::debug(QString message)
+{
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Script debug" << message;
+}
+
+void ScriptHelper::processEvent()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// ---- application-server proxy ------------------------------------------------------
+
+ScriptHelperProxy::ScriptHelperProxy(QObject *parent) : ScriptHelper(parent)
+{
+}
+
+QVariant ScriptHelperProxy::evaluateScriptFromFile(QString fileName, bool execOnAppServer)
+{
+    if (execOnAppServer && facade()->isAppServerExist()) {
+        QVariantMap params;
+        params.insert(QStringLiteral("fn"), fileName);
+        return facade()->makeAppServerRequest(this, QStringLiteral("1evaluateScriptWithParams(QVariantMap)"),
+                                              params);
+    }
+    return ScriptHelper::evaluateScriptFromFile(fileName, execOnAppServer);
+}
+
+QVariant ScriptHelperProxy::evaluateScriptFromFile(QString fileName)
+{
+    return evaluateScriptFromFile(fileName, false);
+}

@@ -1,0 +1,360 @@
+#pragma once
+
+#include "zvscript_global.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QScriptProgram>
+#include <QScriptValue>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QScriptContext;
+class QScriptEngine;
+class QScriptEngineDebugger;
+class ScriptEngineAgent;
+
+// The process-wide factory of script engines and the "scriptHelper" object
+// that every engine carries: it creates, prepares and deletes engines, keeps
+// the registry of script modules, runs scripts (from text, by name, from
+// files, as function calls), reports script errors or hosts the debugger,
+// and offers scripts the utilities of its public slots (files, archives,
+// processes, dates, strings, JSON, encodings, number formatting, dialogs,
+// the wait dialog, settings and environment).
+//
+// Engines that run user scripts are made by createScriptEngine and ended by
+// deleteScriptEngine, never deleted directly.
+class ZVSCRIPT_EXPORT ScriptHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScriptHelper(QObject *parent = nullptr);
+    ~ScriptHelper() override;
+
+    // ---- engines and modules -----------------------------------------------
+    // Loads numeral.js from the resources into the private numeral engine.
+    void init();
+    QScriptEngine *createScriptEngine(bool simpleSyntax = false);
+    QScriptEngine *prepareScriptEngine(const QMap<QString, QObject *> &objects, const QVariantMap &values);
+    void deleteScriptEngine(QScriptEngine *engine);
+    void registerModule(const QString &name, QObject *module);
+    Q_INVOKABLE QObject *getModuleObject(QString moduleName);
+
+    int getScriptLevel(QScriptEngine *engine);
+    void setScriptLevel(QScriptEngine *engine, int scriptLevel);
+
+    // ---- running scripts -----------------------------------------------------
+    QVariant executeScript(const QString &functionName, const QString &scriptText,
+                           const QVariantMap &scriptProperties);
+    QVariant executeScript(const QString &functionName, const QString &scriptText,
+                           const QVariantMap &defaultGlobals, const QVariantMap &scriptProperties,
+                           const QVariantMap &options);
+    QVariant executeScript(const QString &functionName, const QString &scriptText,
+                           const QList<QScriptValue> &scriptValues, const QVariantMap &scriptProperties,
+                           const QVariantMap &options);
+    QVariant executeScript(const QString &functionName, const QString &scriptText, const QVariant &value,
+                           const QVariantMap &properties);
+    // The core run that every other run goes through.
+    QVariant executeScriptByName(const QString &fileContents, const QString &functionName,
+                                 const QVariantMap &defaultGlobals, const QVariantMap &scriptProperties,
+                                 const QVariantList &scriptArguments, const QVariantMap &options,
+                                 const QList<QScriptValue> &scriptValues);
+    QVariant executeScriptFromFile(const QString &fileName, const QString &functionName,
+                                   const QVariantMap &defaultGlobals, const QVariantMap &scriptProperties,
+                                   const QVariantList &scriptArguments, const QVariantMap &options,
+                                   const QString &relativePath);
+    QScriptValue executeScriptForObjectProperties(const QString &scriptFunction, const QString &scriptText,
+                                                  const QVariantMap &options);
+    QVariant includeScript(const QString &fileName, const QString &relativePath, const QString &extension,
+                           QScriptEngine *engine);
+    // Evaluates text in the engine; on the GUI thread the compiled text is
+    // kept for the life of the process.
+    QScriptValue evaluate(QScriptEngine *engine, const QString &text);
+    QScriptValue callFunction(const QString &functionName, const QList<QScriptValue> &arguments,
+                              QScriptEngine *engine, QScriptContext *context);
+    QStringList getFunctionsFromFile(const QString &scriptName, const QString &relativePath,
+                                     const QString &extension);
+    // Evaluates text in the numeral engine.
+    QVariant executeSimpleScript(const QString &text);
+    int programCacheSize() const { return programCache.size(); }
+    static QString programCacheKey(const QString &text);
+    // The script function name a text assigns: the part before the first
+    // "=", trimmed, or "script".
+    static QString functionNameFromText(const QString &scriptText);
+
+    // ---- errors, agent and debugger -------------------------------------------
+    QScriptEngineDebugger *createScriptDebugger(QScriptEngine *engine);
+    QScriptEngineDebugger *getScriptDebugger(QScriptEngine *engine);
+    ScriptEngineAgent *createScriptAgent(QScriptEngine *engine);
+    ScriptEngineAgent *getScriptAgent(QScriptEngine *engine);
+    void emitExceptionCatched(QScriptEngine *engine);
+    bool checkSyntax(const QString &text);
+
+    // ---- helpers for program code ------------------------------------------
+    static QScriptValue variantToScriptValue(QScriptEngine *engine, const QVariant &value);
+    // The date of a script value: a script Date, or a text in
+    // "yyyy.MM.dd hh:mm:ss"; invalid otherwise.
+    static QDateTime scriptValueToDateTime(const QScriptValue &value);
+
+signals:
+    void exceptionCatched(QScriptEngine *scriptEngine);
+    void exceptionCatched();
+    void debuggerCreatedInGui(QScriptEngineDebugger *scriptDebugger);
+    void hideDebuggerInGui(QScriptEngineDebugger *scriptDebugger);
+
+public slots:
+    // ---- engines and modules -------------------------------------------------
+    QScriptValue getModule(QScriptValue moduleName);
+    QScriptValue createObject(QScriptValue params);
+    int getScriptLevel(QScriptValue scriptValue);
+    void setScriptLevel(QScriptValue scriptLevel);
+
+    // ---- running scripts -------------------------------------------------------
+    QVariant executeScriptFromFile(QString fileName, QString functionName,
+                                   QVariantMap scriptProperties = QVariantMap(),
+                                   QVariantList scriptArguments = QVariantList(),
+                                   QString relativePath = QString());
+    QVariant executeScriptByName(QString fileContents, QString functionName,
+                                 QVariantMap scriptProperties = QVariantMap(),
+                                 QVariantList scriptArguments = QVariantList());
+    QScriptValue executeScript(QScriptValue scriptText, QScriptValue scriptValuesMap);
+    QScriptValue executeScript(QScriptValue scriptFunction, QScriptValue scriptText,
+                               QScriptValue scriptPropertiesMap);
+    QScriptValue executeScriptForObjectProperties(QScriptValue scriptFunction, QScriptValue scriptText,
+                                                  QScriptValue nameObjectScriptProperties,
+                                                  QScriptValue scriptProperties);
+    QScriptValue includeScript(QScriptValue fileName, QScriptValue relativePath = QScriptValue(QStringLiteral("js")),
+                               QScriptValue extension = QScriptValue(QStringLiteral("js")));
+    QScriptValue evaluateScript(QScriptValue scriptText);
+    virtual QVariant evaluateScriptFromFile(QString fileName, bool execOnAppServer = false);
+    QVariant evaluateScriptWithParams(QVariantMap paramsMap);
+    QScriptValue getFunctionsFromFile(QScriptValue scriptName, QScriptValue relativePath = QScriptValue(QString()),
+                                      QScriptValue extension = QScriptValue(QStringLiteral("js")));
+    bool isHaveDebug();
+    bool haveDefineIdentifier(QString identifier);
+    void debug(QString message);
+    void processEvent();
+
+    // ---- errors, agent and debugger -------------------------------------------
+    void enableScriptDebuggerOnErrors(bool _scriptDebuggerIsEnabledOnErrors);
+    bool getEnableScriptDebuggerOnErrors();
+    void enableScriptDebuggerOnExec(bool _scriptDebuggerIsEnabledOnExec);
+    bool getEnableScriptDebuggerOnExec();
+    QScriptValue checkSyntaxExt(QScriptValue _scriptText);
+
+    // ---- files, directories, archives and processes ------------------------------
+    QString readDataFromFile(QString path, bool convertToBase64 = true);
+    QString readTextFromFile(QString path, QString encoding = QString());
+    bool writeDataToFile(QString path, QString data, bool makePath = true, bool convertFromBase64 = true);
+    bool appendDataToFile(QString path, QString data, bool makePath = true, bool convertFromBase64 = true);
+    bool writeTextToFile(QString path, QString text, bool makePath = true);
+    bool appendTextToFile(QString path, QString text, bool makePath = true);
+    void copyFile(QString fileName, QString newFileName, bool overwrite = true, bool makePath = true);
+    void renameFile(QString fileName, QString newFileName, bool overwrite = true, bool makePath = true);
+    void removeFile(QString fileName);
+    QString calculateFileHash(QString fileName,
+                              QCryptographicHash::Algorithm hashAlgorithm = QCryptographicHash::Sha1);
+    bool isFile(QString fileName);
+    bool isFileExists(QString fileName);
+    QString getAbsolutePath(QString fileName);
+    QString getAbsoluteDir(QString fileName);
+    QString getAbsoluteFilePath(QString fileName);
+    QString getFileNameByAbsPath(QString fileName);
+    QString getFileType(QString fileName);
+    bool isDir(QString dirName);
+    bool isDirExists(QString dirName);
+    bool dirIsReadable(QString dirName);
+    void copyDir(QString src, QString dst);
+    void removeDir(QString dirName);
+    void renameDir(QString dirName, QString newDirName);
+    bool changeDir(QString dirName);
+    QString cdUpDir(QString dirName, int operationCount = 1);
+    bool prepareDir(QString dirName);
+    QStringList getDirEntryList(QScriptValue dirName, QDir::Filters filters = QDir::NoFilter,
+                                QDir::SortFlags sort = QDir::NoSort);
+    QStringList getDirEntryListDirs(QScriptValue dirName);
+    QStringList getDirEntryListFiles(QScriptValue dirName);
+    QStringList getDirEntryListDirsAndFiles(QScriptValue dirName);
+    QStringList getListFileNamesInDirectory(QScriptValue fileCatalog);
+    QString makeUniqueTempDir();
+    bool killUniqueTempDir(QString dirPath);
+    bool zipCompress(QString zipFileName, QString path, QString root = QString(), QString password = QString(),
+                     bool ignoreRoot = false);
+    bool zipDecompress(QString zipFileName, QString outPath, QString password = QString());
+    QVariantMap execProcessExt(QScriptValue cmd, QString execInDir = QDir::homePath());
+    int execProcess(QScriptValue cmd);
+    bool runPythonScript(QString name, QStringList args = QStringList(),
+                         QString interpretatorPath = QStringLiteral("python"), QString workingDir = QString());
+
+    // ---- dates, strings, JSON, encodings and number formatting -------------------
+    QDateTime convertToDateTime(QScriptValue value);
+    QString convertDateTimeStringToFormat(QScriptValue date, QScriptValue formatIn, QScriptValue formatOut);
+    QString addDays(QScriptValue date, QScriptValue count);
+    QString addMonths(QScriptValue date, QScriptValue count);
+    QString addYears(QScriptValue date, QScriptValue count);
+    QDateTime addSecs(QScriptValue date, QScriptValue count);
+    QDateTime addMSecs(QScriptValue date, QScriptValue count);
+    QString getCurrentDate(QString format = QString());
+    QString getCurrentDateTime(QString format = QString());
+    QDateTime getCurrentDateTimePlusSecs(QScriptValue count);
+    QDateTime getCurrentDateTimePlusMSecs(QScriptValue count);
+    int getDifferenceBetweenDates(QScriptValue dateTime1ScriptValue, QScriptValue dateTime2ScriptValue);
+    int getDifferenceWithCurrentDate(QScriptValue dateTimeScriptValue);
+    QVariant yearsBetween(QScriptValue left, QScriptValue right);
+
+    QString toCamel(QScriptValue _value);
+    QString removeAllSpaces(QScriptValue _value);
+    QString getReplacedString(QString string, QString before, QString after);
+    QString getReplacedString(QString string, int startIndex, int length, QString after);
+    QString getTrimmedString(QString string);
+    QString getSimplifiedString(QString string);
+    bool contains(QStringList stringList, QString string);
+    QString getCryptographicHash(QScriptValue value, QScriptValue salt = QScriptValue(QString()));
+    QString generateUuid();
+    int versionId(QString version, bool doNotCheckBuild = false);
+
+    QString stringToBase64(QScriptValue string);
+    QString stringFromBase64(QScriptValue stringBase64);
+    QString toUnicode(QByteArray byteArray, QString encoding);
+    QByteArray fromUnicode(QString string, QString encoding);
+    QString encryptWithPublicRSA(QString key, QString data, bool keyIsFile = false);
+    QString encryptWithPrivateRSA(QString key, QString data, bool keyIsFile = false);
+    QString decryptWithPublicRSA(QString key, QString data, bool keyIsFile = false);
+    QString decryptWithPrivateRSA(QString key, QString data, bool keyIsFile = false);
+
+    QScriptValue mapToJson(QScriptValue map, bool compactFormat = true);
+    QScriptValue mapFromJson(QScriptValue json);
+    QScriptValue listToJson(QScriptValue list, bool compactFormat = true);
+    QScriptValue listFromJson(QScriptValue json);
+
+    QString numeralFormat(QVariant value, QString format = QStringLiteral("0,0.[00000000]"));
+    QString numeralUnformat(QString value);
+
+    // ---- dialogs, wait dialog, settings and environment ------------------------------
+    void error(QString title, QString text, QString informativeText = QString(), QString detailedText = QString(),
+               int autoCloseTime = 0);
+    void warning(QString title, QString text, QString informativeText = QString(),
+                 QString detailedText = QString(), int autoCloseTime = 0);
+    void information(QString title, QString text, QString informativeText = QString(),
+                     QString detailedText = QString(), int autoCloseTime = 0);
+    int question(QString text, QString informativeText = QString(), QString detailedText = QString(),
+                 QString title = QString(), QStringList buttonTexts = QStringList(), int autoCloseTime = 0,
+                 int messageType = 4);
+    int askQuestion(QString text, QString informativeText = QString(), QString detailedText = QString(),
+                    QString title = QString(), QStringList buttonTexts = QStringList(), int autoCloseTime = 0,
+                    int messageType = 4);
+    void html(QString title, QString html, bool replaceSpecialSymbols = false, bool showExecButton = false,
+              int fontSize = 0);
+    bool htmlWithExec(QString title, QString html, bool replaceSpecialSymbols = false);
+    QString inputDialog(QString title = QString(), QString fieldLabel = QString(), QVariant fieldValue = QVariant());
+    QString getFileName(QString caption = QString(), QString dir = QString(), QString filter = QString(),
+                        bool isForOpen = false, bool isDir = false);
+    QStringList getFileNames(QString caption = QString(), QString dir = QString(), QString filter = QString());
+    bool viewFile(QString fileName, bool showQuestion = false);
+
+    QString showWaitDialog(bool canCancel = false, bool exclusive = false);
+    QString showWaitDialogWithDelay(int delay, bool canCancel = false, bool exclusive = false);
+    void hideWaitDialog(QScriptValue waitDialogId = QScriptValue(), bool autoDelete = true);
+    void restoreWaitDialog();
+    void changeWaitDialogText(QScriptValue progressStrScriptValue);
+    void changeWaitDialogDetailedText(QScriptValue progressStrScriptValue);
+    void setupWaitDialogProgress(QScriptValue progressStrScriptValue, QScriptValue totalScriptValue = QScriptValue(0));
+    void setupWaitDialogDetailedProgress(QScriptValue progressStrScriptValue,
+                                         QScriptValue totalScriptValue = QScriptValue(0));
+    bool refreshWaitDialog(QScriptValue currentScriptValue = QScriptValue(-1));
+    bool refreshDetailedWaitDialog(QScriptValue currentScriptValue = QScriptValue(-1));
+    void setWaitDialogMode(QScriptValue waitDialogMode, QVariant waitDialogProperties);
+    QString getWaitDialogMode();
+
+    void setShowErrorMessages(QScriptValue showErrorMessages);
+    QString getLastErrorMessageInformativeText();
+    QString getLastErrorMessageDetailedText();
+
+    QString getApplicationName();
+    QString getApplicationVersion();
+    QString getApplicationPath(bool needFile = false);
+    QString getPlatformVersion();
+    QString getMetaDataVersion();
+    QString getCurrentHost();
+    QVariantMap getCurrentUserInfo();
+    QString getOsType();
+    bool isWindowsOs();
+    bool isLinuxOs();
+    QString getEnironmentVar(QString varName);
+    bool haveCmdArg(QString argument, QString shortArgument = QString());
+
+    QString getDataDir(int _dataStorage);
+    QString getHomeDir();
+    QString getCurrentDir(bool onlyName = false);
+    QString getUserAppLocalDataDirPath(bool makePath = false);
+    QString getTmpDir();
+    QString getTemporaryDir();
+    QString generateTmpFilePath(QString fileName);
+    QString getLastDir();
+    void setLastDir(QString path);
+    void setLastFileName(QString fileName);
+    QString getPostgresDir();
+    void setPostgresDir(QString path);
+    QString getScriptText(QScriptValue scriptName, QScriptValue relativePath = QScriptValue(QString()),
+                          QScriptValue extension = QScriptValue(QStringLiteral("js")));
+    QString getTextTemplatesScript(QScriptValue scriptName, QScriptValue relativePath = QScriptValue(QString()),
+                                   QScriptValue extension = QScriptValue(QStringLiteral("js")));
+
+    int getLogLevel();
+    int getMaxLogLevel();
+    QVariantMap getLogLevelInfoMap();
+    int getLogLevelFromLogLevels(QString logLevelsStr);
+    QString getLogLevelsFromLogLevel(int _logLevel);
+    void setNewLogLevel(int newLogLevel);
+
+    void setGlobalVariable(QScriptValue name, QScriptValue value);
+    QScriptValue getGlobalVariable(QScriptValue name);
+    void mSleep(int msecs);
+
+private slots:
+    void onEvaluationSuspended();
+    void onEvaluationResumed();
+
+private:
+    QVariant coreRun(const QString &fileContents, const QString &functionName, const QVariantMap &defaultGlobals,
+                     const QVariantMap &scriptProperties, const QVariantList &scriptArguments,
+                     const QVariantMap &options, const QList<QScriptValue> &scriptValues,
+                     QScriptValue *scriptResult);
+    QScriptValue evaluateInCurrentContext(QScriptEngine *engine, const QString &text);
+    QScriptEngine *numeralScriptEngine();
+    QString rsaOperation(int operation, const QString &key, const QString &data, bool keyIsFile);
+
+    bool scriptDebuggerIsEnabledOnErrors = false;
+    bool scriptDebuggerIsEnabledOnExec = false;
+    QMap<QString, QObject *> modules;
+    QMap<QScriptEngine *, QList<QObject *>> createdObjects;
+    QScriptEngine *numeralEngine = nullptr;
+    QHash<QString, QScriptProgram> programCache;
+};
+
+// Forwards evaluateScriptFromFile to the application server when asked to
+// and one is configured; everything else runs in this process.
+class ZVSCRIPT_EXPORT ScriptHelperProxy : public ScriptHelper
+{
+    Q_OBJECT
+
+public:
+    explicit ScriptHelperProxy(QObject *parent = nullptr);
+
+public slots:
+    QVariant evaluateScriptFromFile(QString fileName, bool execOnAppServer) override;
+    QVariant evaluateScriptFromFile(QString fileName);
+};
+
+// The process-wide script helper; created by createScriptHelper (the
+// application controller calls it right after creating systemUtils).
+ZVSCRIPT_EXPORT extern ScriptHelper *scriptHelper;
+ZVSCRIPT_EXPORT void createScriptHelper();

@@ -1,0 +1,491 @@
+#include "scriptengineagent.h"
+#include "scripthelper.h"
+#include "scriptobject.h"
+
+#include "systemutils.h"
+
+#include <QPointer>
+#include <QScriptEngine>
+#include <QScriptEngineDebugger>
+#include <QScriptable>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Stands in for the GUI side and the business logic: records what the
+// script layer asks of them and supplies script texts by name.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Message
+    {
+        QString text, informativeText, detailedText, title;
+        int autoCloseTime = 0;
+        int messageType = 0;
+    };
+
+    QList<Message> messages;
+    QStringList hiddenWaitDialogs;
+    QMap<QString, QString> scripts;     // "relativePath/name.extension" -> text
+    QStringList scriptRequests;
+
+    void attach(SystemUtils *utils)
+    {
+        connect(utils, &SystemUtils::showErrorMessageInGui, this, &Receiver::onMessage, Qt::DirectConnection);
+        connect(utils, &SystemUtils::hideWaitDialogInGui, this, &Receiver::onHideWaitDialog, Qt::DirectConnection);
+        connect(utils, &SystemUtils::getScriptTextInBusinessLogic, this, &Receiver::onScriptText,
+                Qt::DirectConnection);
+    }
+
+public slots:
+    void onMessage(QString text, QString informativeText, QString detailedText, QString title, int autoCloseTime,
+                   int messageType)
+    {
+        messages.append({text, informativeText, detailedText, title, autoCloseTime, messageType});
+    }
+    void onHideWaitDialog(QString id, bool autoDelete)
+    {
+        hiddenWaitDialogs.append(id + (autoDelete ? "/auto" : "/keep"));
+    }
+    void onScriptText(QString name, QString relativePath, QString extension, QString *text)
+    {
+        const QString key = relativePath + "/" + name + "." + extension;
+        scriptRequests.append(key);
+        *text = scripts.value(key);
+    }
+};
+
+// A module with a privilege threshold, as the database and data modules
+// have: its query method refuses callers below level 2.
+class GuardedModule : public QObject, protected QScriptable
+{
+    Q_OBJECT
+
+public slots:
+    QString query(QString text)
+    {
+        if (scriptHelper->getScriptLevel(engine()) < 2)
+            return QString();
+        return "ran: " + text;
+    }
+};
+
+QVariantMap engineOptions(QScriptEngine *engine, bool deleteOnExit = false)
+{
+    return {{"scriptEngine", QVariant::fromValue<QObject *>(engine)}, {"deleteScriptEngineOnExit", deleteOnExit}};
+}
+
+} // namespace
+
+class TestScriptEngine : public QObject
+{
+    Q_OBJECT
+
+private:
+    Receiver *receiver = nullptr;
+
+    QScriptValue eval(QScriptEngine *engine, const QString &text) { return scriptHelper->evaluate(engine, text); }
+
+private slots:
+    void initTestCase()
+    {
+        new SystemUtils(qApp);
+        createScriptHelper();
+        QVERIFY(scriptHelper);
+        QCOMPARE(scriptHelper->objectName(), QStringLiteral("ScriptHelper"));
+    }
+
+    void init()
+    {
+        receiver = new Receiver;
+        receiver->attach(systemUtils);
+        systemUtils->setShowErrorMessages(true);
+    }
+
+    void cleanup()
+    {
+        delete receiver;
+        receiver = nullptr;
+    }
+
+    void newEngineCarriesHelperLevelAndAgent()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        QCOMPARE(engine->property("scriptLevel").toInt(), 100);
+        QVERIFY(eval(engine, "scriptHelper.objectName").toString() == "ScriptHelper");
+        QVERIFY(eval(engine, "typeof dbUtils").toString() == "undefined");
+        QVERIFY(scriptHelper->getScriptAgent(engine));
+        QVERIFY(!scriptHelper->getScriptDebugger(engine));
+        QVERIFY(engine->property("scriptDebugger").isValid());
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void registeredModuleIsVisibleInNewAndExistingEngines()
+    {
+        QScriptEngine *before = scriptHelper->createScriptEngine();
+        QVERIFY(eval(before, "scriptHelper.getModule('testModuleA') === undefined").toBool());
+
+        QObject module;
+        module.setObjectName("moduleA");
+        scriptHelper->registerModule("testModuleA", &module);
+        QCOMPARE(scriptHelper->getModuleObject("testModuleA"), &module);
+        QCOMPARE(scriptHelper->getModuleObject("neverRegistered"), nullptr);
+
+        QScriptEngine *after = scriptHelper->createScriptEngine();
+        for (QScriptEngine *engine : {before, after}) {
+            QCOMPARE(eval(engine, "scriptHelper.getModule('testModuleA').objectName").toString(),
+                     QStringLiteral("moduleA"));
+            QVERIFY(eval(engine, "scriptHelper.getModule('neverRegistered') === undefined").toBool());
+            // Modules are reached through getModule only, never as globals.
+            QVERIFY(eval(engine, "typeof testModuleA").toString() == "undefined");
+        }
+        scriptHelper->deleteScriptEngine(before);
+        scriptHelper->deleteScriptEngine(after);
+    }
+
+    void scriptsOnlyLowerTheirLevel()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        const QList<QPair<int, int>> steps = {{5, 5}, {10, 5}, {5, 5}, {-1, -1}, {100, -1}};
+        for (const auto &step : steps) {
+            eval(engine, QString("scriptHelper.setScriptLevel(%1)").arg(step.first));
+            QCOMPARE(eval(engine, "scriptHelper.getScriptLevel(0)").toInt32(), step.second);
+        }
+        // Program code may set any level.
+        scriptHelper->setScriptLevel(engine, 100);
+        QCOMPARE(scriptHelper->getScriptLevel(engine), 100);
+        QCOMPARE(scriptHelper->getScriptLevel(static_cast<QScriptEngine *>(nullptr)), 0);
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void loweredLevelIsRefusedByModule()
+    {
+        GuardedModule module;
+        scriptHelper->registerModule("guarded", &module);
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        eval(engine, "var guarded = scriptHelper.getModule('guarded');");
+        QCOMPARE(eval(engine, "guarded.query('select 1')").toString(), QStringLiteral("ran: select 1"));
+        eval(engine, "scriptHelper.setScriptLevel(1)");
+        QCOMPARE(eval(engine, "guarded.query('select 1')").toString(), QString());
+        // Lowered for good: a script cannot climb back.
+        eval(engine, "scriptHelper.setScriptLevel(100)");
+        QCOMPARE(eval(engine, "guarded.query('select 1')").toString(), QString());
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void runFromTextInFreshEngine()
+    {
+        QCOMPARE(scriptHelper
+                     ->executeScript("area", "function area() { return width * height; }",
+                                     QVariantMap{{"width", 3}, {"height", 4}})
+                     .toInt(),
+                 12);
+        // The properties are globals of the run; arguments go after the
+        // script values.
+        const QVariant result = scriptHelper->executeScriptByName(
+            "function f(a, b, c) { return [a, b, c, width].join(','); }", "f", QVariantMap(),
+            QVariantMap{{"width", 7}}, QVariantList{"arg"}, QVariantMap(),
+            QList<QScriptValue>{QScriptValue(1), QScriptValue(2)});
+        QCOMPARE(result.toString(), QStringLiteral("1,2,arg,7"));
+
+        QCOMPARE(scriptHelper->executeScript("f", "function f(v, p) { return v + p.k; }", QVariant(40),
+                                             QVariantMap{{"k", 2}})
+                     .toInt(),
+                 42);
+    }
+
+    void runInSuppliedEngineKeepsGlobals()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        eval(engine, "var existing = 'kept'; var replaced = 'old';");
+
+        const QVariant result = scriptHelper->executeScript(
+            "run", "var declared = 1; function run() { return existing + '/' + replaced + '/' + fresh; }",
+            QVariantMap{{"existing", "default"}, {"fresh", "default"}}, QVariantMap{{"replaced", "property"}},
+            engineOptions(engine));
+        QCOMPARE(result.toString(), QStringLiteral("kept/property/default"));
+        QVERIFY(eval(engine, "typeof declared").toString() == "number");
+        QVERIFY(eval(engine, "typeof replaced").toString() == "string");
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void scriptContextKeepsRunOutOfGlobals()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        QVariantMap options = engineOptions(engine);
+        options.insert("useScriptContext", true);
+        const QVariant result = scriptHelper->executeScript(
+            "run", "var declared = 2; function run() { return prop * declared; }", QVariantMap(),
+            QVariantMap{{"prop", 21}}, options);
+        QCOMPARE(result.toInt(), 42);
+        QCOMPARE(eval(engine, "typeof prop + ',' + typeof declared + ',' + typeof run").toString(),
+                 QStringLiteral("undefined,undefined,undefined"));
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void runByNameUsesTheTextOfTheBusinessLogic()
+    {
+        receiver->scripts.insert("calc/sum.js", "function sum(a, b) { return a + b + offset; }");
+        QVariantMap options{{"simpleSyntax", false}};
+        QCOMPARE(scriptHelper
+                     ->executeScriptFromFile("sum", "sum", QVariantMap(), QVariantMap{{"offset", 100}},
+                                             QVariantList{2, 3}, options, "calc")
+                     .toInt(),
+                 105);
+        QVERIFY(receiver->scriptRequests.contains("calc/sum.js"));
+
+        QVERIFY(!scriptHelper
+                     ->executeScriptFromFile("missing", "sum", QVariantMap(), QVariantMap(), QVariantList(), options,
+                                             "calc")
+                     .isValid());
+    }
+
+    void evaluateFromFileLocallyOrOnAppServer()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("six.js");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("var x = 2; x * 3;");
+        file.close();
+
+        QCOMPARE(scriptHelper->evaluateScriptFromFile(path).toInt(), 6);
+
+        bool serverExists = true;
+        QString requestedMethod;
+        QVariantMap requestedParams;
+        QObject serverSide;
+        connect(systemUtils, &SystemUtils::isAppServerExistInAppController, &serverSide,
+                [&](bool *result) { *result = serverExists; }, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::makeAppServerRequestInAppController, &serverSide,
+                [&](QObject *, QString method, QVariantMap params, QVariant *result) {
+                    requestedMethod = method;
+                    requestedParams = params;
+                    *result = "from server";
+                },
+                Qt::DirectConnection);
+
+        QCOMPARE(scriptHelper->evaluateScriptFromFile(path, true).toString(), QStringLiteral("from server"));
+        QCOMPARE(requestedMethod, QStringLiteral("1evaluateScriptWithParams(QVariantMap)"));
+        QCOMPARE(requestedParams, (QVariantMap{{"fn", path}}));
+
+        requestedMethod.clear();
+        QCOMPARE(scriptHelper->evaluateScriptFromFile(path, false).toInt(), 6);
+        QCOMPARE(scriptHelper->evaluateScriptWithParams(QVariantMap{{"fn", path}}).toInt(), 6);
+        QVERIFY(requestedMethod.isEmpty());
+    }
+
+    void scriptRunsFunctionsOfItsOwnEngine_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("name before the equals sign")
+            << "scriptHelper.executeScript('twice = function(m) { return m.a * 2; }', {a: 21})" << "42";
+        QTest::newRow("no equals sign calls 'script'")
+            << "scriptHelper.executeScript('function script(m) { return m.a + 1; }', {a: 1})" << "2";
+        QTest::newRow("named function with properties")
+            << "scriptHelper.executeScript('half', 'function half() { return n / 2; }', {n: 10})" << "5";
+        QTest::newRow("object properties under the default name")
+            << "scriptHelper.executeScriptForObjectProperties('', 'read = function() { return "
+               "inputScriptProperties.x; }', '', {x: 'px'})"
+            << "px";
+        QTest::newRow("object properties under a given name")
+            << "scriptHelper.executeScriptForObjectProperties('read', 'function read() { return props.x; }', "
+               "'props', {x: 'py'})"
+            << "py";
+    }
+
+    void scriptRunsFunctionsOfItsOwnEngine()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        QCOMPARE(eval(engine, script).toString(), expected);
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void includeEvaluatesEveryTime()
+    {
+        receiver->scripts.insert("js/counter.js", "var counter = (typeof counter == 'number' ? counter : 0) + 1;");
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        eval(engine, "scriptHelper.includeScript('counter'); scriptHelper.includeScript('counter');");
+        QCOMPARE(eval(engine, "counter").toInt32(), 2);
+        QCOMPARE(receiver->scriptRequests, (QStringList{"js/counter.js", "js/counter.js"}));
+        QVERIFY(eval(engine, "scriptHelper.includeScript('absent') === undefined").toBool());
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void simpleSyntaxEngineIncludesItsScripts()
+    {
+        receiver->scripts.insert("simplesyntax/initializeSimpleSyntax.js", "var simple = 'syntax';");
+        receiver->scripts.insert("simplesyntax/initializeGlobalProperties.js", "var globalsToo = simple + '!';");
+        QScriptEngine *engine = scriptHelper->createScriptEngine(true);
+        QCOMPARE(eval(engine, "globalsToo").toString(), QStringLiteral("syntax!"));
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void functionsListedFromFile()
+    {
+        receiver->scripts.insert("/lib.js",
+                                 "function a(x) { return x; }\n"
+                                 "b = function b(y, z) { return y + z; }\n"
+                                 "c = function (w) { return w; }\n");
+        QCOMPARE(scriptHelper->getFunctionsFromFile("lib", QString(), "js"), (QStringList{"a(x)", "b(y, z)"}));
+        QVERIFY(scriptHelper->getFunctionsFromFile("nothing", QString(), "js").isEmpty());
+    }
+
+    void errorReportsLineAndColumn()
+    {
+        QSignalSpy withEngine(scriptHelper, qOverload<QScriptEngine *>(&ScriptHelper::exceptionCatched));
+        QSignalSpy plain(scriptHelper, qOverload<>(&ScriptHelper::exceptionCatched));
+        const QString text = "function run() {\n"
+                             "  var a = 1;\n"
+                             "    throw 'broken ' + a;\n"
+                             "}\n";
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        scriptHelper->executeScript("run", text, QVariantMap(), QVariantMap(), engineOptions(engine));
+
+        QCOMPARE(receiver->messages.size(), 1);
+        const Receiver::Message &message = receiver->messages.first();
+        QCOMPARE(message.text, QStringLiteral("Ошибка выполнения скрипта"));
+        QCOMPARE(message.messageType, 3);
+        // Qt Script reports runtime positions with column 1.
+        QCOMPARE(message.detailedText,
+                 QStringLiteral("Ошибка в строке: 3, в колонке: 1\nТекст ошибки:\nbroken 1\nТекст скрипта:\n")
+                     + text);
+        QCOMPARE(receiver->hiddenWaitDialogs, QStringList{"/auto"});
+        QCOMPARE(withEngine.count(), 1);
+        QCOMPARE(withEngine.first().first().value<QScriptEngine *>(), engine);
+        QCOMPARE(plain.count(), 1);
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void caughtExceptionReportsTwiceSignalsOnce()
+    {
+        QSignalSpy spy(scriptHelper, qOverload<>(&ScriptHelper::exceptionCatched));
+        scriptHelper->executeScript("run", "function run() { try { throw 'x'; } catch (e) { return 1; } }",
+                                    QVariantMap());
+        QCOMPARE(receiver->messages.size(), 2);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void switchedOffMessagesBecomeLastError()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        eval(engine, "scriptHelper.setShowErrorMessages(false); throw 'quiet';");
+        QVERIFY(receiver->messages.isEmpty());
+        QVERIFY(eval(engine, "scriptHelper.getLastErrorMessageDetailedText()").toString().contains("quiet"));
+        QVERIFY(engine->property("showErrorMessages").isValid());
+        scriptHelper->deleteScriptEngine(engine);
+
+        // A run that ends its own engine switches messages back on, unless
+        // the script switched them on or off itself through that engine.
+        scriptHelper->executeScript("run", "function run() { }", QVariantMap());
+        scriptHelper->executeScript("run", "function run() { throw 'loud'; }", QVariantMap());
+        QCOMPARE(receiver->messages.size(), 1);
+    }
+
+    void programCacheCompilesEachTextOnce()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        const int before = scriptHelper->programCacheSize();
+        eval(engine, "1 + 2 + 3;");
+        eval(engine, "1 + 2 + 3;");
+        QCOMPARE(scriptHelper->programCacheSize(), before + 1);
+        eval(engine, "1 + 2 + 4;");
+        QCOMPARE(scriptHelper->programCacheSize(), before + 2);
+        QCOMPARE(ScriptHelper::programCacheKey("ab"),
+                 QString::fromLatin1(QCryptographicHash::hash("ab", QCryptographicHash::Md5).toHex()) + "2");
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void createdObjectsEndWithTheirEngine()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        QPointer<QScriptEngine> guard(engine);
+        eval(engine, "var log = [];"
+                     "scriptHelper.createObject({destructor: function() { log.push('a'); }});"
+                     "scriptHelper.createObject({destructor: null});"
+                     "scriptHelper.createObject({});"
+                     "scriptHelper.createObject({destructor: function() { log.push('b'); }});");
+
+        scriptHelper->deleteScriptEngine(engine);
+        // The hooks ran while the engine still existed; on the GUI thread
+        // the engine itself goes later.
+        QVERIFY(!guard.isNull());
+        QCOMPARE(eval(engine, "log.join()").toString(), QStringLiteral("a,b"));
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000);
+
+        scriptHelper->deleteScriptEngine(nullptr);
+    }
+
+    void runKeepsEngineWithParent()
+    {
+        QObject owner;
+        auto *engine = scriptHelper->createScriptEngine();
+        engine->setParent(&owner);
+        QPointer<QScriptEngine> guard(engine);
+        scriptHelper->executeScript("run", "function run() { return 1; }", QVariantMap(), QVariantMap(),
+                                    engineOptions(engine, true));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!guard.isNull());
+        QVERIFY(engine->property("scriptAgent").isValid());
+    }
+
+    void syntaxChecks()
+    {
+        QVERIFY(scriptHelper->checkSyntax("var a = 1;"));
+        QVERIFY(!scriptHelper->checkSyntax("function f() {"));
+
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        QCOMPARE(eval(engine, "JSON.stringify(scriptHelper.checkSyntaxExt('var a = 1;'))").toString(),
+                 QStringLiteral("{\"result\":true}"));
+        const QScriptValue failed = eval(engine, "scriptHelper.checkSyntaxExt('var a = 1;\\nvar = ;')");
+        QCOMPARE(failed.property("result").toBool(), false);
+        QCOMPARE(failed.property("errorLineNumber").toInt32(), 2);
+        QVERIFY(!failed.property("errorMessage").toString().isEmpty());
+        QVERIFY(failed.property("errorColumnNumber").isNumber());
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    void callbackerCarriesTheHandlersAnswer_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("value");
+
+        QTest::newRow("left alone") << "" << true << QVariant(true);
+        QTest::newRow("ignored") << "cb.ignore();" << false << QVariant(false);
+        QTest::newRow("value set") << "cb.setValue('text');" << true << QVariant("text");
+        QTest::newRow("zero value") << "cb.setValue(0);" << false << QVariant(0);
+    }
+
+    void callbackerCarriesTheHandlersAnswer()
+    {
+        QFETCH(QString, handler);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, value);
+
+        ScriptCallbacker callbacker;
+        QVERIFY(!callbacker.isAccepted());
+        callbacker.accept();
+        scriptHelper->executeScript("handle", "function handle(cb) { " + handler + " }",
+                                    QVariant::fromValue<QObject *>(&callbacker), QVariantMap());
+        QCOMPARE(callbacker.isAccepted(), accepted);
+        QCOMPARE(callbacker.getValue().toString(), value.toString());
+    }
+
+    void noBuildIdentifiersAreDefined()
+    {
+        QVERIFY(!scriptHelper->haveDefineIdentifier("HAVE_DEBUG"));
+        QVERIFY(!scriptHelper->isHaveDebug());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScriptEngine)
+#include "tst_scriptengine.moc"
