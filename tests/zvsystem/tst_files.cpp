@@ -1,0 +1,278 @@
+#include <QtTest>
+
+#include "projectsettings.h"
+#include "systemutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+namespace {
+
+void touch(const QString &path, const QByteArray &content = "x")
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(content);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TstFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    SystemUtils m_utils;
+    QTemporaryDir m_configuredTmp;
+    QTemporaryDir m_work;
+
+    QString work(const QString &rel) const { return m_work.filePath(rel); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_configuredTmp.isValid());
+        QVERIFY(m_work.isValid());
+        globalProjectSettings.setTemporaryDir(m_configuredTmp.path(), false);
+        globalProjectSettings.setArchiveExtension("sql");
+    }
+
+    void wholeFiles()
+    {
+        const QString nested = work("a/b/c.txt");
+        QVERIFY(m_utils.appendTextToFile(nested, "один"));
+        QVERIFY(m_utils.appendTextToFile(nested, " два"));
+        QCOMPARE(m_utils.readTextFromFile(nested), QStringLiteral("один два"));
+        QVERIFY(m_utils.writeTextToFile(nested, "заново"));
+        QCOMPARE(m_utils.readTextFromFile(nested, "no-such-codec"), QStringLiteral("заново"));
+        QVERIFY(!m_utils.writeDataToFile(work("missing/dir/f"), "x", false));
+
+        QVERIFY(m_utils.writeDataToFile(work("cp1251.txt"), QTextCodec::codecForName("Windows-1251")->fromUnicode("Привет")));
+        QCOMPARE(m_utils.readTextFromFile(work("cp1251.txt"), "Windows-1251"), QStringLiteral("Привет"));
+
+        QCOMPARE(m_utils.calculateFileSize(work("nothing")), qint64(-1));
+        QVERIFY(m_utils.writeDataToFile(work("empty"), QByteArray()));
+        QCOMPARE(m_utils.calculateFileSize(work("empty")), qint64(0));
+        QVERIFY(m_utils.readDataFromFile(work("nothing")).isEmpty());
+    }
+
+    void copyingAndRenamingFiles()
+    {
+        const QString source = work("copy/src.txt");
+        touch(source, "source");
+        QVERIFY(m_utils.copyFile(source, source));
+        QCOMPARE(contentOf(source), QByteArray("source"));
+
+        const QString target = work("copy/deep/er/dst.txt");
+        QVERIFY(m_utils.copyFile(source, target));
+        QCOMPARE(contentOf(target), QByteArray("source"));
+        touch(source, "changed");
+        QVERIFY(!m_utils.copyFile(source, target, false));
+        QCOMPARE(contentOf(target), QByteArray("source"));
+        QVERIFY(m_utils.copyFile(source, target, true));
+        QCOMPARE(contentOf(target), QByteArray("changed"));
+        QVERIFY(!m_utils.copyFile(work("copy/none"), target));
+
+        m_utils.renameFile(source, work("copy/moved/src.txt"));
+        QVERIFY(!QFile::exists(source));
+        QCOMPARE(contentOf(work("copy/moved/src.txt")), QByteArray("changed"));
+    }
+
+    void directoryTrees()
+    {
+        const QString tree = work("tree");
+        touch(tree + "/f1", "1");
+        touch(tree + "/sub/.hidden", "h");
+        touch(tree + "/sub/deeper/f2", "2");
+        QFile::setPermissions(tree + "/sub/deeper/f2", QFile::ReadOwner);
+
+        const QString copy = work("treecopy");
+        touch(copy + "/f1", "old");
+        m_utils.copyDir(tree, copy);
+        QCOMPARE(contentOf(copy + "/f1"), QByteArray("1"));
+        QCOMPARE(contentOf(copy + "/sub/.hidden"), QByteArray("h"));
+        QCOMPARE(contentOf(copy + "/sub/deeper/f2"), QByteArray("2"));
+
+        QVERIFY(m_utils.removeDir(tree));
+        QVERIFY(!QFileInfo::exists(tree));
+        QVERIFY(!m_utils.removeDir(tree));
+
+        QVERIFY(!m_utils.prepareDir(work("no/parent")));
+        QVERIFY(m_utils.prepareDir(work("one")));
+        QVERIFY(m_utils.prepareDir(work("one")));
+        QVERIFY(m_utils.makeDirPath(work("no/parent")));
+
+        m_utils.renameDir(work("one"), work("two"));
+        QVERIFY(QFileInfo(work("two")).isDir());
+    }
+
+    void removingATreeLeavesLinkedDirectoriesAlone()
+    {
+        QTemporaryDir outside;
+        touch(outside.filePath("precious.txt"), "keep");
+        const QString tree = work("links");
+        touch(tree + "/own.txt");
+        QVERIFY(QFile::link(outside.path(), tree + "/linked-dir"));
+        QVERIFY(QFile::link(outside.filePath("precious.txt"), tree + "/linked-file"));
+
+        QVERIFY(m_utils.removeDir(tree));
+        QVERIFY(!QFileInfo::exists(tree));
+        QCOMPARE(contentOf(outside.filePath("precious.txt")), QByteArray("keep"));
+        QCOMPARE(QFileInfo(outside.filePath("precious.txt")).permissions() & QFile::WriteOther, QFile::Permissions());
+    }
+
+    void goingUp_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("one level") << "/a/b/c" << 1 << "/a/b";
+        QTest::newRow("stops at the root") << "/a/b" << 5 << "/";
+        QTest::newRow("trailing slash") << "/a/b/" << 1 << "/a";
+        QTest::newRow("empty") << "" << 1 << "";
+        QTest::newRow("no move") << "/a/b" << 0 << "/a/b";
+    }
+    void goingUp()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, count);
+        QFETCH(QString, result);
+        QCOMPARE(m_utils.cdUpDir(path, count), result);
+    }
+
+    void temporaryDirectoryIsSharedByTheProcess()
+    {
+        const QString base = m_configuredTmp.path();
+        QCOMPARE(m_utils.getTmpDir(false), base);
+        const QString first = m_utils.getTmpDir();
+        QCOMPARE(m_utils.getTmpDir(), first);
+        QCOMPARE(QFileInfo(first).absolutePath(), base);
+        QCOMPARE(QFileInfo(first).fileName().size(), 8);
+        QVERIFY(QFileInfo(first).isDir());
+        QCOMPARE(globalProjectSettings.getTemporarySubDir(), QFileInfo(first).fileName());
+
+        globalProjectSettings.setTemporaryDir(base, true);
+        QCOMPARE(m_utils.getTmpDir(false), QDir::tempPath());
+        globalProjectSettings.setTemporaryDir(QString(), false);
+        QCOMPARE(m_utils.getTmpDir(false), QDir::tempPath());
+        globalProjectSettings.setTemporaryDir(base, false);
+        QCOMPARE(m_utils.getTemporaryDir(), base);
+    }
+
+    void temporaryFileNames()
+    {
+        const QString tmp = m_utils.getTmpDir();
+        QCOMPARE(m_utils.generateTmpPath("C:/in/report@.xlsx"), tmp + "/report1.xlsx");
+        touch(tmp + "/report1.xlsx");
+        QCOMPARE(m_utils.generateTmpPath("C:\\in\\report@.xlsx"), tmp + "/report2.xlsx");
+        QString subDir = "x";
+        QCOMPARE(m_utils.generateTmpPath("/in/report.xlsx", subDir), tmp + "/x/report.xlsx");
+        QCOMPARE(subDir, tmp + "/x");
+        QString none;
+        QCOMPARE(m_utils.generateTmpPath("r.txt", none, false), m_configuredTmp.path() + "/r.txt");
+        QCOMPARE(none, m_configuredTmp.path());
+    }
+
+    void uniqueTemporaryDirectories()
+    {
+        const QString tmp = m_utils.getTmpDir();
+        const QString job = m_utils.makeUniqueTempDir();
+        QVERIFY(job.startsWith(tmp + "/_"));
+        QCOMPARE(job.size(), tmp.size() + 2 + 36);
+        QVERIFY(QFileInfo(job).isDir());
+        touch(job + "/inside/file");
+        QVERIFY(m_utils.killUniqueTempDir(job));
+        QVERIFY(!QFileInfo::exists(job));
+    }
+
+    void onlyDirectoriesBelowTheTemporaryOneAreKilled_data()
+    {
+        QTest::addColumn<QString>("victim"); // relative to the configured base
+        QTest::newRow("outside") << "../OUT";
+        QTest::newRow("leaving through ..") << "SUB/../../OUT";
+        QTest::newRow("sibling with the same prefix") << "SUBsibling";
+    }
+    void onlyDirectoriesBelowTheTemporaryOneAreKilled()
+    {
+        QFETCH(QString, victim);
+        const QString sub = QFileInfo(m_utils.getTmpDir()).fileName();
+        victim.replace("SUB", sub);
+        victim.replace("OUT", QFileInfo(m_configuredTmp.path()).fileName() + "-outside");
+        const QString path = m_configuredTmp.path() + "/" + victim;
+        touch(path + "/keep");
+        QVERIFY(!m_utils.killUniqueTempDir(path));
+        QVERIFY(QFileInfo::exists(path + "/keep"));
+        QDir(path).removeRecursively();
+    }
+
+    void lastDirectoryAndNames()
+    {
+        QCOMPARE(m_utils.getLastDir(), m_utils.getTmpDir());
+        m_utils.setLastFileName("/srv/exports/file.csv");
+        QCOMPARE(m_utils.getLastDir(), QStringLiteral("/srv/exports"));
+        m_utils.setLastDir("/x");
+        QCOMPARE(m_utils.getLastDir(), QStringLiteral("/x"));
+
+        QCOMPARE(m_utils.appendCurrentTicketToFileName("report"), QStringLiteral("report"));
+        m_utils.setCurrentTicket("T42");
+        QCOMPARE(m_utils.appendCurrentTicketToFileName("report"), QStringLiteral("report_T42"));
+        m_utils.setCurrentTicket(QString());
+        QCOMPARE(m_utils.getArchiveExtension(), QStringLiteral("sql"));
+        QCOMPARE(m_utils.getLogExtension(), QStringLiteral("log"));
+        QCOMPARE(m_utils.getPrintExtension(), QStringLiteral("html"));
+    }
+
+    void shaderCacheFilesAreRemoved()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        const QString cache = home.path() + "/cache/qtshadercache";
+        touch(cache + "/a.bin");
+        touch(cache + "/b.bin");
+        touch(cache + "/keep/c.bin");
+        m_utils.clearShaderCache();
+        QVERIFY(!QFileInfo::exists(cache + "/a.bin"));
+        QVERIFY(!QFileInfo::exists(cache + "/b.bin"));
+        QVERIFY(QFileInfo::exists(cache + "/keep/c.bin"));
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void valueBetweenMarkers_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("findLast");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("both markers") << "a(b)c" << "(" << ")" << false << "b";
+        QTest::newRow("end missing") << "a(b c" << "(" << ")" << false << "def";
+        QTest::newRow("begin missing") << "ab)c" << "(" << ")" << false << "def";
+        QTest::newRow("empty end, first") << "a(b)c" << "(" << "" << false << "def";
+        QTest::newRow("empty end, last") << "a(b)c" << "(" << "" << true << "b)c";
+        QTest::newRow("last end") << "a(b)c)d" << "(" << ")" << true << "b)c";
+        QTest::newRow("empty value") << "a()c" << "(" << ")" << false << "def";
+        QTest::newRow("empty begin") << "ab)c" << "" << ")" << false << "ab";
+        QTest::newRow("last end before begin") << "x)a(b" << "(" << ")" << true << "def";
+    }
+    void valueBetweenMarkers()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, begin);
+        QFETCH(QString, end);
+        QFETCH(bool, findLast);
+        QFETCH(QString, result);
+        QCOMPARE(m_utils.findValue(source, begin, end, "def", findLast), result);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFiles)
+#include "tst_files.moc"
