@@ -136,6 +136,9 @@ private slots:
     void publishAndRollBackMetadata();
     void clearContentDataEmptiesObjectCache();
     void clearOptionsValuesKeepsDeclaredNames();
+    void demoProjectAppliesOnTopOnce();
+    void createCommandMakesTheDatabase_data();
+    void createCommandMakesTheDatabase();
 
 private:
     QString m_error;
@@ -506,6 +509,78 @@ void TestPlatformDatabase::clearOptionsValuesKeepsDeclaredNames()
     QCOMPARE(db.query(QStringLiteral("SELECT s_content_meta.f_clear_options_values()")), QStringList{QStringLiteral("1")});
     QCOMPARE(db.query(QStringLiteral("SELECT serialized FROM s_content.reg_env ORDER BY id")),
              (QStringList{QStringLiteral("{\"Новая\": 5}"), QStringLiteral("not json"), QStringLiteral("{\"Новая\": 1}")}));
+}
+
+void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
+{
+    zvtest::TestDatabase db(QStringLiteral("zvdemo"));
+    QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
+                                     "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
+             (QStringList{"6", "1", "1", "1"})); // dict (history included), function, part, register
+    // Every table of the demo metabase has its content table, and every
+    // stored column of it exists there.
+    QCOMPARE(db.query(QStringLiteral(
+                 "SELECT t.alias || '.' || f.name_short FROM s_content_meta.t_table t "
+                 "JOIN s_content_meta.t_table_field f ON f.table_id = t.id "
+                 "WHERE NOT EXISTS (SELECT 1 FROM information_schema.columns c WHERE c.table_schema = t.name_schema "
+                 "AND c.table_name = t.name_short AND c.column_name = lower(f.name_short))")),
+             QStringList());
+    // The register keeps dimension and value fields; the menu tree hangs
+    // from the project's menu subsystem.
+    QCOMPARE(db.query(QStringLiteral("SELECT purpose, count(*) FROM s_content_meta.t_table_field WHERE table_id = 1008 "
+                                     "AND purpose <> '' GROUP BY purpose ORDER BY purpose")),
+             (QStringList{"dimension|2", "value|1"}));
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_subsystem_structure s JOIN s_content_meta.t_project_settings p "
+                                     "ON p.menu_subsystem_id = s.subsystem_id")),
+             QStringList{QStringLiteral("2")});
+    // The content rows written with history left history rows.
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) > 0 FROM s_content.dict_change_history WHERE alias = 'Номенклатура'")),
+             QStringList{QStringLiteral("t")});
+    // The storekeeper has rights, the administrator the super role.
+    QCOMPARE(db.query(QStringLiteral("SELECT r.super_role FROM s_service.access_users u JOIN s_service.access_roles_user_rel ur "
+                                     "ON ur.id_user = u.id JOIN s_service.access_role r ON r.id = ur.id_role ORDER BY u.id")),
+             (QStringList{"t", "f"}));
+
+    QVERIFY(!db.runSqlFile(zvtest::demoScriptPath(), &m_error));
+    QVERIFY2(m_error.contains(QStringLiteral("already in database")), qPrintable(m_error));
+}
+
+void TestPlatformDatabase::createCommandMakesTheDatabase_data()
+{
+    QTest::addColumn<QString>("projectName");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("metaAlias");
+    QTest::newRow("plain") << QStringLiteral("Склад и торговля") << true << QStringLiteral("СкладИТорговля");
+    QTest::newRow("apostrophe stays text") << QStringLiteral("O'Brien & сыновья; DROP TABLE x") << true
+                                           << QStringLiteral("OBrienСыновьяDROPTABLEX");
+    QTest::newRow("dollar refused") << QStringLiteral("a$zv$b") << false << QString();
+}
+
+void TestPlatformDatabase::createCommandMakesTheDatabase()
+{
+    QFETCH(QString, projectName);
+    QFETCH(bool, accepted);
+    QFETCH(QString, metaAlias);
+    // The command creates the database itself; the fixture object only
+    // chooses the name and drops it at the end.
+    zvtest::TestDatabase db(QStringLiteral("zvcmd"));
+    QProcess p;
+    QProcessEnvironment env = db.server().clientEnvironment();
+    env.insert(QStringLiteral("ZV_STORAGE_SOURCE_DIR"), zvtest::storageDir());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"), {zvtest::sourceDir() + QStringLiteral("/scripts/create-demo-db.sh"), QStringLiteral("-d"),
+                                     db.name(), QStringLiteral("--no-demo"), QStringLiteral("--project-name"), projectName});
+    QVERIFY(p.waitForFinished(600000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2((p.exitCode() == 0) == accepted, qPrintable(err));
+    if (!accepted) {
+        QVERIFY2(err.contains(QStringLiteral("must not contain")), qPrintable(err));
+        return;
+    }
+    db.adoptExisting();
+    QCOMPARE(db.query(QStringLiteral("SELECT name_full FROM s_meta.t_project_settings")), QStringList{projectName});
+    QCOMPARE(db.query(QStringLiteral("SELECT alias FROM s_meta.t_module WHERE id = 2")), QStringList{metaAlias});
 }
 
 QTEST_GUILESS_MAIN(TestPlatformDatabase)

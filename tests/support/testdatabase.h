@@ -39,6 +39,9 @@ public:
     // Creates the database; false with the reason in error when it fails.
     bool create(QString *error = nullptr);
     bool drop(QString *error = nullptr);
+    // Takes over a database of this name that something else (a command
+    // under test) created: queries go to it and it is dropped at scope end.
+    void adoptExisting() { m_created = true; }
 
     // Runs a script file or SQL text with psql, stopping at the first error.
     bool runSqlFile(const QString &path, QString *error = nullptr,

@@ -1,1 +1,356 @@
--- demo project: filled in later
+-- The demo project, applied on top of the platform script: a small stock
+-- keeping application with its metadata (module 2, the project package),
+-- its content tables, users, a role with rights, options and a functional
+-- feature. Used by the tests and by the run command.
+--
+-- The content tables are written here in exactly the form the schema
+-- generator gives them (sequence, id and uuid columns on the system
+-- domains, link columns with their foreign keys, history triggers); once
+-- the generator exists they can come from it instead.
+--
+-- One transaction: a failure leaves the database as the platform script
+-- left it.
+
+SET client_encoding = 'UTF8';
+SET client_min_messages = warning;
+
+BEGIN;
+
+DO $check$
+BEGIN
+    IF to_regnamespace('s_meta') IS NULL THEN
+        RAISE EXCEPTION 'The platform script has not been applied to database "%"', current_database();
+    END IF;
+    IF EXISTS (SELECT 1 FROM s_meta.t_table WHERE alias = 'Номенклатура') THEN
+        RAISE EXCEPTION 'The demo project is already in database "%". Nothing was changed.', current_database()
+            USING ERRCODE = 'unique_violation';
+    END IF;
+END
+$check$;
+
+-- ---------------------------------------------------------------------------
+-- Metadata (editing metabase; published at the end)
+-- ---------------------------------------------------------------------------
+
+-- Dictionaries, a function table, a part table and a register.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1001, 2, 1, 'Пользователи', 'dict_users', 'Пользователи', 'dict_users', true, false, '', 1),
+    (1002, 2, 1, 'Организации', 'dict_organizations', 'Организации', 'dict_organizations', true, false, '', 2),
+    (1003, 2, 1, 'Номенклатура', 'dict_goods', 'Номенклатура', 'dict_goods', true, false, 'hierarchical', 3),
+    (1004, 2, 1, 'Склады', 'dict_stores', 'Склады', 'dict_stores', false, false, '', 4),
+    (1005, 2, 1, 'АктивныеПользователи', 'dict_active_users', 'Активные пользователи', 'dict_active_users', false, true, '', 5),
+    (1006, 2, 2, 'Заказы', 'func_orders', 'Заказы покупателей', 'func_orders', true, false, 'performscommit', 6),
+    (1007, 2, 4, 'СтрокиЗаказа', 'part_order_lines', 'Строки заказа', 'part_order_lines', false, false, '', 7),
+    (1008, 2, 3, 'ОстаткиТоваров', 'reg_stock', 'Остатки товаров', 'reg_stock', false, false, '', 8);
+
+-- A linked type per table that others link to.
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1101, 2, 26, 1001, 'СсылкаНаПользователи', 'link', 'Ссылка на пользователя', 'bigint'),
+    (1102, 2, 26, 1002, 'СсылкаНаОрганизации', 'link', 'Ссылка на организацию', 'bigint'),
+    (1103, 2, 26, 1003, 'СсылкаНаНоменклатура', 'link', 'Ссылка на номенклатуру', 'bigint'),
+    (1104, 2, 26, 1004, 'СсылкаНаСклады', 'link', 'Ссылка на склад', 'bigint'),
+    (1106, 2, 26, 1006, 'СсылкаНаЗаказы', 'link', 'Ссылка на заказ', 'bigint');
+
+-- Fields. Types: 11 short name, 10 text, 15 integer, 17 money, 18 boolean,
+-- 19 date, 21 timestamp. Field kinds: 1 field, 2 read-only field.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2001, 2, 1001, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
+    (2002, 2, 1001, 11, 1, 'Логин', 'login', 'Логин', false, true, true, false, '', 2, ''),
+    (2003, 2, 1001, 18, 1, 'Администратор', 'is_admin', 'Администратор', false, false, false, false, '', 3, ''),
+    (2011, 2, 1002, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
+    (2012, 2, 1002, 11, 1, 'ИНН', 'inn', 'ИНН', false, false, true, false, '', 2, ''),
+    (2021, 2, 1003, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
+    (2022, 2, 1003, 1103, 1, 'Родитель', 'parent', 'Родитель', false, false, false, false, '', 2, 'CASCADE'),
+    (2023, 2, 1003, 17, 1, 'Цена', 'price', 'Цена', false, false, false, false, '', 3, ''),
+    (2024, 2, 1003, 18, 1, 'ЭтоГруппа', 'is_group', 'Это группа', false, false, false, false, '', 4, ''),
+    (2031, 2, 1004, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (2041, 2, 1005, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', false, true, false, false, '', 1, 'CASCADE'),
+    (2042, 2, 1005, 11, 1, 'ИмяУзла', 'host_name', 'Имя узла', true, false, false, false, '', 2, ''),
+    (2043, 2, 1005, 21, 2, 'ВремяВхода', 'login_time', 'Время входа', false, false, false, false, '', 3, ''),
+    (2051, 2, 1006, 11, 1, 'Номер', 'number', 'Номер', true, true, false, false, '', 1, ''),
+    (2052, 2, 1006, 19, 1, 'Дата', 'order_date', 'Дата', false, true, false, false, '', 2, ''),
+    (2053, 2, 1006, 1102, 1, 'Организация', 'organization', 'Организация', false, true, false, false, '', 3, ''),
+    (2054, 2, 1006, 18, 2, 'Проведен', 'committed', 'Проведен', false, false, false, false, '', 4, ''),
+    (2061, 2, 1007, 1106, 3, 'Ссылка', 'link', 'Заказ', false, true, false, false, '', 0, 'CASCADE'),
+    (2062, 2, 1007, 15, 2, 'ПорядковыйНомер', 'serialNumber', 'Номер строки', false, false, false, false, '', 1, ''),
+    (2063, 2, 1007, 1103, 1, 'Номенклатура', 'goods', 'Номенклатура', true, true, false, false, '', 2, ''),
+    (2064, 2, 1007, 15, 1, 'Количество', 'quantity', 'Количество', false, true, false, false, '', 3, ''),
+    (2065, 2, 1007, 17, 1, 'Цена', 'price', 'Цена', false, false, false, false, '', 4, ''),
+    (2071, 2, 1008, 1104, 1, 'Склад', 'store', 'Склад', false, true, false, false, 'dimension', 1, ''),
+    (2072, 2, 1008, 1103, 1, 'Номенклатура', 'goods', 'Номенклатура', true, true, false, false, 'dimension', 2, ''),
+    (2073, 2, 1008, 15, 1, 'Количество', 'quantity', 'Количество', false, false, false, false, 'value', 3, ''),
+    (2074, 2, 1008, 1106, 2, 'Регистратор', 'registrar', 'Регистратор', false, false, false, false, '', 4, 'CASCADE');
+
+-- A register row is unique per store and goods.
+UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:stock_key_useUniqueFieldGroupsInDb'
+ WHERE id IN (2071, 2072);
+
+INSERT INTO s_meta.t_table_field_group (id, module_id, table_id, alias, name_full, view_order) VALUES
+    (2501, 2, 1003, 'Основное', 'Основное', 1);
+UPDATE s_meta.t_table_field SET table_field_group_id = 2501 WHERE id IN (2021, 2023);
+
+-- The part table belongs to the orders through its "link" field; the
+-- orders commit into the stock register.
+UPDATE s_meta.t_table SET link_field_id = 2061 WHERE id = 1007;
+INSERT INTO s_meta.t_table_table (module_id, parent_table_id, table_id, view_order) VALUES (2, 1006, 1008, 1);
+
+INSERT INTO s_meta.t_table_default_field (id, module_id, table_id, uuid, name_full, for_insert) VALUES
+    (2601, 2, 1004, 'b6f0a2d4-0c61-4b1e-9f44-2d1b5b0c0001', 'Основной склад', true);
+
+INSERT INTO s_meta.t_table_index (id, module_id, table_id, name_short, description, access_method) VALUES
+    (2701, 2, 1006, 'idx_orders_date', 'Заказы по дате', 'btree');
+INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_id, view_order, sort_direction) VALUES
+    (2, 2701, 2052, 1, 'DESC');
+
+INSERT INTO s_meta.t_table_filter (module_id, table_id, value_query, value_query_comment, resettable, use_in_data_units) VALUES
+    (2, 1003, 'Номенклатура.ЭтоГруппа = FALSE', 'Только элементы', true, false);
+INSERT INTO s_meta.t_table_field_filter (module_id, table_field_id, expression_table_field_id, value_query,
+                                         value_query_comment, operator, is_default) VALUES
+    (2, 2063, 2024, 'FALSE', 'Без групп', '=', true);
+
+-- A procedure and a report.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
+    (3001, 2, 'ПересчетОстатков', 'Пересчет остатков', 'Пересчитывает остатки по проведенным заказам', 'menu/play');
+INSERT INTO s_meta.t_report (id, module_id, name_short, name_full, description) VALUES
+    (3101, 2, 'ОтчетОстатки', 'Остатки товаров', 'Остатки товаров по складам');
+
+-- A subscription run by the application, on the orders.
+INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, script_name, script_text, create_trigger) VALUES
+    (3201, 2, 5, 'checkOrderNumber', 'Проверка номера заказа', 'checkOrderNumber', '', false);
+INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id, view_order) VALUES (2, 3201, 1006, 0);
+
+-- The menu: a root subsystem with two sections.
+INSERT INTO s_meta.t_subsystem (id, module_id, name_short, name_full, view_order) VALUES
+    (4001, 2, 'Главная', 'Главное меню', 0),
+    (4002, 2, 'Справочники', 'Справочники', 1),
+    (4003, 2, 'Склад', 'Склад', 2);
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4001, 4002, NULL, NULL, NULL, 'Справочники', 'Справочники', 1),
+    (2, 4001, 4003, NULL, NULL, NULL, 'Склад', 'Склад', 2),
+    (2, 4002, NULL, 1002, NULL, NULL, 'Организации', 'Организации', 1),
+    (2, 4002, NULL, 1003, NULL, NULL, 'Номенклатура', 'Номенклатура', 2),
+    (2, 4002, NULL, 1004, NULL, NULL, 'Склады', 'Склады', 3),
+    (2, 4002, NULL, 1001, NULL, NULL, 'Пользователи', 'Пользователи', 4),
+    (2, 4003, NULL, 1006, NULL, NULL, 'Заказы', 'Заказы покупателей', 1),
+    (2, 4003, NULL, 1008, NULL, NULL, 'Остатки', 'Остатки товаров', 2),
+    (2, 4003, NULL, NULL, 3001, NULL, 'Пересчет', 'Пересчет остатков', 3),
+    (2, 4003, NULL, NULL, NULL, 3101, 'Отчет', 'Остатки товаров', 4);
+UPDATE s_meta.t_project_settings SET menu_subsystem_id = 4001;
+
+-- Options and a functional feature.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, с', '60', false, true),
+    (5002, 2, 18, 'ЗапрещенаОдновременнаяАвторизация', 'Запретить вход одного пользователя с двух узлов', 'false', false, true),
+    (5003, 2, 11, 'ВалютаУчета', 'Валюта учета', 'RUB', true, false);
+INSERT INTO s_meta.t_functional_feature (id, module_id, name_short, name_full, description, use_access_rights, default_value) VALUES
+    (5101, 2, 'ИспользоватьСклады', 'Использовать склады', 'Учет остатков по складам', true, true);
+INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, subsystem_id, view_order) VALUES
+    (2, 5101, 4003, 1);
+INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, table_id, view_order) VALUES
+    (2, 5101, 1004, 2);
+
+DO $publish$
+BEGIN
+    PERFORM s_content_meta.f_sync_id_sequences('s_meta');
+    PERFORM s_content_meta.f_copy_metadata();
+END
+$publish$;
+
+-- ---------------------------------------------------------------------------
+-- Content schema, as the schema generator makes it from the metadata
+-- ---------------------------------------------------------------------------
+
+-- A domain per system and common type.
+DO $domains$
+DECLARE
+    t record;
+BEGIN
+    FOR t IN SELECT ty.name_short, ty.db_type, ty.name_full
+               FROM s_content_meta.t_type ty JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+              WHERE ty.table_id IS NULL AND b.name_short <> 'complex' ORDER BY ty.id LOOP
+        EXECUTE format('CREATE DOMAIN s_content.%I AS %s', t.name_short, t.db_type);
+        EXECUTE format('COMMENT ON DOMAIN s_content.%I IS %L', t.name_short, t.name_full);
+    END LOOP;
+END
+$domains$;
+
+CREATE SEQUENCE s_content.dict_users_id_seq;
+CREATE TABLE s_content.dict_users
+(
+id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_users_id_seq'),
+uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
+is_admin s_content.t_bool,
+login s_content.t_short_name,
+name s_content.t_short_name,
+CONSTRAINT dict_users_pkey PRIMARY KEY (id)
+);
+ALTER TABLE s_content.dict_users ADD CONSTRAINT unique_uuid_dict_users UNIQUE(uuid);
+CREATE TRIGGER trg_dict_users_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_users FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
+ALTER TABLE s_content.dict_users ADD CONSTRAINT unique_login_dict_users UNIQUE(login);
+
+CREATE SEQUENCE s_content.dict_organizations_id_seq;
+CREATE TABLE s_content.dict_organizations
+(
+id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_organizations_id_seq'),
+uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
+inn s_content.t_short_name,
+name s_content.t_short_name,
+CONSTRAINT dict_organizations_pkey PRIMARY KEY (id)
+);
+ALTER TABLE s_content.dict_organizations ADD CONSTRAINT unique_uuid_dict_organizations UNIQUE(uuid);
+CREATE TRIGGER trg_dict_organizations_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_organizations FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
+CREATE INDEX fts_index_dict_organizations_name ON s_content.dict_organizations USING GIST(to_tsvector('russian', name));
+ALTER TABLE s_content.dict_organizations ADD CONSTRAINT unique_inn_dict_organizations UNIQUE(inn);
+
+CREATE SEQUENCE s_content.dict_goods_id_seq;
+CREATE TABLE s_content.dict_goods
+(
+id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_goods_id_seq'),
+uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
+is_group s_content.t_bool,
+name s_content.t_short_name,
+parent s_content.t_link,
+CONSTRAINT t_parent_fkey FOREIGN KEY (parent) REFERENCES s_content.dict_goods (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE,
+price s_content.t_rub,
+CONSTRAINT dict_goods_pkey PRIMARY KEY (id)
+);
+ALTER TABLE s_content.dict_goods ADD CONSTRAINT unique_uuid_dict_goods UNIQUE(uuid);
+CREATE TRIGGER trg_dict_goods_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_goods FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
+CREATE INDEX fts_index_dict_goods_name ON s_content.dict_goods USING GIST(to_tsvector('russian', name));
+
+CREATE SEQUENCE s_content.dict_stores_id_seq;
+CREATE TABLE s_content.dict_stores
+(
+id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_stores_id_seq'),
+uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
+name s_content.t_short_name,
+CONSTRAINT dict_stores_pkey PRIMARY KEY (id)
+);
+ALTER TABLE s_content.dict_stores ADD CONSTRAINT unique_uuid_dict_stores UNIQUE(uuid);
+INSERT INTO s_content.dict_stores(uuid, name) VALUES ('b6f0a2d4-0c61-4b1e-9f44-2d1b5b0c0001', 'Основной склад');
+
+CREATE SEQUENCE s_content.dict_active_users_id_seq;
+CREATE TABLE s_content.dict_active_users
+(
+id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_active_users_id_seq'),
+uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
+host_name s_content.t_short_name,
+login_time s_content.t_timestamp,
+user_id s_content.t_link,
+CONSTRAINT t_user_id_fkey FOREIGN KEY (user_id) REFERENCES s_content.dict_users (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE,
+CONSTRAINT dict_active_users_pkey PRIMARY KEY (id)
+);
+ALTER TABLE s_content.dict_active_users ADD CONSTRAINT unique_uuid_dict_active_users UNIQUE(uuid);
+CREATE TRIGGER trg_dict_active_users_version_changed AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_active_users FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed();
+
+CREATE SEQUENCE s_content.func_orders_id_seq;
+CREATE TABLE s_content.func_orders
+(
+id s_content.t_identity NOT NULL DEFAULT nextval('s_content.func_orders_id_seq'),
+uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
+committed s_content.t_bool,
+number s_content.t_short_name,
+order_date s_content.t_date,
+organization s_content.t_link,
+CONSTRAINT t_organization_fkey FOREIGN KEY (organization) REFERENCES s_content.dict_organizations (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,
+CONSTRAINT func_orders_pkey PRIMARY KEY (id)
+);
+ALTER TABLE s_content.func_orders ADD CONSTRAINT unique_uuid_func_orders UNIQUE(uuid);
+CREATE TRIGGER trg_func_orders_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.func_orders FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
+CREATE INDEX idx_orders_date_asc ON s_content.func_orders USING btree(order_date DESC);
+COMMENT ON INDEX s_content.idx_orders_date_asc IS 'Заказы по дате';
+
+CREATE SEQUENCE s_content.part_order_lines_id_seq;
+CREATE TABLE s_content.part_order_lines
+(
+id s_content.t_identity NOT NULL DEFAULT nextval('s_content.part_order_lines_id_seq'),
+uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
+goods s_content.t_link,
+CONSTRAINT t_goods_fkey FOREIGN KEY (goods) REFERENCES s_content.dict_goods (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,
+link s_content.t_link,
+CONSTRAINT t_link_fkey FOREIGN KEY (link) REFERENCES s_content.func_orders (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE,
+price s_content.t_rub,
+quantity s_content.t_integer,
+serialNumber s_content.t_integer,
+CONSTRAINT part_order_lines_pkey PRIMARY KEY (id)
+);
+ALTER TABLE s_content.part_order_lines ADD CONSTRAINT unique_uuid_part_order_lines UNIQUE(uuid);
+
+CREATE SEQUENCE s_content.reg_stock_id_seq;
+CREATE TABLE s_content.reg_stock
+(
+id s_content.t_identity NOT NULL DEFAULT nextval('s_content.reg_stock_id_seq'),
+uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
+goods s_content.t_link,
+CONSTRAINT t_goods_fkey FOREIGN KEY (goods) REFERENCES s_content.dict_goods (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,
+quantity s_content.t_integer,
+registrar s_content.t_link,
+CONSTRAINT t_registrar_fkey FOREIGN KEY (registrar) REFERENCES s_content.func_orders (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE,
+store s_content.t_link,
+CONSTRAINT t_store_fkey FOREIGN KEY (store) REFERENCES s_content.dict_stores (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,
+CONSTRAINT reg_stock_pkey PRIMARY KEY (id)
+);
+ALTER TABLE s_content.reg_stock ADD CONSTRAINT unique_uuid_reg_stock UNIQUE(uuid);
+ALTER TABLE s_content.reg_stock ADD CONSTRAINT unique_stock_key_reg_stock UNIQUE(goods,store);
+
+-- ---------------------------------------------------------------------------
+-- Content rows
+-- ---------------------------------------------------------------------------
+INSERT INTO s_content.dict_users (id, name, login, is_admin) VALUES
+    (1, 'Администратор', 'admin', true),
+    (2, 'Кладовщик', 'storekeeper', false);
+INSERT INTO s_content.dict_organizations (id, name, inn) VALUES
+    (1, 'ООО «Ромашка»', '7701000001'),
+    (2, 'АО «Василёк»', '7701000002');
+INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES
+    (1, 'Продукты', NULL, NULL, true),
+    (2, 'Чай чёрный', 1, 120.50, false),
+    (3, 'Кофе молотый', 1, 450.00, false);
+INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES
+    (1, 'З-0001', DATE '2026-01-15', 1, true);
+INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES
+    (1, 1, 2, 10, 120.50),
+    (1, 2, 3, 2, 450.00);
+INSERT INTO s_content.reg_stock (store, goods, quantity, registrar) VALUES
+    (1, 2, 10, 1),
+    (1, 3, 2, 1);
+SELECT setval('s_content.dict_users_id_seq', 2), setval('s_content.dict_organizations_id_seq', 2),
+       setval('s_content.dict_goods_id_seq', 3), setval('s_content.func_orders_id_seq', 1);
+
+-- ---------------------------------------------------------------------------
+-- Users and rights: the administrator has the super role; the storekeeper
+-- reads the dictionaries and keeps the stock.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_service.access_users (id, login, name_full) VALUES
+    (1, 'admin', 'Администратор'),
+    (2, 'storekeeper', 'Кладовщик');
+INSERT INTO s_service.access_role (id, name_full, super_role) VALUES
+    (1, 'Администратор', true),
+    (2, 'Кладовщик', false);
+INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES (1, 1), (2, 2);
+INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
+    (1, 'Заказы.Организация = 1', 'Заказы одной организации');
+INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
+SELECT 2, a.id, NULL, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_goods'), ('dict_organizations'), ('dict_stores'), ('Справочники'), ('Склад')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'VIEW');
+INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
+SELECT 2, a.id, CASE WHEN a.abbreviation = 'SELECT' THEN 1 END, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('func_orders'), ('part_order_lines'), ('reg_stock')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'VIEW', 'ADD', 'EDIT', 'COMMIT');
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('ПересчетОстатков'), ('ОтчетОстатки'), ('ИспользоватьСклады')) e(entity)
+ WHERE a.abbreviation = 'VIEW';
+SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
+       setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
+       setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 1);
+
+COMMIT;
