@@ -5,6 +5,7 @@
 #include "dbutils.h"
 #include "dbutilsdrivercreator.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QEventLoop>
 #include <QReadWriteLock>
@@ -172,6 +173,6 @@ void DBThreadPool::notificationHandler(QString name, QSqlDriver::NotificationSou
     }
     QVariantMap map = systemUtils ? systemUtils->variantMapFromJson(payload.toString()) : QVariantMap();
     if (map.isEmpty())
-        map.insert(QStringLiteral("payload"), payload);
+        map.insert(QLatin1String(zv::notificationPayload), payload);
     emit notification(name, source, map);
 }

@@ -7,6 +7,7 @@
 #include "projectsettings.h"
 #include "scripthelper.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
 const QString checkConnectionName = QStringLiteral("testDb");
-const QString pluginsSubDir = QStringLiteral("plugins/sqldrivers");
+const QString pluginsSubDir = QLatin1String(zv::sqlDriversPluginDir);
 const char errorCodesFileName[] = "error_codes.xml";
 const int shortBindLength = 36;
 
@@ -113,7 +114,7 @@ void DBUtils::init(bool fullInit)
 void DBUtils::addModulesToScriptHelper()
 {
     if (scriptHelper)
-        scriptHelper->registerModule(QStringLiteral("dbUtils"), new DBUtilsScriptHelperModule());
+        scriptHelper->registerModule(QLatin1String(zv::dbUtilsModuleName), new DBUtilsScriptHelperModule());
 }
 
 bool DBUtils::execDBOperation(DBOperationPointer operation, QVariantMap &results)

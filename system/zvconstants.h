@@ -102,3 +102,27 @@ inline constexpr char dateTimeFormatRu[] = "dd.MM.yyyy hh:mm:ss";
 
 } // namespace zv
 // ---- end of zvsystem ---------------------------------------------------------
+
+// ---- zvdb -------------------------------------------------------------------
+namespace zv {
+
+// The script module of the database facade.
+inline constexpr char dbUtilsModuleName[] = "dbUtils";
+// The data storage directory of the SQL driver creator plug-ins.
+inline constexpr char sqlDriversPluginDir[] = "plugins/sqldrivers";
+// The Qt SQL driver the platform's SQL is written for.
+inline constexpr char postgresDriverName[] = "QPSQL";
+
+// Notification channels and the payload keys their receivers read; a
+// payload that is no JSON object arrives under notificationPayload.
+inline constexpr char notificationMetaBaseCreated[] = "MetaBaseCreated";
+inline constexpr char notificationHistoryChanged[] = "HistoryChanged";
+inline constexpr char notificationVersionChanged[] = "VersionChanged";
+inline constexpr char notificationTaskSettingsChanged[] = "TaskSettingsChanged";
+inline constexpr char notificationPayload[] = "payload";
+inline constexpr char notificationAlias[] = "alias";
+inline constexpr char notificationOperation[] = "operation";
+inline constexpr char notificationIdRecord[] = "id_record";
+
+} // namespace zv
+// ---- end of zvdb --------------------------------------------------------------
