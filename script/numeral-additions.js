@@ -25,7 +25,8 @@ numeral.locale('ru');
 
 (function () {
     var yearWords = ['год', 'года', 'лет'],
-        monthWords = ['месяц', 'месяца', 'месяцев'];
+        monthWords = ['месяц', 'месяца', 'месяцев'],
+        monthsText = /\d+\s?(год|года|лет|месяц|месяца|месяцев)/;
 
     // Russian plural form of a count: 1, 21, 31 ... take the first word,
     // 2-4, 22-24 ... the second, everything else (including 11-19) the third.
@@ -60,7 +61,11 @@ numeral.locale('ru');
     numeral.register('format', 'months', {
         regexps: {
             format: /(mm)/,
-            unformat: /\d+\s?(год|года|лет|месяц|месяца|месяцев)/
+            // Given as a function: Qt Script reports typeof of a RegExp as
+            // "function", and numeral.js then calls it instead of matching.
+            unformat: function () {
+                return monthsText;
+            }
         },
         format: function (value, format, roundingFunction) {
             var total = roundingFunction(value || 0),

@@ -147,6 +147,18 @@ private slots:
         scriptHelper->deleteScriptEngine(after);
     }
 
+    void preparedEngineHoldsObjectsAndValues()
+    {
+        QObject owner;
+        owner.setObjectName("form");
+        QScriptEngine *engine = scriptHelper->prepareScriptEngine({{"owner", &owner}},
+                                                                  QVariantMap{{"limit", 3}, {"names", QStringList{"a", "b"}}});
+        QCOMPARE(eval(engine, "owner.objectName + ':' + limit + ':' + names.length").toString(),
+                 QStringLiteral("form:3:2"));
+        QVERIFY(scriptHelper->getScriptAgent(engine));
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
     void scriptsOnlyLowerTheirLevel()
     {
         QScriptEngine *engine = scriptHelper->createScriptEngine();
