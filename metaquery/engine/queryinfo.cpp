@@ -465,8 +465,20 @@ QString QueryInfo::fromListToText(const QueryInfoPtr &node)
 
 QString QueryInfo::expressionToText(const QueryExpression &expression, const QueryInfoPtr &node)
 {
+    return writeExpression(expression, node, false);
+}
+
+QString QueryInfo::writeExpression(const QueryExpression &expression, const QueryInfoPtr &node,
+                                   bool functionArguments)
+{
+    const auto &elements = expression.elements;
+    auto isText = [&](int i, const char *text) {
+        return i >= 0 && i < elements.size() && elements.at(i).kind == "text"
+               && elements.at(i).text == QLatin1String(text);
+    };
     QString text;
-    for (const QueryExpression::ElementExpression &e : expression.elements) {
+    for (int i = 0; i < elements.size(); ++i) {
+        const QueryExpression::ElementExpression &e = elements.at(i);
         if (e.kind == "text" || e.kind == "oper" || e.kind == "value" || e.kind == "id") {
             text += QLatin1Char(' ') + e.text;
         } else if (e.kind == "field") {
@@ -478,10 +490,16 @@ QString QueryInfo::expressionToText(const QueryExpression &expression, const Que
             const auto hit = node->functions.constFind(e.text);
             if (hit != node->functions.cend())
                 text += QLatin1Char(' ') + hit->functionName + QLatin1Char('(')
-                        + expressionToText(hit->arguments, node) + QLatin1Char(')');
+                        + writeExpression(hit->arguments, node, true) + QLatin1Char(')');
         } else if (e.kind == "query") {
+            // A sub-query that already stands between brackets of its own
+            // (or is a function's whole argument list) gets no second pair,
+            // so that reading the text back gives the same model.
+            const bool enclosed = (isText(i - 1, "(") && isText(i + 1, ")"))
+                                  || (functionArguments && elements.size() == 1);
             if (QueryInfoPtr child = node->findSubQuery(e.text))
-                text += QLatin1Char('(') + queryToText(child) + QLatin1Char(')');
+                text += enclosed ? queryToText(child)
+                                 : QLatin1Char('(') + queryToText(child) + QLatin1Char(')');
         }
     }
     return text;

@@ -273,6 +273,8 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     static QString expressionToText(const QueryExpression &expression, const QueryInfoPtr &node);
 
 private:
+    static QString writeExpression(const QueryExpression &expression, const QueryInfoPtr &node,
+                                   bool functionArguments);
     // Index of the field reference in fieldItems, -1 when none.
     int fieldIndex(const QString &name) const;
 };

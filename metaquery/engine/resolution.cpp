@@ -57,7 +57,11 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
 
     QVector<int> wrapped;
     for (int j = 0; j < sources.size(); ++j) {
-        addSourceNode(core, sources[j], joinRoot, false, j, level, -1);
+        const ErrorCode added = addSourceNode(core, sources[j], joinRoot, false, j, level, -1);
+        // An own table that the metabase does not know is reported as such,
+        // not later as a field or FROM-list failure it would cause.
+        if (added.code == 6 && sources[j].kind == "table")
+            return added;
         if (sources[j].kind != "table" || sources[j].joinCondition.isEmpty())
             continue;
         // A condition name that passes through a link would need a join
@@ -178,7 +182,11 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
         QueryInfoPtr found = findQueryInScope(entry.sqlName);
         if (!found)
             return ErrorCode(4);
-        const QString sourceName = found->withRecursive ? found->alias : entry.getName();
+        QString sourceName = found->withRecursive ? found->alias : entry.getName();
+        // A WITH query named in FROM without an alias of its own is known
+        // by its WITH name.
+        if (sourceName.isEmpty() && entry.kind == "queryWith")
+            sourceName = found->alias;
         QString d = entry.sqlName;
         if (entry.kind == "queryWith")
             d += QString::number(listIndex);

@@ -72,7 +72,9 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
     node->writtenJoins.clear();
     node->privilegMode = privilegMode;
     for (int n = 0; n < node->selectList.size(); ++n) {
-        node->selectList[n].ensureAlias(*node, quint64(n));
+        // "*" stands for many columns and takes no alias of its own.
+        if (!isLoneStar(node->selectList[n]))
+            node->selectList[n].ensureAlias(*node, quint64(n));
         node->selectList[n].setSqlName(QStringLiteral("field_") + QString::number(n));
     }
     const QVector<QueryInfoPtr> nested = node->subQueries;

@@ -345,9 +345,13 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
         return ErrorCode();
     }
     QueryInfoPtr root;
-    const ErrorCode result = parseText(filterText, root);
+    const ErrorCode result = parseStatement(filterText, root);
     if (result.failed())
         return result;
+    if (root->queryType.isEmpty()) {
+        root->releaseLinks();
+        return ErrorCode(3, QStringLiteral("не определен тип запроса"), 0);
+    }
     const ErrorCode generated = generateSql(root, true, true);
     if (generated.code != 0) {
         root->releaseLinks();
@@ -360,6 +364,16 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
 
 ErrorCode TranslatorCore::parseText(const QString &text, QueryInfoPtr &root)
 {
+    const ErrorCode result = parseStatement(text, root);
+    if (result.failed())
+        return result;
+    if (root->queryType.isEmpty())
+        return ErrorCode(3, QStringLiteral("Не определен тип запроса!"), 0);
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::parseStatement(const QString &text, QueryInfoPtr &root)
+{
     const TokenList tokens = splitIntoTokens(text);
     if (tokens.isEmpty())
         return ErrorCode(1);
@@ -367,9 +381,5 @@ ErrorCode TranslatorCore::parseText(const QString &text, QueryInfoPtr &root)
     quint64 position = 0;
     BracketStack stack;
     const ErrorCode result = parse(tokens, position, root, stack, "BEGIN_SYS", "BEGIN_SYS");
-    if (result.failed())
-        return result;
-    if (root->queryType.isEmpty())
-        return ErrorCode(3, QStringLiteral("не определен тип запроса"), 0);
-    return ErrorCode();
+    return result.failed() ? result : ErrorCode();
 }

@@ -151,6 +151,8 @@ public:
     // Convenience for callers and tests: tokenizes and parses a whole
     // statement into a new root named "query0".
     ErrorCode parseText(const QString &text, QueryInfoPtr &root);
+    // The same without the statement check, for stored texts.
+    ErrorCode parseStatement(const QString &text, QueryInfoPtr &root);
 
     // SQL generation.
     ErrorCode generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);

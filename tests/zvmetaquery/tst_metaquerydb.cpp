@@ -1,0 +1,153 @@
+#include "metaqueryfixture.h"
+
+#include "testdatabase.h"
+
+#include <QtTest>
+
+// Generated SQL runs on the PostgreSQL server against the content tables
+// that the fixture metabase describes, and returns the rows it should.
+class TestMetaQueryDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void generatedSqlRuns_data();
+    void generatedSqlRuns();
+};
+
+void TestMetaQueryDb::generatedSqlRuns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("simple");
+    QTest::addColumn<bool>("access");
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("rows");
+
+    const QString noCheck;
+    QTest::newRow("full mode with link display")
+        << QStringLiteral("SELECT g.Наименование, g.Поставщик FROM Товары g WHERE g.Поставщик.ИНН = '7700' ORDER BY 1")
+        << false << false << QString() << noCheck << QStringLiteral("Hammer|Hammer|1|1|Acme|110");
+    QTest::newRow("russian with order by")
+        << QStringLiteral("ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ г.Цена > 0 И г.Поставщик ЕСТЬ NOT NULL ИЛИ ЛОЖЬ "
+                          "УПОРЯДОЧИТЬ ПО г.Наименование DESC")
+        << true << false << QString() << noCheck << QStringLiteral("Nail;Hammer");
+    QTest::newRow("russian join words")
+        << QStringLiteral("ВЫБРАТЬ г.Наименование, к.ИНН ИЗ Товары г ВНУТРЕННЕЕ СОЕДИНЕНИЕ Контрагенты к ПО г.Поставщик = к.Код "
+                          "УПОРЯДОЧИТЬ ПО 1")
+        << true << false << QString() << noCheck << QStringLiteral("Hammer|7700;Nail|7800");
+    QTest::newRow("star") << QStringLiteral("SELECT * FROM Контрагенты c ORDER BY c.Код") << true << false << QString()
+                          << noCheck << QStringLiteral("1|%1|Acme|7700|5;2|%1|Beta|7800|3");
+    QTest::newRow("complex link") << QStringLiteral("SELECT s.Количество, s.Владелец FROM Остатки s ORDER BY 1")
+                                  << false << false << QString() << noCheck
+                                  << QStringLiteral("7|7|2|1|Acme|110;40|40|2|2|B-2|112");
+    QTest::newRow("parameters and functions")
+        << QStringLiteral("SELECT UPPER(l.Товар.Наименование), ПОЗИЦИЯ('m', l.Товар.Наименование), CAST(l.Количество AS int) "
+                          "FROM СтрокиЗаказа l LEFT JOIN Заказы o ON l.Ссылка = o.Код WHERE o.Номер = :num ORDER BY 3")
+        << true << false << QStringLiteral("num='A-1'") << noCheck << QStringLiteral("HAMMER|3|3;NAIL|0|100");
+    QTest::newRow("optional condition left as constant")
+        << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE M_OPTIONAL(g.Цена > :p) ORDER BY 1") << true
+        << false << QStringLiteral("p=5") << noCheck << QStringLiteral("Hammer;Nail;Tools");
+    QTest::newRow("hierarchy") << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE g.Код ВИЕРАРХИИ(2) ORDER BY 1")
+                               << true << false << QString() << noCheck << QStringLiteral("Hammer;Nail");
+    QTest::newRow("reverse hierarchy")
+        << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE g.Код RHIERARCHY(2) ORDER BY 1") << true << false
+        << QString() << noCheck << QStringLiteral("Hammer;Tools");
+    QTest::newRow("stored formulas")
+        << QStringLiteral("SELECT g.Название, g.ЦенаСНДС, g.ЧислоСтрок FROM Товары g WHERE g.Код = 2") << false << false
+        << QString() << noCheck << QStringLiteral("Hammer|Hammer|1|12.0|12.0||3|3|");
+    QTest::newRow("sub-queries")
+        << QStringLiteral("SELECT x.n FROM (SELECT g.Наименование AS n FROM Товары g) x WHERE x.n IN "
+                          "(SELECT l.Товар.Наименование FROM СтрокиЗаказа l WHERE l.Количество > 10) ORDER BY 1")
+        << true << false << QString() << noCheck << QStringLiteral("Nail");
+    QTest::newRow("join condition through a link")
+        << QStringLiteral("SELECT g.Наименование, COUNT(l.Код) FROM Товары g LEFT JOIN СтрокиЗаказа l "
+                          "ON l.Товар.Поставщик = g.Поставщик GROUP BY g.Наименование ORDER BY 1")
+        << true << false << QString() << noCheck << QStringLiteral("Hammer|1;Nail|2;Tools|0");
+    QTest::newRow("union and with")
+        << QStringLiteral("WITH r AS (SELECT g.Код AS id FROM Товары g) SELECT r.id FROM r "
+                          "UNION ALL SELECT c.Код FROM Контрагенты c ORDER BY 1")
+        << true << false << QString() << noCheck << QStringLiteral("1;1;2;2;3");
+    QTest::newRow("group by position full")
+        << QStringLiteral("SELECT COUNT(g.Код), g.Поставщик FROM Товары g GROUP BY 2 ORDER BY 2") << false << false
+        << QString() << noCheck << QStringLiteral("1|1||1|Acme|110;1|1||2|Beta|110;1|1||||110");
+    QTest::newRow("classifier") << QStringLiteral("SELECT c.Наименование FROM Цвета c") << true << false << QString()
+                                << noCheck << QStringLiteral("Red");
+    QTest::newRow("access on select")
+        << QStringLiteral("SELECT c.Наименование, o.Номер FROM Контрагенты c LEFT JOIN Заказы o ON o.Контрагент = c.Код")
+        << true << true << QString() << noCheck << QStringLiteral("Acme|A-1");
+    QTest::newRow("access on linked and part tables")
+        << QStringLiteral("SELECT l.Количество, l.Ссылка.Контрагент.Наименование FROM СтрокиЗаказа l ORDER BY 1")
+        << false << true << QString() << noCheck << QStringLiteral("3|3|2|Acme|Acme|1;100|100|2|Acme|Acme|1");
+    QTest::newRow("insert with conflict")
+        << QStringLiteral("INSERT INTO Заказы (Номер, Дата) VALUES ('A-1', '2026-03-01'), ('C-3', :d) "
+                          "ON CONFLICT (Номер) DO UPDATE SET Дата = :d RETURNING Номер")
+        << true << false << QStringLiteral("d='2026-04-01'")
+        << QStringLiteral("SELECT num, dt FROM s_content.orders ORDER BY id") << QStringLiteral("A-1|2026-04-01;B-2|2026-02-01;C-3|2026-04-01");
+    QTest::newRow("insert complex and classifier")
+        << QStringLiteral("INSERT INTO Остатки (Товар, Владелец) VALUES (1, 2::СсылкаЗаказы)") << true << false
+        << QString() << QStringLiteral("SELECT goods_id, owner_1, owner_2 FROM s_content.stock ORDER BY id DESC LIMIT 1")
+        << QStringLiteral("1||2");
+    QTest::newRow("update only the rows the user may change")
+        << QStringLiteral("UPDATE Заказы SET Номер = Номер WHERE Номер = Номер") << true << true << QString()
+        << QStringLiteral("SELECT count(*) FROM s_content.orders") << QStringLiteral("2");
+    QTest::newRow("update of part rows follows the owner's rights")
+        << QStringLiteral("ОБНОВИТЬ СтрокиЗаказа УСТАНОВИТЬ Количество = 0") << true << true << QString()
+        << QStringLiteral("SELECT link, qty FROM s_content.order_lines ORDER BY id") << QStringLiteral("1|0;1|0;2|50");
+    QTest::newRow("delete of part rows follows the owner's rights")
+        << QStringLiteral("DELETE FROM СтрокиЗаказа WHERE Количество > 10") << true << true << QString()
+        << QStringLiteral("SELECT link, qty FROM s_content.order_lines ORDER BY id") << QStringLiteral("1|3;2|50");
+    QTest::newRow("update with from")
+        << QStringLiteral("UPDATE Товары t SET Цена = 1 FROM Контрагенты c WHERE t.Поставщик = c.Код AND c.ИНН = '7800' "
+                          "RETURNING t.Код")
+        << true << false << QString() << QStringLiteral("SELECT id, price FROM s_content.goods ORDER BY id")
+        << QStringLiteral("1|0;2|10;3|1");
+}
+
+void TestMetaQueryDb::generatedSqlRuns()
+{
+    ZV_REQUIRE_TEST_DB();
+    QFETCH(QString, text);
+    QFETCH(bool, simple);
+    QFETCH(bool, access);
+    QFETCH(QString, params);
+    QFETCH(QString, check);
+    QFETCH(QString, rows);
+
+    TranslatorCore core;
+    mqfixture::fill(core);
+    if (access)
+        mqfixture::applyAccess(core);
+    QueryInfoPtr root;
+    ErrorCode e = core.parseText(text, root);
+    if (!e.failed())
+        e = core.generateSql(root, simple, false);
+    QVERIFY2(!e.failed(), qPrintable(e.message()));
+    QString sql = root->sqlText;
+    root->releaseLinks();
+    // Parameters are bound by name; here they are put in as literals.
+    for (const QString &pair : params.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int at = pair.indexOf(QLatin1Char('='));
+        sql.replace(QStringLiteral(":") + pair.left(at), pair.mid(at + 1));
+    }
+
+    zvtest::TestDatabase db(QStringLiteral("zvmq"));
+    QString error;
+    QVERIFY2(db.create(&error), qPrintable(error));
+    QVERIFY2(db.runSql(QString::fromUtf8(mqfixture::contentTablesSql()), &error), qPrintable(error));
+    QStringList result;
+    if (check.isEmpty()) {
+        result = db.query(sql, &error);
+    } else {
+        QVERIFY2(db.runSql(sql + QLatin1Char('\n'), &error), qPrintable(error + QLatin1Char('\n') + sql));
+        result = db.query(check, &error);
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error + QLatin1Char('\n') + sql));
+    QString expected = rows;
+    if (expected.contains(QLatin1String("%1")))
+        result.replaceInStrings(QRegularExpression(QStringLiteral("\\|[0-9a-f]{32}\\|")), QStringLiteral("|%1|"));
+    QCOMPARE(result.join(QLatin1Char(';')), expected);
+}
+
+QTEST_GUILESS_MAIN(TestMetaQueryDb)
+#include "tst_metaquerydb.moc"

@@ -1,0 +1,320 @@
+#include "metaqueryfixture.h"
+
+#include <QtTest>
+
+class TestMetaQueryParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { mqfixture::fill(core); }
+
+    void subQueriesGetNodesOfTheirOwn();
+    void withRecursiveAndUnionParts();
+    void conflictClauseIsCutOut();
+    void expressionElements_data();
+    void expressionElements();
+    void fieldPathsSplitAtTypeQualifier_data();
+    void fieldPathsSplitAtTypeQualifier();
+    void typeQualifiersSpreadPerRun();
+    void modelLookupsAndEdits();
+    void copySharesChildrenButNotClauses();
+    void releasedTreeIsFreed();
+    void textWriterLayout();
+    void roundTripGivesSameSql_data();
+    void roundTripGivesSameSql();
+
+private:
+    QueryInfoPtr parsed(const QString &text)
+    {
+        QueryInfoPtr root;
+        const ErrorCode e = core.parseText(text, root);
+        if (e.failed())
+            qWarning() << e.code << e.message() << e.position;
+        return e.failed() ? nullptr : root;
+    }
+    QString elements(const QueryExpression &e)
+    {
+        QStringList parts;
+        for (const auto &el : e.elements)
+            parts.append(QString::fromLatin1(el.kind) + QLatin1Char(':') + el.text);
+        return parts.join(QLatin1Char(' '));
+    }
+
+    TranslatorCore core;
+};
+
+void TestMetaQueryParser::subQueriesGetNodesOfTheirOwn()
+{
+    QueryInfoPtr root = parsed(QStringLiteral("SELECT * FROM (SELECT 1) s"));
+    QVERIFY(root);
+    QCOMPARE(root->subQueries.size(), 1);
+    QCOMPARE(root->subQueries.first()->name, QStringLiteral("q4"));
+    QVERIFY(!root->subQueries.first()->parentNode());
+    QCOMPARE(root->sources.first().kind, QByteArray("query"));
+    QCOMPARE(root->sources.first().alias, QStringLiteral("s"));
+
+    root = parsed(QStringLiteral("SELECT (SELECT 1) x FROM Товары"));
+    QVERIFY(root);
+    QCOMPARE(root->subQueries.first()->name, QStringLiteral("q2"));
+    QCOMPARE(root->subQueries.first()->parentNode(), root);
+    QCOMPARE(elements(root->selectList.first()), QStringLiteral("text:( query:q2 text:)"));
+    QCOMPARE(root->selectList.first().alias, QStringLiteral("x"));
+}
+
+void TestMetaQueryParser::withRecursiveAndUnionParts()
+{
+    QueryInfoPtr root = parsed(QStringLiteral("WITH RECURSIVE r AS (SELECT 1 UNION SELECT n FROM r) SELECT * FROM r"));
+    QVERIFY(root);
+    const QueryInfoPtr with = root->findSubQuery(QStringLiteral("qwith5"));
+    QVERIFY(with);
+    QCOMPARE(with->alias, QStringLiteral("r"));
+    QVERIFY(with->withRecursive);
+    QCOMPARE(with->unionParts.size(), 1);
+    QCOMPARE(with->unionParts.first()->withQueries.first(), with);
+    QCOMPARE(root->sources.first().kind, QByteArray("queryWith"));
+
+    root = parsed(QStringLiteral("SELECT a.Код FROM Товары a UNION all SELECT b.Код FROM Товары b "
+                                 "EXCEPT SELECT c.Код FROM Товары c"));
+    QVERIFY(root);
+    QCOMPARE(root->unionParts.size(), 1);
+    QCOMPARE(root->unionParts.first()->unionType, QStringLiteral("UNION ALL"));
+    // The parts form a chain.
+    QCOMPARE(root->unionParts.first()->unionParts.first()->unionType, QStringLiteral("EXCEPT"));
+}
+
+void TestMetaQueryParser::conflictClauseIsCutOut()
+{
+    QueryInfoPtr root = parsed(QStringLiteral("INSERT INTO Заказы (Номер) VALUES (1) ON CONFLICT (Номер) DO NOTHING"));
+    QVERIFY(root);
+    QCOMPARE(root->insertFields.size(), 1);
+    QCOMPARE(elements(root->insertValues.first()), QStringLiteral("text:( value:1 text:)"));
+    QCOMPARE(root->conflictTarget.size(), 1);
+    QCOMPARE(elements(root->conflictAction), QStringLiteral("text:NOTHING"));
+
+    QueryInfoPtr failed;
+    const ErrorCode e = core.parseText(QStringLiteral("INSERT INTO Заказы (Номер) VALUES (1) ON x"), failed);
+    QCOMPARE(e.code, 2);
+    QCOMPARE(e.position, quint64(38));
+}
+
+void TestMetaQueryParser::expressionElements_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("literals") << QStringLiteral("SELECT 'abc', 12 FROM Товары g WHERE ИСТИНА")
+                              << QStringLiteral("value:'abc'|value:12") << QStringLiteral("value:TRUE");
+    QTest::newRow("user id") << QStringLiteral("SELECT #CurrentUserId, #userid, :CurrentUserId FROM Товары")
+                             << QStringLiteral("value:17|value:17|param:CurrentUserId") << QString();
+    QTest::newRow("list operator") << QStringLiteral("SELECT g.Код FROM Товары g WHERE g.Код в (1, 2)")
+                                   << QStringLiteral("field:f0") << QStringLiteral("field:f1 func:func0");
+    QTest::newRow("distinct on") << QStringLiteral("SELECT DISTINCT ON (g.Код) g.Цена FROM Товары g")
+                                 << QStringLiteral("text:DISTINCT func:func0 field:f1") << QString();
+    QTest::newRow("russian logic") << QStringLiteral("SELECT 1 FROM Товары g WHERE g.Код ЕСТЬ NULL ИЛИ NOT g.Код > 1 И 1 = 1")
+                                   << QStringLiteral("value:1")
+                                   << QStringLiteral("field:f0 oper:IS value:NULL oper:OR text:NOT field:f1 oper:> value:1 "
+                                                     "oper:AND value:1 oper:= value:1");
+    QTest::newRow("order alias") << QStringLiteral("SELECT g.Код AS k FROM Товары g ORDER BY k, g.Цена")
+                                 << QStringLiteral("field:f0") << QString();
+}
+
+void TestMetaQueryParser::expressionElements()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, select);
+    QFETCH(QString, where);
+    core.setCurrentUserId(17);
+    QueryInfoPtr root = parsed(text);
+    QVERIFY(root);
+    QStringList items;
+    for (const QueryExpression &e : root->selectList)
+        items.append(elements(e));
+    QCOMPARE(items.join(QLatin1Char('|')), select);
+    QCOMPARE(elements(root->where), where);
+    if (QTest::currentDataTag() == QByteArray("order alias")) {
+        QCOMPARE(elements(root->orderBy.at(0)), QStringLiteral("id:k"));
+        QCOMPARE(elements(root->orderBy.at(1)), QStringLiteral("field:f1"));
+    }
+    if (QTest::currentDataTag() == QByteArray("list operator"))
+        QCOMPARE(root->functions.value(QStringLiteral("func0")).functionName, QStringLiteral("В"));
+}
+
+void TestMetaQueryParser::fieldPathsSplitAtTypeQualifier_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QString>("qualifier");
+
+    QTest::newRow("plain") << QStringList{"Документ", "Номер"} << QStringList{"Документ", "Номер"} << QString();
+    QTest::newRow("qualified") << QStringList{"Поле", "::", "Тип", "Ссылка"} << QStringList{"Поле"} << QStringLiteral("Тип");
+    QTest::newRow("qualifier missing") << QStringList{"Поле", "::"} << QStringList{"Поле"} << QString();
+    QTest::newRow("no path") << QStringList{"::", "Тип"} << QStringList() << QStringLiteral("Тип");
+}
+
+void TestMetaQueryParser::fieldPathsSplitAtTypeQualifier()
+{
+    QFETCH(QStringList, path);
+    QFETCH(QStringList, parts);
+    QFETCH(QString, qualifier);
+    const QueryFieldItem item(QStringLiteral("f0"), path);
+    QCOMPARE(item.pathParts, parts);
+    QCOMPARE(item.typeQualifier, qualifier);
+}
+
+void TestMetaQueryParser::typeQualifiersSpreadPerRun()
+{
+    QueryInfoPtr root = parsed(QStringLiteral("SELECT 1 FROM Остатки s WHERE s.Владелец = :o::СсылкаЗаказы "
+                                              "И s.Товар = 1"));
+    QVERIFY(root);
+    QCOMPARE(root->findNamedItem(QStringLiteral("f0"))->typeQualifier, QStringLiteral("СсылкаЗаказы"));
+    // The Russian AND ends the run as the English one does.
+    QVERIFY(root->findNamedItem(QStringLiteral("f1"))->typeQualifier.isEmpty());
+
+    QueryInfoPtr failed;
+    const ErrorCode e = core.parseText(QStringLiteral("SELECT 1 FROM Остатки s WHERE s.Владелец = :a::X + :b::Y"), failed);
+    QCOMPARE(e.code, 19);
+    QCOMPARE(e.text, QStringLiteral("Y"));
+}
+
+void TestMetaQueryParser::modelLookupsAndEdits()
+{
+    QueryInfo node(QStringLiteral("query0"), 12);
+    QCOMPARE(node.addFieldItem({QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral("f12"));
+    QCOMPARE(node.addFieldItem({QStringLiteral("c")}), QStringLiteral("f13"));
+    QCOMPARE(node.nameCounter, 14);
+    QCOMPARE(node.getFieldLastPart(QStringLiteral("f12")), QStringLiteral("b"));
+
+    QCOMPARE(node.setLastSourceAlias(QStringLiteral("x")), 4);
+    node.addTableSource({QStringLiteral("S"), QStringLiteral("T")});
+    QCOMPARE(node.sources.first().getName(), QStringLiteral("T"));
+    QVERIFY(!node.hasSource(QString()));
+    QCOMPARE(node.setLastSourceAlias(QStringLiteral("A")), 0);
+    QCOMPARE(node.setLastSourceAlias(QStringLiteral("A")), 7);
+    QCOMPARE(node.sources.first().getName(), QStringLiteral("A"));
+    node.addQuerySource(QStringLiteral("q1"));
+    QVERIFY(node.sources.last().getName().isEmpty());
+
+    QueryExpression item;
+    item.addElement("field", QStringLiteral("f12"));
+    QCOMPARE(item.ensureAlias(node, 5), QStringLiteral("b"));
+    QueryExpression longer;
+    longer.addElement("field", QStringLiteral("f12"));
+    longer.addElement("oper", QStringLiteral("+"));
+    QCOMPARE(longer.ensureAlias(node, 2), QStringLiteral("Поле2"));
+    QCOMPARE(longer.ensureAlias(node, 7), QStringLiteral("Поле2"));
+
+    QueryExpression list;
+    for (const char *t : {"x", ",", "y", ","})
+        list.addElement("text", QString::fromLatin1(t));
+    QCOMPARE(list.split(QStringLiteral(",")).size(), 3);
+    QVERIFY(list.split(QStringLiteral(",")).last().isEmpty());
+    QCOMPARE(QueryExpression().split(QStringLiteral(",")).size(), 1);
+
+    QueryExpression named;
+    named.fieldName = QStringLiteral("field_0");
+    named.clear();
+    QCOMPARE(named.fieldName, QStringLiteral("field_0"));
+    QueryExpression target;
+    target.fieldName = QStringLiteral("kept");
+    target = named;
+    QCOMPARE(target.fieldName, QStringLiteral("kept"));
+    node.where.fieldName = QStringLiteral("w");
+    node.clearWhere();
+    QVERIFY(node.where.fieldName.isEmpty());
+
+    auto root = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
+    auto child = std::make_shared<QueryInfo>(QStringLiteral("q1"), 1);
+    auto grandChild = std::make_shared<QueryInfo>(QStringLiteral("q2"), 2);
+    auto sibling = std::make_shared<QueryInfo>(QStringLiteral("q3"), 3);
+    root->subQueries << child << sibling;
+    child->parent = root;
+    child->subQueries << grandChild;
+    grandChild->parent = child;
+    QCOMPARE(QueryInfo::depth(root), 0);
+    QCOMPARE(QueryInfo::depth(grandChild), 2);
+    QCOMPARE(child->findQueryInScope(QStringLiteral("q3")), sibling);
+    QVERIFY(!grandChild->findQueryInScope(QStringLiteral("q3")));
+    root->releaseLinks();
+}
+
+void TestMetaQueryParser::copySharesChildrenButNotClauses()
+{
+    QueryInfoPtr root = parsed(QStringLiteral("SELECT g.Код, (SELECT 1) x FROM Товары g WHERE g.Код = 1"));
+    QVERIFY(root);
+    QVERIFY(!core.generateSql(root, true, false).failed());
+    auto copy = std::make_shared<QueryInfo>(*root);
+    QVERIFY(copy->sqlText.isEmpty());
+    QCOMPARE(copy->subQueries.first(), root->subQueries.first());
+    copy->clearWhere();
+    copy->clearSelectList();
+    QCOMPARE(root->selectList.size(), 2);
+    QVERIFY(!root->where.isEmpty());
+    root->releaseLinks();
+}
+
+void TestMetaQueryParser::releasedTreeIsFreed()
+{
+    std::weak_ptr<QueryInfo> child;
+    std::weak_ptr<QueryJNode> joinNode;
+    {
+        QueryInfoPtr root = parsed(QStringLiteral("SELECT g.Поставщик.Наименование, (SELECT 1) x FROM Товары g"));
+        QVERIFY(root);
+        QVERIFY(!core.generateSql(root, false, false).failed());
+        child = root->subQueries.first();
+        joinNode = root->joinRoot;
+    }
+    // Parents are held without ownership, so dropping the root frees the
+    // whole tree even without an explicit release.
+    QVERIFY(child.expired());
+    QVERIFY(joinNode.expired());
+}
+
+void TestMetaQueryParser::textWriterLayout()
+{
+    QueryInfoPtr root = parsed(QStringLiteral("выбрать г.Наименование как н, UPPER(г.Код) из Товары г "
+                                              "левое соединение Контрагенты к по г.Поставщик = к.Код "
+                                              "где г.Цена > 1 и г.Код в (SELECT 1) упорядочить по н"));
+    QVERIFY(root);
+    QCOMPARE(root->toMetaQueryText(),
+             QStringLiteral("SELECT \n г.Наименование AS н,\n UPPER( г.Код)\n\nFROM\nТовары AS г\n"
+                            "LEFT JOIN Контрагенты AS к\n ON  г.Поставщик = к.Код\n\nWHERE\n"
+                            " г.Цена > 1 AND г.Код В(SELECT \n 1\n)\nORDER BY\n н"));
+    QCOMPARE(QueryInfo(QByteArray("DELETE_KW")).toMetaQueryText(), QStringLiteral("DELETE \n"));
+    QVERIFY(QueryInfo(QStringLiteral("x"), 0).toMetaQueryText().isEmpty());
+}
+
+void TestMetaQueryParser::roundTripGivesSameSql_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("russian") << QStringLiteral("ВЫБРАТЬ г.Наименование, г.Поставщик.ИНН ИЗ Товары г ГДЕ г.Цена > 5 И ИСТИНА "
+                                               "УПОРЯДОЧИТЬ ПО г.Наименование DESC");
+    QTest::newRow("joins") << QStringLiteral("SELECT l.Количество, o.Номер FROM СтрокиЗаказа l ЛЕВОЕ СОЕДИНЕНИЕ Заказы o "
+                                             "ON l.Ссылка = o.Код WHERE o.Дата > :d");
+    QTest::newRow("functions") << QStringLiteral("SELECT COUNT(g.Код) AS n, CAST(g.Цена AS varchar) FROM Товары g "
+                                                 "WHERE g.Код IN (1, 2) GROUP BY g.Цена ORDER BY 1 LIMIT 5 OFFSET 1");
+    QTest::newRow("sub-queries") << QStringLiteral("SELECT x.n FROM (SELECT g.Наименование AS n FROM Товары g) x "
+                                                   "WHERE x.n IN (SELECT c.Наименование FROM Контрагенты c) AND (SELECT 1) = 1");
+    QTest::newRow("union") << QStringLiteral("SELECT a.Код FROM Товары a UNION ALL SELECT b.Код FROM Контрагенты b");
+    QTest::newRow("star") << QStringLiteral("SELECT * FROM Товары");
+}
+
+void TestMetaQueryParser::roundTripGivesSameSql()
+{
+    QFETCH(QString, text);
+    QueryInfoPtr first = parsed(text);
+    QVERIFY(first);
+    const QString written = first->toMetaQueryText();
+    QueryInfoPtr second = parsed(written);
+    QVERIFY2(second, qPrintable(written));
+    QVERIFY(!core.generateSql(first, false, false).failed());
+    QVERIFY(!core.generateSql(second, false, false).failed());
+    QCOMPARE(second->sqlText, first->sqlText);
+    // Writing the second model gives the text it was read from.
+    QueryInfoPtr third = parsed(written);
+    QCOMPARE(third->toMetaQueryText(), written);
+}
+
+QTEST_GUILESS_MAIN(TestMetaQueryParser)
+#include "tst_metaqueryparser.moc"

@@ -1,0 +1,630 @@
+#include "metaqueryfixture.h"
+
+#include <QtTest>
+
+// Meta queries against the fixture metabase with the exact SQL they give,
+// and the errors that texts can raise with their messages and positions.
+class TestMetaQuerySql : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void translations_data();
+    void translations();
+    void errorsFromText_data();
+    void errorsFromText();
+    void accessFilterTexts();
+    void selectItemsGetAliasesAndSqlNames();
+    void optionsAndArrays();
+    void generatedSqlNeverCarriesALiteralOpen_data();
+    void generatedSqlNeverCarriesALiteralOpen();
+};
+
+namespace {
+
+ErrorCode translate(TranslatorCore &core, const QString &text, bool simple, bool privileged, QString &sql,
+                    QueryInfoPtr *keep = nullptr)
+{
+    QueryInfoPtr root;
+    ErrorCode e = core.parseText(text, root);
+    if (!e.failed())
+        e = core.generateSql(root, simple, privileged);
+    if (!e.failed())
+        sql = root->sqlText;
+    if (keep)
+        *keep = root;
+    else if (root)
+        root->releaseLinks();
+    return e;
+}
+
+} // namespace
+
+void TestMetaQuerySql::translations_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("simple");
+    QTest::addColumn<bool>("privileged");
+    QTest::addColumn<bool>("access");
+    QTest::addColumn<QString>("sql");
+
+    QTest::newRow("selectEnglish") << QStringLiteral(R"mq(SELECT g.Наименование, g.Цена FROM Товары g WHERE g.Цена > 5 ORDER BY g.Наименование DESC)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0,
+ goods0.price AS field_1
+FROM
+s_content.goods AS goods0     
+WHERE
+ goods0.price > 5
+ORDER BY
+ goods0.name DESC)sql");
+    QTest::newRow("selectRussian") << QStringLiteral(R"mq(выбрать г.Наименование, г.Цена из Товары г где г.Цена > 5 упорядочить по г.Наименование DESC)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0,
+ goods0.price AS field_1
+FROM
+s_content.goods AS goods0     
+WHERE
+ goods0.price > 5
+ORDER BY
+ goods0.name DESC)sql");
+    QTest::newRow("russianLogicWords") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ г.Цена > 1 И (г.Поставщик ЕСТЬ NULL ИЛИ г.Наименование = 'x') И ИСТИНА != ЛОЖЬ)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0    
+WHERE
+ goods0.price > 1 AND ( goods0.supplier_id IS NULL OR goods0.name = 'x' ) AND TRUE != FALSE)sql");
+    QTest::newRow("russianJoinWords") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ЛЕВОЕ СОЕДИНЕНИЕ Контрагенты к ПО г.Поставщик = к.Код)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0   
+LEFT JOIN s_content.partners AS partners1
+ON  goods0.supplier_id = partners1.id
+ )sql");
+    QTest::newRow("selectStar") << QStringLiteral(R"mq(SELECT * FROM Товары)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+*
+FROM
+s_content.goods AS goods0)sql");
+    QTest::newRow("linkPathAndJoin") << QStringLiteral(R"mq(SELECT l.Товар.Поставщик.Наименование AS n, l.Количество FROM СтрокиЗаказа l LEFT JOIN Заказы o ON l.Ссылка = o.Код WHERE o.Номер = :num)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ joinsupplier_id2.name AS field_0,
+ order_lines0.qty AS field_1
+FROM
+s_content.order_lines AS order_lines0   
+LEFT JOIN s_content.orders AS orders1
+ON  order_lines0.link = orders1.id
+  
+LEFT JOIN s_content.goods AS joingoods_id1
+ON joingoods_id1.id=order_lines0.goods_id 
+LEFT JOIN s_content.partners AS joinsupplier_id2
+ON joinsupplier_id2.id=joingoods_id1.supplier_id  
+WHERE
+ orders1.num = :num)sql");
+    QTest::newRow("fullModeLinkView") << QStringLiteral(R"mq(SELECT g.Поставщик, g.Наименование FROM Товары g ORDER BY 2)mq") << false << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.supplier_id AS field_0,
+ joinsupplier_id1.name AS field_0_view,
+110 AS field_0_type,
+ goods0.name AS field_1,
+ goods0.name AS field_1_view,
+1 AS field_1_type
+FROM
+s_content.goods AS goods0  
+LEFT JOIN s_content.partners AS joinsupplier_id1
+ON joinsupplier_id1.id=goods0.supplier_id   
+ORDER BY
+ 5)sql");
+    QTest::newRow("complexLinkFullMode") << QStringLiteral(R"mq(SELECT s.Владелец FROM Остатки s)mq") << false << false << false
+        << QStringLiteral(R"sql(SELECT 
+ CASE
+  WHEN stock0.owner_1 IS NOT NULL THEN stock0.owner_1
+  WHEN stock0.owner_2 IS NOT NULL THEN stock0.owner_2
+ END  AS field_0,
+ CASE
+  WHEN stock0.owner_1 IS NOT NULL THEN joinowner_11.name
+  WHEN stock0.owner_2 IS NOT NULL THEN joinowner_23.num
+ END  AS field_0_view,
+CASE
+  WHEN stock0.owner_1 IS NOT NULL THEN 110
+  WHEN stock0.owner_2 IS NOT NULL THEN 112
+ END  AS field_0_type
+FROM
+s_content.stock AS stock0  
+LEFT JOIN s_content.partners AS joinowner_11
+ON joinowner_11.id=stock0.owner_1 
+LEFT JOIN s_content.orders AS joinowner_23
+ON joinowner_23.id=stock0.owner_2 )sql");
+    QTest::newRow("functionsAndCasts") << QStringLiteral(R"mq(SELECT CAST(g.Цена AS varchar), UPPER(g.Наименование), ПОЗИЦИЯ('a', g.Наименование) FROM Товары g WHERE M_OPTIONAL(g.Цена > :p) AND g.Код IN (1, 2))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ CAST ( goods0.price AS VARCHAR) AS field_0,
+ UPPER ( goods0.name) AS field_1,
+POSITION( 'a' in  goods0.name) AS field_2
+FROM
+s_content.goods AS goods0     
+WHERE
+ true--#m_optional#p-- goods0.price > :p
+ AND goods0.id IN ( 1 , 2))sql");
+    QTest::newRow("hierarchy") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g WHERE g.Код ВИЕРАРХИИ(1))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0  
+WHERE
+ goods0.id IN(WITH RECURSIVE recursive_table (id) AS (
+SELECT T1.id FROM s_content.goods T1 WHERE T1.id = 1 
+ UNION SELECT T2.id FROM s_content.goods T2 INNER JOIN recursive_table ON (recursive_table.id = T2.parent_id))
+select id from recursive_table))sql");
+    QTest::newRow("reverseHierarchy") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g WHERE g.Код ВОБРАТНОЙИЕРАРХИИ(3))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0  
+WHERE
+ goods0.id IN(WITH RECURSIVE recursive_table (id, parent_id) AS ( SELECT	T1.id, T1.parent_id FROM s_content.goods T1 WHERE T1.id = 3 UNION SELECT T2.id,T2.parent_id FROM s_content.goods T2 INNER JOIN recursive_table ON (recursive_table.parent_id = T2.id)) select id from recursive_table))sql");
+    QTest::newRow("subQueryInFrom") << QStringLiteral(R"mq(SELECT x.n FROM (SELECT g.Наименование AS n FROM Товары g) x)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ q6.field_0 AS field_0
+FROM
+
+(SELECT 
+ goods0.name AS field_0,
+ goods0.name AS field_0_view,
+1 AS field_0_type
+FROM
+s_content.goods AS goods0  )q6 )sql");
+    QTest::newRow("subQueryInWhere") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g WHERE g.Код IN (SELECT l.Товар FROM СтрокиЗаказа l WHERE l.Ссылка.Номер = g.Наименование))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0  
+WHERE
+ goods0.id IN (
+SELECT 
+ order_lines0_1.goods_id AS field_0
+FROM
+s_content.order_lines AS order_lines0_1 
+LEFT JOIN s_content.orders AS joinlink3
+ON joinlink3.id=order_lines0_1.link   
+WHERE
+ joinlink3.num = goods0.name))sql");
+    QTest::newRow("unionAll") << QStringLiteral(R"mq(SELECT a.Наименование FROM Товары a UNION ALL SELECT b.Наименование FROM Контрагенты b)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0 
+UNION ALL 
+SELECT 
+ partners0.name AS field_0
+FROM
+s_content.partners AS partners0 )sql");
+    QTest::newRow("withRecursive") << QStringLiteral(R"mq(WITH RECURSIVE r AS (SELECT g.Код AS id FROM Товары g) SELECT r.id FROM r)mq") << true << false << false
+        << QStringLiteral(R"sql(WITH RECURSIVE qwith5 AS  (
+SELECT 
+ goods0.id AS field_0,
+ goods0.id AS field_0_view,
+0 AS field_0_type
+FROM
+s_content.goods AS goods0   )
+SELECT 
+ qwith50.field_0 AS field_0
+FROM
+qwith5 AS qwith50 )sql");
+    QTest::newRow("groupByAlias") << QStringLiteral(R"mq(SELECT COUNT(g.Код) AS n, g.Поставщик AS p FROM Товары g GROUP BY p ORDER BY n)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ COUNT ( goods0.id) AS field_0,
+ goods0.supplier_id AS field_1
+FROM
+s_content.goods AS goods0  
+GROUP BY
+ goods0.supplier_id
+ORDER BY
+field_0)sql");
+    QTest::newRow("groupByPositionFull") << QStringLiteral(R"mq(SELECT COUNT(g.Код) AS n, g.Поставщик FROM Товары g GROUP BY 2)mq") << false << false << false
+        << QStringLiteral(R"sql(SELECT 
+ COUNT ( goods0.id) AS field_0,
+ COUNT ( goods0.id) AS field_0_view,
+NULL AS field_0_type,
+ goods0.supplier_id AS field_1,
+ joinsupplier_id2.name AS field_1_view,
+110 AS field_1_type
+FROM
+s_content.goods AS goods0   
+LEFT JOIN s_content.partners AS joinsupplier_id2
+ON joinsupplier_id2.id=goods0.supplier_id 
+GROUP BY
+4, 5, 6)sql");
+    QTest::newRow("storedFormulas") << QStringLiteral(R"mq(SELECT g.Название, g.ЦенаСНДС, g.ЧислоСтрок FROM Товары g)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0,
+  goods0.price * 1.2 AS field_1,
+  (
+SELECT 
+ COUNT ( order_lines0_1.id) AS field_0
+FROM
+s_content.order_lines AS order_lines0_1  ) AS field_2
+FROM
+s_content.goods AS goods0    )sql");
+    QTest::newRow("classifierSelect") << QStringLiteral(R"mq(SELECT c.Наименование FROM Цвета c)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ location_classifiers0.name AS field_0
+FROM
+s_content.location_classifiers AS location_classifiers0 
+WHERE
+location_classifiers0.id_classifier=7)sql");
+    QTest::newRow("limitOffset") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g LIMIT 10 OFFSET 5)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0 
+LIMIT
+ 10
+OFFSET
+ 5)sql");
+    QTest::newRow("distinctOn") << QStringLiteral(R"mq(SELECT DISTINCT ON (g.Поставщик) g.Наименование FROM Товары g)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ DISTINCT ON( goods0.supplier_id)
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0  )sql");
+    QTest::newRow("literalsQuoted") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g WHERE g.Наименование = 'it''s' OR g.Наименование = 'a\b')mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0   
+WHERE
+ goods0.name = 'it''s' OR goods0.name = E'a\\b')sql");
+    QTest::newRow("joinConditionThroughLink") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g LEFT JOIN СтрокиЗаказа l ON l.Товар.Поставщик = g.Поставщик)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0   
+LEFT JOIN 
+(SELECT 
+ joingoods_id1.supplier_id AS field_4,
+ joinsupplier_id2.name AS field_4_view,
+110 AS field_4_type
+FROM
+s_content.order_lines AS order_lines0 
+LEFT JOIN s_content.goods AS joingoods_id1
+ON joingoods_id1.id=order_lines0.goods_id  
+LEFT JOIN s_content.partners AS joinsupplier_id2
+ON joinsupplier_id2.id=joingoods_id1.supplier_id )q3
+ON  q3.field_4 = goods0.supplier_id
+ )sql");
+    QTest::newRow("insertConflictReturning") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер, Дата) VALUES ('C-3', '2026-03-01'), ('D-4', :d) ON CONFLICT (Номер) DO UPDATE SET Дата = :d RETURNING Код)mq") << true << false << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+(num,dt)
+VALUES
+( 'C-3', '2026-03-01'),
+( 'D-4', :d) 
+ON CONFLICT (num)
+DO UPDATE SET dt= :d
+
+RETURNING  id)sql");
+    QTest::newRow("insertRussian") << QStringLiteral(R"mq(ВСТАВИТЬ INTO Заказы (Номер) ЗНАЧЕНИЯ ('E-5') ON CONFLICT (Номер) DO NOTHING)mq") << true << false << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+(num)
+VALUES
+( 'E-5') 
+ON CONFLICT (num)
+DO NOTHING)sql");
+    QTest::newRow("insertComplexCast") << QStringLiteral(R"mq(INSERT INTO Остатки (Товар, Владелец) VALUES (1, 2::СсылкаЗаказы))mq") << true << false << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.stock
+(goods_id,owner_1,owner_2)
+VALUES
+( 1,NULL, 2) )sql");
+    QTest::newRow("insertClassifier") << QStringLiteral(R"mq(INSERT INTO Цвета (Наименование) VALUES ('Blue'))mq") << true << false << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.location_classifiers
+(name,id_classifier)
+VALUES
+( 'Blue',7) )sql");
+    QTest::newRow("updateWithFrom") << QStringLiteral(R"mq(UPDATE Товары t SET Цена = 1 FROM Контрагенты c WHERE t.Поставщик = c.Код RETURNING t.Код)mq") << true << false << false
+        << QStringLiteral(R"sql(UPDATE s_content.goods AS goods0
+SET price= 1 
+FROM
+s_content.partners AS partners1
+WHERE
+ goods0.supplier_id = partners1.id
+RETURNING  goods0.id)sql");
+    QTest::newRow("deleteReturning") << QStringLiteral(R"mq(DELETE FROM Заказы o WHERE o.Номер = 'B-2' RETURNING o.Код)mq") << true << false << false
+        << QStringLiteral(R"sql(DELETE FROM s_content.orders AS orders0
+WHERE
+ orders0.num = 'B-2'
+RETURNING  orders0.id)sql");
+    QTest::newRow("accessSelectFilters") << QStringLiteral(R"mq(SELECT c.Наименование, o.Номер FROM Контрагенты c LEFT JOIN Заказы o ON o.Контрагент = c.Код)mq") << true << false << true
+        << QStringLiteral(R"sql(SELECT 
+ partners0.name AS field_0,
+ orders1.num AS field_1
+FROM
+s_content.partners AS partners0   
+LEFT JOIN s_content.orders AS orders1
+ON  orders1.partner_id = partners0.id AND
+(orders1.uuid IN(
+ SELECT uuid FROM s_content.orders WHERE num <> 'B-2'))
+  
+WHERE
+(partners0.uuid IN(
+SELECT 
+ partners0.uuid AS field_0
+FROM
+s_content.partners AS partners0  
+WHERE
+ partners0.rating > 17 - 14)))sql");
+    QTest::newRow("accessSelectLinkJoin") << QStringLiteral(R"mq(SELECT o.Номер, o.Контрагент.Наименование FROM Заказы o)mq") << true << false << true
+        << QStringLiteral(R"sql(SELECT 
+ orders0.num AS field_0,
+ joinpartner_id2.name AS field_1
+FROM
+s_content.orders AS orders0  
+LEFT JOIN s_content.partners AS joinpartner_id2
+ON joinpartner_id2.id=orders0.partner_id  AND (joinpartner_id2.uuid IN(
+SELECT 
+ partners0.uuid AS field_0
+FROM
+s_content.partners AS partners0  
+WHERE
+ partners0.rating > 17 - 14))
+WHERE
+(orders0.uuid IN(
+ SELECT uuid FROM s_content.orders WHERE num <> 'B-2')))sql");
+    QTest::newRow("accessSelectPartTable") << QStringLiteral(R"mq(SELECT l.Количество FROM СтрокиЗаказа l)mq") << true << false << true
+        << QStringLiteral(R"sql(SELECT 
+ order_lines0.qty AS field_0
+FROM
+s_content.order_lines AS order_lines0 
+LEFT JOIN s_content.orders order_lines0access ON order_lines0access.id = order_lines0.link 
+WHERE
+(order_lines0access.uuid IN(
+ SELECT uuid FROM s_content.orders WHERE num <> 'B-2')))sql");
+    QTest::newRow("accessPrivileged") << QStringLiteral(R"mq(SELECT c.Наименование FROM Контрагенты c)mq") << true << true << true
+        << QStringLiteral(R"sql(SELECT 
+ partners0.name AS field_0
+FROM
+s_content.partners AS partners0 )sql");
+    QTest::newRow("accessUpdateSingleTable") << QStringLiteral(R"mq(UPDATE Заказы SET Номер = 'X' WHERE Номер = 'A-1')mq") << true << false << true
+        << QStringLiteral(R"sql(UPDATE s_content.orders AS orders0
+SET num= 'X' 
+WHERE
+( orders0.num = 'A-1')
+AND (orders0.uuid IN(
+SELECT 
+ orders0.uuid AS field_0
+FROM
+s_content.orders AS orders0  
+WHERE
+ orders0.num = 'A-1')))sql");
+    QTest::newRow("accessUpdateRussian") << QStringLiteral(R"mq(ОБНОВИТЬ Контрагенты УСТАНОВИТЬ Рейтинг = 1 ГДЕ ИНН = '7700')mq") << true << false << true
+        << QStringLiteral(R"sql(UPDATE s_content.partners AS partners0
+SET rating= 1 
+WHERE
+( partners0.inn = '7700')
+AND TRUE)sql");
+    QTest::newRow("accessUpdatePartTable") << QStringLiteral(R"mq(UPDATE СтрокиЗаказа SET Количество = 1)mq") << true << false << true
+        << QStringLiteral(R"sql(UPDATE s_content.order_lines AS order_lines0
+SET qty= 1 
+WHERE
+(order_lines0.link IN (SELECT id FROM s_content.orders WHERE uuid IN (
+SELECT 
+ orders0.uuid AS field_0
+FROM
+s_content.orders AS orders0  
+WHERE
+ orders0.num = 'A-1'))))sql");
+    QTest::newRow("accessDeletePartTable") << QStringLiteral(R"mq(DELETE FROM СтрокиЗаказа WHERE Количество > 10)mq") << true << false << true
+        << QStringLiteral(R"sql(DELETE FROM s_content.order_lines AS order_lines0
+WHERE
+( order_lines0.qty > 10)
+AND (order_lines0.link IN (SELECT id FROM s_content.orders WHERE uuid IN (
+SELECT 
+ orders0.uuid AS field_0
+FROM
+s_content.orders AS orders0  
+WHERE
+ orders0.num = 'A-1'))))sql");
+}
+
+void TestMetaQuerySql::translations()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, simple);
+    QFETCH(bool, privileged);
+    QFETCH(bool, access);
+    QFETCH(QString, sql);
+    TranslatorCore core;
+    mqfixture::fill(core);
+    if (access)
+        mqfixture::applyAccess(core);
+    QString generated;
+    const ErrorCode e = translate(core, text, simple, privileged, generated);
+    QVERIFY2(!e.failed(), qPrintable(e.message()));
+    QCOMPARE(generated, sql);
+}
+
+void TestMetaQuerySql::errorsFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("simple");
+    QTest::addColumn<bool>("access");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<quint64>("position");
+
+    QTest::newRow("e01emptyText") << QStringLiteral(R"mq(-- only a comment)mq") << true << false << 1 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e02badSequence") << QStringLiteral(R"mq(SELECT a b c FROM Товары)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(11);
+    QTest::newRow("e02aliasOutsideSelect") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Код x)mq") << true << false << 2 << QStringLiteral("x") << quint64(39);
+    QTest::newRow("e02emptyClause") << QStringLiteral(R"mq(SELECT FROM Товары)mq") << true << false << 2 << QStringLiteral("") << quint64(7);
+    QTest::newRow("e02orderNullsWithoutDirection") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY g.Код NULLS LAST)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(42);
+    QTest::newRow("e02onWithoutConflict") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON x)mq") << true << false << 2 << QStringLiteral("") << quint64(40);
+    QTest::newRow("e02setWithoutConflict") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') SET Номер = 'b')mq") << true << false << 2 << QStringLiteral("Необходимо указать объект конфликта (конструкция ON CONFLICT)") << quint64(0);
+    QTest::newRow("e02badParameterName") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Код = :a"b)mq") << true << false << 2 << QStringLiteral("a\"b") << quint64(42);
+    QTest::newRow("e03noStatement") << QStringLiteral(R"mq(Товары)mq") << true << false << 3 << QStringLiteral("Не определен тип запроса!") << quint64(0);
+    QTest::newRow("e05unbalancedClose") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g))mq") << true << false << 5 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e05unclosedSubQuery") << QStringLiteral(R"mq(SELECT g.Код FROM (SELECT b FROM Товары)mq") << true << false << 5 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e06unknownTable") << QStringLiteral(R"mq(SELECT x.Код FROM Неизвестная x)mq") << true << false << 6 << QStringLiteral("Неизвестная") << quint64(0);
+    QTest::newRow("e07duplicateAlias") << QStringLiteral(R"mq(SELECT g.Код AS x, g.Цена AS x FROM Товары g)mq") << true << false << 7 << QStringLiteral("x") << quint64(29);
+    QTest::newRow("e08ambiguousColumn") << QStringLiteral(R"mq(SELECT Наименование FROM Товары g LEFT JOIN Контрагенты c ON g.Поставщик = c.Код)mq") << true << false << 8 << QStringLiteral("Наименование") << quint64(0);
+    QTest::newRow("e09unknownField") << QStringLiteral(R"mq(SELECT g.Вес FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e09partAfterColumn") << QStringLiteral(R"mq(SELECT g.Цена.Икс FROM Товары g)mq") << true << false << 9 << QStringLiteral("Икс") << quint64(0);
+    QTest::newRow("e10selfReferringView") << QStringLiteral(R"mq(SELECT c.Родитель FROM Категории c)mq") << true << false << 10 << QStringLiteral("Родитель") << quint64(0);
+    QTest::newRow("e12noIntoFields") << QStringLiteral(R"mq(INSERT INTO Заказы (1) VALUES (1))mq") << true << false << 12 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e13insertTwoTables") << QStringLiteral(R"mq(INSERT INTO Заказы LEFT JOIN Товары ON 1 = 1 (Номер) VALUES ('a'))mq") << true << false << 13 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e14intoNotField") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер + 1) VALUES ('a'))mq") << true << false << 14 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e15valueCount") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер, Дата) VALUES ('a'))mq") << true << false << 15 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e17setExpression") << QStringLiteral(R"mq(UPDATE Товары SET Цена = Цена + 1)mq") << true << false << 17 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e18setTwice") << QStringLiteral(R"mq(UPDATE Товары SET Цена = 1, Цена = 2)mq") << true << false << 18 << QStringLiteral("Цена") << quint64(0);
+    QTest::newRow("e19twoCasts") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Поставщик = :a::Один OR g.Код = :b::Два + :c::Три)mq") << true << false << 19 << QStringLiteral("Три") << quint64(0);
+    QTest::newRow("e20unknownFunction") << QStringLiteral(R"mq(SELECT now() FROM Товары)mq") << true << false << 20 << QStringLiteral("NOW") << quint64(7);
+    QTest::newRow("e21deleteTwoTables") << QStringLiteral(R"mq(DELETE FROM Заказы LEFT JOIN Товары ON 1 = 1)mq") << true << false << 21 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e22hierarchyWithoutField") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE ВИЕРАРХИИ(1))mq") << true << false << 22 << QStringLiteral("необходимо указать поле иерархического справочника") << quint64(0);
+    QTest::newRow("e23reverseHierarchyFlatTable") << QStringLiteral(R"mq(SELECT c.Код FROM Контрагенты c WHERE c.Код ВОБРАТНОЙИЕРАРХИИ(1))mq") << true << false << 23 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e24hierarchyFlatTable") << QStringLiteral(R"mq(SELECT c.Код FROM Контрагенты c WHERE c.Код HIERARCHY(1))mq") << true << false << 24 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e25positionOneArgument") << QStringLiteral(R"mq(SELECT POSITION(g.Наименование) FROM Товары g)mq") << true << false << 25 << QStringLiteral("POSITION") << quint64(0);
+    QTest::newRow("e26matchNotLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE M_MATCH(g.Наименование, g.Наименование))mq") << true << false << 26 << QStringLiteral("M_MATCH") << quint64(0);
+    QTest::newRow("e27qualifierMismatch") << QStringLiteral(R"mq(SELECT s.Товар, s.Товар::Чужой FROM Остатки s)mq") << true << false << 27 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e28unknownCast") << QStringLiteral(R"mq(SELECT CAST(g.Код AS uuid) FROM Товары g)mq") << true << false << 28 << QStringLiteral("") << quint64(21);
+    QTest::newRow("e31noRights") << QStringLiteral(R"mq(SELECT s.Количество FROM Остатки s)mq") << true << true << 31 << QStringLiteral("s") << quint64(0);
+    QTest::newRow("e32groupPositionRange") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY 2)mq") << true << false << 32 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e33unknownIdentifier") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY "x")mq") << true << false << 33 << QStringLiteral("x") << quint64(0);
+    QTest::newRow("e34complexWithoutField") << QStringLiteral(R"mq(SELECT s.Владелец.Вес FROM Остатки s)mq") << true << false << 34 << QStringLiteral("s.Владелец.Вес") << quint64(0);
+    QTest::newRow("e35groupByLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY 'a')mq") << true << false << 35 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e36conflictUpdateWithoutSet") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON CONFLICT (Номер) DO UPDATE)mq") << true << false << 36 << QStringLiteral("Ошибка в конструкции UPDATE") << quint64(0);
+    QTest::newRow("e37orderByLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 'a')mq") << false << false << 37 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e38orderPositionRange") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 3)mq") << false << false << 38 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e39emptyConflictTarget") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON CONFLICT () DO NOTHING)mq") << true << false << 39 << QStringLiteral("") << quint64(55);
+    QTest::newRow("e40arrayOfField") << QStringLiteral(R"mq(SELECT M_ARRAY(g.Код) FROM Товары g)mq") << true << false << 40 << QStringLiteral("") << quint64(0);
+}
+
+void TestMetaQuerySql::errorsFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, simple);
+    QFETCH(bool, access);
+    QFETCH(int, code);
+    QFETCH(QString, detail);
+    QFETCH(quint64, position);
+    TranslatorCore core;
+    mqfixture::fill(core);
+    if (access)
+        mqfixture::applyAccess(core);
+    QString sql;
+    const ErrorCode e = translate(core, text, simple, false, sql);
+    QCOMPARE(e.code, code);
+    QCOMPARE(e.text, detail);
+    QCOMPARE(e.position, position);
+    QCOMPARE(e.message(), errorMessages().at(code) + QLatin1Char(' ') + detail);
+}
+
+void TestMetaQuerySql::accessFilterTexts()
+{
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QVERIFY(core.isFullAccess());
+    core.setCurrentUserId(17);
+    core.setObjectAccess("partners",
+                         {AccessFilter("SELECT", QStringLiteral("NATIVE SELECT #currentUserId, #userId, #entityname")),
+                          AccessFilter("UPDATE", QStringLiteral("x")),
+                          AccessFilter("SELECT", QStringLiteral("native SELECT 2"))});
+    // A second registration of an entity keeps the first list.
+    core.setObjectAccess("partners", {});
+    QCOMPARE(core.access().getFilters("partners", "SELECT"),
+             (QStringList{"NATIVE SELECT 17, 17, #entityname", "native SELECT 2"}));
+    core.setObjectAccess("goods", {});
+    QVERIFY(core.access().hasFilters("goods"));
+    QVERIFY(core.access().getFilters("goods", "SELECT").isEmpty());
+
+    QString filter = QStringLiteral(" native SELECT 1");
+    QString sql;
+    QVERIFY(!core.translateFilter(filter, sql).failed());
+    QCOMPARE(sql, QStringLiteral(" SELECT 1"));
+    filter = QStringLiteral("NATIVE");
+    const ErrorCode empty = core.translateFilter(filter, sql);
+    QCOMPARE(empty.code, 1);
+    QCOMPARE(empty.position, quint64(6));
+
+    // The variant form round-trips and replaces all entries.
+    const QVariant variant = core.getObjectsAccessVariant();
+    core.setObjectsAccessFromVariant(QVariantMap{{QStringLiteral("orders"), QVariantList{}}});
+    QVERIFY(!core.access().hasFilters("partners"));
+    core.setObjectsAccessFromVariant(variant);
+    QCOMPARE(core.access().getFilters("partners", "UPDATE"), QStringList{"x"});
+
+    // One empty filter opens everything and later filters are never read,
+    // so a broken one behind it does no harm.
+    core.clearObjectsAccess();
+    core.setFullAccess(false);
+    core.setObjectAccess("partners", {AccessFilter("SELECT", QString()), AccessFilter("SELECT", QStringLiteral("("))});
+    QString generated;
+    QVERIFY(!translate(core, QStringLiteral("SELECT c.Код FROM Контрагенты c"), true, false, generated).failed());
+    QVERIFY(!generated.contains(QLatin1String("WHERE")));
+
+    // A part table whose owner cannot be found is refused, not left open.
+    core.findTable(QStringLiteral("СтрокиЗаказа"))->findField(QStringLiteral("Ссылка"))->type.idLinkTable = 999;
+    core.setObjectAccess("orders", {AccessFilter("SELECT", QString())});
+    const ErrorCode unknownOwner =
+        translate(core, QStringLiteral("SELECT l.Код FROM СтрокиЗаказа l"), true, false, generated);
+    QCOMPARE(unknownOwner.code, 4);
+}
+
+void TestMetaQuerySql::selectItemsGetAliasesAndSqlNames()
+{
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QueryInfoPtr root;
+    QString sql;
+    QVERIFY(!translate(core, QStringLiteral("SELECT g.Наименование, g.Цена + 1, g.Код AS k FROM Товары g"), true,
+                       false, sql, &root).failed());
+    QStringList pairs;
+    for (const QueryExpression &e : root->selectList)
+        pairs.append(e.alias + QLatin1Char('=') + e.fieldName);
+    QCOMPARE(pairs, (QStringList{"Наименование=field_0", "Поле1=field_1", "k=field_2"}));
+    root->releaseLinks();
+}
+
+void TestMetaQuerySql::optionsAndArrays()
+{
+    TranslatorCore core;
+    mqfixture::fill(core);
+    core.setOption(QStringLiteral("rate"), QStringLiteral("0.2"));
+    QString sql;
+    QVERIFY(!translate(core, QStringLiteral("SELECT M_GET_OPTION('rate'), M_GET_OPTION('none'), M_ARRAY(1, 'a'), "
+                                            "M_IS_INTERSECT(g.Код, g.Цена) FROM Товары g"),
+                       true, false, sql).failed());
+    QCOMPARE(sql, QStringLiteral("SELECT \n0.2 AS field_0,\n'' AS field_1,\n ARRAY[ 1 , 'a']  AS field_2,\n"
+                                 "( goods0.id) && ( goods0.price)  AS field_3\nFROM\ns_content.goods AS goods0  "));
+    // With companion columns an item without display text is refused.
+    QCOMPARE(translate(core, QStringLiteral("SELECT M_GET_OPTION('rate') FROM Товары g"), false, false, sql).code, 2);
+}
+
+void TestMetaQuerySql::generatedSqlNeverCarriesALiteralOpen_data()
+{
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("quote") << QStringLiteral("'x'' OR 1=1 --'");
+    QTest::newRow("backslash quote") << QStringLiteral("'x\\'' OR 1=1 --'");
+    QTest::newRow("optional marker") << QStringLiteral("'--#m_optional#p--'");
+    QTest::newRow("line break") << QStringLiteral("'a\n) OR 1=1 --'");
+}
+
+void TestMetaQuerySql::generatedSqlNeverCarriesALiteralOpen()
+{
+    QFETCH(QString, literal);
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QString sql;
+    const ErrorCode e = translate(core, QStringLiteral("SELECT g.Код FROM Товары g WHERE M_OPTIONAL(g.Наименование = ")
+                                            + literal + QStringLiteral(" AND g.Код = :p)"),
+                                  true, false, sql);
+    QVERIFY2(!e.failed(), qPrintable(e.message()));
+    // Everything after the statement's own marker stays on one line, and
+    // the text holds exactly one marker.
+    QCOMPARE(sql.count(QStringLiteral("--#m_optional#")), 1);
+    const QString tail = sql.mid(sql.indexOf(QStringLiteral("--#m_optional#")));
+    QCOMPARE(tail.count(QLatin1Char('\n')), 1);
+    QVERIFY(!tail.contains(QLatin1Char('\r')));
+    QVERIFY(tail.endsWith(QLatin1Char('\n')));
+}
+
+QTEST_GUILESS_MAIN(TestMetaQuerySql)
+#include "tst_metaquerysql.moc"

@@ -1,0 +1,197 @@
+#include "enginetext.h"
+#include "errorcode.h"
+#include "token.h"
+
+#include <QtTest>
+
+#include <clocale>
+#include <limits>
+
+using namespace mqtext;
+
+class TestMetaQueryText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tokenizing_data();
+    void tokenizing();
+    void keywordsInBothLanguages_data();
+    void keywordsInBothLanguages();
+    void russianOrderByReachesGrammarAsOrderBy();
+    void upperCasingLeavesTheLocaleAlone();
+    void textHelpers();
+    void errorMessagesAndComposition();
+};
+
+namespace {
+
+QString describe(const TokenList &tokens)
+{
+    QStringList parts;
+    for (const Token &t : tokens)
+        parts.append(QString::fromLatin1(t.kind) + QLatin1Char(':') + t.text + QLatin1Char('@')
+                     + QString::number(t.position));
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+void TestMetaQueryText::tokenizing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tokens");
+
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blanks only") << QStringLiteral("   ") << QString();
+    QTest::newRow("statement") << QStringLiteral("SELECT a FROM t")
+                               << QStringLiteral("SELECT_KW:SELECT@0 VAR:a@7 FROM_KW:FROM@9 VAR:t@14");
+    QTest::newRow("brackets") << QStringLiteral("(a)") << QStringLiteral("BKTL_PN:(@0 VAR:a@1 BKTR_PN:)@2");
+    QTest::newRow("doubled quote stays doubled") << QStringLiteral("'it''s'") << QStringLiteral("VALUE:it''s@2");
+    QTest::newRow("unclosed string ends the input") << QStringLiteral("'abc") << QStringLiteral("END_SYS:@4");
+    QTest::newRow("unclosed quoted name") << QStringLiteral("\"abc") << QStringLiteral("IDS:abc@1");
+    QTest::newRow("decimal") << QStringLiteral("12.5") << QStringLiteral("DIGITAL:12.5@0");
+    QTest::newRow("two points") << QStringLiteral("1.2.3")
+                                << QStringLiteral("DIGITAL:1.2@0 POINT_PN:.@3 DIGITAL:3@4");
+    QTest::newRow("digits and letters") << QStringLiteral("12abc.x")
+                                        << QStringLiteral("VAR:12abc@0 POINT_PN:.@5 VAR:x@6");
+    QTest::newRow("minus is a sign") << QStringLiteral("5-3")
+                                     << QStringLiteral("DIGITAL:5@0 MINUS_PN:-@1 DIGITAL:3@2");
+    QTest::newRow("line comment") << QStringLiteral("x -- note\ny") << QStringLiteral("VAR:x@0 VAR:y@10");
+    QTest::newRow("comment right after a word") << QStringLiteral("a-->b") << QStringLiteral("VAR:a@0");
+    QTest::newRow("lattice") << QStringLiteral("#a a#b") << QStringLiteral("LATTICE_PN:#@0 VAR:a@1 VAR:a#b@3");
+    QTest::newRow("signs") << QStringLiteral("a::b->>'k' !!")
+                           << QStringLiteral("VAR:a@0 COLON2_PN:::@1 VAR:b@3 MINUS_RSWL_RSWL_PN:->>@4 VALUE:k@9 "
+                                             "NEGATIVE_PN:!@11 NEGATIVE_PN:!@12");
+    QTest::newRow("unknown signs are names") << QStringLiteral("<> @ @@ @> =>")
+                                             << QStringLiteral("VAR:<>@0 VAR:@@3 AT2_PN:@@@5 AT_RSWL_PN:@>@8 "
+                                                               "EQU_OP:=@11 RSWL_PN:>@12");
+    QTest::newRow("dropped characters") << QStringLiteral("a;b a$b") << QStringLiteral("VAR:a@0 VAR:b@2 VAR:ab@5");
+    QTest::newRow("tab does not end a word") << QStringLiteral("SELECT\ta") << QStringLiteral("VAR:SELECTa@1");
+    QTest::newRow("russian") << QStringLiteral("выбрать Поле") << QStringLiteral("SELECT_KW:ВЫБРАТЬ@0 VAR:Поле@8");
+}
+
+void TestMetaQueryText::tokenizing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, tokens);
+    QCOMPARE(describe(splitIntoTokens(text)), tokens);
+}
+
+void TestMetaQueryText::keywordsInBothLanguages_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sqlWord");
+
+    QTest::newRow("lower") << QStringLiteral("select") << QByteArray("SELECT_KW") << QStringLiteral("SELECT") << QStringLiteral("SELECT");
+    QTest::newRow("mixed") << QStringLiteral("Select") << QByteArray("SELECT_KW") << QStringLiteral("SELECT") << QStringLiteral("SELECT");
+    QTest::newRow("russian select") << QStringLiteral("выбрать") << QByteArray("SELECT_KW") << QStringLiteral("ВЫБРАТЬ") << QStringLiteral("SELECT");
+    QTest::newRow("rows") << QStringLiteral("Rows") << QByteArray("ROW_KW") << QStringLiteral("ROWS") << QStringLiteral("ROWS");
+    QTest::newRow("russian on") << QStringLiteral("по") << QByteArray("ON_KW") << QStringLiteral("ПО") << QStringLiteral("ON");
+    QTest::newRow("russian and") << QStringLiteral("И") << QByteArray("AND_KW") << QStringLiteral("И") << QStringLiteral("AND");
+    QTest::newRow("russian or") << QStringLiteral("или") << QByteArray("OR_KW") << QStringLiteral("ИЛИ") << QStringLiteral("OR");
+    QTest::newRow("russian is") << QStringLiteral("есть") << QByteArray("IS_KW") << QStringLiteral("ЕСТЬ") << QStringLiteral("IS");
+    QTest::newRow("russian true") << QStringLiteral("истина") << QByteArray("CONST_TRUE") << QStringLiteral("ИСТИНА") << QStringLiteral("TRUE");
+    QTest::newRow("russian false") << QStringLiteral("Ложь") << QByteArray("CONST_FALSE") << QStringLiteral("ЛОЖЬ") << QStringLiteral("FALSE");
+    QTest::newRow("in is a name") << QStringLiteral("in") << QByteArray("VAR") << QStringLiteral("in") << QStringLiteral("in");
+    QTest::newRow("conflict is a name") << QStringLiteral("CONFLICT") << QByteArray("VAR") << QStringLiteral("CONFLICT") << QStringLiteral("CONFLICT");
+    QTest::newRow("keyword prefix") << QStringLiteral("FROMDATE") << QByteArray("VAR") << QStringLiteral("FROMDATE") << QStringLiteral("FROMDATE");
+    QTest::newRow("russian prefix") << QStringLiteral("ИЗДЕЛИЕ") << QByteArray("VAR") << QStringLiteral("ИЗДЕЛИЕ") << QStringLiteral("ИЗДЕЛИЕ");
+}
+
+void TestMetaQueryText::keywordsInBothLanguages()
+{
+    QFETCH(QString, word);
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, sqlWord);
+    const TokenList tokens = splitIntoTokens(word);
+    QCOMPARE(tokens.size(), 1);
+    QCOMPARE(tokens.first().kind, kind);
+    QCOMPARE(tokens.first().text, text);
+    QCOMPARE(englishKeywordText(tokens.first()), sqlWord);
+}
+
+void TestMetaQueryText::russianOrderByReachesGrammarAsOrderBy()
+{
+    const TokenList tokens = splitIntoTokens(QStringLiteral("УПОРЯДОЧИТЬ ПО x ЛЕВОЕ СОЕДИНЕНИЕ t ПО a"));
+    QCOMPARE(tokens.at(0).kind, QByteArray("ORDER_KW"));
+    QCOMPARE(tokens.at(1).kind, QByteArray("BY_KW"));
+    // Elsewhere "ПО" stays the ON of a join.
+    QCOMPARE(tokens.at(6).kind, QByteArray("ON_KW"));
+}
+
+void TestMetaQueryText::upperCasingLeavesTheLocaleAlone()
+{
+    const QByteArray before = std::setlocale(LC_ALL, nullptr);
+    QString text = QStringLiteral("ёлка straße");
+    toUpperText(text);
+    QCOMPARE(text, QStringLiteral("ЁЛКА STRAßE"));
+    QCOMPARE(QByteArray(std::setlocale(LC_ALL, nullptr)), before);
+}
+
+void TestMetaQueryText::textHelpers()
+{
+    QCOMPARE(joinStrings({QStringLiteral("a")}, QStringLiteral(",")), QStringLiteral("a"));
+    QCOMPARE(joinStrings({}, QStringLiteral(",")), QString());
+    QCOMPARE(lastNamePart(QStringLiteral("abc"), QLatin1Char('.')), QStringLiteral("abc"));
+    QCOMPARE(lastNamePart(QStringLiteral("a.b."), QLatin1Char('.')), QString());
+
+    QString grow = QStringLiteral("aaa");
+    replaceAll(grow, QStringLiteral("a"), QStringLiteral("aa"));
+    QCOMPARE(grow, QStringLiteral("aaaaaa"));
+
+    QString pattern = QStringLiteral("%1-%2-%3");
+    fillPlaceholders(pattern, QStringLiteral("x"), QString(), QStringLiteral("%2"));
+    // An empty value leaves its placeholder; a later value is not refilled
+    // by an earlier step, but an earlier value is by a later one.
+    QCOMPARE(pattern, QStringLiteral("x-%2-%2"));
+
+    const QVector<QByteArray> pieces = splitString(",a,,b,", ',');
+    QCOMPARE(pieces, (QVector<QByteArray>{"a", "b"}));
+    QVector<QByteArray> repeated{"b", "a", "b", "c", "a"};
+    removeDuplicates(repeated);
+    QCOMPARE(repeated, (QVector<QByteArray>{"b", "a", "c"}));
+
+    QVERIFY(isAllDigits(QString()));
+    QVERIFY(!isAllDigits(QStringLiteral("12a")));
+    QVERIFY(!isAllDigits(QStringLiteral("1.5")));
+    QString spaces = QStringLiteral(" \t\n\v\f\r");
+    trimSpaces(spaces);
+    QVERIFY(spaces.isEmpty());
+    QCOMPARE(toWide(toNarrow(QStringLiteral("LEFT_KW"))), QStringLiteral("LEFT_KW"));
+}
+
+void TestMetaQueryText::errorMessagesAndComposition()
+{
+    QCOMPARE(errorMessages().size(), 42);
+    QVERIFY(errorMessages().at(0).isEmpty());
+
+    const ErrorCode ok;
+    QCOMPARE(ok.code, 0);
+    QVERIFY(ok.text.isEmpty());
+    QCOMPARE(ok.position, quint64(0));
+    QVERIFY(ok.message().isEmpty());
+
+    QCOMPARE(ErrorCode(2, TokenList()).position, std::numeric_limits<quint64>::max());
+    const TokenList tokens = splitIntoTokens(QStringLiteral("a b"));
+    QCOMPARE(ErrorCode(2, tokens).position, quint64(0));
+    QCOMPARE(ErrorCode(2, tokens.last()).position, quint64(2));
+
+    // The table text of 6 ends in a blank, so the detail follows two blanks.
+    QCOMPARE(ErrorCode(6, QStringLiteral("Товары")).message(), QStringLiteral("Неизвестная таблица  Товары"));
+    QCOMPARE(ErrorCode(1).message(), QStringLiteral("Запрос пустой "));
+    QCOMPARE(ErrorCode(41).message(), QStringLiteral("Объект запроса нельзя получить для конструкции NATIV. "));
+
+    ErrorCode self(9, QStringLiteral("x"), 4);
+    const ErrorCode &alias = self;
+    self = alias;
+    QCOMPARE(self.code, 9);
+    QCOMPARE(self.text, QStringLiteral("x"));
+    QCOMPARE(self.position, quint64(4));
+}
+
+QTEST_GUILESS_MAIN(TestMetaQueryText)
+#include "tst_metaquerytext.moc"
