@@ -59,6 +59,7 @@ private slots:
     void mapFormEntryRunsTheOperation();
     void unknownOperationCompletesWithParamsUnchanged();
     void firstOperationStartsItsThread();
+    void smallHelpers();
     void invalidNotificationPayloadIsDropped();
     void jsonArrayPayloadIsKeptWhole();
 
@@ -164,6 +165,17 @@ void DBThreadPoolTest::firstOperationStartsItsThread()
     QVERIFY(log.contains(QStringLiteral("[QueriesExecution] (")));
     dbUtils->closeDB(QStringLiteral("fresh"));
     QVERIFY(!dbUtils->getDb(QStringLiteral("fresh")).isValid());
+}
+
+void DBThreadPoolTest::smallHelpers()
+{
+    QCOMPARE(dbUtils->idListToStringList({0, Q_UINT64_C(18446744073709551615)}),
+             (QStringList{QStringLiteral("0"), QStringLiteral("18446744073709551615")}));
+    QVERIFY(dbUtils->idListToStringList({}).isEmpty());
+    // Without a query executor connected a native query has no answer.
+    QVERIFY(!dbUtils->execQueryThroughQueryExecutor(QStringLiteral("SELECT 1"), {}).isValid());
+    QCOMPARE(dbUtils->getLastConnectionErrors(QStringLiteral("host")), 0);
+    QVERIFY(!dbUtils->hasDuplicateConnection(5));
 }
 
 void DBThreadPoolTest::invalidNotificationPayloadIsDropped()

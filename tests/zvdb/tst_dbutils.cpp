@@ -72,6 +72,8 @@ private slots:
 
     void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
     void callsFromAnotherThreadGiveTheSameResults();
+    void connectionsRunInParallel();
+    void guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled();
 
     void cacheValuesRoundTrip();
     void fileRoundTripIsByteForByte();
@@ -231,8 +233,12 @@ void DBUtilsTest::closeDBEndsTheConnection()
     QVERIFY(!dbUtils->getDb(name).isValid());
     QVERIFY(!zvdbtest::takeLogLines().join('\n').contains(QStringLiteral("Creating thread")));
 
+    QVERIFY(!dbUtils->getDbDriverHandle(name).isValid());
+    QVERIFY(!dbUtils->getDbLink(name));
     QVERIFY(zvdbtest::openConnection(m_db.name(), name));
     QVERIFY(dbUtils->getDb(name).isOpen());
+    QVERIFY(dbUtils->getDbLink(name) && dbUtils->getDbLink(name)->isOpen());
+    QCOMPARE(QByteArray(dbUtils->getDbDriverHandle(name).typeName()), QByteArray("PGconn*"));
     QVERIFY(QSqlDatabase::contains(name));
     dbUtils->closeDB(name);
     QVERIFY(!dbUtils->getDb(name).isValid());
@@ -730,6 +736,61 @@ void DBUtilsTest::callsFromAnotherThreadGiveTheSameResults()
     QCOMPARE(count, 1);
     // The waits off the GUI thread do not touch the wait dialog.
     QCOMPARE(refreshed.count(), 0);
+}
+
+void DBUtilsTest::connectionsRunInParallel()
+{
+    const QString holder = QStringLiteral("lockholder");
+    const QString waiter = QStringLiteral("lockwaiter");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), holder));
+    QVERIFY(zvdbtest::openConnection(m_db.name(), waiter));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_advisory_lock(4711)"), nullptr, true, holder));
+
+    // One connection blocks on the lock in the server...
+    QAtomicInt waiterDone;
+    QThread *thread = QThread::create([&]() {
+        dbUtils->execQuery(QStringLiteral("SELECT pg_advisory_lock(4711)"), nullptr, true, waiter);
+        waiterDone.storeRelease(1);
+    });
+    thread->start();
+    QTRY_COMPARE_WITH_TIMEOUT(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                                   "wait_event_type = 'Lock' AND datname = '%1'")
+                                                        .arg(m_db.name())),
+                              QStringList{QStringLiteral("1")}, 30000);
+    // ...while the others go on.
+    QVERIFY(dbUtils->isConnected(otherConnection));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 1"), nullptr, true, otherConnection));
+    QCOMPARE(waiterDone.loadAcquire(), 0);
+
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_advisory_unlock(4711)"), nullptr, true, holder));
+    QVERIFY(thread->wait(60000));
+    delete thread;
+    QCOMPARE(waiterDone.loadAcquire(), 1);
+    dbUtils->closeDB(waiter);
+    dbUtils->closeDB(holder);
+}
+
+void DBUtilsTest::guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled()
+{
+    int refreshes = 0;
+    // The user cancels at once; the wait goes on until the worker is done.
+    QMetaObject::Connection cancel = connect(
+        systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+        [&](qlonglong current, bool *isRunning, bool needProcessEvents) {
+            QCOMPARE(current, qlonglong(-1));
+            QVERIFY(!needProcessEvents);
+            ++refreshes;
+            *isRunning = false;
+        },
+        Qt::DirectConnection);
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    const bool done = dbUtils->execQuery(QStringLiteral("SELECT 7 FROM pg_sleep(0.3)"), query);
+    disconnect(cancel);
+    QVERIFY(done);
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 7);
+    QVERIFY(refreshes > 0);
+    dbUtils->clearQuery(query);
 }
 
 // ---- cache, files, server time -----------------------------------------------------------
