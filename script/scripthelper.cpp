@@ -46,7 +46,7 @@ using zvscript::facade;
 
 ScriptHelper::ScriptHelper(QObject *parent) : QObject(parent)
 {
-    setObjectName(QStringLiteral("ScriptHelper"));
+    setObjectName(QLatin1String(zv::scriptHelperObjectName));
     qRegisterMetaType<ScriptEngineAgentPointer>("ScriptEngineAgentPointer");
     qRegisterMetaType<QScriptEngine *>("QScriptEngine*");
     qRegisterMetaType<QScriptEngineDebugger *>("QScriptEngineDebugger*");
@@ -75,14 +75,14 @@ void ScriptHelper::init()
     // A numeral engine made bare by an earlier formatting call still needs
     // the library.
     if (created || !engine->globalObject().property(QStringLiteral("numeral")).isFunction())
-        evaluate(engine, facade()->readTextFromFile(QStringLiteral(":/scripts/numeral.js"), QString()));
+        evaluate(engine, facade()->readTextFromFile(QLatin1String(zv::numeralResourcePath), QString()));
 }
 
 QScriptEngine *ScriptHelper::createScriptEngine(bool simpleSyntax)
 {
     auto *engine = new QScriptEngine();
     engine->setProperty(zvscript::propScriptLevel, 100);
-    engine->globalObject().setProperty(QStringLiteral("scriptHelper"),
+    engine->globalObject().setProperty(QLatin1String(zv::scriptHelperGlobalName),
                                        engine->newQObject(zvscript::helper(), QScriptEngine::QtOwnership));
 
     QScriptEngineDebugger *debugger = createScriptDebugger(engine);

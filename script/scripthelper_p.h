@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zvconstants.h"
+
 #include <QString>
 
 class ScriptHelper;
@@ -13,16 +15,14 @@ SystemUtils *facade();
 // The process-wide script helper, made on first use in the same way.
 ScriptHelper *helper();
 
-// Dynamic properties of the engines made by the script helper.
-inline constexpr char propScriptLevel[] = "scriptLevel";
-inline constexpr char propScriptDebugger[] = "scriptDebugger";
-inline constexpr char propScriptAgent[] = "scriptAgent";
-inline constexpr char propShowErrorMessages[] = "showErrorMessages";
-
-// Execution options of a script run.
-inline constexpr char optScriptEngine[] = "scriptEngine";
-inline constexpr char optSimpleSyntax[] = "simpleSyntax";
-inline constexpr char optUseScriptContext[] = "useScriptContext";
-inline constexpr char optDeleteScriptEngineOnExit[] = "deleteScriptEngineOnExit";
+// Engine properties and run options, under the shared names.
+inline constexpr const char *propScriptLevel = zv::scriptLevelProperty;
+inline constexpr const char *propScriptDebugger = zv::scriptDebuggerProperty;
+inline constexpr const char *propScriptAgent = zv::scriptAgentProperty;
+inline constexpr const char *propShowErrorMessages = zv::showErrorMessagesProperty;
+inline constexpr const char *optScriptEngine = zv::scriptOptionEngine;
+inline constexpr const char *optSimpleSyntax = zv::scriptOptionSimpleSyntax;
+inline constexpr const char *optUseScriptContext = zv::scriptOptionUseContext;
+inline constexpr const char *optDeleteScriptEngineOnExit = zv::scriptOptionDeleteEngineOnExit;
 
 } // namespace zvscript

@@ -126,3 +126,32 @@ inline constexpr char notificationIdRecord[] = "id_record";
 
 } // namespace zv
 // ---- end of zvdb --------------------------------------------------------------
+
+// ---- zvscript ---------------------------------------------------------------
+namespace zv {
+
+// The global object through which scripts reach the script helper, and the
+// name under which application-server requests address it.
+inline constexpr char scriptHelperGlobalName[] = "scriptHelper";
+inline constexpr char scriptHelperObjectName[] = "ScriptHelper";
+
+// Dynamic properties of every engine made by the script helper: the
+// privilege level (100 for a new engine, only lowered by scripts; modules
+// refuse below their own thresholds), the debugger or the error agent, and
+// whether the script switched error messages itself.
+inline constexpr char scriptLevelProperty[] = "scriptLevel";
+inline constexpr char scriptDebuggerProperty[] = "scriptDebugger";
+inline constexpr char scriptAgentProperty[] = "scriptAgent";
+inline constexpr char showErrorMessagesProperty[] = "showErrorMessages";
+
+// Execution options of a script run.
+inline constexpr char scriptOptionEngine[] = "scriptEngine";
+inline constexpr char scriptOptionSimpleSyntax[] = "simpleSyntax";
+inline constexpr char scriptOptionUseContext[] = "useScriptContext";
+inline constexpr char scriptOptionDeleteEngineOnExit[] = "deleteScriptEngineOnExit";
+
+// The number-formatting library in the resources.
+inline constexpr char numeralResourcePath[] = ":/scripts/numeral.js";
+
+} // namespace zv
+// ---- end of zvscript ----------------------------------------------------------
