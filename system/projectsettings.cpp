@@ -248,8 +248,12 @@ private:
 int levelFromTexts(const QString &levelsText, const QString &levelText)
 {
     int level = Log::Default;
-    if (!levelsText.isEmpty())
+    if (!levelsText.isEmpty()) {
         level = Log::logLevelFromLogLevels(levelsText);
+        // A misspelt name switches every level on, bind values in full included.
+        if (level == -1)
+            ZV_LOG(Log::Force) << "ProjectSettings::Unknown name in logLevels, every level is on:" << levelsText;
+    }
     else if (!levelText.isEmpty())
         level = levelText.startsWith(QLatin1String("0x")) ? Log::logLevelFromHex(levelText) : levelText.toInt();
     return level;

@@ -362,6 +362,8 @@ private slots:
             << QVariantMap{{"System/logLevels", ""}, {"System/logLevel", "262144"}} << 0x40000;
         QTest::newRow("override group recomputes")
             << QVariantMap{{"System/logLevels", "ErrorMessages"}, {"TaskSystem/logLevel", "131072"}} << 0x20000;
+        QTest::newRow("misspelt name: all bits")
+            << QVariantMap{{"System/logLevels", "Messages | Mesages"}} << -1;
         QTest::newRow("override without level keeps common")
             << QVariantMap{{"System/logLevels", "Messages | Scripts"}, {"TaskSystem/maxLogs", 3}} << 0x440000;
     }
