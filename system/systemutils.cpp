@@ -4,6 +4,8 @@
 #include "zvconstants.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTextCodec>
 #include <QThread>
 
@@ -14,6 +16,8 @@ SystemUtils *systemUtils = nullptr;
 
 SystemUtils *zvFacade()
 {
+    static QMutex creation;
+    QMutexLocker locker(&creation);
     if (!systemUtils) {
         auto *facade = new SystemUtils();
         // Made on some thread by chance: it belongs with the application object.
