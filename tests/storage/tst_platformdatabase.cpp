@@ -517,7 +517,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"6", "1", "1", "1"})); // dict (history included), function, part, register
+             (QStringList{"8", "1", "1", "1"})); // dict (history included), function, part, register
     // Every table of the demo metabase has its content table, and every
     // stored column of it exists there.
     QCOMPARE(db.query(QStringLiteral(
@@ -526,6 +526,12 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
                  "WHERE NOT EXISTS (SELECT 1 FROM information_schema.columns c WHERE c.table_schema = t.name_schema "
                  "AND c.table_name = t.name_short AND c.column_name = lower(f.name_short))")),
              QStringList());
+    // The content tables have the generator's constraints and the
+    // predefined row.
+    QCOMPARE(db.query(QStringLiteral("SELECT conname FROM pg_constraint WHERE conrelid = 's_content.reg_stock'::regclass "
+                                     "AND contype = 'u' ORDER BY conname")),
+             (QStringList{"unique_stockkey_reg_stock", "unique_uuid_reg_stock"}));
+    QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_stores")), QStringList{QStringLiteral("Основной склад")});
     // The register keeps dimension and value fields; the menu tree hangs
     // from the project's menu subsystem.
     QCOMPARE(db.query(QStringLiteral("SELECT purpose, count(*) FROM s_content_meta.t_table_field WHERE table_id = 1008 "

@@ -32,7 +32,9 @@ $check$;
 -- Metadata (editing metabase; published at the end)
 -- ---------------------------------------------------------------------------
 
--- Dictionaries, a function table, a part table and a register.
+-- Dictionaries, a function table, a part table and a register. Ids follow
+-- the order in which the content tables can be made (a table after those
+-- it links to).
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
                             write_history, write_version, purpose, view_order) VALUES
     (1001, 2, 1, 'Пользователи', 'dict_users', 'Пользователи', 'dict_users', true, false, '', 1),
@@ -42,7 +44,9 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (1005, 2, 1, 'АктивныеПользователи', 'dict_active_users', 'Активные пользователи', 'dict_active_users', false, true, '', 5),
     (1006, 2, 2, 'Заказы', 'func_orders', 'Заказы покупателей', 'func_orders', true, false, 'performscommit', 6),
     (1007, 2, 4, 'СтрокиЗаказа', 'part_order_lines', 'Строки заказа', 'part_order_lines', false, false, '', 7),
-    (1008, 2, 3, 'ОстаткиТоваров', 'reg_stock', 'Остатки товаров', 'reg_stock', false, false, '', 8);
+    (1008, 2, 3, 'ОстаткиТоваров', 'reg_stock', 'Остатки товаров', 'reg_stock', false, false, '', 8),
+    (1009, 2, 1, 'ЖурналДействийПользователей', 'dict_user_log', 'Журнал действий пользователей', 'dict_user_log', false, false, '', 9),
+    (1010, 2, 1, 'ПодсистемыМеню', 'dict_menu_subsystems', 'Подсистемы меню', 'dict_menu_subsystems', false, false, '', 10);
 
 -- A linked type per table that others link to.
 INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
@@ -52,14 +56,19 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_sh
     (1104, 2, 26, 1004, 'СсылкаНаСклады', 'link', 'Ссылка на склад', 'bigint'),
     (1106, 2, 26, 1006, 'СсылкаНаЗаказы', 'link', 'Ссылка на заказ', 'bigint');
 
--- Fields. Types: 11 short name, 10 text, 15 integer, 17 money, 18 boolean,
--- 19 date, 21 timestamp. Field kinds: 1 field, 2 read-only field.
+-- Fields. Types: 3 system link (an id without a foreign key), 10 text,
+-- 11 short name, 15 integer, 17 money, 18 boolean, 19 date, 20 time,
+-- 21 timestamp. Field kinds: 1 field, 2 read-only field, 3 system.
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
                                   delete_action) VALUES
     (2001, 2, 1001, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
     (2002, 2, 1001, 11, 1, 'Логин', 'login', 'Логин', false, true, true, false, '', 2, ''),
     (2003, 2, 1001, 18, 1, 'Администратор', 'is_admin', 'Администратор', false, false, false, false, '', 3, ''),
+    (2004, 2, 1001, 10, 4, 'Пароль', 'password_hash', 'Хеш пароля', false, false, false, false, '', 4, ''),
+    (2005, 2, 1001, 11, 4, 'Соль', 'salt', 'Соль пароля', false, false, false, false, '', 5, ''),
+    (2006, 2, 1001, 21, 1, 'АктивенС', 'active_from', 'Активен с', false, false, false, false, '', 6, ''),
+    (2007, 2, 1001, 21, 1, 'АктивенПо', 'active_till', 'Активен по', false, false, false, false, '', 7, ''),
     (2011, 2, 1002, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
     (2012, 2, 1002, 11, 1, 'ИНН', 'inn', 'ИНН', false, false, true, false, '', 2, ''),
     (2021, 2, 1003, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
@@ -68,8 +77,15 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2024, 2, 1003, 18, 1, 'ЭтоГруппа', 'is_group', 'Это группа', false, false, false, false, '', 4, ''),
     (2031, 2, 1004, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
     (2041, 2, 1005, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', false, true, false, false, '', 1, 'CASCADE'),
-    (2042, 2, 1005, 11, 1, 'ИмяУзла', 'host_name', 'Имя узла', true, false, false, false, '', 2, ''),
-    (2043, 2, 1005, 21, 2, 'ВремяВхода', 'login_time', 'Время входа', false, false, false, false, '', 3, ''),
+    (2042, 2, 1005, 11, 1, 'ИмяУзла', 'host_name', 'Имя узла', false, false, false, false, '', 2, ''),
+    (2043, 2, 1005, 11, 1, 'Наименование', 'name', 'Пользователь системы', true, false, false, false, '', 3, ''),
+    (2044, 2, 1005, 11, 1, 'АдресУзла', 'host_address', 'Адрес узла', false, false, false, false, '', 4, ''),
+    (2045, 2, 1005, 21, 2, 'ВремяПоследнегоОбновления', 'last_update', 'Время последнего обновления', false, false, false, false, '', 5, ''),
+    (2046, 2, 1005, 21, 1, 'ВремяОтключения', 'disconnect_time', 'Время отключения', false, false, false, false, '', 6, ''),
+    (2047, 2, 1005, 10, 1, 'СообщениеДляУведомления', 'notify_message', 'Сообщение для уведомления', false, false, false, false, '', 7, ''),
+    (2048, 2, 1005, 20, 1, 'ПредупредитьЗа', 'warn_before', 'Предупредить за', false, false, false, false, '', 8, ''),
+    (2049, 2, 1005, 10, 1, 'ТекстПредупреждения', 'warning_text', 'Текст предупреждения', false, false, false, false, '', 9, ''),
+    (2050, 2, 1005, 21, 1, 'ВремяУведомления', 'notify_time', 'Время уведомления', false, false, false, false, '', 10, ''),
     (2051, 2, 1006, 11, 1, 'Номер', 'number', 'Номер', true, true, false, false, '', 1, ''),
     (2052, 2, 1006, 19, 1, 'Дата', 'order_date', 'Дата', false, true, false, false, '', 2, ''),
     (2053, 2, 1006, 1102, 1, 'Организация', 'organization', 'Организация', false, true, false, false, '', 3, ''),
@@ -82,10 +98,21 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2071, 2, 1008, 1104, 1, 'Склад', 'store', 'Склад', false, true, false, false, 'dimension', 1, ''),
     (2072, 2, 1008, 1103, 1, 'Номенклатура', 'goods', 'Номенклатура', true, true, false, false, 'dimension', 2, ''),
     (2073, 2, 1008, 15, 1, 'Количество', 'quantity', 'Количество', false, false, false, false, 'value', 3, ''),
-    (2074, 2, 1008, 1106, 2, 'Регистратор', 'registrar', 'Регистратор', false, false, false, false, '', 4, 'CASCADE');
+    (2074, 2, 1008, 1106, 2, 'Регистратор', 'registrar', 'Регистратор', false, false, false, false, '', 4, 'CASCADE'),
+    (2081, 2, 1009, 21, 2, 'ДатаИВремя', 'action_time', 'Дата и время', false, true, false, false, '', 1, ''),
+    (2082, 2, 1009, 11, 2, 'Действие', 'action', 'Действие', true, true, false, false, '', 2, ''),
+    (2083, 2, 1009, 11, 2, 'ИмяУзла', 'host_name', 'Имя узла', false, false, false, false, '', 3, ''),
+    (2084, 2, 1009, 11, 2, 'ИмяПользователя', 'os_user', 'Имя пользователя', false, false, false, false, '', 4, ''),
+    (2085, 2, 1009, 1101, 2, 'Пользователь', 'user_id', 'Пользователь', false, false, false, false, '', 5, 'SET NULL'),
+    (2086, 2, 1009, 11, 2, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, false, false, false, '', 6, ''),
+    (2087, 2, 1009, 11, 2, 'УУИДОбъекта', 'object_uuid', 'УУИД объекта', false, false, false, false, '', 7, ''),
+    (2088, 2, 1009, 10, 2, 'ПолеПредставленияОбъекта', 'object_view', 'Представление объекта', false, false, false, false, '', 8, ''),
+    (2091, 2, 1010, 11, 1, 'ПсевдонимПодсистемы', 'subsystem_alias', 'Псевдоним подсистемы', true, true, false, false, '', 1, ''),
+    (2092, 2, 1010, 11, 1, 'Продукт', 'product', 'Продукт', false, false, false, false, '', 2, ''),
+    (2093, 2, 1010, 3, 1, 'Роль', 'role_id', 'Роль', false, false, false, false, '', 3, '');
 
 -- A register row is unique per store and goods.
-UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:stock_key_useUniqueFieldGroupsInDb'
+UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:stockkey_useUniqueFieldGroupsInDb'
  WHERE id IN (2071, 2072);
 
 INSERT INTO s_meta.t_table_field_group (id, module_id, table_id, alias, name_full, view_order) VALUES
@@ -178,131 +205,115 @@ BEGIN
 END
 $domains$;
 
-CREATE SEQUENCE s_content.dict_users_id_seq;
-CREATE TABLE s_content.dict_users
-(
-id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_users_id_seq'),
-uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
-is_admin s_content.t_bool,
-login s_content.t_short_name,
-name s_content.t_short_name,
-CONSTRAINT dict_users_pkey PRIMARY KEY (id)
-);
-ALTER TABLE s_content.dict_users ADD CONSTRAINT unique_uuid_dict_users UNIQUE(uuid);
-CREATE TRIGGER trg_dict_users_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_users FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
-ALTER TABLE s_content.dict_users ADD CONSTRAINT unique_login_dict_users UNIQUE(login);
-
-CREATE SEQUENCE s_content.dict_organizations_id_seq;
-CREATE TABLE s_content.dict_organizations
-(
-id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_organizations_id_seq'),
-uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
-inn s_content.t_short_name,
-name s_content.t_short_name,
-CONSTRAINT dict_organizations_pkey PRIMARY KEY (id)
-);
-ALTER TABLE s_content.dict_organizations ADD CONSTRAINT unique_uuid_dict_organizations UNIQUE(uuid);
-CREATE TRIGGER trg_dict_organizations_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_organizations FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
-CREATE INDEX fts_index_dict_organizations_name ON s_content.dict_organizations USING GIST(to_tsvector('russian', name));
-ALTER TABLE s_content.dict_organizations ADD CONSTRAINT unique_inn_dict_organizations UNIQUE(inn);
-
-CREATE SEQUENCE s_content.dict_goods_id_seq;
-CREATE TABLE s_content.dict_goods
-(
-id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_goods_id_seq'),
-uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
-is_group s_content.t_bool,
-name s_content.t_short_name,
-parent s_content.t_link,
-CONSTRAINT t_parent_fkey FOREIGN KEY (parent) REFERENCES s_content.dict_goods (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE,
-price s_content.t_rub,
-CONSTRAINT dict_goods_pkey PRIMARY KEY (id)
-);
-ALTER TABLE s_content.dict_goods ADD CONSTRAINT unique_uuid_dict_goods UNIQUE(uuid);
-CREATE TRIGGER trg_dict_goods_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_goods FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
-CREATE INDEX fts_index_dict_goods_name ON s_content.dict_goods USING GIST(to_tsvector('russian', name));
-
-CREATE SEQUENCE s_content.dict_stores_id_seq;
-CREATE TABLE s_content.dict_stores
-(
-id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_stores_id_seq'),
-uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
-name s_content.t_short_name,
-CONSTRAINT dict_stores_pkey PRIMARY KEY (id)
-);
-ALTER TABLE s_content.dict_stores ADD CONSTRAINT unique_uuid_dict_stores UNIQUE(uuid);
-INSERT INTO s_content.dict_stores(uuid, name) VALUES ('b6f0a2d4-0c61-4b1e-9f44-2d1b5b0c0001', 'Основной склад');
-
-CREATE SEQUENCE s_content.dict_active_users_id_seq;
-CREATE TABLE s_content.dict_active_users
-(
-id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_active_users_id_seq'),
-uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
-host_name s_content.t_short_name,
-login_time s_content.t_timestamp,
-user_id s_content.t_link,
-CONSTRAINT t_user_id_fkey FOREIGN KEY (user_id) REFERENCES s_content.dict_users (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE,
-CONSTRAINT dict_active_users_pkey PRIMARY KEY (id)
-);
-ALTER TABLE s_content.dict_active_users ADD CONSTRAINT unique_uuid_dict_active_users UNIQUE(uuid);
-CREATE TRIGGER trg_dict_active_users_version_changed AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_active_users FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed();
-
-CREATE SEQUENCE s_content.func_orders_id_seq;
-CREATE TABLE s_content.func_orders
-(
-id s_content.t_identity NOT NULL DEFAULT nextval('s_content.func_orders_id_seq'),
-uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
-committed s_content.t_bool,
-number s_content.t_short_name,
-order_date s_content.t_date,
-organization s_content.t_link,
-CONSTRAINT t_organization_fkey FOREIGN KEY (organization) REFERENCES s_content.dict_organizations (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,
-CONSTRAINT func_orders_pkey PRIMARY KEY (id)
-);
-ALTER TABLE s_content.func_orders ADD CONSTRAINT unique_uuid_func_orders UNIQUE(uuid);
-CREATE TRIGGER trg_func_orders_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.func_orders FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
-CREATE INDEX idx_orders_date_asc ON s_content.func_orders USING btree(order_date DESC);
-COMMENT ON INDEX s_content.idx_orders_date_asc IS 'Заказы по дате';
-
-CREATE SEQUENCE s_content.part_order_lines_id_seq;
-CREATE TABLE s_content.part_order_lines
-(
-id s_content.t_identity NOT NULL DEFAULT nextval('s_content.part_order_lines_id_seq'),
-uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
-goods s_content.t_link,
-CONSTRAINT t_goods_fkey FOREIGN KEY (goods) REFERENCES s_content.dict_goods (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,
-link s_content.t_link,
-CONSTRAINT t_link_fkey FOREIGN KEY (link) REFERENCES s_content.func_orders (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE,
-price s_content.t_rub,
-quantity s_content.t_integer,
-serialNumber s_content.t_integer,
-CONSTRAINT part_order_lines_pkey PRIMARY KEY (id)
-);
-ALTER TABLE s_content.part_order_lines ADD CONSTRAINT unique_uuid_part_order_lines UNIQUE(uuid);
-
-CREATE SEQUENCE s_content.reg_stock_id_seq;
-CREATE TABLE s_content.reg_stock
-(
-id s_content.t_identity NOT NULL DEFAULT nextval('s_content.reg_stock_id_seq'),
-uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),
-goods s_content.t_link,
-CONSTRAINT t_goods_fkey FOREIGN KEY (goods) REFERENCES s_content.dict_goods (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,
-quantity s_content.t_integer,
-registrar s_content.t_link,
-CONSTRAINT t_registrar_fkey FOREIGN KEY (registrar) REFERENCES s_content.func_orders (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE,
-store s_content.t_link,
-CONSTRAINT t_store_fkey FOREIGN KEY (store) REFERENCES s_content.dict_stores (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,
-CONSTRAINT reg_stock_pkey PRIMARY KEY (id)
-);
-ALTER TABLE s_content.reg_stock ADD CONSTRAINT unique_uuid_reg_stock UNIQUE(uuid);
-ALTER TABLE s_content.reg_stock ADD CONSTRAINT unique_stock_key_reg_stock UNIQUE(goods,store);
+-- Per table, in id order (every table after those it links to), the
+-- statements of the schema generator: sequence, table with id, uuid and the
+-- stored columns in name order (link columns with their foreign key),
+-- uuid constraint, history and version triggers, full-text indexes,
+-- unique constraints, predefined rows, indexes and comments.
+DO $tables$
+DECLARE
+    t record;
+    f record;
+    ix record;
+    d record;
+    ddl text;
+    view_column text;
+    groups jsonb;
+    g text;
+BEGIN
+    FOR t IN SELECT tb.* FROM s_content_meta.t_table tb JOIN s_content_meta.t_table_type tt ON tt.id = tb.table_type_id
+              WHERE tb.module_id = 2 AND tb.untouchable = '' ORDER BY tb.id LOOP
+        EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
+        ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
+                      'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
+        FOR f IN SELECT tf.name_short, tf.delete_action, ty.name_short AS type_name, lt.name_schema AS link_schema,
+                        lt.name_short AS link_table
+                   FROM s_content_meta.t_table_field tf
+                   JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
+                   LEFT JOIN s_content_meta.t_table lt ON lt.id = ty.table_id
+                  WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
+                  ORDER BY tf.name_short LOOP
+            IF f.link_table IS NOT NULL THEN
+                ddl := ddl || format(E'%1$s s_content.t_link,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
+                                     f.name_short, f.link_schema, f.link_table,
+                                     CASE WHEN f.delete_action = '' THEN 'NO ACTION' ELSE f.delete_action END);
+            ELSE
+                ddl := ddl || format(E'%s s_content.%s%s,\n', f.name_short, f.type_name,
+                                     CASE WHEN f.name_short = 'version_stamp' THEN ' DEFAULT now()' ELSE '' END);
+            END IF;
+        END LOOP;
+        ddl := ddl || format(E'CONSTRAINT %s_pkey PRIMARY KEY (id)\n)', t.name_short);
+        EXECUTE ddl;
+        EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_uuid_%2$s UNIQUE(uuid)', t.name_schema, t.name_short);
+        IF t.write_history THEN
+            EXECUTE format('CREATE TRIGGER trg_%2$s_write_history AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history()', t.name_schema, t.name_short);
+        END IF;
+        IF t.write_version THEN
+            EXECUTE format('CREATE TRIGGER trg_%2$s_version_changed AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed()', t.name_schema, t.name_short);
+        END IF;
+        EXECUTE format('COMMENT ON TABLE %s.%s IS %L', t.name_schema, t.name_short, t.name_full);
+        FOR f IN SELECT tf.name_short, tf.name_full, tf.for_text_search, ty.table_id IS NOT NULL AS is_link
+                   FROM s_content_meta.t_table_field tf JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
+                  WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value) ORDER BY tf.name_short LOOP
+            IF f.for_text_search AND NOT f.is_link THEN
+                EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
+                               t.name_schema, t.name_short, f.name_short);
+            END IF;
+            EXECUTE format('COMMENT ON COLUMN %s.%s.%s IS %L', t.name_schema, t.name_short, f.name_short, f.name_full);
+        END LOOP;
+        -- Unique columns: alone, or together when they share a group (the
+        -- property text holds "name:value" entries joined by "_").
+        groups := '{}'::jsonb;
+        FOR f IN SELECT tf.name_short,
+                        (SELECT substring(e FROM 'uniqueFieldGroups:(.*)') FROM unnest(string_to_array(tf.properties, '_')) e
+                          WHERE e LIKE 'uniqueFieldGroups:%' LIMIT 1) AS grp,
+                        'useUniqueFieldGroupsInDb' = ANY (string_to_array(COALESCE(tf.properties, ''), '_')) AS in_db
+                   FROM s_content_meta.t_table_field tf
+                  WHERE tf.table_id = t.id AND tf.unique_field ORDER BY lower(tf.name_short) LOOP
+            IF f.grp IS NULL OR f.grp = '' THEN
+                EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_%3$s_%2$s UNIQUE(%3$s)', t.name_schema, t.name_short, f.name_short);
+            ELSE
+                g := f.grp || CASE WHEN f.in_db THEN '#true' ELSE '' END;
+                groups := jsonb_set(groups, ARRAY[g], COALESCE(groups -> g, '[]'::jsonb) || to_jsonb(f.name_short));
+            END IF;
+        END LOOP;
+        FOR g IN SELECT jsonb_object_keys(groups) ORDER BY 1 LOOP
+            EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_%3$s_%2$s UNIQUE(%4$s)', t.name_schema, t.name_short,
+                           CASE WHEN g LIKE '%#true' THEN left(g, -5)
+                                ELSE (SELECT string_agg(c, '_' ORDER BY lower(c)) FROM jsonb_array_elements_text(groups -> g) c) END,
+                           (SELECT string_agg(c, ',' ORDER BY lower(c)) FROM jsonb_array_elements_text(groups -> g) c));
+        END LOOP;
+        SELECT tf.name_short INTO view_column FROM s_content_meta.t_table_field tf
+         WHERE tf.table_id = t.id AND tf.view_field ORDER BY tf.name_short LIMIT 1;
+        FOR d IN SELECT * FROM s_content_meta.t_table_default_field WHERE table_id = t.id AND for_insert ORDER BY id LOOP
+            IF view_column IS NOT NULL THEN
+                EXECUTE format('INSERT INTO %s.%s(uuid, %s) VALUES (%L, %L)', t.name_schema, t.name_short, view_column, d.uuid, d.name_full);
+            END IF;
+        END LOOP;
+        FOR ix IN SELECT i.id, i.name_short, i.access_method, i.description FROM s_content_meta.t_table_index i WHERE i.table_id = t.id ORDER BY i.id LOOP
+            EXECUTE format('CREATE INDEX %s_asc ON %s.%s USING %s(%s)', ix.name_short, t.name_schema, t.name_short, ix.access_method,
+                           (SELECT string_agg(COALESCE(tf.name_short, xf.table_field_name) || ' ' ||
+                                              CASE WHEN xf.sort_direction = '' THEN 'ASC NULLS FIRST' ELSE xf.sort_direction END,
+                                              ',' ORDER BY xf.view_order)
+                              FROM s_content_meta.t_table_index_field xf
+                              LEFT JOIN s_content_meta.t_table_field tf ON tf.id = xf.table_field_id
+                             WHERE xf.table_index_id = ix.id));
+            EXECUTE format('COMMENT ON INDEX %s.%s_asc IS %L', t.name_schema, ix.name_short, ix.description);
+        END LOOP;
+    END LOOP;
+END
+$tables$;
 
 -- ---------------------------------------------------------------------------
 -- Content rows
 -- ---------------------------------------------------------------------------
+-- No password is set: the demo runs with database authorization, and an
+-- administrator gives the application users their passwords.
 INSERT INTO s_content.dict_users (id, name, login, is_admin) VALUES
     (1, 'Администратор', 'admin', true),
     (2, 'Кладовщик', 'storekeeper', false);
+INSERT INTO s_content.dict_menu_subsystems (subsystem_alias, product, role_id) VALUES
+    ('Подсистемы.Главная', NULL, NULL);
 INSERT INTO s_content.dict_organizations (id, name, inn) VALUES
     (1, 'ООО «Ромашка»', '7701000001'),
     (2, 'АО «Василёк»', '7701000002');
