@@ -372,10 +372,9 @@ QVariant ScriptHelper::executeScript(const QString &functionName, const QString 
     QScriptEngine *engine = createScriptEngine(properties.value(zvscript::optSimpleSyntax, false).toBool());
     QVariantMap options;
     options.insert(zvscript::optScriptEngine, QVariant::fromValue<QObject *>(engine));
-    const QVariant result = executeScriptByName(scriptText, functionName, QVariantMap(), QVariantMap(),
-                                                QVariantList{value, properties}, options, QList<QScriptValue>());
-    deleteScriptEngine(engine);
-    return result;
+    // The run deletes the engine it was given, since nothing else keeps it.
+    return executeScriptByName(scriptText, functionName, QVariantMap(), QVariantMap(),
+                               QVariantList{value, properties}, options, QList<QScriptValue>());
 }
 
 QVariant ScriptHelper::executeScriptFromFile(const QString &fileName, const QString &functionName,

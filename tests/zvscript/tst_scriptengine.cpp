@@ -10,6 +10,7 @@
 #include <QScriptable>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -490,6 +491,33 @@ private slots:
                                     QVariant::fromValue<QObject *>(&callbacker), QVariantMap());
         QCOMPARE(callbacker.isAccepted(), accepted);
         QCOMPARE(callbacker.getValue().toString(), value.toString());
+    }
+
+    // Engines may run on another thread: no program cache there, no script
+    // texts by name, and the engine is deleted at once.
+    void runOnWorkerThread()
+    {
+        receiver->scripts.insert("/worker.js", "function f() { return 1; }");
+        const int cached = scriptHelper->programCacheSize();
+        QVariant fromText;
+        QVariant byName;
+        QPointer<QScriptEngine> leftover;
+        QThread *worker = QThread::create([&] {
+            fromText = scriptHelper->executeScript("f", "function f(a) { return a * 3; }", QVariant(14),
+                                                   QVariantMap());
+            byName = scriptHelper->executeScriptFromFile("worker", "f", QVariantMap(), QVariantMap(),
+                                                         QVariantList(), QVariantMap(), QString());
+            QScriptEngine *engine = scriptHelper->createScriptEngine();
+            leftover = engine;
+            scriptHelper->deleteScriptEngine(engine);
+        });
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        delete worker;
+        QCOMPARE(fromText.toInt(), 42);
+        QVERIFY(!byName.isValid());
+        QVERIFY(leftover.isNull());
+        QCOMPARE(scriptHelper->programCacheSize(), cached);
     }
 
     void noBuildIdentifiersAreDefined()
