@@ -3,6 +3,7 @@
 #include "log.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -224,6 +225,49 @@ private slots:
         const QRegularExpression whole(QStringLiteral("^\"[^\"]+ \\[Messages\\]\" Tst::Worker \\d line \\d+$"));
         for (const QString &line : qAsConst(all))
             QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+    }
+
+    void standardErrorCopyAndSilentMode_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("fatal");
+        QTest::newRow("copied") << false << false;
+        QTest::newRow("silent") << true << false;
+        QTest::newRow("fatal aborts") << false << true;
+        QTest::newRow("fatal aborts when silent") << true << true;
+    }
+
+    void standardErrorCopyAndSilentMode()
+    {
+        QFETCH(bool, silent);
+        QFETCH(bool, fatal);
+        QStringList args{m_file, silent ? "1" : "0"};
+        if (fatal)
+            args << "fatal";
+        QProcess probe;
+        probe.start(QCoreApplication::applicationDirPath() + "/logprobe", args);
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitStatus() == QProcess::CrashExit, fatal);
+        if (!fatal)
+            QCOMPARE(probe.exitCode(), 0);
+
+        const QStringList lines = readLines(m_file);
+        QCOMPARE(lines.size(), fatal ? 3 : 2);
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("[Messages]\" Probe::A message \"Значение\"")));
+        QCOMPARE(lines.at(1), QStringLiteral("a warning"));
+
+        const QString err = QString::fromUtf8(probe.readAllStandardError());
+        if (silent) {
+            QVERIFY2(!err.contains("Probe::A message") && !err.contains("a warning"), qPrintable(err));
+        } else {
+            QVERIFY2(err.contains(QRegularExpression("^Debug: \"[^\"]+ \\[Messages\\]\" Probe::A message",
+                                                     QRegularExpression::MultilineOption)),
+                     qPrintable(err));
+            QVERIFY2(err.contains(QRegularExpression("^Warning: a warning", QRegularExpression::MultilineOption)),
+                     qPrintable(err));
+            if (fatal)
+                QVERIFY2(err.contains("Fatal: a fatal message"), qPrintable(err));
+        }
     }
 
     void levelNamesConvertBothWays_data()
