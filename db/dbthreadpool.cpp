@@ -117,8 +117,10 @@ void DBThreadPool::finishDBOperation(DBOperationPointer operation)
         return;
     connection->markClosing();
     // The quit runs on the worker thread, after anything already queued there.
+    // The Qt SQL connection was already removed by the worker, on the thread
+    // that owns its driver; removing the name here again could remove a
+    // connection that another thread has meanwhile opened under it.
     QTimer::singleShot(0, connection, &QThread::quit);
-    QSqlDatabase::removeDatabase(connectionName);
 }
 
 QSqlDatabase DBThreadPool::getDb(const QString &connectionName)

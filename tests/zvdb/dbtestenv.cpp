@@ -10,16 +10,23 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 
+#include <cstdio>
+
 namespace zvdbtest {
 
 namespace {
 QMutex linesMutex;
 QStringList lines;
 
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+bool echo = false;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     QMutexLocker locker(&linesMutex);
     lines.append(message);
+    // ZVDB_TEST_ECHO_LOG=1 shows every captured line, Qt's warnings included.
+    if (echo)
+        fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "QT: ", qPrintable(message));
 }
 }
 
@@ -30,6 +37,11 @@ void initGlobals(int level)
     if (done)
         return;
     done = true;
+    echo = qEnvironmentVariableIsSet("ZVDB_TEST_ECHO_LOG");
+    // Signal spies on the request signals only count; the out-parameters
+    // need a type name all the same.
+    qRegisterMetaType<int *>("int*");
+    qRegisterMetaType<bool *>("bool*");
     qInstallMessageHandler(captureMessage);
     if (!systemUtils)
         new SystemUtils();
