@@ -35,6 +35,32 @@ public slots:
     }
 };
 
+// The wait dialog and message boxes of a directory search.
+class SearchGui : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+    bool cancelAfterFirst = false;
+    int refreshes = 0;
+public slots:
+    void show(int, bool canCancel, bool exclusive, QString *id)
+    {
+        calls << QStringLiteral("show:%1:%2").arg(canCancel).arg(exclusive);
+        *id = QStringLiteral("search");
+    }
+    void hide(QString id, bool) { calls << QStringLiteral("hide:%1").arg(id); }
+    void refresh(qlonglong, bool *isRunning, bool)
+    {
+        ++refreshes;
+        *isRunning = !(cancelAfterFirst && refreshes > 1);
+    }
+    void message(QString text, QString, QString, QString title, int, int type)
+    {
+        calls << QStringLiteral("message:%1:%2:%3").arg(type).arg(title, text);
+    }
+};
+
 class ScriptSource : public QObject
 {
     Q_OBJECT
@@ -132,6 +158,39 @@ private slots:
         QCOMPARE(QDir(dirs.at(0)).canonicalPath(), expected);
         // The application storage is "app" beside it, whether it exists or not.
         QCOMPARE(dirs.at(1), QFileInfo(dirs.at(0)).absolutePath() + "/app");
+    }
+
+    void searchFromAGivenDirectory()
+    {
+        QTemporaryDir tree;
+        touch(tree.filePath("a/b/marker.txt"), "no");
+        touch(tree.filePath("a/c/d/marker.txt"), "yes");
+        SearchGui gui;
+        connect(&m_utils, &SystemUtils::showWaitDialogInGui, &gui, &SearchGui::show);
+        connect(&m_utils, &SystemUtils::hideWaitDialogInGui, &gui, &SearchGui::hide);
+        connect(&m_utils, &SystemUtils::refreshWaitDialogInGui, &gui, &SearchGui::refresh);
+        connect(&m_utils, &SystemUtils::showErrorMessageInGui, &gui, &SearchGui::message);
+
+        QCOMPARE(m_utils.findDirPathWithFileAndText("marker.txt", "yes", tree.path()), tree.filePath("a/c/d"));
+        QCOMPARE(gui.calls, (QStringList{"show:1:0", "hide:"}));
+
+        gui.calls.clear();
+        QCOMPARE(m_utils.findDirPathWithFileAndText("marker.txt", "maybe", tree.path()), QString());
+        QCOMPARE(gui.calls.last(), QStringLiteral("message:1:Ошибка поиска пути:Не найден файл marker.txt!"));
+        gui.calls.clear();
+        QCOMPARE(m_utils.findDirPathWithFileAndText("marker.txt", "maybe", tree.path(), QString(), "Где?", false),
+                 QString());
+        QCOMPARE(gui.calls, (QStringList{"show:1:0", "hide:"}));
+
+        gui.calls.clear();
+        gui.cancelAfterFirst = true;
+        QCOMPARE(m_utils.findDirPathWithFileAndText("marker.txt", "yes", tree.path()), QString());
+        QCOMPARE(gui.calls.last(), QStringLiteral("message:1:Операция отменена:Поиск пути к каталогу отменён!"));
+
+        gui.calls.clear();
+        QCOMPARE(m_utils.findDirPathWithFileAndText(QString()), QString());
+        QVERIFY(gui.calls.isEmpty());
+        disconnect(&m_utils, nullptr, &gui, nullptr);
     }
 
     void storageNames()
