@@ -123,7 +123,10 @@ bool SystemUtils::showHtmlMessage(QString html, QString title, bool replaceSpeci
     if (replaceSpecialSymbols)
         html.replace(QLatin1String("\n"), QLatin1String("<br>"));
     int result = 1;
-    emit showHtmlMessageInGui(html, title, showExecButton, fontSize, &result);
+    // The answer comes back through a pointer during the emit; from another
+    // thread it would be written later into a variable that is gone.
+    if (isGuiThread())
+        emit showHtmlMessageInGui(html, title, showExecButton, fontSize, &result);
     return result != 0;
 }
 
@@ -135,7 +138,8 @@ void SystemUtils::showLogMessage(QString text)
 QVariant SystemUtils::showInputDialog(QString title, QString fieldLabel, QVariant fieldValue)
 {
     QVariant result;
-    emit showInputDialogInGui(&result, title, fieldLabel, fieldValue);
+    if (isGuiThread())
+        emit showInputDialogInGui(&result, title, fieldLabel, fieldValue);
     return result;
 }
 

@@ -161,18 +161,25 @@ private slots:
         m_utils.setShowErrorMessages(false);
         m_utils.showErrorMessage("before");
         bool refreshed = false;
+        bool html = false;
         QVariant answer = "unset";
+        QVariant input = "unset";
         m_gui->running = false;
+        m_gui->htmlAnswer = 0;
         onWorkerThread([&] {
             m_utils.showErrorMessage("from worker");
             m_utils.showWarningMessage("from worker");
             refreshed = m_utils.refreshWaitDialog();
             answer = m_utils.makeAppServerRequest(&m_utils, "1execDBOperation(QVariantMap)");
+            html = m_utils.showHtmlMessage("<p>x</p>");
+            input = m_utils.showInputDialog("title");
         });
         QVERIFY(m_gui->calls.isEmpty());
         QCOMPARE(m_utils.getLastErrorMessage().text, QStringLiteral("before"));
         QCOMPARE(refreshed, true);
         QVERIFY(!answer.isValid());
+        QCOMPARE(html, true);
+        QVERIFY(!input.isValid());
         m_utils.setShowErrorMessages(true);
     }
 
