@@ -307,6 +307,10 @@ private slots:
         engine->globalObject().setProperty("listed", dir.path());
         QCOMPARE(runText("scriptHelper.getDirEntryListFiles(listed).join(',')"), QStringLiteral("newer.txt,older.txt"));
         QCOMPARE(runText("scriptHelper.getDirEntryListDirs(listed).join(',')"), QStringLiteral("sub"));
+        // The shortened form lists everything, "." and ".." included.
+        QStringList all = run("scriptHelper.getDirEntryList(listed)").toVariant().toStringList();
+        all.sort();
+        QCOMPARE(all, (QStringList{".", "..", "link.txt", "newer.txt", "older.txt", "sub"}));
     }
 
     void zipRoundTripFromScript()
