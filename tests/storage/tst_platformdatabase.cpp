@@ -236,6 +236,10 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
         << "SELECT count(*) FROM s_content_meta.t_table_field WHERE purpose IS NULL" << QStringList{"0"};
     QTest::newRow("access actions") << "SELECT string_agg(abbreviation, ',' ORDER BY id) FROM s_service.access_actions"
                                     << QStringList{"SELECT,INSERT,UPDATE,DELETE,VIEW,ADD,EDIT,REMOVE,COMMIT,CANCELCOMMIT,EDITCOMMIT"};
+    QTest::newRow("system log through the meta schemas")
+        << "SELECT pg_relation_is_updatable('s_content_meta.system_log'::regclass, false) & 8 = 8 "
+           "AND pg_relation_is_updatable('s_meta.system_log'::regclass, false) & 8 = 8"
+        << QStringList{"t"};
     QTest::newRow("uuid generator") << "SELECT length(s_content.uuid_generate_v4())" << QStringList{"36"};
 }
 

@@ -361,6 +361,22 @@ void TestStorageFiles::dataUnitsReadTheirRows()
             select << QStringLiteral("%1.%2 AS %2%3").arg(table, name).arg(select.size());
             aliases[purpose] << f.firstChildElement(QStringLiteral("fieldMetaAlias")).text();
         }
+        // The translator shows a unit's rows by this field.
+        const QString view = unit.firstChildElement(QStringLiteral("tableViewMetaAlias")).text();
+        QVERIFY2(aliases.value(purpose).contains(view), qPrintable(purpose + QStringLiteral(" view ") + view));
+        // The translator reads the file as a stream and ends a field at the
+        // first end element whose name contains "Field", so such an element
+        // may only close a field; unit properties hold text only.
+        for (QDomElement child = unit.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            if (child.tagName().contains(QLatin1String("Field"))) {
+                for (QDomElement inner = child.firstChildElement(); !inner.isNull(); inner = inner.nextSiblingElement()) {
+                    if (inner.tagName().contains(QLatin1String("Field")))
+                        QVERIFY2(inner.nextSiblingElement().isNull(), qPrintable(purpose + QStringLiteral(" ") + inner.tagName()));
+                }
+            } else {
+                QVERIFY2(child.firstChildElement().isNull(), qPrintable(purpose + QStringLiteral(" ") + child.tagName()));
+            }
+        }
         select << QStringLiteral("%1.uuid AS uuid_").arg(table);
         int columns = 0;
         m_error.clear();

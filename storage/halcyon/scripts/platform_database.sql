@@ -576,6 +576,11 @@ CREATE TABLE s_service.system_log (
     written_at timestamp with time zone NOT NULL DEFAULT now()
 );
 
+-- Meta queries name the platform's data units in the current meta schema;
+-- the log is reached there through views.
+CREATE VIEW s_meta.system_log AS SELECT * FROM s_service.system_log;
+CREATE VIEW s_content_meta.system_log AS SELECT * FROM s_service.system_log;
+
 INSERT INTO s_service.access_actions (abbreviation, name_full) VALUES
     ('SELECT', 'Чтение'),
     ('INSERT', 'Добавление'),
