@@ -63,6 +63,9 @@ private slots:
     void invalidNotificationPayloadIsDropped();
     void jsonArrayPayloadIsKeptWhole();
 
+    void errorCodesFile_data();
+    void errorCodesFile();
+
     void storageWithoutPluginDirectory();
     void onlyDriverCreatorsAreRegistered();
     void applicationStorageWinsForTheSameDriver();
@@ -206,6 +209,64 @@ void DBThreadPoolTest::jsonArrayPayloadIsKeptWhole()
     expected.insert(QStringLiteral("payload"), QStringLiteral("[1, 2]"));
     QCOMPARE(spy.first().at(2).toMap(), expected);
     QCOMPARE(spy.first().at(1).value<QSqlDriver::NotificationSource>(), QSqlDriver::SelfSource);
+}
+
+void DBThreadPoolTest::errorCodesFile_data()
+{
+    QTest::addColumn<QString>("appFile");
+    QTest::addColumn<QString>("platformFile");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("later entry wins, any tag, comments skipped")
+        << "<codes><a code=\"T1\" message=\"first\"/><!-- note --><b code=\"T1\" message=\"second\">"
+           "<c code=\"T9\" message=\"nested\"/></b></codes>"
+        << QString() << "T1" << "second" << QString();
+    QTest::newRow("nested elements are not entries") << "<codes><b><c code=\"T2\" message=\"nested\"/></b></codes>"
+                                                     << QString() << "T2" << QString() << QString();
+    QTest::newRow("no code attribute: the empty code") << "<codes><e message=\"for no code\"/></codes>" << QString()
+                                                       << QString() << "for no code" << QString();
+    QTest::newRow("platform file when the application has none")
+        << QString() << "<codes><e code=\"T3\" message=\"platform\"/></codes>" << "T3" << "platform" << QString();
+    QTest::newRow("malformed") << "<codes><e code=\"T4\" message=\"x\"></codes>" << QString() << "T4" << QString()
+                               << "DBUtils::Can't parse file";
+    QTest::newRow("missing everywhere") << QString() << QString() << "T5" << QString()
+                                        << "DBUtils::Can't open error codes file";
+}
+
+void DBThreadPoolTest::errorCodesFile()
+{
+    QFETCH(QString, appFile);
+    QFETCH(QString, platformFile);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    QFETCH(QString, logged);
+
+    QTemporaryDir dir;
+    for (const auto &[storage, content] : {qMakePair(QStringLiteral("app"), appFile),
+                                          qMakePair(QStringLiteral("platform"), platformFile)}) {
+        QVERIFY(QDir().mkpath(dir.filePath(storage + QStringLiteral("/models"))));
+        if (content.isEmpty())
+            continue;
+        QFile file(dir.filePath(storage + QStringLiteral("/models/error_codes.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content.toUtf8());
+    }
+    const QString oldPlatform = globalProjectSettings.getDataDir(0);
+    const QString oldApp = globalProjectSettings.getDataDir(1);
+    globalProjectSettings.setDataDir(0, dir.filePath(QStringLiteral("platform")));
+    globalProjectSettings.setDataDir(1, dir.filePath(QStringLiteral("app")));
+    dbUtils->loadErrorCodes();
+    globalProjectSettings.setDataDir(0, oldPlatform);
+    globalProjectSettings.setDataDir(1, oldApp);
+
+    QCOMPARE(dbUtils->getErrorCodeMessage(code), message);
+    const QString log = zvdbtest::takeLogLines().join('\n');
+    if (logged.isEmpty())
+        QVERIFY(!log.contains(QStringLiteral("error codes")) && !log.contains(QStringLiteral("Can't parse")));
+    else
+        QVERIFY2(log.contains(logged), qPrintable(log));
 }
 
 void DBThreadPoolTest::storageWithoutPluginDirectory()

@@ -91,11 +91,9 @@ void DBUtilsTest::initTestCase()
     ZV_REQUIRE_TEST_DB();
     zvdbtest::initGlobals(Log::Default);
     QString error;
-    QVERIFY2(m_db.create(&error), qPrintable(error));
+    // The platform database brings the persistent cache table s_service.object_cache.
+    QVERIFY2(zvtest::createPlatformDatabase(m_db, false, &error), qPrintable(error));
     QVERIFY2(m_db.runSql(QStringLiteral(
-                             "CREATE SCHEMA s_service;"
-                             "CREATE TABLE s_service.object_cache(id bigserial PRIMARY KEY, class_version text, "
-                             "  table_name text, serialized_data text);"
                              "CREATE TABLE t_items(id serial PRIMARY KEY, name text);"
                              "CREATE TABLE t_unique(code text UNIQUE, a text, b text, UNIQUE (a, b));"
                              "CREATE TABLE t_parent(id int PRIMARY KEY);"
