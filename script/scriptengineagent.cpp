@@ -63,11 +63,21 @@ QString ScriptEngineAgent::errorReport(qint64 scriptId, const QScriptValue &exce
     auto it = scripts.constFind(scriptId);
     if (it == scripts.constEnd())
         return QStringLiteral("Текст ошибки:\n%1").arg(exception.toString());
+    QString line = it->value(LineNumber).toString();
+    QString column = it->value(ColumnNumber).toString();
+    // A text that does not parse never runs, so its record still holds the
+    // start position; the syntax checker knows where the error is.
+    if (exception.property(QStringLiteral("name")).toString() == QLatin1String("SyntaxError")) {
+        const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(it->value(ProgramText).toString());
+        if (check.state() == QScriptSyntaxCheckResult::Error) {
+            line = QString::number(check.errorLineNumber());
+            column = QString::number(check.errorColumnNumber());
+        }
+    }
     // One multi-argument arg() call, so that a "%" inside the error or the
     // script text is not taken for a placeholder.
     return QStringLiteral("Ошибка в строке: %1, в колонке: %2\nТекст ошибки:\n%3\nТекст скрипта:\n%4")
-        .arg(it->value(LineNumber).toString(), it->value(ColumnNumber).toString(), exception.toString(),
-             it->value(ProgramText).toString());
+        .arg(line, column, exception.toString(), it->value(ProgramText).toString());
 }
 
 void ScriptEngineAgent::reportException(qint64 scriptId, const QScriptValue &exception)

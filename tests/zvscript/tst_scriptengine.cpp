@@ -378,6 +378,18 @@ private slots:
         scriptHelper->deleteScriptEngine(engine);
     }
 
+    void syntaxErrorReportsWhereTheTextBreaks()
+    {
+        const QString text = "function run() {\n  var a = 1;\n  var = ;\n}";
+        const int expectedColumn = QScriptEngine::checkSyntax(text).errorColumnNumber();
+        QVERIFY(expectedColumn > 1);
+        scriptHelper->executeScript("run", text, QVariantMap());
+        QCOMPARE(receiver->messages.size(), 1);
+        QVERIFY2(receiver->messages.first().detailedText.startsWith(
+                     QString("Ошибка в строке: 3, в колонке: %1\nТекст ошибки:\nSyntaxError").arg(expectedColumn)),
+                 qPrintable(receiver->messages.first().detailedText));
+    }
+
     void caughtExceptionReportsTwiceSignalsOnce()
     {
         QSignalSpy spy(scriptHelper, qOverload<>(&ScriptHelper::exceptionCatched));
