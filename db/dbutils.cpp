@@ -554,10 +554,10 @@ QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasF
         if (keyPart.isEmpty()) {
             userText = tableText();
         } else {
-            const QStringList pieces = keyPart.split(QStringLiteral(")=("));
-            const QString columns = pieces.value(0);
+            const QStringList sides = keyPart.split(QStringLiteral(")=("));
+            const QString columns = sides.value(0);
             // Column names and values are user data in rich text.
-            const QString values = pieces.value(1).toHtmlEscaped();
+            const QString values = sides.value(1).toHtmlEscaped();
             if (!columns.contains(QLatin1Char(','))) {
                 const QString displayName = aliasFields.contains(columns) ? aliasFields.value(columns) : columns;
                 userText = fromUtf8("Поле <b>\"%1\"</b> содержит повторяющееся значение <b>\"%2\"</b>, которое "
