@@ -249,6 +249,44 @@ QueryInfo::QueryInfo(const QueryInfo &other)
     }
 }
 
+QueryInfoPtr QueryInfo::copyTree(QHash<const QueryInfo *, QueryInfoPtr> &copies) const
+{
+    const auto known = copies.constFind(this);
+    if (known != copies.cend())
+        return known.value();
+    auto copy = std::make_shared<QueryInfo>(*this);
+    copies.insert(this, copy);
+    copy->orderBy = orderBy;
+    copy->conflictAction = conflictAction;
+    copy->conflictTarget = conflictTarget;
+    copy->params = params;
+    copy->withQueries = withQueries;
+    for (QueryFieldItem &item : copy->fieldItems)
+        item.resolution.reset();
+    for (QueryInfoPtr &child : copy->subQueries)
+        child = child->copyTree(copies);
+    for (QueryInfoPtr &part : copy->unionParts)
+        part = part->copyTree(copies);
+    return copy;
+}
+
+QueryInfoPtr QueryInfo::deepCopy() const
+{
+    QHash<const QueryInfo *, QueryInfoPtr> copies;
+    QueryInfoPtr root = copyTree(copies);
+    for (const QueryInfoPtr &copy : qAsConst(copies)) {
+        if (copy == root)
+            continue;
+        if (QueryInfoPtr parent = copy->parentNode())
+            copy->parent = copies.value(parent.get(), parent);
+        for (QueryInfoPtr &with : copy->withQueries)
+            with = copies.value(with.get(), with);
+    }
+    for (QueryInfoPtr &with : root->withQueries)
+        with = copies.value(with.get(), with);
+    return root;
+}
+
 QueryInfoPtr QueryInfo::findSubQuery(const QString &subName) const
 {
     for (const QueryInfoPtr &q : subQueries)

@@ -99,7 +99,6 @@ struct ZVMETAQUERY_EXPORT QueryFNode
 
     QueryFNode() = default;
     QueryFNode(const QueryJNodePtr &node, bool inheritedFlag) : node(node), inheritedFlag(inheritedFlag) {}
-    ~QueryFNode() { clear(); }
 
     void clear();
     QueryFNodePtr clone() const;
@@ -164,7 +163,6 @@ struct ZVMETAQUERY_EXPORT QueryJNode
           fieldType(fieldType)
     {
     }
-    ~QueryJNode() { releaseLinks(); }
 
     QueryJNodePtr parentNode() const { return parent.lock(); }
     void setTable(DBTableInner *t);
@@ -221,10 +219,14 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     explicit QueryInfo(const QByteArray &statementKind) : queryType(statementKind) {}
     QueryInfo(const QueryInfo &other);
     QueryInfo &operator=(const QueryInfo &) = delete;
-    ~QueryInfo() { releaseLinks(); }
 
     QueryInfoPtr parentNode() const { return parent.lock(); }
     QueryInfoPtr self() { return shared_from_this(); }
+    // A copy that shares nothing with this node: clauses, sub-queries and
+    // UNION parts are copied, links inside the tree point into the copy,
+    // and names are resolved again when the copy is generated. (The copy
+    // constructor, by contrast, shares the child nodes.)
+    QueryInfoPtr deepCopy() const;
 
     // Lookups and edits.
     QueryInfoPtr findSubQuery(const QString &name) const;
@@ -273,6 +275,7 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     static QString expressionToText(const QueryExpression &expression, const QueryInfoPtr &node);
 
 private:
+    QueryInfoPtr copyTree(QHash<const QueryInfo *, QueryInfoPtr> &copies) const;
     static QString writeExpression(const QueryExpression &expression, const QueryInfoPtr &node,
                                    bool functionArguments);
     // Index of the field reference in fieldItems, -1 when none.

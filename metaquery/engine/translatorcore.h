@@ -93,6 +93,8 @@ public:
     void addTable(const QString &alias, const QVariantMap &record);
     void addTableFromMap(const QString &alias, const QVariantMap &record) { addTable(alias, record); }
     void addTableAlias(quint64 id, const QString &alias);
+    // The translator interface registers under these names.
+    void addAliasTable(quint64 id, const QString &alias) { addTableAlias(id, alias); }
     void addComplexType(quint64 id, const QVector<FieldTypeInner> &types);
     void addModelDataUnitFields(const QHash<QByteArray, quint64> &purposes);
 
@@ -102,6 +104,7 @@ public:
     bool isComplexType(quint64 id) const { return complexTypes.contains(id); }
     QVector<FieldTypeInner> getComplexType(quint64 id) const { return complexTypes.value(id); }
     bool isJoinKind(const QByteArray &kind) const;
+    bool isKnownLink(const QByteArray &kind) const { return isJoinKind(kind); }
     QString getFieldShortName(const DBTableInner *table, const QString &fieldAlias) const;
     QHash<QString, DBTableInner> getTables() const;
     QHash<quint64, QString> getAliasesTables() const { return tableAliases; }
@@ -119,6 +122,10 @@ public:
     void setObjectAccess(const QByteArray &entity, const QVector<AccessFilter> &list)
     {
         accessStore->addEntity(entity, list);
+    }
+    void addObjectAccess(const QByteArray &entity, const QVector<AccessFilter> &list)
+    {
+        setObjectAccess(entity, list);
     }
     void setObjectsAccessFromVariant(const QVariant &value)
     {

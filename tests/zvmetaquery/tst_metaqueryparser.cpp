@@ -19,6 +19,7 @@ private slots:
     void typeQualifiersSpreadPerRun();
     void modelLookupsAndEdits();
     void copySharesChildrenButNotClauses();
+    void deepCopySharesNothing();
     void releasedTreeIsFreed();
     void textWriterLayout();
     void roundTripGivesSameSql_data();
@@ -252,6 +253,38 @@ void TestMetaQueryParser::copySharesChildrenButNotClauses()
     QCOMPARE(root->selectList.size(), 2);
     QVERIFY(!root->where.isEmpty());
     root->releaseLinks();
+}
+
+void TestMetaQueryParser::deepCopySharesNothing()
+{
+    QueryInfoPtr root = parsed(QStringLiteral("WITH r AS (SELECT g.Код AS id FROM Товары g) SELECT r.id, "
+                                              "(SELECT c.Код FROM Контрагенты c WHERE c.Код = r.id) x FROM r "
+                                              "WHERE r.id = :p ORDER BY 1"));
+    QVERIFY(root);
+    QueryInfoPtr copy = root->deepCopy();
+    QVERIFY(!core.generateSql(root, false, false).failed());
+    QVERIFY(!core.generateSql(copy, false, false).failed());
+    QCOMPARE(copy->sqlText, root->sqlText);
+    QCOMPARE(copy->orderBy.size(), 1);
+
+    QCOMPARE(copy->subQueries.size(), root->subQueries.size());
+    for (int i = 0; i < copy->subQueries.size(); ++i)
+        QVERIFY(copy->subQueries.at(i) != root->subQueries.at(i));
+    const QueryInfoPtr inner = copy->findSubQuery(QStringLiteral("q20"));
+    QVERIFY(inner);
+    QCOMPARE(inner->parentNode(), copy);
+    const QueryInfoPtr recursive =
+        parsed(QStringLiteral("WITH RECURSIVE r AS (SELECT 1 UNION SELECT n FROM r) SELECT * FROM r"))->deepCopy();
+    const QueryInfoPtr with = recursive->findSubQuery(QStringLiteral("qwith5"));
+    QCOMPARE(with->unionParts.first()->withQueries.first(), with);
+
+    inner->clearWhere();
+    QVERIFY(!root->findSubQuery(QStringLiteral("q20"))->where.isEmpty());
+    root->releaseLinks();
+    QVERIFY(root->subQueries.isEmpty());
+    QVERIFY(!root->joinRoot);
+    QVERIFY(root->fieldItems.empty());
+    QVERIFY(!copy->subQueries.isEmpty());
 }
 
 void TestMetaQueryParser::releasedTreeIsFreed()
