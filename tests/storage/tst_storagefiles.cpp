@@ -333,11 +333,30 @@ void TestStorageFiles::treeFindsTheDemoObjects()
     for (const QVariant &row : parts)
         QVERIFY(owners.contains(row.toList().at(1).toULongLong()));
 
+    // Single-object queries answer for the object whose id is bound.
+    const auto single = [&](const QString &purpose, const QString &query, int id) {
+        int columns = 0;
+        QString text = m_units.value(purpose).queries.value(query);
+        text.replace(QLatin1String(":id"), QString::number(id));
+        const QVariantList rows = run(text, &columns, &m_error);
+        return rows.isEmpty() ? QString() : rows.first().toList().value(0).toString();
+    };
+    QCOMPARE(single("dict_table", "aliasQuery", 1003), QStringLiteral("Номенклатура"));
+    QCOMPARE(single("dict_table", "captionQuery", 1004), QStringLiteral("Склады"));
+    QCOMPARE(single("dict_table", "imageSuffixQuery", 1003), QStringLiteral("_tree"));
+    QCOMPARE(single("procedure", "aliasQuery", 3001), QStringLiteral("ПересчетОстатков"));
+    QCOMPARE(single("subsystem", "aliasQuery", 4001), QStringLiteral("Главная"));
+    QCOMPARE(single("option", "aliasQuery", 5002), QStringLiteral("ЗапрещенаОдновременнаяАвторизация"));
+
     QCOMPARE(cached("system_types", "system_type").size(), 3);
     QVERIFY(!cached("options", "option").isEmpty());
     QVERIFY(!cached("functional_features", "functional_feature").isEmpty());
     QCOMPARE(cached("projects_settings", "project_settings").size(), 1);
-    QVERIFY(!cached("subsystems", "subsystem").isEmpty());
+    // Only the top of the menu tree: nested subsystems come from the menu
+    // structure, not from the unit tree.
+    const QVariantList top = cached("subsystems", "subsystem");
+    QCOMPARE(top.size(), 1);
+    QCOMPARE(top.first().toList().at(0).toULongLong(), 4001ULL);
 }
 
 void TestStorageFiles::dataUnitsReadTheirRows()
