@@ -11,6 +11,9 @@
 -- One transaction: a failure leaves the database as the platform script
 -- left it.
 
+-- psql (which applies the script, also when a clean database is restored
+-- from it) stops at the first error and reports the failure.
+\set ON_ERROR_STOP on
 SET client_encoding = 'UTF8';
 SET client_min_messages = warning;
 

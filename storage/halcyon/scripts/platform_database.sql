@@ -19,6 +19,9 @@
 -- Each stands inside a $zv$ ... $zv$ literal, so a value must not contain
 -- "$" (the fillers refuse such values).
 
+-- psql (which applies the script, also when a clean database is restored
+-- from it) stops at the first error and reports the failure.
+\set ON_ERROR_STOP on
 SET client_encoding = 'UTF8';
 SET client_min_messages = warning;
 
