@@ -16,6 +16,7 @@ PACKAGES=(
   postgresql-15 postgresql-client-15 postgresql-contrib
   # script and test tools
   python3 unzip xvfb xauth
+  perl  # scripts/create-demo-db.sh fills the database script's placeholders
 )
 
 SUDO=""
