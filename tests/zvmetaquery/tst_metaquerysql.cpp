@@ -424,6 +424,70 @@ FROM
 s_content.orders AS orders0  
 WHERE
  orders0.num = 'A-1'))))sql");
+    QTest::newRow("sameLinkJoinedOnce") << QStringLiteral(R"mq(SELECT g.Поставщик.Наименование FROM Товары g WHERE g.Поставщик.ИНН = '1')mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ joinsupplier_id1.name AS field_0
+FROM
+s_content.goods AS goods0 
+LEFT JOIN s_content.partners AS joinsupplier_id1
+ON joinsupplier_id1.id=goods0.supplier_id  
+WHERE
+ joinsupplier_id1.inn = '1')sql");
+    QTest::newRow("valueOnlyFieldFullMode") << QStringLiteral(R"mq(SELECT o.Комментарий, o.Номер FROM Заказы o ORDER BY o.Номер)mq") << false << false << false
+        << QStringLiteral(R"sql(SELECT 
+ orders0.note AS field_0,
+ '' AS field_0_view,
+NULL AS field_0_type,
+ orders0.num AS field_1,
+ orders0.num AS field_1_view,
+1 AS field_1_type
+FROM
+s_content.orders AS orders0     
+ORDER BY
+ orders0.num)sql");
+    QTest::newRow("orderByAliasFullMode") << QStringLiteral(R"mq(SELECT g.Цена AS p FROM Товары g ORDER BY p DESC NULLS LAST)mq") << false << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.price AS field_0,
+ goods0.price AS field_0_view,
+2 AS field_0_type
+FROM
+s_content.goods AS goods0  
+ORDER BY
+ field_0_view DESC NULLS LAST)sql");
+    QTest::newRow("setComplexField") << QStringLiteral(R"mq(UPDATE Остатки SET Владелец = :o::СсылкаЗаказы WHERE Количество > 1)mq") << true << false << false
+        << QStringLiteral(R"sql(UPDATE s_content.stock AS stock0
+SET owner_1=NULL,owner_2= :o 
+WHERE
+ stock0.qty > 1)sql");
+    QTest::newRow("caseExpression") << QStringLiteral(R"mq(SELECT CASE WHEN g.Цена > 1 THEN 'a' ELSE 'b' END AS k FROM Товары g)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ CASE WHEN goods0.price > 1 THEN 'a' ELSE 'b' END AS field_0
+FROM
+s_content.goods AS goods0 )sql");
+    QTest::newRow("offsetFetch") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g OFFSET 5 ROWS FETCH FIRST 10 ROWS ONLY)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0 
+OFFSET
+ 5 ROWS FETCH FIRST 10 ROWS ONLY)sql");
+    QTest::newRow("accessJoinedWithoutRights") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g LEFT JOIN Остатки s ON s.Товар = g.Код)mq") << true << false << true
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0   
+LEFT JOIN s_content.stock AS stock1
+ON  stock1.goods_id = goods0.id AND
+FALSE
+ )sql");
+    QTest::newRow("optionalFalseTwoParameters") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE M_OPTIONAL_FALSE(g.Цена >= :a AND g.Цена <= :b))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.id AS field_0
+FROM
+s_content.goods AS goods0   
+WHERE
+ false--#m_optional#a,b-- goods0.price >= :a AND goods0.price <= :b
+)sql");
 }
 
 void TestMetaQuerySql::translations()
