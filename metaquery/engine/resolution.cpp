@@ -208,8 +208,8 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
 ErrorCode QueryInfo::bindFieldReferences(FieldItemList &items)
 {
     for (QueryFieldItem &item : items) {
-        if (item.resolution)
-            item.resolution->clear();
+        // Only the reference's own hold is dropped: a copied node may share
+        // the tree with the node it was copied from.
         item.resolution.reset();
         item.sourceIndex = -1;
         item.external = false;

@@ -1176,13 +1176,18 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         const QString action = node->conflictAction.elements.first().text;
         if (action == QLatin1String("UPDATE") && node->setList.isEmpty())
             return ErrorCode(36, QStringLiteral("Ошибка в конструкции UPDATE"));
+        // The INSERT target has no alias of its own in the statement, and a
+        // bare column is ambiguous beside the proposed row: the existing row
+        // is named by its table name.
+        const QString targetAlias = target->sqlAlias;
+        target->sqlAlias = target->table->nameShort;
         QStringList assignments;
         r = getSetList(assignments, node);
-        if (r.code != 0)
-            return r;
         QString u;
         QString unusedJoins;
-        r = getWhereText(node->where, node, privilegMode, u, unusedJoins);
+        if (r.code == 0)
+            r = getWhereText(node->where, node, privilegMode, u, unusedJoins);
+        target->sqlAlias = targetAlias;
         if (r.code != 0)
             return r;
         conflict = QStringLiteral("ON CONFLICT ") + t + QLatin1Char('\n') + QStringLiteral("DO ") + action;

@@ -488,6 +488,41 @@ s_content.goods AS goods0
 WHERE
  false--#m_optional#a,b-- goods0.price >= :a AND goods0.price <= :b
 )sql");
+    QTest::newRow("joinedClassifierInOn") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g LEFT JOIN Цвета c ON c.Наименование = g.Наименование)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0   
+LEFT JOIN s_content.location_classifiers AS location_classifiers1
+ON  location_classifiers1.name = goods0.name
+ AND location_classifiers1.id_classifier=7
+ )sql");
+    QTest::newRow("deleteClassifierTwice") << QStringLiteral(R"mq(DELETE FROM Цвета WHERE Наименование = 'Red')mq") << true << false << false
+        << QStringLiteral(R"sql(DELETE FROM s_content.location_classifiers AS location_classifiers0
+WHERE
+(location_classifiers0.id_classifier=7
+ AND  location_classifiers0.name = 'Red')
+AND location_classifiers0.id_classifier=7)sql");
+    QTest::newRow("complexPathThroughParts") << QStringLiteral(R"mq(SELECT s.Владелец.Наименование FROM Остатки s)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ CASE
+  WHEN stock0.owner_1 IS NOT NULL THEN joinowner_11.name
+  WHEN stock0.owner_2 IS NOT NULL THEN NULL
+ END  AS field_0
+FROM
+s_content.stock AS stock0 
+LEFT JOIN s_content.partners AS joinowner_11
+ON joinowner_11.id=stock0.owner_1 )sql");
+    QTest::newRow("conflictUpdateWithWhere") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('A-1') ON CONFLICT (Номер) DO UPDATE SET Дата = CURRENT_DATE WHERE Дата IS NULL)mq") << true << false << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+(num)
+VALUES
+( 'A-1') 
+ON CONFLICT (num)
+DO UPDATE SET dt= CURRENT_DATE
+
+WHERE
+ orders.dt IS NULL)sql");
 }
 
 void TestMetaQuerySql::translations()
@@ -559,6 +594,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e38orderPositionRange") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 3)mq") << false << false << 38 << QStringLiteral("") << quint64(0);
     QTest::newRow("e39emptyConflictTarget") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON CONFLICT () DO NOTHING)mq") << true << false << 39 << QStringLiteral("") << quint64(55);
     QTest::newRow("e40arrayOfField") << QStringLiteral(R"mq(SELECT M_ARRAY(g.Код) FROM Товары g)mq") << true << false << 40 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e10formulaInTheMiddle") << QStringLiteral(R"mq(SELECT g.ЦенаСНДС.Икс FROM Товары g)mq") << true << false << 10 << QStringLiteral("Цена * 1.2") << quint64(0);
 }
 
 void TestMetaQuerySql::errorsFromText()
@@ -615,12 +651,24 @@ void TestMetaQuerySql::accessFilterTexts()
     core.setObjectsAccessFromVariant(variant);
     QCOMPARE(core.access().getFilters("partners", "UPDATE"), QStringList{"x"});
 
+    // "#entityname" is the table's metabase alias, and for a part table its
+    // owner's.
+    core.clearObjectsAccess();
+    core.setFullAccess(false);
+    const QString byEntity = QStringLiteral("NATIVE SELECT uuid FROM s_service.rights WHERE entity = '#entityname'");
+    core.setObjectAccess("partners", {AccessFilter("SELECT", byEntity)});
+    core.setObjectAccess("orders", {AccessFilter("SELECT", byEntity)});
+    QString generated;
+    QVERIFY(!translate(core, QStringLiteral("SELECT c.Код FROM Контрагенты c"), true, false, generated).failed());
+    QVERIFY(generated.contains(QStringLiteral("entity = 'Контрагенты'")));
+    QVERIFY(!translate(core, QStringLiteral("SELECT l.Код FROM СтрокиЗаказа l"), true, false, generated).failed());
+    QVERIFY(generated.contains(QStringLiteral("entity = 'Заказы'")));
+
     // One empty filter opens everything and later filters are never read,
     // so a broken one behind it does no harm.
     core.clearObjectsAccess();
     core.setFullAccess(false);
     core.setObjectAccess("partners", {AccessFilter("SELECT", QString()), AccessFilter("SELECT", QStringLiteral("("))});
-    QString generated;
     QVERIFY(!translate(core, QStringLiteral("SELECT c.Код FROM Контрагенты c"), true, false, generated).failed());
     QVERIFY(!generated.contains(QLatin1String("WHERE")));
 
