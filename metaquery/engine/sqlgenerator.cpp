@@ -268,7 +268,8 @@ ErrorCode TranslatorCore::ownerOfPart(const DBTableInner *table, const DBTableIn
 }
 
 ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins, const QString &sqlAlias,
-                                             const DBTableInner *table, const QueryInfoPtr &node)
+                                             const DBTableInner *table, const QueryInfoPtr &node,
+                                             const QByteArray &requestedAction)
 {
     if (fullAccess)
         return ErrorCode();
@@ -286,9 +287,10 @@ ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins,
         condition = QStringLiteral("FALSE");
         return ErrorCode();
     }
-    if (node->queryType.size() < 3)
+    if (requestedAction.isEmpty() && node->queryType.size() < 3)
         return ErrorCode(4);
-    const QByteArray action = node->queryType.left(node->queryType.size() - 3);
+    const QByteArray action = !requestedAction.isEmpty() ? requestedAction
+                                                         : node->queryType.left(node->queryType.size() - 3);
     const bool select = node->queryType == "SELECT_KW";
     QStringList collected;
     bool joined = false;
@@ -1187,6 +1189,14 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         QString unusedJoins;
         if (r.code == 0)
             r = getWhereText(node->where, node, privilegMode, u, unusedJoins);
+        // DO UPDATE changes existing rows, so it is limited by the user's
+        // right to update them, as an UPDATE statement is.
+        if (r.code == 0 && action == QLatin1String("UPDATE") && !privilegMode && !fullAccess) {
+            QString a;
+            r = getAccessCondition(a, unusedJoins, target->sqlAlias, target->table, node, "UPDATE");
+            if (r.code == 0 && !a.isEmpty() && a != QLatin1String("TRUE"))
+                u = u.isEmpty() ? a : QLatin1Char('(') + u + QStringLiteral(")\nAND ") + a;
+        }
         target->sqlAlias = targetAlias;
         if (r.code != 0)
             return r;

@@ -172,8 +172,10 @@ public:
                            bool privilegMode, QString &condition, QString &joins);
     ErrorCode getTextFrom(const QueryInfoPtr &node, bool privilegMode, QString &fromText,
                           QString &conditions);
+    // action: the right asked for; empty means the node's statement kind.
     ErrorCode getAccessCondition(QString &condition, QString &joins, const QString &sqlAlias,
-                                 const DBTableInner *table, const QueryInfoPtr &node);
+                                 const DBTableInner *table, const QueryInfoPtr &node,
+                                 const QByteArray &action = QByteArray());
     ErrorCode getMainTableAccessCondition(const QueryInfoPtr &node, QString &condition,
                                           QString &joins);
     ErrorCode generateFieldPath(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,

@@ -89,6 +89,11 @@ void TestMetaQueryDb::generatedSqlRuns_data()
                           "DO UPDATE SET Дата = :d WHERE Дата < '2026-02-01'")
         << true << false << QStringLiteral("d='2026-05-01'")
         << QStringLiteral("SELECT num, dt FROM s_content.orders ORDER BY id") << QStringLiteral("A-1|2026-05-01;B-2|2026-02-01");
+    QTest::newRow("conflict update only where the user may update")
+        << QStringLiteral("INSERT INTO Заказы (Номер, Дата) VALUES ('A-1', :d), ('B-2', :d) ON CONFLICT (Номер) "
+                          "DO UPDATE SET Дата = :d")
+        << true << true << QStringLiteral("d='2026-05-01'")
+        << QStringLiteral("SELECT num, dt FROM s_content.orders ORDER BY id") << QStringLiteral("A-1|2026-05-01;B-2|2026-02-01");
     QTest::newRow("insert complex and classifier")
         << QStringLiteral("INSERT INTO Остатки (Товар, Владелец) VALUES (1, 2::СсылкаЗаказы)") << true << false
         << QString() << QStringLiteral("SELECT goods_id, owner_1, owner_2 FROM s_content.stock ORDER BY id DESC LIMIT 1")

@@ -523,6 +523,23 @@ DO UPDATE SET dt= CURRENT_DATE
 
 WHERE
  orders.dt IS NULL)sql");
+    QTest::newRow("accessConflictUpdate") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер, Дата) VALUES ('A-1', :d), ('B-2', :d) ON CONFLICT (Номер) DO UPDATE SET Дата = :d)mq") << true << false << true
+        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+(num,dt)
+VALUES
+( 'A-1', :d),
+( 'B-2', :d) 
+ON CONFLICT (num)
+DO UPDATE SET dt= :d
+
+WHERE
+(orders.uuid IN(
+SELECT 
+ orders0.uuid AS field_0
+FROM
+s_content.orders AS orders0  
+WHERE
+ orders0.num = 'A-1')))sql");
 }
 
 void TestMetaQuerySql::translations()
