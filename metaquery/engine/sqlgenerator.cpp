@@ -487,7 +487,7 @@ ErrorCode TranslatorCore::addLinkJoin(const QueryFNode *step, ExpressionSql &out
 // ---- statement lists ------------------------------------------------------
 
 ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, const QueryInfoPtr &node,
-                                       bool simpleSQL, bool privilegMode)
+                                       bool simpleSQL, bool privilegMode, const QVector<int> *viewColumns)
 {
     if (node->orderBy.isEmpty())
         return ErrorCode();
@@ -505,7 +505,8 @@ ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, con
             const int n = text.toInt(&ok);
             if (!ok || n < 1 || n > node->selectList.size())
                 return ErrorCode(38);
-            list.append(QLatin1Char(' ') + QString::number(3 * n - 1));
+            const int column = viewColumns && n <= viewColumns->size() ? viewColumns->at(n - 1) : 3 * n - 1;
+            list.append(QLatin1Char(' ') + QString::number(column));
             continue;
         }
         ExpressionSql x;
@@ -999,12 +1000,16 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     }
 
     QStringList columns;
+    // Where each item's display column lands, for ORDER BY by position:
+    // raw items and "*" have no companions.
+    QVector<int> viewColumns;
     for (int i = 0; i < node->selectList.size(); ++i) {
         const QueryExpression &item = node->selectList.at(i);
         // "*" selects every column as it stands; it has no display or type
         // companions and no SQL name of its own.
         if (isLoneStar(item)) {
             columns.append(QStringLiteral("*"));
+            viewColumns.append(columns.size());
             continue;
         }
         ExpressionSql x;
@@ -1040,6 +1045,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
                 numberRefs.removeAt(k);
                 break;
             }
+        viewColumns.append(columns.size() + (!simpleSQL && !x.isRaw ? 1 : 0));
         if (!simpleSQL && !x.isRaw) {
             if (x.viewText.isEmpty())
                 return ErrorCode(2);
@@ -1054,7 +1060,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         return ErrorCode(33, aliasRefs.first().id);
 
     QStringList orderEntries;
-    r = getOrderList(orderEntries, f, node, simpleSQL, privilegMode);
+    r = getOrderList(orderEntries, f, node, simpleSQL, privilegMode, &viewColumns);
     if (r.code != 0)
         return r;
     QString offsetText;

@@ -184,8 +184,11 @@ public:
                                 bool viewMode, bool simpleSQL, bool privilegMode);
     ErrorCode addLinkJoin(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
                           bool privilegMode);
+    // viewColumns: when given, the position of each select item's display
+    // column in the written column list (items without companions count as
+    // one column); otherwise every item is taken to have two companions.
     ErrorCode getOrderList(QStringList &list, QString &fromText, const QueryInfoPtr &node,
-                           bool simpleSQL, bool privilegMode);
+                           bool simpleSQL, bool privilegMode, const QVector<int> *viewColumns = nullptr);
     ErrorCode getSetList(QStringList &list, const QueryInfoPtr &node);
     ErrorCode getConflictTarget(QString &text, const QueryJNodePtr &target, const QueryInfoPtr &node);
     QString elementToSql(const QueryExpression::ElementExpression &element, const QueryInfoPtr &node);

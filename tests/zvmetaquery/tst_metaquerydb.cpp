@@ -48,6 +48,9 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("optional condition left as constant")
         << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE M_OPTIONAL(g.Цена > :p) ORDER BY 1") << true
         << false << QStringLiteral("p=5") << noCheck << QStringLiteral("Hammer;Nail;Tools");
+    QTest::newRow("order by position after a raw item")
+        << QStringLiteral("SELECT M_RAW(g.Цена), g.Наименование FROM Товары g ORDER BY 2 DESC") << false << false
+        << QString() << noCheck << QStringLiteral("0|Tools|Tools|1;0.5|Nail|Nail|1;10|Hammer|Hammer|1");
     QTest::newRow("hierarchy") << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE g.Код ВИЕРАРХИИ(2) ORDER BY 1")
                                << true << false << QString() << noCheck << QStringLiteral("Hammer;Nail");
     QTest::newRow("reverse hierarchy")

@@ -540,6 +540,16 @@ FROM
 s_content.orders AS orders0  
 WHERE
  orders0.num = 'A-1')))sql");
+    QTest::newRow("orderPositionAfterRawItem") << QStringLiteral(R"mq(SELECT SERIALNUMBER(), g.Наименование FROM Товары g ORDER BY 2)mq") << false << false << false
+        << QStringLiteral(R"sql(SELECT 
+row_number() over() AS field_0,
+ goods0.name AS field_1,
+ goods0.name AS field_1_view,
+1 AS field_1_type
+FROM
+s_content.goods AS goods0  
+ORDER BY
+ 3)sql");
 }
 
 void TestMetaQuerySql::translations()
