@@ -49,6 +49,19 @@ QString quoted(const QString &text)
     return QLatin1Char('\'') + body + QLatin1Char('\'');
 }
 
+// DELETE and UPDATE have no join list of their own. A condition that
+// follows links is therefore put into a sub-query over the same table,
+// which carries the joins; its own alias shadows the statement's.
+QString conditionWithJoins(const QString &condition, const QString &joins, const QuerySourceItem &target)
+{
+    if (joins.trimmed().isEmpty() || !target.table)
+        return condition;
+    const QString id = target.sqlName + QLatin1Char('.') + target.table->idField;
+    return id + QStringLiteral(" IN (SELECT ") + id + QStringLiteral(" FROM ") + target.table->nameSchema
+           + QLatin1Char('.') + target.table->nameShort + QStringLiteral(" AS ") + target.sqlName + QLatin1Char(' ')
+           + joins + QStringLiteral("\nWHERE") + condition + QLatin1Char(')');
+}
+
 bool isLoneStar(const QueryExpression &e)
 {
     return e.elements.size() == 1 && e.elements.first().kind == "oper"
@@ -136,8 +149,10 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
     if (from.isEmpty())
         return ErrorCode(21);
     QString e;
-    QString unusedJoins;
-    r = getWhereText(node->where, node, privilegMode, e, unusedJoins);
+    QString joins;
+    r = getWhereText(node->where, node, privilegMode, e, joins);
+    if (r.code == 0)
+        e = conditionWithJoins(e, joins, node->sources.first());
     if (!e.isEmpty())
         w = w.isEmpty() ? e : w + QStringLiteral("\n AND ") + e;
     if (r.code != 0)
@@ -1255,10 +1270,12 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     if (r.failed())
         return r;
     QString w;
-    QString unusedJoins;
-    r = getWhereText(node->where, node, privilegMode, w, unusedJoins);
+    QString joins;
+    r = getWhereText(node->where, node, privilegMode, w, joins);
     if (r.code != 0)
         return r;
+    if (node->sources.size() == 1)
+        w = conditionWithJoins(w, joins, node->sources.first());
     QStringList assignments;
     r = getSetList(assignments, node);
     if (r.code != 0)

@@ -110,6 +110,12 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("delete of part rows follows the owner's rights")
         << QStringLiteral("DELETE FROM СтрокиЗаказа WHERE Количество > 10") << true << true << QString()
         << QStringLiteral("SELECT link, qty FROM s_content.order_lines ORDER BY id") << QStringLiteral("1|3;2|50");
+    QTest::newRow("delete through a link")
+        << QStringLiteral("DELETE FROM СтрокиЗаказа WHERE Ссылка.Номер = 'B-2'") << true << false << QString()
+        << QStringLiteral("SELECT link, qty FROM s_content.order_lines ORDER BY id") << QStringLiteral("1|3;1|100");
+    QTest::newRow("update through a link")
+        << QStringLiteral("UPDATE Товары SET Цена = 2 WHERE Поставщик.ИНН = '7800'") << true << true << QString()
+        << QStringLiteral("SELECT id, price FROM s_content.goods ORDER BY id") << QStringLiteral("1|0;2|10;3|2");
     QTest::newRow("update with from")
         << QStringLiteral("UPDATE Товары t SET Цена = 1 FROM Контрагенты c WHERE t.Поставщик = c.Код AND c.ИНН = '7800' "
                           "RETURNING t.Код")

@@ -550,6 +550,22 @@ FROM
 s_content.goods AS goods0  
 ORDER BY
  3)sql");
+    QTest::newRow("deleteThroughLink") << QStringLiteral(R"mq(DELETE FROM СтрокиЗаказа WHERE Ссылка.Номер = 'B-2')mq") << true << false << false
+        << QStringLiteral(R"sql(DELETE FROM s_content.order_lines AS order_lines0
+WHERE
+order_lines0.id IN (SELECT order_lines0.id FROM s_content.order_lines AS order_lines0  
+LEFT JOIN s_content.orders AS joinlink1
+ON joinlink1.id=order_lines0.link 
+WHERE joinlink1.num = 'B-2'))sql");
+    QTest::newRow("updateThroughLink") << QStringLiteral(R"mq(UPDATE Товары SET Цена = 2 WHERE Поставщик.ИНН = '7800')mq") << true << false << true
+        << QStringLiteral(R"sql(UPDATE s_content.goods AS goods0
+SET price= 2 
+WHERE
+(goods0.id IN (SELECT goods0.id FROM s_content.goods AS goods0  
+LEFT JOIN s_content.partners AS joinsupplier_id2
+ON joinsupplier_id2.id=goods0.supplier_id 
+WHERE joinsupplier_id2.inn = '7800'))
+AND TRUE)sql");
 }
 
 void TestMetaQuerySql::translations()
