@@ -155,3 +155,78 @@ inline constexpr char numeralResourcePath[] = ":/scripts/numeral.js";
 
 } // namespace zv
 // ---- end of zvscript ----------------------------------------------------------
+
+// ---- zvdata -------------------------------------------------------------------
+namespace zv {
+
+// Class version of the data units kept in the persistent cache table.
+inline constexpr char dataUnitsCacheVersion[] = "QT.dataunit.1.0";
+
+// Tables of the data storage's models directory.
+inline constexpr char fieldEditTypesFileName[] = "fieldedittypes.xml";
+inline constexpr char operatorsFileName[] = "operators.xml";
+inline constexpr char additionalOperatorsFileName[] = "additional_operators.xml";
+inline constexpr char fieldEditTypesOperatorsFileName[] = "fieldedittypes_operators.xml";
+
+// Alias of the fallback filter operator.
+inline constexpr char arbitraryOperatorAlias[] = "arbitrary";
+
+// Display text of a link whose record the user may not read.
+inline constexpr char noRightsFieldView[] = "NoRightsFieldView";
+
+// Name of the field that carries a custom filter.
+inline constexpr char customFilterFieldName[] = "customFilterFieldName";
+
+// Field properties: editor settings, number format, access, the property
+// text, and the filter map of a filter field with its two flags.
+inline constexpr char fieldPropertyEditorSettings[] = "ve";
+inline constexpr char fieldPropertyNumberFormat[] = "vf";
+inline constexpr char fieldPropertyAccessible[] = "acc";
+inline constexpr char fieldPropertyText[] = "ps";
+inline constexpr char fieldPropertyFilter[] = "f";
+inline constexpr char fieldPropertyFilterEditable[] = "e";
+inline constexpr char fieldPropertyFilterPrefilled[] = "p";
+
+// Number format mode that formats without the numeral script.
+inline constexpr char ownNumberFormatMode[] = "Без Numeral.js";
+
+} // namespace zv
+// ---- end of zvdata ------------------------------------------------------------
+
+// ---- zvmetabase ---------------------------------------------------------------
+namespace zv {
+
+// The script module of the object helper and its object name.
+inline constexpr char objectHelperModuleName[] = "objectHelper";
+inline constexpr char objectHelperObjectName[] = "ObjectHelper";
+
+// Class version of the per-object entries kept in the persistent cache table.
+inline constexpr char objectCacheVersion[] = "QT.object.1.0";
+
+// Object-unit files of the models directory: every program, the desktop
+// program, the mail and task service hosts.
+inline constexpr char platformObjectUnits[] = "platform_objects";
+inline constexpr char dbViewerObjectUnits[] = "dbviewer_objects";
+inline constexpr char dbMailDaemonObjectUnits[] = "dbmaildaemon_objects";
+
+// The meta schema the object helper reads by default.
+inline constexpr char defaultMetaSchema[] = "s_content_meta";
+
+// Object purposes and ObjectInfo properties that several libraries test.
+inline constexpr char rootPurpose[] = "root";
+inline constexpr char userDataUnitPurpose[] = "user_data_unit";
+inline constexpr char userDataUnitPropertiesKey[] = "userDataUnitProperties";
+inline constexpr char objectUuidProperty[] = "uuid";
+// Set on the objects of data units read from the data storage files.
+inline constexpr char dataUnitFromFilesProperty[] = "fmd";
+
+// Keys of the whole metadata cache map handed to an application client.
+inline constexpr char cacheMapTypes[] = "tc";
+inline constexpr char cacheMapTypesByAlias[] = "tca";
+inline constexpr char cacheMapFieldTypes[] = "ftc";
+inline constexpr char cacheMapFieldTypesByAlias[] = "ftca";
+inline constexpr char cacheMapSubscriptions[] = "sc";
+inline constexpr char cacheMapObjects[] = "oc";
+
+} // namespace zv
+// ---- end of zvmetabase --------------------------------------------------------

@@ -1,0 +1,670 @@
+// Value conversions of FieldInfo: literal, bind, display and database
+// forms, and the reading of dates, times, numbers and booleans from text.
+
+#include "fieldinfo.h"
+
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "zvconstants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace {
+
+const QString dbDateFormat = QStringLiteral("yyyy.MM.dd");
+const QString dbTimeFormat = QStringLiteral("hh:mm:ss");
+const QString dbDateTimeFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss");
+const QString showDateFormat = QStringLiteral("dd.MM.yyyy");
+const QString showTimeFormat = QStringLiteral("hh:mm:ss");
+const QString showDateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
+const QString ownNumberMode = QString::fromUtf8(zv::ownNumberFormatMode);
+const QString defaultNumeralFormat = QStringLiteral("0,0.[00000000]");
+
+SystemUtils *utils()
+{
+    if (!systemUtils)
+        new SystemUtils();
+    return systemUtils;
+}
+
+// Number formatting goes through the numeral script of the script helper;
+// the helper hands the value and the format to the script as call
+// arguments, so no text typed by a user becomes script source.
+ScriptHelper *numeralHelper()
+{
+    if (!scriptHelper)
+        createScriptHelper();
+    return scriptHelper;
+}
+
+QString numeralFormat(const QString &numberText, const QString &format)
+{
+    return numeralHelper()->numeralFormat(numberText, format);
+}
+
+QString numeralUnformat(const QString &text)
+{
+    return numeralHelper()->numeralUnformat(text);
+}
+
+enum class ValueKind { Date, Time, DateTime, PassThrough };
+
+bool isDateEditType(const QString &editType)
+{
+    return editType == QLatin1String("timestamp") || editType == QLatin1String("date")
+           || editType == QLatin1String("time");
+}
+
+bool isNumericEditType(const QString &editType)
+{
+    return editType == QLatin1String("rub") || editType == QLatin1String("integer")
+           || editType == QLatin1String("float");
+}
+
+bool isDateVariant(const QVariant &value)
+{
+    const int type = int(value.type());
+    return type == QVariant::Date || type == QVariant::Time || type == QVariant::DateTime;
+}
+
+ValueKind kindOfEditType(const QString &editType)
+{
+    if (editType == QLatin1String("timestamp"))
+        return ValueKind::DateTime;
+    if (editType == QLatin1String("date"))
+        return ValueKind::Date;
+    return ValueKind::Time;
+}
+
+ValueKind kindOfVariantType(int type)
+{
+    switch (type) {
+    case QVariant::Date:
+        return ValueKind::Date;
+    case QVariant::Time:
+        return ValueKind::Time;
+    case QVariant::DateTime:
+        return ValueKind::DateTime;
+    default:
+        return ValueKind::PassThrough;
+    }
+}
+
+// The editor settings of date and time fields ("ve" as a JSON object).
+QVariantMap dateSettings(const FieldInfo &field)
+{
+    const QString text = field.properties.value(QStringLiteral("ve")).toString();
+    if (text.isEmpty())
+        return QVariantMap();
+    return utils()->variantMapFromJson(text);
+}
+
+ValueKind applySettingsType(ValueKind kind, const QVariantMap &settings)
+{
+    const QString typeName = settings.value(QStringLiteral("type")).toString();
+    if (typeName.isEmpty())
+        return kind;
+    return kindOfVariantType(int(QVariant::nameToType(typeName.toLatin1().constData())));
+}
+
+QString settingsFormat(const QVariantMap &settings, const QString &key, ValueKind kind, bool forShow)
+{
+    const QString format = settings.value(key).toString();
+    if (!format.isEmpty())
+        return format;
+    switch (kind) {
+    case ValueKind::Date:
+        return forShow ? showDateFormat : dbDateFormat;
+    case ValueKind::Time:
+        return forShow ? showTimeFormat : dbTimeFormat;
+    default:
+        return forShow ? showDateTimeFormat : dbDateTimeFormat;
+    }
+}
+
+// The text of a date, time or date-time in a format; a value that is no
+// valid one of its kind gives its own text through ok = false.
+QString formatDateValue(const QVariant &value, ValueKind kind, const QString &format, bool *ok)
+{
+    *ok = true;
+    switch (kind) {
+    case ValueKind::Date: {
+        const QDate date = value.toDate();
+        if (date.isValid())
+            return date.toString(format);
+        break;
+    }
+    case ValueKind::Time: {
+        const QTime time = value.toTime();
+        if (!time.isNull())
+            return time.toString(format);
+        break;
+    }
+    case ValueKind::DateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        if (!dateTime.isNull())
+            return dateTime.toString(format);
+        break;
+    }
+    case ValueKind::PassThrough:
+        break;
+    }
+    *ok = false;
+    return value.toString();
+}
+
+// The items of a list field's settings: "key#caption;key#caption".
+QString listCaption(const QString &items, const QString &key)
+{
+    if (items.trimmed().isEmpty())
+        return key;
+    const QStringList entries = items.split(QLatin1Char(';'));
+    for (const QString &entry : entries) {
+        if (entry.contains(QLatin1Char('#')) && entry.section(QLatin1Char('#'), 0, 0) == key)
+            return entry.section(QLatin1Char('#'), 1, 1);
+    }
+    return key;
+}
+
+bool isBoolWord(const QString &text)
+{
+    const QString lower = text.trimmed().toLower();
+    return lower == QLatin1String("true") || lower == QLatin1String("false");
+}
+
+// Splits the number format text into its mode and its format.
+void splitNumberFormat(const QString &numberFormat, QString &mode, QString &format)
+{
+    mode = numberFormat.section(QLatin1Char('#'), 0, 0);
+    format = numberFormat.contains(QLatin1Char('#')) ? numberFormat.section(QLatin1Char('#'), 1, 1) : numberFormat;
+}
+
+QString groupDigits(const QString &integerPart)
+{
+    QString sign;
+    QString digits = integerPart;
+    if (digits.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        digits.remove(0, 1);
+    }
+    QString grouped;
+    int count = 0;
+    for (int i = digits.size() - 1; i >= 0; --i) {
+        if (count > 0 && count % 3 == 0)
+            grouped.prepend(QLatin1Char(' '));
+        grouped.prepend(digits.at(i));
+        ++count;
+    }
+    return sign + grouped;
+}
+
+struct MonthEntry
+{
+    QString replacement;
+    QStringList variants;
+};
+
+// Tried in the order of the replacement texts, as QString orders them.
+const QList<MonthEntry> &monthEntries()
+{
+    static const QList<MonthEntry> entries = [] {
+        QList<MonthEntry> list = {
+            {QStringLiteral("Январь"), {QStringLiteral("января"), QStringLiteral("январь"), QStringLiteral("янв")}},
+            {QStringLiteral("Февраль"),
+             {QStringLiteral("февраля"), QStringLiteral("февраль"), QStringLiteral("фев")}},
+            {QStringLiteral("Март"), {QStringLiteral("марта"), QStringLiteral("март"), QStringLiteral("мар")}},
+            {QStringLiteral("Апрель"), {QStringLiteral("апреля"), QStringLiteral("апрель"), QStringLiteral("апр")}},
+            {QStringLiteral("Май"), {QStringLiteral("май"), QStringLiteral("мая")}},
+            {QStringLiteral("Июнь"), {QStringLiteral("июня"), QStringLiteral("июнь"), QStringLiteral("июн")}},
+            {QStringLiteral("Июль"), {QStringLiteral("июля"), QStringLiteral("июль"), QStringLiteral("июл")}},
+            {QStringLiteral("Август"),
+             {QStringLiteral("августа"), QStringLiteral("август"), QStringLiteral("авг")}},
+            {QStringLiteral("Сентябрь"),
+             {QStringLiteral("сентября"), QStringLiteral("сентябрь"), QStringLiteral("сен")}},
+            {QStringLiteral("Октябрь"),
+             {QStringLiteral("октября"), QStringLiteral("октябрь"), QStringLiteral("окт")}},
+            {QStringLiteral("Ноябрь"), {QStringLiteral("ноября"), QStringLiteral("ноябрь"), QStringLiteral("ноя")}},
+            {QStringLiteral("Декабрь"),
+             {QStringLiteral("декабря"), QStringLiteral("декабрь"), QStringLiteral("дек")}},
+        };
+        std::sort(list.begin(), list.end(),
+                  [](const MonthEntry &a, const MonthEntry &b) { return a.replacement < b.replacement; });
+        return list;
+    }();
+    return entries;
+}
+
+} // namespace
+
+// ---- literal form -------------------------------------------------------------------------------
+
+bool FieldInfo::isNumberText(const QString &text)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(number);
+}
+
+QString FieldInfo::quotedLiteral(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QStringLiteral("'%1'").arg(doubled);
+}
+
+QString FieldInfo::convertFieldValueForDb(const QVariant &value, const FieldInfo &field, bool &quoted)
+{
+    const QString &editType = field.fieldType.editType;
+    QString text;
+    // A value that is data but would stand bare where a number is expected
+    // is written as a quoted literal whatever the caller asked for, so that
+    // no text can change the condition it is written into.
+    bool mustQuote = false;
+    if (isDateEditType(editType)) {
+        const QVariantMap settings = dateSettings(field);
+        ValueKind kind = isDateVariant(value) ? kindOfVariantType(int(value.type())) : kindOfEditType(editType);
+        kind = applySettingsType(kind, settings);
+        bool ok = false;
+        text = kind == ValueKind::PassThrough
+                   ? value.toString()
+                   : formatDateValue(value, kind, settingsFormat(settings, QStringLiteral("dbformat"), kind, false),
+                                     &ok);
+    } else if (isNumericEditType(editType) || isLinkedType(editType)) {
+        if (value.isNull()) {
+            text = QStringLiteral("0");
+        } else {
+            text = value.toString();
+            bool ok = false;
+            if (isLinkedType(editType)) {
+                text.trimmed().toULongLong(&ok);
+            } else {
+                ok = isNumberText(text);
+            }
+            if (ok)
+                text = text.trimmed();
+            else
+                mustQuote = true;
+        }
+    } else if (editType == QLatin1String("bool")) {
+        if (value.isNull()) {
+            text = QStringLiteral("false");
+        } else {
+            text = value.toString();
+            if (isBoolWord(text) || isNumberText(text))
+                text = text.trimmed();
+            else
+                mustQuote = true;
+        }
+    } else if (editType == QLatin1String("json")) {
+        text = value.toString();
+        if (value.isNull() || text.isEmpty())
+            text = QStringLiteral("{}");
+    } else {
+        text = value.toString();
+    }
+    if (quoted || mustQuote)
+        return quotedLiteral(text);
+    return text;
+}
+
+QString FieldInfo::convertFieldValueForDb(const QVariant &value, const ::FieldType &type,
+                                          const QString &fieldMetaAlias, bool &quoted)
+{
+    FieldInfo field{QString(), QVariant(), QString(), QString()};
+    field.fieldMetaAlias = fieldMetaAlias;
+    field.fieldType = type;
+    return convertFieldValueForDb(value, field, quoted);
+}
+
+// ---- bind form ----------------------------------------------------------------------------------
+
+QVariant FieldInfo::convertFieldValueForBind(const QVariant &value, const FieldInfo &field,
+                                             const QString &typeOverride)
+{
+    QString editType = field.fieldType.editType;
+    if (editType == QLatin1String("complex") && !typeOverride.isEmpty())
+        editType = typeOverride;
+
+    if (isDateVariant(value) || (isDateEditType(editType) && value.toString() != QLatin1String("now"))) {
+        const QVariantMap settings = dateSettings(field);
+        ValueKind kind = isDateVariant(value) ? kindOfVariantType(int(value.type())) : kindOfEditType(editType);
+        kind = applySettingsType(kind, settings);
+        if (kind == ValueKind::PassThrough)
+            return value.isNull() ? QVariant() : value;
+        bool ok = false;
+        const QString text =
+            formatDateValue(value, kind, settingsFormat(settings, QStringLiteral("dbformat"), kind, false), &ok);
+        return ok ? QVariant(text) : QVariant();
+    }
+    if (isLinkedType(editType)) {
+        const quint64 id = value.toULongLong();
+        return id != 0 ? QVariant::fromValue<quint64>(id) : QVariant();
+    }
+    if (editType == QLatin1String("bool"))
+        return QVariant(value.toBool());
+    if (isNumericEditType(editType) || editType == QLatin1String("editablelist"))
+        return value;
+    if (editType == QLatin1String("json")) {
+        if (!value.isNull() && !value.toString().isEmpty())
+            return value;
+        return QVariant(QStringLiteral("{}"));
+    }
+    if (value.isNull())
+        return QVariant(QStringLiteral(""));
+    return value;
+}
+
+// ---- display form -------------------------------------------------------------------------------
+
+QString FieldInfo::convertFieldValueForShow(const FieldInfo &field)
+{
+    return convertFieldValueForShow(field.currentValue, QVariant(field.currentView), QVariant(field.currentType),
+                                    field);
+}
+
+QString FieldInfo::convertFieldValueForShow(const QVariant &value, const QVariant &view, const QVariant &valueType,
+                                            const FieldInfo &field)
+{
+    Q_UNUSED(valueType);
+    const QString &editType = field.fieldType.editType;
+    if (isDateEditType(editType)) {
+        const QVariantMap settings = dateSettings(field);
+        const ValueKind kind = applySettingsType(kindOfEditType(editType), settings);
+        if (kind == ValueKind::PassThrough)
+            return value.toString();
+        bool ok = false;
+        return formatDateValue(value, kind, settingsFormat(settings, QStringLiteral("format"), kind, true), &ok);
+    }
+    if (isNumericEditType(editType))
+        return getFloatText(value, field.properties.value(QStringLiteral("vf")).toString());
+    if (isLinkedType(editType)) {
+        if (value.toULongLong() != 0 && view.isNull())
+            return QString::fromUtf8(zv::noRightsFieldView);
+        return view.toString();
+    }
+    const QString items = field.properties.value(QStringLiteral("ve")).toString();
+    if (editType == QLatin1String("list"))
+        return listCaption(items, value.toString());
+    if (editType == QLatin1String("editablelist"))
+        return listCaption(items.section(QLatin1Char('|'), 0, 0), value.toString());
+    if (editType == QLatin1String("string"))
+        return view.toString();
+    if (editType == QLatin1String("html") || editType == QLatin1String("formatted_text")
+        || editType == QLatin1String("scripteditor") || editType == QLatin1String("bightml"))
+        return getPlainText(value.toString());
+    if (editType == QLatin1String("bool"))
+        return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    if (editType == QLatin1String("image") || editType == QLatin1String("imageplus"))
+        return QStringLiteral("Картинка");
+    if (editType == QLatin1String("label") || editType == QLatin1String("bannedforeditcelllabel"))
+        return view.toString();
+    return value.toString();
+}
+
+// ---- typed values from display and database text ------------------------------------------------
+
+QVariant FieldInfo::convertFieldValueFromShow(const QString &text, const ::FieldType &type,
+                                              const QString &fieldMetaAlias)
+{
+    Q_UNUSED(fieldMetaAlias);
+    const QString trimmed = text.trimmed();
+    const QString &editType = type.editType;
+    if (isNumericEditType(editType))
+        return getFloatFromText(trimmed, QString());
+    if (isLinkedType(editType)) {
+        const quint64 id = trimmed.toULongLong();
+        return id != 0 ? QVariant::fromValue<quint64>(id) : QVariant();
+    }
+    if (editType == QLatin1String("timestamp"))
+        return getDateTimeFromString(trimmed);
+    if (editType == QLatin1String("date"))
+        return getDateFromString(trimmed);
+    if (editType == QLatin1String("time"))
+        return getTimeFromString(trimmed);
+    if (editType == QLatin1String("bool"))
+        return getBoolFromText(trimmed);
+    return QVariant(trimmed);
+}
+
+QVariant FieldInfo::convertFieldValueFromDb(const QString &text, const FieldInfo &field, QString &castType)
+{
+    QString prepared = text.trimmed();
+    const int castAt = prepared.indexOf(QLatin1String("::"));
+    if (castAt >= 0) {
+        castType = prepared.mid(castAt + 2).section(QLatin1String("::"), 0, 0);
+        prepared = prepared.left(castAt);
+    }
+    const bool leading = prepared.startsWith(QLatin1Char('\''));
+    if (leading)
+        prepared.remove(0, 1);
+    const bool trailing = prepared.endsWith(QLatin1Char('\''));
+    if (trailing)
+        prepared.chop(1);
+    // A text enclosed in quotes is a literal, whose quotes inside are
+    // doubled; reading it gives the value the literal was written from.
+    if (leading && trailing)
+        prepared.replace(QLatin1String("''"), QLatin1String("'"));
+
+    const QString &editType = field.fieldType.editType;
+    if (isDateEditType(editType)) {
+        if (prepared.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0)
+            return QVariant(prepared);
+        if (editType == QLatin1String("timestamp"))
+            return QVariant(QDateTime::fromString(prepared, dbDateTimeFormat));
+        if (editType == QLatin1String("date"))
+            return QVariant(QDate::fromString(prepared, dbDateFormat));
+        return QVariant(QTime::fromString(prepared, dbTimeFormat));
+    }
+    if (editType == QLatin1String("rub") || editType == QLatin1String("float"))
+        return QVariant(prepared.toDouble());
+    if (editType == QLatin1String("integer")) {
+        bool ok = false;
+        const int number = prepared.toInt(&ok);
+        if (ok)
+            return QVariant(number);
+        // Integers beyond 32 bits keep their value rather than turning into 0.
+        const qlonglong wide = prepared.toLongLong(&ok);
+        return ok ? QVariant(wide) : QVariant(0);
+    }
+    if (editType == QLatin1String("link") && prepared.startsWith(QLatin1Char(';')))
+        return QVariant(prepared);
+    if (isLinkedType(editType)) {
+        const quint64 id = prepared.toULongLong();
+        return id != 0 ? QVariant::fromValue<quint64>(id) : QVariant();
+    }
+    if (editType == QLatin1String("bool"))
+        return getBoolFromText(prepared);
+    return QVariant(prepared);
+}
+
+QVariant FieldInfo::convertFieldValueFromDb(const QString &text, const ::FieldType &type,
+                                            const QString &fieldMetaAlias, QString &castType)
+{
+    FieldInfo field{QString(), QVariant(), QString(), QString()};
+    field.fieldMetaAlias = fieldMetaAlias;
+    field.fieldType = type;
+    return convertFieldValueFromDb(text, field, castType);
+}
+
+// ---- text helpers -------------------------------------------------------------------------------
+
+void FieldInfo::replaceForbiddenDBExpressions(QString &text, const QMap<QString, QString> &rules)
+{
+    for (auto it = rules.constBegin(); it != rules.constEnd(); ++it)
+        text.replace(it.key(), it.value());
+    const QMap<QString, QString> defaults = getDefaultExpressionRules();
+    for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+        text.replace(it.key(), it.value());
+}
+
+QString FieldInfo::getPlainText(const QString &html)
+{
+    QXmlStreamReader reader(html);
+    QString result;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.hasError())
+            break;
+        if (reader.isCharacters())
+            result += reader.text();
+    }
+    return result;
+}
+
+// ---- dates and times ----------------------------------------------------------------------------
+
+QStringList FieldInfo::getDateFormats()
+{
+    static const QStringList formats = {
+        QStringLiteral("dd MM yyyy"),   QStringLiteral("d MM yyyy"),    QStringLiteral("dd M yy"),
+        QStringLiteral("d M yyyy"),     QStringLiteral("d MM yy"),      QStringLiteral("d M yy"),
+        QStringLiteral("yyyy MM dd"),   QStringLiteral("yy MM dd"),     QStringLiteral("yyyy M dd"),
+        QStringLiteral("yyyy MM d"),    QStringLiteral("yy M dd"),      QStringLiteral("yyyy M d"),
+        QStringLiteral("yy MM d"),      QStringLiteral("yy M d"),       QStringLiteral("dd MMM yyyy"),
+        QStringLiteral("d MMM yyyy"),   QStringLiteral("dd MMM yy"),    QStringLiteral("d MMM yy"),
+        QStringLiteral("yyyy MMM dd"),  QStringLiteral("yy MMM dd"),    QStringLiteral("yyyy MMM d"),
+        QStringLiteral("yy MMM d"),     QStringLiteral("yyyy MMMM dd"), QStringLiteral("yy MMMM dd"),
+        QStringLiteral("yyyy MMMM d"),  QStringLiteral("yy MMMM d"),    QStringLiteral("dd MMMM yyyy"),
+        QStringLiteral("d MMMM yyyy"),  QStringLiteral("dd MMMM yy"),   QStringLiteral("d MMMM yy")};
+    return formats;
+}
+
+QStringList FieldInfo::getTimeFormats()
+{
+    static const QStringList formats = {
+        QStringLiteral("hh mm ss"), QStringLiteral("h mm ss"), QStringLiteral("hh m ss"), QStringLiteral("hh mm s"),
+        QStringLiteral("h m ss"),   QStringLiteral("hh m s"),  QStringLiteral("h mm s"),  QStringLiteral("h m s"),
+        QStringLiteral("hh mm"),    QStringLiteral("h mm"),    QStringLiteral("hh m"),    QStringLiteral("h m")};
+    return formats;
+}
+
+QStringList FieldInfo::getDateTimeFormats()
+{
+    static const QStringList formats = [] {
+        QStringList list;
+        const QStringList times = getTimeFormats();
+        for (const QString &date : getDateFormats()) {
+            for (const QString &time : times)
+                list.append(date + QLatin1Char(' ') + time);
+        }
+        return list;
+    }();
+    return formats;
+}
+
+QVariant FieldInfo::getDateFromString(const QString &text)
+{
+    const QString normalised = getDateTimeStandardValue(text);
+    for (const QString &format : getDateFormats()) {
+        const QDateTime dateTime = QDateTime::fromString(normalised, format);
+        if (dateTime.isValid())
+            return QVariant(dateTime);
+    }
+    return QVariant(QDateTime());
+}
+
+QVariant FieldInfo::getDateTimeFromString(const QString &text)
+{
+    const QString normalised = getDateTimeStandardValue(text);
+    for (const QString &format : getDateTimeFormats()) {
+        const QDateTime dateTime = QDateTime::fromString(normalised, format);
+        if (dateTime.isValid())
+            return QVariant(dateTime);
+    }
+    return QVariant(QDateTime());
+}
+
+QVariant FieldInfo::getTimeFromString(const QString &text)
+{
+    const QString normalised = replaceDelimiterFromDateTimeValue(text);
+    for (const QString &format : getTimeFormats()) {
+        const QTime time = QTime::fromString(normalised, format);
+        if (time.isValid())
+            return QVariant(time);
+    }
+    return QVariant(QTime());
+}
+
+QString FieldInfo::replaceDelimiterFromDateTimeValue(const QString &text)
+{
+    QString result = text;
+    for (const QChar delimiter : {QLatin1Char('.'), QLatin1Char('/'), QLatin1Char('-'), QLatin1Char(':'),
+                                  QLatin1Char('_')})
+        result.replace(delimiter, QLatin1Char(' '));
+    result.replace(QLatin1String("  "), QLatin1String(" "));
+    return result.trimmed();
+}
+
+QString FieldInfo::getDateTimeStandardValue(const QString &text)
+{
+    const QString normalised = replaceDelimiterFromDateTimeValue(text).toLower();
+    for (const MonthEntry &entry : monthEntries()) {
+        for (const QString &variant : entry.variants) {
+            if (normalised.contains(variant)) {
+                QString result = normalised;
+                result.replace(variant, entry.replacement);
+                return result;
+            }
+        }
+    }
+    return normalised;
+}
+
+// ---- numbers and booleans -----------------------------------------------------------------------
+
+QString FieldInfo::getFloatText(const QVariant &value, const QString &numberFormat)
+{
+    QString number = value.toString();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    QString mode;
+    QString format;
+    splitNumberFormat(numberFormat, mode, format);
+    if (mode != ownNumberMode)
+        return numeralFormat(number, format.isEmpty() ? defaultNumeralFormat : format);
+
+    QString integerPart = number.section(QLatin1Char('.'), 0, 0);
+    if (integerPart.isEmpty())
+        integerPart = QStringLiteral("0");
+    QString fraction = number.section(QLatin1Char('.'), 1, 1);
+    if (!format.isEmpty()) {
+        const int decimals = format.section(QLatin1Char('.'), 1, 1).size();
+        fraction = fraction.leftJustified(decimals, QLatin1Char('0'), true);
+    }
+    const bool separator = !fraction.isEmpty()
+                           && (number.contains(QLatin1Char('.')) || format.contains(QLatin1Char('.')));
+    return groupDigits(integerPart) + (separator ? QStringLiteral(".") : QString()) + fraction;
+}
+
+QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberFormat)
+{
+    QString number = text;
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    QString mode;
+    QString format;
+    splitNumberFormat(numberFormat, mode, format);
+    if (mode == ownNumberMode) {
+        number.remove(QLatin1Char(' '));
+        if (number.contains(QLatin1Char('.'))) {
+            while (number.endsWith(QLatin1Char('0')))
+                number.chop(1);
+            if (number.endsWith(QLatin1Char('.')))
+                number.chop(1);
+        }
+        return QVariant(number.isEmpty() ? QStringLiteral("0") : number);
+    }
+    const QString parsed = numeralUnformat(number);
+    return QVariant(parsed == QLatin1String("null") ? QStringLiteral("0") : parsed);
+}
+
+QVariant FieldInfo::getBoolFromText(const QString &text)
+{
+    const QString lower = text.toLower();
+    return QVariant(lower == QStringLiteral("да") || lower == QLatin1String("true") || lower == QLatin1String("yes")
+                    || text == QLatin1String("1") || lower == QLatin1String("+") || lower == QStringLiteral("д")
+                    || lower == QLatin1String("y"));
+}

@@ -1,0 +1,533 @@
+#include "fieldinfo.h"
+
+#include "scripthelper.h"
+#include "systemutils.h"
+
+#include <QtTest>
+
+// Conversions of a field's value between its literal, bind, display and
+// database forms, and the reading of dates, times, numbers and booleans.
+class TestFieldValues : public QObject
+{
+    Q_OBJECT
+
+private:
+    static FieldInfo field(const QString &editType, const QString &ve = QString(), const QString &vf = QString())
+    {
+        FieldInfo result(QStringLiteral("f"));
+        result.fieldType = FieldType(editType);
+        if (!ve.isEmpty())
+            result.properties.insert(QStringLiteral("ve"), ve);
+        if (!vf.isEmpty())
+            result.properties.insert(QStringLiteral("vf"), vf);
+        return result;
+    }
+
+    // Whether a text is exactly one single-quoted literal: a value can end
+    // its literal only by leaving a quote that is not doubled.
+    static bool isOneLiteral(const QString &text)
+    {
+        if (text.size() < 2 || !text.startsWith(QLatin1Char('\'')) || !text.endsWith(QLatin1Char('\'')))
+            return false;
+        QString inner = text.mid(1, text.size() - 2);
+        inner.remove(QLatin1String("''"));
+        return !inner.contains(QLatin1Char('\''));
+    }
+
+    static const QString dateSettings()
+    {
+        return QStringLiteral("{\"dbformat\": \"dd/MM/yyyy\", \"format\": \"dd-MM-yyyy\"}");
+    }
+
+    const QDate lastDay{2020, 12, 31};
+    const QTime quarterPast{10, 15};
+    const QDateTime lastEvening{QDate(2020, 12, 31), QTime(10, 15)};
+
+private slots:
+    void initTestCase()
+    {
+        new SystemUtils(this);
+        createScriptHelper();
+        scriptHelper->init();
+    }
+
+    void literalForm_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("quoted");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("integer null") << "integer" << "" << QVariant() << false << "0";
+        QTest::newRow("integer null quoted") << "integer" << "" << QVariant() << true << "'0'";
+        QTest::newRow("integer") << "integer" << "" << QVariant(42) << false << "42";
+        QTest::newRow("float text") << "float" << "" << QVariant("-1.5e3") << false << "-1.5e3";
+        QTest::newRow("rub null") << "rub" << "" << QVariant() << false << "0";
+        QTest::newRow("link") << "link" << "" << QVariant::fromValue<quint64>(15) << false << "15";
+        QTest::newRow("file null") << "file" << "" << QVariant() << false << "0";
+        QTest::newRow("bool null") << "bool" << "" << QVariant() << false << "false";
+        QTest::newRow("bool true") << "bool" << "" << QVariant(true) << false << "true";
+        QTest::newRow("json null") << "json" << "" << QVariant() << false << "{}";
+        QTest::newRow("json empty quoted") << "json" << "" << QVariant("") << true << "'{}'";
+        QTest::newRow("json with quote") << "json" << "" << QVariant("{\"a\":\"b'c\"}") << true
+                                         << "'{\"a\":\"b''c\"}'";
+        QTest::newRow("string quoted") << "string" << "" << QVariant("O'Brien") << true << "'O''Brien'";
+        QTest::newRow("string unquoted") << "string" << "" << QVariant("O'Brien") << false << "O'Brien";
+        QTest::newRow("string null quoted") << "string" << "" << QVariant() << true << "''";
+        QTest::newRow("html") << "html" << "" << QVariant("<b>x</b>") << false << "<b>x</b>";
+        QTest::newRow("query") << "query" << "" << QVariant("ВЫБРАТЬ 1") << false << "ВЫБРАТЬ 1";
+        QTest::newRow("password") << "password" << "" << QVariant("p'w") << true << "'p''w'";
+        QTest::newRow("name outside the rules is text") << "someNewType" << "" << QVariant(7) << false << "7";
+        QTest::newRow("edit type compared exactly") << "Integer" << "" << QVariant() << false << "";
+        QTest::newRow("timestamp now") << "timestamp" << "" << QVariant("now") << false << "now";
+        QTest::newRow("timestamp now quoted") << "timestamp" << "" << QVariant("now") << true << "'now'";
+        QTest::newRow("date") << "date" << "" << QVariant(lastDay) << false << "2020.12.31";
+        QTest::newRow("date db format") << "date" << dateSettings() << QVariant(lastDay) << false << "31/12/2020";
+        QTest::newRow("date not a date") << "date" << "" << QVariant("abc") << false << "abc";
+        QTest::newRow("time") << "time" << "" << QVariant(quarterPast) << true << "'10:15:00'";
+        QTest::newRow("timestamp") << "timestamp" << "" << QVariant(lastEvening) << false << "2020.12.31 10:15:00";
+        QTest::newRow("timestamp field, date value") << "timestamp" << "" << QVariant(lastDay) << false
+                                                     << "2020.12.31";
+        QTest::newRow("settings type wins") << "date" << "{\"type\": \"QDateTime\"}" << QVariant(lastDay) << false
+                                            << "2020.12.31 00:00:00";
+        QTest::newRow("settings type pass-through") << "date" << "{\"type\": \"QString\"}" << QVariant("x y")
+                                                    << false << "x y";
+        QTest::newRow("settings not JSON") << "date" << "dd/MM" << QVariant(lastDay) << false << "2020.12.31";
+        QTest::newRow("date value in a string field") << "string" << "" << QVariant(lastDay) << false
+                                                      << "2020-12-31";
+        // Data that is no number never stands bare where a number would.
+        QTest::newRow("integer text") << "integer" << "" << QVariant("0 OR 1=1") << false << "'0 OR 1=1'";
+        QTest::newRow("float nan") << "float" << "" << QVariant("nan") << false << "'nan'";
+        QTest::newRow("link text") << "link" << "" << QVariant("1; DROP TABLE t") << false << "'1; DROP TABLE t'";
+        QTest::newRow("link negative") << "link" << "" << QVariant("-1") << false << "'-1'";
+        QTest::newRow("rub text quoted once") << "rub" << "" << QVariant("1'") << true << "'1'''";
+        QTest::newRow("bool text") << "bool" << "" << QVariant("true) OR (1=1") << false << "'true) OR (1=1'";
+    }
+
+    void literalForm()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, settings);
+        QFETCH(QVariant, value);
+        QFETCH(bool, quoted);
+        QFETCH(QString, expected);
+        QCOMPARE(FieldInfo::convertFieldValueForDb(value, field(editType, settings), quoted), expected);
+        // The overload that takes a type gives the same text (without settings).
+        if (settings.isEmpty())
+            QCOMPARE(FieldInfo::convertFieldValueForDb(value, FieldType(editType), QStringLiteral("f"), quoted),
+                     expected);
+    }
+
+    void noValueEndsALiteral()
+    {
+        const QStringList values = {
+            QStringLiteral("O'Brien"), QStringLiteral("'"), QStringLiteral("''"), QStringLiteral("a\\'; DROP TABLE t; --"),
+            QStringLiteral("x' OR '1'='1"), QStringLiteral("1) OR (1=1"), QStringLiteral("\\"),
+            QStringLiteral("';'"), QStringLiteral("$$; SELECT 1; $$")};
+        const QStringList editTypes = {
+            QStringLiteral("string"), QStringLiteral("integer"), QStringLiteral("float"), QStringLiteral("rub"),
+            QStringLiteral("link"), QStringLiteral("file"), QStringLiteral("bool"), QStringLiteral("json"),
+            QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("timestamp"), QStringLiteral("html"),
+            QStringLiteral("list"), QStringLiteral("query"), QStringLiteral("option"), QStringLiteral("unknown")};
+        const QStringList bareOnly = {QStringLiteral("integer"), QStringLiteral("float"), QStringLiteral("rub"),
+                                      QStringLiteral("link"), QStringLiteral("file"), QStringLiteral("bool")};
+        for (const QString &editType : editTypes) {
+            for (const QString &value : values) {
+                bool quoted = true;
+                const QString literal = FieldInfo::convertFieldValueForDb(value, field(editType), quoted);
+                QVERIFY2(isOneLiteral(literal), qPrintable(editType + QLatin1String(": ") + literal));
+                if (bareOnly.contains(editType)) {
+                    quoted = false;
+                    const QString bare = FieldInfo::convertFieldValueForDb(value, field(editType), quoted);
+                    QVERIFY2(isOneLiteral(bare), qPrintable(editType + QLatin1String(": ") + bare));
+                }
+            }
+        }
+    }
+
+    void bindForm_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("override");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<bool>("isNull");
+
+        QTest::newRow("integer null") << "integer" << "" << QVariant() << "" << QVariant() << true;
+        QTest::newRow("integer") << "integer" << "" << QVariant(5) << "" << QVariant(5) << false;
+        QTest::newRow("editablelist null") << "editablelist" << "" << QVariant() << "" << QVariant() << true;
+        QTest::newRow("string null is empty text") << "string" << "" << QVariant() << "" << QVariant("") << false;
+        QTest::newRow("string keeps quotes") << "string" << "" << QVariant("a'b") << "" << QVariant("a'b") << false;
+        QTest::newRow("date value in a string field") << "string" << "" << QVariant(lastDay) << ""
+                                                      << QVariant("2020.12.31") << false;
+        QTest::newRow("timestamp now") << "timestamp" << "" << QVariant("now") << "" << QVariant("now") << false;
+        QTest::newRow("date not a date") << "date" << "" << QVariant("abc") << "" << QVariant() << true;
+        QTest::newRow("date") << "date" << "" << QVariant(lastDay) << "" << QVariant("2020.12.31") << false;
+        QTest::newRow("date db format") << "date" << dateSettings() << QVariant(lastDay) << ""
+                                        << QVariant("31/12/2020") << false;
+        QTest::newRow("time null") << "time" << "" << QVariant(QTime()) << "" << QVariant() << true;
+        QTest::newRow("timestamp") << "timestamp" << "" << QVariant(lastEvening) << ""
+                                   << QVariant("2020.12.31 10:15:00") << false;
+        QTest::newRow("pass-through kind") << "date" << "{\"type\": \"QString\"}" << QVariant("x") << ""
+                                           << QVariant("x") << false;
+        QTest::newRow("link") << "link" << "" << QVariant("15") << "" << QVariant::fromValue<quint64>(15) << false;
+        QTest::newRow("link 0") << "link" << "" << QVariant(0) << "" << QVariant() << true;
+        QTest::newRow("file text") << "file" << "" << QVariant("abc") << "" << QVariant() << true;
+        QTest::newRow("bool") << "bool" << "" << QVariant("true") << "" << QVariant(true) << false;
+        QTest::newRow("bool null") << "bool" << "" << QVariant() << "" << QVariant(false) << false;
+        QTest::newRow("json null") << "json" << "" << QVariant() << "" << QVariant("{}") << false;
+        QTest::newRow("json") << "json" << "" << QVariant("{\"a\":1}") << "" << QVariant("{\"a\":1}") << false;
+        QTest::newRow("complex with override") << "complex" << "" << QVariant() << "integer" << QVariant() << true;
+        QTest::newRow("complex without override") << "complex" << "" << QVariant() << "" << QVariant("") << false;
+    }
+
+    void bindForm()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, settings);
+        QFETCH(QVariant, value);
+        QFETCH(QString, override);
+        QFETCH(QVariant, expected);
+        QFETCH(bool, isNull);
+        const QVariant bound = FieldInfo::convertFieldValueForBind(value, field(editType, settings), override);
+        QCOMPARE(bound.isNull(), isNull);
+        if (!isNull) {
+            QCOMPARE(bound, expected);
+            QCOMPARE(bound.userType(), expected.userType());
+        }
+    }
+
+    void displayForm_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("numberFormat");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("view");
+        QTest::addColumn<QString>("expected");
+
+        const QVariant noView = QVariant(QString());
+        QTest::newRow("date") << "date" << "" << "" << QVariant(lastDay) << noView << "31.12.2020";
+        QTest::newRow("date format") << "date" << dateSettings() << "" << QVariant(lastDay) << noView << "31-12-2020";
+        QTest::newRow("date text") << "date" << "" << "" << QVariant("abc") << noView << "abc";
+        QTest::newRow("time") << "time" << "" << "" << QVariant(quarterPast) << noView << "10:15:00";
+        QTest::newRow("timestamp") << "timestamp" << "" << "" << QVariant(lastEvening) << noView
+                                   << "31.12.2020 10:15:00";
+        QTest::newRow("integer own format") << "integer" << "" << "Без Numeral.js#0" << QVariant(1234567) << noView
+                                            << "1 234 567";
+        QTest::newRow("float script format") << "float" << "" << "" << QVariant(1234.5) << noView << "1 234.5";
+        QTest::newRow("rub script format") << "rub" << "" << "0,0.00" << QVariant(2.5) << noView << "2.50";
+        QTest::newRow("link without rights") << "link" << "" << "" << QVariant(15) << noView << "NoRightsFieldView";
+        QTest::newRow("link empty view") << "link" << "" << "" << QVariant(15) << QVariant("") << "";
+        QTest::newRow("link 0") << "link" << "" << "" << QVariant(0) << noView << "";
+        QTest::newRow("file with view") << "file" << "" << "" << QVariant(3) << QVariant("a.txt") << "a.txt";
+        QTest::newRow("list") << "list" << "1#Один;2#Два" << "" << QVariant(2) << noView << "Два";
+        QTest::newRow("list no item") << "list" << "1#Один;2#Два" << "" << QVariant(3) << noView << "3";
+        QTest::newRow("list item without #") << "list" << "2;3#Три" << "" << QVariant(2) << noView << "2";
+        QTest::newRow("editablelist") << "editablelist" << "1#Один|2#Два" << "" << QVariant(2) << noView << "2";
+        QTest::newRow("editablelist item") << "editablelist" << "1#Один|2#Два" << "" << QVariant(1) << noView
+                                           << "Один";
+        QTest::newRow("string shows view") << "string" << "" << "" << QVariant("v") << QVariant("shown") << "shown";
+        QTest::newRow("html") << "html" << "" << "" << QVariant("<p>a<b>b</b></p>") << noView << "ab";
+        QTest::newRow("json") << "json" << "" << "" << QVariant("{}") << noView << "{}";
+        QTest::newRow("bool yes") << "bool" << "" << "" << QVariant(true) << noView << "Да";
+        QTest::newRow("bool no") << "bool" << "" << "" << QVariant() << noView << "Нет";
+        QTest::newRow("image") << "imageplus" << "" << "" << QVariant("x") << noView << "Картинка";
+        QTest::newRow("complex") << "complex" << "" << "" << QVariant("c") << QVariant("v") << "c";
+        QTest::newRow("label") << "label" << "" << "" << QVariant("c") << QVariant("v") << "v";
+        QTest::newRow("other") << "url" << "" << "" << QVariant("c") << QVariant("v") << "c";
+    }
+
+    void displayForm()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, settings);
+        QFETCH(QString, numberFormat);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, view);
+        QFETCH(QString, expected);
+        FieldInfo record = field(editType, settings, numberFormat);
+        QCOMPARE(FieldInfo::convertFieldValueForShow(value, view, QVariant(), record), expected);
+        record.currentValue = value;
+        record.currentView = view.toString();
+        QCOMPARE(FieldInfo::convertFieldValueForShow(record), expected);
+    }
+
+    void fromDisplayText_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");
+
+        QTest::newRow("integer through the script") << "integer" << " 1 234,5 " << QVariant("1234.5");
+        QTest::newRow("float no number") << "float" << "abc" << QVariant("0");
+        QTest::newRow("link") << "link" << "15" << QVariant::fromValue<quint64>(15);
+        QTest::newRow("link 0") << "link" << "0" << QVariant();
+        QTest::newRow("date") << "date" << "31.12.2020" << QVariant(QDateTime(lastDay, QTime(0, 0)));
+        QTest::newRow("timestamp") << "timestamp" << "31.12.2020 10:15" << QVariant(lastEvening);
+        QTest::newRow("time") << "time" << " 10:15 " << QVariant(quarterPast);
+        QTest::newRow("bool") << "bool" << " да " << QVariant(true);
+        QTest::newRow("text trimmed") << "string" << "  x y  " << QVariant("x y");
+    }
+
+    void fromDisplayText()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        const QVariant value = FieldInfo::convertFieldValueFromShow(text, FieldType(editType), QStringLiteral("f"));
+        QCOMPARE(value, expected);
+        QCOMPARE(value.isNull(), expected.isNull());
+    }
+
+    void fromDatabaseText_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<QString>("castType");
+
+        QTest::newRow("timestamp with cast") << "timestamp" << "'2020.01.31 10:00:00'::timestamp"
+                                             << QVariant(QDateTime(QDate(2020, 1, 31), QTime(10, 0))) << "timestamp";
+        QTest::newRow("date D") << "date" << "d" << QVariant("d") << "keep";
+        QTest::newRow("date wrong") << "date" << "2020.13.01" << QVariant(QDate()) << "keep";
+        QTest::newRow("date display shape refused") << "date" << "31.12.2020" << QVariant(QDate()) << "keep";
+        QTest::newRow("time") << "time" << "10:15:00" << QVariant(quarterPast) << "keep";
+        QTest::newRow("bool quoted with blanks") << "bool" << "  'true'  " << QVariant(true) << "keep";
+        QTest::newRow("rub") << "rub" << "12.5" << QVariant(12.5) << "keep";
+        QTest::newRow("float no number") << "float" << "abc" << QVariant(0.0) << "keep";
+        QTest::newRow("integer") << "integer" << "42" << QVariant(42) << "keep";
+        QTest::newRow("integer beyond 32 bits") << "integer" << "5000000000" << QVariant(qlonglong(5000000000))
+                                                << "keep";
+        QTest::newRow("file 0") << "file" << "0" << QVariant() << "keep";
+        QTest::newRow("file") << "file" << "7" << QVariant::fromValue<quint64>(7) << "keep";
+        QTest::newRow("link list") << "link" << ";1;2" << QVariant(";1;2") << "keep";
+        QTest::newRow("literal with doubled quote") << "string" << "'O''Brien'::text" << QVariant("O'Brien")
+                                                    << "text";
+        QTest::newRow("one quote only") << "string" << "'abc" << QVariant("abc") << "keep";
+        QTest::newRow("unquoted keeps quotes") << "string" << "O''Brien" << QVariant("O''Brien") << "keep";
+        QTest::newRow("second cast ignored") << "string" << "a::b::c" << QVariant("a") << "b";
+        QTest::newRow("unknown edit type") << "whatever" << " x " << QVariant("x") << "keep";
+    }
+
+    void fromDatabaseText()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        QFETCH(QString, castType);
+        QString cast = QStringLiteral("keep");
+        const QVariant value = FieldInfo::convertFieldValueFromDb(text, FieldType(editType), QStringLiteral("f"), cast);
+        QCOMPARE(value, expected);
+        QCOMPARE(value.userType(), expected.userType());
+        QCOMPARE(cast, castType);
+    }
+
+    // What the literal form writes, the database form reads back.
+    void literalReadsBackUnchanged()
+    {
+        const QStringList values = {QStringLiteral("O'Brien"), QStringLiteral("a\\'b; c"), QStringLiteral("''")};
+        for (const QString &value : values) {
+            bool quoted = true;
+            const QString literal = FieldInfo::convertFieldValueForDb(value, field(QStringLiteral("string")), quoted);
+            QString cast;
+            QCOMPARE(FieldInfo::convertFieldValueFromDb(literal, field(QStringLiteral("string")), cast).toString(),
+                     value);
+        }
+    }
+
+    void textHelpers()
+    {
+        QString condition = QStringLiteral("M_EXEC(select 1) and M_EXEC(2)");
+        FieldInfo::replaceForbiddenDBExpressions(condition, {});
+        QCOMPARE(condition, QStringLiteral("(select 1) and (2)"));
+        condition = QStringLiteral("A B");
+        FieldInfo::replaceForbiddenDBExpressions(condition, {{"B", "M_EXEC("}, {"A", "x"}});
+        QCOMPARE(condition, QStringLiteral("x ("));
+
+        QCOMPARE(FieldInfo::getPlainText("<p>a<b>b</b></p>"), QStringLiteral("ab"));
+        QCOMPARE(FieldInfo::getPlainText("<html><style>p{}</style><p>t</p></html>"), QStringLiteral("p{}t"));
+        QCOMPARE(FieldInfo::getPlainText("plain text"), QString());
+        QCOMPARE(FieldInfo::getPlainText("<p>a</p><p>b</p>"), QStringLiteral("a"));
+    }
+
+    void dateParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("dd MM yyyy") << "31.12.2020" << QDate(2020, 12, 31);
+        QTest::newRow("d MM yyyy") << "1/12/2020" << QDate(2020, 12, 1);
+        QTest::newRow("d M yyyy") << "1-2-2020" << QDate(2020, 2, 1);
+        QTest::newRow("dd M yy") << "31_12_20" << QDate(1920, 12, 31);
+        QTest::newRow("yyyy MM dd") << "2020-12-31" << QDate(2020, 12, 31);
+        QTest::newRow("yyyy M d") << "2020.2.3" << QDate(2020, 2, 3);
+        QTest::newRow("blank and delimiter") << " 31 .12 .2020 " << QDate(2020, 12, 31);
+        // Pairs of blanks are merged in one pass, so three in a row stay two.
+        QTest::newRow("blanks around delimiters") << "31 . 12 . 2020" << QDate();
+        QTest::newRow("february 30th") << "30.02.2020" << QDate();
+        QTest::newRow("month 13") << "01.13.2020" << QDate();
+        QTest::newRow("letters") << "abc" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+        QTest::newRow("time only") << "10:15" << QDate();
+        QTest::newRow("four numbers") << "1.2.3.4" << QDate();
+    }
+
+    void dateParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        const QVariant value = FieldInfo::getDateFromString(text);
+        QCOMPARE(value.userType(), int(QMetaType::QDateTime));
+        QCOMPARE(value.toDateTime().date(), expected);
+        QCOMPARE(value.toDateTime().isNull(), !expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(value.toDateTime().time(), QTime(0, 0));
+    }
+
+    void dateTimeAndTimeParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("minutes") << "31.12.2020 10:15" << lastEvening << QTime();
+        QTest::newRow("seconds") << "31.12.2020 10:15:30"
+                                 << QDateTime(QDate(2020, 12, 31), QTime(10, 15, 30)) << QTime();
+        QTest::newRow("iso with T is no shape") << "2020-12-31T10:15" << QDateTime() << QTime();
+        QTest::newRow("date alone is no date-time") << "31.12.2020" << QDateTime() << QTime();
+        QTest::newRow("time hh mm") << "10:15" << QDateTime() << quarterPast;
+        QTest::newRow("time h m") << "9.5" << QDateTime() << QTime(9, 5);
+        QTest::newRow("time seconds") << "10-15-30" << QDateTime() << QTime(10, 15, 30);
+        QTest::newRow("hour 25") << "25:00" << QDateTime() << QTime();
+        QTest::newRow("time letters") << "ab:cd" << QDateTime() << QTime();
+    }
+
+    void dateTimeAndTimeParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, dateTime);
+        QFETCH(QTime, time);
+        QCOMPARE(FieldInfo::getDateTimeFromString(text).toDateTime(), dateTime);
+        const QVariant parsedTime = FieldInfo::getTimeFromString(text);
+        QCOMPARE(parsedTime.userType(), int(QMetaType::QTime));
+        QCOMPARE(parsedTime.toTime(), time);
+    }
+
+    void formatLists()
+    {
+        QCOMPARE(FieldInfo::getDateFormats().size(), 30);
+        QCOMPARE(FieldInfo::getTimeFormats().size(), 12);
+        const QStringList dateTimes = FieldInfo::getDateTimeFormats();
+        QCOMPARE(dateTimes.size(), 360);
+        QCOMPARE(dateTimes.first(), QStringLiteral("dd MM yyyy hh mm ss"));
+        QCOMPARE(dateTimes.at(8), QStringLiteral("dd MM yyyy hh mm"));
+        QCOMPARE(dateTimes.last(), QStringLiteral("d MMMM yy h m"));
+    }
+
+    void normalisation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("genitive upper case") << "15 ЯНВАРЯ 2020" << "15 Январь 2020";
+        QTest::newRow("may") << "1 мая" << "1 Май";
+        QTest::newRow("short name") << "3 дек. 2021" << "3 Декабрь 2021";
+        QTest::newRow("digits") << "15.01.2020" << "15 01 2020";
+        QTest::newRow("only the first entry that occurs") << "март мая" << "март Май";
+    }
+
+    void normalisation()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(FieldInfo::getDateTimeStandardValue(text), expected);
+        QCOMPARE(FieldInfo::replaceDelimiterFromDateTimeValue(QStringLiteral("a - b")), QStringLiteral("a  b"));
+    }
+
+    void numberText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("numberFormat");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("grouped, cut to two decimals") << QVariant(1234567.891) << "Без Numeral.js#0.00"
+                                                      << "1 234 567.89";
+        QTest::newRow("no decimals") << QVariant(5) << "Без Numeral.js#0" << "5";
+        QTest::newRow("mode alone counts js as decimals") << QVariant(-123) << "Без Numeral.js" << "-123.00";
+        QTest::newRow("negative grouped") << QVariant(-1234567) << "Без Numeral.js#0" << "-1 234 567";
+        QTest::newRow("comma padded") << QVariant("1,5") << "Без Numeral.js#0.000" << "1.500";
+        QTest::newRow("no integer part") << QVariant(".5") << "Без Numeral.js#" << "0.5";
+        QTest::newRow("script default") << QVariant(1234567.891) << "" << "1 234 567.891";
+        QTest::newRow("script format") << QVariant(0.5) << "0.00" << "0.50";
+        QTest::newRow("other mode goes to the script") << QVariant(0.5) << "Иное#0.0" << "0.5";
+    }
+
+    void numberText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, numberFormat);
+        QFETCH(QString, expected);
+        QCOMPARE(FieldInfo::getFloatText(value, numberFormat), expected);
+    }
+
+    void numberParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("numberFormat");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own: blanks and comma") << "1 234,500" << "Без Numeral.js" << "1234.5";
+        QTest::newRow("own: trailing zeros") << "1.000" << "Без Numeral.js" << "1";
+        QTest::newRow("own: integer keeps zeros") << "100" << "Без Numeral.js" << "100";
+        QTest::newRow("own: empty") << "" << "Без Numeral.js" << "0";
+        QTest::newRow("script") << "1 234,5" << "" << "1234.5";
+        QTest::newRow("script: no number") << "abc" << "" << "0";
+        QTest::newRow("script: empty") << "" << "" << "0";
+    }
+
+    void numberParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, numberFormat);
+        QFETCH(QString, expected);
+        const QVariant value = FieldInfo::getFloatFromText(text, numberFormat);
+        QCOMPARE(value.userType(), int(QMetaType::QString));
+        QCOMPARE(value.toString(), expected);
+    }
+
+    // Text typed into a number field reaches the numeral script as data: a
+    // text that would switch the script to the English locale, were it run,
+    // leaves the formatting as it was.
+    void numberTextIsNeverRunAsScript()
+    {
+        const QStringList attempts = {QStringLiteral("1'); numeral.locale('en'); ('"),
+                                      QStringLiteral("1').value(); numeral.locale('en'); numeral('1"),
+                                      QStringLiteral("numeral.locale('en')")};
+        for (const QString &text : attempts) {
+            FieldInfo::getFloatFromText(text, QString());
+            FieldInfo::convertFieldValueFromShow(text, FieldType(QStringLiteral("float")), QString());
+            FieldInfo::getFloatText(text, QString());
+            FieldInfo::getFloatText(1, text);
+        }
+        QCOMPARE(FieldInfo::getFloatText(1234.5, QStringLiteral("0,0.0")), QStringLiteral("1 234.5"));
+    }
+
+    void booleanWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+        for (const char *word : {"Да", "TRUE", "yes", "Y", "д", "+", "1"})
+            QTest::newRow(word) << QString::fromUtf8(word) << true;
+        for (const char *word : {"да ", "0", "нет", "", "on", "11"})
+            QTest::newRow(qPrintable(QStringLiteral("false: [%1]").arg(QString::fromUtf8(word))))
+                << QString::fromUtf8(word) << false;
+    }
+
+    void booleanWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, expected);
+        QCOMPARE(FieldInfo::getBoolFromText(text), QVariant(expected));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFieldValues)
+#include "tst_fieldvalues.moc"
