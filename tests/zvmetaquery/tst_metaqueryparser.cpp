@@ -17,6 +17,7 @@ private slots:
     void fieldPathsSplitAtTypeQualifier_data();
     void fieldPathsSplitAtTypeQualifier();
     void typeQualifiersSpreadPerRun();
+    void fragmentsParseIntoAnExistingQuery();
     void modelLookupsAndEdits();
     void copySharesChildrenButNotClauses();
     void deepCopySharesNothing();
@@ -177,6 +178,39 @@ void TestMetaQueryParser::typeQualifiersSpreadPerRun()
     const ErrorCode e = core.parseText(QStringLiteral("SELECT 1 FROM Остатки s WHERE s.Владелец = :a::X + :b::Y"), failed);
     QCOMPARE(e.code, 19);
     QCOMPARE(e.text, QStringLiteral("Y"));
+}
+
+void TestMetaQueryParser::fragmentsParseIntoAnExistingQuery()
+{
+    QueryInfoPtr root = parsed(QStringLiteral("SELECT g.Код FROM Товары g WHERE g.Цена > 1"));
+    QVERIFY(root);
+    // One more select item, as a query object's addField does.
+    TokenList tokens = core.tokenize(QStringLiteral("g.Наименование AS n"));
+    quint64 position = 0;
+    BracketStack stack;
+    QVERIFY(!core.parse(tokens, position, root, stack, "query", "SELECT_KW").failed());
+    QCOMPARE(root->selectList.size(), 2);
+    QCOMPARE(root->selectList.last().alias, QStringLiteral("n"));
+    // A further condition is appended to the WHERE elements (addWhere puts
+    // the AND in between).
+    root->where.addElement("oper", QStringLiteral("AND"));
+    tokens = core.tokenize(QStringLiteral("g.Код < 9"));
+    position = 0;
+    QVERIFY(!core.parse(tokens, position, root, stack, "query", "WHERE_KW").failed());
+    QCOMPARE(elements(root->where), QStringLiteral("field:f1 oper:> value:1 oper:AND field:f3 oper:< value:9"));
+    // A source and its join condition (addSource, addLinkCondition).
+    tokens = core.tokenize(QStringLiteral("Контрагенты c"));
+    QVector<QueryExpression> scratch;
+    QVERIFY(!core.parseClauseList(tokens, scratch, root, "from", "from").failed());
+    QCOMPARE(root->sources.last().getName(), QStringLiteral("c"));
+    tokens = core.tokenize(QStringLiteral("c.Код = g.Поставщик"));
+    QVERIFY(!core.parseClauseExpression(tokens, root->sources.last().joinCondition, root, "cond", "begin").failed());
+    root->sources.last().joinType = "LEFT";
+    QVERIFY(!core.generateSql(root, true, false).failed());
+    QCOMPARE(root->sqlText, QStringLiteral("SELECT \n goods0.id AS field_0,\n goods0.name AS field_1\nFROM\n"
+                                           "s_content.goods AS goods0   \nLEFT JOIN s_content.partners AS partners1\n"
+                                           "ON  partners1.id = goods0.supplier_id\n    \nWHERE\n"
+                                           " goods0.price > 1 AND goods0.id < 9"));
 }
 
 void TestMetaQueryParser::modelLookupsAndEdits()
