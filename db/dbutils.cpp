@@ -667,21 +667,26 @@ QVariantList DBUtils::getCacheValues(QString version)
     return values;
 }
 
+// The id of the cache row of one version and key, 0 when there is none.
+DBSerial DBUtils::findCacheEntryId(const QueryBindValueList &versionAndKey)
+{
+    DBSerial id = 0;
+    QSqlQuery query(getDb(defaultConnectionName));
+    if (execQuery(QStringLiteral("SELECT id FROM s_service.object_cache WHERE class_version = :class_version "
+                                 "AND table_name = :table_name"),
+                  versionAndKey, query)
+        && query.first())
+        id = query.value(0).toULongLong();
+    clearQuery(query);
+    return id;
+}
+
 void DBUtils::saveCacheValue(QString version, QString key, QVariant value)
 {
     QueryBindValueList bindValues;
     bindValues << QueryBindValue(QStringLiteral("class_version"), version)
                << QueryBindValue(QStringLiteral("table_name"), key);
-    DBSerial id = 0;
-    {
-        QSqlQuery query(getDb(defaultConnectionName));
-        if (execQuery(QStringLiteral("SELECT id FROM s_service.object_cache WHERE class_version = :class_version "
-                                     "AND table_name = :table_name"),
-                      bindValues, query)
-            && query.first())
-            id = query.value(0).toULongLong();
-        clearQuery(query);
-    }
+    const DBSerial id = findCacheEntryId(bindValues);
     bindValues << QueryBindValue(QStringLiteral("serialized_data"), serializeCacheValue(value));
     if (id != 0) {
         bindValues << QueryBindValue(QStringLiteral("id"), QVariant::fromValue<DBSerial>(id));
@@ -701,16 +706,7 @@ void DBUtils::clearCacheValue(QString version, QString key)
     QueryBindValueList bindValues;
     bindValues << QueryBindValue(QStringLiteral("class_version"), version)
                << QueryBindValue(QStringLiteral("table_name"), key);
-    DBSerial id = 0;
-    {
-        QSqlQuery query(getDb(defaultConnectionName));
-        if (execQuery(QStringLiteral("SELECT id FROM s_service.object_cache WHERE class_version = :class_version "
-                                     "AND table_name = :table_name"),
-                      bindValues, query)
-            && query.first())
-            id = query.value(0).toULongLong();
-        clearQuery(query);
-    }
+    const DBSerial id = findCacheEntryId(bindValues);
     if (id != 0) {
         bindValues << QueryBindValue(QStringLiteral("id"), QVariant::fromValue<DBSerial>(id));
         execQuery(QStringLiteral("DELETE FROM s_service.object_cache WHERE id = :id"), bindValues,

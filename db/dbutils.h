@@ -145,6 +145,7 @@ private:
                       bool isShowErrorMessageOnError, const QString &connectionName);
     bool runSimpleOperation(const QString &operationName, const QString &connectionName,
                             const QVariantMap &params = QVariantMap(), QVariantMap *results = nullptr);
+    DBSerial findCacheEntryId(const QueryBindValueList &versionAndKey);
 
     bool m_reconnectRefused = false;
     bool m_reconnecting = false;
