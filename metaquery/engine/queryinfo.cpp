@@ -521,7 +521,7 @@ QString QueryInfo::writeExpression(const QueryExpression &expression, const Quer
             text += QLatin1Char(' ') + e.text;
         } else if (e.kind == "field") {
             if (const QueryFieldItem *item = node->findNamedItem(e.text))
-                text += QLatin1Char(' ') + joinStrings(item->pathParts, QStringLiteral("."));
+                text += QLatin1Char(' ') + item->toText();
         } else if (e.kind == "param") {
             text += QStringLiteral(" :") + e.text;
         } else if (e.kind == "func") {
@@ -539,6 +539,10 @@ QString QueryInfo::writeExpression(const QueryExpression &expression, const Quer
                 text += enclosed ? queryToText(child)
                                  : QLatin1Char('(') + queryToText(child) + QLatin1Char(')');
         }
+        // Casts and type qualifiers are written back so that the text
+        // reads into the same model.
+        if (!e.castType.isEmpty())
+            text += QStringLiteral("::") + e.castType;
     }
     return text;
 }

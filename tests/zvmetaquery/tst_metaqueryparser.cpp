@@ -365,6 +365,12 @@ void TestMetaQueryParser::roundTripGivesSameSql_data()
                                                    "WHERE x.n IN (SELECT c.Наименование FROM Контрагенты c) AND (SELECT 1) = 1");
     QTest::newRow("union") << QStringLiteral("SELECT a.Код FROM Товары a UNION ALL SELECT b.Код FROM Контрагенты b");
     QTest::newRow("star") << QStringLiteral("SELECT * FROM Товары");
+    QTest::newRow("distinct on and hierarchy")
+        << QStringLiteral("SELECT DISTINCT ON (g.Поставщик) g.Наименование FROM Товары g "
+                          "WHERE g.Код ВИЕРАРХИИ(1) AND M_OPTIONAL(g.Цена > :p) ORDER BY g.Поставщик");
+    QTest::newRow("complex and formulas")
+        << QStringLiteral("SELECT s.Владелец, s.Владелец.Наименование, g.ЧислоСтрок FROM Остатки s "
+                          "INNER JOIN Товары g ON s.Товар = g.Код WHERE s.Владелец = :o::СсылкаЗаказы");
 }
 
 void TestMetaQueryParser::roundTripGivesSameSql()
