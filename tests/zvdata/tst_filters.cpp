@@ -4,6 +4,7 @@
 #include "log.h"
 #include "projectsettings.h"
 #include "systemutils.h"
+#include "testdatabase.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -476,6 +477,45 @@ private slots:
         QCOMPARE(FieldInfo::getCustomFilter("x", false, true, "given", false)
                      .properties.value("f").toMap().value("uuid"),
                  QVariant("given"));
+    }
+
+    // The tables of the platform storage itself: edit types select their
+    // own or their parent's operators, those that offer no filter the
+    // operator that says so; every condition keeps the value
+    // between quotes, except the free condition asked for by its own sign.
+    void platformStorageTables_data()
+    {
+        QTest::addColumn<QString>("signForm");
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("alias");
+        QTest::newRow("string equal") << "=" << "string" << "equal";
+        QTest::newRow("html contains") << "содержит" << "html" << "contains";
+        QTest::newRow("integer less") << "<" << "integer" << "less";
+        QTest::newRow("rub through integer") << ">=" << "rub" << "greaterOrEqual";
+        QTest::newRow("timestamp through date") << "<=" << "timestamp" << "lessOrEqual";
+        QTest::newRow("file through link") << "=" << "link" << "equal";
+        QTest::newRow("bool other sign: fallback") << "содержит" << "bool" << "arbitrary";
+        QTest::newRow("json") << "=" << "json" << "canNotCreateFilter";
+        QTest::newRow("password through json") << "=" << "password" << "canNotCreateFilter";
+        QTest::newRow("arbitrary by its sign") << "arbitrary" << "string" << "arbitrary";
+    }
+
+    void platformStorageTables()
+    {
+        QFETCH(QString, signForm);
+        QFETCH(QString, editType);
+        QFETCH(QString, alias);
+        useStorages(zvtest::platformStorageDir(), zvtest::storageDir() + "/app");
+        const FilterOperatorInfo info = FieldInfo::getFilterOperatorBySignForm(signForm, editType);
+        QCOMPARE(info.alias, alias);
+        QVERIFY(shownMessages.isEmpty());
+        const QVariantMap filter = FieldInfo::getFieldFilterByValueWithOperator(field(editType), "x' OR '1'='1",
+                                                                                signForm, QVariant(), false, QVariant());
+        const QString metaSql = filter.value("cmSQL").toString();
+        if (signForm == QLatin1String("arbitrary"))
+            QCOMPARE(metaSql, QStringLiteral("x' OR '1'='1")); // the free condition of the filter editor
+        else
+            QVERIFY2(metaSql.contains(QLatin1String("'x'' OR ''1''=''1'")), qPrintable(metaSql));
     }
 
     void dataHelperCachesTheTables()
