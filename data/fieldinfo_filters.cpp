@@ -110,17 +110,31 @@ bool isSingleLiteral(const QString &value)
     return !inner.contains(QLatin1Char('\''));
 }
 
+// Numbers joined by commas, as id lists are written into "IN (...)".
+bool isNumberList(const QString &value)
+{
+    if (!value.contains(QLatin1Char(',')))
+        return false;
+    const QStringList parts = value.split(QLatin1Char(','));
+    for (const QString &part : parts) {
+        if (!FieldInfo::isNumberText(part))
+            return false;
+    }
+    return true;
+}
+
 bool isBareValue(const QString &value)
 {
     const QString lower = value.trimmed().toLower();
-    return FieldInfo::isNumberText(value) || lower == QLatin1String("true") || lower == QLatin1String("false");
+    return FieldInfo::isNumberText(value) || isNumberList(value) || lower == QLatin1String("true")
+           || lower == QLatin1String("false");
 }
 
 // Writes a value in place of every occurrence of a placeholder. Between two
 // single quotes the value's quotes are doubled, so that it stays one
-// literal; standing bare it is written as it is when it reads as a number
-// or a boolean word and as a quoted literal otherwise, unless the value is
-// meant to be a condition of its own (freeText).
+// literal; standing bare it is written as it is when it reads as a number,
+// a list of numbers or a boolean word and as a quoted literal otherwise,
+// unless the value is meant to be a condition of its own (freeText).
 QString replaceValue(const QString &text, const QString &placeholder, const QString &value, bool freeText)
 {
     if (placeholder.isEmpty())

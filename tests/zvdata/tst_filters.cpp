@@ -423,9 +423,11 @@ private slots:
         QCOMPARE(filter.value("cpSQL").toString(), QStringLiteral("t_f = ' true '"));
 
         FieldInfo number = field("integer", "n", "Число");
-        filter = FieldInfo::getRepresentativeFilter(number, "1,2", QVariant(), "в списке", "integer", "");
+        filter = FieldInfo::getRepresentativeFilter(number, "1, 2", QVariant(), "в списке", "integer", "");
         QCOMPARE(element(filter).value("ca"), QVariant("в"));
-        QCOMPARE(filter.value("cmSQL").toString(), QStringLiteral("Люди.Число IN ('1,2')"));
+        QCOMPARE(filter.value("cmSQL").toString(), QStringLiteral("Люди.Число IN (1, 2)"));
+        filter = FieldInfo::getRepresentativeFilter(number, "1, 2) OR (1=1", QVariant(), "в списке", "integer", "");
+        QCOMPARE(filter.value("cmSQL").toString(), QStringLiteral("Люди.Число IN ('1, 2) OR (1=1')"));
         QCOMPARE(element(FieldInfo::getFieldFilterByValueWithOperator(number, "1", "в списке", QVariant(), false,
                                                                        QVariant()))
                      .value("ca"),
