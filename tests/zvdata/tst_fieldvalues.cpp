@@ -119,6 +119,56 @@ private slots:
                      expected);
     }
 
+    // The edit types whose values are text, in every direction, with a
+    // value, an empty text and no value ("editablelist" binds a null as
+    // null, see the bind table).
+    void textEditTypes_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("shown");
+        const QString value = QStringLiteral("<i>v</i>");
+        const QString view = QStringLiteral("w");
+        for (const char *type : {"string", "stringwithnull", "text", "bigtext", "url", "complex", "option",
+                                 "query", "querycondition", "filterQuery", "password", "pathedit", "list", "json"})
+            QTest::newRow(type) << type << (QLatin1String(type) == QLatin1String("string") ? view : value);
+        for (const char *type : {"html", "formatted_text", "scripteditor", "bightml"})
+            QTest::newRow(type) << type << "v";
+        for (const char *type : {"label", "bannedforeditcelllabel"})
+            QTest::newRow(type) << type << view;
+        for (const char *type : {"image", "imageplus"})
+            QTest::newRow(type) << type << "Картинка";
+    }
+
+    void textEditTypes()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, shown);
+        const FieldInfo record = field(editType);
+        const bool isJson = editType == QLatin1String("json");
+        const QString value = QStringLiteral("<i>v</i>");
+
+        bool quoted = true;
+        QCOMPARE(FieldInfo::convertFieldValueForDb("a'b", record, quoted), QStringLiteral("'a''b'"));
+        QCOMPARE(FieldInfo::convertFieldValueForDb(QVariant(), record, quoted),
+                 isJson ? QStringLiteral("'{}'") : QStringLiteral("''"));
+        quoted = false;
+        QCOMPARE(FieldInfo::convertFieldValueForDb("a'b", record, quoted), QStringLiteral("a'b"));
+        QCOMPARE(FieldInfo::convertFieldValueForDb("", record, quoted), isJson ? QStringLiteral("{}") : QString());
+
+        QCOMPARE(FieldInfo::convertFieldValueForBind("a'b", record), QVariant("a'b"));
+        const QVariant boundNull = FieldInfo::convertFieldValueForBind(QVariant(), record);
+        QVERIFY(!boundNull.isNull());
+        QCOMPARE(boundNull, isJson ? QVariant("{}") : QVariant(""));
+
+        QCOMPARE(FieldInfo::convertFieldValueForShow(value, QVariant("w"), QVariant(), record), shown);
+
+        QCOMPARE(FieldInfo::convertFieldValueFromShow("  a b  ", record.fieldType, QString()), QVariant("a b"));
+        QCOMPARE(FieldInfo::convertFieldValueFromShow("", record.fieldType, QString()), QVariant(""));
+        QString cast;
+        QCOMPARE(FieldInfo::convertFieldValueFromDb(" 'a''b' ", record, cast), QVariant("a'b"));
+        QCOMPARE(FieldInfo::convertFieldValueFromDb("", record, cast), QVariant(""));
+    }
+
     void noValueEndsALiteral()
     {
         const QStringList values = {
