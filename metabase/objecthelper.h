@@ -1,0 +1,602 @@
+#pragma once
+
+#include "zvmetabase_global.h"
+#include "datahelper.h"
+#include "dbserial.h"
+#include "dbutils.h"
+#include "fieldinfo.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantHash>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+
+class ObjectProperty;
+typedef QSharedPointer<ObjectProperty> ObjectPropertyPointer;
+typedef QList<ObjectPropertyPointer> ObjectPropertyList;
+
+// The process-wide model of the metabase: the object units of the data
+// storages, the per-object cache of what has been found out about each
+// metadata object, the per-unit caches built at start-up, and the type,
+// field-type and subscription caches. Everything runs on the caller's
+// thread (the GUI thread in practice); only the per-object cache is locked.
+class ZVMETABASE_EXPORT ObjectHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // ---- identity of one metadata object or record ----------------------------
+    struct ZVMETABASE_EXPORT ObjectInfo
+    {
+        ObjectInfo(const QString &_objectPurpose = QString(), DBSerial _objectId = 0, DBSerial _moduleId = 0,
+                   const QVariantMap &_properties = QVariantMap());
+        ObjectInfo(const QString &_objectPurpose, const QVariantMap &_properties);
+        explicit ObjectInfo(const QVariantMap &map);
+        ObjectInfo(const ObjectInfo &other) = default;
+        ObjectInfo(ObjectInfo &&other) noexcept = default;
+        ObjectInfo &operator=(const ObjectInfo &other) = default;
+        ObjectInfo &operator=(ObjectInfo &&other) noexcept = default;
+        ~ObjectInfo() = default;
+
+        bool isEmpty() const;
+        bool isNew() const;
+        bool operator==(const ObjectInfo &other) const;
+        bool operator!=(const ObjectInfo &other) const;
+        bool compareProperties(const ObjectInfo &other) const;
+        QVariantMap toMap(bool withLongKeys) const;
+        void fromMap(const QVariantMap &map);
+        QString getHash() const;
+        QString getPropertiesHash() const;
+        // "type alias (id)" for messages; asks the global objectHelper.
+        QString getReadableString() const;
+
+        static QVariantList objectInfosToVariantList(const QList<ObjectInfo> &objectInfos);
+        static QList<ObjectInfo> objectInfosFromVariantList(const QVariantList &list);
+
+        QString objectPurpose;
+        DBSerial objectId = 0;
+        DBSerial moduleId = 0;
+        QVariantMap properties;
+    };
+
+    // ---- cache records --------------------------------------------------------
+    struct ZVMETABASE_EXPORT ObjectCache
+    {
+        ObjectCache() = default;
+        explicit ObjectCache(const QVariantMap &map);
+
+        QVariantMap toMap() const;
+        void fromMap(const QVariantMap &map);
+        QString getCacheKey() const;
+        static QString getCacheKey(const ObjectCache &objectCache);
+        static QString getCacheKey(const QString &objectAlias, const ObjectInfo &objectInfo,
+                                   const ObjectInfo &parentObjectInfo);
+        bool isEmpty() const;
+
+        static QVariantHash objectCachesToVariantHash(const QHash<QString, ObjectCache> &objectCaches);
+        static QHash<QString, ObjectCache> objectCachesFromVariantHash(const QVariantHash &hash);
+
+        QString objectAlias;
+        ObjectInfo objectInfo;
+        ObjectInfo parentObjectInfo;
+        ObjectInfo resultObjectInfo;
+        QString caption;
+        QString description;
+        QString alias;
+        QString typeAlias;
+        QString uuid;
+        QString tableName;
+        QString fieldName;
+        QString imageSuffix;
+        QVariant image;
+        QVariant menuImage;
+        FieldInfo fieldInfo;
+    };
+
+    struct ZVMETABASE_EXPORT ObjectChildCache
+    {
+        ObjectChildCache() = default;
+        explicit ObjectChildCache(const QVariantMap &map);
+
+        QVariantMap toMap() const;
+        void fromMap(const QVariantMap &map);
+
+        static QVariantList objectChildsCacheToVariantList(const QList<ObjectChildCache> &list);
+        static QList<ObjectChildCache> objectChildsCacheFromVariantList(const QVariantList &list);
+
+        DBSerial id = 0;
+        DBSerial parentId = 0;
+        DBSerial moduleId = 0;
+    };
+
+    struct ZVMETABASE_EXPORT TypeCache
+    {
+        TypeCache() = default;
+        explicit TypeCache(const QVariantMap &map);
+
+        QVariantMap toMap() const;
+        void fromMap(const QVariantMap &map);
+
+        static QVariantMap typeCachesToVariantMap(const QMap<DBSerial, TypeCache> &typeCaches);
+        static QMap<DBSerial, TypeCache> typeCachesFromVariantMap(const QVariantMap &map);
+        static QVariantMap typeCachesByAliasToVariantMap(const QMap<QString, DBSerial> &typeCachesByAlias);
+        static QMap<QString, DBSerial> typeCachesByAliasFromVariantMap(const QVariantMap &map);
+
+        DBSerial id = 0;
+        QString uuid;
+        QString alias;
+        QString nameFull;
+        QString nameShort;
+        DBSerial tableId = 0;
+        QString tableAlias;
+        QString tableNameEntity;
+        QString dbType;
+        QString dataConversionRule;
+        QString editType;
+    };
+
+    struct ZVMETABASE_EXPORT FieldTypeCache
+    {
+        FieldTypeCache() = default;
+        explicit FieldTypeCache(const QVariantMap &map);
+
+        QVariantMap toMap() const;
+        void fromMap(const QVariantMap &map);
+
+        static QVariantMap fieldTypeCachesToVariantMap(const QMap<DBSerial, FieldTypeCache> &fieldTypeCaches);
+        static QMap<DBSerial, FieldTypeCache> fieldTypeCachesFromVariantMap(const QVariantMap &map);
+        static QVariantMap fieldTypeCachesByAliasToVariantMap(const QMap<QString, DBSerial> &fieldTypeCachesByAlias);
+        static QMap<QString, DBSerial> fieldTypeCachesByAliasFromVariantMap(const QVariantMap &map);
+
+        DBSerial id = 0;
+        QString uuid;
+        QString alias;
+        QString nameFull;
+        QString description;
+    };
+
+    struct ZVMETABASE_EXPORT SubsystemChildObjectInfo
+    {
+        SubsystemChildObjectInfo();
+        explicit SubsystemChildObjectInfo(const QVariantMap &map);
+
+        QVariantMap toMap() const;
+        void fromMap(const QVariantMap &map);
+
+        static QVariantList subsystemChildObjectInfosToVariantList(const QList<SubsystemChildObjectInfo> &list);
+        static QList<SubsystemChildObjectInfo> subsystemChildObjectInfosFromVariantList(const QVariantList &list);
+
+        DBSerial id = 0;
+        ObjectInfo objectInfo;
+        QString caption;
+        QString menuCaption;
+        QString description;
+        QString menuDescription;
+        QVariant image;
+        QVariant menuImage;
+        QVariantMap params;
+        bool execChildLogic = false;
+    };
+
+    // One subscription run by the application (not by a database trigger).
+    struct ZVMETABASE_EXPORT SubscriptionCache
+    {
+        SubscriptionCache() = default;
+        explicit SubscriptionCache(const QVariantMap &map);
+
+        QVariantMap toMap() const;
+        void fromMap(const QVariantMap &map);
+
+        static QVariantMap subscriptionCachesToVariantMap(const QMap<DBSerial, SubscriptionCache> &subscriptionCaches);
+        static QMap<DBSerial, SubscriptionCache> subscriptionCachesFromVariantMap(const QVariantMap &map);
+
+        DBSerial id = 0;
+        QString uuid;
+        QString alias;
+        DBSerial eventId = 0;
+        QString eventName;
+        QString scriptName;
+        QString scriptText;
+        QList<ObjectInfo> subscribers;
+    };
+
+    // One option of the project; the option model fills the list.
+    struct ZVMETABASE_EXPORT OptionCache
+    {
+        OptionCache() = default;
+
+        QVariantMap toMap() const;
+        bool isEmpty() const;
+
+        ObjectInfo objectInfo;
+        DBSerial id = 0;
+        DBSerial typeId = 0;
+        FieldInfo typeInfo;
+        bool isConst = false;
+        bool isSystem = false;
+        bool isStyle = false;
+        bool isHiddenForUser = false;
+        QString name;
+        QString comment;
+        QString description;
+        QVariant value;
+    };
+
+    // One functional feature of the project; the feature model fills the list.
+    struct ZVMETABASE_EXPORT FunctionalFeatureCache
+    {
+        FunctionalFeatureCache() = default;
+
+        QVariantMap toMap() const;
+        bool isEmpty() const;
+
+        ObjectInfo objectInfo;
+        DBSerial id = 0;
+        FieldInfo typeInfo;
+        QString name;
+        QString comment;
+        QString description;
+        bool useAccessRights = false;
+        bool value = false;
+    };
+
+    // One object governed by a functional feature.
+    struct ZVMETABASE_EXPORT FunctionalFeatureChildObjectInfo
+    {
+        FunctionalFeatureChildObjectInfo() = default;
+        explicit FunctionalFeatureChildObjectInfo(const QVariantMap &map);
+
+        QVariantMap toMap() const;
+        void fromMap(const QVariantMap &map);
+
+        static QVariantList functionalFeatureChildObjectInfosToVariantList(
+            const QList<FunctionalFeatureChildObjectInfo> &list);
+        static QList<FunctionalFeatureChildObjectInfo> functionalFeatureChildObjectInfosFromVariantList(
+            const QVariantList &list);
+
+        DBSerial id = 0;
+        ObjectInfo objectInfo;
+    };
+
+    // ---- object units of the data storages -------------------------------------
+    struct ZVMETABASE_EXPORT ObjectChildUnit
+    {
+        ObjectChildUnit(const QString &_purpose = QString(), const QString &_selectQuery = QString(),
+                        const QString &_selectQueryForCache = QString(), const QString &_addQuery = QString(),
+                        const QString &_pasteQuery = QString(), const QStringList &_friendPurposes = QStringList(),
+                        const QString &_pasteDataQuery = QString(),
+                        const QStringList &_objectsForRefresh = QStringList(), bool _hiddenInLiteMode = false);
+        ObjectChildUnit(const ObjectChildUnit &other) = default;
+        ObjectChildUnit(ObjectChildUnit &&other) noexcept = default;
+        ObjectChildUnit &operator=(const ObjectChildUnit &other) = default;
+        ObjectChildUnit &operator=(ObjectChildUnit &&other) noexcept = default;
+
+        void setHiddenInLiteMode(bool flag);
+
+        QString purpose;
+        QString selectQuery;
+        QString selectQueryForCache;
+        QString addQuery;
+        QString pasteQuery;
+        QStringList friendPurposes;
+        QString pasteDataQuery;
+        QStringList objectsForRefresh;
+        bool hiddenInLiteMode = false;
+    };
+
+    struct ZVMETABASE_EXPORT ObjectUnitJump
+    {
+        ObjectUnitJump(const QString &_jumpQuery = QString(), const QString &_caption = QString(),
+                       const QString &_group = QString(), const QString &_needJumpCheckQuery = QString(),
+                       const QString &_icon = QString());
+
+        QString jumpQuery;
+        QString caption;
+        QString group;
+        QString needJumpCheckQuery;
+        QString icon;
+    };
+
+    struct ZVMETABASE_EXPORT ObjectUnitTemplate
+    {
+        QString caption;
+        QString file;
+        QString group;
+        QString purpose;
+        bool component = false;
+        bool isDefault = false;
+    };
+
+    struct ZVMETABASE_EXPORT ObjectUnitScript
+    {
+        QString caption;
+        QString folder;
+        QString templateName;
+        QString purpose;
+        bool isDefault = false;
+    };
+
+    struct ZVMETABASE_EXPORT ObjectUnit
+    {
+        ObjectUnit(const QString &_purpose = QString());
+
+        bool isEmpty() const;
+        // The unit's image followed by the object's image suffix.
+        QString getImage(const ObjectInfo &objectInfo, bool reload,
+                         const QString &connectionName = DBUtils::defaultConnectionName) const;
+
+        QString purpose;
+        QString image;
+        QString caption;
+        QString captionQuery;
+        QString captionQueryForCache;
+        QString descriptionQuery;
+        QString descriptionQueryForCache;
+        QString aliasQuery;
+        QString aliasQueryForCache;
+        QString typeAlias;
+        QString typeAliasQuery;
+        QString uuidQuery;
+        QString imageSuffixQuery;
+        QString imageSuffixQueryForCache;
+        QString imageQuery;
+        QString menuImageQuery;
+        QMap<QString, QString> deleteConditions;
+        QString deleteQuery;
+        bool haveEntity = false;
+        bool forSubsystem = false;
+        bool forFunctionalFeature = false;
+        QList<ObjectChildUnit> childUnits;
+        QList<ObjectUnitTemplate> templates;
+        QList<ObjectUnitScript> scripts;
+        QList<ObjectUnitJump> jumps;
+    };
+
+    // ==== region: nested record types of the field, option and schema model ====
+    // (MetaBaseSchema, MetaBaseTable, MetaBaseChange, MetaBaseLogEntry, ... are
+    // declared in a header of their own and included here.)
+    // ==== end of region =========================================================
+
+    explicit ObjectHelper(const QString &_metaSchema, QObject *parent = nullptr);
+    ~ObjectHelper() override;
+
+    // Runs fn on the per-object entry of the key (created when missing) with
+    // the mutex held, then releases the mutex and stores a copy of the entry
+    // in the persistent cache. The database write runs unlocked, since it
+    // processes pending events, and a handler that looks an object up there
+    // would lock the non-recursive mutex a second time.
+    void updateObjectCache(const QString &objectAlias, const ObjectInfo &objectInfo,
+                           const ObjectInfo &parentObjectInfo, const std::function<void(ObjectCache &)> &fn);
+    // A copy of the entry of the key, or a default entry when there is none;
+    // nothing is created.
+    ObjectCache objectCacheCopy(const QString &objectAlias, const ObjectInfo &objectInfo,
+                                const ObjectInfo &parentObjectInfo);
+    bool isCacheLoaded() const { return cacheLoaded; }
+
+public slots:
+    // ---- set-up, caches and the current schema --------------------------------
+    void init();
+    void loadObjectUnitsFromFile(QString objectUnitsModel);
+    virtual void prepareCache();
+    QVariant getCache();
+    void setCache(QVariantMap cacheMap);
+    void clearCache();
+    void clearObjectCaches();
+    QString getObjectCacheVersion();
+    void loadObjectCacheFromCache();
+    void addModulesToScriptHelper();
+    QString getCurrentMetaSchema();
+    void setCurrentMetaSchema(QString _metaSchema);
+    QString getCurrentPackage();
+    void setCurrentPackage(QString _package);
+    QString setTemplatesToQuery(QString queryStr);
+
+    // ---- object units and children --------------------------------------------
+    ObjectHelper::ObjectUnit findObjectUnit(DataHelper::TaskPurpose unitPurpose);
+    ObjectHelper::ObjectUnit findObjectUnit(const ObjectHelper::ObjectInfo &objectInfo);
+    QList<ObjectHelper::ObjectInfo> findObjectChilds(const ObjectHelper::ObjectInfo &objectInfo,
+                                                     const ObjectHelper::ObjectInfo &childObjectInfo,
+                                                     bool forceExecQuery = false,
+                                                     QString connectionName = DBUtils::defaultConnectionName);
+    QVariant findObjectChilds(QVariantMap queryMap);
+    virtual QList<ObjectHelper::ObjectInfo> findObjectChildsFromDb(
+        const ObjectHelper::ObjectInfo &objectInfo, const ObjectHelper::ObjectInfo &childObjectInfo,
+        bool forceExecQuery = false, QString connectionName = DBUtils::defaultConnectionName);
+    QList<ObjectHelper::ObjectInfo> findObjectsChilds(const QList<ObjectHelper::ObjectInfo> &objectInfos,
+                                                      const QList<ObjectHelper::ObjectInfo> &childObjectInfos,
+                                                      bool forceExecQuery = false);
+
+    // ---- property lists ---------------------------------------------------------
+    ObjectPropertyPointer findProperty(const ObjectPropertyList &properties, QString name,
+                                       QString objectName = QString());
+    ObjectPropertyPointer findProperty(const ObjectPropertyList &mainProperties,
+                                       const ObjectPropertyList &additionalProperties, QString name,
+                                       QString objectName = QString());
+    bool checkProperty(const ObjectPropertyList &properties, QString name, bool defaultValue = false);
+    QString getPropertiesString(const ObjectPropertyList &properties);
+
+    // ---- per-unit caches ----------------------------------------------------------
+    void clearObjectsCaches();
+    void makeObjectCache(const ObjectHelper::ObjectUnit &objectUnit);
+    QHash<DBSerial, QString> fillObjectCache(QString queryStr);
+    QVariant fillObjectCache(QVariantMap queryMap);
+    virtual QHash<DBSerial, QString> fillObjectCacheFromDb(QString queryStr);
+    void makeObjectChildsCache(const ObjectHelper::ObjectUnit &objectUnit, const ObjectHelper::ObjectChildUnit &child);
+    QList<ObjectHelper::ObjectChildCache> fillObjectChildsCache(QString queryStr);
+    QVariant fillObjectChildsCache(QVariantMap queryMap);
+    virtual QList<ObjectHelper::ObjectChildCache> fillObjectChildsCacheFromDb(QString queryStr);
+    void addObjectToCache(const ObjectHelper::ObjectInfo &objectInfo);
+    QString objectsChildsCacheKey(const ObjectHelper::ObjectUnit &objectUnit, const ObjectHelper::ObjectChildUnit &child);
+
+    // ---- the per-object cache ---------------------------------------------------
+    void saveObjectCacheToCashe(const ObjectHelper::ObjectCache &objectCache);
+    ObjectHelper::ObjectCache *getObjectCache(const ObjectHelper::ObjectCache &objectCache);
+    ObjectHelper::ObjectCache *getObjectCache(const ObjectHelper::ObjectInfo &objectInfo,
+                                              const ObjectHelper::ObjectInfo &parentObjectInfo = ObjectInfo());
+    ObjectHelper::ObjectCache *getObjectCache(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
+                                              const ObjectHelper::ObjectInfo &parentObjectInfo);
+    // Returns with the mutex locked: the caller writes the entry and unlocks
+    // (see updateObjectCache for the form that stores the entry safely).
+    ObjectHelper::ObjectCache *getObjectCacheForSet(const ObjectHelper::ObjectInfo &objectInfo,
+                                                    const ObjectHelper::ObjectInfo &parentObjectInfo = ObjectInfo());
+    ObjectHelper::ObjectCache *getObjectCacheForSet(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
+                                                    const ObjectHelper::ObjectInfo &parentObjectInfo);
+    void unlockObjectCache();
+
+    // ---- derived attributes -------------------------------------------------------
+    QString fillCaption(DataHelper::TaskPurpose purpose);
+    QVariant fillObjectProperty(const ObjectHelper::ObjectInfo &objectInfo, QString queryStr,
+                                QString connectionName = DBUtils::defaultConnectionName);
+    QVariant fillObjectProperty(QVariantMap queryMap);
+    virtual QVariant fillObjectPropertyFromDb(const ObjectHelper::ObjectInfo &objectInfo, QString queryStr,
+                                              QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectCaption(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
+                              QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectDescription(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
+                                  QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectAlias(const ObjectHelper::ObjectInfo &objectInfo,
+                            const ObjectHelper::ObjectInfo &parentObjectInfo = ObjectInfo(), bool reload = false,
+                            QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectTypeAlias(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
+                                QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectTableTypeAlias(const ObjectHelper::ObjectInfo &objectInfo,
+                                     const ObjectHelper::ObjectInfo &parentObjectInfo, bool reload = false,
+                                     QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectUuid(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
+                           QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectImageSuffix(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
+                                  QString connectionName = DBUtils::defaultConnectionName);
+    QVariant fillObjectImageData(const ObjectHelper::ObjectInfo &objectInfo, bool forMenu = false,
+                                 bool reload = false, QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectTableName(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
+                                QString connectionName = DBUtils::defaultConnectionName);
+    QString fillObjectFieldName(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
+                                QString connectionName = DBUtils::defaultConnectionName);
+    QString getObjectTypeAlias(DataHelper::TaskPurpose objectPurpose);
+    QString getObjectPurpose(QString objectTypeAlias);
+
+    // ---- database reads of the menu structure, subscriptions and features ---------
+    virtual QList<ObjectHelper::ObjectInfo> getCommitRegisters(DBSerial tableId);
+    virtual QList<ObjectHelper::SubsystemChildObjectInfo> getSubsystemChilds(DBSerial subsystemId);
+    QVariant getSubsystemChilds(QVariantMap queryMap);
+    virtual QList<ObjectHelper::ObjectInfo> getSubscriptionChilds(DBSerial subscriptionId);
+    virtual QList<ObjectHelper::FunctionalFeatureChildObjectInfo> getFunctionalFeatureChilds(
+        DBSerial functionalFeatureId);
+    void clearOptions();
+    void clearFunctionalFeatures();
+
+    // ---- types ------------------------------------------------------------------------
+    QMap<DBSerial, ObjectHelper::TypeCache> getTypeCaches();
+    QMap<QString, QString> getTypes();
+    ObjectHelper::TypeCache getTypeCache(DBSerial typeId);
+    DBSerial getTypeId(QString typeAlias);
+    QString getTypeNameByAlias(QString typeAlias);
+    QString getTypeEditTypeByAlias(QString typeAlias);
+    QString getTypeTableAliasByAlias(QString typeAlias);
+    DBSerial getTypeIdByUuid(QString typeUuid);
+    DBSerial getTypeIdByTableId(DBSerial tableId);
+    QString getTypeAlias(DBSerial typeId);
+    QString getTypeAliasByTableAlias(QString tableMetaAlias);
+    QString getTypeAliasByName(QString typeName);
+    QString getTypeAliasByNameEntity(QString typeTableNameEntity);
+    DBSerial getTypeTableId(DBSerial typeId);
+    QString getTypeName(DBSerial typeId);
+    QString getTypeEditType(DBSerial typeId);
+    FieldType getTypeByTableAlias(QString tableMetaAlias);
+    QMap<DBSerial, ObjectHelper::FieldTypeCache> getFieldTypeCaches();
+    DBSerial getFieldTypeId(QString fieldTypeAlias);
+    QString getFieldTypeAlias(DBSerial fieldTypeId);
+
+    // ---- object lookups ---------------------------------------------------------------
+    virtual FieldInfo getObjectFromDb(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
+                                      const ObjectHelper::ObjectInfo &parentObjectInfo, bool addToCache);
+    ObjectHelper::ObjectInfo getObjectByAlias(QString _objectAlias);
+    ObjectHelper::ObjectInfo getObjectByAlias(QString _objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
+                                              const ObjectHelper::ObjectInfo &parentObjectInfo);
+    QVariant getObjectByAlias(QVariantMap queryMap);
+    virtual ObjectHelper::ObjectInfo getObjectByAliasFromDb(QString objectAlias,
+                                                            const ObjectHelper::ObjectInfo &objectInfo,
+                                                            const ObjectHelper::ObjectInfo &parentObjectInfo);
+    ObjectHelper::ObjectInfo getObjectByUuid(QString _objectUuid, const ObjectHelper::ObjectInfo &objectInfo,
+                                             const ObjectHelper::ObjectInfo &parentObjectInfo);
+    QVariant getObjectByUuid(QVariantMap queryMap);
+    virtual ObjectHelper::ObjectInfo getObjectByUuidFromDb(QString objectUuid,
+                                                           const ObjectHelper::ObjectInfo &objectInfo,
+                                                           const ObjectHelper::ObjectInfo &parentObjectInfo);
+    QString getObjectPurposeByAlias(QString purposeAlias, QString parentPurposeAlias = QString());
+    ObjectHelper::ObjectInfo getObjectParent(const ObjectHelper::ObjectInfo &objectInfo,
+                                             QString connectionName = DBUtils::defaultConnectionName);
+    QVariant getObjectParent(QVariantMap queryMap);
+    virtual ObjectHelper::ObjectInfo getObjectParentFromDb(const ObjectHelper::ObjectInfo &objectInfo,
+                                                           QString connectionName = DBUtils::defaultConnectionName);
+    ObjectHelper::ObjectInfo getSimpleObjectInfo(const ObjectHelper::ObjectInfo &objectInfo);
+    bool checkObjectIsItem(const ObjectHelper::ObjectInfo &objectInfo);
+    bool checkObjectForFavorites(const ObjectHelper::ObjectInfo &objectInfo);
+    QList<ObjectHelper::ObjectInfo> getObjectChilds(const ObjectHelper::ObjectInfo &objectInfo);
+
+    // ---- database reads of the field model ----------------------------------------------
+    virtual QList<FieldInfo> getComplexFields(const FieldInfo &fieldInfo);
+    virtual ObjectHelper::ObjectInfo getLinkTableFromDb(const ObjectHelper::ObjectInfo &objectInfo,
+                                                        const ObjectHelper::ObjectInfo &linkedObjectInfo);
+    virtual FieldInfo getLinkFieldFromDb(const ObjectHelper::ObjectInfo &objectInfo,
+                                         const ObjectHelper::ObjectInfo &linkedObjectInfo);
+    virtual FieldInfo getPrimaryTableInfo(const FieldInfo &untouchableTableInfo);
+    virtual QVariant getProjectSetting(QString settingName, QString connectionName);
+    virtual QList<FieldInfo> getTableFields(const ObjectHelper::ObjectInfo &tableObjectInfo,
+                                            QVariantMap params = QVariantMap());
+    virtual QList<FieldInfo> getTableFieldGroups(const ObjectHelper::ObjectInfo &tableObjectInfo,
+                                                 QVariantMap params = QVariantMap());
+
+    // ==== region: public slots of the field, option and schema model ============
+    // (options, functional features, object descriptions, data units, the
+    // metabase schema and its scripts: getMetaBaseSchema, ...)
+    // ==== end of region =========================================================
+
+public:
+    QList<ObjectUnit> objectUnits;
+    QString metaSchema;
+    QString package;
+    bool cacheLoaded = false;
+    QHash<QString, QHash<DBSerial, QString>> captionCaches;
+    QHash<QString, QHash<DBSerial, QString>> descriptionCaches;
+    QHash<QString, QHash<DBSerial, QString>> aliasCaches;
+    QHash<QString, QHash<DBSerial, QString>> imageSuffixCaches;
+    QHash<QString, QList<ObjectChildCache>> objectsChildsCaches;
+    QHash<QString, ObjectCache> objectCaches;
+    QMutex mutex;
+    QList<OptionCache> options;
+    QList<FunctionalFeatureCache> functionalFeatures;
+    QMap<DBSerial, TypeCache> typeCaches;
+    QMap<QString, DBSerial> typeCachesByAlias;
+    QMap<DBSerial, FieldTypeCache> fieldTypeCaches;
+    QMap<QString, DBSerial> fieldTypeCachesByAlias;
+    QMap<DBSerial, SubscriptionCache> subscriptionCaches;
+    QMap<QString, QList<FieldInfo>> complexFieldsCaches;
+
+private:
+    ObjectCache &preparedEntry(const ObjectInfo &objectInfo);
+    QString objectCacheKey(QString objectAlias, const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
+    void addObjectToCache(const ObjectInfo &objectInfo, QStringList &path);
+    // The common derivation of a text attribute (caption, description, ...).
+    QString deriveText(QString ObjectCache::*member, const ObjectInfo &objectInfo,
+                       const ObjectInfo &parentObjectInfo, bool reload,
+                       const std::function<QString()> &derive);
+    QString runUnitTextQuery(const ObjectInfo &objectInfo, const QString &queryText,
+                             QHash<QString, QHash<DBSerial, QString>> *purposeCache, const QString &unitPurpose,
+                             bool reload, const QString &connectionName);
+    bool userDataUnitProperties(const ObjectInfo &objectInfo, QVariantMap &properties) const;
+};
+
+// The process-wide object helper (an ObjectHelperProxy made by
+// createObjectHelper).
+ZVMETABASE_EXPORT extern ObjectHelper *objectHelper;

@@ -1,0 +1,856 @@
+// Lookups of objects by alias, uuid, parent and children, the menu
+// structure of a subsystem, the type lookups and the derived attributes of
+// an object (alias, caption, description, type alias, uuid, images, table
+// and field names). Each derivation looks at special objects first, then
+// at the object's cache entry, then at the per-unit caches, and only then
+// runs the query of the object's unit. Entries are written through
+// updateObjectCache, which stores them after the mutex is released.
+
+#include "objecthelper.h"
+
+#include "log.h"
+#include "systemutils.h"
+#include "userdataunitproperties.h"
+#include "zvconstants.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+DBSerial toId(const QVariant &value)
+{
+    bool ok = false;
+    const DBSerial id = value.toULongLong(&ok);
+    return ok ? id : 0;
+}
+
+void refreshApplication()
+{
+    if (systemUtils)
+        systemUtils->refreshApplication();
+}
+
+const QStringList &tablePurposes()
+{
+    static const QStringList purposes{QStringLiteral("dict_table"), QStringLiteral("function_table"),
+                                      QStringLiteral("register_table"), QStringLiteral("part_table"),
+                                      QStringLiteral("virtual_part_table")};
+    return purposes;
+}
+
+const QStringList &pseudoFieldPurposes()
+{
+    static const QStringList purposes{QStringLiteral("table_field_code"), QStringLiteral("table_field_uuid"),
+                                      QStringLiteral("part_table_field_code"), QStringLiteral("part_table_field_uuid")};
+    return purposes;
+}
+
+// Marks a derived attribute that came out empty, so that it is not derived
+// again; callers get it trimmed.
+const QString emptyMarker = QStringLiteral(" ");
+
+QueryBindValue bind(const QString &name, const QVariant &value)
+{
+    return QueryBindValue(name, value, QueryBindValue::Default);
+}
+
+} // namespace
+
+// ---- running one query -----------------------------------------------------------------------
+
+QVariant ObjectHelper::fillObjectProperty(const ObjectInfo &objectInfo, QString queryStr, QString connectionName)
+{
+    return fillObjectPropertyFromDb(objectInfo, queryStr, connectionName);
+}
+
+QVariant ObjectHelper::fillObjectProperty(QVariantMap queryMap)
+{
+    return fillObjectProperty(ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
+                              queryMap.value(QStringLiteral("q")).toString(),
+                              queryMap.value(QStringLiteral("cn")).toString());
+}
+
+QVariant ObjectHelper::fillObjectPropertyFromDb(const ObjectInfo &objectInfo, QString queryStr, QString connectionName)
+{
+    QVariant result;
+    if (!dbUtils)
+        return result;
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    const QueryBindValueList binds{bind(QStringLiteral("id"), QVariant::fromValue(objectInfo.objectId))};
+    if (dbUtils->execQuery(queryStr, binds, query, true, connectionName) && query.next())
+        result = query.value(0);
+    dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+// ---- derived attributes ------------------------------------------------------------------------
+
+bool ObjectHelper::userDataUnitProperties(const ObjectInfo &objectInfo, QVariantMap &properties) const
+{
+    if (objectInfo.objectPurpose != QLatin1String(zv::userDataUnitPurpose))
+        return false;
+    const auto it = objectInfo.properties.constFind(QLatin1String(zv::userDataUnitPropertiesKey));
+    if (it == objectInfo.properties.constEnd())
+        return false;
+    const UserDataUnitPropertiesPointer pointer = it.value().value<UserDataUnitPropertiesPointer>();
+    if (pointer.isNull())
+        return false;
+    properties = pointer->properties;
+    return true;
+}
+
+QString ObjectHelper::deriveText(QString ObjectCache::*member, const ObjectInfo &objectInfo,
+                                 const ObjectInfo &parentObjectInfo, bool reload,
+                                 const std::function<QString()> &derive)
+{
+    const QString stored = objectCacheCopy(QString(), objectInfo, parentObjectInfo).*member;
+    if (!stored.isEmpty() && !reload)
+        return stored.trimmed();
+    // Fall-backs derive other attributes, so everything runs before the
+    // entry is taken for writing.
+    const QString value = derive();
+    updateObjectCache(QString(), objectInfo, parentObjectInfo, [member, value](ObjectCache &entry) {
+        entry.*member = value;
+    });
+    return value.trimmed();
+}
+
+QString ObjectHelper::runUnitTextQuery(const ObjectInfo &objectInfo, const QString &queryText,
+                                       QHash<QString, QHash<DBSerial, QString>> *purposeCache,
+                                       const QString &unitPurpose, bool reload, const QString &connectionName)
+{
+    if (queryText.isEmpty() || objectInfo.objectId == 0)
+        return QString();
+    if (purposeCache && !reload) {
+        const auto unitTexts = purposeCache->constFind(unitPurpose);
+        if (unitTexts != purposeCache->constEnd() && unitTexts->contains(objectInfo.objectId))
+            return unitTexts->value(objectInfo.objectId);
+    }
+    return fillObjectProperty(objectInfo, queryText, connectionName).toString().simplified();
+}
+
+QString ObjectHelper::fillCaption(DataHelper::TaskPurpose purpose)
+{
+    return findObjectUnit(purpose).caption;
+}
+
+QString ObjectHelper::fillObjectCaption(const ObjectInfo &objectInfo, bool reload, QString connectionName)
+{
+    QVariantMap userProperties;
+    if (userDataUnitProperties(objectInfo, userProperties))
+        return userProperties.value(QStringLiteral("userDataSourceTitle")).toString();
+    return deriveText(&ObjectCache::caption, objectInfo, ObjectInfo(), reload, [&]() {
+        const ObjectUnit unit = findObjectUnit(objectInfo);
+        QString value = runUnitTextQuery(objectInfo, setTemplatesToQuery(unit.captionQuery), &captionCaches,
+                                         unit.purpose, reload, connectionName);
+        if (value.isEmpty())
+            value = unit.caption;
+        return value.isEmpty() ? emptyMarker : value;
+    });
+}
+
+QString ObjectHelper::fillObjectDescription(const ObjectInfo &objectInfo, bool reload, QString connectionName)
+{
+    QVariantMap userProperties;
+    if (userDataUnitProperties(objectInfo, userProperties))
+        return userProperties.value(QStringLiteral("userDataSourceTitle")).toString();
+    return deriveText(&ObjectCache::description, objectInfo, ObjectInfo(), reload, [&]() {
+        const ObjectUnit unit = findObjectUnit(objectInfo);
+        QString value = runUnitTextQuery(objectInfo, setTemplatesToQuery(unit.descriptionQuery), &descriptionCaches,
+                                         unit.purpose, reload, connectionName);
+        if (value.isEmpty())
+            value = fillObjectCaption(objectInfo, reload, connectionName);
+        return value.isEmpty() ? emptyMarker : value;
+    });
+}
+
+QString ObjectHelper::fillObjectAlias(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo, bool reload,
+                                      QString connectionName)
+{
+    if (objectInfo.properties.value(QLatin1String(zv::dataUnitFromFilesProperty)).toBool())
+        return dataHelper ? dataHelper->findDataUnit(objectInfo.objectPurpose).dataPurpose : QString();
+    QVariantMap userProperties;
+    if (userDataUnitProperties(objectInfo, userProperties)) {
+        const QString alias = userProperties.value(QStringLiteral("tableMetaAlias")).toString();
+        if (!alias.isEmpty())
+            return alias;
+    }
+    userProperties.clear();
+    if (userDataUnitProperties(parentObjectInfo, userProperties)) {
+        const QString alias = userProperties.value(QStringLiteral("tableMetaAlias")).toString();
+        if (!alias.isEmpty())
+            return alias;
+    }
+    return deriveText(&ObjectCache::alias, objectInfo, parentObjectInfo, reload, [&]() {
+        const ObjectUnit unit = findObjectUnit(objectInfo);
+        QString value;
+        if (!unit.aliasQuery.isEmpty()) {
+            value = runUnitTextQuery(objectInfo, setTemplatesToQuery(unit.aliasQuery), &aliasCaches, unit.purpose,
+                                     reload, connectionName);
+        } else {
+            // A kind without an alias of its own is named by its parent.
+            const ObjectUnit parentUnit = findObjectUnit(parentObjectInfo);
+            value = runUnitTextQuery(parentObjectInfo, setTemplatesToQuery(parentUnit.aliasQuery), nullptr,
+                                     parentUnit.purpose, reload, connectionName);
+        }
+        if (value.isEmpty())
+            value = fillObjectCaption(objectInfo, reload, connectionName);
+        return value.isEmpty() ? emptyMarker : value;
+    });
+}
+
+QString ObjectHelper::fillObjectTypeAlias(const ObjectInfo &objectInfo, bool reload, QString connectionName)
+{
+    if (objectInfo.properties.value(QLatin1String(zv::dataUnitFromFilesProperty)).toBool())
+        return QStringLiteral("Метаданные");
+    QVariantMap userProperties;
+    if (userDataUnitProperties(objectInfo, userProperties)) {
+        const QString typeAlias = userProperties.value(QStringLiteral("tableTypeMetaAlias")).toString();
+        if (!typeAlias.isEmpty())
+            return typeAlias;
+    }
+    return deriveText(&ObjectCache::typeAlias, objectInfo, ObjectInfo(), reload, [&]() {
+        const ObjectUnit unit = findObjectUnit(objectInfo);
+        const QString queryText = setTemplatesToQuery(unit.typeAliasQuery);
+        QString value;
+        if (queryText.isEmpty() || objectInfo.objectId == 0)
+            value = unit.typeAlias;
+        else
+            value = fillObjectProperty(objectInfo, queryText, connectionName).toString().simplified();
+        if (value.isEmpty())
+            value = fillCaption(objectInfo.objectPurpose);
+        return value.isEmpty() ? emptyMarker : value;
+    });
+}
+
+QString ObjectHelper::fillObjectTableTypeAlias(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                               bool reload, QString connectionName)
+{
+    if (getSimpleObjectInfo(objectInfo).objectPurpose == QLatin1String("dict_item"))
+        return fillObjectTypeAlias(parentObjectInfo, reload, connectionName);
+    return fillObjectTypeAlias(objectInfo, reload, connectionName);
+}
+
+QString ObjectHelper::fillObjectUuid(const ObjectInfo &objectInfo, bool reload, QString connectionName)
+{
+    return deriveText(&ObjectCache::uuid, objectInfo, ObjectInfo(), reload, [&]() {
+        const ObjectUnit unit = findObjectUnit(objectInfo);
+        QString value = runUnitTextQuery(objectInfo, setTemplatesToQuery(unit.uuidQuery), nullptr, unit.purpose,
+                                         reload, connectionName);
+        if (value.isEmpty())
+            value = fillObjectAlias(objectInfo, ObjectInfo(), reload, connectionName);
+        return value.isEmpty() ? emptyMarker : value;
+    });
+}
+
+QString ObjectHelper::fillObjectImageSuffix(const ObjectInfo &objectInfo, bool reload, QString connectionName)
+{
+    return deriveText(&ObjectCache::imageSuffix, objectInfo, ObjectInfo(), reload, [&]() {
+        const ObjectUnit unit = findObjectUnit(objectInfo);
+        const QString queryText = setTemplatesToQuery(unit.imageSuffixQuery);
+        // Only an object that cannot be asked gets the marker; an empty
+        // answer is asked for again next time.
+        if (queryText.isEmpty() || objectInfo.objectId == 0)
+            return emptyMarker;
+        return runUnitTextQuery(objectInfo, queryText, &imageSuffixCaches, unit.purpose, reload, connectionName);
+    });
+}
+
+QVariant ObjectHelper::fillObjectImageData(const ObjectInfo &objectInfo, bool forMenu, bool reload,
+                                           QString connectionName)
+{
+    QVariant ObjectCache::*member = forMenu ? &ObjectCache::menuImage : &ObjectCache::image;
+    const QVariant stored = objectCacheCopy(QString(), objectInfo, ObjectInfo()).*member;
+    if (!stored.isNull() && !reload)
+        return stored;
+    const ObjectUnit unit = findObjectUnit(objectInfo);
+    const QString queryText = setTemplatesToQuery(forMenu ? unit.menuImageQuery : unit.imageQuery);
+    QVariant value = stored;
+    if (!queryText.isEmpty())
+        value = fillObjectProperty(objectInfo, queryText, connectionName);
+    updateObjectCache(QString(), objectInfo, ObjectInfo(), [member, value](ObjectCache &entry) {
+        entry.*member = value;
+    });
+    return value;
+}
+
+QString ObjectHelper::fillObjectTableName(const ObjectInfo &objectInfo, bool reload, QString connectionName)
+{
+    const QString stored = objectCacheCopy(QString(), objectInfo, ObjectInfo()).tableName;
+    if (!stored.isNull() && !reload)
+        return stored.trimmed();
+    QString value;
+    if (tablePurposes().contains(objectInfo.objectPurpose)) {
+        const QString text =
+            QStringLiteral("SELECT t_table.name_short AS table_name FROM %1.t_table t_table WHERE t_table.id=:id");
+        value = fillObjectProperty(objectInfo, text.arg(metaSchema), connectionName).toString();
+    } else if (objectInfo.objectPurpose == QLatin1String("table_field")
+               || objectInfo.objectPurpose == QLatin1String("part_table_field")) {
+        const QString text = QStringLiteral("SELECT t_table_field.table_id AS table_id FROM %1.t_table_field "
+                                            "t_table_field WHERE t_table_field.id=:id");
+        const DBSerial tableId = toId(fillObjectProperty(objectInfo, text.arg(metaSchema), connectionName));
+        value = fillObjectTableName(ObjectInfo(QStringLiteral("dict_table"), tableId), false,
+                                    DBUtils::defaultConnectionName);
+    } else {
+        return stored.trimmed();
+    }
+    // A derived name is never null, so an empty one is not derived again.
+    if (value.isNull())
+        value = QStringLiteral("");
+    updateObjectCache(QString(), objectInfo, ObjectInfo(), [value](ObjectCache &entry) { entry.tableName = value; });
+    return value.trimmed();
+}
+
+QString ObjectHelper::fillObjectFieldName(const ObjectInfo &objectInfo, bool reload, QString connectionName)
+{
+    const QString stored = objectCacheCopy(QString(), objectInfo, ObjectInfo()).fieldName;
+    if (!stored.isNull() && !reload)
+        return stored.trimmed();
+    if (objectInfo.objectPurpose != QLatin1String("table_field")
+        && objectInfo.objectPurpose != QLatin1String("part_table_field"))
+        return stored.trimmed();
+    const QString text = QStringLiteral(
+        "SELECT t_table_field.name_short AS field_name FROM %1.t_table_field t_table_field WHERE t_table_field.id=:id");
+    QString value = fillObjectProperty(objectInfo, text.arg(metaSchema), connectionName).toString();
+    if (value.isNull())
+        value = QStringLiteral("");
+    updateObjectCache(QString(), objectInfo, ObjectInfo(), [value](ObjectCache &entry) { entry.fieldName = value; });
+    return value.trimmed();
+}
+
+QString ObjectHelper::getObjectTypeAlias(DataHelper::TaskPurpose objectPurpose)
+{
+    return fillObjectTypeAlias(ObjectInfo(objectPurpose), false, DBUtils::defaultConnectionName);
+}
+
+// ---- lookups by alias and uuid ---------------------------------------------------------------
+
+ObjectHelper::ObjectInfo ObjectHelper::getObjectByAlias(QString _objectAlias)
+{
+    const QStringList parts = _objectAlias.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    QString purpose = QStringLiteral("dict_table");
+    QString parentPurpose = QStringLiteral("dict_tables");
+    QString alias = _objectAlias;
+    if (parts.size() >= 2) {
+        const QString first = parts.first();
+        if (first == getObjectTypeAlias(QStringLiteral("dict_table"))) {
+            if (parts.size() == 2) {
+                alias = parts.at(1);
+            } else {
+                purpose = QStringLiteral("part_table");
+                parentPurpose = QStringLiteral("part_tables");
+                alias = parts.at(2);
+            }
+        } else if (first == getObjectTypeAlias(QStringLiteral("function_table"))) {
+            if (parts.size() == 2) {
+                purpose = QStringLiteral("function_table");
+                parentPurpose = QStringLiteral("function_tables");
+                alias = parts.at(1);
+            } else {
+                purpose = QStringLiteral("part_table");
+                parentPurpose = QStringLiteral("part_tables");
+                alias = parts.at(2);
+            }
+        } else if (first == getObjectTypeAlias(QStringLiteral("register_table"))) {
+            purpose = QStringLiteral("register_table");
+            parentPurpose = QStringLiteral("register_tables");
+            alias = parts.at(1);
+        }
+    }
+    return getObjectByAlias(alias, ObjectInfo(purpose), ObjectInfo(parentPurpose));
+}
+
+ObjectHelper::ObjectInfo ObjectHelper::getObjectByAlias(QString _objectAlias, const ObjectInfo &objectInfo,
+                                                        const ObjectInfo &parentObjectInfo)
+{
+    const QString prefix = fillObjectTypeAlias(objectInfo, false, DBUtils::defaultConnectionName) + QLatin1Char('.');
+    QString alias = _objectAlias;
+    if (alias.startsWith(prefix))
+        alias.remove(0, prefix.size());
+    ObjectInfo result = objectCacheCopy(alias, objectInfo, parentObjectInfo).resultObjectInfo;
+    if (!result.isEmpty())
+        return result;
+    result = getObjectByAliasFromDb(alias, objectInfo, parentObjectInfo);
+    if (!result.isEmpty())
+        updateObjectCache(alias, objectInfo, parentObjectInfo,
+                          [result](ObjectCache &entry) { entry.resultObjectInfo = result; });
+    return result;
+}
+
+QVariant ObjectHelper::getObjectByAlias(QVariantMap queryMap)
+{
+    return getObjectByAlias(queryMap.value(QStringLiteral("oa")).toString(),
+                            ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
+                            ObjectInfo(queryMap.value(QStringLiteral("poi")).toMap()))
+        .toMap(false);
+}
+
+namespace {
+
+// Runs a lookup statement and reads its first row: the id, and the purpose
+// of the table type when the statement has that column.
+ObjectHelper::ObjectInfo readLookup(ObjectHelper *helper, const QString &text, const QueryBindValueList &binds,
+                                    const QString &requestedPurpose)
+{
+    ObjectHelper::ObjectInfo result;
+    const QString connectionName = DBUtils::defaultConnectionName;
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    if (dbUtils->execQuery(text, binds, query, true, connectionName) && query.next()) {
+        result.objectId = toId(query.value(0));
+        QString purpose;
+        if (query.record().count() > 1)
+            purpose = helper->getObjectPurposeByAlias(query.value(1).toString());
+        result.objectPurpose = purpose.isEmpty() ? requestedPurpose : purpose;
+    }
+    dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+} // namespace
+
+ObjectHelper::ObjectInfo ObjectHelper::getObjectByAliasFromDb(QString objectAlias, const ObjectInfo &objectInfo,
+                                                              const ObjectInfo &parentObjectInfo)
+{
+    const QString purpose = objectInfo.objectPurpose;
+    if (purpose == QLatin1String("xsd_item"))
+        return ObjectInfo(purpose, objectInfo.objectId);
+    if (pseudoFieldPurposes().contains(purpose))
+        return ObjectInfo(purpose, parentObjectInfo.objectId);
+    if (!dbUtils)
+        return ObjectInfo();
+
+    QString text;
+    QueryBindValueList binds{bind(QStringLiteral("objectAlias"), objectAlias)};
+    if (tablePurposes().contains(purpose)) {
+        text = QStringLiteral("SELECT t_table.id AS objectId, t_table_type.name_short AS objectPurpose FROM "
+                              "%1.t_table t_table JOIN %1.t_table_type t_table_type ON (t_table_type.id = "
+                              "t_table.table_type_id) WHERE t_table.alias=:objectAlias");
+    } else if (purpose == QLatin1String("procedure")) {
+        text = QStringLiteral("SELECT t_procedure.id AS objectId,'' AS objectPurpose FROM %1.t_procedure "
+                              "t_procedure WHERE t_procedure.name_short=:objectAlias");
+    } else if (purpose == QLatin1String("table_field") || purpose == QLatin1String("part_table_field")) {
+        text = QStringLiteral("SELECT t_table_field.id AS objectId,'' AS objectPurpose FROM %1.t_table_field "
+                              "t_table_field JOIN %1.t_table t_table ON (t_table.id = t_table_field.table_id) WHERE "
+                              "t_table_field.alias=:objectAlias AND t_table.id=:parentObjectId");
+        binds.append(bind(QStringLiteral("parentObjectId"), QVariant::fromValue(parentObjectInfo.objectId)));
+    } else if (purpose == QLatin1String("table_field_group")) {
+        text = QStringLiteral("SELECT t_table_field_group.id AS objectId,'' AS objectPurpose FROM "
+                              "%1.t_table_field_group t_table_field_group JOIN %1.t_table t_table ON (t_table.id = "
+                              "t_table_field_group.table_id) WHERE t_table_field_group.alias=:objectAlias AND "
+                              "t_table.id=:parentObjectId");
+        binds.append(bind(QStringLiteral("parentObjectId"), QVariant::fromValue(parentObjectInfo.objectId)));
+    } else if (purpose == QLatin1String("common_type") || purpose == QLatin1String("linked_type")) {
+        text = QStringLiteral("SELECT t_type.id AS objectId,'' AS objectPurpose FROM %1.t_type t_type WHERE "
+                              "t_type.alias=:objectAlias");
+    } else {
+        return ObjectInfo();
+    }
+    return readLookup(this, text.arg(metaSchema), binds, purpose);
+}
+
+ObjectHelper::ObjectInfo ObjectHelper::getObjectByUuid(QString _objectUuid, const ObjectInfo &objectInfo,
+                                                       const ObjectInfo &parentObjectInfo)
+{
+    ObjectInfo result = objectCacheCopy(_objectUuid, objectInfo, parentObjectInfo).resultObjectInfo;
+    if (!result.isEmpty())
+        return result;
+    result = getObjectByUuidFromDb(_objectUuid, objectInfo, parentObjectInfo);
+    if (!result.isEmpty())
+        updateObjectCache(_objectUuid, objectInfo, parentObjectInfo,
+                          [result](ObjectCache &entry) { entry.resultObjectInfo = result; });
+    return result;
+}
+
+QVariant ObjectHelper::getObjectByUuid(QVariantMap queryMap)
+{
+    return getObjectByUuid(queryMap.value(QStringLiteral("ou")).toString(),
+                           ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
+                           ObjectInfo(queryMap.value(QStringLiteral("poi")).toMap()))
+        .toMap(false);
+}
+
+ObjectHelper::ObjectInfo ObjectHelper::getObjectByUuidFromDb(QString objectUuid, const ObjectInfo &objectInfo,
+                                                             const ObjectInfo &parentObjectInfo)
+{
+    const QString purpose = objectInfo.objectPurpose;
+    if (pseudoFieldPurposes().contains(purpose))
+        return ObjectInfo(purpose, parentObjectInfo.objectId);
+    if (!dbUtils)
+        return ObjectInfo();
+
+    QString text;
+    QueryBindValueList binds{bind(QStringLiteral("objectUuid"), objectUuid)};
+    if (tablePurposes().contains(purpose)) {
+        text = QStringLiteral("SELECT t_table.id AS objectId, t_table_type.name_short AS objectPurpose FROM "
+                              "%1.t_table t_table JOIN %1.t_table_type t_table_type ON (t_table_type.id = "
+                              "t_table.table_type_id) WHERE t_table.uuid=:objectUuid");
+    } else if (purpose == QLatin1String("procedure")) {
+        text = QStringLiteral(
+            "SELECT t_procedure.id AS objectId FROM %1.t_procedure t_procedure WHERE t_procedure.uuid=:objectUuid");
+    } else if (purpose == QLatin1String("table_field") || purpose == QLatin1String("part_table_field")) {
+        text = QStringLiteral("SELECT t_table_field.id AS objectId FROM %1.t_table_field t_table_field JOIN "
+                              "%1.t_table t_table ON (t_table.id = t_table_field.table_id) WHERE "
+                              "t_table_field.uuid=:objectUuid AND t_table.id=:parentObjectId");
+        binds.append(bind(QStringLiteral("parentObjectId"), QVariant::fromValue(parentObjectInfo.objectId)));
+    } else if (purpose == QLatin1String("common_type") || purpose == QLatin1String("linked_type")) {
+        text = QStringLiteral("SELECT t_type.id AS objectId FROM %1.t_type t_type WHERE t_type.uuid=:objectUuid");
+    } else {
+        return ObjectInfo();
+    }
+    return readLookup(this, text.arg(metaSchema), binds, purpose);
+}
+
+// ---- parents and children ---------------------------------------------------------------------
+
+ObjectHelper::ObjectInfo ObjectHelper::getObjectParent(const ObjectInfo &objectInfo, QString connectionName)
+{
+    const QString purpose = objectInfo.objectPurpose;
+    if (purpose == QLatin1String("part_table_field_code") || purpose == QLatin1String("part_table_field_uuid"))
+        return ObjectInfo(QStringLiteral("part_table"), objectInfo.objectId);
+    if (purpose == QLatin1String("dict_table"))
+        return ObjectInfo(QStringLiteral("dict_tables"));
+    if (purpose == QLatin1String("function_table"))
+        return ObjectInfo(QStringLiteral("function_tables"));
+    if (purpose == QLatin1String("register_table"))
+        return ObjectInfo(QStringLiteral("register_tables"));
+    return getObjectParentFromDb(objectInfo, connectionName);
+}
+
+QVariant ObjectHelper::getObjectParent(QVariantMap queryMap)
+{
+    return getObjectParent(ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
+                           queryMap.value(QStringLiteral("cn")).toString())
+        .toMap(false);
+}
+
+ObjectHelper::ObjectInfo ObjectHelper::getObjectParentFromDb(const ObjectInfo &objectInfo, QString connectionName)
+{
+    static const QStringList fieldPurposes{QStringLiteral("table_field"), QStringLiteral("part_table_field"),
+                                           QStringLiteral("virtual_part_table_field"),
+                                           QStringLiteral("register_dimension_field"),
+                                           QStringLiteral("register_value_field")};
+    const QString purpose = objectInfo.objectPurpose;
+    QString text;
+    if (purpose == QLatin1String("part_table") || purpose == QLatin1String("virtual_part_table")) {
+        // The owner is the table that the part table's "link" field refers to.
+        text = QStringLiteral(
+            "SELECT t_type.table_id AS parentObjectId, t_parent_table_type.name_short AS parentPurpose FROM "
+            "%1.t_table t_table JOIN %1.t_table_field t_table_field ON (t_table_field.table_id = t_table.id) JOIN "
+            "%1.t_type t_type ON (t_type.id = t_table_field.type_id) JOIN %1.t_table t_parent_table ON "
+            "(t_parent_table.id = t_type.table_id) JOIN %1.t_table_type t_parent_table_type ON "
+            "(t_parent_table_type.id = t_parent_table.table_type_id) WHERE t_table.id=:id AND "
+            "t_table_field.name_short='link'");
+    } else if (fieldPurposes.contains(purpose)) {
+        text = QStringLiteral(
+            "SELECT t_table_field.table_id AS parentObjectId, t_parent_table_type.name_short AS parentPurpose FROM "
+            "%1.t_table_field t_table_field JOIN %1.t_table t_parent_table ON (t_parent_table.id = "
+            "t_table_field.table_id) JOIN %1.t_table_type t_parent_table_type ON (t_parent_table_type.id = "
+            "t_parent_table.table_type_id) WHERE t_table_field.id=:id");
+    } else {
+        return ObjectInfo();
+    }
+    ObjectInfo result;
+    if (!dbUtils)
+        return result;
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    const QueryBindValueList binds{bind(QStringLiteral("id"), QVariant::fromValue(objectInfo.objectId))};
+    if (dbUtils->execQuery(text.arg(metaSchema), binds, query, true, connectionName) && query.next()) {
+        result.objectId = toId(query.value(0));
+        result.objectPurpose = getObjectPurposeByAlias(query.value(1).toString());
+    }
+    dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+QList<ObjectHelper::ObjectInfo> ObjectHelper::findObjectChilds(const ObjectInfo &objectInfo,
+                                                               const ObjectInfo &childObjectInfo, bool forceExecQuery,
+                                                               QString connectionName)
+{
+    QList<ObjectInfo> result;
+    // A copy: pending events may run between the child units.
+    const ObjectUnit unit = findObjectUnit(objectInfo);
+    if (unit.isEmpty())
+        return result;
+    for (const ObjectChildUnit &child : unit.childUnits) {
+        if (child.purpose == childObjectInfo.objectPurpose) {
+            if (!child.selectQuery.isEmpty()) {
+                const QString key = objectsChildsCacheKey(unit, child);
+                if (!forceExecQuery && objectsChildsCaches.contains(key)) {
+                    const QList<ObjectChildCache> cached = objectsChildsCaches.value(key);
+                    for (const ObjectChildCache &entry : cached) {
+                        if (entry.parentId == objectInfo.objectId)
+                            result.append(ObjectInfo(child.purpose, entry.id, entry.moduleId));
+                    }
+                } else {
+                    result.append(findObjectChildsFromDb(objectInfo, childObjectInfo, forceExecQuery, connectionName));
+                }
+            } else {
+                // The object itself, seen under another purpose.
+                result.append(ObjectInfo(child.purpose, objectInfo.objectId, objectInfo.moduleId));
+            }
+        }
+        refreshApplication();
+    }
+    return result;
+}
+
+QVariant ObjectHelper::findObjectChilds(QVariantMap queryMap)
+{
+    return ObjectInfo::objectInfosToVariantList(
+        findObjectChilds(ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
+                         ObjectInfo(queryMap.value(QStringLiteral("coi")).toMap()),
+                         queryMap.value(QStringLiteral("f")).toBool(), queryMap.value(QStringLiteral("cn")).toString()));
+}
+
+QList<ObjectHelper::ObjectInfo> ObjectHelper::findObjectChildsFromDb(const ObjectInfo &objectInfo,
+                                                                     const ObjectInfo &childObjectInfo,
+                                                                     bool forceExecQuery, QString connectionName)
+{
+    Q_UNUSED(forceExecQuery)
+    QList<ObjectInfo> result;
+    const ObjectUnit unit = findObjectUnit(objectInfo);
+    if (unit.isEmpty() || !dbUtils)
+        return result;
+    for (const ObjectChildUnit &child : unit.childUnits) {
+        if (child.purpose != childObjectInfo.objectPurpose || child.selectQuery.isEmpty())
+            continue;
+        QSqlQuery query(dbUtils->getDb(connectionName));
+        const QueryBindValueList binds{bind(QStringLiteral("id"), QVariant::fromValue(objectInfo.objectId))};
+        QList<ObjectInfo> rows;
+        if (dbUtils->execQuery(setTemplatesToQuery(child.selectQuery), binds, query, true, connectionName)) {
+            while (query.next())
+                rows.append(ObjectInfo(child.purpose, toId(query.value(0)), toId(query.value(1))));
+        }
+        dbUtils->clearQuery(query, connectionName);
+        for (const ObjectInfo &row : qAsConst(rows)) {
+            result.append(row);
+            refreshApplication();
+        }
+    }
+    return result;
+}
+
+QList<ObjectHelper::ObjectInfo> ObjectHelper::findObjectsChilds(const QList<ObjectInfo> &objectInfos,
+                                                                const QList<ObjectInfo> &childObjectInfos,
+                                                                bool forceExecQuery)
+{
+    QList<ObjectInfo> result;
+    if (objectInfos.isEmpty() || objectInfos.size() != childObjectInfos.size())
+        return result;
+    for (int i = 0; i < objectInfos.size(); ++i)
+        result.append(findObjectChilds(objectInfos.at(i), childObjectInfos.at(i), forceExecQuery,
+                                       DBUtils::defaultConnectionName));
+    return result;
+}
+
+QList<ObjectHelper::ObjectInfo> ObjectHelper::getObjectChilds(const ObjectInfo &objectInfo)
+{
+    QList<ObjectInfo> result;
+    if (!tablePurposes().contains(objectInfo.objectPurpose))
+        return result;
+    result.append(ObjectInfo(QStringLiteral("table_field_code")));
+    result.append(ObjectInfo(QStringLiteral("table_field_uuid")));
+    result.append(findObjectChilds(ObjectInfo(QStringLiteral("table_fields"), objectInfo.objectId),
+                                   ObjectInfo(QStringLiteral("table_field")), false, DBUtils::defaultConnectionName));
+    return result;
+}
+
+QList<ObjectHelper::SubsystemChildObjectInfo> ObjectHelper::getSubsystemChilds(DBSerial subsystemId)
+{
+    QList<SubsystemChildObjectInfo> result;
+    if (!dbUtils)
+        return result;
+    static const QString selection = QStringLiteral(
+        "SELECT subsystem_%1.id AS id, subsystem_%1.%2 AS object_id, %3 AS object_purpose, subsystem_%1.caption AS "
+        "caption, subsystem_%1.menu_caption AS menu_caption, subsystem_%1.description AS description, "
+        "subsystem_%1.menu_description AS menu_description, subsystem_%1.image AS image, subsystem_%1.menu_image AS "
+        "menu_image, subsystem_%1.params AS params, subsystem_%1.exec_child_logic AS exec_child_logic, "
+        "subsystem_%1.view_order AS view_order, subsystem_%1.module_id AS module_id FROM "
+        "@schema@.t_subsystem_structure subsystem_%1");
+    QString text =
+        selection.arg(QStringLiteral("subsystem"), QStringLiteral("childsubsystem_id"), QStringLiteral("'subsystem'"))
+        + QStringLiteral(" WHERE subsystem_subsystem.subsystem_id=:subsystem_id AND "
+                         "subsystem_subsystem.childsubsystem_id IS NOT NULL UNION ")
+        + selection.arg(QStringLiteral("table"), QStringLiteral("table_id"), QStringLiteral("t_table_type.name_short"))
+        + QStringLiteral(" JOIN @schema@.t_table t_table ON (t_table.id = subsystem_table.table_id) JOIN "
+                         "@schema@.t_table_type t_table_type ON (t_table_type.id = t_table.table_type_id) WHERE "
+                         "subsystem_table.subsystem_id=:subsystem_id AND subsystem_table.table_id IS NOT NULL UNION ")
+        + selection.arg(QStringLiteral("procedure"), QStringLiteral("procedure_id"), QStringLiteral("'procedure'"))
+        + QStringLiteral(" WHERE subsystem_procedure.subsystem_id=:subsystem_id AND "
+                         "subsystem_procedure.procedure_id IS NOT NULL UNION ")
+        + selection.arg(QStringLiteral("report"), QStringLiteral("report_id"), QStringLiteral("'report'"))
+        + QStringLiteral(" WHERE subsystem_report.subsystem_id=:subsystem_id AND subsystem_report.report_id IS NOT "
+                         "NULL ORDER BY view_order");
+    text.replace(QLatin1String("@schema@"), getCurrentMetaSchema());
+
+    const QString connectionName = DBUtils::defaultConnectionName;
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    const QueryBindValueList binds{bind(QStringLiteral("subsystem_id"), QVariant::fromValue(subsystemId))};
+    if (dbUtils->execQuery(text, binds, query, true, connectionName)) {
+        while (query.next()) {
+            SubsystemChildObjectInfo entry;
+            entry.id = toId(query.value(0));
+            entry.objectInfo = ObjectInfo(getObjectPurposeByAlias(query.value(2).toString()), toId(query.value(1)),
+                                          toId(query.value(12)));
+            entry.caption = query.value(3).toString();
+            entry.menuCaption = query.value(4).toString();
+            entry.description = query.value(5).toString();
+            entry.menuDescription = query.value(6).toString();
+            entry.image = query.value(7);
+            entry.menuImage = query.value(8);
+            entry.params = systemUtils ? systemUtils->variantMapFromJson(query.value(9).toString()) : QVariantMap();
+            entry.execChildLogic = query.value(10).toBool();
+            result.append(entry);
+        }
+    }
+    dbUtils->clearQuery(query, connectionName);
+    for (int i = 0; i < result.size(); ++i)
+        refreshApplication();
+    return result;
+}
+
+QVariant ObjectHelper::getSubsystemChilds(QVariantMap queryMap)
+{
+    return SubsystemChildObjectInfo::subsystemChildObjectInfosToVariantList(
+        getSubsystemChilds(toId(queryMap.value(QStringLiteral("id")))));
+}
+
+// ---- types ------------------------------------------------------------------------------------
+
+QMap<DBSerial, ObjectHelper::TypeCache> ObjectHelper::getTypeCaches()
+{
+    return typeCaches;
+}
+
+QMap<QString, QString> ObjectHelper::getTypes()
+{
+    QMap<QString, QString> types;
+    for (const TypeCache &type : qAsConst(typeCaches))
+        types.insert(type.alias, type.nameFull);
+    return types;
+}
+
+ObjectHelper::TypeCache ObjectHelper::getTypeCache(DBSerial typeId)
+{
+    return typeCaches.value(typeId);
+}
+
+DBSerial ObjectHelper::getTypeId(QString typeAlias)
+{
+    return typeCachesByAlias.value(typeAlias, 0);
+}
+
+QString ObjectHelper::getTypeNameByAlias(QString typeAlias)
+{
+    if (!typeCachesByAlias.contains(typeAlias))
+        return QString();
+    return getTypeName(typeCachesByAlias.value(typeAlias));
+}
+
+QString ObjectHelper::getTypeEditTypeByAlias(QString typeAlias)
+{
+    if (!typeCachesByAlias.contains(typeAlias))
+        return QString();
+    return getTypeEditType(typeCachesByAlias.value(typeAlias));
+}
+
+QString ObjectHelper::getTypeTableAliasByAlias(QString typeAlias)
+{
+    if (!typeCachesByAlias.contains(typeAlias))
+        return QString();
+    const DBSerial tableId = typeCaches.value(typeCachesByAlias.value(typeAlias)).tableId;
+    return fillObjectAlias(ObjectInfo(QStringLiteral("dict_table"), tableId), ObjectInfo(), false,
+                           DBUtils::defaultConnectionName);
+}
+
+DBSerial ObjectHelper::getTypeIdByUuid(QString typeUuid)
+{
+    for (const TypeCache &type : qAsConst(typeCaches)) {
+        if (type.uuid == typeUuid)
+            return type.id;
+    }
+    return 0;
+}
+
+DBSerial ObjectHelper::getTypeIdByTableId(DBSerial tableId)
+{
+    for (const TypeCache &type : qAsConst(typeCaches)) {
+        if (type.tableId == tableId)
+            return type.id;
+    }
+    return 0;
+}
+
+QString ObjectHelper::getTypeAlias(DBSerial typeId)
+{
+    return typeCaches.value(typeId).alias;
+}
+
+QString ObjectHelper::getTypeAliasByTableAlias(QString tableMetaAlias)
+{
+    for (const TypeCache &type : qAsConst(typeCaches)) {
+        if (type.tableAlias == tableMetaAlias)
+            return type.alias;
+    }
+    return QString();
+}
+
+QString ObjectHelper::getTypeAliasByName(QString typeName)
+{
+    for (const TypeCache &type : qAsConst(typeCaches)) {
+        if (type.nameFull == typeName)
+            return type.alias;
+    }
+    return QString();
+}
+
+QString ObjectHelper::getTypeAliasByNameEntity(QString typeTableNameEntity)
+{
+    for (const TypeCache &type : qAsConst(typeCaches)) {
+        if (type.tableNameEntity == typeTableNameEntity)
+            return type.alias;
+    }
+    return QString();
+}
+
+DBSerial ObjectHelper::getTypeTableId(DBSerial typeId)
+{
+    return typeCaches.value(typeId).tableId;
+}
+
+QString ObjectHelper::getTypeName(DBSerial typeId)
+{
+    return typeCaches.value(typeId).nameFull;
+}
+
+QString ObjectHelper::getTypeEditType(DBSerial typeId)
+{
+    return typeCaches.value(typeId).editType;
+}
+
+FieldType ObjectHelper::getTypeByTableAlias(QString tableMetaAlias)
+{
+    const ObjectInfo table =
+        getObjectByAlias(tableMetaAlias, ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("dict_tables")));
+    // A table that is not there has id 0, which every type without a table
+    // carries too; it has no type.
+    if (table.objectId == 0)
+        return FieldType(QString());
+    return FieldType(getTypeAlias(getTypeIdByTableId(table.objectId)));
+}
+
+QMap<DBSerial, ObjectHelper::FieldTypeCache> ObjectHelper::getFieldTypeCaches()
+{
+    return fieldTypeCaches;
+}
+
+DBSerial ObjectHelper::getFieldTypeId(QString fieldTypeAlias)
+{
+    return fieldTypeCachesByAlias.value(fieldTypeAlias, 0);
+}
+
+QString ObjectHelper::getFieldTypeAlias(DBSerial fieldTypeId)
+{
+    return fieldTypeCaches.value(fieldTypeId).alias;
+}

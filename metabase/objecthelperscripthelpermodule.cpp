@@ -1,0 +1,159 @@
+#include "objecthelperscripthelpermodule.h"
+
+#include "objecthelper.h"
+
+#include <QScriptEngine>
+
+namespace {
+
+ObjectHelper::ObjectInfo objectInfoFrom(const QScriptValue &value)
+{
+    return ObjectHelper::ObjectInfo(value.toVariant().toMap());
+}
+
+QScriptValue objectInfoValue(QScriptEngine *engine, const ObjectHelper::ObjectInfo &objectInfo)
+{
+    if (!engine)
+        return QScriptValue();
+    return engine->toScriptValue(objectInfo.toMap(true));
+}
+
+} // namespace
+
+ObjectHelperScriptHelperModule::ObjectHelperScriptHelperModule(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("ObjectHelperScriptHelperModule"));
+}
+
+void ObjectHelperScriptHelperModule::setCurrentMetaSchema(QString _metaSchema)
+{
+    objectHelper->setCurrentMetaSchema(_metaSchema);
+}
+
+QString ObjectHelperScriptHelperModule::getCurrentMetaSchema()
+{
+    return objectHelper->getCurrentMetaSchema();
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getParentObjectInfo(QScriptValue objectInfoPropertyValue,
+                                                                 QScriptValue connectionName)
+{
+    const ObjectHelper::ObjectInfo parent =
+        objectHelper->getObjectParent(objectInfoFrom(objectInfoPropertyValue), connectionName.toString());
+    return objectInfoValue(objectInfoPropertyValue.engine(), parent);
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getObjectInfo(QScriptValue objectPurpose, QScriptValue objectId)
+{
+    // Ids pass the script's unsigned 32-bit conversion, as scripts always did.
+    return objectInfoValue(objectPurpose.engine(),
+                           ObjectHelper::ObjectInfo(objectPurpose.toString(), objectId.toUInt32()));
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getObjectInfoByAlias(QScriptValue objectAlias, QScriptValue objectPurpose,
+                                                                  QScriptValue parentObjectPurpose)
+{
+    const ObjectHelper::ObjectInfo found =
+        objectHelper->getObjectByAlias(objectAlias.toString(), ObjectHelper::ObjectInfo(objectPurpose.toString()),
+                                       ObjectHelper::ObjectInfo(parentObjectPurpose.toString()));
+    return objectInfoValue(objectAlias.engine(), found);
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getObjectByAlias(QScriptValue objectAliasValue)
+{
+    QScriptEngine *engine = objectAliasValue.engine();
+    if (!engine)
+        return QScriptValue();
+    return objectInfoValue(engine, objectHelper->getObjectByAlias(objectAliasValue.toString()));
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getTableObjectInfo(QScriptValue objectInfoPropertyValue,
+                                                                QScriptValue parentObjectInfoPropertyValue)
+{
+    const ObjectHelper::ObjectInfo objectInfo = objectInfoFrom(objectInfoPropertyValue);
+    const ObjectHelper::ObjectInfo result =
+        objectHelper->checkObjectIsItem(objectInfo) ? objectInfoFrom(parentObjectInfoPropertyValue) : objectInfo;
+    return objectInfoValue(objectInfoPropertyValue.engine(), result);
+}
+
+QString ObjectHelperScriptHelperModule::getObjectCaption(QScriptValue objectInfoPropertyValue, QString connectionName)
+{
+    return fillObjectCaption(objectInfoPropertyValue, connectionName);
+}
+
+QString ObjectHelperScriptHelperModule::getObjectAlias(QScriptValue objectInfoPropertyValue, QString connectionName)
+{
+    return objectHelper->fillObjectAlias(objectInfoFrom(objectInfoPropertyValue), ObjectHelper::ObjectInfo(), false,
+                                         connectionName);
+}
+
+QString ObjectHelperScriptHelperModule::getObjectImage(QScriptValue objectInfoPropertyValue, QString connectionName)
+{
+    const ObjectHelper::ObjectInfo objectInfo = objectInfoFrom(objectInfoPropertyValue);
+    return objectHelper->findObjectUnit(objectInfo).getImage(objectInfo, true, connectionName);
+}
+
+QString ObjectHelperScriptHelperModule::fillObjectCaption(QScriptValue objectInfoPropertyValue, QString connectionName)
+{
+    return objectHelper->fillObjectCaption(objectInfoFrom(objectInfoPropertyValue), false, connectionName);
+}
+
+QString ObjectHelperScriptHelperModule::fillObjectAlias(QScriptValue objectId, QScriptValue objectPurpose,
+                                                        QScriptValue parentObjectPurpose)
+{
+    return objectHelper->fillObjectAlias(ObjectHelper::ObjectInfo(objectPurpose.toString(), objectId.toUInt32()),
+                                         ObjectHelper::ObjectInfo(parentObjectPurpose.toString()), false,
+                                         DBUtils::defaultConnectionName);
+}
+
+QString ObjectHelperScriptHelperModule::fillObjectTypeAlias(QScriptValue objectInfoPropertyValue)
+{
+    return objectHelper->fillObjectTypeAlias(objectInfoFrom(objectInfoPropertyValue), false,
+                                             DBUtils::defaultConnectionName);
+}
+
+QString ObjectHelperScriptHelperModule::fillObjectTableTypeAlias(QScriptValue objectInfoPropertyValue,
+                                                                 QScriptValue parentInfoPropertyValue)
+{
+    return objectHelper->fillObjectTableTypeAlias(objectInfoFrom(objectInfoPropertyValue),
+                                                  objectInfoFrom(parentInfoPropertyValue), false,
+                                                  DBUtils::defaultConnectionName);
+}
+
+QScriptValue ObjectHelperScriptHelperModule::findObjectChildObjectInfos(QScriptValue childObjectPurpose,
+                                                                        QScriptValue childParentObjectPurpose,
+                                                                        QScriptValue objectAlias,
+                                                                        QScriptValue objectPurpose,
+                                                                        QScriptValue parentObjectPurpose)
+{
+    const ObjectHelper::ObjectInfo found =
+        objectHelper->getObjectByAlias(objectAlias.toString(), ObjectHelper::ObjectInfo(objectPurpose.toString()),
+                                       ObjectHelper::ObjectInfo(parentObjectPurpose.toString()));
+    const QList<ObjectHelper::ObjectInfo> children = objectHelper->findObjectChilds(
+        ObjectHelper::ObjectInfo(childParentObjectPurpose.toString(), found.objectId),
+        ObjectHelper::ObjectInfo(childObjectPurpose.toString()), false, DBUtils::defaultConnectionName);
+    QScriptEngine *engine = objectAlias.engine();
+    if (!engine)
+        return QScriptValue();
+    QScriptValue array = engine->newArray(static_cast<uint>(children.size()));
+    for (int i = 0; i < children.size(); ++i)
+        array.setProperty(static_cast<quint32>(i), objectInfoValue(engine, children.at(i)));
+    return array;
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getProjectSetting(QScriptValue settingName, QScriptValue connectionName)
+{
+    QScriptEngine *engine = settingName.engine();
+    if (!engine)
+        return QScriptValue();
+    return engine->toScriptValue(objectHelper->getProjectSetting(settingName.toString(), connectionName.toString()));
+}
+
+QString ObjectHelperScriptHelperModule::getTypeEditTypeById(QScriptValue typeId)
+{
+    bool ok = false;
+    DBSerial id = typeId.toString().toULongLong(&ok);
+    if (!ok)
+        id = 0;
+    return objectHelper->getTypeEditTypeByAlias(objectHelper->getTypeAlias(id));
+}

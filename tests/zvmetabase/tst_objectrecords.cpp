@@ -1,0 +1,530 @@
+// Object identities and the cache records: equality, map forms in both
+// directions (also after the JSON round trip of the persistent cache),
+// cache keys, the item rule and the lock of the per-object cache, and the
+// transfer of the whole cache between two object helpers.
+
+#include "metabasetestenv.h"
+
+#include "dbutils.h"
+#include "objecthelper.h"
+#include "userdataunitproperties.h"
+
+#include <QtTest>
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+using ObjectCache = ObjectHelper::ObjectCache;
+
+Q_DECLARE_METATYPE(ObjectHelper::ObjectInfo)
+
+namespace {
+
+QVariantMap uuidProperty(const QString &uuid)
+{
+    return QVariantMap{{QStringLiteral("uuid"), uuid}};
+}
+
+QVariantMap userDataUnit(UserDataUnitProperties *definition)
+{
+    return QVariantMap{{QStringLiteral("userDataUnitProperties"),
+                        QVariant::fromValue(UserDataUnitPropertiesPointer(definition))}};
+}
+
+// What a value looks like after the persistent cache stored and read it.
+QVariantMap throughCacheStore(const QVariantMap &map)
+{
+    return deserializeCacheValue(serializeCacheValue(map)).toMap();
+}
+
+} // namespace
+
+class ObjectRecordsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void emptinessIgnoresIdsAndProperties_data();
+    void emptinessIgnoresIdsAndProperties();
+    void equalityComparesPurposeIdUuidAndDefinition_data();
+    void equalityComparesPurposeIdUuidAndDefinition();
+    void userDataUnitsWithEqualSettingsShareTheirHash();
+    void identityMapHasShortAndLongKeys();
+    void identityReadPrefersLongKeys_data();
+    void identityReadPrefersLongKeys();
+    void identityListsKeepLengthAndOrder();
+    void readableStringNamesTypeAndId();
+
+    void cacheKeyJoinsAliasObjectAndParent_data();
+    void cacheKeyJoinsAliasObjectAndParent();
+    void cacheEntryEmptiness_data();
+    void cacheEntryEmptiness();
+    void everyRecordSurvivesTheCacheStore();
+    void idKeyedMapsFileBadKeysUnderZero();
+    void subsystemEntryDefaultsAndMissingKeys();
+
+    void itemsShareOneEntryAndItemParentsVanish();
+    void entryForSetReturnsLocked();
+    void clearingTouchesOnlyItsCaches();
+    void wholeCacheMovesToAnotherHelper();
+    void missingCacheKeysEmptyTheirCaches();
+};
+
+void ObjectRecordsTest::initTestCase()
+{
+    zvmetabasetest::initGlobals();
+}
+
+void ObjectRecordsTest::emptinessIgnoresIdsAndProperties_data()
+{
+    QTest::addColumn<ObjectInfo>("objectInfo");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("isNew");
+    QTest::newRow("default") << ObjectInfo() << true << true;
+    QTest::newRow("star with id") << ObjectInfo(QStringLiteral("*"), 5, 2, uuidProperty(QStringLiteral("u"))) << true
+                                  << false;
+    QTest::newRow("empty purpose with id") << ObjectInfo(QString(), 9) << true << false;
+    QTest::newRow("table not stored yet") << ObjectInfo(QStringLiteral("dict_table")) << false << true;
+    QTest::newRow("stored table") << ObjectInfo(QStringLiteral("dict_table"), 15) << false << false;
+}
+
+void ObjectRecordsTest::emptinessIgnoresIdsAndProperties()
+{
+    QFETCH(ObjectInfo, objectInfo);
+    QFETCH(bool, empty);
+    QFETCH(bool, isNew);
+    QCOMPARE(objectInfo.isEmpty(), empty);
+    QCOMPARE(objectInfo.isNew(), isNew);
+}
+
+void ObjectRecordsTest::equalityComparesPurposeIdUuidAndDefinition_data()
+{
+    static UserDataUnitProperties first;
+    static UserDataUnitProperties second;
+    const QString table = QStringLiteral("dict_table");
+    const QString unit = QStringLiteral("user_data_unit");
+    QTest::addColumn<ObjectInfo>("a");
+    QTest::addColumn<ObjectInfo>("b");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("module ids differ") << ObjectInfo(table, 15, 3) << ObjectInfo(table, 15, 7) << true;
+    QTest::newRow("ids differ") << ObjectInfo(table, 15) << ObjectInfo(table, 16) << false;
+    QTest::newRow("purposes differ") << ObjectInfo(table, 15) << ObjectInfo(QStringLiteral("part_table"), 15) << false;
+    QTest::newRow("uuids differ") << ObjectInfo(table, 15, 0, uuidProperty(QStringLiteral("a")))
+                                  << ObjectInfo(table, 15, 0, uuidProperty(QStringLiteral("b"))) << false;
+    QTest::newRow("uuid on one side") << ObjectInfo(table, 15, 0, uuidProperty(QStringLiteral("a")))
+                                      << ObjectInfo(table, 15) << false;
+    QTest::newRow("other keys differ")
+        << ObjectInfo(QStringLiteral("dict_item"), 4, 0, QVariantMap{{QStringLiteral("x"), 1}})
+        << ObjectInfo(QStringLiteral("dict_item"), 4, 0, QVariantMap{{QStringLiteral("x"), 2}}) << true;
+    QTest::newRow("one definition") << ObjectInfo(unit, 0, 0, userDataUnit(&first))
+                                    << ObjectInfo(unit, 0, 0, userDataUnit(&first)) << true;
+    QTest::newRow("two definitions") << ObjectInfo(unit, 0, 0, userDataUnit(&first))
+                                     << ObjectInfo(unit, 0, 0, userDataUnit(&second)) << false;
+}
+
+void ObjectRecordsTest::equalityComparesPurposeIdUuidAndDefinition()
+{
+    QFETCH(ObjectInfo, a);
+    QFETCH(ObjectInfo, b);
+    QFETCH(bool, equal);
+    QCOMPARE(a == b, equal);
+    QCOMPARE(b == a, equal);
+    QCOMPARE(a != b, !equal);
+}
+
+void ObjectRecordsTest::userDataUnitsWithEqualSettingsShareTheirHash()
+{
+    UserDataUnitProperties first;
+    first.properties.insert(QStringLiteral("tableMetaAlias"), QStringLiteral("Заказы"));
+    UserDataUnitProperties second;
+    second.properties = first.properties;
+    const ObjectInfo a(QStringLiteral("user_data_unit"), 0, 0, userDataUnit(&first));
+    const ObjectInfo b(QStringLiteral("user_data_unit"), 0, 0, userDataUnit(&second));
+    QVERIFY(a != b);
+    QCOMPARE(a.getPropertiesHash().size(), 40);
+    QCOMPARE(a.getPropertiesHash(), b.getPropertiesHash());
+    second.properties.insert(QStringLiteral("tableMetaAlias"), QStringLiteral("Склады"));
+    QVERIFY(a.getPropertiesHash() != b.getPropertiesHash());
+
+    // A deleted definition counts as none.
+    auto *gone = new UserDataUnitProperties;
+    const ObjectInfo stale(QStringLiteral("user_data_unit"), 0, 0, userDataUnit(gone));
+    delete gone;
+    QVERIFY(stale.getPropertiesHash().isEmpty());
+    QVERIFY(stale == ObjectInfo(QStringLiteral("user_data_unit")));
+    QVERIFY(ObjectInfo(QStringLiteral("dict_table"), 1).getPropertiesHash().isEmpty());
+}
+
+void ObjectRecordsTest::identityMapHasShortAndLongKeys()
+{
+    const QVariantMap shortForm = ObjectInfo().toMap(false);
+    QCOMPARE(shortForm.keys(), (QStringList{"mid", "oid", "op", "p"}));
+    QCOMPARE(shortForm.value("op").toString(), QString());
+    QCOMPARE(shortForm.value("oid").userType(), int(QMetaType::ULongLong));
+    QCOMPARE(shortForm.value("p").toMap(), QVariantMap());
+
+    const ObjectInfo table(QStringLiteral("dict_table"), 7);
+    const QVariantMap longForm = table.toMap(true);
+    QCOMPARE(longForm.keys(), (QStringList{"mid", "objectId", "objectPurpose", "oid", "op", "p"}));
+    QCOMPARE(longForm.value("objectPurpose").toString(), QStringLiteral("dict_table"));
+    QCOMPARE(longForm.value("objectId").toULongLong(), 7ull);
+
+    // Ids above 2^32 survive both forms and the cache store.
+    const ObjectInfo big(QStringLiteral("dict_item"), (1ull << 40) + 3, 2, uuidProperty(QStringLiteral("u1")));
+    for (bool withLongKeys : {false, true}) {
+        const ObjectInfo back(big.toMap(withLongKeys));
+        QCOMPARE(back.objectId, big.objectId);
+        QCOMPARE(back.moduleId, big.moduleId);
+        QCOMPARE(back.properties, big.properties);
+        QCOMPARE(back.objectPurpose, big.objectPurpose);
+    }
+    const ObjectInfo stored(throughCacheStore(big.toMap(false)));
+    QCOMPARE(stored.objectId, big.objectId);
+}
+
+void ObjectRecordsTest::identityReadPrefersLongKeys_data()
+{
+    QTest::addColumn<QVariantMap>("map");
+    QTest::addColumn<QString>("purpose");
+    QTest::addColumn<qulonglong>("id");
+    QTest::newRow("long purpose wins")
+        << QVariantMap{{"op", "dict_table"}, {"objectPurpose", "part_table"}, {"oid", 5}} << "part_table" << 5ull;
+    QTest::newRow("long id as text") << QVariantMap{{"objectId", "12"}} << "" << 12ull;
+    QTest::newRow("id as JSON number") << QVariantMap{{"op", "procedure"}, {"oid", 3001.0}} << "procedure" << 3001ull;
+    QTest::newRow("id not a number") << QVariantMap{{"op", "procedure"}, {"oid", "abc"}} << "procedure" << 0ull;
+    QTest::newRow("nothing") << QVariantMap() << "" << 0ull;
+}
+
+void ObjectRecordsTest::identityReadPrefersLongKeys()
+{
+    QFETCH(QVariantMap, map);
+    QFETCH(QString, purpose);
+    QFETCH(qulonglong, id);
+    // A record that held something is overwritten completely.
+    ObjectInfo objectInfo(QStringLiteral("subsystem"), 99, 4, uuidProperty(QStringLiteral("x")));
+    objectInfo.fromMap(map);
+    QCOMPARE(objectInfo.objectPurpose, purpose);
+    QCOMPARE(objectInfo.objectId, DBSerial(id));
+    QCOMPARE(objectInfo.moduleId, DBSerial(0));
+    QVERIFY(objectInfo.properties.isEmpty());
+}
+
+void ObjectRecordsTest::identityListsKeepLengthAndOrder()
+{
+    const QVariantList list{ObjectInfo(QStringLiteral("dict_table"), 1).toMap(false), QStringLiteral("not a map"),
+                            ObjectInfo(QStringLiteral("procedure"), 2).toMap(true)};
+    const QList<ObjectInfo> objectInfos = ObjectInfo::objectInfosFromVariantList(list);
+    QCOMPARE(objectInfos.size(), 3);
+    QCOMPARE(objectInfos.at(0), ObjectInfo(QStringLiteral("dict_table"), 1));
+    QVERIFY(objectInfos.at(1).isEmpty());
+    QCOMPARE(objectInfos.at(2), ObjectInfo(QStringLiteral("procedure"), 2));
+    const QVariantList back = ObjectInfo::objectInfosToVariantList(objectInfos);
+    QCOMPARE(back.size(), 3);
+    QCOMPARE(back.at(2).toMap().keys(), (QStringList{"mid", "oid", "op", "p"}));
+    QCOMPARE(ObjectInfo(QStringLiteral("procedure")).getHash(), QStringLiteral("procedure.0"));
+}
+
+void ObjectRecordsTest::readableStringNamesTypeAndId()
+{
+    QCOMPARE(ObjectInfo(QStringLiteral("dict_table"), 12).getReadableString(), QStringLiteral("Справочник (12)"));
+    QCOMPARE(ObjectInfo(QStringLiteral("*"), 12).getReadableString(), QString());
+}
+
+void ObjectRecordsTest::cacheKeyJoinsAliasObjectAndParent_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<ObjectInfo>("objectInfo");
+    QTest::addColumn<ObjectInfo>("parent");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("object alone") << QString() << ObjectInfo("dict_table", 12) << ObjectInfo() << ".dict_table.12..0";
+    QTest::newRow("alias under parent") << "Склады" << ObjectInfo("dict_table", 7) << ObjectInfo("subsystem", 3)
+                                        << "Склады.dict_table.7.subsystem.3";
+    QTest::newRow("module and properties ignored")
+        << QString() << ObjectInfo("dict_table", 12, 5, uuidProperty("u")) << ObjectInfo() << ".dict_table.12..0";
+}
+
+void ObjectRecordsTest::cacheKeyJoinsAliasObjectAndParent()
+{
+    QFETCH(QString, alias);
+    QFETCH(ObjectInfo, objectInfo);
+    QFETCH(ObjectInfo, parent);
+    QFETCH(QString, key);
+    QCOMPARE(ObjectCache::getCacheKey(alias, objectInfo, parent), key);
+    ObjectCache entry;
+    entry.objectAlias = alias;
+    entry.objectInfo = objectInfo;
+    entry.parentObjectInfo = parent;
+    QCOMPARE(entry.getCacheKey(), key);
+    QCOMPARE(ObjectCache::getCacheKey(entry), key);
+}
+
+void ObjectRecordsTest::cacheEntryEmptiness_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<ObjectInfo>("objectInfo");
+    QTest::addColumn<ObjectInfo>("parent");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("nothing but a caption") << QString() << ObjectInfo("dict_tables") << ObjectInfo() << true;
+    QTest::newRow("alias") << "Склады" << ObjectInfo("dict_table") << ObjectInfo() << false;
+    QTest::newRow("object id") << QString() << ObjectInfo("dict_table", 1) << ObjectInfo() << false;
+    QTest::newRow("parent id") << QString() << ObjectInfo("table_fields") << ObjectInfo("dict_table", 2) << false;
+    QTest::newRow("user data unit") << "x" << ObjectInfo("user_data_unit", 4) << ObjectInfo() << true;
+}
+
+void ObjectRecordsTest::cacheEntryEmptiness()
+{
+    QFETCH(QString, alias);
+    QFETCH(ObjectInfo, objectInfo);
+    QFETCH(ObjectInfo, parent);
+    QFETCH(bool, empty);
+    ObjectCache entry;
+    entry.caption = QStringLiteral("Подпись");
+    entry.objectAlias = alias;
+    entry.objectInfo = objectInfo;
+    entry.parentObjectInfo = parent;
+    QCOMPARE(entry.isEmpty(), empty);
+}
+
+void ObjectRecordsTest::everyRecordSurvivesTheCacheStore()
+{
+    ObjectCache entry;
+    entry.objectAlias = QStringLiteral("Склады");
+    entry.objectInfo = ObjectInfo(QStringLiteral("dict_table"), 1004, 2);
+    entry.parentObjectInfo = ObjectInfo(QStringLiteral("dict_tables"));
+    entry.resultObjectInfo = ObjectInfo(QStringLiteral("dict_table"), 1004, 0, uuidProperty(QStringLiteral("u")));
+    entry.caption = QStringLiteral("c");
+    entry.description = QStringLiteral("d");
+    entry.alias = QStringLiteral("a");
+    entry.typeAlias = QStringLiteral("ta");
+    entry.uuid = QStringLiteral("u");
+    entry.tableName = QStringLiteral("tn");
+    entry.fieldName = QStringLiteral("fn");
+    entry.imageSuffix = QStringLiteral("_tree");
+    entry.image = QStringLiteral("tree/dict");
+    entry.menuImage = QStringLiteral("menu/dict");
+    // An invalid value would come back as JSON null; the store keeps values.
+    entry.fieldInfo = FieldInfo(QStringLiteral("name"), QStringLiteral("value"), QString(), QString());
+    const QVariantMap map = entry.toMap();
+    QCOMPARE(map.size(), 15);
+    const ObjectCache back(throughCacheStore(map));
+    QCOMPARE(back.toMap(), map);
+    QCOMPARE(back.getCacheKey(), entry.getCacheKey());
+    QCOMPARE(ObjectCache().toMap().size(), 15);
+    QVERIFY(!ObjectCache().toMap().value("i").isValid());
+
+    ObjectHelper::TypeCache type;
+    type.id = 1103;
+    type.uuid = QStringLiteral("u");
+    type.alias = QStringLiteral("СсылкаНаНоменклатура");
+    type.nameFull = QStringLiteral("n");
+    type.nameShort = QStringLiteral("link");
+    type.tableId = 1003;
+    type.tableAlias = QStringLiteral("Номенклатура");
+    type.tableNameEntity = QStringLiteral("dict_goods");
+    type.dbType = QStringLiteral("bigint");
+    type.dataConversionRule = QStringLiteral("r");
+    type.editType = QStringLiteral("link");
+    QCOMPARE(ObjectHelper::TypeCache(throughCacheStore(type.toMap())).toMap(), type.toMap());
+    QCOMPARE(ObjectHelper::TypeCache(QVariantMap{{"id", 3}}).tableId, DBSerial(0));
+
+    ObjectHelper::FieldTypeCache fieldType;
+    fieldType.id = 4;
+    fieldType.alias = QStringLiteral("hidden");
+    fieldType.description = QStringLiteral("d");
+    QCOMPARE(ObjectHelper::FieldTypeCache(throughCacheStore(fieldType.toMap())).toMap(), fieldType.toMap());
+
+    ObjectHelper::ObjectChildCache child;
+    child.id = 5;
+    child.parentId = 6;
+    child.moduleId = 2;
+    const QList<ObjectHelper::ObjectChildCache> children =
+        ObjectHelper::ObjectChildCache::objectChildsCacheFromVariantList(
+            throughCacheStore({{"l", ObjectHelper::ObjectChildCache::objectChildsCacheToVariantList({child, child})}})
+                .value("l")
+                .toList());
+    QCOMPARE(children.size(), 2);
+    QCOMPARE(children.at(1).toMap(), child.toMap());
+
+    ObjectHelper::SubscriptionCache subscription;
+    subscription.id = 3201;
+    subscription.alias = QStringLiteral("checkOrderNumber");
+    subscription.eventId = 5;
+    subscription.eventName = QStringLiteral("e");
+    subscription.scriptText = QStringLiteral("  x = 1;\n");
+    subscription.subscribers = {ObjectInfo(QStringLiteral("function_table"), 1006, 2)};
+    const auto subscriptions = ObjectHelper::SubscriptionCache::subscriptionCachesFromVariantMap(throughCacheStore(
+        ObjectHelper::SubscriptionCache::subscriptionCachesToVariantMap({{subscription.id, subscription}})));
+    QCOMPARE(subscriptions.keys(), (QList<DBSerial>{3201}));
+    QCOMPARE(subscriptions.value(3201).toMap(), subscription.toMap());
+}
+
+void ObjectRecordsTest::idKeyedMapsFileBadKeysUnderZero()
+{
+    const QVariantMap map{{"abc", QVariantMap{{"a", "first"}}}, {"xyz", QVariantMap{{"a", "second"}}},
+                          {"12", QVariantMap{{"id", 12}, {"a", "twelve"}}}};
+    const QMap<DBSerial, ObjectHelper::TypeCache> types = ObjectHelper::TypeCache::typeCachesFromVariantMap(map);
+    QCOMPARE(types.keys(), (QList<DBSerial>{0, 12}));
+    QCOMPARE(types.value(0).alias, QStringLiteral("second"));
+    QCOMPARE(ObjectHelper::TypeCache::typeCachesToVariantMap(types).keys(), (QStringList{"0", "12"}));
+
+    const QMap<QString, DBSerial> byAlias{{"a", 1}, {"b", 1ull << 33}};
+    QCOMPARE(ObjectHelper::TypeCache::typeCachesByAliasFromVariantMap(
+                 throughCacheStore(ObjectHelper::TypeCache::typeCachesByAliasToVariantMap(byAlias))),
+             byAlias);
+    QVERIFY(ObjectHelper::TypeCache::typeCachesFromVariantMap(QVariantMap()).isEmpty());
+}
+
+void ObjectRecordsTest::subsystemEntryDefaultsAndMissingKeys()
+{
+    const ObjectHelper::SubsystemChildObjectInfo defaults;
+    QVERIFY(defaults.image.isValid());
+    QCOMPARE(defaults.image.toString(), QString());
+    QVERIFY(defaults.menuImage.isValid());
+    const ObjectHelper::SubsystemChildObjectInfo fromEmpty{QVariantMap()};
+    QVERIFY(!fromEmpty.image.isValid());
+    QVERIFY(!fromEmpty.execChildLogic);
+
+    ObjectHelper::SubsystemChildObjectInfo entry;
+    entry.id = 17;
+    entry.objectInfo = ObjectInfo(QStringLiteral("procedure"), 3001, 2);
+    entry.caption = QStringLiteral("Пересчет");
+    entry.image = QStringLiteral("menu/play");
+    entry.menuImage = QStringLiteral("menu/small");
+    entry.params = QVariantMap{{"k", "v"}};
+    entry.execChildLogic = true;
+    const auto back = ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosFromVariantList(
+        ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosToVariantList({entry}));
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first().id, DBSerial(17));
+    QCOMPARE(back.first().image.toString(), QStringLiteral("menu/play"));
+    QCOMPARE(back.first().toMap(), entry.toMap());
+}
+
+void ObjectRecordsTest::itemsShareOneEntryAndItemParentsVanish()
+{
+    ObjectHelper helper(QStringLiteral("s_content_meta"));
+    const ObjectInfo table(QStringLiteral("dict_table"), 7);
+    ObjectCache *first = helper.getObjectCache(ObjectInfo(QStringLiteral("dict_item"), 42), table);
+    ObjectCache *second = helper.getObjectCache(ObjectInfo(QStringLiteral("dict_item"), 43), table);
+    QCOMPARE(first, second);
+    QVERIFY(helper.objectCaches.contains(QStringLiteral(".dict_item.0.dict_table.7")));
+
+    helper.getObjectCache(ObjectInfo(QStringLiteral("part_table"), 5), ObjectInfo(QStringLiteral("dict_item"), 9));
+    QVERIFY(helper.objectCaches.contains(QStringLiteral(".part_table.5..0")));
+
+    ObjectCache *created = helper.getObjectCache(ObjectInfo(QStringLiteral("procedure"), 3));
+    QCOMPARE(created->objectInfo, ObjectInfo(QStringLiteral("procedure"), 3));
+    QVERIFY(created->objectAlias.isEmpty());
+    QCOMPARE(helper.getObjectCache(ObjectInfo(QStringLiteral("procedure"), 3)), created);
+    QCOMPARE(helper.objectCaches.size(), 3);
+
+    // The record form looks its own key up and creates nothing.
+    ObjectCache absent;
+    absent.objectInfo = ObjectInfo(QStringLiteral("procedure"), 4);
+    QVERIFY(!helper.getObjectCache(absent));
+    QCOMPARE(helper.objectCaches.size(), 3);
+}
+
+void ObjectRecordsTest::entryForSetReturnsLocked()
+{
+    ObjectHelper helper(QStringLiteral("s_content_meta"));
+    ObjectCache *entry = helper.getObjectCacheForSet(ObjectInfo(QStringLiteral("procedure"), 8));
+    QVERIFY(!helper.mutex.tryLock());
+    QVERIFY(entry->objectInfo.isEmpty());
+    entry->caption = QStringLiteral("set");
+    helper.unlockObjectCache();
+    QVERIFY(helper.mutex.tryLock());
+    helper.mutex.unlock();
+    QCOMPARE(helper.objectCacheCopy(QString(), ObjectInfo(QStringLiteral("procedure"), 8), ObjectInfo()).caption,
+             QStringLiteral("set"));
+
+    // The safe form names the object in a new entry and leaves the mutex free.
+    helper.updateObjectCache(QString(), ObjectInfo(QStringLiteral("dict_item"), 77), ObjectInfo(),
+                             [](ObjectCache &e) { e.caption = QStringLiteral("item"); });
+    QVERIFY(helper.mutex.tryLock());
+    helper.mutex.unlock();
+    const ObjectCache item = helper.objectCacheCopy(QString(), ObjectInfo(QStringLiteral("dict_item"), 5), ObjectInfo());
+    QCOMPARE(item.caption, QStringLiteral("item"));
+    QCOMPARE(item.objectInfo, ObjectInfo(QStringLiteral("dict_item")));
+}
+
+void ObjectRecordsTest::clearingTouchesOnlyItsCaches()
+{
+    ObjectHelper helper(QStringLiteral("s_content_meta"));
+    helper.getObjectCache(ObjectInfo(QStringLiteral("procedure"), 1));
+    helper.captionCaches.insert(QStringLiteral("dict_table"), {{1, QStringLiteral("a")}});
+    helper.objectsChildsCaches.insert(QStringLiteral("a.b"), {});
+    helper.typeCaches.insert(1, ObjectHelper::TypeCache());
+    helper.typeCachesByAlias.insert(QStringLiteral("t"), 1);
+    helper.options.append(ObjectHelper::OptionCache());
+
+    helper.clearObjectsCaches();
+    QVERIFY(helper.captionCaches.isEmpty());
+    QVERIFY(helper.objectsChildsCaches.isEmpty());
+    QCOMPARE(helper.objectCaches.size(), 1);
+
+    helper.captionCaches.insert(QStringLiteral("dict_table"), {{1, QStringLiteral("a")}});
+    helper.clearCache();
+    QVERIFY(helper.objectCaches.isEmpty());
+    QVERIFY(helper.typeCaches.isEmpty());
+    QVERIFY(helper.typeCachesByAlias.isEmpty());
+    QVERIFY(helper.options.isEmpty());
+    QCOMPARE(helper.captionCaches.size(), 1);
+}
+
+void ObjectRecordsTest::wholeCacheMovesToAnotherHelper()
+{
+    ObjectHelper source(QStringLiteral("s_content_meta"));
+    ObjectHelper::TypeCache type;
+    type.id = 10;
+    type.alias = QStringLiteral("t_text");
+    source.typeCaches.insert(type.id, type);
+    source.typeCachesByAlias.insert(type.alias, type.id);
+    ObjectHelper::FieldTypeCache fieldType;
+    fieldType.id = 1;
+    fieldType.alias = QStringLiteral("field");
+    source.fieldTypeCaches.insert(1, fieldType);
+    source.fieldTypeCachesByAlias.insert(QStringLiteral("field"), 1);
+    ObjectHelper::SubscriptionCache subscription;
+    subscription.id = 3;
+    subscription.alias = QStringLiteral("s");
+    source.subscriptionCaches.insert(3, subscription);
+    source.updateObjectCache(QStringLiteral("Склады"), ObjectInfo(QStringLiteral("dict_table")),
+                             ObjectInfo(QStringLiteral("dict_tables")), [](ObjectCache &entry) {
+                                 entry.resultObjectInfo = ObjectInfo(QStringLiteral("dict_table"), 1004);
+                             });
+
+    ObjectHelper target(QStringLiteral("s_content_meta"));
+    target.objectsChildsCaches.insert(QStringLiteral("root.dict_tables"), {});
+    // Through JSON, as an application server hands it over.
+    target.setCache(throughCacheStore(source.getCache().toMap()));
+    QCOMPARE(target.getTypeCaches().value(10).alias, QStringLiteral("t_text"));
+    QCOMPARE(target.getTypeId(QStringLiteral("t_text")), DBSerial(10));
+    QCOMPARE(target.getFieldTypeId(QStringLiteral("field")), DBSerial(1));
+    QCOMPARE(target.subscriptionCaches.value(3).alias, QStringLiteral("s"));
+    QCOMPARE(target.objectCaches.keys(), source.objectCaches.keys());
+    QCOMPARE(target.objectCacheCopy(QStringLiteral("Склады"), ObjectInfo(QStringLiteral("dict_table")),
+                                    ObjectInfo(QStringLiteral("dict_tables")))
+                 .resultObjectInfo,
+             ObjectInfo(QStringLiteral("dict_table"), 1004));
+    QCOMPARE(target.objectsChildsCaches.size(), 1);
+    QVERIFY(!target.isCacheLoaded());
+}
+
+void ObjectRecordsTest::missingCacheKeysEmptyTheirCaches()
+{
+    ObjectHelper helper(QStringLiteral("s_content_meta"));
+    helper.subscriptionCaches.insert(1, ObjectHelper::SubscriptionCache());
+    helper.getObjectCache(ObjectInfo(QStringLiteral("procedure"), 1));
+    helper.options.append(ObjectHelper::OptionCache());
+    ObjectHelper::TypeCache type;
+    type.id = 2;
+    helper.setCache(QVariantMap{{"tc", ObjectHelper::TypeCache::typeCachesToVariantMap({{2, type}})}});
+    QCOMPARE(helper.typeCaches.size(), 1);
+    QVERIFY(helper.subscriptionCaches.isEmpty());
+    QVERIFY(helper.objectCaches.isEmpty());
+    QCOMPARE(helper.options.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(ObjectRecordsTest)
+#include "tst_objectrecords.moc"
