@@ -1,9 +1,12 @@
 // libFuzzer target: any text goes through tokenizing, parsing, SQL
-// generation in both modes and the text writer without crashing.
+// generation in both modes and the text writer without crashing; and a
+// SELECT written back as text reads into a query that gives the same SQL.
 #include "metaqueryfixture.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -15,6 +18,47 @@ TranslatorCore &engine()
         return c;
     }();
     return *core;
+}
+
+// The text writer covers SELECT statements without WITH lists.
+bool writable(const QueryInfoPtr &node)
+{
+    if (node->queryType != "SELECT_KW" || !node->withList.isEmpty())
+        return false;
+    for (const QuerySourceItem &s : node->sources)
+        if (s.kind == "queryWith")
+            return false;
+    for (const QueryInfoPtr &q : node->subQueries)
+        if (!writable(q))
+            return false;
+    for (const QueryInfoPtr &q : node->unionParts)
+        if (!writable(q))
+            return false;
+    return true;
+}
+
+void checkRoundTrip(TranslatorCore &core, const QString &text)
+{
+    QueryInfoPtr first;
+    if (core.parseText(text, first).failed() || !writable(first)) {
+        if (first)
+            first->releaseLinks();
+        return;
+    }
+    const QString written = first->toMetaQueryText();
+    QueryInfoPtr second;
+    const ErrorCode reparsed = core.parseText(written, second);
+    if (!core.generateSql(first, true, false).failed()) {
+        if (reparsed.failed() || core.generateSql(second, true, false).failed()
+            || second->sqlText != first->sqlText) {
+            std::fprintf(stderr, "round trip differs\ntext: %s\nwritten: %s\n", qPrintable(text),
+                         qPrintable(written));
+            std::abort();
+        }
+    }
+    first->releaseLinks();
+    if (second)
+        second->releaseLinks();
 }
 
 } // namespace
@@ -39,5 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
     }
+    core.setFullAccess(true);
+    checkRoundTrip(core, text);
     return 0;
 }
