@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 // Meta queries against the fixture metabase with the exact SQL they give,
 // and the errors that texts can raise with their messages and positions.
 class TestMetaQuerySql : public QObject
@@ -18,6 +21,7 @@ private slots:
     void optionsAndArrays();
     void generatedSqlNeverCarriesALiteralOpen_data();
     void generatedSqlNeverCarriesALiteralOpen();
+    void translationsOnSeveralThreadsAgree();
 };
 
 namespace {
@@ -779,6 +783,41 @@ void TestMetaQuerySql::generatedSqlNeverCarriesALiteralOpen()
     QCOMPARE(tail.count(QLatin1Char('\n')), 1);
     QVERIFY(!tail.contains(QLatin1Char('\r')));
     QVERIFY(tail.endsWith(QLatin1Char('\n')));
+}
+
+void TestMetaQuerySql::translationsOnSeveralThreadsAgree()
+{
+    // One engine serves every thread; translations only read it.
+    TranslatorCore core;
+    mqfixture::fill(core);
+    mqfixture::applyAccess(core);
+    const QStringList texts{
+        QStringLiteral("SELECT g.Поставщик, g.Название, g.ЧислоСтрок FROM Товары g WHERE g.Код ВИЕРАРХИИ(1)"),
+        QStringLiteral("ВЫБРАТЬ l.Товар.Поставщик.Наименование ИЗ СтрокиЗаказа l ГДЕ l.Ссылка.Номер = :n"),
+        QStringLiteral("SELECT c.Родитель FROM Категории c"),
+        QStringLiteral("UPDATE СтрокиЗаказа SET Количество = 1 WHERE Ссылка.Номер = 'A-1'")};
+    QStringList expected;
+    for (const QString &text : texts) {
+        QString sql;
+        const ErrorCode e = translate(core, text, false, false, sql);
+        expected.append(e.failed() ? QString::number(e.code) : sql);
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 50; ++round)
+                for (int i = 0; i < texts.size(); ++i) {
+                    QString sql;
+                    const ErrorCode e = translate(core, texts.at(i), false, false, sql);
+                    if ((e.failed() ? QString::number(e.code) : sql) != expected.at(i))
+                        ++mismatches;
+                }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(mismatches.load(), 0);
+    QCOMPARE(expected.at(2), QStringLiteral("10"));
 }
 
 QTEST_GUILESS_MAIN(TestMetaQuerySql)
