@@ -187,11 +187,11 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
         // by its WITH name.
         if (sourceName.isEmpty() && entry.kind == "queryWith")
             sourceName = found->alias;
+        // The entry keeps the alias the query gave it, so that it is found
+        // by that name again when the node is generated once more.
         QString d = entry.sqlName;
         if (entry.kind == "queryWith")
             d += QString::number(listIndex);
-        if (!external)
-            entry.alias = d;
         made = std::make_shared<QueryJNode>(QString(), QString(), d, sourceName, nodeIndex,
                                             FieldTypeInner());
         made->setQuery(found);
@@ -436,6 +436,7 @@ ErrorCode QueryInfo::resolveFormula(TranslatorCore &core, const QString &text, c
         e = core.generateSql(sub, true, privilegMode);
         if (e.failed())
             return e;
+        r.replacement = QueryExpression();
         r.replacement.addElement("text", QStringLiteral("("));
         r.replacement.addElement("query", subName);
         r.replacement.addElement("text", QStringLiteral(")"));

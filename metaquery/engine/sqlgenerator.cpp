@@ -93,10 +93,23 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
     const QVector<QueryInfoPtr> nested = node->subQueries;
     for (const QueryInfoPtr &sub : nested) {
         bool sourceQuery = sub->name.startsWith(QLatin1String("qwith"));
+        bool wrappedSource = false;
         for (const QuerySourceItem &s : node->sources)
-            if (s.kind == "query" && s.sqlName == sub->name)
+            if (s.kind == "query" && s.sqlName == sub->name) {
                 sourceQuery = true;
-        const ErrorCode r = generateSql(sub, !sourceQuery, privilegMode);
+                wrappedSource = !s.nameParts.isEmpty();
+            }
+        ErrorCode r;
+        if (wrappedSource) {
+            // A FROM entry that name resolution wrapped into a sub-query (on
+            // an earlier generation of this node) keeps the column names it
+            // was given then.
+            sub->writtenJoins.clear();
+            sub->privilegMode = privilegMode;
+            r = generateSelect(sub, false, privilegMode);
+        } else {
+            r = generateSql(sub, !sourceQuery, privilegMode);
+        }
         if (r.code != 0)
             return r;
     }
@@ -198,14 +211,17 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
 // ---- FROM list ------------------------------------------------------------
 
 ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMode, QString &fromText,
-                                      QString &conditions)
+                                      QString &conditions, int first)
 {
     auto addCondition = [](QString &target, const QString &c, const QString &separator) {
         target = target.isEmpty() ? c : target + separator + c;
     };
-    for (int i = 0; i < node->sources.size(); ++i) {
+    for (int i = qMax(0, first); i < node->sources.size(); ++i) {
         const QuerySourceItem &s = node->sources.at(i);
-        if (i == 0) {
+        // A WITH query is named in SQL by its node name and its place in the
+        // FROM list, so two uses of one WITH query stay apart.
+        const QString withAlias = s.sqlName + QString::number(i);
+        if (i == first) {
             if (s.kind == "table") {
                 if (!s.table)
                     return ErrorCode(4, QStringLiteral("getTextFrom"));
@@ -219,7 +235,7 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
                     return ErrorCode(4, QStringLiteral("getTextFrom"));
                 fromText = QStringLiteral("\n(") + sub->sqlText + QLatin1Char(')') + s.sqlName;
             } else if (s.kind == "queryWith") {
-                fromText = s.sqlName + QStringLiteral(" AS ") + s.alias;
+                fromText = s.sqlName + QStringLiteral(" AS ") + withAlias;
             }
             continue;
         }
@@ -260,7 +276,7 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
             fromText += join;
         } else if (s.kind == "queryWith") {
             QString join = QStringLiteral("\n%1 JOIN %2 AS %3\nON %4\n");
-            fillPlaceholders(join, t, s.sqlName, s.alias, c);
+            fillPlaceholders(join, t, s.sqlName, withAlias, c);
             fromText += join;
         }
     }
@@ -349,11 +365,11 @@ ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins,
 }
 
 ErrorCode TranslatorCore::getMainTableAccessCondition(const QueryInfoPtr &node, QString &condition,
-                                                      QString &joins)
+                                                      QString &joins, int entry)
 {
     condition.clear();
-    if (!fullAccess && !node->sources.isEmpty() && node->sources.first().kind == "table") {
-        const QuerySourceItem &first = node->sources.first();
+    if (!fullAccess && entry >= 0 && entry < node->sources.size() && node->sources.at(entry).kind == "table") {
+        const QuerySourceItem &first = node->sources.at(entry);
         const ErrorCode r = getAccessCondition(condition, joins, first.sqlName, first.table, node);
         if (r.code != 0)
             return r;
@@ -1158,9 +1174,11 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     }
 
     QStringList rows;
-    for (QueryExpression &row : node->insertValues) {
+    for (QueryExpression row : node->insertValues) {
         if (row.elements.size() < 2)
             return ErrorCode(15);
+        // The brackets are dropped from a copy, so the node can be
+        // generated again.
         row.removeFirstElement();
         row.elements.removeLast();
         const QVector<QueryExpression> values = row.split(QStringLiteral(","));
@@ -1301,9 +1319,10 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
         }
     }
 
-    // The target's own access condition is taken while it is still the
-    // first FROM entry: once it is dropped from the list the rows to be
-    // changed would otherwise go unchecked.
+    // The target is written as the UPDATE's table; the further entries
+    // form the FROM list. The target keeps its place in the model (so the
+    // node can be generated again) and gets its own access condition: the
+    // rows to be changed must not go unchecked.
     QString targetAccess;
     if (!privilegMode) {
         QString accessJoins;
@@ -1312,10 +1331,9 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
             return r;
     }
 
-    node->sources.removeFirst();
     QString f;
-    if (!node->sources.isEmpty()) {
-        r = getTextFrom(node, privilegMode, f, w);
+    if (node->sources.size() > 1) {
+        r = getTextFrom(node, privilegMode, f, w, 1);
         if (r.code != 0)
             return r;
         trimSpaces(f);
@@ -1328,12 +1346,13 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
         addAccess(targetAccess);
         QString a;
         QString accessJoins;
-        r = getMainTableAccessCondition(node, a, accessJoins);
+        r = getMainTableAccessCondition(node, a, accessJoins, 1);
         if (r.code != 0)
             return r;
         addAccess(a);
     }
-    for (const QuerySourceItem &s : node->sources) {
+    for (int i = 1; i < node->sources.size(); ++i) {
+        const QuerySourceItem &s = node->sources.at(i);
         if (s.kind != "table" || !isClassifier(s.table))
             continue;
         const QString k = classifierCondition(s.sqlName, s.table);

@@ -170,14 +170,17 @@ public:
     ErrorCode generateDelete(const QueryInfoPtr &node, bool privilegMode);
     ErrorCode getWhereText(const QueryExpression &expression, const QueryInfoPtr &node,
                            bool privilegMode, QString &condition, QString &joins);
+    // first: the entry written as the first one; entries before it are left
+    // out (UPDATE writes its target separately).
     ErrorCode getTextFrom(const QueryInfoPtr &node, bool privilegMode, QString &fromText,
-                          QString &conditions);
+                          QString &conditions, int first = 0);
     // action: the right asked for; empty means the node's statement kind.
     ErrorCode getAccessCondition(QString &condition, QString &joins, const QString &sqlAlias,
                                  const DBTableInner *table, const QueryInfoPtr &node,
                                  const QByteArray &action = QByteArray());
+    // entry: the FROM entry taken as the main table.
     ErrorCode getMainTableAccessCondition(const QueryInfoPtr &node, QString &condition,
-                                          QString &joins);
+                                          QString &joins, int entry = 0);
     ErrorCode generateFieldPath(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
                                 bool viewMode, bool simpleSQL, bool privilegMode);
     ErrorCode generateFieldStep(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,

@@ -584,9 +584,15 @@ void TestMetaQuerySql::translations()
     if (access)
         mqfixture::applyAccess(core);
     QString generated;
-    const ErrorCode e = translate(core, text, simple, privileged, generated);
+    QueryInfoPtr root;
+    const ErrorCode e = translate(core, text, simple, privileged, generated, &root);
     QVERIFY2(!e.failed(), qPrintable(e.message()));
     QCOMPARE(generated, sql);
+    // A kept query model can be generated again with the same result.
+    const ErrorCode again = core.generateSql(root, simple, privileged);
+    QVERIFY2(!again.failed(), qPrintable(again.message()));
+    QCOMPARE(root->sqlText, sql);
+    root->releaseLinks();
 }
 
 void TestMetaQuerySql::errorsFromText_data()
