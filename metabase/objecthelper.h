@@ -363,6 +363,9 @@ public:
     };
 
     // ==== region: nested record types of the field, option and schema model ====
+    // -- field and option model: begin --
+    // (the option, feature and subscription records are declared above)
+    // -- field and option model: end --
     // (MetaBaseSchema, MetaBaseTable, MetaBaseChange, MetaBaseLogEntry, ... are
     // declared in a header of their own and included here.)
     // ==== end of region =========================================================
@@ -558,6 +561,114 @@ public slots:
                                                  QVariantMap params = QVariantMap());
 
     // ==== region: public slots of the field, option and schema model ============
+    // -- field and option model: begin --
+    // Options: the cache that the object data helper fills at start-up, the
+    // option references inside texts, and two reads of the meta schema.
+    void addOption(const ObjectHelper::OptionCache &optionCache);
+    QList<ObjectHelper::OptionCache> getOptions();
+    ObjectHelper::OptionCache getOptionCache(QString optionName);
+    QString getOptionName(DBSerial optionId);
+    bool haveOption(QString optionName);
+    bool isStyleOption(QString optionName);
+    QVariant getOptionValue(QString optionName, QVariant defaultValue = QVariant());
+    QVariant getOptionValue(DBSerial optionId);
+    void setOptionValue(QString optionName, QVariant optionValue);
+    bool isOptionString(QString str);
+    QVariant getOptionValueForString(QString str);
+    QString insertOptionValuesToString(QString str);
+    QVariant getOptionValueFromMeta(QString optionName);
+    bool haveOptionInMeta(QString optionName);
+    QVariant getProjectSetting(QVariantMap queryMap);
+
+    // Functional features.
+    void addFunctionalFeature(const ObjectHelper::FunctionalFeatureCache &functionalFeatureCache);
+    QList<ObjectHelper::FunctionalFeatureCache> getFunctionalFeatures();
+    QList<DBSerial> getFunctionalFeatureIds();
+    QString getFunctionalFeatureName(DBSerial functionalFeatureId);
+    bool haveFunctionalFeature(QString functionalFeatureName);
+    bool getFunctionalFeatureValue(QString functionalFeatureName);
+    bool getFunctionalFeatureValue(DBSerial functionalFeatureId);
+    bool isFunctionalFeatureUseAccessRights(DBSerial functionalFeatureId);
+    ObjectHelper::FunctionalFeatureCache getFunctionalFeatureCache(QString functionalFeatureName);
+    void setFunctionalFeatureValue(QString functionalFeatureName, bool functionalFeatureValue);
+    QVariant getFunctionalFeatureChilds(QVariantMap queryMap);
+
+    // Subscriptions, data events and commit registers.
+    QVariant getSubscriptionChilds(QVariantMap queryMap);
+    QList<ObjectHelper::SubscriptionCache> getSubscriptionsOfSubscriber(const ObjectHelper::ObjectInfo &objectInfo,
+                                                                        QString eventName);
+    QMap<QString, QString> getSubscriptionEvents();
+    QVariant getCommitRegisters(QVariantMap queryMap);
+    QStringList getCommitRegisterAliases(DBSerial tableId);
+
+    // Object descriptions.
+    FieldInfo getObject(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
+                        const ObjectHelper::ObjectInfo &parentObjectInfo, bool addToCache = true);
+    QVariant getObject(QVariantMap queryMap);
+    QList<FieldInfo> getObjectFields(const ObjectHelper::ObjectInfo &objectInfo,
+                                     QStringList fieldTypes = QStringList(),
+                                     QStringList fieldMetaAliases = QStringList());
+    QList<FieldInfo> getObjectFieldGroups(const ObjectHelper::ObjectInfo &objectInfo);
+    FieldInfo getFieldInfoByType(const FieldInfo &fieldInfo, QVariant type);
+    DataHelper::TaskPurpose getFieldPurpose(QString fieldDBAlias, const ObjectHelper::ObjectInfo &tableInfo);
+
+    // Table fields, field groups and purposes.
+    QVariant getTableFields(QVariantMap queryMap);
+    QVariant getTableFieldGroups(QVariantMap queryMap);
+    ObjectHelper::ObjectInfo getTableField(const ObjectHelper::ObjectInfo &objectInfo,
+                                           QString fieldPurpose = QString());
+    DataHelper::TaskPurpose getTableFieldPurpose(const ObjectHelper::ObjectInfo &objectInfo,
+                                                 QString fieldPurpose = QString());
+    ObjectHelper::ObjectInfo getTableItem(const ObjectHelper::ObjectInfo &objectInfo);
+    DataHelper::TaskPurpose getTableItemPurpose(const ObjectHelper::ObjectInfo &objectInfo);
+    QString fillTableFieldComment(QString fieldComment, QString fieldMetaAlias, QVariantMap params);
+
+    // Table filters.
+    QList<FieldInfo> getTableFieldFilters(const ObjectHelper::ObjectInfo &tableFieldObjectInfo,
+                                          bool getDefaultFilters = false);
+    QList<FieldInfo> getTableFilters(const ObjectHelper::ObjectInfo &tableObjectInfo);
+    QString getTableFiltersForMetaSQL(const ObjectHelper::ObjectInfo &tableObjectInfo);
+
+    // Link tables, link fields, primary tables and the history table.
+    ObjectHelper::ObjectInfo getLinkTable(const ObjectHelper::ObjectInfo &objectInfo,
+                                          const ObjectHelper::ObjectInfo &linkedObjectInfo);
+    QVariant getLinkTable(QVariantMap queryMap);
+    FieldInfo getLinkField(const ObjectHelper::ObjectInfo &objectInfo,
+                           const ObjectHelper::ObjectInfo &linkedObjectInfo);
+    QVariant getLinkField(QVariantMap queryMap);
+    QVariant getPrimaryTableInfo(QVariantMap queryMap);
+    QString getHistoryTableAlias();
+    ObjectHelper::ObjectInfo getHistoryTableObjectInfo();
+    QList<FieldInfo> getHistoryTableFields();
+    QString getHistoryTableFieldsQuery();
+    bool checkTableIsForWriteHistory(QString tableAlias, QString tableDbName);
+
+    // Complex fields and unique field combinations.
+    QVariant getComplexFields(QVariantMap queryMap);
+    QList<QStringList> getUniqueFieldCombinations(QList<QStringList> uniqueField);
+
+    // Data units of tables and of user row sets.
+    DataHelper::TaskPurpose generateDataUnitPurpose(const ObjectHelper::ObjectInfo &objectInfo,
+                                                    const ObjectHelper::ObjectInfo &linkedObjectInfo = ObjectInfo(),
+                                                    const ObjectHelper::ObjectInfo &uniqueObjectInfo = ObjectInfo());
+    DataHelper::TaskPurpose getDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
+                                        const ObjectHelper::ObjectInfo &linkedObjectInfo = ObjectInfo());
+    DataHelper::TaskPurpose getUniqueDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
+                                              const ObjectHelper::ObjectInfo &linkedObjectInfo,
+                                              const ObjectHelper::ObjectInfo &uniqueObjectInfo);
+    DataHelper::TaskPurpose createDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
+                                           const ObjectHelper::ObjectInfo &linkedObjectInfo = ObjectInfo(),
+                                           const ObjectHelper::ObjectInfo &uniqueObjectInfo = ObjectInfo());
+    ObjectHelper::ObjectInfo getObjectInfoOfUserDataUnitObjectInfo(const ObjectHelper::ObjectInfo &objectInfo);
+    void fillDataUnitFields(DataHelper::DataUnit &dataUnit, const ObjectHelper::ObjectInfo &objectInfo,
+                            const ObjectHelper::ObjectInfo &linkedObjectInfo, bool addToCache = true);
+
+public:
+    static bool lessThenByOptionCacheComment(const ObjectHelper::OptionCache &optionCache1,
+                                             const ObjectHelper::OptionCache &optionCache2);
+
+public slots:
+    // -- field and option model: end --
     // (options, functional features, object descriptions, data units, the
     // metabase schema and its scripts: getMetaBaseSchema, ...)
     // ==== end of region =========================================================

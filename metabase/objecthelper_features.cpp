@@ -1,0 +1,175 @@
+// Functional features: the cache that the object data helper fills at
+// start-up, and the objects a feature governs, read from the meta schema.
+
+#include "objecthelper.h"
+
+#include "log.h"
+#include "systemutils.h"
+
+#include <QSqlQuery>
+
+void ObjectHelper::addFunctionalFeature(const FunctionalFeatureCache &functionalFeatureCache)
+{
+    ZV_LOG(Log::Objects) << "ObjectHelper::Add functional feature" << functionalFeatureCache.name
+                         << functionalFeatureCache.value;
+    functionalFeatures.append(functionalFeatureCache);
+}
+
+QList<ObjectHelper::FunctionalFeatureCache> ObjectHelper::getFunctionalFeatures()
+{
+    return functionalFeatures;
+}
+
+QList<DBSerial> ObjectHelper::getFunctionalFeatureIds()
+{
+    QList<DBSerial> ids;
+    ids.reserve(functionalFeatures.size());
+    for (const FunctionalFeatureCache &feature : qAsConst(functionalFeatures))
+        ids.append(feature.id);
+    return ids;
+}
+
+QString ObjectHelper::getFunctionalFeatureName(DBSerial functionalFeatureId)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get functional feature name by id" << functionalFeatureId;
+    for (const FunctionalFeatureCache &feature : qAsConst(functionalFeatures)) {
+        if (feature.id == functionalFeatureId)
+            return feature.name;
+    }
+    return QString();
+}
+
+bool ObjectHelper::haveFunctionalFeature(QString functionalFeatureName)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Have functional feature" << functionalFeatureName;
+    for (const FunctionalFeatureCache &feature : qAsConst(functionalFeatures)) {
+        if (feature.name == functionalFeatureName)
+            return true;
+    }
+    return false;
+}
+
+bool ObjectHelper::getFunctionalFeatureValue(QString functionalFeatureName)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get functional feature value" << functionalFeatureName;
+    for (const FunctionalFeatureCache &feature : qAsConst(functionalFeatures)) {
+        if (feature.name == functionalFeatureName)
+            return feature.value;
+    }
+    return false;
+}
+
+bool ObjectHelper::getFunctionalFeatureValue(DBSerial functionalFeatureId)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get functional feature value by id" << functionalFeatureId;
+    for (const FunctionalFeatureCache &feature : qAsConst(functionalFeatures)) {
+        if (feature.id == functionalFeatureId)
+            return feature.value;
+    }
+    return false;
+}
+
+bool ObjectHelper::isFunctionalFeatureUseAccessRights(DBSerial functionalFeatureId)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get functional feature use access rights by id"
+                             << functionalFeatureId;
+    for (const FunctionalFeatureCache &feature : qAsConst(functionalFeatures)) {
+        if (feature.id == functionalFeatureId)
+            return feature.useAccessRights;
+    }
+    return false;
+}
+
+ObjectHelper::FunctionalFeatureCache ObjectHelper::getFunctionalFeatureCache(QString functionalFeatureName)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get functional feature cache" << functionalFeatureName;
+    for (const FunctionalFeatureCache &feature : qAsConst(functionalFeatures)) {
+        if (feature.name == functionalFeatureName)
+            return feature;
+    }
+    return FunctionalFeatureCache();
+}
+
+void ObjectHelper::setFunctionalFeatureValue(QString functionalFeatureName, bool functionalFeatureValue)
+{
+    ZV_LOG(Log::Objects) << "ObjectHelper::Set functional feature" << functionalFeatureName << "value"
+                         << functionalFeatureValue;
+    for (FunctionalFeatureCache &feature : functionalFeatures) {
+        if (feature.name == functionalFeatureName) {
+            feature.value = functionalFeatureValue;
+            return;
+        }
+    }
+}
+
+QList<ObjectHelper::FunctionalFeatureChildObjectInfo> ObjectHelper::getFunctionalFeatureChilds(
+    DBSerial functionalFeatureId)
+{
+    QList<FunctionalFeatureChildObjectInfo> result;
+    if (!dbUtils)
+        return result;
+    const QString connectionName = DBUtils::defaultConnectionName;
+    const QStringList selects{
+        QStringLiteral(
+            "SELECT functional_feature_subsystem.id AS id, functional_feature_subsystem.subsystem_id AS object_id, "
+            "'subsystem' AS object_purpose, '' AS parent_object_purpose, functional_feature_subsystem.view_order AS "
+            "view_order, functional_feature_subsystem.module_id AS module_id FROM %1.t_functional_feature_structure "
+            "functional_feature_subsystem WHERE "
+            "functional_feature_subsystem.functional_feature_id=:functional_feature_id AND "
+            "functional_feature_subsystem.subsystem_id IS NOT NULL"),
+        QStringLiteral(
+            "SELECT functional_feature_table.id AS id, functional_feature_table.table_id AS object_id, "
+            "t_table_type.name_short AS object_purpose, '' AS parent_object_purpose, "
+            "functional_feature_table.view_order AS view_order, functional_feature_table.module_id AS module_id FROM "
+            "%1.t_functional_feature_structure functional_feature_table JOIN %1.t_table t_table ON (t_table.id = "
+            "functional_feature_table.table_id) JOIN %1.t_table_type t_table_type ON (t_table_type.id = "
+            "t_table.table_type_id) WHERE functional_feature_table.functional_feature_id=:functional_feature_id AND "
+            "functional_feature_table.table_id IS NOT NULL"),
+        QStringLiteral(
+            "SELECT functional_feature_table_field.id AS id, functional_feature_table_field.table_field_id AS "
+            "object_id, t_table_field.purpose AS object_purpose, t_table_type.name_short AS parent_object_purpose, "
+            "functional_feature_table_field.view_order AS view_order, functional_feature_table_field.module_id AS "
+            "module_id FROM %1.t_functional_feature_structure functional_feature_table_field JOIN %1.t_table_field "
+            "t_table_field ON (t_table_field.id = functional_feature_table_field.table_field_id) JOIN %1.t_table "
+            "t_table ON (t_table.id = t_table_field.table_id) JOIN %1.t_table_type t_table_type ON (t_table_type.id "
+            "= t_table.table_type_id) WHERE "
+            "functional_feature_table_field.functional_feature_id=:functional_feature_id AND "
+            "functional_feature_table_field.table_field_id IS NOT NULL"),
+        QStringLiteral(
+            "SELECT functional_feature_procedure.id AS id, functional_feature_procedure.procedure_id AS object_id, "
+            "'procedure' AS object_purpose, '' AS parent_object_purpose, functional_feature_procedure.view_order AS "
+            "view_order, functional_feature_procedure.module_id AS module_id FROM %1.t_functional_feature_structure "
+            "functional_feature_procedure WHERE "
+            "functional_feature_procedure.functional_feature_id=:functional_feature_id AND "
+            "functional_feature_procedure.procedure_id IS NOT NULL"),
+        QStringLiteral(
+            "SELECT functional_feature_report.id AS id, functional_feature_report.report_id AS object_id, 'report' "
+            "AS object_purpose, '' AS parent_object_purpose, functional_feature_report.view_order AS view_order, "
+            "functional_feature_report.module_id AS module_id FROM %1.t_functional_feature_structure "
+            "functional_feature_report WHERE functional_feature_report.functional_feature_id=:functional_feature_id "
+            "AND functional_feature_report.report_id IS NOT NULL ORDER BY view_order")};
+    const QString text = selects.join(QLatin1String(" UNION ")).arg(getCurrentMetaSchema());
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    const QueryBindValueList binds{
+        QueryBindValue(QStringLiteral("functional_feature_id"), QVariant::fromValue(functionalFeatureId))};
+    if (dbUtils->execQuery(text, binds, query, true, connectionName)) {
+        while (query.next()) {
+            FunctionalFeatureChildObjectInfo child;
+            child.id = query.value(0).toULongLong();
+            child.objectInfo = ObjectInfo(
+                getObjectPurposeByAlias(query.value(2).toString(), query.value(3).toString()),
+                query.value(1).toULongLong(), query.value(5).toULongLong());
+            result.append(child);
+            if (systemUtils)
+                systemUtils->refreshApplication();
+        }
+    }
+    dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+QVariant ObjectHelper::getFunctionalFeatureChilds(QVariantMap queryMap)
+{
+    return FunctionalFeatureChildObjectInfo::functionalFeatureChildObjectInfosToVariantList(
+        getFunctionalFeatureChilds(DBSerial(queryMap.value(QStringLiteral("id")).toULongLong())));
+}

@@ -1,0 +1,276 @@
+// Options of the project: the option cache that the object data helper
+// fills at start-up, option references written inside texts, the two
+// reads of the options table of the meta schema, and project settings.
+
+#include "objecthelper.h"
+
+#include "log.h"
+#include "systemutils.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+const QString functionFormBegin = QStringLiteral("M_GET_OPTION('");
+const QString functionFormEnd = QStringLiteral("')");
+const QChar referenceSign = QLatin1Char('@');
+
+bool isNumericEditType(const QString &editType)
+{
+    return editType == QLatin1String("integer") || editType == QLatin1String("float")
+        || editType == QLatin1String("rub");
+}
+
+bool isBoolText(const QString &text)
+{
+    static const QStringList words{QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("t"),
+                                   QStringLiteral("f"),    QStringLiteral("1"),     QStringLiteral("0")};
+    return words.contains(text.trimmed().toLower());
+}
+
+// An option's value goes into a meta query where its author wrote the
+// reference. Option values are data that each user may set, so the text is
+// made harmless before it is inserted: inside a text literal ('@Opt@') a
+// doubled quote stays a quote, and a value of a number, boolean or link type
+// stands bare only when it really is such a value.
+QString optionTextForQuery(const ObjectHelper::OptionCache &option)
+{
+    const FieldType &type = option.typeInfo.fieldType;
+    const QString &editType = type.editType;
+    if (isNumericEditType(editType) || FieldInfo::isLinkedType(editType) || editType == QLatin1String("bool")) {
+        if (option.value.isNull() || !option.value.isValid())
+            return QStringLiteral("NULL");
+        const QString text = option.value.toString().trimmed();
+        bool ok = false;
+        if (FieldInfo::isLinkedType(editType))
+            text.toULongLong(&ok);
+        else if (editType == QLatin1String("bool"))
+            ok = isBoolText(text);
+        else
+            ok = FieldInfo::isNumberText(text);
+        return ok ? text : QStringLiteral("NULL");
+    }
+    bool quoted = false;
+    QString text = FieldInfo::convertFieldValueForDb(option.value, type, option.name, quoted);
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    return text;
+}
+
+} // namespace
+
+bool ObjectHelper::lessThenByOptionCacheComment(const OptionCache &optionCache1, const OptionCache &optionCache2)
+{
+    return optionCache1.comment < optionCache2.comment;
+}
+
+void ObjectHelper::addOption(const OptionCache &optionCache)
+{
+    ZV_LOG(Log::Objects) << "ObjectHelper::Add option" << optionCache.name << optionCache.value << "is const"
+                         << optionCache.isConst << "is system" << optionCache.isSystem << "is style"
+                         << optionCache.isStyle << "is hidden for user" << optionCache.isHiddenForUser;
+    options.append(optionCache);
+}
+
+QList<ObjectHelper::OptionCache> ObjectHelper::getOptions()
+{
+    return options;
+}
+
+ObjectHelper::OptionCache ObjectHelper::getOptionCache(QString optionName)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get option cache" << optionName;
+    for (const OptionCache &option : qAsConst(options)) {
+        if (option.name == optionName)
+            return option;
+    }
+    return OptionCache();
+}
+
+QString ObjectHelper::getOptionName(DBSerial optionId)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get option name by id" << optionId;
+    for (const OptionCache &option : qAsConst(options)) {
+        if (option.id == optionId)
+            return option.name;
+    }
+    return QString();
+}
+
+bool ObjectHelper::haveOption(QString optionName)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Have option" << optionName;
+    for (const OptionCache &option : qAsConst(options)) {
+        if (option.name == optionName)
+            return true;
+    }
+    return false;
+}
+
+bool ObjectHelper::isStyleOption(QString optionName)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Is option for style" << optionName;
+    for (const OptionCache &option : qAsConst(options)) {
+        if (option.name == optionName)
+            return option.isStyle;
+    }
+    return false;
+}
+
+QVariant ObjectHelper::getOptionValue(QString optionName, QVariant defaultValue)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get option value" << optionName;
+    for (const OptionCache &option : qAsConst(options)) {
+        if (option.name == optionName)
+            return option.value;
+    }
+    return defaultValue;
+}
+
+QVariant ObjectHelper::getOptionValue(DBSerial optionId)
+{
+    ZV_LOG(Log::ObjectsData) << "ObjectHelper::Get option value by id" << optionId;
+    for (const OptionCache &option : qAsConst(options)) {
+        if (option.id == optionId)
+            return option.value;
+    }
+    return QVariant();
+}
+
+void ObjectHelper::setOptionValue(QString optionName, QVariant optionValue)
+{
+    ZV_LOG(Log::Objects) << "ObjectHelper::Set option" << optionName << "value" << optionValue;
+    for (OptionCache &option : options) {
+        if (option.name == optionName) {
+            option.value = optionValue;
+            return;
+        }
+    }
+}
+
+bool ObjectHelper::isOptionString(QString str)
+{
+    const QString simplified = str.simplified();
+    return simplified.startsWith(referenceSign) && simplified.endsWith(referenceSign);
+}
+
+QVariant ObjectHelper::getOptionValueForString(QString str)
+{
+    if (!isOptionString(str))
+        return QVariant(str);
+    QString name = str.simplified();
+    name = name.mid(1, name.size() - 2);
+    const OptionCache option = getOptionCache(name);
+    const FieldType &type = option.typeInfo.fieldType;
+    bool quoted = true;
+    const QString text = FieldInfo::convertFieldValueForDb(option.value, type, option.name, quoted);
+    QString castType;
+    return FieldInfo::convertFieldValueFromDb(text, type, option.name, castType);
+}
+
+QString ObjectHelper::insertOptionValuesToString(QString str)
+{
+    // The function form becomes the "@" form first.
+    for (;;) {
+        const int begin = str.indexOf(functionFormBegin);
+        if (begin < 0)
+            break;
+        const int end = str.indexOf(functionFormEnd, begin);
+        if (end < 0)
+            break;
+        str.replace(end, functionFormEnd.size(), referenceSign);
+        str.replace(begin, functionFormBegin.size(), referenceSign);
+    }
+
+    QString result;
+    QString name;
+    bool inside = false;
+    for (const QChar c : qAsConst(str)) {
+        if (c != referenceSign) {
+            if (inside)
+                name.append(c);
+            else
+                result.append(c);
+            continue;
+        }
+        if (!inside) {
+            inside = true;
+            continue;
+        }
+        if (name.isEmpty()) {
+            result.append(QLatin1String("@@"));
+        } else {
+            const OptionCache option = getOptionCache(name);
+            if (!option.isEmpty())
+                result.append(optionTextForQuery(option));
+            else
+                result.append(referenceSign + name + referenceSign);
+        }
+        name.clear();
+        inside = false;
+    }
+    if (inside)
+        result.append(referenceSign + name);
+    return result;
+}
+
+QVariant ObjectHelper::getOptionValueFromMeta(QString optionName)
+{
+    QVariant result;
+    if (!dbUtils)
+        return result;
+    const QString connectionName = DBUtils::defaultConnectionName;
+    const QString text = QStringLiteral(
+        "SELECT t_option.default_value AS value FROM %1.t_option t_option WHERE t_option.alias = :alias");
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    const QueryBindValueList binds{QueryBindValue(QStringLiteral("alias"), optionName)};
+    if (dbUtils->execQuery(text.arg(getCurrentMetaSchema()), binds, query, true, connectionName) && query.first())
+        result = query.value(0);
+    dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+bool ObjectHelper::haveOptionInMeta(QString optionName)
+{
+    bool result = false;
+    if (!dbUtils)
+        return result;
+    const QString connectionName = DBUtils::defaultConnectionName;
+    const QString text =
+        QStringLiteral("SELECT COUNT(*) AS count FROM %1.t_option t_option WHERE t_option.alias = :alias");
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    const QueryBindValueList binds{QueryBindValue(QStringLiteral("alias"), optionName)};
+    if (dbUtils->execQuery(text.arg(getCurrentMetaSchema()), binds, query, true, connectionName) && query.first())
+        result = query.value(0).toInt() > 0;
+    dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+QVariant ObjectHelper::getProjectSetting(QString settingName, QString connectionName)
+{
+    // The name becomes a column identifier: only a plain identifier may.
+    static const QRegularExpression plainIdentifier(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]*$"));
+    if (settingName.isEmpty() || !plainIdentifier.match(settingName).hasMatch() || !dbUtils)
+        return QVariant();
+    const QString text =
+        setTemplatesToQuery(QStringLiteral("SELECT t_project_settings.%1 AS %1 FROM @metaschema@.t_project_settings "
+                                           "t_project_settings")
+                                .arg(settingName));
+    QVariant result;
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    if (dbUtils->execQuery(text, query, true, connectionName)) {
+        while (query.next()) {
+            result = query.value(0);
+            if (systemUtils)
+                systemUtils->refreshApplication();
+        }
+    }
+    dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+QVariant ObjectHelper::getProjectSetting(QVariantMap queryMap)
+{
+    return getProjectSetting(queryMap.value(QStringLiteral("s")).toString(),
+                             queryMap.value(QStringLiteral("cn")).toString());
+}

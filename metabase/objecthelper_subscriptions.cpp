@@ -1,0 +1,110 @@
+// Subscriptions that the application runs on data events, the data events
+// of records, and the commit registers of a table.
+
+#include "objecthelper.h"
+
+#include "systemutils.h"
+
+#include <QSqlQuery>
+#include <QTextCodec>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    if (systemUtils && systemUtils->getCodec())
+        return systemUtils->getCodec()->toUnicode(utf8);
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+QVariant ObjectHelper::getSubscriptionChilds(QVariantMap queryMap)
+{
+    return ObjectInfo::objectInfosToVariantList(
+        getSubscriptionChilds(DBSerial(queryMap.value(QStringLiteral("id")).toULongLong())));
+}
+
+QList<ObjectHelper::SubscriptionCache> ObjectHelper::getSubscriptionsOfSubscriber(const ObjectInfo &objectInfo,
+                                                                                  QString eventName)
+{
+    QList<SubscriptionCache> result;
+    const bool noParticularObject = objectInfo.objectPurpose.isEmpty()
+        || objectInfo.objectPurpose == QLatin1String("*");
+    for (const SubscriptionCache &subscription : qAsConst(subscriptionCaches)) {
+        if (subscription.eventName != eventName)
+            continue;
+        if (subscription.subscribers.isEmpty()) {
+            if (noParticularObject)
+                result.append(subscription);
+            continue;
+        }
+        for (const ObjectInfo &subscriber : subscription.subscribers) {
+            if (subscriber.objectPurpose == objectInfo.objectPurpose && subscriber.objectId == objectInfo.objectId
+                && subscriber.compareProperties(objectInfo)) {
+                result.append(subscription);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+QMap<QString, QString> ObjectHelper::getSubscriptionEvents()
+{
+    return QMap<QString, QString>{
+        {QStringLiteral("event_before_insert"), text("ПередСозданиемНового")},
+        {QStringLiteral("event_after_insert"), text("ПослеСозданияНового")},
+        {QStringLiteral("event_before_update"), text("ПередОбновлением")},
+        {QStringLiteral("event_after_update"), text("ПослеОбновления")},
+        {QStringLiteral("event_before_save"), text("ПередСохранением")},
+        {QStringLiteral("event_after_save"), text("ПослеСохранения")},
+        {QStringLiteral("event_before_delete"), text("ПередУдалением")},
+        {QStringLiteral("event_after_delete"), text("ПослеУдаления")},
+        {QStringLiteral("event_before_copy"), text("ПередКопированием")},
+        {QStringLiteral("event_after_copy"), text("ПослеКопирования")},
+        {QStringLiteral("event_commit"), text("Фиксация")},
+        {QStringLiteral("event_cancel_commit"), text("ОтменаФиксации")},
+        {QStringLiteral("event_edit_commit"), text("ИзменениеЗафиксированного")}};
+}
+
+QList<ObjectHelper::ObjectInfo> ObjectHelper::getCommitRegisters(DBSerial tableId)
+{
+    QList<ObjectInfo> result;
+    if (!dbUtils)
+        return result;
+    const QString connectionName = DBUtils::defaultConnectionName;
+    const QString statement = QStringLiteral(
+        "SELECT t_table_table.table_id AS object_id, t_table_type.name_short AS object_purpose, "
+        "t_table_table.module_id AS module_id FROM %1.t_table_table t_table_table JOIN %1.t_table t_table ON "
+        "(t_table.id = t_table_table.table_id) JOIN %1.t_table_type t_table_type ON (t_table_type.id = "
+        "t_table.table_type_id) WHERE t_table_table.parent_table_id=:parent_table_id ORDER BY "
+        "t_table_table.view_order::integer");
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    const QueryBindValueList binds{QueryBindValue(QStringLiteral("parent_table_id"), QVariant::fromValue(tableId))};
+    if (dbUtils->execQuery(statement.arg(getCurrentMetaSchema()), binds, query, true, connectionName)) {
+        while (query.next()) {
+            result.append(ObjectInfo(getObjectPurposeByAlias(query.value(1).toString()),
+                                     query.value(0).toULongLong(), query.value(2).toULongLong()));
+            if (systemUtils)
+                systemUtils->refreshApplication();
+        }
+    }
+    dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+QVariant ObjectHelper::getCommitRegisters(QVariantMap queryMap)
+{
+    return ObjectInfo::objectInfosToVariantList(
+        getCommitRegisters(DBSerial(queryMap.value(QStringLiteral("id")).toULongLong())));
+}
+
+QStringList ObjectHelper::getCommitRegisterAliases(DBSerial tableId)
+{
+    QStringList aliases;
+    const QList<ObjectInfo> registers = getCommitRegisters(tableId);
+    for (const ObjectInfo &registerInfo : registers)
+        aliases.append(fillObjectAlias(registerInfo, ObjectInfo(), false, DBUtils::defaultConnectionName));
+    return aliases;
+}

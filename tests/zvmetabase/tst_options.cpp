@@ -1,0 +1,210 @@
+// The option cache: lookups by name and id, the first of two records of one
+// name, values set in memory, option references inside texts (also in the
+// function form), and option values that cannot change the query they are
+// written into.
+
+#include "metabasetestenv.h"
+
+#include "log.h"
+#include "objecthelper.h"
+
+#include <QtTest>
+
+using OptionCache = ObjectHelper::OptionCache;
+
+namespace {
+
+OptionCache option(DBSerial id, const QString &name, const QString &editType, const QVariant &value,
+                   const QString &comment = QString())
+{
+    OptionCache record;
+    record.objectInfo = ObjectHelper::ObjectInfo(QStringLiteral("option"), id);
+    record.id = id;
+    record.name = name;
+    record.comment = comment;
+    record.typeInfo = FieldInfo(name, QVariant(), QString(), QString());
+    record.typeInfo.fieldType = FieldType(editType);
+    record.value = value;
+    return record;
+}
+
+} // namespace
+
+class OptionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void firstRecordOfANameAnswersEveryLookup();
+    void missingNameGivesTheDocumentedDefaults();
+    void invalidValueIsReturnedInsteadOfTheDefault();
+    void settingAMissingNameCreatesNothingButIsLogged();
+    void recordsAreEmptyOnlyWithoutPurposeAndId();
+    void captionsSortByCodeUnits();
+
+    void referenceTest_data();
+    void referenceTest();
+    void referenceValueComesBackInTheOptionsType();
+
+    void expansion_data();
+    void expansion();
+};
+
+void OptionsTest::initTestCase()
+{
+    zvmetabasetest::initGlobals(Log::Default | Log::ObjectsData);
+}
+
+void OptionsTest::init()
+{
+    objectHelper->clearOptions();
+    objectHelper->addOption(option(1, QStringLiteral("Currency"), QStringLiteral("string"), QStringLiteral("RUB"),
+                                   QStringLiteral("Валюта")));
+    objectHelper->addOption(option(2, QStringLiteral("Owner"), QStringLiteral("string"),
+                                   QStringLiteral("O'Brien'); DELETE FROM s_content.dict_users; --")));
+    objectHelper->addOption(option(3, QStringLiteral("Limit"), QStringLiteral("integer"), 5));
+    objectHelper->addOption(option(4, QStringLiteral("BadLimit"), QStringLiteral("integer"),
+                                   QStringLiteral("1 OR 1=1")));
+    objectHelper->addOption(option(5, QStringLiteral("Enabled"), QStringLiteral("bool"), true));
+    objectHelper->addOption(option(6, QStringLiteral("Store"), QStringLiteral("link"), QStringLiteral("12")));
+    objectHelper->addOption(option(7, QStringLiteral("BadStore"), QStringLiteral("link"),
+                                   QStringLiteral("12; DROP TABLE x")));
+    objectHelper->addOption(option(8, QStringLiteral("Currency"), QStringLiteral("string"), QStringLiteral("EUR")));
+    zvmetabasetest::takeLogLines();
+}
+
+void OptionsTest::firstRecordOfANameAnswersEveryLookup()
+{
+    QCOMPARE(objectHelper->getOptions().size(), 8);
+    QCOMPARE(objectHelper->getOptionValue(QStringLiteral("Currency")).toString(), QStringLiteral("RUB"));
+    QCOMPARE(objectHelper->getOptionCache(QStringLiteral("Currency")).id, DBSerial(1));
+    QCOMPARE(objectHelper->getOptionName(DBSerial(8)), QStringLiteral("Currency"));
+    QCOMPARE(objectHelper->getOptionValue(DBSerial(8)).toString(), QStringLiteral("EUR"));
+
+    objectHelper->setOptionValue(QStringLiteral("Currency"), QStringLiteral("USD"));
+    QCOMPARE(objectHelper->getOptionValue(DBSerial(1)).toString(), QStringLiteral("USD"));
+    QCOMPARE(objectHelper->getOptionValue(DBSerial(8)).toString(), QStringLiteral("EUR"));
+}
+
+void OptionsTest::missingNameGivesTheDocumentedDefaults()
+{
+    const QString missing = QStringLiteral("NoSuchOption");
+    QCOMPARE(objectHelper->getOptionValue(missing, 42).toInt(), 42);
+    QVERIFY(!objectHelper->getOptionValue(DBSerial(99)).isValid());
+    QVERIFY(!objectHelper->haveOption(missing));
+    QVERIFY(!objectHelper->isStyleOption(missing));
+    QVERIFY(objectHelper->getOptionName(DBSerial(99)).isEmpty());
+    QVERIFY(objectHelper->getOptionCache(missing).isEmpty());
+    // Names compare exactly.
+    QVERIFY(!objectHelper->haveOption(QStringLiteral("currency")));
+    QVERIFY(!objectHelper->haveOption(QStringLiteral(" Currency")));
+}
+
+void OptionsTest::invalidValueIsReturnedInsteadOfTheDefault()
+{
+    objectHelper->addOption(option(9, QStringLiteral("Unset"), QStringLiteral("string"), QVariant()));
+    QVERIFY(!objectHelper->getOptionValue(QStringLiteral("Unset"), QStringLiteral("fallback")).isValid());
+}
+
+void OptionsTest::settingAMissingNameCreatesNothingButIsLogged()
+{
+    objectHelper->setOptionValue(QStringLiteral("NoSuchOption"), 1);
+    QCOMPARE(objectHelper->getOptions().size(), 8);
+    QVERIFY(!objectHelper->haveOption(QStringLiteral("NoSuchOption")));
+    const QStringList lines = zvmetabasetest::takeLogLines();
+    QVERIFY2(lines.filter(QStringLiteral("ObjectHelper::Set option")).filter(QStringLiteral("NoSuchOption")).size()
+                 == 1,
+             qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void OptionsTest::recordsAreEmptyOnlyWithoutPurposeAndId()
+{
+    QVERIFY(OptionCache().isEmpty());
+    OptionCache withId;
+    withId.id = 3;
+    QVERIFY(!withId.isEmpty());
+    OptionCache star;
+    star.objectInfo.objectPurpose = QStringLiteral("*");
+    QVERIFY(star.isEmpty());
+    OptionCache withPurpose;
+    withPurpose.objectInfo.objectPurpose = QStringLiteral("option");
+    QVERIFY(!withPurpose.isEmpty());
+}
+
+void OptionsTest::captionsSortByCodeUnits()
+{
+    OptionCache upper;
+    upper.comment = QStringLiteral("B");
+    OptionCache lower;
+    lower.comment = QStringLiteral("a");
+    QVERIFY(ObjectHelper::lessThenByOptionCacheComment(upper, lower));
+    QVERIFY(!ObjectHelper::lessThenByOptionCacheComment(lower, upper));
+}
+
+void OptionsTest::referenceTest_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reference");
+
+    QTest::newRow("name between signs") << "@Currency@" << true;
+    QTest::newRow("blanks around") << "  @Currency@ \n" << true;
+    QTest::newRow("lone sign") << "@" << true;
+    QTest::newRow("no closing sign") << "@Currency" << false;
+    QTest::newRow("text around") << "x @Currency@" << false;
+    QTest::newRow("plain text") << "Currency" << false;
+}
+
+void OptionsTest::referenceTest()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, reference);
+    QCOMPARE(objectHelper->isOptionString(text), reference);
+}
+
+void OptionsTest::referenceValueComesBackInTheOptionsType()
+{
+    const QVariant limit = objectHelper->getOptionValueForString(QStringLiteral(" @Limit@ "));
+    QCOMPARE(limit.toInt(), 5);
+    QCOMPARE(objectHelper->getOptionValueForString(QStringLiteral("@Currency@")).toString(), QStringLiteral("RUB"));
+    // A quote inside a text value survives the literal form and back.
+    QCOMPARE(objectHelper->getOptionValueForString(QStringLiteral("@Owner@")).toString(),
+             objectHelper->getOptionValue(QStringLiteral("Owner")).toString());
+    const QVariant plain = objectHelper->getOptionValueForString(QStringLiteral("no reference"));
+    QCOMPARE(plain.userType(), int(QMetaType::QString));
+    QCOMPARE(plain.toString(), QStringLiteral("no reference"));
+}
+
+void OptionsTest::expansion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("sign form") << "WHERE c = '@Currency@'" << "WHERE c = 'RUB'";
+    QTest::newRow("function form") << "WHERE c = 'M_GET_OPTION('Currency')'" << "WHERE c = 'RUB'";
+    QTest::newRow("two references") << "@Limit@-@Currency@" << "5-RUB";
+    QTest::newRow("empty name") << "a @@ b" << "a @@ b";
+    QTest::newRow("unclosed name") << "x = @Currency" << "x = @Currency";
+    QTest::newRow("unknown name stays") << "x = '@Nothing@'" << "x = '@Nothing@'";
+    QTest::newRow("function form without end") << "M_GET_OPTION('Currency" << "M_GET_OPTION('Currency";
+    QTest::newRow("bool") << "@Enabled@" << "true";
+    QTest::newRow("link") << "@Store@" << "12";
+    // Values are data: a quote stays inside the literal its author wrote,
+    // and what is not a number, a boolean or an id never stands bare.
+    QTest::newRow("quote doubled")
+        << "x = '@Owner@'" << "x = 'O''Brien''); DELETE FROM s_content.dict_users; --'";
+    QTest::newRow("number that is not one") << "x = @BadLimit@" << "x = NULL";
+    QTest::newRow("id that is not one") << "x = @BadStore@" << "x = NULL";
+}
+
+void OptionsTest::expansion()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(objectHelper->insertOptionValuesToString(text), expected);
+}
+
+QTEST_GUILESS_MAIN(OptionsTest)
+#include "tst_options.moc"
