@@ -71,6 +71,11 @@ void TestMetaQueryDb::generatedSqlRuns_data()
         << QStringLiteral("WITH r AS (SELECT g.Код AS id FROM Товары g) SELECT r.id FROM r "
                           "UNION ALL SELECT c.Код FROM Контрагенты c ORDER BY 1")
         << true << false << QString() << noCheck << QStringLiteral("1;1;2;2;3");
+    QTest::newRow("recursive with")
+        << QStringLiteral("WITH RECURSIVE r AS (SELECT g.Код AS id FROM Товары g WHERE g.Код = 1 UNION ALL "
+                          "SELECT c.Код FROM Товары c INNER JOIN r ON c.ИдентификаторРодительскойЗаписи = r.id) "
+                          "SELECT r.id FROM r ORDER BY 1")
+        << true << false << QString() << noCheck << QStringLiteral("1;2;3");
     QTest::newRow("group by position full")
         << QStringLiteral("SELECT COUNT(g.Код), g.Поставщик FROM Товары g GROUP BY 2 ORDER BY 2") << false << false
         << QString() << noCheck << QStringLiteral("1|1||1|Acme|110;1|1||2|Beta|110;1|1||||110");

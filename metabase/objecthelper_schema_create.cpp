@@ -1,0 +1,93 @@
+// Creation scripts of a whole content database, the statements around a
+// rebuild, the roll-back pair and the content initialisation script.
+#include "objecthelper.h"
+
+#include "systemutils.h"
+
+#include <QFile>
+#include <QTextStream>
+
+void ObjectHelper::prepareRemakeMetaBaseScripts(const ObjectHelper::MetaBaseSchema &metaBaseSchema,
+                                                QString ftsConfiguration,
+                                                QList<ObjectHelper::MetaBaseChange> &deleteChanges,
+                                                QList<ObjectHelper::MetaBaseChange> &addChanges,
+                                                QList<ObjectHelper::MetaBaseChange> &commentChanges)
+{
+    // Drops go to the front, so the finished list removes objects in the
+    // reverse order of their creation: tables before the domains they use,
+    // later tables before the tables they link to.
+    for (const MetaBaseType &type : metaBaseSchema.types) {
+        deleteChanges.prepend(MetaBaseChange(MetaBaseStatements::dropDomain(type)));
+        addChanges.append(MetaBaseChange(MetaBaseStatements::createDomain(type)));
+        const QString owner = MetaBaseStatements::domainOwner(type);
+        if (!owner.isEmpty())
+            addChanges.append(MetaBaseChange(owner));
+        commentChanges.append(MetaBaseChange(MetaBaseStatements::commentDomain(type)));
+    }
+
+    for (const MetaBaseTable &table : metaBaseSchema.tables) {
+        if (table.untouchable)
+            continue;
+        deleteChanges.prepend(MetaBaseChange(QStringLiteral("DROP SEQUENCE %1.%2_id_seq;").arg(table.schema, table.name)));
+        deleteChanges.prepend(MetaBaseChange(QStringLiteral("DROP TABLE %1.%2;").arg(table.schema, table.name)));
+        MetaBaseStatements::appendTableCreation(table, ftsConfiguration, 0, addChanges, commentChanges);
+    }
+
+    for (const MetaBaseTrigger &trigger : metaBaseSchema.triggers) {
+        addChanges.append(MetaBaseChange(MetaBaseStatements::triggerFunction(trigger)));
+        const QString owner = MetaBaseStatements::triggerFunctionOwner(trigger);
+        if (!owner.isEmpty())
+            addChanges.append(MetaBaseChange(owner));
+        commentChanges.append(MetaBaseChange(MetaBaseStatements::commentTriggerFunction(trigger)));
+        // The function is attached to its tables as the update scripts
+        // attach it, so that a rebuilt database runs its subscriptions too.
+        for (DBSerial tableId : trigger.tableIds) {
+            for (const MetaBaseTable &table : metaBaseSchema.tables) {
+                if (table.objectInfo.objectId == tableId && !table.untouchable) {
+                    addChanges.append(MetaBaseChange(MetaBaseStatements::triggerCall(trigger, table)));
+                    break;
+                }
+            }
+        }
+    }
+
+    for (const MetaBaseStoredProcedure &procedure : metaBaseSchema.storedProcedures) {
+        addChanges.append(MetaBaseChange(MetaBaseStatements::createStoredProcedure(procedure)));
+        const QString owner = MetaBaseStatements::storedProcedureOwner(procedure);
+        if (!owner.isEmpty())
+            addChanges.append(MetaBaseChange(owner));
+        commentChanges.append(MetaBaseChange(MetaBaseStatements::commentStoredProcedure(procedure)));
+    }
+}
+
+void ObjectHelper::prepareMetaBaseScripts(QString metaDataVersion, QList<ObjectHelper::MetaBaseChange> &deleteChanges,
+                                          QList<ObjectHelper::MetaBaseChange> &addChanges)
+{
+    addChanges.append(MetaBaseChange(QStringLiteral("UPDATE s_meta.t_project_settings SET metadata_version = '%1';")
+                                         .arg(MetaBaseStatements::literal(metaDataVersion))));
+    deleteChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_clear_metadata();")));
+    addChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_copy_metadata();")));
+    deleteChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_clear_contentdata();")));
+    deleteChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_clear_options_values();")));
+    deleteChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_clear_functional_features_values();")));
+    addChanges.append(MetaBaseChange(QStringLiteral("SELECT pg_notify('MetaBaseCreated','{\"operation\": \"make\"}');")));
+}
+
+void ObjectHelper::prepareRollBackMetaBaseScripts(QStringList &deleteScript, QStringList &addScript)
+{
+    deleteScript.append(QStringLiteral("SELECT s_meta.f_clear_metadata();"));
+    addScript.append(QStringLiteral("SELECT s_meta.f_copy_metadata();"));
+    addScript.append(QStringLiteral("SELECT pg_notify('MetaBaseCreated','{\"operation\": \"make\"}');"));
+}
+
+void ObjectHelper::prepareContentScripts(QStringList &initContentScript)
+{
+    QFile file(systemUtils->getDataDir(0) + QStringLiteral("/scripts/init_content.sql"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream stream(&file);
+    stream.setCodec(systemUtils->getCodec());
+    while (!stream.atEnd())
+        initContentScript.append(stream.readLine());
+    file.close();
+}

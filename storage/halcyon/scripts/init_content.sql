@@ -1,0 +1,8 @@
+-- Content initialisation: run after the creation scripts have rebuilt the
+-- content schema from the metabase (domains, tables, sequences, predefined
+-- rows, indexes, trigger functions and stored procedures).
+--
+-- The platform itself needs no further rows: the predefined rows of its
+-- dictionaries come from the metabase, and the change history table,
+-- which the rebuild leaves alone (it is untouchable), keeps its rows.
+-- Statements a project wants after every rebuild are appended below.

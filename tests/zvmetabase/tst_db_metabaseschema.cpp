@@ -1,0 +1,488 @@
+// The schema model against a real server: the demo project's metabase is
+// assembled, created from nothing, updated after each kind of metadata
+// change, and the live schema is compared through the catalog with a fresh
+// creation from the changed metadata.
+#include "dbutils.h"
+#include "dbutilsproxy.h"
+#include "objecthelper.h"
+#include "objecthelperproxy.h"
+#include "projectsettings.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using OH = ObjectHelper;
+using Changes = QList<OH::MetaBaseChange>;
+
+namespace {
+
+// Everything of the content schema that the scripts make, one sorted line
+// per object, without object ids, so two databases compare line by line.
+const char catalogQuery[] = R"SQL(
+SELECT line FROM (
+  SELECT 'relation ' || c.relkind::text || ' ' || c.relname || ' ' || coalesce(obj_description(c.oid, 'pg_class'), '') AS line
+    FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = 's_content' AND c.relkind IN ('r', 'S', 'i')
+  UNION ALL
+  SELECT 'column ' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' '
+         || a.attnotnull || ' ' || coalesce(pg_get_expr(d.adbin, d.adrelid), '') || ' '
+         || coalesce(col_description(c.oid, a.attnum), '')
+    FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+    LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
+   WHERE n.nspname = 's_content' AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped
+  UNION ALL
+  SELECT 'constraint ' || c.relname || ' ' || con.conname || ' ' || pg_get_constraintdef(con.oid)
+    FROM pg_constraint con JOIN pg_class c ON c.oid = con.conrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = 's_content'
+  UNION ALL
+  SELECT 'index ' || indexdef FROM pg_indexes WHERE schemaname = 's_content'
+  UNION ALL
+  SELECT 'trigger ' || pg_get_triggerdef(t.oid)
+    FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = 's_content' AND NOT t.tgisinternal
+  UNION ALL
+  SELECT 'domain ' || t.typname || ' ' || format_type(t.typbasetype, t.typtypmod) || ' '
+         || coalesce(obj_description(t.oid, 'pg_type'), '')
+    FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace
+   WHERE n.nspname = 's_content' AND t.typtype = 'd'
+  UNION ALL
+  SELECT 'function ' || n.nspname || '.' || p.proname || ' ' || md5(pg_get_functiondef(p.oid)) || ' '
+         || coalesce(obj_description(p.oid, 'pg_proc'), '')
+    FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+   WHERE n.nspname = 's_content'
+) catalog ORDER BY line
+)SQL";
+
+QString script(const Changes &changes)
+{
+    QStringList lines;
+    for (const OH::MetaBaseChange &change : changes)
+        lines.append(change.text);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList texts(const Changes &changes)
+{
+    QStringList lines;
+    for (const OH::MetaBaseChange &change : changes)
+        lines.append(change.text);
+    return lines;
+}
+
+} // namespace
+
+class TestMetaBaseSchemaDb : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A fresh platform database with the demo project, opened as the
+    // default connection; the helper's caches forget the previous one.
+    bool openDemo(zvtest::TestDatabase &db)
+    {
+        QString error;
+        if (!zvtest::createPlatformDatabase(db, true, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        dbUtils->closeDB();
+        const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+        if (!dbUtils->openDB(QStringLiteral("QPSQL"), server.host, server.port, db.name(), server.user,
+                             server.password, error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        helper->setCurrentMetaSchema(QStringLiteral("s_content_meta"));
+        helper->clearCache();
+        helper->prepareCache();
+        return true;
+    }
+
+    OH::MetaBaseSchema assemble(const QString &metaSchema, Changes *unreal = nullptr)
+    {
+        Changes messages;
+        const OH::MetaBaseSchema schema = helper->getMetaBaseSchema(metaSchema, messages);
+        helper->setCurrentMetaSchema(QStringLiteral("s_content_meta"));
+        if (unreal)
+            *unreal = messages;
+        return schema;
+    }
+
+    QString creationScript(const OH::MetaBaseSchema &schema)
+    {
+        Changes deleteChanges;
+        Changes addChanges;
+        Changes commentChanges;
+        helper->prepareRemakeMetaBaseScripts(schema, QStringLiteral("russian"), deleteChanges, addChanges,
+                                             commentChanges);
+        return script(addChanges) + QLatin1Char('\n') + script(commentChanges);
+    }
+
+    QString dropScript(const OH::MetaBaseSchema &schema)
+    {
+        Changes deleteChanges;
+        Changes addChanges;
+        Changes commentChanges;
+        helper->prepareRemakeMetaBaseScripts(schema, QStringLiteral("russian"), deleteChanges, addChanges,
+                                             commentChanges);
+        return script(deleteChanges);
+    }
+
+    // Replaces the content of the schema `from` describes by a fresh
+    // creation of the schema `to`.
+    bool rebuild(zvtest::TestDatabase &db, const OH::MetaBaseSchema &from, const OH::MetaBaseSchema &to)
+    {
+        QString error;
+        if (!db.runSql(dropScript(from) + QLatin1Char('\n') + creationScript(to), &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+
+    QStringList catalog(zvtest::TestDatabase &db)
+    {
+        QString error;
+        const QStringList lines = db.query(QString::fromUtf8(catalogQuery), &error);
+        if (!error.isEmpty())
+            qWarning("catalog: %s", qPrintable(error));
+        return lines;
+    }
+
+    SystemUtils *utils = nullptr;
+    OH *helper = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        utils = new SystemUtils();
+        createScriptHelper();
+        globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
+        globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
+        globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
+        createDBUtils();
+        dbUtils->init(true);
+        createObjectHelper(QStringLiteral("s_content_meta"));
+        helper = objectHelper;
+        helper->loadObjectUnitsFromFile(QStringLiteral("platform_objects"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB();
+    }
+
+    void demoIsAssembledInCreationOrder()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        Changes unreal;
+        const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_content_meta"), &unreal);
+        QCOMPARE(texts(unreal), QStringList());
+        QCOMPARE(schema.types.size(), 21);
+        QStringList tables;
+        for (const OH::MetaBaseTable &table : schema.tables)
+            tables.append(table.name);
+        QCOMPARE(tables, QStringList({"dict_change_history", "dict_users", "dict_organizations", "dict_goods",
+                                      "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
+                                      "dict_menu_subsystems", "part_order_lines"}));
+        for (int i = 0; i < schema.tables.size(); ++i)
+            QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
+        QVERIFY(schema.findTable(1)->untouchable);
+
+        const OH::MetaBaseTable *stock = schema.findTable(1008);
+        QVERIFY(stock);
+        QStringList columns;
+        for (const OH::MetaBaseField &field : stock->fields)
+            columns.append(field.name);
+        QCOMPARE(columns, QStringList({"goods", "quantity", "registrar", "store"}));
+        const OH::MetaBaseField &goods = stock->fields.first();
+        QCOMPARE(goods.objectInfo.objectPurpose, QStringLiteral("register_dimension_field"));
+        QCOMPARE(goods.uniqueFieldGroups, QStringList{QStringLiteral("stockkey")});
+        QVERIFY(goods.useUniqueFieldGroupsInDb);
+        QCOMPARE(goods.typeTableName, QStringLiteral("dict_goods"));
+        QCOMPARE(goods.typeTableIdField, QStringLiteral("id"));
+        QCOMPARE(goods.typeTableAlias, QStringLiteral("Справочник.Номенклатура"));
+
+        const OH::MetaBaseTable *orders = schema.findTable(1006);
+        QCOMPARE(orders->childTableCount, 1);
+        QCOMPARE(orders->indexes.size(), 1);
+        QCOMPARE(orders->indexes.first().fields.first().columnName, QStringLiteral("order_date"));
+        QCOMPARE(orders->indexes.first().fields.first().sortDirection, QStringLiteral("DESC"));
+        QCOMPARE(schema.findTable(1004)->defaultFields.size(), 1);
+        QCOMPARE(schema.findTable(1004)->defaultFields.first().comment, QStringLiteral("Основной склад"));
+    }
+
+    void metadataThatCannotBeRealisedIsReported()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        // Two tables that link to each other, a complex field of two
+        // components with an index on it, and an index on a calculated field.
+        QVERIFY(db.runSql(QStringLiteral(R"SQL(
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity) VALUES
+    (1901, 2, 1, 'Первая', 'dict_first', 'Первая', 'dict_first'),
+    (1902, 2, 1, 'Вторая', 'dict_second', 'Вторая', 'dict_second');
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1911, 2, 26, 1901, 'СсылкаНаПервая', 'link', 'Ссылка на первую', 'bigint'),
+    (1912, 2, 26, 1902, 'СсылкаНаВторая', 'link', 'Ссылка на вторую', 'bigint'),
+    (1913, 2, 28, NULL, 'Период', 'period', 'Период', '');
+INSERT INTO s_meta.t_complex_type (module_id, parent_type_id, type_id, type_order) VALUES
+    (2, 1913, 19, 1), (2, 1913, 19, 2);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, calc_field, view_order) VALUES
+    (1921, 2, 1901, 1912, 1, 'Вторая', 'second', 'Вторая', false, false, 1),
+    (1922, 2, 1902, 1911, 1, 'Первая', 'first', 'Первая', false, false, 1),
+    (1923, 2, 1004, 1913, 1, 'Период', 'period', 'Период', false, false, 5),
+    (1924, 2, 1004, 11, 1, 'Вычисляемое', 'calculated', 'Вычисляемое поле', false, true, 6);
+INSERT INTO s_meta.t_table_index (id, module_id, table_id, name_short, description, access_method) VALUES
+    (1931, 2, 1004, 'idx_period', 'По периоду', 'btree'),
+    (1932, 2, 1004, 'idx_calculated', 'По вычисляемому', 'btree');
+INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_id, view_order, sort_direction) VALUES
+    (2, 1931, 1923, 1, ''), (2, 1932, 1924, 2, '');
+)SQL")));
+        Changes unreal;
+        const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_meta"), &unreal);
+        QCOMPARE(texts(unreal),
+                 QStringList({QStringLiteral("Обнаружены циклические ссылки между таблицами (всего 2):\n"
+                                             "Первая (связи: Вторая)\nВторая (связи: Первая)"),
+                              QStringLiteral("В справочнике Склады (dict_stores) у индекса задано вычисляемое поле "
+                                             "Вычисляемое поле (calculated)!")}));
+        QVERIFY(!schema.findTable(1901) && !schema.findTable(1902));
+        const OH::MetaBaseTable *stores = schema.findTable(1004);
+        QStringList columns;
+        for (const OH::MetaBaseField &field : stores->fields)
+            columns.append(field.name + (field.complexPart ? QStringLiteral("*") : QString()));
+        QCOMPARE(columns, QStringList({"name", "period_1*", "period_2*"}));
+        QCOMPARE(stores->fields.at(2).comment, QStringLiteral("Период часть 2"));
+        QStringList indexes;
+        for (const OH::MetaBaseTableIndex &index : stores->indexes)
+            indexes.append(index.name + QLatin1Char(' ') + index.description + QLatin1Char(' ')
+                           + index.fields.first().columnName + QLatin1Char(' ') + index.fields.first().sortDirection);
+        QCOMPARE(indexes, QStringList({QStringLiteral("idx_period_1 По периоду для поля 1 period_1 ASC NULLS FIRST"),
+                                       QStringLiteral("idx_period_2 По периоду для поля 2 period_2 ASC NULLS FIRST")}));
+    }
+
+    void demoCreationScriptBuildsTheContent()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        // The demo script makes its content the way the creation scripts
+        // do, apart from the comments of the id and uuid columns.
+        QStringList before = catalog(db);
+        QVERIFY(!before.isEmpty());
+        const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_content_meta"));
+
+        QString error;
+        QVERIFY2(db.runSql(dropScript(schema), &error), qPrintable(error));
+        QCOMPARE(db.query(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                                         "c.relnamespace WHERE n.nspname = 's_content' AND c.relkind IN ('r', 'S') "
+                                         "ORDER BY 1")),
+                 QStringList({QStringLiteral("dict_change_history"), QStringLiteral("dict_change_history_id_seq")}));
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid = "
+                                         "t.typnamespace WHERE n.nspname = 's_content' AND t.typtype = 'd'")),
+                 QStringList{QStringLiteral("0")});
+
+        QVERIFY2(db.runSql(creationScript(schema), &error), qPrintable(error));
+        QStringList after = catalog(db);
+        const QRegularExpression idComment(QStringLiteral("^(column \\w+\\.(id|uuid) .*) (Идентификатор|Уникальный идентификатор)$"));
+        for (QString &line : after)
+            line.replace(idComment, QStringLiteral("\\1 "));
+        QCOMPARE(after, before);
+        QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_stores")),
+                 QStringList{QStringLiteral("Основной склад")});
+    }
+
+    void updateEqualsFreshCreation_data()
+    {
+        QTest::addColumn<QString>("setup");       // metadata the content starts from
+        QTest::addColumn<QString>("change");      // the metadata change to carry out
+        QTest::addColumn<QString>("description"); // beginning of the expected change description
+        QTest::addColumn<QString>("check");       // a query on the updated content
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("new table")
+            << QString()
+            << QStringLiteral("INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, "
+                              "name_entity, write_history) VALUES (1950, 2, 1, 'Цвета', 'dict_colors', 'Цвета', "
+                              "'dict_colors', true);"
+                              "INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, alias, "
+                              "name_short, name_full, view_field, unique_field) VALUES (2, 1950, 11, 1, "
+                              "'Наименование', 'name', 'Наименование', true, true);")
+            << QStringLiteral("Добавлена таблица \"Цвета (dict_colors)\"")
+            << QStringLiteral("SELECT count(*) FROM s_content.dict_colors") << QStringList{"0"};
+        QTest::newRow("new column")
+            << QString()
+            << QStringLiteral("INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, alias, "
+                              "name_short, name_full, for_text_search) VALUES (2, 1004, 10, 1, 'Адрес', 'address', "
+                              "'Адрес склада', true);")
+            << QStringLiteral("Добавлено поле \"Адрес (address)\"")
+            << QStringLiteral("SELECT name, address IS NULL FROM s_content.dict_stores")
+            << QStringList{QStringLiteral("Основной склад|t")};
+        QTest::newRow("changed column type")
+            << QString() << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 16 WHERE id = 2023;")
+            << QStringLiteral("Изменен тип у поля \"Цена (price)\"")
+            << QStringLiteral("SELECT price FROM s_content.dict_goods ORDER BY id")
+            << QStringList{QStringLiteral("120.5"), QStringLiteral("450")};
+        QTest::newRow("dropped column")
+            << QString() << QStringLiteral("DELETE FROM s_meta.t_table_field WHERE id = 2044;")
+            << QStringLiteral("Удалено поле \"АдресУзла (host_address)\"")
+            << QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = 'dict_active_users' "
+                              "AND column_name = 'host_address'")
+            << QStringList{"0"};
+        QTest::newRow("new unique constraint")
+            << QString() << QStringLiteral("UPDATE s_meta.t_table_field SET unique_field = true WHERE id = 2021;")
+            << QStringLiteral("Изменен признак уникальности поля \"Наименование (name)\"")
+            << QStringLiteral("SELECT conname FROM pg_constraint WHERE conname = 'unique_name_dict_goods'")
+            << QStringList{QStringLiteral("unique_name_dict_goods")};
+        QTest::newRow("new index")
+            << QString()
+            << QStringLiteral("INSERT INTO s_meta.t_table_index (id, module_id, table_id, name_short, description, "
+                              "access_method) VALUES (1960, 2, 1003, 'idx_goods_name', 'Номенклатура по наименованию', "
+                              "'btree');"
+                              "INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_id, "
+                              "view_order, sort_direction) VALUES (2, 1960, 2021, 1, ''), (2, 1960, 2023, 2, 'DESC');")
+            << QStringLiteral("Добавлен индекс \"Номенклатура по наименованию (idx_goods_name)\"")
+            << QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'idx_goods_name_asc'")
+            << QStringList{QStringLiteral("CREATE INDEX idx_goods_name_asc ON s_content.dict_goods USING btree (name "
+                                          "NULLS FIRST, price DESC)")};
+        const QString subscription = QStringLiteral(
+            "INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, "
+            "script_text, create_trigger) VALUES (1970, 2, 5, 'goods_audit', 'Аудит номенклатуры', "
+            "'BEGIN RETURN NULL; END;', true);"
+            "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES (2, 1970, 1003);");
+        QTest::newRow("changed trigger function")
+            << subscription
+            << QStringLiteral("UPDATE s_meta.t_subscription SET script_text = 'BEGIN PERFORM 1; RETURN NULL; END;' "
+                              "WHERE id = 1970;"
+                              "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES "
+                              "(2, 1970, 1004);")
+            << QStringLiteral("Изменен текст у триггера \"Аудит номенклатуры (goods_audit)\"")
+            << QStringLiteral("SELECT tgname FROM pg_trigger WHERE tgname LIKE '%goods_audit' ORDER BY 1")
+            << QStringList{QStringLiteral("trg_dict_goods_goods_audit"), QStringLiteral("trg_dict_stores_goods_audit")};
+        QTest::newRow("changed stored procedure")
+            << QStringLiteral("INSERT INTO s_meta.t_stored_procedure (id, module_id, alias, name_short, name_schema, "
+                              "name_full, script_text) VALUES (1980, 2, 'ЦенаСНаценкой', 'f_price_up(numeric)', "
+                              "'s_content', 'Цена с наценкой', 'CREATE OR REPLACE FUNCTION s_content.f_price_up(numeric) "
+                              "RETURNS numeric AS $$ SELECT $1 * 1.1 $$ LANGUAGE sql');")
+            << QStringLiteral("UPDATE s_meta.t_stored_procedure SET script_text = 'CREATE OR REPLACE FUNCTION "
+                              "s_content.f_price_up(numeric) RETURNS numeric AS $$ SELECT $1 * 1.2 $$ LANGUAGE sql' "
+                              "WHERE id = 1980;")
+            << QStringLiteral("Изменено имя, схема или текст у хранимой процедуры \"ЦенаСНаценкой (f_price_up(numeric))\"")
+            << QStringLiteral("SELECT s_content.f_price_up(10)") << QStringList{QStringLiteral("12.0")};
+    }
+
+    void updateEqualsFreshCreation()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, change);
+        QFETCH(QString, description);
+        QFETCH(QString, check);
+        QFETCH(QStringList, expected);
+
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        QString error;
+        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
+        if (!setup.isEmpty())
+            QVERIFY2(db.runSql(setup + QStringLiteral("SELECT s_content_meta.f_copy_metadata();"), &error),
+                     qPrintable(error));
+        QVERIFY(rebuild(db, demo, assemble(QStringLiteral("s_content_meta"))));
+        QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES "
+                                         "('Чай', 120.50, false), ('Кофе', 450, false);")));
+
+        QVERIFY2(db.runSql(change, &error), qPrintable(error));
+        Changes unreal;
+        const OH::MetaBaseSchema target = assemble(QStringLiteral("s_meta"), &unreal);
+        QCOMPARE(texts(unreal), QStringList());
+        const OH::MetaBaseSchema content = assemble(QStringLiteral("s_content_meta"));
+        Changes changesList, deleteChanges, addChanges, commentChanges;
+        QList<OH::MetaBaseLogEntry> changesLog;
+        helper->prepareUpdateMetaBaseScripts(target, content, QStringLiteral("russian"), changesList, changesLog,
+                                             unreal, deleteChanges, addChanges, commentChanges);
+        QCOMPARE(texts(unreal), QStringList());
+        QVERIFY2(!changesList.isEmpty() && changesList.first().text.startsWith(description),
+                 qPrintable(texts(changesList).join(QLatin1Char('\n'))));
+        helper->prepareMetaBaseScripts(QStringLiteral("2"), deleteChanges, addChanges);
+        QVERIFY2(db.runSql(script(deleteChanges) + QLatin1Char('\n') + script(addChanges) + QLatin1Char('\n')
+                               + script(commentChanges),
+                           &error),
+                 qPrintable(error));
+        QCOMPARE(db.query(check), expected);
+        QCOMPARE(db.query(QStringLiteral("SELECT metadata_version FROM s_meta.t_project_settings")),
+                 QStringList{QStringLiteral("2")});
+
+        // The metadata is published now: a fresh creation from it must give
+        // the same catalog.
+        const QStringList updated = catalog(db);
+        QVERIFY(!updated.isEmpty());
+        const OH::MetaBaseSchema published = assemble(QStringLiteral("s_content_meta"));
+        QVERIFY(rebuild(db, published, published));
+        QCOMPARE(updated, catalog(db));
+    }
+
+    void failingUpdateLeavesSchemaAsItWas()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
+        QVERIFY(rebuild(db, demo, demo));
+        QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, is_group) VALUES ('Чай', false), "
+                                         "('Кофе', false);")));
+        // A new column, then a unique constraint that the rows break.
+        QString error;
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, alias, name_short, "
+            "name_full) VALUES (2, 1004, 10, 1, 'Адрес', 'address', 'Адрес склада');"
+            "UPDATE s_meta.t_table_field SET unique_field = true WHERE id = 2024;")));
+        const QStringList before = catalog(db);
+        QVERIFY(!before.isEmpty());
+        const QStringList fieldsBefore = db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table_field"));
+
+        Changes changesList, unreal, deleteChanges, addChanges, commentChanges;
+        QList<OH::MetaBaseLogEntry> changesLog;
+        helper->prepareUpdateMetaBaseScripts(assemble(QStringLiteral("s_meta")), demo, QStringLiteral("russian"),
+                                             changesList, changesLog, unreal, deleteChanges, addChanges,
+                                             commentChanges);
+        helper->prepareMetaBaseScripts(QStringLiteral("2"), deleteChanges, addChanges);
+        QCOMPARE(changesList.size(), 2);
+        QVERIFY(!db.runSql(script(deleteChanges) + QLatin1Char('\n') + script(addChanges) + QLatin1Char('\n')
+                               + script(commentChanges),
+                           &error));
+        QVERIFY2(error.contains(QLatin1String("unique_is_group_dict_goods")), qPrintable(error));
+        QCOMPARE(catalog(db), before);
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table_field")), fieldsBefore);
+    }
+
+    void createdTriggersWriteHistoryAndAnnounceVersions()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
+        QVERIFY(rebuild(db, demo, demo));
+        QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("VersionChanged")));
+        QSignalSpy spy(dbUtils, &DBUtils::notification);
+
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_change_history;"
+                                         "INSERT INTO s_content.dict_goods (name) VALUES ('Сахар');"
+                                         "INSERT INTO s_content.dict_active_users (name) VALUES ('admin');")));
+        QCOMPARE(db.query(QStringLiteral("SELECT alias, operation, changed_data #>> '{s_content.dict_goods,name,n}' "
+                                         "FROM s_content.dict_change_history")),
+                 QStringList{QStringLiteral("Номенклатура|INSERT|Сахар")});
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
+        QCOMPARE(spy.first().at(0).toString(), QStringLiteral("VersionChanged"));
+        const QVariantMap payload = spy.first().at(2).toMap();
+        QCOMPARE(payload.value(QStringLiteral("alias")).toString(), QStringLiteral("АктивныеПользователи"));
+        QCOMPARE(payload.value(QStringLiteral("operation")).toString(), QStringLiteral("INSERT"));
+        QVERIFY(payload.contains(QStringLiteral("id_record")));
+        dbUtils->unsubscribeFromNotification(QStringLiteral("VersionChanged"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMetaBaseSchemaDb)
+#include "tst_db_metabaseschema.moc"
