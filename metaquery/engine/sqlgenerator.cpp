@@ -871,6 +871,9 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
             return r;
         const QString fragment = QStringLiteral(" (") + a.text + QLatin1Char(')');
         out.text += fragment;
+        // The joins its argument needs must reach the statement, or the SQL
+        // would name aliases it never defines.
+        out.fromText += a.fromText;
         if (!simple) {
             out.viewText += fragment;
             out.typeText += a.typeText;

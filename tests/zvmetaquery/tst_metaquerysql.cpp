@@ -570,6 +570,13 @@ LEFT JOIN s_content.partners AS joinsupplier_id2
 ON joinsupplier_id2.id=goods0.supplier_id 
 WHERE joinsupplier_id2.inn = '7800'))
 AND TRUE)sql");
+    QTest::newRow("execWithLinkPath") << QStringLiteral(R"mq(SELECT M_EXEC(g.Поставщик.ИНН) FROM Товары g)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ ( joinsupplier_id1.inn) AS field_0
+FROM
+s_content.goods AS goods0 
+LEFT JOIN s_content.partners AS joinsupplier_id1
+ON joinsupplier_id1.id=goods0.supplier_id )sql");
 }
 
 void TestMetaQuerySql::translations()
