@@ -368,6 +368,9 @@ public:
     // -- field and option model: end --
     // (MetaBaseSchema, MetaBaseTable, MetaBaseChange, MetaBaseLogEntry, ... are
     // declared in a header of their own and included here.)
+    // -- schema model: begin --
+#include "objecthelper_schema.h"
+    // -- schema model: end --
     // ==== end of region =========================================================
 
     explicit ObjectHelper(const QString &_metaSchema, QObject *parent = nullptr);
@@ -671,6 +674,34 @@ public slots:
     // -- field and option model: end --
     // (options, functional features, object descriptions, data units, the
     // metabase schema and its scripts: getMetaBaseSchema, ...)
+    // -- schema model: begin --
+    // The metabase schema model: assembly from a meta schema, table ordering,
+    // creation scripts, the statements around a rebuild and the update scripts.
+    ObjectHelper::MetaBaseSchema getMetaBaseSchema(QString metaSchema,
+                                                   QList<ObjectHelper::MetaBaseChange> &unrealChanges,
+                                                   QVariantMap params = QVariantMap());
+    void prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseSchema,
+                               QList<ObjectHelper::MetaBaseChange> &unrealChanges,
+                               QVariantMap params = QVariantMap());
+    QList<DBSerial> sortMetaBaseTables(const QList<ObjectHelper::MetaBaseTableForSort> &_tablesForSort,
+                                       QList<ObjectHelper::MetaBaseChange> &unrealChanges);
+    void prepareRemakeMetaBaseScripts(const ObjectHelper::MetaBaseSchema &metaBaseSchema, QString ftsConfiguration,
+                                      QList<ObjectHelper::MetaBaseChange> &deleteChanges,
+                                      QList<ObjectHelper::MetaBaseChange> &addChanges,
+                                      QList<ObjectHelper::MetaBaseChange> &commentChanges);
+    void prepareMetaBaseScripts(QString metaDataVersion, QList<ObjectHelper::MetaBaseChange> &deleteChanges,
+                                QList<ObjectHelper::MetaBaseChange> &addChanges);
+    void prepareRollBackMetaBaseScripts(QStringList &deleteScript, QStringList &addScript);
+    void prepareContentScripts(QStringList &initContentScript);
+    void prepareUpdateMetaBaseScripts(const ObjectHelper::MetaBaseSchema &metaBaseSchema,
+                                      const ObjectHelper::MetaBaseSchema &metaBaseContentSchema,
+                                      QString ftsConfiguration, QList<ObjectHelper::MetaBaseChange> &changesList,
+                                      QList<ObjectHelper::MetaBaseLogEntry> &changesLog,
+                                      QList<ObjectHelper::MetaBaseChange> &unrealChanges,
+                                      QList<ObjectHelper::MetaBaseChange> &deleteChanges,
+                                      QList<ObjectHelper::MetaBaseChange> &addChanges,
+                                      QList<ObjectHelper::MetaBaseChange> &commentChanges);
+    // -- schema model: end --
     // ==== end of region =========================================================
 
 public:
