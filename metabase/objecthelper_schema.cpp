@@ -3,6 +3,7 @@
 #include "objecthelper.h"
 
 #include "projectsettings.h"
+#include "systemutils.h"
 
 #include <QStringList>
 
@@ -20,11 +21,6 @@ QString developGroup()
 QString commonGroup()
 {
     return globalProjectSettings.getDbCommonGroupName();
-}
-
-bool caseInsensitiveLess(const QString &a, const QString &b)
-{
-    return a.toLower() < b.toLower();
 }
 
 } // namespace
@@ -244,52 +240,10 @@ QMap<QString, QStringList> ObjectHelper::MetaBaseStatements::uniqueGroups(const 
                 member += QStringLiteral("#%1").arg(field.alias);
             QStringList &members = groups[key];
             members.append(member);
-            std::stable_sort(members.begin(), members.end(), caseInsensitiveLess);
+            std::stable_sort(members.begin(), members.end(), SystemUtils::caseInsensitiveLessThan);
         }
     }
     return groups;
-}
-
-QList<QStringList> ObjectHelper::MetaBaseStatements::uniqueFieldCombinations(const QList<QStringList> &uniqueField)
-{
-    const QChar tag = QLatin1Char('#');
-    QList<QStringList> result;
-    bool expanded = false;
-    for (const QStringList &combination : uniqueField) {
-        QString group;
-        for (const QString &name : combination) {
-            if (name.contains(tag)) {
-                group = name.section(tag, 1, 1);
-                break;
-            }
-        }
-        bool tagged = false;
-        for (const QString &name : combination)
-            tagged = tagged || name.contains(tag);
-        if (!tagged) {
-            QStringList sorted = combination;
-            std::stable_sort(sorted.begin(), sorted.end(), caseInsensitiveLess);
-            result.append(sorted);
-            continue;
-        }
-        expanded = true;
-        QStringList base;
-        for (const QString &name : combination) {
-            if (!name.contains(tag) || name.section(tag, 1, 1) != group)
-                base.append(name);
-        }
-        for (const QString &name : combination) {
-            if (name.contains(tag) && name.section(tag, 1, 1) == group) {
-                QStringList choice = base;
-                choice.append(name.section(tag, 0, 0));
-                std::stable_sort(choice.begin(), choice.end(), caseInsensitiveLess);
-                result.append(choice);
-            }
-        }
-    }
-    // Each round expands one complex field of every combination; the next
-    // round takes the next one until no tag is left.
-    return expanded ? uniqueFieldCombinations(result) : result;
 }
 
 QString ObjectHelper::MetaBaseStatements::uniqueNamePart(const QString &key, const QStringList &combination,
@@ -318,7 +272,7 @@ QString ObjectHelper::MetaBaseStatements::dropUnique(const QString &schema, cons
     return QStringLiteral("ALTER TABLE %1.%2 DROP CONSTRAINT unique_%3_%2;").arg(schema, tableName, namePart);
 }
 
-void ObjectHelper::MetaBaseStatements::appendTableCreation(const MetaBaseTable &table,
+void ObjectHelper::MetaBaseStatements::appendTableCreation(ObjectHelper &helper, const MetaBaseTable &table,
                                                            const QString &ftsConfiguration, DBSerial id,
                                                            QList<MetaBaseChange> &addChanges,
                                                            QList<MetaBaseChange> &commentChanges)
@@ -381,7 +335,7 @@ void ObjectHelper::MetaBaseStatements::appendTableCreation(const MetaBaseTable &
                 add(addUnique(schema, name, column, QStringList(column)));
             continue;
         }
-        const QList<QStringList> combinations = uniqueFieldCombinations(QList<QStringList>() << it.value());
+        const QList<QStringList> combinations = helper.getUniqueFieldCombinations(QList<QStringList>() << it.value());
         int counter = 1;
         for (const QStringList &combination : combinations)
             add(addUnique(schema, name, uniqueNamePart(it.key(), combination, combinations.size(), counter),
@@ -452,9 +406,4 @@ QString ObjectHelper::MetaBaseStatements::commentStoredProcedure(const MetaBaseS
 QString ObjectHelper::MetaBaseStatements::dropStoredProcedure(const MetaBaseStoredProcedure &procedure)
 {
     return QStringLiteral("DROP FUNCTION IF EXISTS %1.%2;").arg(procedure.schema, procedure.name);
-}
-
-bool ObjectHelper::MetaBaseStatements::isHistoryTable(const QString &tableAlias, const QString &tableDbName)
-{
-    return tableAlias.endsWith(QStringLiteral("История")) && tableDbName.endsWith(QLatin1String("_history"));
 }

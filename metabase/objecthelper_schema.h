@@ -206,8 +206,10 @@
         static QString dropDomain(const MetaBaseType &type);
 
         // Appends everything one new table needs, from its sequence to its
-        // indexes, in creation order; every entry carries id.
-        static void appendTableCreation(const MetaBaseTable &table, const QString &ftsConfiguration, DBSerial id,
+        // indexes, in creation order; every entry carries id. The helper
+        // expands unique groups that hold components of complex fields.
+        static void appendTableCreation(ObjectHelper &helper, const MetaBaseTable &table,
+                                        const QString &ftsConfiguration, DBSerial id,
                                         QList<MetaBaseChange> &addChanges, QList<MetaBaseChange> &commentChanges);
         static QString historyTrigger(const QString &schema, const QString &tableName);
         static QString versionTrigger(const QString &schema, const QString &tableName);
@@ -226,11 +228,9 @@
         // Unique groups of a table: group key -> members, each list sorted
         // case-insensitively. Key "" holds the columns unique on their own;
         // a key ends in "#true" when the group name names the constraint; a
-        // component of a complex field is tagged "name#alias".
+        // component of a complex field is tagged "name#alias", which
+        // getUniqueFieldCombinations turns into one column per combination.
         static QMap<QString, QStringList> uniqueGroups(const QList<MetaBaseField> &fields);
-        // The column lists that a unique group stands for: one component of
-        // every complex field combined with the plain columns.
-        static QList<QStringList> uniqueFieldCombinations(const QList<QStringList> &uniqueField);
         // The "%3" of unique_%3_<table>: the group name (numbered when the
         // group gives several combinations) or the columns joined by "_".
         static QString uniqueNamePart(const QString &key, const QStringList &combination, int combinationCount,
@@ -249,8 +249,4 @@
         static QString storedProcedureOwner(const MetaBaseStoredProcedure &procedure);
         static QString commentStoredProcedure(const MetaBaseStoredProcedure &procedure);
         static QString dropStoredProcedure(const MetaBaseStoredProcedure &procedure);
-
-        // A table whose alias ends with "История" and whose name ends with
-        // "_history" keeps the history of another table.
-        static bool isHistoryTable(const QString &tableAlias, const QString &tableDbName);
     };

@@ -30,7 +30,7 @@ void ObjectHelper::prepareRemakeMetaBaseScripts(const ObjectHelper::MetaBaseSche
             continue;
         deleteChanges.prepend(MetaBaseChange(QStringLiteral("DROP SEQUENCE %1.%2_id_seq;").arg(table.schema, table.name)));
         deleteChanges.prepend(MetaBaseChange(QStringLiteral("DROP TABLE %1.%2;").arg(table.schema, table.name)));
-        MetaBaseStatements::appendTableCreation(table, ftsConfiguration, 0, addChanges, commentChanges);
+        MetaBaseStatements::appendTableCreation(*this, table, ftsConfiguration, 0, addChanges, commentChanges);
     }
 
     for (const MetaBaseTrigger &trigger : metaBaseSchema.triggers) {

@@ -215,7 +215,7 @@ private:
                 const DBSerial id = change(QStringLiteral("Добавлена таблица %1 комментарий \"%2\"").arg(head, table.comment),
                                            entry(addition, QStringLiteral("Добавлена таблица"), entity, table.alias,
                                                  table.name, table.objectInfo, QString(), table.comment));
-                Statements::appendTableCreation(table, fts, id, addChanges, commentChanges);
+                Statements::appendTableCreation(*helper, table, fts, id, addChanges, commentChanges);
                 checkViewField(table);
                 continue;
             }
@@ -242,7 +242,7 @@ private:
         const QString purpose = helper->getObjectPurpose(table.tableTypeAlias);
         if (purpose != QLatin1String("dict_table") && purpose != QLatin1String("function_table"))
             return;
-        if (Statements::isHistoryTable(table.alias, table.name) || !Statements::viewColumn(table).isEmpty())
+        if (helper->checkTableIsForWriteHistory(table.alias, table.name) || !Statements::viewColumn(table).isEmpty())
             return;
         message(QStringLiteral("У таблицы \"%1 (%2)\" не выбрано поле представления").arg(table.alias, table.name));
     }
@@ -560,7 +560,7 @@ private:
                 oldGroups.remove(it.key());
                 continue;
             }
-            const QList<QStringList> combinations = Statements::uniqueFieldCombinations({it.value()});
+            const QList<QStringList> combinations = helper->getUniqueFieldCombinations({it.value()});
             int counter = 1;
             for (const QStringList &combination : combinations) {
                 const QString part = Statements::uniqueNamePart(it.key(), combination, combinations.size(), counter);
@@ -576,7 +576,7 @@ private:
                                  Statements::dropUnique(oldTable.schema, oldTable.name, column));
                 continue;
             }
-            const QList<QStringList> combinations = Statements::uniqueFieldCombinations({it.value()});
+            const QList<QStringList> combinations = helper->getUniqueFieldCombinations({it.value()});
             int counter = 1;
             for (const QStringList &combination : combinations) {
                 const QString part = Statements::uniqueNamePart(it.key(), combination, combinations.size(), counter);

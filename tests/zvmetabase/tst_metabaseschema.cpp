@@ -480,7 +480,7 @@ private slots:
     {
         QFETCH(QList<QStringList>, input);
         QFETCH(QList<QStringList>, expected);
-        QCOMPARE(OH::MetaBaseStatements::uniqueFieldCombinations(input), expected);
+        QCOMPARE(helper.getUniqueFieldCombinations(input), expected);
     }
 
     void predefinedRowsAndIndexes()
