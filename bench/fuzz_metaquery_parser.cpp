@@ -1,6 +1,7 @@
 // libFuzzer target: any text goes through tokenizing, parsing, SQL
-// generation in both modes and the text writer without crashing; and a
-// SELECT written back as text reads into a query that gives the same SQL.
+// generation in both modes and the text writer without crashing, the quotes
+// of every generated statement pair up, and a SELECT written back as text
+// reads into a query that gives the same SQL.
 #include "metaqueryfixture.h"
 
 #include <cstddef>
@@ -79,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 (void)root->toMetaQueryText();
                 if (!e.failed())
                     e = core.generateSql(root, simple != 0, false);
+                // Literals are written with every inner quote doubled, so the
+                // quotes of a generated statement always pair up.
+                if (!e.failed() && root->sqlText.count(QLatin1Char('\'')) % 2 != 0) {
+                    std::fprintf(stderr, "unpaired quote\ntext: %s\nsql: %s\n", qPrintable(text),
+                                 qPrintable(root->sqlText));
+                    std::abort();
+                }
                 root->releaseLinks();
             }
         }
