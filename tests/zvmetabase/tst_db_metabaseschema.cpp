@@ -218,6 +218,30 @@ private slots:
         QCOMPARE(schema.findTable(1004)->defaultFields.first().comment, QStringLiteral("Основной склад"));
     }
 
+    void assemblyOpensItsOwnConnection()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+        QVariantMap params{{QStringLiteral("driver"), QStringLiteral("QPSQL")},
+                           {QStringLiteral("hostName"), server.host},
+                           {QStringLiteral("port"), server.port},
+                           {QStringLiteral("databaseName"), db.name()},
+                           {QStringLiteral("userName"), server.user},
+                           {QStringLiteral("password"), server.password},
+                           {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
+        Changes unreal;
+        OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
+        QCOMPARE(schema.tables.size(), 11);
+        QCOMPARE(schema.types.size(), 21);
+
+        // A connection that does not open leaves the schema untouched.
+        params.insert(QStringLiteral("databaseName"), db.name() + QStringLiteral("_missing"));
+        schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
+        QVERIFY(schema.tables.isEmpty() && schema.types.isEmpty());
+        QVERIFY(unreal.isEmpty());
+    }
+
     void metadataThatCannotBeRealisedIsReported()
     {
         zvtest::TestDatabase db(QStringLiteral("zvschema"));

@@ -692,6 +692,12 @@ private slots:
         QCOMPARE(result.changesList.size(), 1);
         QVERIFY(result.changesList.first().text.startsWith(QStringLiteral("Добавлена таблица")));
         QVERIFY(result.deleteChanges.isEmpty());
+
+        // A generated table that the metadata now marks untouchable is not
+        // dropped either: untouchable means never dropped by the scripts.
+        OH::MetaBaseTable nowUntouchable = generated;
+        nowUntouchable.untouchable = true;
+        QVERIFY(update(schemaOf({}, {nowUntouchable}), schemaOf({}, {generated})).isEmpty());
     }
 
     void sameKeyTwiceAddsTheSecond()
