@@ -322,6 +322,53 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
                  QStringList{QStringLiteral("Основной склад")});
     }
 
+    void unchangedDemoNeedsNoUpdate()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        Changes changesList, unreal, deleteChanges, addChanges, commentChanges;
+        QList<OH::MetaBaseLogEntry> changesLog;
+        helper->prepareUpdateMetaBaseScripts(assemble(QStringLiteral("s_meta")), assemble(QStringLiteral("s_content_meta")),
+                                             QStringLiteral("russian"), changesList, changesLog, unreal,
+                                             deleteChanges, addChanges, commentChanges);
+        QCOMPARE(texts(changesList + unreal + deleteChanges + addChanges + commentChanges), QStringList());
+        QVERIFY(changesLog.isEmpty());
+    }
+
+    void groupRolesReceiveRightsAndOwnership()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        // Roles belong to the whole server: unique names, dropped at the end.
+        const QString users = db.name() + QStringLiteral("_users");
+        const QString devs = db.name() + QStringLiteral("_devs");
+        QVERIFY(db.runSql(QStringLiteral("CREATE ROLE %1; CREATE ROLE %2;").arg(users, devs)));
+        globalProjectSettings.setDbCommonGroupName(users);
+        globalProjectSettings.setDbDevelopGroupName(devs);
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, "
+            "script_text, create_trigger) VALUES (1970, 2, 5, 'goods_audit', 'Аудит', 'BEGIN RETURN NULL; END;', true);"
+            "INSERT INTO s_meta.t_stored_procedure (id, module_id, alias, name_short, name_schema, name_full, "
+            "script_text) VALUES (1980, 2, 'Один', 'f_one()', 's_content', 'Один', 'CREATE OR REPLACE FUNCTION "
+            "s_content.f_one() RETURNS integer AS $$ SELECT 1 $$ LANGUAGE sql');"
+            "SELECT s_content_meta.f_copy_metadata();")));
+        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
+        const bool rebuilt = rebuild(db, demo, demo);
+        globalProjectSettings.setDbCommonGroupName(QString());
+        globalProjectSettings.setDbDevelopGroupName(QString());
+        const QStringList owners = db.query(QStringLiteral(
+            "SELECT (SELECT pg_get_userbyid(typowner) FROM pg_type WHERE typname = 't_text'), "
+            "(SELECT pg_get_userbyid(relowner) FROM pg_class WHERE relname = 'dict_goods'), "
+            "(SELECT pg_get_userbyid(relowner) FROM pg_class WHERE relname = 'dict_goods_id_seq'), "
+            "(SELECT pg_get_userbyid(proowner) FROM pg_proc WHERE proname = 'tf_goods_audit'), "
+            "(SELECT pg_get_userbyid(proowner) FROM pg_proc WHERE proname = 'f_one'), "
+            "has_table_privilege('%1', 's_content.dict_goods', 'INSERT'), "
+            "has_sequence_privilege('%1', 's_content.dict_goods_id_seq', 'USAGE')").arg(users));
+        QVERIFY(db.runSql(QStringLiteral("DROP OWNED BY %1, %2; DROP ROLE %1; DROP ROLE %2;").arg(users, devs)));
+        QVERIFY(rebuilt);
+        QCOMPARE(owners, QStringList{QStringList({devs, devs, devs, devs, devs, "t", "t"}).join(QLatin1Char('|'))});
+    }
+
     void updateEqualsFreshCreation_data()
     {
         QTest::addColumn<QString>("setup");       // metadata the content starts from
