@@ -1,0 +1,81 @@
+// The objects a functional feature of the demo database governs, read from
+// the meta schema in their view order with their purposes.
+
+#include "metabasetestenv.h"
+
+#include "dbutils.h"
+#include "objecthelper.h"
+
+#include <QtTest>
+
+using FeatureChild = ObjectHelper::FunctionalFeatureChildObjectInfo;
+
+class DbFeaturesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void governedObjectsInViewOrder();
+    void serverEntryGivesTheListForm();
+
+private:
+    zvtest::TestDatabase m_db{QStringLiteral("zvfields")};
+};
+
+void DbFeaturesTest::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvmetabasetest::initGlobals();
+    QString error;
+    QVERIFY2(zvmetabasetest::openDemoDatabase(m_db, &error), qPrintable(error));
+    // Beside the demo's subsystem (1) and stores table (2): a report, a
+    // procedure and a value field of the register.
+    QVERIFY2(m_db.runSql(QStringLiteral(
+                             "INSERT INTO s_content_meta.t_functional_feature_structure (module_id, "
+                             "functional_feature_id, report_id, procedure_id, table_field_id, view_order) VALUES "
+                             "(2, 5101, 3101, NULL, NULL, 4), (2, 5101, NULL, 3001, NULL, 3), "
+                             "(2, 5101, NULL, NULL, 2073, 0)"),
+                         &error),
+             qPrintable(error));
+}
+
+void DbFeaturesTest::cleanupTestCase()
+{
+    if (dbUtils)
+        dbUtils->closeDB(DBUtils::defaultConnectionName);
+}
+
+void DbFeaturesTest::governedObjectsInViewOrder()
+{
+    const QList<FeatureChild> children = objectHelper->getFunctionalFeatureChilds(DBSerial(5101));
+    QStringList objects;
+    for (const FeatureChild &child : children) {
+        QVERIFY(child.id != 0);
+        QCOMPARE(child.objectInfo.moduleId, DBSerial(2));
+        objects.append(QStringLiteral("%1 %2").arg(child.objectInfo.objectPurpose).arg(child.objectInfo.objectId));
+    }
+    QCOMPARE(objects, (QStringList{"register_value_field 2073", "subsystem 4003", "dict_table 1004",
+                                   "procedure 3001", "report 3101"}));
+    QVERIFY(objectHelper->getFunctionalFeatureChilds(DBSerial(999)).isEmpty());
+}
+
+void DbFeaturesTest::serverEntryGivesTheListForm()
+{
+    const QVariantList forms =
+        objectHelper->getFunctionalFeatureChilds(QVariantMap{{QStringLiteral("id"), QVariant::fromValue<DBSerial>(5101)}})
+            .toList();
+    const QList<FeatureChild> back = FeatureChild::functionalFeatureChildObjectInfosFromVariantList(forms);
+    const QList<FeatureChild> direct = objectHelper->getFunctionalFeatureChilds(DBSerial(5101));
+    QCOMPARE(back.size(), direct.size());
+    for (int i = 0; i < back.size(); ++i) {
+        QCOMPARE(back.at(i).id, direct.at(i).id);
+        QVERIFY(back.at(i).objectInfo == direct.at(i).objectInfo);
+    }
+    QVERIFY(objectHelper->getFunctionalFeatureChilds(QVariantMap()).toList().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(DbFeaturesTest)
+#include "tst_db_features.moc"
