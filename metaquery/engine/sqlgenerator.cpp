@@ -1295,8 +1295,9 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     r = getWhereText(node->where, node, privilegMode, w, joins);
     if (r.code != 0)
         return r;
-    if (node->sources.size() == 1)
-        w = conditionWithJoins(w, joins, node->sources.first());
+    // Further FROM sources stay visible inside the sub-query as outer
+    // references, so this holds with them too.
+    w = conditionWithJoins(w, joins, node->sources.first());
     QStringList assignments;
     r = getSetList(assignments, node);
     if (r.code != 0)

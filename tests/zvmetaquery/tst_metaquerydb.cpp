@@ -121,6 +121,11 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("update through a link")
         << QStringLiteral("UPDATE Товары SET Цена = 2 WHERE Поставщик.ИНН = '7800'") << true << true << QString()
         << QStringLiteral("SELECT id, price FROM s_content.goods ORDER BY id") << QStringLiteral("1|0;2|10;3|2");
+    QTest::newRow("update with from and a link")
+        << QStringLiteral("UPDATE Товары t SET Цена = 3 FROM Контрагенты c WHERE t.Поставщик = c.Код "
+                          "AND c.ИНН = '7800' AND t.Поставщик.Рейтинг < 4")
+        << true << false << QString() << QStringLiteral("SELECT id, price FROM s_content.goods ORDER BY id")
+        << QStringLiteral("1|0;2|10;3|3");
     QTest::newRow("update with from")
         << QStringLiteral("UPDATE Товары t SET Цена = 1 FROM Контрагенты c WHERE t.Поставщик = c.Код AND c.ИНН = '7800' "
                           "RETURNING t.Код")
