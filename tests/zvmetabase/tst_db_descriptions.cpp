@@ -39,6 +39,13 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
                                           default_value, default_value_option_id, view_order) VALUES
     (2032, 2, 1004, 11, 1, 'Валюта', 'currency', 'Валюта', 'USD', 5003, 2);
 UPDATE s_content_meta.t_table SET show_basement = true WHERE id = 1006;
+INSERT INTO s_content_meta.t_table_filter (module_id, table_id, value_option_id, value_query, resettable, use_in_data_units) VALUES
+    (2, 1004, 5003, 'ignored', false, true);
+INSERT INTO s_content_meta.t_table_field_filter (module_id, table_field_id, expression_table_field_id, value_table_field_id,
+                                                 value_option_id, value_query, value_query_comment, operator, is_default, type_id) VALUES
+    (2, 2063, NULL, NULL, NULL, 'Количество > 0', '', NULL, false, 15),
+    (2, 2072, 2024, 2054, 5003, 'ignored', '', '<>', true, NULL),
+    (2, 2012, NULL, NULL, NULL, NULL, NULL, '=', true, NULL);
 UPDATE s_content_meta.t_type SET view_format = 'денежный' WHERE id = 17;
 )sql";
 
@@ -84,6 +91,7 @@ private slots:
     void primaryTableOfAnUntouchableCopy();
     void historyTable();
     void serverEntries();
+    void storedDescriptionsReachTheCacheTable();
 
 private:
     zvtest::TestDatabase m_db{QStringLiteral("zvfields")};
@@ -438,9 +446,9 @@ void DbDescriptionsTest::filtersOfTablesAndFields()
     QCOMPARE(objectHelper->getTableFiltersForMetaSQL(goods), QStringLiteral("(Номенклатура.ЭтоГруппа = FALSE)"));
 
     // The order lines' goods field has a default filter on the goods' group
-    // switch; the part table gathers it from its part-table fields.
+    // switch (and an ordinary one of its own); the part table gathers the
+    // default one from its part-table fields.
     const ObjectInfo goodsField(QStringLiteral("part_table_field"), 2063);
-    QVERIFY(objectHelper->getTableFieldFilters(goodsField).isEmpty());
     const QList<FieldInfo> defaults = objectHelper->getTableFieldFilters(goodsField, true);
     QCOMPARE(defaults.size(), 1);
     const FieldInfo fieldFilter = defaults.first();
@@ -455,6 +463,37 @@ void DbDescriptionsTest::filtersOfTablesAndFields()
     const QString condition = objectHelper->getTableFiltersForMetaSQL(lines);
     QVERIFY2(condition.startsWith(QLatin1Char('(')) && condition.contains(QStringLiteral("ЭтоГруппа")),
              qPrintable(condition));
+
+    // The own field when no expression field is named; the field of another
+    // table when a value field is named (the option is then not used); an
+    // option as a table filter's value; a filter without any source.
+    const QList<FieldInfo> ordinary = objectHelper->getTableFieldFilters(goodsField);
+    QCOMPARE(ordinary.size(), 1);
+    QCOMPARE(ordinary.first().fieldName, QStringLiteral("goods"));
+    QCOMPARE(ordinary.first().currentValue.toString(), QStringLiteral("(Количество > 0)"));
+    QCOMPARE(ordinary.first().properties.value(QStringLiteral("ftid")).toULongLong(), DBSerial(15));
+    QCOMPARE(ordinary.first().properties.value(QStringLiteral("f")).toMap().value(QStringLiteral("c")).toList().value(0)
+                 .toMap().value(QStringLiteral("ev")).toString(),
+             QStringLiteral("Из запроса"));
+
+    // The register's fields are found under its table fields.
+    const QList<FieldInfo> stockFilters = objectHelper->getTableFilters(ObjectInfo(QStringLiteral("register_table"), 1008));
+    QCOMPARE(stockFilters.size(), 1);
+    QCOMPARE(stockFilters.first().currentValue.toString(), QStringLiteral("(@filterfield@ <> #Заказы.Проведен#)"));
+    QVERIFY(stockFilters.first().properties.contains(QStringLiteral("f")));
+
+    const QList<FieldInfo> storeFilters = objectHelper->getTableFilters(ObjectInfo(QStringLiteral("dict_table"), 1004));
+    QCOMPARE(storeFilters.size(), 1);
+    QCOMPARE(storeFilters.first().currentValue.toString(), QStringLiteral("(@ВалютаУчета@)"));
+    QCOMPARE(storeFilters.first().properties.value(QStringLiteral("us")).toBool(), true);
+
+    const QList<FieldInfo> empty =
+        objectHelper->getTableFieldFilters(ObjectInfo(QStringLiteral("table_field"), 2012), true);
+    QCOMPARE(empty.size(), 1);
+    QCOMPARE(empty.first().fieldName, QStringLiteral("inn"));
+    QVERIFY(!empty.first().properties.contains(QStringLiteral("f")));
+    QVERIFY(empty.first().properties.contains(QStringLiteral("ftid")));
+    QVERIFY(objectHelper->getTableFiltersForMetaSQL(ObjectInfo(QStringLiteral("dict_table"), 1002)).isEmpty());
 
     QVERIFY(objectHelper->getTableFilters(ObjectInfo(QStringLiteral("dict_table"), 1001)).isEmpty());
     QVERIFY(objectHelper->getTableFiltersForMetaSQL(ObjectInfo(QStringLiteral("dict_table"), 1001)).isEmpty());
@@ -582,6 +621,23 @@ void DbDescriptionsTest::serverEntries()
         objectHelper->getCommitRegisters(QVariantMap{{QStringLiteral("id"), QVariant::fromValue<DBSerial>(1006)}}).toList();
     QCOMPARE(registers.size(), 1);
     QCOMPARE(ObjectInfo(registers.first().toMap()).objectId, DBSerial(1008));
+}
+
+void DbDescriptionsTest::storedDescriptionsReachTheCacheTable()
+{
+    // Once the stored entries are loaded, each description read is written
+    // through to the cache table (outside the lock of the per-object cache).
+    objectHelper->loadObjectCacheFromCache();
+    objectHelper->clearObjectCaches();
+    const ObjectInfo orders(QStringLiteral("function_table"), 1006);
+    const ObjectInfo lines(QStringLiteral("part_table"), 1007);
+    QVERIFY(!objectHelper->getObject(QString(), orders, ObjectInfo()).isEmpty());
+    objectHelper->getLinkTable(orders, lines);
+    const QStringList keys = m_db.query(QStringLiteral(
+        "SELECT table_name FROM s_service.object_cache WHERE class_version = 'QT.object.1.0' ORDER BY table_name"));
+    QVERIFY2(keys.contains(QStringLiteral(".function_table.1006..0")), qPrintable(keys.join(QLatin1Char(' '))));
+    QVERIFY2(keys.contains(QStringLiteral("СвязаннаяТаблица.function_table.1006.part_table.1007")),
+             qPrintable(keys.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(DbDescriptionsTest)
