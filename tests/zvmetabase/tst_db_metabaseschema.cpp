@@ -372,12 +372,14 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
     void updateEqualsFreshCreation_data()
     {
         QTest::addColumn<QString>("setup");       // metadata the content starts from
+        QTest::addColumn<QString>("data");        // rows written into the content before the update
         QTest::addColumn<QString>("change");      // the metadata change to carry out
         QTest::addColumn<QString>("description"); // beginning of the expected change description
         QTest::addColumn<QString>("check");       // a query on the updated content
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("new table")
+            << QString()
             << QString()
             << QStringLiteral("INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, "
                               "name_entity, write_history) VALUES (1950, 2, 1, 'Цвета', 'dict_colors', 'Цвета', "
@@ -389,6 +391,7 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
             << QStringLiteral("SELECT count(*) FROM s_content.dict_colors") << QStringList{"0"};
         QTest::newRow("new column")
             << QString()
+            << QString()
             << QStringLiteral("INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, alias, "
                               "name_short, name_full, for_text_search) VALUES (2, 1004, 10, 1, 'Адрес', 'address', "
                               "'Адрес склада', true);")
@@ -396,22 +399,47 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
             << QStringLiteral("SELECT name, address IS NULL FROM s_content.dict_stores")
             << QStringList{QStringLiteral("Основной склад|t")};
         QTest::newRow("changed column type")
-            << QString() << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 16 WHERE id = 2023;")
+            << QString() << QString() << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 16 WHERE id = 2023;")
             << QStringLiteral("Изменен тип у поля \"Цена (price)\"")
             << QStringLiteral("SELECT price FROM s_content.dict_goods ORDER BY id")
             << QStringList{QStringLiteral("120.5"), QStringLiteral("450")};
+        QTest::newRow("new serial number column")
+            << QStringLiteral("DELETE FROM s_meta.t_table_field WHERE id = 2062; SELECT s_content_meta.f_copy_metadata();")
+            << QStringLiteral("INSERT INTO s_content.func_orders (id, number) VALUES (1, 'A'), (2, 'B');"
+                              "INSERT INTO s_content.part_order_lines (link, goods, quantity) VALUES (1, 1, 5), "
+                              "(1, 2, 3), (2, 1, 1);")
+            << QStringLiteral("INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, "
+                              "alias, name_short, name_full, view_order) VALUES (2062, 2, 1007, 15, 2, "
+                              "'ПорядковыйНомер', 'serialNumber', 'Номер строки', 1);")
+            << QStringLiteral("Добавлено поле \"ПорядковыйНомер (serialNumber)\"")
+            << QStringLiteral("SELECT link, serialnumber FROM s_content.part_order_lines ORDER BY id")
+            << QStringList{QStringLiteral("1|1"), QStringLiteral("1|2"), QStringLiteral("2|1")};
+        QTest::newRow("renamed link column with another delete action")
+            << QString() << QString()
+            << QStringLiteral("UPDATE s_meta.t_table_field SET name_short = 'customer', delete_action = 'CASCADE' "
+                              "WHERE id = 2053;")
+            << QStringLiteral("Изменено имя у поля \"Организация (customer)\"")
+            << QStringLiteral("SELECT confdeltype FROM pg_constraint WHERE conname = 't_customer_fkey'")
+            << QStringList{QStringLiteral("c")};
+        QTest::newRow("link to another table")
+            << QString() << QString()
+            << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 1103 WHERE id = 2074;")
+            << QStringLiteral("Изменен тип у поля \"Регистратор (registrar)\"")
+            << QStringLiteral("SELECT confrelid::regclass::text FROM pg_constraint WHERE conname = 't_registrar_fkey'")
+            << QStringList{QStringLiteral("s_content.dict_goods")};
         QTest::newRow("dropped column")
-            << QString() << QStringLiteral("DELETE FROM s_meta.t_table_field WHERE id = 2044;")
+            << QString() << QString() << QStringLiteral("DELETE FROM s_meta.t_table_field WHERE id = 2044;")
             << QStringLiteral("Удалено поле \"АдресУзла (host_address)\"")
             << QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = 'dict_active_users' "
                               "AND column_name = 'host_address'")
             << QStringList{"0"};
         QTest::newRow("new unique constraint")
-            << QString() << QStringLiteral("UPDATE s_meta.t_table_field SET unique_field = true WHERE id = 2021;")
+            << QString() << QString() << QStringLiteral("UPDATE s_meta.t_table_field SET unique_field = true WHERE id = 2021;")
             << QStringLiteral("Изменен признак уникальности поля \"Наименование (name)\"")
             << QStringLiteral("SELECT conname FROM pg_constraint WHERE conname = 'unique_name_dict_goods'")
             << QStringList{QStringLiteral("unique_name_dict_goods")};
         QTest::newRow("new index")
+            << QString()
             << QString()
             << QStringLiteral("INSERT INTO s_meta.t_table_index (id, module_id, table_id, name_short, description, "
                               "access_method) VALUES (1960, 2, 1003, 'idx_goods_name', 'Номенклатура по наименованию', "
@@ -429,6 +457,7 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
             "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES (2, 1970, 1003);");
         QTest::newRow("changed trigger function")
             << subscription
+            << QString()
             << QStringLiteral("UPDATE s_meta.t_subscription SET script_text = 'BEGIN PERFORM 1; RETURN NULL; END;' "
                               "WHERE id = 1970;"
                               "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES "
@@ -441,6 +470,7 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
                               "name_full, script_text) VALUES (1980, 2, 'ЦенаСНаценкой', 'f_price_up(numeric)', "
                               "'s_content', 'Цена с наценкой', 'CREATE OR REPLACE FUNCTION s_content.f_price_up(numeric) "
                               "RETURNS numeric AS $$ SELECT $1 * 1.1 $$ LANGUAGE sql');")
+            << QString()
             << QStringLiteral("UPDATE s_meta.t_stored_procedure SET script_text = 'CREATE OR REPLACE FUNCTION "
                               "s_content.f_price_up(numeric) RETURNS numeric AS $$ SELECT $1 * 1.2 $$ LANGUAGE sql' "
                               "WHERE id = 1980;")
@@ -451,6 +481,7 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
     void updateEqualsFreshCreation()
     {
         QFETCH(QString, setup);
+        QFETCH(QString, data);
         QFETCH(QString, change);
         QFETCH(QString, description);
         QFETCH(QString, check);
@@ -465,7 +496,8 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
                      qPrintable(error));
         QVERIFY(rebuild(db, demo, assemble(QStringLiteral("s_content_meta"))));
         QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES "
-                                         "('Чай', 120.50, false), ('Кофе', 450, false);")));
+                                         "('Чай', 120.50, false), ('Кофе', 450, false);")
+                          + data));
 
         QVERIFY2(db.runSql(change, &error), qPrintable(error));
         Changes unreal;
@@ -495,6 +527,37 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
         const OH::MetaBaseSchema published = assemble(QStringLiteral("s_content_meta"));
         QVERIFY(rebuild(db, published, published));
         QCOMPARE(updated, catalog(db));
+    }
+
+    // A moved and renamed table keeps its rows and its id sequence; its
+    // constraints keep the names they were made with, so this update is not
+    // compared with a fresh creation.
+    void movedAndRenamedTableKeepsItsRows()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
+        QVERIFY(rebuild(db, demo, demo));
+        QVERIFY(db.runSql(QStringLiteral(
+            "CREATE SCHEMA s_stock;"
+            "UPDATE s_meta.t_table SET name_short = 'dict_warehouses', name_schema = 's_stock' WHERE id = 1004;")));
+        Changes changesList, unreal, deleteChanges, addChanges, commentChanges;
+        QList<OH::MetaBaseLogEntry> changesLog;
+        helper->prepareUpdateMetaBaseScripts(assemble(QStringLiteral("s_meta")), demo, QStringLiteral("russian"),
+                                             changesList, changesLog, unreal, deleteChanges, addChanges,
+                                             commentChanges);
+        QCOMPARE(changesList.size(), 2);
+        QString error;
+        QVERIFY2(db.runSql(script(deleteChanges) + QLatin1Char('\n') + script(addChanges) + QLatin1Char('\n')
+                               + script(commentChanges),
+                           &error),
+                 qPrintable(error));
+        QCOMPARE(db.query(QStringLiteral("INSERT INTO s_stock.dict_warehouses (name) VALUES ('Второй склад');"
+                                         "SELECT id, name FROM s_stock.dict_warehouses ORDER BY id")),
+                 QStringList({QStringLiteral("1|Основной склад"), QStringLiteral("2|Второй склад")}));
+        QCOMPARE(db.query(QStringLiteral("SELECT confrelid::regclass::text FROM pg_constraint WHERE conname = "
+                                         "'t_store_fkey'")),
+                 QStringList{QStringLiteral("s_stock.dict_warehouses")});
     }
 
     void failingUpdateLeavesSchemaAsItWas()
