@@ -198,7 +198,8 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
         p.insert(QStringLiteral("wh"), query.value(7).toBool());
         p.insert(QStringLiteral("pi"), query.value(8).toBool());
         p.insert(QStringLiteral("udm"), query.value(9).toBool());
-        p.insert(QStringLiteral("ltid"), query.value(16).toString());
+        // A null id would read as "0"; a table without a link field has none.
+        p.insert(QStringLiteral("ltid"), query.value(16).isNull() ? QString() : query.value(16).toString());
         p.insert(QStringLiteral("ps"), query.value(14).toString());
         const DBSerial parentTableId = idOf(query.value(17));
         const DBSerial parentTableFieldId = idOf(query.value(18));

@@ -47,6 +47,10 @@ INSERT INTO s_content_meta.t_table_field_filter (module_id, table_field_id, expr
     (2, 2072, 2024, 2054, 5003, 'ignored', '', '<>', true, NULL),
     (2, 2012, NULL, NULL, NULL, NULL, NULL, '=', true, NULL);
 UPDATE s_content_meta.t_type SET view_format = 'денежный' WHERE id = 17;
+UPDATE s_content_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:orgkey' WHERE id IN (2012, 2013);
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                                    parent_table_id, parent_table_field_id, parent_link_table_field_id) VALUES
+    (1013, 2, 1, 'Подчиненная', 'dict_sub', 'Подчиненная', NULL, 1003, 2021, 2022);
 )sql";
 
 QStringList sortedAliases(const QList<FieldInfo> &fields)
@@ -91,6 +95,8 @@ private slots:
     void primaryTableOfAnUntouchableCopy();
     void historyTable();
     void serverEntries();
+    void tableWithoutEntityNameAndWithParents();
+    void uniqueCombinationsOfDemoTables();
     void storedDescriptionsReachTheCacheTable();
 
 private:
@@ -621,6 +627,56 @@ void DbDescriptionsTest::serverEntries()
         objectHelper->getCommitRegisters(QVariantMap{{QStringLiteral("id"), QVariant::fromValue<DBSerial>(1006)}}).toList();
     QCOMPARE(registers.size(), 1);
     QCOMPARE(ObjectInfo(registers.first().toMap()).objectId, DBSerial(1008));
+}
+
+void DbDescriptionsTest::tableWithoutEntityNameAndWithParents()
+{
+    const FieldInfo sub = objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("dict_table"), 1013), ObjectInfo());
+    QCOMPARE(sub.fieldName, QStringLiteral("table_1013"));
+    QCOMPARE(sub.tableName, QStringLiteral("dict_sub"));
+    QVERIFY(sub.childFields.isEmpty());
+    QVERIFY(sub.childFieldGroups.isEmpty());
+    QCOMPARE(sub.properties.value(QStringLiteral("pti")).toULongLong(), DBSerial(1003));
+    QCOMPARE(sub.properties.value(QStringLiteral("ptfi")).toULongLong(), DBSerial(2021));
+    QCOMPARE(sub.properties.value(QStringLiteral("ptдfi")).toULongLong(), DBSerial(2022));
+    QCOMPARE(sub.properties.value(QStringLiteral("ltid")).toString(), QString());
+    QVERIFY(sub.fieldType.typeAlias.isEmpty());
+}
+
+// The unique groups named in the fields' properties, with the members of a
+// complex field tagged by the field, become the column lists of the
+// constraints.
+void DbDescriptionsTest::uniqueCombinationsOfDemoTables()
+{
+    auto combinations = [](const FieldInfo &table) {
+        QMap<QString, QStringList> groups;
+        for (const FieldInfo &field : table.childFields) {
+            const QString group =
+                FieldInfo::getPropertyValue(field.properties.value(QStringLiteral("ps")).toString(),
+                                            QStringLiteral("uniqueFieldGroups"))
+                    .toString();
+            if (group.isEmpty())
+                continue;
+            if (field.complexFields.isEmpty()) {
+                groups[group].append(field.fieldName);
+                continue;
+            }
+            for (const FieldInfo &member : field.complexFields)
+                groups[group].append(member.fieldName + QLatin1Char('#') + field.fieldName);
+        }
+        return groups.values();
+    };
+    const FieldInfo stock = objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("register_table"), 1008),
+                                                    ObjectInfo());
+    QCOMPARE(objectHelper->getUniqueFieldCombinations(combinations(stock)),
+             (QList<QStringList>{{QStringLiteral("goods"), QStringLiteral("store")}}));
+
+    const FieldInfo organisations = objectHelper->getObject(QStringLiteral("уникальность"),
+                                                            ObjectInfo(QStringLiteral("dict_table"), 1002), ObjectInfo());
+    QCOMPARE(objectHelper->getUniqueFieldCombinations(combinations(organisations)),
+             (QList<QStringList>{{QStringLiteral("address_1"), QStringLiteral("inn")},
+                                 {QStringLiteral("address_2"), QStringLiteral("inn")},
+                                 {QStringLiteral("address_3"), QStringLiteral("inn")}}));
 }
 
 void DbDescriptionsTest::storedDescriptionsReachTheCacheTable()
