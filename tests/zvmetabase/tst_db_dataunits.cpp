@@ -37,6 +37,14 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
     (2111, 2, 1012, 17, 1, 'Сумма', 'total', 'Сумма', false, true, '(1 + 1)', 1);
 INSERT INTO s_content_meta.t_table_field_group (id, module_id, table_id, alias, name_full, view_order) VALUES
     (2511, 2, 1011, 'Строки', 'Строки', 1);
+-- A virtual part table with its link field alone, and groups on both sides.
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, link_field_id) VALUES
+    (1014, 2, 5, 'ТолькоСсылка', 'vpart_link_only', 'Только ссылка', 'vpart_link_only', 2063);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
+    (2121, 2, 1014, 1106, 3, 'Ссылка', 'link', 'Заказ', true, 0);
+INSERT INTO s_content_meta.t_table_field_group (id, module_id, table_id, alias, name_full, view_order) VALUES
+    (2521, 2, 1014, 'Виртуальная', 'Виртуальная', 1),
+    (2522, 2, 1007, 'Строка', 'Строка', 1);
 )sql";
 
 // Stands in for the meta-query translator, which is not part of this
@@ -85,6 +93,7 @@ private slots:
     void registeredUnitIsReusedAndRebuiltOnRequest();
     void allCalculatedFieldsGiveEmptyLists();
     void virtualPartTableSuppliesTheFields();
+    void virtualPartTableWithItsLinkAloneFallsBack();
     void linkFieldOfAPartTableComesFromItsDataUnit();
     void fieldsOfAUnitByKindAndAlias();
     void metadataTableBehindAUserDataUnit();
@@ -339,6 +348,19 @@ void DbDataUnitsTest::virtualPartTableSuppliesTheFields()
     QCOMPARE(plain.fields.size(), unitOf(lines).fields.size());
     QCOMPARE(objectHelper->getLinkTable(ObjectInfo(QStringLiteral("function_table"), 1006), goods).objectId,
              DBSerial(1007));
+}
+
+void DbDataUnitsTest::virtualPartTableWithItsLinkAloneFallsBack()
+{
+    const ObjectInfo lines(QStringLiteral("part_table"), 1007);
+    const DataHelper::DataUnit unit = unitOf(lines, ObjectInfo(QStringLiteral("virtual_part_table"), 1014));
+    QCOMPARE(FieldInfo::getFieldInfoListMetaAliases(unit.fields),
+             FieldInfo::getFieldInfoListMetaAliases(unitOf(lines).fields));
+    QStringList groups;
+    for (const FieldInfo &group : unit.fieldGroups)
+        groups.append(group.fieldName);
+    QCOMPARE(groups, (QStringList{"Виртуальная", "Строка"}));
+    QCOMPARE(unit.tableView, QStringLiteral("goods"));
 }
 
 void DbDataUnitsTest::linkFieldOfAPartTableComesFromItsDataUnit()
