@@ -214,6 +214,7 @@ private slots:
         QCOMPARE(orders->indexes.size(), 1);
         QCOMPARE(orders->indexes.first().fields.first().columnName, QStringLiteral("order_date"));
         QCOMPARE(orders->indexes.first().fields.first().sortDirection, QStringLiteral("DESC"));
+        QVERIFY(schema.triggers.isEmpty()); // the demo's subscription runs in the application
         QCOMPARE(schema.findTable(1004)->defaultFields.size(), 1);
         QCOMPARE(schema.findTable(1004)->defaultFields.first().comment, QStringLiteral("Основной склад"));
     }
@@ -251,7 +252,9 @@ private slots:
         QVERIFY(db.runSql(QStringLiteral(R"SQL(
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity) VALUES
     (1901, 2, 1, 'Первая', 'dict_first', 'Первая', 'dict_first'),
-    (1902, 2, 1, 'Вторая', 'dict_second', 'Вторая', 'dict_second');
+    (1902, 2, 1, 'Вторая', 'dict_second', 'Вторая', 'dict_second'),
+    (1903, 2, 4, 'БезВладельца', 'part_orphan', 'Без владельца', 'part_orphan');
+
 INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
     (1911, 2, 26, 1901, 'СсылкаНаПервая', 'link', 'Ссылка на первую', 'bigint'),
     (1912, 2, 26, 1902, 'СсылкаНаВторая', 'link', 'Ссылка на вторую', 'bigint'),
@@ -263,12 +266,14 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (1921, 2, 1901, 1912, 1, 'Вторая', 'second', 'Вторая', false, false, 1),
     (1922, 2, 1902, 1911, 1, 'Первая', 'first', 'Первая', false, false, 1),
     (1923, 2, 1004, 1913, 1, 'Период', 'period', 'Период', false, false, 5),
+    (1925, 2, 1004, 1103, 1, 'Товар', 'goods', 'Товар', false, false, 7),
     (1924, 2, 1004, 11, 1, 'Вычисляемое', 'calculated', 'Вычисляемое поле', false, true, 6);
 INSERT INTO s_meta.t_table_index (id, module_id, table_id, name_short, description, access_method) VALUES
     (1931, 2, 1004, 'idx_period', 'По периоду', 'btree'),
     (1932, 2, 1004, 'idx_calculated', 'По вычисляемому', 'btree');
 INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_id, view_order, sort_direction) VALUES
     (2, 1931, 1923, 1, ''), (2, 1932, 1924, 2, '');
+UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
 )SQL")));
         Changes unreal;
         const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_meta"), &unreal);
@@ -278,12 +283,14 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
                               QStringLiteral("В справочнике Склады (dict_stores) у индекса задано вычисляемое поле "
                                              "Вычисляемое поле (calculated)!")}));
         QVERIFY(!schema.findTable(1901) && !schema.findTable(1902));
+        QVERIFY(!schema.findTable(1903)); // a part table without its "link" field
         const OH::MetaBaseTable *stores = schema.findTable(1004);
         QStringList columns;
         for (const OH::MetaBaseField &field : stores->fields)
             columns.append(field.name + (field.complexPart ? QStringLiteral("*") : QString()));
-        QCOMPARE(columns, QStringList({"name", "period_1*", "period_2*"}));
-        QCOMPARE(stores->fields.at(2).comment, QStringLiteral("Период часть 2"));
+        QCOMPARE(columns, QStringList({"goods", "name", "period_1*", "period_2*"}));
+        QVERIFY(!stores->fields.first().forTextSearch); // never on a link column
+        QCOMPARE(stores->fields.at(3).comment, QStringLiteral("Период часть 2"));
         QStringList indexes;
         for (const OH::MetaBaseTableIndex &index : stores->indexes)
             indexes.append(index.name + QLatin1Char(' ') + index.description + QLatin1Char(' ')
