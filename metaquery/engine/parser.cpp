@@ -126,13 +126,18 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
                 }
                 if (tok.kind == "SELECT_KW" && !stack.isEmpty() && stack.top() == "BKTL_PN")
                     stack.top() = "SELECT_BKL_SYS";
+                const quint64 start = tok.position;
                 const ErrorCode r = parse(tokens, position, child, stack, "BEGIN_SYS", "BEGIN_SYS");
                 if (r.failed())
                     return r;
                 if (child->queryType.isEmpty())
                     return ErrorCode(3, QStringLiteral("не определен тип запроса"), 0);
-                buffer.append(Token("QUERY_KW", child->name, 0));
-                buffer.append(Token("BKTR_PN", QStringLiteral(")"), 0));
+                // The tokens that stand for the sub-query carry the places of
+                // its first word and of its closing bracket, so that an error
+                // at them points into the text.
+                const quint64 end = position < quint64(tokens.size()) ? tokens.at(int(position)).position : start;
+                buffer.append(Token("QUERY_KW", child->name, start + quint64(child->name.size())));
+                buffer.append(Token("BKTR_PN", QStringLiteral(")"), end + 1));
             }
         }
         state = row->nextState;

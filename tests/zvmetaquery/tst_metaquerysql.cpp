@@ -655,6 +655,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e39emptyConflictTarget") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON CONFLICT () DO NOTHING)mq") << true << false << 39 << QStringLiteral("") << quint64(55);
     QTest::newRow("e40arrayOfField") << QStringLiteral(R"mq(SELECT M_ARRAY(g.Код) FROM Товары g)mq") << true << false << 40 << QStringLiteral("") << quint64(0);
     QTest::newRow("e10formulaInTheMiddle") << QStringLiteral(R"mq(SELECT g.ЦенаСНДС.Икс FROM Товары g)mq") << true << false << 10 << QStringLiteral("Цена * 1.2") << quint64(0);
+    QTest::newRow("e02atSubQuery") << QStringLiteral(R"mq(WITH r (SELECT 1) SELECT 1)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(8);
 }
 
 void TestMetaQuerySql::errorsFromText()
