@@ -1,0 +1,443 @@
+// The object helper with an application server. The test plays both sides
+// on the loopback interface: a stand-in for the application controller sends
+// each request as the form field "or" over HTTP, and a small HTTP server runs
+// it on an object helper of its own that reads the demo database locally
+// (as the server process would: while it answers, the stand-in says there
+// is no application server), answering with the compressed "raw" form.
+
+#include "metabasetestenv.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "objecthelper.h"
+#include "objecthelperproxy.h"
+#include "systemutils.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrlQuery>
+#include <QtTest>
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+namespace {
+
+// What the application controller does for the system's requests.
+class AppControllerStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    QUrl serverUrl;
+    bool enabled = false;
+
+public slots:
+    void isAppServerExist(bool *result) { *result = enabled; }
+
+    void makeAppServerRequest(QObject *sender, QString method, QVariantMap params, QVariant *result)
+    {
+        QVariantMap request{{"on", sender->objectName()}, {"m", method}, {"p", params}};
+        QUrlQuery form;
+        form.addQueryItem("or", QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(
+                                    QJsonDocument(QJsonObject::fromVariantMap(request)).toJson(QJsonDocument::Compact)))));
+        QNetworkRequest httpRequest(serverUrl);
+        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkReply *reply = m_network.post(httpRequest, form.query(QUrl::FullyEncoded).toUtf8());
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        QVariantMap answer = QJsonDocument::fromJson(reply->readAll()).object().toVariantMap();
+        if (answer.contains("raw"))
+            answer = QJsonDocument::fromJson(qUncompress(QByteArray::fromBase64(answer.value("raw").toString().toLatin1())))
+                         .object()
+                         .toVariantMap();
+        if (!answer.value("e").toString().isEmpty())
+            return;
+        *result = answer.value("r");
+    }
+
+private:
+    QNetworkAccessManager m_network;
+};
+
+// The application server: one request per connection, answered at once by
+// the slot the request names on the server's object helper.
+class LoopbackAppServer : public QObject
+{
+    Q_OBJECT
+public:
+    LoopbackAppServer(QObject *target, AppControllerStandIn *controller) : m_target(target), m_controller(controller)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, &LoopbackAppServer::accept);
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/zv").arg(m_server.serverPort())); }
+
+    QList<QVariantMap> requests;
+    bool refuse = false;
+    QVariant cannedAnswer;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const int headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        int length = 0;
+        for (const QByteArray &line : buffer.left(headerEnd).split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toInt();
+        }
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        const QByteArray body = buffer.mid(headerEnd + 4, length);
+        m_buffers.remove(socket);
+
+        const QUrlQuery form(QString::fromUtf8(body));
+        const QString json = form.queryItemValue("or", QUrl::FullyDecoded);
+        const QVariantMap request = QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap();
+        requests.append(request);
+
+        QJsonObject answer;
+        if (refuse) {
+            answer.insert("e", "refused");
+        } else {
+            QJsonObject inner;
+            inner.insert("r", QJsonValue::fromVariant(cannedAnswer.isValid() ? cannedAnswer : invoke(request)));
+            answer.insert("raw", QString::fromLatin1(qCompress(QJsonDocument(inner).toJson(QJsonDocument::Compact)).toBase64()));
+        }
+        const QByteArray reply = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
+        socket->disconnectFromHost();
+    }
+
+    QVariant invoke(const QVariantMap &request)
+    {
+        if (request.value("on").toString() != m_target->objectName())
+            return QVariant();
+        const QByteArray signature = request.value("m").toString().mid(1).toLatin1();
+        const int index = m_target->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature));
+        if (index < 0)
+            return QVariant();
+        const QMetaMethod method = m_target->metaObject()->method(index);
+        // The server process has no application server of its own.
+        const bool enabled = m_controller->enabled;
+        m_controller->enabled = false;
+        QVariant result;
+        if (method.parameterCount() == 0)
+            method.invoke(m_target, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result));
+        else
+            method.invoke(m_target, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result),
+                          Q_ARG(QVariantMap, request.value("p").toMap()));
+        m_controller->enabled = enabled;
+        return result;
+    }
+
+    QTcpServer m_server;
+    QObject *m_target;
+    AppControllerStandIn *m_controller;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+QStringList sortedKeys(const QVariantMap &map)
+{
+    QStringList keys = map.keys();
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+class DbObjectHelperProxyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void withoutServerEveryAccessPointRunsLocally();
+    void cacheComesFromTheServerInOneRequest();
+    void forwardedLookupsAnswerAsTheServerDoes();
+    void requestsCarryExactlyTheirKeys();
+    void answerKeysThatAreNoIdsFallOnZero();
+    void failedRequestsGiveEmptyResults();
+    void otherThreadsReadLocally();
+
+private:
+    QVariantMap lastParams() const { return m_server->requests.last().value("p").toMap(); }
+    QString lastMethod() const { return m_server->requests.last().value("m").toString(); }
+
+    zvtest::TestDatabase m_db{QStringLiteral("zvmetabaseproxy")};
+    ObjectHelper *m_serverSide = nullptr;
+    ObjectHelper *m_local = nullptr;
+    LoopbackAppServer *m_server = nullptr;
+    AppControllerStandIn m_controller;
+};
+
+void DbObjectHelperProxyTest::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvmetabasetest::initGlobals(Log::Default);
+    QString error;
+    QVERIFY2(zvmetabasetest::openDemoDatabase(m_db, &error), qPrintable(error));
+    QVERIFY(qobject_cast<ObjectHelperProxy *>(objectHelper));
+    // The server's object helper and a plain local one to compare with.
+    m_serverSide = new ObjectHelper(QStringLiteral("s_content_meta"));
+    m_serverSide->loadObjectUnitsFromFile(QStringLiteral("platform_objects"));
+    m_serverSide->prepareCache();
+    m_local = new ObjectHelper(QStringLiteral("s_content_meta"));
+    m_local->loadObjectUnitsFromFile(QStringLiteral("platform_objects"));
+    m_server = new LoopbackAppServer(m_serverSide, &m_controller);
+    QVERIFY(m_server->listen());
+    m_controller.serverUrl = m_server->url();
+    connect(systemUtils, &SystemUtils::isAppServerExistInAppController, &m_controller,
+            &AppControllerStandIn::isAppServerExist);
+    connect(systemUtils, &SystemUtils::makeAppServerRequestInAppController, &m_controller,
+            &AppControllerStandIn::makeAppServerRequest);
+}
+
+void DbObjectHelperProxyTest::cleanupTestCase()
+{
+    m_controller.enabled = false;
+    delete m_server;
+    delete m_serverSide;
+    delete m_local;
+    if (dbUtils)
+        dbUtils->closeDB(DBUtils::defaultConnectionName);
+}
+
+void DbObjectHelperProxyTest::init()
+{
+    m_controller.enabled = true;
+    m_server->refuse = false;
+    m_server->cannedAnswer = QVariant();
+    m_server->requests.clear();
+}
+
+void DbObjectHelperProxyTest::withoutServerEveryAccessPointRunsLocally()
+{
+    m_controller.enabled = false;
+    const ObjectInfo dicts(QStringLiteral("dict_tables"));
+    const ObjectInfo goods(QStringLiteral("dict_table"), 1003);
+    QCOMPARE(objectHelper->getObjectByAliasFromDb("Склады", ObjectInfo("dict_table"), dicts),
+             m_local->getObjectByAliasFromDb("Склады", ObjectInfo("dict_table"), dicts));
+    QCOMPARE(objectHelper->getObjectParentFromDb(ObjectInfo("table_field", 2023)), goods);
+    QCOMPARE(objectHelper->fillObjectPropertyFromDb(goods, "SELECT name_full FROM s_content_meta.t_table WHERE id = :id"),
+             QVariant(QStringLiteral("Номенклатура")));
+    QCOMPARE(objectHelper->getSubscriptionChilds(3201), m_local->getSubscriptionChilds(3201));
+    QCOMPARE(objectHelper->fillObjectChildsCacheFromDb("SELECT id, table_id, module_id FROM @metaschema@.t_table_field")
+                 .size(),
+             m_local->fillObjectChildsCacheFromDb("SELECT id, table_id, module_id FROM @metaschema@.t_table_field").size());
+    objectHelper->prepareCache();
+    QCOMPARE(objectHelper->getTypeId("СсылкаНаСклады"), DBSerial(1104));
+    QVERIFY(m_server->requests.isEmpty());
+}
+
+void DbObjectHelperProxyTest::cacheComesFromTheServerInOneRequest()
+{
+    objectHelper->clearCache();
+    m_controller.enabled = false;
+    m_serverSide->getObjectByAlias("Склады", ObjectInfo("dict_table"), ObjectInfo("dict_tables"));
+    m_controller.enabled = true;
+    objectHelper->prepareCache();
+    QCOMPARE(m_server->requests.size(), 1);
+    QCOMPARE(lastMethod(), QStringLiteral("1getCache()"));
+    QVERIFY(lastParams().isEmpty());
+    QCOMPARE(objectHelper->getTypeCaches().keys(), m_serverSide->getTypeCaches().keys());
+    QCOMPARE(objectHelper->getTypeCache(1103).toMap(), m_serverSide->getTypeCache(1103).toMap());
+    QCOMPARE(objectHelper->getFieldTypeCaches().size(), m_serverSide->getFieldTypeCaches().size());
+    QCOMPARE(objectHelper->subscriptionCaches.value(3201).toMap(), m_serverSide->subscriptionCaches.value(3201).toMap());
+    QCOMPARE(objectHelper->objectCaches.keys().size(), m_serverSide->objectCaches.keys().size());
+    // The lookup the server had made is answered without a further request.
+    QCOMPARE(objectHelper->getObjectByAlias("Склады", ObjectInfo("dict_table"), ObjectInfo("dict_tables")),
+             ObjectInfo("dict_table", 1004));
+    QCOMPARE(m_server->requests.size(), 1);
+}
+
+void DbObjectHelperProxyTest::forwardedLookupsAnswerAsTheServerDoes()
+{
+    const ObjectInfo dicts(QStringLiteral("dict_tables"));
+    const ObjectInfo goods(QStringLiteral("dict_table"), 1003);
+    objectHelper->clearObjectCaches();
+    struct Case
+    {
+        const char *signature;
+        std::function<QVariant(ObjectHelper *)> call;
+    };
+    const QList<Case> cases{
+        {"1getObjectByAlias(QVariantMap)",
+         [&](ObjectHelper *h) { return h->getObjectByAlias("ОстаткиТоваров", ObjectInfo("dict_table"), dicts).toMap(true); }},
+        {"1getObjectByUuid(QVariantMap)",
+         [&](ObjectHelper *h) {
+             const QString uuid = m_db.query("SELECT uuid FROM s_content_meta.t_table_field WHERE id = 2063").value(0);
+             return h->getObjectByUuid(uuid, ObjectInfo("part_table_field"), ObjectInfo("part_table", 1007)).toMap(true);
+         }},
+        {"1getObjectParent(QVariantMap)",
+         [&](ObjectHelper *h) { return h->getObjectParent(ObjectInfo("part_table", 1007)).toMap(true); }},
+        {"1findObjectChilds(QVariantMap)",
+         [&](ObjectHelper *h) {
+             return ObjectInfo::objectInfosToVariantList(
+                 h->findObjectChilds(ObjectInfo("table_fields", 1003), ObjectInfo("table_field"), true));
+         }},
+        {"1fillObjectProperty(QVariantMap)",
+         [&](ObjectHelper *h) { return QVariant(h->fillObjectCaption(goods, true)); }},
+        {"1getSubsystemChilds(QVariantMap)",
+         [&](ObjectHelper *h) {
+             return ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosToVariantList(
+                 h->getSubsystemChilds(4003));
+         }},
+        {"1fillObjectCache(QVariantMap)",
+         [&](ObjectHelper *h) {
+             const QHash<DBSerial, QString> texts =
+                 h->fillObjectCacheFromDb("SELECT id, alias FROM @metaschema@.t_table WHERE id > 1000");
+             QVariantMap map;
+             for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+                 map.insert(QString::number(it.key()), it.value());
+             return QVariant(map);
+         }},
+        {"1fillObjectChildsCache(QVariantMap)",
+         [&](ObjectHelper *h) {
+             return ObjectHelper::ObjectChildCache::objectChildsCacheToVariantList(h->fillObjectChildsCacheFromDb(
+                 "SELECT id, table_id, module_id FROM @metaschema@.t_table_field ORDER BY id"));
+         }},
+        {"1getSubscriptionChilds(QVariantMap)",
+         [&](ObjectHelper *h) { return ObjectInfo::objectInfosToVariantList(h->getSubscriptionChilds(3201)); }},
+    };
+    for (const Case &c : cases) {
+        m_server->requests.clear();
+        m_controller.enabled = true;
+        const QVariant forwarded = c.call(objectHelper);
+        m_controller.enabled = false;
+        const QVariant local = c.call(m_local);
+        QVERIFY2(!m_server->requests.isEmpty(), c.signature);
+        QCOMPARE(m_server->requests.last().value("m").toString(), QString::fromLatin1(c.signature));
+        QCOMPARE(m_server->requests.last().value("on").toString(), QStringLiteral("ObjectHelper"));
+        if (QLatin1String(c.signature) != QLatin1String("1getSubscriptionChilds(QVariantMap)"))
+            QCOMPARE(forwarded, local);
+    }
+}
+
+void DbObjectHelperProxyTest::requestsCarryExactlyTheirKeys()
+{
+    const ObjectInfo table(QStringLiteral("dict_table"), 1003);
+    struct Case
+    {
+        const char *signature;
+        QStringList keys;
+        std::function<void()> call;
+    };
+    const QList<Case> cases{
+        {"1findObjectChilds(QVariantMap)", {"cn", "coi", "f", "oi"},
+         [&] { objectHelper->findObjectChildsFromDb(table, ObjectInfo("table_fields"), false, "c"); }},
+        {"1fillObjectCache(QVariantMap)", {"q"}, [&] { objectHelper->fillObjectCacheFromDb("SELECT 1, 'a'"); }},
+        {"1fillObjectChildsCache(QVariantMap)", {"q"}, [&] { objectHelper->fillObjectChildsCacheFromDb("SELECT 1"); }},
+        {"1fillObjectProperty(QVariantMap)", {"cn", "oi", "q"},
+         [&] { objectHelper->fillObjectPropertyFromDb(table, "SELECT 1"); }},
+        {"1getCommitRegisters(QVariantMap)", {"id"}, [&] { objectHelper->getCommitRegisters(1006); }},
+        {"1getSubsystemChilds(QVariantMap)", {"id"}, [&] { objectHelper->getSubsystemChilds(4001); }},
+        {"1getSubscriptionChilds(QVariantMap)", {"id"}, [&] { objectHelper->getSubscriptionChilds(3201); }},
+        {"1getFunctionalFeatureChilds(QVariantMap)", {"id"}, [&] { objectHelper->getFunctionalFeatureChilds(1); }},
+        {"1getObject(QVariantMap)", {"a", "oa", "oi", "poi"},
+         [&] { objectHelper->getObjectFromDb("", table, ObjectInfo(), true); }},
+        {"1getObjectByAlias(QVariantMap)", {"oa", "oi", "poi"},
+         [&] { objectHelper->getObjectByAliasFromDb("x", table, ObjectInfo()); }},
+        {"1getObjectByUuid(QVariantMap)", {"oi", "ou", "poi"},
+         [&] { objectHelper->getObjectByUuidFromDb("x", table, ObjectInfo()); }},
+        {"1getObjectParent(QVariantMap)", {"cn", "oi"}, [&] { objectHelper->getObjectParentFromDb(table); }},
+        {"1getComplexFields(QVariantMap)", {"ii"}, [&] { objectHelper->getComplexFields(FieldInfo("f", 1, "", "")); }},
+        {"1getLinkTable(QVariantMap)", {"loi", "oi"}, [&] { objectHelper->getLinkTableFromDb(table, table); }},
+        {"1getLinkField(QVariantMap)", {"loi", "oi"}, [&] { objectHelper->getLinkFieldFromDb(table, table); }},
+        {"1getPrimaryTableInfo(QVariantMap)", {"fi"}, [&] { objectHelper->getPrimaryTableInfo(FieldInfo()); }},
+        {"1getProjectSetting(QVariantMap)", {"cn", "s"}, [&] { objectHelper->getProjectSetting("x", "c"); }},
+        {"1getTableFields(QVariantMap)", {"p", "toi"}, [&] { objectHelper->getTableFields(table); }},
+        {"1getTableFieldGroups(QVariantMap)", {"p", "toi"}, [&] { objectHelper->getTableFieldGroups(table); }},
+    };
+    for (const Case &c : cases) {
+        m_server->requests.clear();
+        c.call();
+        QCOMPARE(m_server->requests.size(), 1);
+        QCOMPARE(lastMethod(), QString::fromLatin1(c.signature));
+        QCOMPARE(sortedKeys(lastParams()), c.keys);
+    }
+    // Identities travel in their short form.
+    objectHelper->getObjectParentFromDb(table);
+    QCOMPARE(sortedKeys(lastParams().value("oi").toMap()), (QStringList{"mid", "oid", "op", "p"}));
+}
+
+void DbObjectHelperProxyTest::answerKeysThatAreNoIdsFallOnZero()
+{
+    m_server->cannedAnswer = QVariantMap{{"7", "A"}, {"abc", "x"}, {"def", "y"}};
+    const QHash<DBSerial, QString> texts = objectHelper->fillObjectCacheFromDb("SELECT 7, 'A'");
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.value(7), QStringLiteral("A"));
+    QVERIFY(texts.contains(0));
+}
+
+void DbObjectHelperProxyTest::failedRequestsGiveEmptyResults()
+{
+    m_server->refuse = true;
+    const ObjectInfo table(QStringLiteral("dict_table"), 1003);
+    QVERIFY(objectHelper->findObjectChildsFromDb(ObjectInfo("dict_tables"), ObjectInfo("dict_table"), true, "").isEmpty());
+    QVERIFY(objectHelper->fillObjectCacheFromDb("SELECT 1, 'a'").isEmpty());
+    QVERIFY(objectHelper->fillObjectChildsCacheFromDb("SELECT 1, 2, 3").isEmpty());
+    QVERIFY(!objectHelper->fillObjectPropertyFromDb(table, "SELECT 1").isValid());
+    QVERIFY(objectHelper->getCommitRegisters(1006).isEmpty());
+    QVERIFY(objectHelper->getSubsystemChilds(4001).isEmpty());
+    QVERIFY(objectHelper->getSubscriptionChilds(3201).isEmpty());
+    QVERIFY(objectHelper->getFunctionalFeatureChilds(1).isEmpty());
+    QVERIFY(objectHelper->getObjectFromDb("", table, ObjectInfo(), true).isEmpty());
+    QVERIFY(objectHelper->getObjectByAliasFromDb("Склады", ObjectInfo("dict_table"), ObjectInfo()).isEmpty());
+    QVERIFY(objectHelper->getObjectByUuidFromDb("u", ObjectInfo("dict_table"), ObjectInfo()).isEmpty());
+    QVERIFY(objectHelper->getObjectParentFromDb(ObjectInfo("table_field", 2023)).isEmpty());
+    QVERIFY(objectHelper->getComplexFields(FieldInfo()).isEmpty());
+    QVERIFY(objectHelper->getLinkTableFromDb(table, table).isEmpty());
+    QVERIFY(objectHelper->getLinkFieldFromDb(table, table).isEmpty());
+    QVERIFY(objectHelper->getPrimaryTableInfo(FieldInfo()).isEmpty());
+    QVERIFY(!objectHelper->getProjectSetting("x", "").isValid());
+    QVERIFY(objectHelper->getTableFields(table).isEmpty());
+    QVERIFY(objectHelper->getTableFieldGroups(table).isEmpty());
+    objectHelper->prepareCache();
+    QVERIFY(objectHelper->getTypeCaches().isEmpty());
+    QVERIFY(objectHelper->objectCaches.isEmpty());
+    QVERIFY(objectHelper->subscriptionCaches.isEmpty());
+    QCOMPARE(m_server->requests.size(), 20);
+}
+
+void DbObjectHelperProxyTest::otherThreadsReadLocally()
+{
+    ObjectInfo found;
+    QThread *thread = QThread::create([&found]() {
+        found = objectHelper->getObjectParentFromDb(ObjectInfo("table_field", 2023), DBUtils::defaultConnectionName);
+    });
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    delete thread;
+    QCOMPARE(found, ObjectInfo("dict_table", 1003));
+    QVERIFY(m_server->requests.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(DbObjectHelperProxyTest)
+#include "tst_db_objecthelperproxy.moc"
