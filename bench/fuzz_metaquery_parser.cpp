@@ -1,7 +1,8 @@
 // libFuzzer target: any text goes through tokenizing, parsing, SQL
-// generation in both modes and the text writer without crashing, the quotes
-// of every generated statement pair up, and a SELECT written back as text
-// reads into a query that gives the same SQL.
+// generation in both modes and the text writer without crashing; parse
+// errors point into the text, the quotes of every generated statement pair
+// up, and a SELECT written back as text reads into a query that gives the
+// same SQL.
 #include "metaqueryfixture.h"
 
 #include <cstddef>
@@ -76,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int simple = 0; simple < 2; ++simple) {
             QueryInfoPtr root;
             ErrorCode e = core.parseText(text, root);
+            // An error points into the text (or past its end), never beyond.
+            if (e.failed() && e.position > quint64(text.size())) {
+                std::fprintf(stderr, "error position %llu beyond the text\ntext: %s\n",
+                             static_cast<unsigned long long>(e.position), qPrintable(text));
+                std::abort();
+            }
             if (root) {
                 (void)root->toMetaQueryText();
                 if (!e.failed())
