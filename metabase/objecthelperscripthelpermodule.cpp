@@ -4,6 +4,8 @@
 
 #include <QScriptEngine>
 
+#include <algorithm>
+
 namespace {
 
 ObjectHelper::ObjectInfo objectInfoFrom(const QScriptValue &value)
@@ -18,11 +20,91 @@ QScriptValue objectInfoValue(QScriptEngine *engine, const ObjectHelper::ObjectIn
     return engine->toScriptValue(objectInfo.toMap(true));
 }
 
+// A plain value for a script; an invalid variant is undefined.
+QScriptValue plainValue(QScriptEngine *engine, const QVariant &value)
+{
+    if (!engine)
+        return QScriptValue();
+    return value.isValid() ? engine->toScriptValue(value) : engine->undefinedValue();
+}
+
 } // namespace
 
 ObjectHelperScriptHelperModule::ObjectHelperScriptHelperModule(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("ObjectHelperScriptHelperModule"));
+}
+
+void ObjectHelperScriptHelperModule::setOption(QString optionName, QScriptValue optionValue)
+{
+    objectHelper->setOptionValue(optionName, optionValue.toVariant());
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getOption(QScriptValue optionName)
+{
+    QScriptEngine *engine = optionName.engine();
+    if (!engine)
+        return QScriptValue();
+    return plainValue(engine, objectHelper->getOptionValue(optionName.toString(), QVariant()));
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getOptionFromMeta(QScriptValue optionName)
+{
+    QScriptEngine *engine = optionName.engine();
+    if (!engine)
+        return QScriptValue();
+    return plainValue(engine, objectHelper->getOptionValueFromMeta(optionName.toString()));
+}
+
+void ObjectHelperScriptHelperModule::setFunctionalFeature(QString functionalFeatureName,
+                                                          QScriptValue functionalFeatureValue)
+{
+    objectHelper->setFunctionalFeatureValue(functionalFeatureName, functionalFeatureValue.toBool());
+}
+
+bool ObjectHelperScriptHelperModule::getFunctionalFeature(QScriptValue functionalFeatureName)
+{
+    return objectHelper->getFunctionalFeatureValue(functionalFeatureName.toString());
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getOptions(QScriptValue getUserOptionsOnly)
+{
+    QScriptEngine *engine = getUserOptionsOnly.engine();
+    if (!engine)
+        return QScriptValue();
+    QList<ObjectHelper::OptionCache> options = objectHelper->getOptions();
+    std::sort(options.begin(), options.end(), &ObjectHelper::lessThenByOptionCacheComment);
+    const bool userOnly = getUserOptionsOnly.toBool();
+    QScriptValue array = engine->newArray();
+    quint32 index = 0;
+    for (const ObjectHelper::OptionCache &option : qAsConst(options)) {
+        if (userOnly && option.isHiddenForUser)
+            continue;
+        array.setProperty(index++, engine->toScriptValue(option.toMap()));
+    }
+    return array;
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getObjectFieldInfo(QScriptValue objectInfoPropertyValue,
+                                                                QScriptValue parentObjectInfoPropertyValue)
+{
+    const FieldInfo field = objectHelper->getObject(QString(), objectInfoFrom(objectInfoPropertyValue),
+                                                    objectInfoFrom(parentObjectInfoPropertyValue), true);
+    QScriptEngine *engine = objectInfoPropertyValue.engine();
+    return engine ? engine->toScriptValue(field.toMap()) : QScriptValue();
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getLinkField(QScriptValue _objectInfo, QScriptValue _linkedObjectInfo)
+{
+    const FieldInfo field = objectHelper->getLinkField(objectInfoFrom(_objectInfo), objectInfoFrom(_linkedObjectInfo));
+    QScriptEngine *engine = _objectInfo.engine();
+    return engine ? engine->toScriptValue(field.toMap()) : QScriptValue();
+}
+
+QScriptValue ObjectHelperScriptHelperModule::getLinkFieldByObjectInfos(QScriptValue _objectInfo,
+                                                                       QScriptValue _linkedObjectInfo)
+{
+    return getLinkField(_objectInfo, _linkedObjectInfo);
 }
 
 void ObjectHelperScriptHelperModule::setCurrentMetaSchema(QString _metaSchema)

@@ -21,10 +21,17 @@ public:
     explicit ObjectHelperScriptHelperModule(QObject *parent = nullptr);
 
 public slots:
+    void setOption(QString optionName, QScriptValue optionValue);
+    QScriptValue getOption(QScriptValue optionName);
+    QScriptValue getOptionFromMeta(QScriptValue optionName);
+    void setFunctionalFeature(QString functionalFeatureName, QScriptValue functionalFeatureValue);
+    bool getFunctionalFeature(QScriptValue functionalFeatureName);
     void setCurrentMetaSchema(QString _metaSchema);
     QString getCurrentMetaSchema();
+    QScriptValue getOptions(QScriptValue getUserOptionsOnly);
     QScriptValue getParentObjectInfo(QScriptValue objectInfoPropertyValue,
                                      QScriptValue connectionName = QScriptValue(DBUtils::defaultConnectionName));
+    QScriptValue getObjectFieldInfo(QScriptValue objectInfoPropertyValue, QScriptValue parentObjectInfoPropertyValue);
     QScriptValue getObjectInfo(QScriptValue objectPurpose, QScriptValue objectId = QScriptValue(0));
     QScriptValue getObjectInfoByAlias(QScriptValue objectAlias,
                                       QScriptValue objectPurpose = QScriptValue(QStringLiteral("dict_table")),
@@ -50,5 +57,7 @@ public slots:
         QScriptValue parentObjectPurpose = QScriptValue(QStringLiteral("dict_tables")));
     QScriptValue getProjectSetting(QScriptValue settingName,
                                    QScriptValue connectionName = QScriptValue(DBUtils::defaultConnectionName));
+    QScriptValue getLinkField(QScriptValue _objectInfo, QScriptValue _linkedObjectInfo);
+    QScriptValue getLinkFieldByObjectInfos(QScriptValue _objectInfo, QScriptValue _linkedObjectInfo);
     QString getTypeEditTypeById(QScriptValue typeId);
 };

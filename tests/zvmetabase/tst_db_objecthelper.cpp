@@ -57,6 +57,7 @@ private slots:
     void secondStartReadsTheCacheTable();
     void cacheWriteRunsWithTheMutexFree();
     void scriptReadsObjectsThroughTheModule();
+    void scriptReachesOptionsFeaturesAndDescriptions();
 
 private:
     QString uuidOf(const QString &table, DBSerial id);
@@ -533,6 +534,42 @@ void DbObjectHelperTest::scriptReadsObjectsThroughTheModule()
     const QString result = scriptHelper->executeScript(QStringLiteral("run"), script, QVariantMap()).toString();
     QCOMPARE(result, QStringLiteral("dict_table|1004|Склады|Склады|Справочник|1004|1008|4|2021|dict_table.1003|1|"
                                     "Номенклатура|link|1004|tree/dict_tree|true|s_content_meta"));
+}
+
+void DbObjectHelperTest::scriptReachesOptionsFeaturesAndDescriptions()
+{
+    ObjectHelper::OptionCache visible;
+    visible.name = QStringLiteral("Видимая");
+    visible.comment = QStringLiteral("Б");
+    visible.value = 5;
+    ObjectHelper::OptionCache hidden;
+    hidden.name = QStringLiteral("Скрытая");
+    hidden.comment = QStringLiteral("А");
+    hidden.isHiddenForUser = true;
+    hidden.value = QStringLiteral("x");
+    objectHelper->addOption(visible);
+    objectHelper->addOption(hidden);
+    ObjectHelper::FunctionalFeatureCache feature;
+    feature.name = QStringLiteral("ИспользоватьСклады");
+    objectHelper->addFunctionalFeature(feature);
+
+    const QString script = QStringLiteral(
+        "function run() {"
+        "  var helper = scriptHelper.getModule('objectHelper');"
+        "  helper.setOption('Видимая', 7);"
+        "  helper.setFunctionalFeature('ИспользоватьСклады', 1);"
+        "  var all = helper.getOptions(false), mine = helper.getOptions(true);"
+        "  var lines = {op: 'part_table', oid: 1007}, orders = {op: 'function_table', oid: 1006};"
+        "  var stores = helper.getObjectFieldInfo({op: 'dict_table', oid: 1004}, {});"
+        "  return [helper.getOption('Видимая'), typeof helper.getOption('НетТакой'), helper.getFunctionalFeature("
+        "          'ИспользоватьСклады'), all.length, all[0].name, mine.length, mine[0].name,"
+        "          typeof stores.fn, JSON.stringify(helper.getLinkField(lines, orders)) =="
+        "          JSON.stringify(helper.getLinkFieldByObjectInfos(lines, orders))].join('|');"
+        "}");
+    const QString result = scriptHelper->executeScript(QStringLiteral("run"), script, QVariantMap()).toString();
+    QCOMPARE(result, QStringLiteral("7|undefined|true|2|Скрытая|1|Видимая|string|true"));
+    objectHelper->clearOptions();
+    objectHelper->clearFunctionalFeatures();
 }
 
 QTEST_GUILESS_MAIN(DbObjectHelperTest)
