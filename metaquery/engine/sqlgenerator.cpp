@@ -62,6 +62,17 @@ QString conditionWithJoins(const QString &condition, const QString &joins, const
            + joins + QStringLiteral("\nWHERE") + condition + QLatin1Char(')');
 }
 
+// A RETURNING value of DELETE or UPDATE that follows links reads them in a
+// scalar sub-query of its own, correlated with the changed row; its column
+// keeps the name of the value.
+QString valueWithJoins(const QString &value, const QString &joins)
+{
+    if (joins.trimmed().isEmpty())
+        return value;
+    return QStringLiteral("(SELECT ") + value + QStringLiteral(" FROM (VALUES (1)) AS mqrow ") + joins
+           + QLatin1Char(')');
+}
+
 bool isLoneStar(const QueryExpression &e)
 {
     return e.elements.size() == 1 && e.elements.first().kind == "oper"
@@ -175,11 +186,13 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
         if (!node->joinRoot || !node->joinRoot->findChild(node->sources.first().alias))
             return ErrorCode(4);
         for (int n = 0; n < node->returning.size(); ++n) {
+            // Each value reads its links in its own sub-query.
+            node->writtenJoins.clear();
             ExpressionSql x;
             r = generateExpression(node->returning[n], x, node, true, privilegMode);
             if (r.code != 0)
                 return r;
-            returning.append(x.text);
+            returning.append(valueWithJoins(x.text, x.fromText));
             node->returning[n].ensureAlias(*node, quint64(n));
             node->returning[n].setSqlName(lastNamePart(x.text, QLatin1Char('.')));
         }
@@ -1313,11 +1326,13 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
         if (!node->joinRoot->findChild(targetEntry.alias))
             return ErrorCode(4);
         for (int i = 0; i < node->returning.size(); ++i) {
+            // Each value reads its links in its own sub-query.
+            node->writtenJoins.clear();
             ExpressionSql x;
             r = generateExpression(node->returning[i], x, node, true, privilegMode);
             if (r.code != 0)
                 return r;
-            returning.append(x.text);
+            returning.append(valueWithJoins(x.text, x.fromText));
             node->returning[i].ensureAlias(*node, quint64(i));
             node->returning[i].setSqlName(lastNamePart(x.text, QLatin1Char('.')));
         }

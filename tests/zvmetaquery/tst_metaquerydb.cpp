@@ -126,6 +126,12 @@ void TestMetaQueryDb::generatedSqlRuns_data()
                           "AND c.ИНН = '7800' AND t.Поставщик.Рейтинг < 4")
         << true << false << QString() << QStringLiteral("SELECT id, price FROM s_content.goods ORDER BY id")
         << QStringLiteral("1|0;2|10;3|3");
+    QTest::newRow("returning through links")
+        << QStringLiteral("DELETE FROM СтрокиЗаказа l WHERE l.Ссылка.Номер = 'B-2' RETURNING l.Код, l.Ссылка.Номер")
+        << true << false << QString() << noCheck << QStringLiteral("3|B-2");
+    QTest::newRow("update returning through a link")
+        << QStringLiteral("UPDATE Товары t SET Цена = 5 WHERE t.Код = 3 RETURNING t.Код, t.Поставщик.Наименование")
+        << true << false << QString() << noCheck << QStringLiteral("3|Beta");
     QTest::newRow("update with from")
         << QStringLiteral("UPDATE Товары t SET Цена = 1 FROM Контрагенты c WHERE t.Поставщик = c.Код AND c.ИНН = '7800' "
                           "RETURNING t.Код")

@@ -577,6 +577,16 @@ FROM
 s_content.goods AS goods0 
 LEFT JOIN s_content.partners AS joinsupplier_id1
 ON joinsupplier_id1.id=goods0.supplier_id )sql");
+    QTest::newRow("deleteReturningThroughLink") << QStringLiteral(R"mq(DELETE FROM СтрокиЗаказа l WHERE l.Ссылка.Номер = 'B-2' RETURNING l.Код, l.Ссылка.Номер)mq") << true << false << false
+        << QStringLiteral(R"sql(DELETE FROM s_content.order_lines AS order_lines0
+WHERE
+order_lines0.id IN (SELECT order_lines0.id FROM s_content.order_lines AS order_lines0  
+LEFT JOIN s_content.orders AS joinlink1
+ON joinlink1.id=order_lines0.link 
+WHERE joinlink1.num = 'B-2')
+RETURNING  order_lines0.id,(SELECT  joinlink1.num FROM (VALUES (1)) AS mqrow  
+LEFT JOIN s_content.orders AS joinlink1
+ON joinlink1.id=order_lines0.link ))sql");
 }
 
 void TestMetaQuerySql::translations()

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "zvmetaquery_global.h"
+
+#include "dbserial.h"
+#include "querybindvalue.h"
+
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+class DBTable;
+class ErrorCode;
+class QueryInfoWrapper;
+class TranslatorCore;
+
+using QueryPointer = QSharedPointer<QueryInfoWrapper>;
+using DBTablePointer = QSharedPointer<DBTable>;
+
+// The public face of the meta-query translator. Every Translator of a
+// process shares one engine (the metadata cache, the access state and the
+// parser); the process-wide translator is objectTranslator, made by
+// createTranslator (translatorproxy.h).
+//
+// The engine is guarded by one process-wide read-write lock: translations,
+// parses and table views read under it, and every load of the cache or of
+// the access rights builds its new content first and swaps it in under the
+// write lock, so a translation on another thread never sees half a load.
+class ZVMETAQUERY_EXPORT Translator : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The outcome of one translation.
+    struct ZVMETAQUERY_EXPORT ResultTranslate
+    {
+        ResultTranslate(qint32 code = 0, const QString &detail = QString());
+        explicit ResultTranslate(const ErrorCode &error);
+
+        bool success = true;
+        QString textSQL;
+        QueryPointer query;
+        QMap<QString, QString> fieldAliases;
+        QList<QueryBindValue> bindValues;
+        QString errorText;
+        qint32 errorCode = 0;
+        quint64 errorPosition = 0;
+    };
+
+    explicit Translator(bool useNative = false, QObject *parent = nullptr);
+    ~Translator() override;
+
+    // The engine every Translator shares; created by the first Translator.
+    static TranslatorCore *core();
+    // Raised by every load of the cache; table and field views made under
+    // another generation answer as views without record.
+    static quint64 cacheGeneration();
+
+    bool isUseNative() const { return useNative; }
+
+public slots:
+    virtual void init();
+    void addModulesToScriptHelper();
+    void setUseNative(bool _useNative);
+    void setUseCacheQuery(bool _useCacheQuery);
+    Translator::ResultTranslate translate(QString metaQuery, QVariantMap params = QVariantMap());
+    Translator::ResultTranslate translate(QueryPointer &objQuery, QVariantMap params = QVariantMap());
+    Translator::ResultTranslate translate(QueryInfoWrapper *queryInfoWrapper, QVariantMap params = QVariantMap());
+    Translator::ResultTranslate translateToObject(QString metaQuery);
+    virtual void setAccessOn();
+    DBTablePointer getDBTable(QString aliasTable);
+    DBTablePointer getDBTable(DBSerial idTable);
+    QStringList getDBTables();
+    QString getAliasTableOnId(DBSerial idType);
+    QueryPointer getNewQuery(QStringList textSelect, QString textSource, QString textWhere);
+    QueryPointer getNewQuery(QStringList textSelect, QString textSource);
+    QueryPointer getNewQuery(QStringList textSelect);
+    QueryPointer getNewQuery();
+    QueryPointer copyQuery(QueryPointer objQuery);
+    static void replaceOptional(QString &textSQL, QStringList params);
+    QVariant initToVariant();
+    void initFromVariant(QVariant initData);
+    QVariant getAccessOnVariant();
+    void setAccessOnFromVariant(QVariant accessOnData);
+
+public:
+    // Registers the data units of the platform's data-unit file as tables.
+    void readModelDataUnit();
+
+private:
+    bool useNative = false;
+};
+
+ZVMETAQUERY_EXPORT extern Translator *objectTranslator;
+
+Q_DECLARE_METATYPE(Translator::ResultTranslate)
+Q_DECLARE_METATYPE(QueryPointer)
+Q_DECLARE_METATYPE(DBTablePointer)

@@ -1,0 +1,590 @@
+// Loading the translator's metadata cache: from the metabase of the
+// current meta schema, from the platform's data-unit file, and from the
+// map form an application server answers with.
+//
+// Every load reads first and registers afterwards: the statements and the
+// file are read into plain records (letting the GUI breathe between rows),
+// then the cache is emptied and filled in one go under the engine's write
+// lock. Translations on other threads therefore see either the old cache or
+// the new one, and nothing that the GUI runs between rows can meet a
+// half-filled cache.
+
+#include "translator.h"
+
+#include "translator_p.h"
+#include "translatorcore.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+
+#include <QFile>
+#include <QMap>
+#include <QSqlQuery>
+#include <QWriteLocker>
+#include <QXmlStreamReader>
+
+#include <functional>
+
+using translatorinternal::engineLock;
+
+namespace {
+
+// Ids of the platform's data units lie above the ids of stored records.
+constexpr quint64 dataUnitIdBase = Q_UINT64_C(1125899906842624);
+
+const QString classifierPositionsType = QStringLiteral("СсылкаНаПозицииКлассификаторов");
+
+void refreshApplication()
+{
+    if (systemUtils)
+        systemUtils->refreshApplication();
+}
+
+QString metaSchema()
+{
+    return objectHelper ? objectHelper->getCurrentMetaSchema() : QString();
+}
+
+struct TableRow
+{
+    quint64 id = 0;
+    QString nameShort, nameFull, alias, nameSchema, typeNameFull, typeAlias, typeNameShort, moduleName;
+    QByteArray nameEntity;
+    quint64 typeId = 0;
+};
+
+struct FieldRow
+{
+    QString tableAlias, alias, nameShort, formula, properties, linkViewFormula, typeAlias, defaultValue;
+    QByteArray nameBaseType;
+    bool viewField = false, calcField = false, saveCalcValue = false, isIdField = false, isUuidField = false;
+    quint64 typeId = 0, linkTableId = 0;
+};
+
+struct ComplexRow
+{
+    quint64 parentTypeId = 0;
+    FieldTypeInner type;
+};
+
+struct PartRow
+{
+    QString alias, aliasParent, typeTable, fieldAlias, nameShortVirt, nameSchemaVirt, aliasVirt;
+};
+
+// One data unit of the data-unit file, as far as the translator needs it.
+struct DataUnitRecord
+{
+    QByteArray purpose;
+    quint64 id = 0;
+    QMap<QString, QString> properties;
+    QVector<QMap<QString, QString>> fields;
+};
+
+struct DataUnitFile
+{
+    QString path;
+    bool complete = true;
+    QVector<DataUnitRecord> units;
+    QHash<QByteArray, quint64> purposes;
+};
+
+struct MetabaseRows
+{
+    bool connected = false;
+    QMap<QString, quint64> classifiers;
+    QVector<TableRow> tables;
+    QVector<FieldRow> fields;
+    bool complexRead = false;
+    QVector<ComplexRow> complexTypes;
+    QVector<PartRow> parts;
+};
+
+// Runs one statement of the load on the default connection and hands each
+// row to the reader; the query is cleared afterwards.
+bool readRows(const QString &text, const std::function<void(QSqlQuery &)> &reader)
+{
+    const QString connection = DBUtils::defaultConnectionName;
+    QSqlQuery query(dbUtils->getDb(connection));
+    const bool ok = dbUtils->execQuery(text, query, true, connection);
+    if (ok)
+        while (query.next())
+            reader(query);
+    dbUtils->clearQuery(query, connection);
+    return ok;
+}
+
+MetabaseRows readMetabase()
+{
+    MetabaseRows rows;
+    if (!dbUtils || !dbUtils->isConnected(DBUtils::defaultConnectionName))
+        return rows;
+    rows.connected = true;
+
+    bool classifiersExist = false;
+    readRows(QStringLiteral("SELECT id FROM %1.t_table WHERE name_short = 'dict_classifiers'").arg(metaSchema()),
+             [&](QSqlQuery &) { classifiersExist = true; });
+    if (classifiersExist)
+        readRows(QStringLiteral("SELECT id, metaview FROM s_content.dict_classifiers"), [&](QSqlQuery &q) {
+            rows.classifiers.insert(q.value(1).toString(), q.value(0).toULongLong());
+            refreshApplication();
+        });
+
+    readRows(QStringLiteral("SELECT t_table.id, t_table.name_short, t_table.name_full, t_table.alias, "
+                            "t_table.name_entity, t_table.name_schema, t_table_type.alias AS typenamefull, "
+                            "t_type.alias AS type_alias, t_type.id AS type_id, t_table_type.name_short AS "
+                            "typenameshort, tm.name_short AS module_name FROM %1.t_table t_table LEFT JOIN "
+                            "%1.t_table_type AS t_table_type ON t_table.table_type_id = t_table_type.id LEFT JOIN "
+                            "%1.t_type AS t_type ON t_table.id = t_type.table_id LEFT JOIN %1.t_module as tm ON "
+                            "t_table.module_id = tm.id ORDER BY t_table.name_full")
+                 .arg(metaSchema()),
+             [&](QSqlQuery &q) {
+                 TableRow r;
+                 r.id = q.value(QStringLiteral("id")).toULongLong();
+                 r.nameShort = q.value(QStringLiteral("name_short")).toString();
+                 r.nameFull = q.value(QStringLiteral("name_full")).toString();
+                 r.alias = q.value(QStringLiteral("alias")).toString();
+                 r.nameEntity = q.value(QStringLiteral("name_entity")).toString().toUtf8();
+                 r.nameSchema = q.value(QStringLiteral("name_schema")).toString();
+                 r.typeNameFull = q.value(QStringLiteral("typenamefull")).toString();
+                 r.typeAlias = q.value(QStringLiteral("type_alias")).toString();
+                 r.typeId = q.value(QStringLiteral("type_id")).toULongLong();
+                 r.typeNameShort = q.value(QStringLiteral("typenameshort")).toString();
+                 r.moduleName = q.value(QStringLiteral("module_name")).toString();
+                 rows.tables.append(r);
+                 refreshApplication();
+             });
+
+    readRows(QStringLiteral("SELECT t_table.alias AS tableAlias,t_table_field.alias AS alias,t_table_field.name_short AS "
+                            "name_short,t_table_field.formula AS formula,t_table_field.properties AS "
+                            "properties,t_table_field.link_view_formula AS link_view_formula,t_table_field.view_field AS "
+                            "view_field,t_table_field.calc_field AS calc_field,t_table_field.save_calc_value AS "
+                            "save_calc_value,t_table_field.id_field AS is_id_field,t_table_field.uuid_field AS "
+                            "is_uuid_field,t_table_field.type_id AS type_id,t_table_field.default_value AS "
+                            "default_value,t_type.table_id AS link_table_id,t_type.alias AS type_alias,"
+                            "t_base_type.name_short AS name_base_type FROM %1.t_table_field t_table_field LEFT JOIN "
+                            "%1.t_type t_type ON t_type.id = t_table_field.type_id LEFT JOIN %1.t_base_type "
+                            "t_base_type ON t_type.base_type_id = t_base_type.id LEFT JOIN %1.t_table t_table ON "
+                            "t_table.id = t_table_field.table_id")
+                 .arg(metaSchema()),
+             [&](QSqlQuery &q) {
+                 FieldRow r;
+                 // PostgreSQL folds the unquoted column alias to lower case.
+                 r.tableAlias = q.value(0).toString();
+                 r.alias = q.value(QStringLiteral("alias")).toString();
+                 r.nameShort = q.value(QStringLiteral("name_short")).toString();
+                 r.formula = q.value(QStringLiteral("formula")).toString();
+                 r.properties = q.value(QStringLiteral("properties")).toString();
+                 r.linkViewFormula = q.value(QStringLiteral("link_view_formula")).toString();
+                 r.viewField = q.value(QStringLiteral("view_field")).toBool();
+                 r.calcField = q.value(QStringLiteral("calc_field")).toBool();
+                 r.saveCalcValue = q.value(QStringLiteral("save_calc_value")).toBool();
+                 r.isIdField = q.value(QStringLiteral("is_id_field")).toBool();
+                 r.isUuidField = q.value(QStringLiteral("is_uuid_field")).toBool();
+                 r.typeId = q.value(QStringLiteral("type_id")).toULongLong();
+                 r.defaultValue = q.value(QStringLiteral("default_value")).toString();
+                 r.linkTableId = q.value(QStringLiteral("link_table_id")).toULongLong();
+                 r.typeAlias = q.value(QStringLiteral("type_alias")).toString();
+                 r.nameBaseType = q.value(QStringLiteral("name_base_type")).toString().toUtf8();
+                 rows.fields.append(r);
+                 refreshApplication();
+             });
+
+    rows.complexRead = readRows(
+        QStringLiteral("SELECT t_complex_type.parent_type_id AS parent_type_id,t_complex_type.type_id AS "
+                       "type_id,t_complex_type.type_order AS type_order,t_type.table_id AS table_id,t_type.alias AS "
+                       "type_alias,t_base_type.name_short AS name_base_type FROM %1.t_complex_type t_complex_type LEFT "
+                       "JOIN %1.t_type t_type ON t_complex_type.type_id = t_type.id LEFT JOIN %1.t_base_type "
+                       "t_base_type ON t_type.base_type_id = t_base_type.id ORDER BY t_complex_type.parent_type_id, "
+                       "t_complex_type.type_order")
+            .arg(metaSchema()),
+        [&](QSqlQuery &q) {
+            ComplexRow r;
+            r.parentTypeId = q.value(QStringLiteral("parent_type_id")).toULongLong();
+            r.type = FieldTypeInner(q.value(QStringLiteral("type_id")).toULongLong(),
+                                    q.value(QStringLiteral("type_alias")).toString(),
+                                    q.value(QStringLiteral("name_base_type")).toString().toUtf8(),
+                                    q.value(QStringLiteral("table_id")).toULongLong(),
+                                    q.value(QStringLiteral("type_order")).toInt());
+            rows.complexTypes.append(r);
+            refreshApplication();
+        });
+    if (rows.complexRead)
+        refreshApplication();
+
+    readRows(QStringLiteral("SELECT t_table.alias as alias, t_table2.alias as aliasParent, t_table_type.name_short as "
+                            "typeTable, t_table_field2.alias as fieldAlias, t_table3.name_short as nameShortVirt, "
+                            "t_table3.name_schema as nameSchemaVirt, t_table3.alias as aliasVirt FROM %1.t_table_field "
+                            "t_table_field LEFT JOIN %1.t_type t_type ON t_type.id = t_table_field.type_id LEFT JOIN "
+                            "%1.t_table t_table2 ON t_table2.id = t_type.table_id LEFT JOIN %1.t_table t_table ON "
+                            "t_table.id = t_table_field.table_id LEFT JOIN %1.t_table_type t_table_type ON "
+                            "t_table_type.id = t_table.table_type_id LEFT JOIN %1.t_table_field t_table_field2 ON "
+                            "t_table.link_field_id = t_table_field2.id LEFT JOIN %1.t_table t_table3 ON t_table3.id = "
+                            "t_table_field2.table_id WHERE t_table_field.name_short = 'link' AND "
+                            "(t_table_type.name_short = 'part' OR t_table_type.name_short = 'virtual_part') ORDER BY "
+                            "t_table2.alias, t_table_type.name_short, t_table.view_order")
+                 .arg(metaSchema()),
+             [&](QSqlQuery &q) {
+                 PartRow r;
+                 for (int i = 0; i < 7; ++i) {
+                     const QString v = q.value(i).toString();
+                     QString *targets[] = {&r.alias,         &r.aliasParent,    &r.typeTable, &r.fieldAlias,
+                                           &r.nameShortVirt, &r.nameSchemaVirt, &r.aliasVirt};
+                     *targets[i] = v;
+                 }
+                 rows.parts.append(r);
+             });
+    refreshApplication();
+    return rows;
+}
+
+void registerMetabase(TranslatorCore &core, const MetabaseRows &rows)
+{
+    for (const TableRow &r : rows.tables)
+        core.addTable(r.alias, r.id, r.nameShort, r.nameFull, r.nameEntity, r.nameSchema, r.typeNameShort,
+                      r.typeNameFull, r.typeAlias, r.moduleName, r.typeId, rows.classifiers.value(r.alias, 0), false);
+
+    for (const FieldRow &r : rows.fields) {
+        DBTableInner *table = core.findTable(r.tableAlias);
+        if (!table)
+            continue;
+        quint64 typeId = r.typeId;
+        quint64 linkTableId = r.linkTableId;
+        QString typeAlias = r.typeAlias;
+        QString formula = r.formula;
+        bool calcField = r.calcField;
+        if (r.saveCalcValue) {
+            formula.clear();
+            calcField = false;
+        }
+        if (r.isIdField)
+            table->setIdField(r.nameShort);
+        if (r.isUuidField)
+            table->setUuidField(r.nameShort);
+        if (r.viewField)
+            table->setAliasFieldView(r.alias);
+        if (r.typeAlias == classifierPositionsType) {
+            const QString target = r.defaultValue.isEmpty() ? QString() : r.defaultValue.mid(1);
+            if (const DBTableInner *linked = core.findTable(target)) {
+                typeId = linked->idType;
+                typeAlias = linked->aliasType;
+                linkTableId = linked->id;
+                formula.clear();
+                calcField = false;
+            }
+        }
+        table->addField(r.alias, r.nameShort, typeId, typeAlias, r.nameBaseType, linkTableId, calcField, formula,
+                        r.linkViewFormula, r.properties);
+    }
+
+    if (rows.complexRead) {
+        quint64 groupId = 0;
+        QVector<FieldTypeInner> group;
+        for (const ComplexRow &r : rows.complexTypes) {
+            if (r.parentTypeId != groupId) {
+                if (!group.isEmpty()) {
+                    core.addComplexType(groupId, group);
+                    group.clear();
+                }
+                groupId = r.parentTypeId;
+            }
+            group.append(r.type);
+        }
+        core.addComplexType(groupId, group);
+    }
+
+    QString previousParent;
+    DBTableInner *owner = nullptr;
+    for (const PartRow &r : rows.parts) {
+        if (r.aliasParent != previousParent) {
+            owner = core.findTable(r.aliasParent);
+            previousParent = r.aliasParent;
+        }
+        if (!owner)
+            continue;
+        if (r.typeTable == QLatin1String("part")) {
+            owner->parts.append(r.alias);
+        } else if (r.typeTable == QLatin1String("virtual_part")) {
+            if (!owner->partsVirt.contains(r.alias))
+                owner->partsVirt.insert(r.alias, r.fieldAlias);
+            DBTableInner *virt = core.findTable(r.alias);
+            if (!virt)
+                continue;
+            virt->nameShort = r.nameShortVirt;
+            virt->nameSchema = r.nameSchemaVirt;
+            const DBTableInner *physical = core.findTable(r.aliasVirt);
+            if (!physical)
+                continue;
+            const DBFieldInner *physicalField = physical->findField(r.fieldAlias);
+            if (virt->fields.size() == 5 && virt->fields.at(4).nameShort == QLatin1String("link")) {
+                DBFieldInner link = virt->fields.at(4);
+                if (physicalField)
+                    link.nameShort = physicalField->nameShort;
+                QVector<DBFieldInner> fields{link};
+                fields += physical->fields;
+                virt->fields = fields;
+            } else {
+                if (physicalField)
+                    for (int i = 4; i < virt->fields.size(); ++i)
+                        if (virt->fields.at(i).nameShort == QLatin1String("link")) {
+                            virt->fields[i].nameShort = physicalField->nameShort;
+                            virt->fields[i].calcField = false;
+                            break;
+                        }
+                for (const DBFieldInner &f : physical->fields)
+                    if (!virt->findField(f.alias))
+                        virt->fields.append(f);
+            }
+        }
+    }
+}
+
+// ---- the data-unit file ------------------------------------------------------------
+
+bool readFieldDescription(QXmlStreamReader &xml, QMap<QString, QString> &field)
+{
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.hasError())
+            return false;
+        if (xml.isEndElement() && xml.name().contains(QLatin1String("Field")))
+            return true;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("listValues")) {
+            QStringList values;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.hasError())
+                    return false;
+                if (xml.isEndElement() && xml.name() == QLatin1String("listValues"))
+                    break;
+                if (xml.isStartElement() && xml.name() == QLatin1String("value")) {
+                    values.append(xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
+                    if (xml.hasError())
+                        return false;
+                }
+            }
+            field.insert(QStringLiteral("listValues"), values.join(QLatin1Char(',')));
+        } else if (xml.name() == QLatin1String("fieldQuery")) {
+            xml.skipCurrentElement();
+        } else {
+            const QString name = xml.name().toString();
+            field.insert(name, xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
+        }
+        if (xml.hasError())
+            return false;
+    }
+    return !xml.hasError();
+}
+
+// Reads one "DataUnit" element; false on a reader error or a cut document.
+bool readDataUnit(QXmlStreamReader &xml, DataUnitRecord &unit)
+{
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.hasError())
+            return false;
+        if (xml.isEndElement() && xml.name() == QLatin1String("DataUnit"))
+            return true;
+        if (!xml.isStartElement())
+            continue;
+        const QString name = xml.name().toString();
+        if (name.contains(QLatin1String("Field"))) {
+            QMap<QString, QString> field;
+            if (!readFieldDescription(xml, field))
+                return false;
+            unit.fields.append(field);
+        } else {
+            const QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            if (xml.hasError())
+                return false;
+            unit.properties.insert(name, text);
+        }
+    }
+    return false;
+}
+
+DataUnitFile readDataUnitFile()
+{
+    DataUnitFile file;
+    const QString name = QStringLiteral("%1/platform_dataunits.xml");
+    file.path = name.arg(systemUtils ? systemUtils->getModelsDir(1) : QString());
+    if (!QFile::exists(file.path))
+        file.path = name.arg(systemUtils ? systemUtils->getModelsDir(0) : QString());
+    QFile device(file.path);
+    if (!device.open(QIODevice::ReadOnly)) {
+        file.complete = false;
+        return file;
+    }
+    QXmlStreamReader xml(&device);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.hasError())
+            break;
+        if (!xml.isStartElement() || xml.name() != QLatin1String("DataUnit"))
+            continue;
+        DataUnitRecord unit;
+        unit.purpose = xml.attributes().value(QLatin1String("purpose")).toString().toUtf8();
+        unit.id = dataUnitIdBase + quint64(file.purposes.size());
+        if (!file.purposes.contains(unit.purpose))
+            file.purposes.insert(unit.purpose, unit.id);
+        if (!readDataUnit(xml, unit))
+            break;
+        file.units.append(unit);
+        refreshApplication();
+    }
+    if (xml.hasError())
+        file.complete = false;
+    return file;
+}
+
+void registerDataUnits(TranslatorCore &core, const DataUnitFile &file, const QString &schemaName)
+{
+    const QString schema = schemaName.isEmpty() ? QStringLiteral("s_content_meta") : schemaName;
+    const QString trueText = QStringLiteral("true");
+    for (const DataUnitRecord &unit : file.units) {
+        const QMap<QString, QString> &p = unit.properties;
+        const QString alias = p.value(QStringLiteral("tableMetaAlias"));
+        core.addTable(alias, unit.id, p.value(QStringLiteral("tableName")), p.value(QStringLiteral("titleForManyCaption")),
+                      unit.purpose, schema, QStringLiteral("СсылкаНа") + alias, QString(), alias, QString(), 0, 0,
+                      true);
+        DBTableInner *table = core.findTable(alias);
+        if (!table)
+            continue;
+        table->setAliasFieldView(p.contains(QStringLiteral("tableViewMetaAlias"))
+                                     ? p.value(QStringLiteral("tableViewMetaAlias"))
+                                     : QStringLiteral("Наименование"));
+        for (const QMap<QString, QString> &f : unit.fields) {
+            const QString column = f.value(QStringLiteral("fieldName"));
+            const QString fieldAlias = f.contains(QStringLiteral("fieldMetaAlias")) ? f.value(QStringLiteral("fieldMetaAlias"))
+                                                                                   : column;
+            const QString typeAlias = f.contains(QStringLiteral("fieldType")) ? f.value(QStringLiteral("fieldType"))
+                                                                              : QStringLiteral("Строка");
+            const QString listValues = f.value(QStringLiteral("listValues"));
+            QByteArray baseType = "string";
+            if (typeAlias.contains(QLatin1String("link")) && !listValues.isEmpty())
+                baseType = listValues.section(QLatin1Char(','), 0, 0).toUtf8();
+            QStringList words;
+            for (const char *word : {"linkedFieldProtect", "hiddenInLiteMode", "forSelect"})
+                if (f.value(QLatin1String(word)) == trueText)
+                    words.append(QLatin1String(word));
+            table->addField(fieldAlias, column, 0, typeAlias, baseType, 0, false,
+                            f.value(QStringLiteral("linkedFieldFormula")), QString(), words.join(QLatin1Char(':')));
+        }
+    }
+    core.addModelDataUnitFields(file.purposes);
+}
+
+void logUnreadFile(const DataUnitFile &file)
+{
+    if (!file.complete)
+        ZV_LOG(Log::ErrorMessages) << "DBTableInner::Can't open file" << file.path;
+}
+
+} // namespace
+
+void Translator::init()
+{
+    addModulesToScriptHelper();
+    const MetabaseRows rows = readMetabase();
+    DataUnitFile units;
+    if (rows.connected)
+        units = readDataUnitFile();
+    QString schema = metaSchema();
+
+    TranslatorCore *engine = core();
+    {
+        QWriteLocker locker(&engineLock());
+        translatorinternal::bumpCacheGeneration();
+        engine->clearTables();
+        engine->clearComplexTypes();
+        if (rows.connected) {
+            registerMetabase(*engine, rows);
+            registerDataUnits(*engine, units, schema);
+        }
+    }
+    if (rows.connected)
+        logUnreadFile(units);
+}
+
+void Translator::readModelDataUnit()
+{
+    const DataUnitFile units = readDataUnitFile();
+    const QString schema = metaSchema();
+    TranslatorCore *engine = core();
+    {
+        QWriteLocker locker(&engineLock());
+        translatorinternal::bumpCacheGeneration();
+        registerDataUnits(*engine, units, schema);
+    }
+    logUnreadFile(units);
+}
+
+// ---- map form ------------------------------------------------------------------------
+
+QVariant Translator::initToVariant()
+{
+    TranslatorCore *engine = core();
+    QHash<QString, DBTableInner> tables;
+    QHash<quint64, QString> aliases;
+    QHash<quint64, QVector<FieldTypeInner>> complexTypes;
+    {
+        QReadLocker locker(&engineLock());
+        tables = engine->getTables();
+        aliases = engine->getAliasesTables();
+        complexTypes = engine->getComplexTypes();
+    }
+    QVariantMap dbTables;
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+        dbTables.insert(it.key(), it.value().toMap());
+    QVariantMap aliasesTables;
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+        aliasesTables.insert(QString::number(it.key()), it.value());
+    QVariantMap condComplexTypes;
+    for (auto it = complexTypes.cbegin(); it != complexTypes.cend(); ++it) {
+        QVariantList members;
+        for (const FieldTypeInner &t : it.value())
+            members.append(t.toMap());
+        condComplexTypes.insert(QString::number(it.key()), members);
+    }
+    QVariantMap coreData;
+    coreData.insert(QStringLiteral("dbTables"), dbTables);
+    coreData.insert(QStringLiteral("aliasesTables"), aliasesTables);
+    coreData.insert(QStringLiteral("condComplexTypes"), condComplexTypes);
+    QVariantMap outer;
+    outer.insert(QStringLiteral("translatorCoreData"), coreData);
+    return outer;
+}
+
+void Translator::initFromVariant(QVariant initData)
+{
+    const QVariantMap coreData = initData.toMap().value(QStringLiteral("translatorCoreData")).toMap();
+    TranslatorCore *engine = core();
+    QWriteLocker locker(&engineLock());
+    translatorinternal::bumpCacheGeneration();
+    engine->clearTables();
+    engine->clearComplexTypes();
+    if (coreData.isEmpty())
+        return;
+    const QVariantMap dbTables = coreData.value(QStringLiteral("dbTables")).toMap();
+    for (auto it = dbTables.cbegin(); it != dbTables.cend(); ++it)
+        engine->addTableFromMap(it.key(), it.value().toMap());
+    const QVariantMap aliases = coreData.value(QStringLiteral("aliasesTables")).toMap();
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
+        bool ok = false;
+        const quint64 id = it.key().toULongLong(&ok, 10);
+        engine->addAliasTable(ok ? id : 0, it.value().toString());
+    }
+    const QVariantMap complexTypes = coreData.value(QStringLiteral("condComplexTypes")).toMap();
+    for (auto it = complexTypes.cbegin(); it != complexTypes.cend(); ++it) {
+        bool ok = false;
+        const quint64 id = it.key().toULongLong(&ok, 10);
+        QVector<FieldTypeInner> members;
+        for (const QVariant &member : it.value().toList())
+            members.append(FieldTypeInner(member.toMap()));
+        engine->addComplexType(ok ? id : 0, members);
+    }
+}

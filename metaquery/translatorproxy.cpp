@@ -1,0 +1,35 @@
+#include "translatorproxy.h"
+
+#include "systemutils.h"
+
+TranslatorProxy::TranslatorProxy(bool useNative, QObject *parent) : Translator(useNative, parent)
+{
+}
+
+void TranslatorProxy::init()
+{
+    if (systemUtils && systemUtils->isAppServerExist()) {
+        initFromVariant(systemUtils->makeAppServerRequest(this, QStringLiteral("1initToVariant()"), QVariantMap()));
+        return;
+    }
+    Translator::init();
+}
+
+void TranslatorProxy::setAccessOn()
+{
+    if (systemUtils && systemUtils->isAppServerExist()) {
+        setAccessOnFromVariant(
+            systemUtils->makeAppServerRequest(this, QStringLiteral("1getAccessOnVariant()"), QVariantMap()));
+        return;
+    }
+    Translator::setAccessOn();
+}
+
+void createTranslator(bool useNative)
+{
+    if (!objectTranslator)
+        objectTranslator = new TranslatorProxy(useNative);
+    if (useNative)
+        objectTranslator->setUseNative(true);
+    objectTranslator->init();
+}
