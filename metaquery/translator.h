@@ -3,7 +3,9 @@
 #include "zvmetaquery_global.h"
 
 #include "dbserial.h"
+#include "dbtable.h"
 #include "querybindvalue.h"
+#include "queryinfowrapper.h"
 
 #include <QMap>
 #include <QMetaType>
@@ -14,9 +16,6 @@
 #include <QVariant>
 #include <QVariantMap>
 
-class DBTable;
-class ErrorCode;
-class QueryInfoWrapper;
 class TranslatorCore;
 
 using QueryPointer = QSharedPointer<QueryInfoWrapper>;

@@ -1275,11 +1275,23 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     QStringList returning;
     for (int i = 0; i < node->returning.size(); ++i) {
         target->sqlAlias.clear();
+        node->writtenJoins.clear();
         ExpressionSql x;
         r = generateExpression(node->returning[i], x, node, true, privilegMode);
         if (r.code != 0)
             return r;
-        returning.append(x.text);
+        if (!x.fromText.trimmed().isEmpty()) {
+            // A value that follows links needs a name for the inserted row
+            // in its joins: the table name, as the statement gives it no
+            // alias.
+            target->sqlAlias = target->table->nameShort;
+            node->writtenJoins.clear();
+            r = generateExpression(node->returning[i], x, node, true, privilegMode);
+            target->sqlAlias.clear();
+            if (r.code != 0)
+                return r;
+        }
+        returning.append(valueWithJoins(x.text, x.fromText));
         node->returning[i].ensureAlias(*node, quint64(i));
         node->returning[i].setSqlName(lastNamePart(x.text, QLatin1Char('.')));
     }

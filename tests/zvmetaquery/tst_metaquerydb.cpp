@@ -132,6 +132,9 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("update returning through a link")
         << QStringLiteral("UPDATE Товары t SET Цена = 5 WHERE t.Код = 3 RETURNING t.Код, t.Поставщик.Наименование")
         << true << false << QString() << noCheck << QStringLiteral("3|Beta");
+    QTest::newRow("insert returning through a link")
+        << QStringLiteral("INSERT INTO Заказы (Номер, Контрагент) VALUES ('Z', 2) RETURNING Код, Контрагент.Наименование")
+        << true << false << QString() << noCheck << QStringLiteral("101|Beta");
     QTest::newRow("update with from")
         << QStringLiteral("UPDATE Товары t SET Цена = 1 FROM Контрагенты c WHERE t.Поставщик = c.Код AND c.ИНН = '7800' "
                           "RETURNING t.Код")

@@ -587,6 +587,14 @@ WHERE joinlink1.num = 'B-2')
 RETURNING  order_lines0.id,(SELECT  joinlink1.num FROM (VALUES (1)) AS mqrow  
 LEFT JOIN s_content.orders AS joinlink1
 ON joinlink1.id=order_lines0.link ))sql");
+    QTest::newRow("insertReturningThroughLink") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер, Контрагент) VALUES ('Z', 2) RETURNING Код, Контрагент.Наименование)mq") << true << false << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+(num,partner_id)
+VALUES
+( 'Z', 2) 
+RETURNING  id,(SELECT  joinpartner_id2.name FROM (VALUES (1)) AS mqrow  
+LEFT JOIN s_content.partners AS joinpartner_id2
+ON joinpartner_id2.id=orders.partner_id ))sql");
 }
 
 void TestMetaQuerySql::translations()
