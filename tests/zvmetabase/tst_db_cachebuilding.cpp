@@ -79,6 +79,13 @@ void DbCacheBuildingTest::subscriptionsAndTypesAreReadAsStored()
     QVERIFY(sql("UPDATE s_content_meta.t_type SET data_conversion_rule = '  rule  ' WHERE id = 1104"));
     ObjectHelper helper(QStringLiteral("s_content_meta"));
     helper.prepareCache();
+    // Nothing stored yet: the load counts 0, keeps what was built and is done.
+    const int entries = helper.objectCaches.size();
+    zvmetabasetest::takeLogLines();
+    helper.loadObjectCacheFromCache();
+    QCOMPARE(zvmetabasetest::takeLogLines().filter(QStringLiteral("ObjectHelper::Load objects from cache 0")).size(), 1);
+    QVERIFY(helper.isCacheLoaded());
+    QCOMPARE(helper.objectCaches.size(), entries);
     QVERIFY(!helper.subscriptionCaches.contains(3302));
     const ObjectHelper::SubscriptionCache spaced = helper.subscriptionCaches.value(3301);
     QCOMPARE(spaced.alias, QStringLiteral("spaced alias"));

@@ -183,6 +183,7 @@ private slots:
     void forwardedLookupsAnswerAsTheServerDoes();
     void requestsCarryExactlyTheirKeys();
     void answerKeysThatAreNoIdsFallOnZero();
+    void invocationByNameReachesTheOverride();
     void failedRequestsGiveEmptyResults();
     void otherThreadsReadLocally();
 
@@ -394,6 +395,21 @@ void DbObjectHelperProxyTest::answerKeysThatAreNoIdsFallOnZero()
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts.value(7), QStringLiteral("A"));
     QVERIFY(texts.contains(0));
+}
+
+void DbObjectHelperProxyTest::invocationByNameReachesTheOverride()
+{
+    // Through the object helper's own meta-object, with the shorter entry.
+    const QMetaObject &base = ObjectHelper::staticMetaObject;
+    const int index = base.indexOfMethod("getObjectParentFromDb(ObjectHelper::ObjectInfo)");
+    QVERIFY(index >= 0);
+    ObjectInfo parent;
+    QVERIFY(base.method(index).invoke(objectHelper, Qt::DirectConnection, Q_RETURN_ARG(ObjectHelper::ObjectInfo, parent),
+                                      Q_ARG(ObjectHelper::ObjectInfo, ObjectInfo("table_field", 2023))));
+    QCOMPARE(parent, ObjectInfo("dict_table", 1003));
+    QCOMPARE(m_server->requests.size(), 1);
+    QCOMPARE(lastMethod(), QStringLiteral("1getObjectParent(QVariantMap)"));
+    QCOMPARE(lastParams().value("cn").toString(), DBUtils::defaultConnectionName);
 }
 
 void DbObjectHelperProxyTest::failedRequestsGiveEmptyResults()
