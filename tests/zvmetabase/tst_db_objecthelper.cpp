@@ -247,6 +247,14 @@ void DbObjectHelperTest::derivedAttributesOfDemoObjects_data()
     QTest::newRow("part table field") << ObjectInfo("part_table_field", 2063) << "Номенклатура" << "Номенклатура"
                                       << "ПолеТабличнойЧасти" << uuidOf("t_table_field", 2063) << "part_order_lines"
                                       << "";
+    QTest::newRow("field") << ObjectInfo("table_field", 2045) << "ВремяПоследнегоОбновления"
+                           << "Время последнего обновления" << "ПолеТаблицы" << uuidOf("t_table_field", 2045)
+                           << "dict_active_users" << "";
+    QTest::newRow("field group") << ObjectInfo("table_field_group", 2501) << "Основное" << "Основное"
+                                 << "ГруппаПолей" << uuidOf("t_table_field_group", 2501) << "" << "";
+    // The code pseudo-field carries its table's id and has only its unit's texts.
+    QTest::newRow("code pseudo-field") << ObjectInfo("table_field_code", 1003) << "Поле Код" << "Поле Код"
+                                       << "ПолеКод" << "Поле Код" << "" << "";
     QTest::newRow("procedure") << ObjectInfo("procedure", 3001) << "ПересчетОстатков" << "Пересчет остатков"
                                << "Процедура" << uuidOf("t_procedure", 3001) << "" << "";
     // Items share one entry per purpose and take the unit's texts.
