@@ -5,6 +5,8 @@
 // same SQL.
 #include "metaqueryfixture.h"
 
+#include <QRegularExpression>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,14 +24,11 @@ TranslatorCore &engine()
     return *core;
 }
 
-// The text writer covers SELECT statements without WITH lists.
+// The text writer covers SELECT statements in full.
 bool writable(const QueryInfoPtr &node)
 {
-    if (node->queryType != "SELECT_KW" || !node->withList.isEmpty())
+    if (node->queryType != "SELECT_KW")
         return false;
-    for (const QuerySourceItem &s : node->sources)
-        if (s.kind == "queryWith")
-            return false;
     for (const QueryInfoPtr &q : node->subQueries)
         if (!writable(q))
             return false;
@@ -37,6 +36,25 @@ bool writable(const QueryInfoPtr &node)
         if (!writable(q))
             return false;
     return true;
+}
+
+// Sub-query nodes are named after the place of their first token, which
+// the written text may shift; names are compared by order of appearance.
+QString withNumberedNodes(const QString &sql)
+{
+    static const QRegularExpression node(QStringLiteral("\\bq(?:with|CF)?\\d+"));
+    QHash<QString, QString> names;
+    QString result;
+    int last = 0;
+    auto it = node.globalMatch(sql);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!names.contains(m.captured()))
+            names.insert(m.captured(), QStringLiteral("node") + QString::number(names.size()));
+        result += sql.mid(last, m.capturedStart() - last) + names.value(m.captured());
+        last = m.capturedEnd();
+    }
+    return result + sql.mid(last);
 }
 
 void checkRoundTrip(TranslatorCore &core, const QString &text)
@@ -52,7 +70,7 @@ void checkRoundTrip(TranslatorCore &core, const QString &text)
     const ErrorCode reparsed = core.parseText(written, second);
     if (!core.generateSql(first, true, false).failed()) {
         if (reparsed.failed() || core.generateSql(second, true, false).failed()
-            || second->sqlText != first->sqlText) {
+            || withNumberedNodes(second->sqlText) != withNumberedNodes(first->sqlText)) {
             std::fprintf(stderr, "round trip differs\ntext: %s\nwritten: %s\n", qPrintable(text),
                          qPrintable(written));
             std::abort();

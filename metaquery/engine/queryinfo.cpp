@@ -424,8 +424,21 @@ QString QueryInfo::queryToText(const QueryInfoPtr &node)
     if (!node)
         return QString();
     QString text;
-    if (node->queryType == "SELECT_KW")
-        text = QStringLiteral("SELECT \n") + selectToText(node);
+    if (node->queryType == "SELECT_KW") {
+        // The WITH list is written too, so that such a query reads back
+        // into the same model.
+        QStringList withEntries;
+        for (const QueryExpression &e : node->withList)
+            for (const QueryExpression::ElementExpression &el : e.elements)
+                if (el.kind == "query")
+                    if (const QueryInfoPtr child = node->findSubQuery(el.text))
+                        withEntries.append(child->alias + QStringLiteral(" AS (") + queryToText(child)
+                                           + QLatin1Char(')'));
+        if (!withEntries.isEmpty())
+            text = QStringLiteral("WITH ") + (node->withRecursive ? QStringLiteral("RECURSIVE ") : QString())
+                   + joinStrings(withEntries, QStringLiteral(",\n")) + QLatin1Char('\n');
+        text += QStringLiteral("SELECT \n") + selectToText(node);
+    }
     else if (node->queryType == "INSERT_KW")
         text = QStringLiteral("INSERT \n");
     else if (node->queryType == "UPDATE_KW")
@@ -468,6 +481,17 @@ QString QueryInfo::selectToText(const QueryInfoPtr &node)
     return text;
 }
 
+QString QueryInfo::withReference(const QueryInfoPtr &node, const QuerySourceItem &entry)
+{
+    const QueryInfoPtr with = node->findQueryInScope(entry.sqlName);
+    if (!with)
+        return QString();
+    QString text = with->alias;
+    if (!entry.alias.isEmpty() && entry.alias != with->alias)
+        text += QStringLiteral(" AS ") + entry.alias;
+    return text;
+}
+
 QString QueryInfo::fromListToText(const QueryInfoPtr &node)
 {
     QString text;
@@ -481,21 +505,34 @@ QString QueryInfo::fromListToText(const QueryInfoPtr &node)
             } else if (s.kind == "query") {
                 if (QueryInfoPtr child = node->findSubQuery(s.sqlName))
                     text += QStringLiteral("\n(") + queryToText(child) + QLatin1Char(')') + s.alias;
+            } else if (s.kind == "queryWith") {
+                text += withReference(node, s);
             }
             continue;
         }
-        const QString join = toWide(s.joinType);
+        // An entry without join word is written as the join it gives in
+        // SQL, and a join without condition without ON, so that the text
+        // reads back.
+        QString join = toWide(s.joinType);
+        if (join.isEmpty())
+            join = s.joinCondition.isEmpty() ? QStringLiteral("CROSS") : QStringLiteral("INNER");
+        const QString on = s.joinCondition.isEmpty()
+                               ? QString()
+                               : QStringLiteral("\n ON ") + expressionToText(s.joinCondition, node);
         if (s.kind == "table") {
             text += QLatin1Char('\n') + join + QStringLiteral(" JOIN ")
                     + joinStrings(s.nameParts, QStringLiteral("."));
             if (!s.alias.isEmpty())
                 text += QStringLiteral(" AS ") + s.alias;
-            text += QStringLiteral("\n ON ") + expressionToText(s.joinCondition, node) + QLatin1Char('\n');
+            text += on + QLatin1Char('\n');
         } else if (s.kind == "query") {
             if (QueryInfoPtr child = node->findSubQuery(s.sqlName))
                 text += QLatin1Char('\n') + join + QStringLiteral(" JOIN (") + queryToText(child)
-                        + QLatin1Char(')') + s.alias + QStringLiteral("\n ON ")
-                        + expressionToText(s.joinCondition, node) + QLatin1Char('\n');
+                        + QLatin1Char(')') + s.alias + on + QLatin1Char('\n');
+        } else if (s.kind == "queryWith") {
+            const QString reference = withReference(node, s);
+            if (!reference.isEmpty())
+                text += QLatin1Char('\n') + join + QStringLiteral(" JOIN ") + reference + on + QLatin1Char('\n');
         }
     }
     return text;

@@ -276,6 +276,7 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
 
 private:
     QueryInfoPtr copyTree(QHash<const QueryInfo *, QueryInfoPtr> &copies) const;
+    static QString withReference(const QueryInfoPtr &node, const QuerySourceItem &entry);
     static QString writeExpression(const QueryExpression &expression, const QueryInfoPtr &node,
                                    bool functionArguments);
     // Index of the field reference in fieldItems, -1 when none.

@@ -73,6 +73,24 @@ QString valueWithJoins(const QString &value, const QString &joins)
            + QLatin1Char(')');
 }
 
+// One joined FROM entry. Built by plain concatenation: the condition and a
+// nested query carry literals of the meta query, and a "%4" inside one must
+// never be taken for a placeholder. An entry without join word (a second
+// FROM clause, a source added on its own) is a cross join, or an inner join
+// when it has a condition; a join without condition joins on TRUE.
+QString joinText(QString type, const QString &target, QString condition)
+{
+    const bool noCondition = condition.trimmed().isEmpty();
+    if (type.isEmpty() || (type == QLatin1String("CROSS") && !noCondition))
+        type = noCondition ? QStringLiteral("CROSS") : QStringLiteral("INNER");
+    if (type == QLatin1String("CROSS"))
+        return QLatin1Char('\n') + type + QStringLiteral(" JOIN ") + target + QLatin1Char('\n');
+    if (noCondition)
+        condition = QStringLiteral("TRUE");
+    return QLatin1Char('\n') + type + QStringLiteral(" JOIN ") + target + QStringLiteral("\nON ") + condition
+           + QLatin1Char('\n');
+}
+
 bool isLoneStar(const QueryExpression &e)
 {
     return e.elements.size() == 1 && e.elements.first().kind == "oper"
@@ -277,20 +295,17 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
                         addCondition(c, a, QStringLiteral(" AND\n"));
                 }
             }
-            QString join = QStringLiteral("\n%1 JOIN %2.%3 AS %4\nON %5\n");
-            fillPlaceholders(join, t, s.table->nameSchema, s.table->nameShort, s.sqlName, c);
-            fromText += join + accessJoins;
+            fromText += joinText(t, s.table->nameSchema + QLatin1Char('.') + s.table->nameShort
+                                        + QStringLiteral(" AS ") + s.sqlName,
+                                 c)
+                        + accessJoins;
         } else if (s.kind == "query") {
             const QueryInfoPtr sub = node->findSubQuery(s.sqlName);
             if (!sub)
                 return ErrorCode(4, QStringLiteral("getTextFrom"));
-            QString join = QStringLiteral("\n%1 JOIN \n(%2)%3\nON %4\n");
-            fillPlaceholders(join, t, sub->sqlText, s.sqlName, c);
-            fromText += join;
+            fromText += joinText(t, QStringLiteral("\n(") + sub->sqlText + QLatin1Char(')') + s.sqlName, c);
         } else if (s.kind == "queryWith") {
-            QString join = QStringLiteral("\n%1 JOIN %2 AS %3\nON %4\n");
-            fillPlaceholders(join, t, s.sqlName, withAlias, c);
-            fromText += join;
+            fromText += joinText(t, s.sqlName + QStringLiteral(" AS ") + withAlias, c);
         }
     }
     return ErrorCode();
@@ -816,7 +831,10 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
         QString pattern = down
             ? QStringLiteral(" IN(WITH RECURSIVE recursive_table (%4) AS (\nSELECT T1.%4 FROM %1.%2 T1 WHERE T1.%4 %3 \n UNION SELECT T2.%4 FROM %1.%2 T2 INNER JOIN recursive_table ON (recursive_table.%4 = T2.%5))\nselect %4 from recursive_table)")
             : QStringLiteral(" IN(WITH RECURSIVE recursive_table (%4, %5) AS ( SELECT\tT1.%4, T1.%5 FROM %1.%2 T1 WHERE T1.%4 %3 UNION SELECT T2.%4,T2.%5 FROM %1.%2 T2 INNER JOIN recursive_table ON (recursive_table.%5 = T2.%4)) select %4 from recursive_table)");
-        fillPlaceholders(pattern, t->nameSchema, t->nameShort, c, k, p);
+        // The value (which may hold literals of the query) goes in last, so
+        // that nothing in it is taken for a placeholder.
+        fillPlaceholders(pattern, t->nameSchema, t->nameShort, QStringLiteral("%3"), k, p);
+        replaceAll(pattern, QStringLiteral("%3"), c);
         out.text += pattern;
         return ErrorCode();
     }
@@ -834,8 +852,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
         if (is(u"M_IS_INTERSECT")) {
             fragment = QLatin1Char('(') + a.text + QStringLiteral(") && (") + b.text + QStringLiteral(") ");
         } else {
-            fragment = QStringLiteral("POSITION(%1 in %2)");
-            fillPlaceholders(fragment, a.text, b.text);
+            fragment = QStringLiteral("POSITION(") + a.text + QStringLiteral(" in ") + b.text + QLatin1Char(')');
         }
         out.text += fragment;
         out.fromText += a.fromText + b.fromText;
@@ -862,8 +879,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
             return r;
         if (parts.at(1).elements.size() != 1 || !parts.at(1).elements.first().isValue())
             return ErrorCode(26, name);
-        QString fragment = QStringLiteral("%1 ~ %2");
-        fillPlaceholders(fragment, a.text, sqlLiteral(parts.at(1).elements.first().text));
+        const QString fragment = a.text + QStringLiteral(" ~ ") + sqlLiteral(parts.at(1).elements.first().text);
         out.text += fragment;
         out.fromText += a.fromText;
         if (!simple) {

@@ -51,6 +51,9 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("order by position after a raw item")
         << QStringLiteral("SELECT M_RAW(g.Цена), g.Наименование FROM Товары g ORDER BY 2 DESC") << false << false
         << QString() << noCheck << QStringLiteral("0|Tools|Tools|1;0.5|Nail|Nail|1;10|Hammer|Hammer|1");
+    QTest::newRow("second from clause is a cross join")
+        << QStringLiteral("SELECT g.Наименование, o.Номер FROM Товары g FROM Заказы o WHERE g.Код = 2 ORDER BY 2")
+        << true << false << QString() << noCheck << QStringLiteral("Hammer|A-1;Hammer|B-2");
     QTest::newRow("hierarchy") << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE g.Код ВИЕРАРХИИ(2) ORDER BY 1")
                                << true << false << QString() << noCheck << QStringLiteral("Hammer;Nail");
     QTest::newRow("reverse hierarchy")

@@ -365,6 +365,15 @@ void TestMetaQueryParser::roundTripGivesSameSql_data()
                                                    "WHERE x.n IN (SELECT c.Наименование FROM Контрагенты c) AND (SELECT 1) = 1");
     QTest::newRow("union") << QStringLiteral("SELECT a.Код FROM Товары a UNION ALL SELECT b.Код FROM Контрагенты b");
     QTest::newRow("star") << QStringLiteral("SELECT * FROM Товары");
+    QTest::newRow("joins without word or condition")
+        << QStringLiteral("SELECT g.Наименование FROM Товары g LEFT JOIN Контрагенты c FROM Заказы o");
+    QTest::newRow("with")
+        << QStringLiteral("WITH a AS (SELECT g.Код AS id FROM Товары g), b AS (SELECT a.id FROM a) "
+                          "SELECT x.id FROM b x LEFT JOIN a ON a.id = x.id");
+    QTest::newRow("with recursive")
+        << QStringLiteral("WITH RECURSIVE r AS (SELECT g.Код AS id FROM Товары g WHERE g.Код = 1 UNION ALL "
+                          "SELECT c.Код FROM Товары c INNER JOIN r ON c.ИдентификаторРодительскойЗаписи = r.id) "
+                          "SELECT r.id FROM r");
     QTest::newRow("distinct on and hierarchy")
         << QStringLiteral("SELECT DISTINCT ON (g.Поставщик) g.Наименование FROM Товары g "
                           "WHERE g.Код ВИЕРАРХИИ(1) AND M_OPTIONAL(g.Цена > :p) ORDER BY g.Поставщик");
@@ -372,6 +381,30 @@ void TestMetaQueryParser::roundTripGivesSameSql_data()
         << QStringLiteral("SELECT s.Владелец, s.Владелец.Наименование, g.ЧислоСтрок FROM Остатки s "
                           "INNER JOIN Товары g ON s.Товар = g.Код WHERE s.Владелец = :o::СсылкаЗаказы");
 }
+
+namespace {
+
+// Sub-query nodes are named after the place of their first token, and the
+// written text may spell a word the original left out ("Товары AS g"), so
+// the names are compared by order of appearance.
+QString withNumberedNodes(QString sql)
+{
+    static const QRegularExpression node(QStringLiteral("\\bq(?:with|CF)?\\d+"));
+    QHash<QString, QString> names;
+    QString result;
+    int last = 0;
+    auto it = node.globalMatch(sql);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!names.contains(m.captured()))
+            names.insert(m.captured(), QStringLiteral("node") + QString::number(names.size()));
+        result += sql.mid(last, m.capturedStart() - last) + names.value(m.captured());
+        last = m.capturedEnd();
+    }
+    return result + sql.mid(last);
+}
+
+} // namespace
 
 void TestMetaQueryParser::roundTripGivesSameSql()
 {
@@ -383,7 +416,7 @@ void TestMetaQueryParser::roundTripGivesSameSql()
     QVERIFY2(second, qPrintable(written));
     QVERIFY(!core.generateSql(first, false, false).failed());
     QVERIFY(!core.generateSql(second, false, false).failed());
-    QCOMPARE(second->sqlText, first->sqlText);
+    QCOMPARE(withNumberedNodes(second->sqlText), withNumberedNodes(first->sqlText));
     // Writing the second model gives the text it was read from.
     QueryInfoPtr third = parsed(written);
     QCOMPARE(third->toMetaQueryText(), written);

@@ -595,6 +595,37 @@ VALUES
 RETURNING  id,(SELECT  joinpartner_id2.name FROM (VALUES (1)) AS mqrow  
 LEFT JOIN s_content.partners AS joinpartner_id2
 ON joinpartner_id2.id=orders.partner_id ))sql");
+    QTest::newRow("placeholdersInLiterals") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g LEFT JOIN (SELECT c.Код AS id FROM Контрагенты c WHERE c.Наименование LIKE '%4') x ON x.id = g.Поставщик AND g.Наименование = '%1''' WHERE POSITION('%2', g.Наименование) > 0 AND M_MATCH(g.Наименование, '%1') AND g.Код ВИЕРАРХИИ('%4'))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0    
+LEFT JOIN 
+(SELECT 
+ partners0.id AS field_0,
+ partners0.id AS field_0_view,
+0 AS field_0_type
+FROM
+s_content.partners AS partners0   
+WHERE
+ partners0.name LIKE '%4')q10
+ON  q10.field_0 = goods0.supplier_id AND goods0.name = '%1'''
+    
+WHERE
+POSITION( '%2' in  goods0.name) > 0 AND goods0.name ~ '%1' AND goods0.id IN(WITH RECURSIVE recursive_table (id) AS (
+SELECT T1.id FROM s_content.goods T1 WHERE T1.id = '%4' 
+ UNION SELECT T2.id FROM s_content.goods T2 INNER JOIN recursive_table ON (recursive_table.id = T2.parent_id))
+select id from recursive_table))sql");
+    QTest::newRow("joinWithoutWordOrCondition") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g LEFT JOIN Контрагенты c FROM Заказы o)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0 
+LEFT JOIN s_content.partners AS partners1
+ON TRUE
+ 
+CROSS JOIN s_content.orders AS orders2
+ )sql");
 }
 
 void TestMetaQuerySql::translations()
