@@ -24,6 +24,7 @@ private slots:
     void cleanupTestCase();
 
     void subscriptionsAndTypesAreReadAsStored();
+    void menuEntryOfAnUnknownTableKindHasNoPurpose();
     void secondBuildingReplacesWhatIsStillThere();
     void unitCacheQueriesRunOncePerUnit();
     void emptyAnswersAreMarkedAndNotAskedAgain();
@@ -96,6 +97,25 @@ void DbCacheBuildingTest::subscriptionsAndTypesAreReadAsStored()
     // The alias index and the type map agree.
     for (auto it = helper.typeCachesByAlias.constBegin(); it != helper.typeCachesByAlias.constEnd(); ++it)
         QCOMPARE(helper.typeCaches.value(it.value()).alias, it.key());
+}
+
+void DbCacheBuildingTest::menuEntryOfAnUnknownTableKindHasNoPurpose()
+{
+    QVERIFY(sql("INSERT INTO s_content_meta.t_table_type (id, name_short, alias, name_full) VALUES "
+                "(9, 'other', 'Другое', 'Другое')"));
+    QVERIFY(sql("INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, "
+                "name_entity) VALUES (1901, 2, 9, 'Прочее', 'other_table', 'Прочее', 'other_table')"));
+    QVERIFY(sql("INSERT INTO s_content_meta.t_subsystem_structure (module_id, subsystem_id, table_id, caption, "
+                "menu_caption, view_order) VALUES (2, 4002, 1901, 'Прочее', 'Прочее', 9)"));
+    ObjectHelper helper(QStringLiteral("s_content_meta"));
+    const QList<ObjectHelper::SubsystemChildObjectInfo> entries = helper.getSubsystemChilds(4002);
+    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries.last().objectInfo.objectPurpose, QString());
+    QCOMPARE(entries.last().objectInfo.objectId, DBSerial(1901));
+    // The cache building skips a table of that kind.
+    helper.prepareCache();
+    QVERIFY(!helper.objectCaches.contains(QStringLiteral("..1901..0")));
+    QCOMPARE(helper.objectCaches.keys().filter(QStringLiteral(".1901.")).size(), 0);
 }
 
 void DbCacheBuildingTest::secondBuildingReplacesWhatIsStillThere()

@@ -389,6 +389,9 @@ void DbObjectHelperTest::typeLookupsAnswerFromTheTypeCache()
     QVERIFY(objectHelper->getTypeByTableAlias(QStringLiteral("ОстаткиТоваров")).editType.isEmpty());
     QVERIFY(objectHelper->getTypeByTableAlias(QStringLiteral("НетТакой")).editType.isEmpty());
     QCOMPARE(objectHelper->getTypes().value(QStringLiteral("СсылкаНаСклады")), QStringLiteral("Ссылка на склад"));
+    // A type without a table names the dictionary with id 0: the unit's caption.
+    QCOMPARE(objectHelper->getTypeTableAliasByAlias(objectHelper->getTypeAlias(10)), QStringLiteral("Справочник"));
+    QCOMPARE(objectHelper->getTypeTableAliasByAlias(QStringLiteral("НетТакого")), QString());
 }
 
 void DbObjectHelperTest::lookupsThatFindNothingAnswerEmpty()
@@ -537,11 +540,14 @@ void DbObjectHelperTest::scriptReadsObjectsThroughTheModule()
         "          helper.fillObjectAlias(1003), helper.getTypeEditTypeById('1103'),"
         "          helper.getTableObjectInfo({op: 'part_item', oid: 1}, stores).oid,"
         "          helper.getObjectImage({op: 'dict_table', oid: 1003}),"
-        "          helper.getObjectByAlias('НетТакого').op === '', helper.getCurrentMetaSchema()].join('|');"
+        "          helper.getObjectByAlias('НетТакого').op === '', helper.getCurrentMetaSchema(),"
+        "          helper.getParentObjectInfo({objectPurpose: 'dict_table', op: 'procedure'}).op,"
+        "          helper.fillObjectTypeAlias('dict_table') === '', helper.getTableObjectInfo(register, stores).oid"
+        "         ].join('|');"
         "}");
     const QString result = scriptHelper->executeScript(QStringLiteral("run"), script, QVariantMap()).toString();
     QCOMPARE(result, QStringLiteral("dict_table|1004|Склады|Склады|Справочник|1004|1008|4|2021|dict_table.1003|1|"
-                                    "Номенклатура|link|1004|tree/dict_tree|true|s_content_meta"));
+                                    "Номенклатура|link|1004|tree/dict_tree|true|s_content_meta|dict_tables|true|1008"));
 }
 
 void DbObjectHelperTest::scriptReachesOptionsFeaturesAndDescriptions()
