@@ -298,7 +298,9 @@ ErrorCode QueryInfoWrapper::addLinkCondition(QString sourceAlias, QString joinTy
     if (found < 0)
         return ErrorCode(1);
     QuerySourceItem &source = query->sources[found];
-    source.joinType = kind;
+    // The query model keeps the join word in its SQL form, as the parser
+    // stores it: the token kind without its "_KW" ending.
+    source.joinType = kind.left(kind.size() - 3);
     QReadLocker locker(&engineLock());
     TokenList tokens = engine->tokenize(joinCondition.trimmed());
     QueryExpression condition;

@@ -570,8 +570,21 @@ void Translator::initFromVariant(QVariant initData)
     if (coreData.isEmpty())
         return;
     const QVariantMap dbTables = coreData.value(QStringLiteral("dbTables")).toMap();
-    for (auto it = dbTables.cbegin(); it != dbTables.cend(); ++it)
-        engine->addTableFromMap(it.key(), it.value().toMap());
+    for (auto it = dbTables.cbegin(); it != dbTables.cend(); ++it) {
+        const QVariantMap record = it.value().toMap();
+        engine->addTableFromMap(it.key(), record);
+        // The id and uuid column names are read back too: the SQL of a link
+        // join names the linked table's id column by them, so a table whose
+        // id column is not "id" would otherwise be joined on a wrong column.
+        if (DBTableInner *table = engine->findTable(it.key())) {
+            const QString idField = record.value(QStringLiteral("idField")).toString();
+            const QString uuidField = record.value(QStringLiteral("uuidField")).toString();
+            if (!idField.isEmpty())
+                table->idField = idField;
+            if (!uuidField.isEmpty())
+                table->uuidField = uuidField;
+        }
+    }
     const QVariantMap aliases = coreData.value(QStringLiteral("aliasesTables")).toMap();
     for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
         bool ok = false;

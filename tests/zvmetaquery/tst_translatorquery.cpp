@@ -1,0 +1,376 @@
+// Query objects: reading parsed queries, editing them clause by clause,
+// building them from texts, and the "objectTranslator" script module.
+
+#include "metaqueryfixture.h"
+
+#include "log.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "translator.h"
+#include "translatorcore.h"
+#include "translatorproxy.h"
+
+#include <QScriptEngine>
+#include <QtTest>
+
+namespace {
+
+// Catches the error messages shown through the system utilities.
+class MessageCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList texts;
+public slots:
+    void show(QString text, QString informativeText, QString, QString, int, int messageType)
+    {
+        texts.append(text + QLatin1Char('|') + informativeText + QLatin1Char('|') + QString::number(messageType));
+    }
+};
+
+QStringList texts(const QList<QList<QueryInfoWrapper::ElementExpression>> &lists)
+{
+    QStringList result;
+    for (const auto &list : lists) {
+        QStringList parts;
+        for (const QueryInfoWrapper::ElementExpression &e : list)
+            parts.append(e.type + QLatin1Char(':') + e.value);
+        result.append(parts.join(QLatin1Char(' ')));
+    }
+    return result;
+}
+
+} // namespace
+
+class TranslatorQueryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void wrapperWithoutQueryAnswersEmpty();
+    void sourcesAndSelectExpressionsAreRead();
+    void fromExpressionsGiveTablesSubQueriesAndJoinConditions();
+    void whereParenthesisErrorIsShownOnce();
+
+    void addWhereJoinsConditionsWithAnd();
+    void addLinkConditionAcceptsOnlyJoinKindsOfLaterSources();
+    void removalsByPositionAndByName();
+    void mapAdditionsReportTheirMessages();
+    void setTextMetaQueryReplacesTheQuery();
+    void newQueriesAreBuiltFromTexts();
+
+    void scriptsTranslateThroughTheModule();
+
+private:
+    QueryPointer parsed(const QString &text, bool generate = true);
+
+    SystemUtils m_utils;
+    MessageCatcher m_messages;
+};
+
+void TranslatorQueryTest::initTestCase()
+{
+    logLevel = Log::Default;
+    if (!scriptHelper)
+        createScriptHelper();
+    connect(&m_utils, &SystemUtils::showErrorMessageInGui, &m_messages, &MessageCatcher::show);
+    createTranslator(false);
+}
+
+void TranslatorQueryTest::init()
+{
+    mqfixture::fill(*Translator::core());
+    Translator::core()->setFullAccess(true);
+    m_messages.texts.clear();
+}
+
+QueryPointer TranslatorQueryTest::parsed(const QString &text, bool generate)
+{
+    Translator::ResultTranslate r = objectTranslator->translateToObject(text);
+    if (!r.query) {
+        qWarning() << "parse" << r.errorCode << r.errorText << r.errorPosition;
+        return QueryPointer();
+    }
+    if (generate)
+        objectTranslator->translate(r.query, QVariantMap());
+    return r.query;
+}
+
+void TranslatorQueryTest::wrapperWithoutQueryAnswersEmpty()
+{
+    QueryInfoWrapper w;
+    QVERIFY(w.getTextMetaQuery().isEmpty());
+    QVERIFY(w.getSources().isEmpty() && w.getSelectAliases().isEmpty() && w.getElementsSelect().isEmpty());
+    QVERIFY(w.getElementsOrder().isEmpty() && w.getSelectExpressions().isEmpty() && w.getFromExpressions().isEmpty());
+    QVERIFY(w.getWhereExpression().isEmpty());
+    QVERIFY(w.getObjectInfoForField(QStringLiteral("x")).isEmpty());
+    QVERIFY(w.getAliasFieldQuery(QStringLiteral("x")).isEmpty());
+    QVERIFY(w.getSubQueryOnName(QStringLiteral("x")).isEmpty());
+    // An empty field text is "nothing to do" even without a query; the
+    // other additions need a query.
+    QCOMPARE(w.addField(QString()).code, 0);
+    QCOMPARE(w.addField(QStringLiteral("a.b")).code, 1);
+    QCOMPARE(w.addWhere(QString()).code, 1);
+    QCOMPARE(w.addSource(QString()).code, 1);
+    QCOMPARE(w.delField(0).code, 1);
+    QCOMPARE(w.delSource(QStringLiteral("a")).code, 1);
+    QCOMPARE(w.addSelectExpression({{QStringLiteral("text"), QStringLiteral("a.b")}}),
+             QStringLiteral("Отсутствует указатель queryInfoPointer"));
+    w.clearSelect();
+    w.setTextMetaQuery(QStringLiteral("SELECT c.ИНН FROM Контрагенты c"));
+    QVERIFY(!w.queryInfo());
+    QVERIFY(m_messages.texts.isEmpty());
+}
+
+void TranslatorQueryTest::sourcesAndSelectExpressionsAreRead()
+{
+    QueryPointer q = parsed(QStringLiteral("SELECT t.Наименование, t.Цена * 2 AS double, UPPER(t.Наименование) AS up, "
+                                           "СтрокиЗаказа.Количество FROM Товары t LEFT JOIN СтрокиЗаказа ON "
+                                           "СтрокиЗаказа.Товар = t.Код ORDER BY t.Цена"));
+    QVERIFY(q);
+    const QList<QueryInfoWrapper::QuerySource> sources = q->getSources();
+    QCOMPARE(sources.size(), 2);
+    QCOMPARE(sources.at(0).type, QStringLiteral("table"));
+    QCOMPARE(sources.at(0).name, QStringLiteral("t"));
+    QCOMPARE(q->getSelectAliases(), (QList<QString>{QStringLiteral("Наименование"), QStringLiteral("double"),
+                                                    QStringLiteral("up"), QStringLiteral("Количество")}));
+
+    const QVariantList expressions = q->getSelectExpressions();
+    QCOMPARE(expressions.size(), 4);
+    const QVariantMap single = expressions.at(0).toMap();
+    QCOMPARE(single.value(QStringLiteral("type")).toString(), QStringLiteral("field"));
+    QCOMPARE(single.value(QStringLiteral("fromExpressionAlias")).toString(), QStringLiteral("t"));
+    QCOMPARE(single.value(QStringLiteral("text")).toString().simplified(), QStringLiteral("t.Наименование"));
+    for (int i : {1, 2}) {
+        QCOMPARE(expressions.at(i).toMap().value(QStringLiteral("type")).toString(), QStringLiteral("other"));
+        QVERIFY(expressions.at(i).toMap().value(QStringLiteral("fromExpressionAlias")).toString().isEmpty());
+    }
+    // A table without alias is known by its name.
+    QCOMPARE(expressions.at(3).toMap().value(QStringLiteral("fromExpressionAlias")).toString(),
+             QStringLiteral("СтрокиЗаказа"));
+
+    const QStringList select = texts(q->getElementsSelect());
+    QCOMPARE(select.size(), 4);
+    QVERIFY2(select.at(1).contains(QStringLiteral("DIGITAL:2")) || select.at(1).contains(QStringLiteral(":2")),
+             qPrintable(select.at(1)));
+    QCOMPARE(texts(q->getElementsOrder()).size(), 1);
+
+    const QString fieldName = q->getElementsSelect().first().first().value;
+    QCOMPARE(q->getAliasFieldQuery(fieldName), QStringLiteral("Наименование"));
+    QCOMPARE(q->getStringUnitsField(fieldName), QStringLiteral("t.Наименование"));
+    QVERIFY(q->getAliasFieldQuery(QStringLiteral("нет")).isEmpty());
+}
+
+void TranslatorQueryTest::fromExpressionsGiveTablesSubQueriesAndJoinConditions()
+{
+    QueryPointer q = parsed(QStringLiteral("SELECT s.n, c.ИНН FROM (SELECT k.Наименование AS n, k.Код AS id FROM "
+                                           "Контрагенты k) s LEFT JOIN Контрагенты c ON c.Код = s.id"));
+    QVERIFY(q);
+    const QVariantList from = q->getFromExpressions();
+    QCOMPARE(from.size(), 2);
+    const QString sub = from.at(0).toMap().value(QStringLiteral("text")).toString();
+    QVERIFY2(sub.startsWith(QStringLiteral("\n(")) && sub.endsWith(QLatin1Char(')')), qPrintable(sub));
+    QVERIFY(sub.contains(QStringLiteral("Контрагенты")));
+    QCOMPARE(from.at(0).toMap().value(QStringLiteral("alias")).toString(), QStringLiteral("s"));
+    const QString join = from.at(1).toMap().value(QStringLiteral("text")).toString();
+    QVERIFY2(join.contains(QStringLiteral("c.Код")) && join.contains(QStringLiteral("s.id")), qPrintable(join));
+    QVERIFY(!join.contains(QStringLiteral("JOIN")));
+    QCOMPARE(from.at(1).toMap().value(QStringLiteral("alias")).toString(), QStringLiteral("c"));
+    const QString subName = q->queryInfo()->sources.first().sqlName;
+    QVERIFY(q->getSubQueryOnName(subName).contains(QStringLiteral("Контрагенты")));
+    QVERIFY(q->getSubQueryOnName(QStringLiteral("нет")).isEmpty());
+
+    QueryPointer plain = parsed(QStringLiteral("SELECT Товары.Цена FROM Товары"));
+    QCOMPARE(plain->getFromExpressions().first().toMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Товары"));
+    QVERIFY(plain->getSources().first().name.isEmpty() || plain->getSources().first().name == QStringLiteral("Товары"));
+}
+
+void TranslatorQueryTest::whereParenthesisErrorIsShownOnce()
+{
+    QueryPointer q = parsed(QStringLiteral("SELECT c.ИНН FROM Контрагенты c WHERE (c.Рейтинг > 1 OR c.Рейтинг < 0) AND c.ИНН = '1'"));
+    QVERIFY(q->getWhereExpression().isEmpty());
+    QVERIFY(m_messages.texts.isEmpty());
+    q->queryInfo()->where.addElement("text", QStringLiteral(")"));
+    QVERIFY(q->getWhereExpression().isEmpty());
+    QCOMPARE(m_messages.texts,
+             QStringList{QStringLiteral("Ошибка|Ошибка транслятора: ошибка перевода элементов в RPN|3")});
+}
+
+void TranslatorQueryTest::addWhereJoinsConditionsWithAnd()
+{
+    QueryPointer q = parsed(QStringLiteral("SELECT c.ИНН FROM Контрагенты c"), false);
+    QCOMPARE(q->addWhere(QStringLiteral("c.Рейтинг > 1 OR c.Рейтинг < 0")).code, 0);
+    const int first = q->queryInfo()->where.elements.size();
+    QCOMPARE(q->addWhere(QStringLiteral("c.ИНН = '7'")).code, 0);
+    const auto &elements = q->queryInfo()->where.elements;
+    QCOMPARE(elements.at(first).kind, QByteArray("oper"));
+    QCOMPARE(elements.at(first).text, QStringLiteral("AND"));
+    const Translator::ResultTranslate r = objectTranslator->translate(q, QVariantMap());
+    QVERIFY2(r.success, qPrintable(r.errorText));
+    QVERIFY2(r.textSQL.contains(QStringLiteral("AND")) && r.textSQL.contains(QStringLiteral("'7'")), qPrintable(r.textSQL));
+
+    q->clearWhere();
+    QVERIFY(q->queryInfo()->where.isEmpty());
+    QCOMPARE(q->addWhere(QStringLiteral("c.ИНН = '8'")).code, 0);
+    QVERIFY(q->queryInfo()->where.elements.first().text != QStringLiteral("AND"));
+    QVERIFY(q->addWhere(QStringLiteral("c.ИНН = = (")).code > 0);
+}
+
+void TranslatorQueryTest::addLinkConditionAcceptsOnlyJoinKindsOfLaterSources()
+{
+    QueryPointer q = parsed(QStringLiteral("SELECT т.Наименование FROM Товары т CROSS JOIN Контрагенты к"), false);
+    QCOMPARE(q->addLinkCondition(QStringLiteral("т"), QStringLiteral("LEFT_KW"), QStringLiteral("к.Код = т.Поставщик")).code, 1);
+    QCOMPARE(q->addLinkCondition(QStringLiteral("к"), QStringLiteral("LEFT"), QStringLiteral("к.Код = т.Поставщик")).code, 1);
+    QCOMPARE(q->addLinkCondition(QStringLiteral("нет"), QStringLiteral("LEFT_KW"), QStringLiteral("к.Код = 1")).code, 1);
+    QCOMPARE(q->addLinkCondition(QStringLiteral("к"), QStringLiteral("LEFT_KW"), QString()).code, 1);
+    QCOMPARE(q->queryInfo()->sources.at(1).joinType, QByteArray("CROSS"));
+
+    QCOMPARE(q->addLinkCondition(QStringLiteral("к"), QStringLiteral("left_kw"), QStringLiteral("к.Код = т.Поставщик")).code, 0);
+    QCOMPARE(q->queryInfo()->sources.at(1).joinType, QByteArray("LEFT"));
+    const Translator::ResultTranslate r = objectTranslator->translate(q, QVariantMap());
+    QVERIFY2(r.success, qPrintable(r.errorText));
+    QVERIFY2(r.textSQL.contains(QStringLiteral("LEFT JOIN s_content.partners")), qPrintable(r.textSQL));
+    QVERIFY2(!r.textSQL.contains(QStringLiteral("_KW")), qPrintable(r.textSQL));
+}
+
+void TranslatorQueryTest::removalsByPositionAndByName()
+{
+    QueryPointer q = parsed(QStringLiteral("SELECT т.Наименование, к.ИНН, т.Цена, к.Рейтинг FROM Товары т "
+                                           "LEFT JOIN Контрагенты к ON к.Код = т.Поставщик WHERE к.Рейтинг > 2 "
+                                           "ORDER BY к.ИНН, т.Цена"));
+    QVERIFY(q);
+    QCOMPARE(q->delField(-1).code, 0);
+    QCOMPARE(q->delField(4).code, 0);
+    QCOMPARE(q->getSelectAliases().size(), 4);
+
+    // Removing a source takes the expressions that use its fields with it.
+    QCOMPARE(q->delSource(QStringLiteral("к")).code, 0);
+    QCOMPARE(q->getSelectAliases(), (QList<QString>{QStringLiteral("Наименование"), QStringLiteral("Цена")}));
+    QCOMPARE(q->getElementsOrder().size(), 1);
+    QVERIFY(q->queryInfo()->where.isEmpty());
+    QCOMPARE(q->getSources().size(), 1);
+    QCOMPARE(q->delSource(QStringLiteral("нет")).code, 0);
+
+    QCOMPARE(q->delField(QStringLiteral("Цена")).code, 0);
+    QCOMPARE(q->getSelectAliases(), QList<QString>{QStringLiteral("Наименование")});
+    QCOMPARE(q->delField(QString()).code, 0);
+
+    // By position only the entry goes.
+    QueryPointer p = parsed(QStringLiteral("SELECT т.Наименование FROM Товары т CROSS JOIN Контрагенты к"));
+    QCOMPARE(p->delSource(1).code, 0);
+    QCOMPARE(p->delSource(5).code, 0);
+    QCOMPARE(p->getSources().size(), 1);
+    QCOMPARE(p->getSelectAliases().size(), 1);
+
+    p->clearSelect();
+    p->clearOrder();
+    p->clearGroup();
+    QVERIFY(p->getSelectAliases().isEmpty());
+}
+
+void TranslatorQueryTest::mapAdditionsReportTheirMessages()
+{
+    QueryPointer q = parsed(QStringLiteral("SELECT c.ИНН FROM Контрагенты c"), false);
+    const QVariantList list{QVariantMap{{QStringLiteral("text"), QStringLiteral("c.Наименование")},
+                                        {QStringLiteral("alias"), QStringLiteral("имя")}},
+                            QVariantMap{{QStringLiteral("text"), QString()}},
+                            QVariantMap{{QStringLiteral("text"), QStringLiteral("c.Рейтинг")}}};
+    QCOMPARE(q->addSelectExpressions(list), QStringLiteral("Выражение секции SELECT пусто"));
+    QCOMPARE(q->getSelectAliases().size(), 2);
+    QCOMPARE(q->getSelectAliases().last(), QStringLiteral("имя"));
+    QVERIFY(q->addSelectExpression({{QStringLiteral("text"), QStringLiteral("c.ИНН = = ,")}})
+                .startsWith(QStringLiteral("Ошибка добавления выражения секции SELECT. Код ошибки: ")));
+    QCOMPARE(q->addFromExpression(QVariantMap()), QStringLiteral("Выражение секции FROM пусто"));
+    QCOMPARE(q->addWhereExpressionElement(QString()), QStringLiteral("Выражение секции WHERE пусто"));
+    QVERIFY(q->addWhereExpressionElement(QStringLiteral("c.Рейтинг > 3")).isNull());
+    QVERIFY(q->addWhereExpressionElement(QStringLiteral("(((")).startsWith(
+        QStringLiteral("Ошибка добавления выражения секции WHERE. Код ошибки: ")));
+    q->removeSelectExpressions();
+    QVERIFY(q->getSelectAliases().isEmpty());
+    QVERIFY(q->addSelectExpressions(QVariantList()).isNull());
+}
+
+void TranslatorQueryTest::setTextMetaQueryReplacesTheQuery()
+{
+    QueryPointer shared = parsed(QStringLiteral("UPDATE Товары SET Цена = 1 WHERE Товары.Наименование = 'x'"), false);
+    QueryInfoWrapper other(*shared);
+    QCOMPARE(other.queryInfo(), shared->queryInfo());
+
+    shared->setTextMetaQuery(QStringLiteral("SELECT c.ИНН AS inn FROM Контрагенты c"));
+    QCOMPARE(shared->getSelectAliases(), QList<QString>{QStringLiteral("inn")});
+    QVERIFY(other.queryInfo() != shared->queryInfo());
+
+    // Text that does not parse leaves an empty query of the previous kind.
+    other.setTextMetaQuery(QStringLiteral("SELECT FROM WHERE ((("));
+    QVERIFY(other.queryInfo());
+    QCOMPARE(other.queryInfo()->queryType, QByteArray("UPDATE_KW"));
+    QVERIFY(other.queryInfo()->sources.isEmpty());
+    QCOMPARE(other.getTextMetaQuery(), QueryInfoWrapper(QStringLiteral("UPDATE_KW")).getTextMetaQuery());
+}
+
+void TranslatorQueryTest::newQueriesAreBuiltFromTexts()
+{
+    QueryPointer q = objectTranslator->getNewQuery(
+        QStringList{QStringLiteral("т.Наименование"), QStringLiteral("т.Цена AS price")}, QStringLiteral("Товары т"),
+        QStringLiteral("т.Цена > 5"));
+    q->queryInfo()->queryType = "SELECT_KW";
+    const Translator::ResultTranslate r = objectTranslator->translate(q, QVariantMap());
+    QVERIFY2(r.success, qPrintable(r.errorText));
+    QCOMPARE(r.textSQL, objectTranslator->translate(
+                            QStringLiteral("SELECT т.Наименование, т.Цена AS price FROM Товары т WHERE т.Цена > 5"))
+                            .textSQL);
+
+    QueryPointer empty = objectTranslator->getNewQuery();
+    QVERIFY(empty->queryInfo());
+    QVERIFY(empty->getSelectAliases().isEmpty() && empty->getSources().isEmpty());
+    QVERIFY(empty->queryInfo()->where.isEmpty());
+
+    // A text that does not parse does not stop the building.
+    QueryPointer partial = objectTranslator->getNewQuery(QStringList{QStringLiteral("= = ("), QStringLiteral("т.Цена")},
+                                                         QStringLiteral("Товары т"));
+    QVERIFY(partial);
+    QCOMPARE(partial->getSources().size(), 1);
+}
+
+void TranslatorQueryTest::scriptsTranslateThroughTheModule()
+{
+    QScriptEngine *engine = scriptHelper->createScriptEngine();
+    QVERIFY(engine);
+    const QString prelude = QStringLiteral("var t = scriptHelper.getModule('objectTranslator');\n");
+    auto run = [&](const QString &body) {
+        const QScriptValue v = engine->evaluate(prelude + body);
+        if (engine->hasUncaughtException())
+            qWarning() << engine->uncaughtException().toString();
+        return v;
+    };
+    QCOMPARE(run(QStringLiteral("var q = t.translateToQuery('SELECT c.ИНН AS inn FROM Контрагенты c'); "
+                                "q.getSelectAliases().join(',');"))
+                 .toString(),
+             QStringLiteral("inn"));
+    QCOMPARE(run(QStringLiteral("t.translateToQuery('') === undefined")).toBool(), false);
+    QVERIFY(run(QStringLiteral("t.translateToQuery('').getTextMetaQuery()")).toString().startsWith(QStringLiteral("SELECT")));
+    QVERIFY(!run(QStringLiteral("t.translateToQuery('SELECT FROM (((')")).isValid()
+            || run(QStringLiteral("t.translateToQuery('SELECT FROM (((')")).isUndefined());
+    // Two calls give separate query objects.
+    QCOMPARE(run(QStringLiteral("var a = t.translateToQuery('SELECT c.ИНН FROM Контрагенты c');"
+                                "var b = t.translateToQuery('SELECT c.ИНН FROM Контрагенты c');"
+                                "a.addField('c.Рейтинг AS r'); a.getSelectAliases().length + '/' + b.getSelectAliases().length"))
+                 .toString(),
+             QStringLiteral("2/1"));
+    // A number is parsed as its text.
+    QVERIFY(!run(QStringLiteral("t.translateToQuery(42)")).isQObject());
+
+    // A later local load registers a new module object.
+    QObject *before = scriptHelper->getModuleObject(QStringLiteral("objectTranslator"));
+    objectTranslator->addModulesToScriptHelper();
+    QObject *after = scriptHelper->getModuleObject(QStringLiteral("objectTranslator"));
+    QVERIFY(after && after != before);
+    scriptHelper->deleteScriptEngine(engine);
+}
+
+QTEST_GUILESS_MAIN(TranslatorQueryTest)
+#include "tst_translatorquery.moc"
