@@ -413,6 +413,22 @@ QString QueryInfo::addFieldItem(const QStringList &parts)
 
 // ---- meta-query text writer -----------------------------------------------
 
+namespace {
+
+// An alias that was written as a quoted name (it holds blanks or other signs,
+// or is a keyword) is written quoted again, so that it reads back as a name.
+QString nameText(const QString &name)
+{
+    bool plain = !name.isEmpty() && !name.at(0).isDigit()
+                 && !keywordTable().contains(upperCopy(name));
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            plain = false;
+    return plain ? name : QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+} // namespace
+
 QString QueryInfo::toMetaQueryText()
 {
     // A non-owning handle: the writer must not take over the caller's node.
@@ -456,7 +472,7 @@ QString QueryInfo::selectToText(const QueryInfoPtr &node)
     for (const QueryExpression &e : node->selectList) {
         QString item = expressionToText(e, node);
         if (!e.alias.isEmpty())
-            item += QStringLiteral(" AS ") + e.alias;
+            item += QStringLiteral(" AS ") + nameText(e.alias);
         items.append(item);
     }
     QString text = joinStrings(items, QStringLiteral(",\n")) + QLatin1Char('\n');
@@ -554,7 +570,9 @@ QString QueryInfo::writeExpression(const QueryExpression &expression, const Quer
     QString text;
     for (int i = 0; i < elements.size(); ++i) {
         const QueryExpression::ElementExpression &e = elements.at(i);
-        if (e.kind == "text" || e.kind == "oper" || e.kind == "value" || e.kind == "id") {
+        if (e.kind == "id") {
+            text += QLatin1Char(' ') + nameText(e.text);
+        } else if (e.kind == "text" || e.kind == "oper" || e.kind == "value") {
             text += QLatin1Char(' ') + e.text;
         } else if (e.kind == "field") {
             if (const QueryFieldItem *item = node->findNamedItem(e.text))

@@ -365,6 +365,8 @@ void TestMetaQueryParser::roundTripGivesSameSql_data()
                                                    "WHERE x.n IN (SELECT c.Наименование FROM Контрагенты c) AND (SELECT 1) = 1");
     QTest::newRow("union") << QStringLiteral("SELECT a.Код FROM Товары a UNION ALL SELECT b.Код FROM Контрагенты b");
     QTest::newRow("star") << QStringLiteral("SELECT * FROM Товары");
+    QTest::newRow("quoted aliases")
+        << QStringLiteral("SELECT g.Код AS \"my id\", g.Цена AS \"FROM\" FROM Товары g ORDER BY \"my id\" ASC, \"FROM\" DESC");
     QTest::newRow("joins without word or condition")
         << QStringLiteral("SELECT g.Наименование FROM Товары g LEFT JOIN Контрагенты c FROM Заказы o");
     QTest::newRow("with")
