@@ -1,0 +1,549 @@
+// The query executor: a meta query from text to rows.
+#include "queryexecutor.h"
+
+#include "log.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+#include "translator.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+
+QueryExecutor::QueryExecutor *queryExecutor = nullptr;
+
+void createQueryExecutor()
+{
+    queryExecutor = new QueryExecutor::QueryExecutorProxy();
+}
+
+namespace QueryExecutor {
+
+namespace {
+
+// Bind-value kinds the executor acts on besides plain values.
+constexpr int bindKindOption = 2;
+constexpr int bindKindList = 3;
+
+const QString parseErrorText = QStringLiteral("Ошибка разбора запроса");
+const QString execErrorText = QStringLiteral("Ошибка выполнения запроса");
+const QString noTranslatorText = QStringLiteral("Отсутствует транслятор метазапросов");
+
+// The text of a replace value when it is a number, in the C locale; empty
+// when it is anything else (only numbers may be pasted into query text).
+QString numberText(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!qIsFinite(number))
+            return QString();
+        return QString::number(number, 'g', 17);
+    }
+    case QMetaType::QString: {
+        static const QRegularExpression numberPattern(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+        const QString text = value.toString().trimmed();
+        return numberPattern.match(text).hasMatch() ? text : QString();
+    }
+    default:
+        return QString();
+    }
+}
+
+QVariantList rowsOfResult(const QueryResult &result)
+{
+    QVariantList rows;
+    if (!result.result)
+        return rows;
+    const QStringList names = result.getFieldNames();
+    for (const QVariant &record : result.records) {
+        QVariantMap row;
+        for (const QString &name : names)
+            row.insert(name, result.getRecordValue(name, record));
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("QueryExecutor"));
+    qRegisterMetaType<QueryParams>("QueryParams");
+    qRegisterMetaType<QueryResult>("QueryResult");
+    qRegisterMetaType<QueryParams>("QueryExecutor::QueryParams");
+    qRegisterMetaType<QueryResult>("QueryExecutor::QueryResult");
+    qRegisterMetaType<QueryBindValueList>("QueryBindValueList");
+    if (dbUtils) {
+        connect(dbUtils,
+                SIGNAL(execQuerySignal(QVariant &, QString, bool, QueryBindValueList, QueryBindValueList, bool, bool,
+                                       QString, bool)),
+                this,
+                SLOT(execQuery(QVariant &, QString, bool, QueryBindValueList, QueryBindValueList, bool, bool, QString,
+                               bool)));
+    } else {
+        ZV_LOG(Log::ErrorMessages) << "QueryExecutor::No database access object to answer its queries";
+    }
+}
+
+QueryExecutor::~QueryExecutor()
+{
+    preparedQueries.clear();
+}
+
+QString QueryExecutor::replacePlaceholder(const QString &text, const QChar &marker, const QString &name,
+                                          const QString &replacement)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(QString(marker) + name) + QStringLiteral("(?!\\w)"),
+                                     QRegularExpression::UseUnicodePropertiesOption);
+    QString result = text;
+    // A replacement may itself contain the marker text; QString::replace with
+    // a pattern does not rescan what it inserted.
+    result.replace(pattern, QString(replacement).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    return result;
+}
+
+QString QueryExecutor::insertQueryResultsToString(QString queryStr)
+{
+    return queryStr.replace(QStringLiteral("M_EXEC("), QStringLiteral("("));
+}
+
+QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
+                                     QueryBindValueList constBindValues, QueryBindValueList replaceValues,
+                                     bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName)
+{
+    QueryResult queryResult;
+    ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
+
+    QString metaQuery = queryStr;
+    if (objectHelper)
+        metaQuery = objectHelper->insertOptionValuesToString(metaQuery);
+    metaQuery = insertQueryResultsToString(metaQuery);
+    if (metaQuery != queryStr)
+        ZV_LOG(Log::MetaQueries) << "QueryExecutor::Prepared query:" << metaQuery;
+
+    bool translated = true;
+    QString translateError;
+    // Replace values are pasted into the text, so only numbers are taken;
+    // anything else fails the query as a parse error.
+    for (const QueryBindValue &replaceValue : qAsConst(replaceValues)) {
+        const QString text = numberText(replaceValue.value());
+        if (text.isEmpty()) {
+            translated = false;
+            translateError = QStringLiteral("Значение замены #%1 не является числом").arg(replaceValue.name());
+            break;
+        }
+        metaQuery = replacePlaceholder(metaQuery, QLatin1Char('#'), replaceValue.name(), text);
+    }
+
+    QVariantMap translateParams;
+    translateParams.insert(QStringLiteral("privilegMode"), isPrivilegeMode);
+    translateParams.insert(QStringLiteral("simpleSQL"), simpleSQL);
+
+    QString sql;
+    QMap<QString, QString> fieldAliases;
+    if (translated) {
+        if (objectTranslator) {
+            const Translator::ResultTranslate translation = objectTranslator->translate(metaQuery, translateParams);
+            translated = translation.success;
+            sql = translation.textSQL;
+            fieldAliases = translation.fieldAliases;
+            translateError = translation.errorText;
+        } else {
+            translated = false;
+            translateError = noTranslatorText;
+        }
+    }
+    queryResult.queryStr = sql;
+
+    if (!translated) {
+        ZV_LOG(Log::ErrorMessages) << "QueryExecutor::Parse error" << translateError;
+        queryResult.errorStr = parseErrorText;
+        queryResult.errorDetailStr =
+            QStringLiteral("Метазапрос: %1\nТекст ошибки: %2").arg(metaQuery, translateError);
+        if (isShowErrorMessageOnError && logLevel != 0 && systemUtils)
+            systemUtils->showErrorMessage(queryResult.errorStr, QString(), queryResult.errorDetailStr, QString(), 0,
+                                          3);
+        queryResult.result = false;
+        return queryResult;
+    }
+
+    for (auto it = fieldAliases.constBegin(); it != fieldAliases.constEnd(); ++it) {
+        if (!it.key().isEmpty())
+            queryResult.fieldInfos.insert(it.key(), FieldInfo(it.value(), QVariant(), QString(), QString()));
+    }
+
+    QueryBindValueList bindValues = constBindValues;
+    QStringList givenNames;
+    for (const QueryBindValue &bindValue : qAsConst(constBindValues)) {
+        if (!bindValue.value().isNull())
+            givenNames.append(bindValue.name());
+        if (bindValue.bindType() == bindKindOption) {
+            const QVariant option = objectHelper
+                                        ? objectHelper->getOptionValue(bindValue.value().toString(), QVariant())
+                                        : QVariant();
+            const int type = option.userType();
+            QString literal;
+            if (option.isValid() && !option.isNull() && type != QMetaType::QString && type != QMetaType::QDate &&
+                type != QMetaType::QDateTime) {
+                literal = option.toString();
+            } else {
+                // An option value is data: its quotes are doubled so that it
+                // stays one literal.
+                literal = FieldInfo::quotedLiteral(option.toString());
+            }
+            sql = replacePlaceholder(sql, QLatin1Char(':'), bindValue.name(), literal);
+        } else if (bindValue.bindType() == bindKindList) {
+            const QVariantList elements = bindValue.value().toList();
+            QStringList placeholders;
+            for (int n = 0; n < elements.size(); ++n) {
+                const QString name = QStringLiteral("%1_%2").arg(bindValue.name()).arg(n + 1);
+                bindValues.append(QueryBindValue(name, elements.at(n)));
+                placeholders.append(QStringLiteral(":%1").arg(name));
+            }
+            sql = replacePlaceholder(sql, QLatin1Char(':'), bindValue.name(), placeholders.join(QLatin1Char(',')));
+        }
+    }
+
+    Translator::replaceOptional(sql, givenNames);
+    queryResult.queryStr = sql;
+
+    bool executed = false;
+    if (!dbUtils) {
+        executed = false;
+    } else if (bindValues.isEmpty()) {
+        executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
+    } else {
+        executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+    }
+    queryResult.result = executed;
+    if (!executed) {
+        queryResult.errorStr = execErrorText;
+        queryResult.errorDetailStr =
+            QStringLiteral("Метазапрос: %1\nЗапрос: %2\nСообщение БД: %3\nСообщение драйвера: %4")
+                .arg(metaQuery, sql, query.lastError().databaseText(), query.lastError().driverText());
+    }
+    return queryResult;
+}
+
+QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode,
+                                     QueryBindValueList constBindValues, QueryBindValueList replaceValues,
+                                     bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName)
+{
+    QSqlQuery query(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
+    QueryResult queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
+                                        isShowErrorMessageOnError, simpleSQL, connectionName);
+    queryResult.queryParams = queryParams;
+    if (queryResult.result && queryParams.resultType != 0) {
+        if (queryParams.resultType == 4 || queryParams.resultType == 5) {
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                queryResult.fieldNames.append(record.fieldName(i));
+            if (queryParams.resultType == 4)
+                queryResult.queryParams.fieldNames = queryResult.fieldNames;
+            else
+                queryResult.queryParams.fieldNames = queryResult.fieldInfos.keys();
+        }
+        QHash<QString, int> indexes;
+        while (query.next())
+            queryResult.records.append(
+                serializeQueryRecord(query, queryResult.queryParams, queryResult.fieldInfos, indexes));
+    }
+    if (!queryResult.result && queryParams.showCustomErrorMessage && dbUtils) {
+        queryResult.customErrorKind = dbUtils->showErrorMessage(query, queryParams.aliasFields,
+                                                                queryParams.skipThisErrors,
+                                                                queryResult.lastErrorStrings);
+    }
+    if (!constBindValues.isEmpty() && dbUtils)
+        dbUtils->clearQuery(query, connectionName);
+    return queryResult;
+}
+
+QueryResult QueryExecutor::execQuery(QString queryStr, bool isPrivilegeMode, QueryBindValueList constBindValues,
+                                     QueryBindValueList replaceValues, bool isShowErrorMessageOnError,
+                                     bool simpleSQL, QString connectionName)
+{
+    return execQuery(queryStr, QueryParams(), isPrivilegeMode, constBindValues, replaceValues,
+                     isShowErrorMessageOnError, simpleSQL, connectionName);
+}
+
+void QueryExecutor::execQuery(QVariant &queryResultVariant, QString queryStr, bool isPrivilegeMode,
+                              QueryBindValueList constBindValues, QueryBindValueList replaceValues,
+                              bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
+                              bool needFullResult)
+{
+    const QueryResult queryResult = execQuery(queryStr, QueryParams(4), isPrivilegeMode, constBindValues,
+                                              replaceValues, isShowErrorMessageOnError, simpleSQL, connectionName);
+    const QVariantList rows = rowsOfResult(queryResult);
+    if (needFullResult) {
+        QVariantMap map = queryResult.toMap();
+        map.insert(QStringLiteral("sr"), rows);
+        queryResultVariant = map;
+    } else {
+        queryResultVariant = rows;
+    }
+}
+
+// ---- row serialization ----------------------------------------------------------------
+
+int QueryExecutor::getFieldIndex(QSqlQuery &query, const QString &fieldName, QHash<QString, int> &indexes)
+{
+    const auto cached = indexes.constFind(fieldName);
+    if (cached != indexes.constEnd())
+        return cached.value();
+    const int index = fieldName.isEmpty() ? -1 : query.record().indexOf(fieldName);
+    indexes.insert(fieldName, index);
+    return index;
+}
+
+QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const QueryParams &queryParams,
+                                                const QMap<QString, FieldInfo> &fieldInfos,
+                                                QHash<QString, int> &indexes)
+{
+    const auto valueAt = [&query](int index) { return index < 0 ? QVariant() : query.value(index); };
+    QVariantMap record;
+    const int type = queryParams.resultType;
+    for (int i = 0; i < queryParams.fieldNames.size(); ++i) {
+        const QString &name = queryParams.fieldNames.at(i);
+        QVariantMap entry;
+        if (type == 1) {
+            entry.insert(QStringLiteral("vl"), i < query.record().count() ? query.value(i) : QVariant());
+        } else if (type == 2 || type == 4) {
+            entry.insert(QStringLiteral("vl"), valueAt(getFieldIndex(query, name, indexes)));
+        } else if (type == 3 || type == 5) {
+            const FieldInfo field = fieldInfos.value(name, FieldInfo(QString(), QVariant(), QString(), QString()));
+            entry.insert(QStringLiteral("vl"), valueAt(getFieldIndex(query, field.valueFieldName(), indexes)));
+            entry.insert(QStringLiteral("v"), valueAt(getFieldIndex(query, field.viewFieldName(), indexes)));
+            entry.insert(QStringLiteral("t"), valueAt(getFieldIndex(query, field.typeFieldName(), indexes)));
+        } else {
+            continue;
+        }
+        record.insert(QString::number(i), entry);
+    }
+    return record;
+}
+
+QVariant QueryExecutor::serializeQueryResult(PreparedQuery &preparedQuery, bool addAliases)
+{
+    if (!preparedQuery.queryResult.result)
+        return QVariant(false);
+    const QMap<QString, FieldInfo> &fields = preparedQuery.queryResult.fieldInfos;
+    QList<FieldQuery> holders;
+    for (const FieldInfo &field : fields)
+        holders.append(FieldQuery(field.valueFieldName(), field.viewFieldName(), field.typeFieldName(), QStringList()));
+    const QStringList aliases = fields.keys();
+    QSqlQuery &query = preparedQuery.query;
+    const auto valueAt = [&query](int index) { return index < 0 ? QVariant() : query.value(index); };
+    QVariantList rows;
+    bool first = true;
+    while (query.next()) {
+        if (first) {
+            const QSqlRecord record = query.record();
+            for (FieldQuery &holder : holders) {
+                holder.valueIndex = record.indexOf(holder.valueQuery);
+                holder.viewIndex = record.indexOf(holder.viewQuery);
+                holder.typeIndex = record.indexOf(holder.typeQuery);
+            }
+            first = false;
+        }
+        QVariantMap row;
+        for (int i = 0; i < holders.size(); ++i) {
+            const FieldQuery &holder = holders.at(i);
+            const QVariant value = valueAt(holder.valueIndex);
+            const QVariant view = valueAt(holder.viewIndex);
+            const QVariant type = valueAt(holder.typeIndex);
+            QVariantMap cell;
+            cell.insert(QStringLiteral("value"), value);
+            cell.insert(QStringLiteral("view"), view);
+            cell.insert(QStringLiteral("type"), type);
+            if (addAliases) {
+                cell.insert(QStringLiteral("Value"), value);
+                cell.insert(QStringLiteral("Значение"), value);
+                cell.insert(QStringLiteral("View"), view);
+                cell.insert(QStringLiteral("Представление"), view);
+                cell.insert(QStringLiteral("Type"), type);
+                cell.insert(QStringLiteral("Тип"), type);
+            }
+            row.insert(aliases.at(i), cell);
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QVariant QueryExecutor::serializeQuerySimpleResult(QSqlQuery &query, const QueryResult &queryResult)
+{
+    // The holders follow the sorted order of the field aliases.
+    const QStringList aliases = queryResult.fieldInfos.keys();
+    QStringList columns;
+    for (const QString &alias : aliases)
+        columns.append(queryResult.fieldInfos.value(alias).valueFieldName());
+    QVector<int> indexes(columns.size(), -1);
+    QVariantList records;
+    bool first = true;
+    while (query.next()) {
+        if (first) {
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < columns.size(); ++i)
+                indexes[i] = record.indexOf(columns.at(i));
+            first = false;
+        }
+        QVariantList values;
+        for (int index : qAsConst(indexes))
+            values.append(index < 0 ? QVariant() : query.value(index));
+        records.append(QVariant(values));
+    }
+    QVariantMap fields;
+    for (int j = 0; j < aliases.size(); ++j)
+        fields.insert(aliases.at(j), j);
+    QVariantMap result;
+    result.insert(QStringLiteral("fields"), fields);
+    result.insert(QStringLiteral("records"), records);
+    return result;
+}
+
+// ---- kept queries and the simple form ---------------------------------------------------
+
+QVariant QueryExecutor::execMetaQueryForReuse(QString metaQueryAlias, QString metaQuery, bool isPrivilegeMode,
+                                              QueryBindValueList constBindValues, bool isShowErrorMessageOnError,
+                                              bool simpleSQL, bool addAliases, QString connectionName,
+                                              bool needFullResult)
+{
+    if (preparedQueries.contains(metaQueryAlias))
+        return execPreparedQuery(metaQueryAlias, constBindValues, isShowErrorMessageOnError, addAliases,
+                                 needFullResult);
+    PreparedQuery prepared;
+    prepared.connectionName = connectionName;
+    prepared.query = QSqlQuery(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
+    prepared.queryResult = execQueryOnQuery(metaQuery, prepared.query, isPrivilegeMode, constBindValues,
+                                     QueryBindValueList(), isShowErrorMessageOnError, simpleSQL, connectionName);
+    const QVariant rows = serializeQueryResult(prepared, addAliases);
+    QVariant answer = rows;
+    if (needFullResult) {
+        QVariantMap map = prepared.queryResult.toMap();
+        map.insert(QStringLiteral("sr"), rows);
+        answer = map;
+    }
+    if (!metaQueryAlias.isEmpty()) {
+        preparedQueries.insert(metaQueryAlias, prepared);
+    } else if (dbUtils) {
+        dbUtils->clearQuery(prepared.query, prepared.connectionName);
+    }
+    return answer;
+}
+
+QVariant QueryExecutor::execPreparedQuery(QString metaQueryAlias, QueryBindValueList constBindValues,
+                                          bool isShowErrorMessageOnError, bool addAliases, bool needFullResult)
+{
+    const auto kept = preparedQueries.constFind(metaQueryAlias);
+    if (kept == preparedQueries.constEnd())
+        return QVariant(false);
+    PreparedQuery prepared = kept.value();
+    prepared.queryResult.result =
+        dbUtils && dbUtils->execPreparedQuery(constBindValues, prepared.query, isShowErrorMessageOnError,
+                                              prepared.connectionName);
+    const QVariant rows = serializeQueryResult(prepared, addAliases);
+    if (!needFullResult)
+        return rows;
+    QVariantMap map = prepared.queryResult.toMap();
+    map.insert(QStringLiteral("sr"), rows);
+    return map;
+}
+
+bool QueryExecutor::havePreparedMetaQuery(QString metaQueryAlias)
+{
+    return preparedQueries.contains(metaQueryAlias);
+}
+
+void QueryExecutor::clearPreparedMetaQuery(QString metaQueryAlias)
+{
+    auto kept = preparedQueries.find(metaQueryAlias);
+    if (kept == preparedQueries.end())
+        return;
+    if (dbUtils)
+        dbUtils->clearQuery(kept.value().query, kept.value().connectionName);
+    preparedQueries.erase(kept);
+}
+
+QVariant QueryExecutor::execMetaQuerySimple(QString metaQuery, bool isPrivilegeMode,
+                                            QueryBindValueList constBindValues, bool isShowErrorMessageOnError,
+                                            bool simpleSQL, QString connectionName)
+{
+    QSqlQuery query(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
+    const QueryResult queryResult = execQueryOnQuery(metaQuery, query, isPrivilegeMode, constBindValues,
+                                              QueryBindValueList(), isShowErrorMessageOnError, simpleSQL,
+                                              connectionName);
+    const QVariant answer = queryResult.result ? serializeQuerySimpleResult(query, queryResult) : QVariant(false);
+    if (!constBindValues.isEmpty() && dbUtils)
+        dbUtils->clearQuery(query, connectionName);
+    return answer;
+}
+
+// ---- entries that take one request map ----------------------------------------------------
+
+QVariant QueryExecutor::execQuery(QVariantMap queryMap)
+{
+    return execQuery(queryMap.value(QStringLiteral("q")).toString(),
+                     QueryParams(queryMap.value(QStringLiteral("p")).toMap()),
+                     queryMap.value(QStringLiteral("pm")).toBool(),
+                     QueryBindValue::bindValuesFromList(queryMap.value(QStringLiteral("bv")).toList()),
+                     QueryBindValue::bindValuesFromList(queryMap.value(QStringLiteral("rv")).toList()),
+                     queryMap.value(QStringLiteral("sh")).toBool(), queryMap.value(QStringLiteral("ss")).toBool(),
+                     queryMap.value(QStringLiteral("cN")).toString())
+        .toMap();
+}
+
+QVariant QueryExecutor::execMetaQueryForReuse(QVariantMap queryMap)
+{
+    return execMetaQueryForReuse(queryMap.value(QStringLiteral("mqa")).toString(),
+                                 queryMap.value(QStringLiteral("mq")).toString(),
+                                 queryMap.value(QStringLiteral("pm")).toBool(),
+                                 QueryBindValue::bindValuesFromList(queryMap.value(QStringLiteral("bv")).toList()),
+                                 queryMap.value(QStringLiteral("sh")).toBool(),
+                                 queryMap.value(QStringLiteral("ss")).toBool(),
+                                 queryMap.value(QStringLiteral("aa")).toBool(),
+                                 queryMap.value(QStringLiteral("cN")).toString(),
+                                 queryMap.value(QStringLiteral("nfr")).toBool());
+}
+
+QVariant QueryExecutor::execPreparedQuery(QVariantMap queryMap)
+{
+    return execPreparedQuery(queryMap.value(QStringLiteral("mqa")).toString(),
+                             QueryBindValue::bindValuesFromList(queryMap.value(QStringLiteral("bv")).toList()),
+                             queryMap.value(QStringLiteral("sh")).toBool(),
+                             queryMap.value(QStringLiteral("aa")).toBool(),
+                             queryMap.value(QStringLiteral("nfr")).toBool());
+}
+
+QVariant QueryExecutor::havePreparedMetaQuery(QVariantMap queryMap)
+{
+    return QVariant(havePreparedMetaQuery(queryMap.value(QStringLiteral("mqa")).toString()));
+}
+
+void QueryExecutor::clearPreparedMetaQuery(QVariantMap queryMap)
+{
+    clearPreparedMetaQuery(queryMap.value(QStringLiteral("mqa")).toString());
+}
+
+QVariant QueryExecutor::execMetaQuerySimple(QVariantMap queryMap)
+{
+    return execMetaQuerySimple(queryMap.value(QStringLiteral("mq")).toString(),
+                               queryMap.value(QStringLiteral("pm")).toBool(),
+                               QueryBindValue::bindValuesFromList(queryMap.value(QStringLiteral("bv")).toList()),
+                               queryMap.value(QStringLiteral("sh")).toBool(),
+                               queryMap.value(QStringLiteral("ss")).toBool(),
+                               queryMap.value(QStringLiteral("cN")).toString());
+}
+
+} // namespace QueryExecutor

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "zvmetadata_global.h"
+#include "dbutils.h"
+#include "fieldinfo.h"
+#include "querybindvalue.h"
+#include "queryresult.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace QueryExecutor {
+
+// Runs meta queries from text to rows: options and replace values go into
+// the text, the translator makes SQL with the user's access filters, option
+// and list bind values are settled, the database layer executes on the
+// connection's worker thread and the rows come back serialized. Prepared
+// meta queries are kept under an alias and run again with new bind values.
+// Used from one thread at a time (the thread that created it).
+class ZVMETADATA_EXPORT QueryExecutor : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A translated and prepared query kept for reruns, with the result of
+    // its first run (no rows).
+    struct PreparedQuery
+    {
+        QSqlQuery query;
+        QString connectionName;
+        QueryResult queryResult;
+    };
+
+    explicit QueryExecutor(QObject *parent = nullptr);
+    ~QueryExecutor() override;
+
+public slots:
+    virtual QueryResult execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode = false,
+                                  QueryBindValueList constBindValues = QueryBindValueList(),
+                                  QueryBindValueList replaceValues = QueryBindValueList(),
+                                  bool isShowErrorMessageOnError = true, bool simpleSQL = false,
+                                  QString connectionName = DBUtils::defaultConnectionName);
+    QVariant execQuery(QVariantMap queryMap);
+    // The answer to DBUtils::execQuerySignal: all columns of every row, as a
+    // list of maps (or the result's map form with the rows under "sr").
+    void execQuery(QVariant &queryResultVariant, QString queryStr, bool isPrivilegeMode = false,
+                   QueryBindValueList constBindValues = QueryBindValueList(),
+                   QueryBindValueList replaceValues = QueryBindValueList(), bool isShowErrorMessageOnError = true,
+                   bool simpleSQL = false, QString connectionName = DBUtils::defaultConnectionName,
+                   bool needFullResult = false);
+    // Success and error texts only, no rows.
+    QueryResult execQuery(QString queryStr, bool isPrivilegeMode = false,
+                          QueryBindValueList constBindValues = QueryBindValueList(),
+                          QueryBindValueList replaceValues = QueryBindValueList(),
+                          bool isShowErrorMessageOnError = true, bool simpleSQL = false,
+                          QString connectionName = DBUtils::defaultConnectionName);
+    virtual QVariant execMetaQueryForReuse(QString metaQueryAlias, QString metaQuery, bool isPrivilegeMode = false,
+                                           QueryBindValueList constBindValues = QueryBindValueList(),
+                                           bool isShowErrorMessageOnError = true, bool simpleSQL = false,
+                                           bool addAliases = false,
+                                           QString connectionName = DBUtils::defaultConnectionName,
+                                           bool needFullResult = false);
+    QVariant execMetaQueryForReuse(QVariantMap queryMap);
+    virtual QVariant execPreparedQuery(QString metaQueryAlias,
+                                       QueryBindValueList constBindValues = QueryBindValueList(),
+                                       bool isShowErrorMessageOnError = true, bool addAliases = false,
+                                       bool needFullResult = false);
+    QVariant execPreparedQuery(QVariantMap queryMap);
+    virtual bool havePreparedMetaQuery(QString metaQueryAlias);
+    QVariant havePreparedMetaQuery(QVariantMap queryMap);
+    virtual void clearPreparedMetaQuery(QString metaQueryAlias);
+    void clearPreparedMetaQuery(QVariantMap queryMap);
+    virtual QVariant execMetaQuerySimple(QString metaQuery, bool isPrivilegeMode = false,
+                                         QueryBindValueList constBindValues = QueryBindValueList(),
+                                         bool isShowErrorMessageOnError = true, bool simpleSQL = true,
+                                         QString connectionName = DBUtils::defaultConnectionName);
+    QVariant execMetaQuerySimple(QVariantMap queryMap);
+
+public:
+    // Replaces every ":name" (kind 2, 3) or "#name" marker that is not
+    // followed by a letter, digit or underscore, so that a name never
+    // rewrites the start of a longer one.
+    static QString replacePlaceholder(const QString &text, const QChar &marker, const QString &name,
+                                      const QString &replacement);
+
+private:
+    // The core: translates and executes on the caller's query object, which
+    // stays before its first row; the result has default parameters.
+    QueryResult execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
+                          QueryBindValueList constBindValues, QueryBindValueList replaceValues,
+                          bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName);
+    QString insertQueryResultsToString(QString queryStr);
+
+    QVariantMap serializeQueryRecord(QSqlQuery &query, const QueryParams &queryParams,
+                                     const QMap<QString, FieldInfo> &fieldInfos, QHash<QString, int> &indexes);
+    int getFieldIndex(QSqlQuery &query, const QString &fieldName, QHash<QString, int> &indexes);
+    QVariant serializeQueryResult(PreparedQuery &preparedQuery, bool addAliases);
+    QVariant serializeQuerySimpleResult(QSqlQuery &query, const QueryResult &queryResult);
+
+    QMap<QString, PreparedQuery> preparedQueries;
+};
+
+// Forwards the six virtual operations to the application server when one is
+// configured (GUI thread only) and otherwise runs them locally.
+class ZVMETADATA_EXPORT QueryExecutorProxy : public QueryExecutor
+{
+    Q_OBJECT
+
+public:
+    explicit QueryExecutorProxy(QObject *parent = nullptr);
+
+    using QueryExecutor::clearPreparedMetaQuery;
+    using QueryExecutor::execMetaQueryForReuse;
+    using QueryExecutor::execMetaQuerySimple;
+    using QueryExecutor::execPreparedQuery;
+    using QueryExecutor::execQuery;
+    using QueryExecutor::havePreparedMetaQuery;
+
+public slots:
+    QueryResult execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode,
+                          QueryBindValueList constBindValues, QueryBindValueList replaceValues,
+                          bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName) override;
+    QVariant execMetaQueryForReuse(QString metaQueryAlias, QString metaQuery, bool isPrivilegeMode,
+                                   QueryBindValueList constBindValues, bool isShowErrorMessageOnError,
+                                   bool simpleSQL, bool addAliases, QString connectionName,
+                                   bool needFullResult) override;
+    QVariant execPreparedQuery(QString metaQueryAlias, QueryBindValueList constBindValues,
+                               bool isShowErrorMessageOnError, bool addAliases, bool needFullResult) override;
+    bool havePreparedMetaQuery(QString metaQueryAlias) override;
+    void clearPreparedMetaQuery(QString metaQueryAlias) override;
+    QVariant execMetaQuerySimple(QString metaQuery, bool isPrivilegeMode, QueryBindValueList constBindValues,
+                                 bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName) override;
+};
+
+} // namespace QueryExecutor
+
+// The process-wide executor, made by createQueryExecutor (a proxy).
+ZVMETADATA_EXPORT extern QueryExecutor::QueryExecutor *queryExecutor;
+ZVMETADATA_EXPORT void createQueryExecutor();

@@ -1,0 +1,112 @@
+// The query executor's forwarding to an application server.
+#include "queryexecutor.h"
+
+#include "systemutils.h"
+
+namespace QueryExecutor {
+
+namespace {
+bool serverExists()
+{
+    return systemUtils && systemUtils->isAppServerExist();
+}
+} // namespace
+
+QueryExecutorProxy::QueryExecutorProxy(QObject *parent) : QueryExecutor(parent) {}
+
+QueryResult QueryExecutorProxy::execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode,
+                                          QueryBindValueList constBindValues, QueryBindValueList replaceValues,
+                                          bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName)
+{
+    if (!serverExists())
+        return QueryExecutor::execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, replaceValues,
+                                        isShowErrorMessageOnError, simpleSQL, connectionName);
+    QVariantMap request;
+    request.insert(QStringLiteral("q"), queryStr);
+    request.insert(QStringLiteral("p"), queryParams.toMap());
+    request.insert(QStringLiteral("pm"), isPrivilegeMode);
+    request.insert(QStringLiteral("bv"), QueryBindValue::bindValuesToList(constBindValues));
+    request.insert(QStringLiteral("rv"), QueryBindValue::bindValuesToList(replaceValues));
+    request.insert(QStringLiteral("sh"), isShowErrorMessageOnError);
+    request.insert(QStringLiteral("ss"), simpleSQL);
+    request.insert(QStringLiteral("cN"), connectionName);
+    const QVariant answer = systemUtils->makeAppServerRequest(this, QStringLiteral("1execQuery(QVariantMap)"), request);
+    return QueryResult(answer.toMap());
+}
+
+QVariant QueryExecutorProxy::execMetaQueryForReuse(QString metaQueryAlias, QString metaQuery, bool isPrivilegeMode,
+                                                   QueryBindValueList constBindValues,
+                                                   bool isShowErrorMessageOnError, bool simpleSQL, bool addAliases,
+                                                   QString connectionName, bool needFullResult)
+{
+    if (!serverExists())
+        return QueryExecutor::execMetaQueryForReuse(metaQueryAlias, metaQuery, isPrivilegeMode, constBindValues,
+                                                    isShowErrorMessageOnError, simpleSQL, addAliases,
+                                                    connectionName, needFullResult);
+    QVariantMap request;
+    request.insert(QStringLiteral("mqa"), metaQueryAlias);
+    request.insert(QStringLiteral("mq"), metaQuery);
+    request.insert(QStringLiteral("pm"), isPrivilegeMode);
+    request.insert(QStringLiteral("bv"), QueryBindValue::bindValuesToList(constBindValues));
+    request.insert(QStringLiteral("sh"), isShowErrorMessageOnError);
+    request.insert(QStringLiteral("ss"), simpleSQL);
+    request.insert(QStringLiteral("aa"), addAliases);
+    request.insert(QStringLiteral("cN"), connectionName);
+    request.insert(QStringLiteral("nfr"), needFullResult);
+    return systemUtils->makeAppServerRequest(this, QStringLiteral("1execMetaQueryForReuse(QVariantMap)"), request);
+}
+
+QVariant QueryExecutorProxy::execPreparedQuery(QString metaQueryAlias, QueryBindValueList constBindValues,
+                                               bool isShowErrorMessageOnError, bool addAliases, bool needFullResult)
+{
+    if (!serverExists())
+        return QueryExecutor::execPreparedQuery(metaQueryAlias, constBindValues, isShowErrorMessageOnError,
+                                                addAliases, needFullResult);
+    QVariantMap request;
+    request.insert(QStringLiteral("mqa"), metaQueryAlias);
+    request.insert(QStringLiteral("bv"), QueryBindValue::bindValuesToList(constBindValues));
+    request.insert(QStringLiteral("sh"), isShowErrorMessageOnError);
+    request.insert(QStringLiteral("aa"), addAliases);
+    request.insert(QStringLiteral("nfr"), needFullResult);
+    return systemUtils->makeAppServerRequest(this, QStringLiteral("1execPreparedQuery(QVariantMap)"), request);
+}
+
+bool QueryExecutorProxy::havePreparedMetaQuery(QString metaQueryAlias)
+{
+    if (!serverExists())
+        return QueryExecutor::havePreparedMetaQuery(metaQueryAlias);
+    QVariantMap request;
+    request.insert(QStringLiteral("mqa"), metaQueryAlias);
+    return systemUtils->makeAppServerRequest(this, QStringLiteral("1havePreparedMetaQuery(QVariantMap)"), request)
+        .toBool();
+}
+
+void QueryExecutorProxy::clearPreparedMetaQuery(QString metaQueryAlias)
+{
+    if (!serverExists()) {
+        QueryExecutor::clearPreparedMetaQuery(metaQueryAlias);
+        return;
+    }
+    QVariantMap request;
+    request.insert(QStringLiteral("mqa"), metaQueryAlias);
+    systemUtils->makeAppServerRequest(this, QStringLiteral("1clearPreparedMetaQuery(QVariantMap)"), request);
+}
+
+QVariant QueryExecutorProxy::execMetaQuerySimple(QString metaQuery, bool isPrivilegeMode,
+                                                 QueryBindValueList constBindValues, bool isShowErrorMessageOnError,
+                                                 bool simpleSQL, QString connectionName)
+{
+    if (!serverExists())
+        return QueryExecutor::execMetaQuerySimple(metaQuery, isPrivilegeMode, constBindValues,
+                                                  isShowErrorMessageOnError, simpleSQL, connectionName);
+    QVariantMap request;
+    request.insert(QStringLiteral("mq"), metaQuery);
+    request.insert(QStringLiteral("pm"), isPrivilegeMode);
+    request.insert(QStringLiteral("bv"), QueryBindValue::bindValuesToList(constBindValues));
+    request.insert(QStringLiteral("sh"), isShowErrorMessageOnError);
+    request.insert(QStringLiteral("ss"), simpleSQL);
+    request.insert(QStringLiteral("cN"), connectionName);
+    return systemUtils->makeAppServerRequest(this, QStringLiteral("1execMetaQuerySimple(QVariantMap)"), request);
+}
+
+} // namespace QueryExecutor

@@ -1,0 +1,304 @@
+// The query executor against the demo database: meta queries from text to
+// rows in every result type, bind values of every kind, replace values,
+// failures, kept queries run again with new values, the simple form, the
+// request-map entries, and the database layer's way back to the executor.
+#include "metadatatestenv.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "objecthelper.h"
+#include "queryexecutor.h"
+#include "translator.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using QueryExecutor::QueryParams;
+using QueryExecutor::QueryResult;
+
+namespace {
+const QString organizations =
+    QStringLiteral("SELECT Орг.Наименование AS Имя, Орг.ИНН AS ИНН FROM Организации Орг ORDER BY Орг.Код");
+const QString orders = QStringLiteral("SELECT з.Номер AS Номер, з.Организация AS Организация FROM Заказы з");
+const QString ромашка = QStringLiteral("ООО «Ромашка»");
+
+QueryBindValue bind(const QString &name, const QVariant &value, int kind = 0)
+{
+    return QueryBindValue(name, value, QueryBindValue::TypeQueryBind(kind));
+}
+
+QStringList column(const QueryResult &result, const QString &name)
+{
+    QStringList values;
+    for (const QVariant &record : result.records)
+        values.append(result.getRecordValue(name, record).toString());
+    return values;
+}
+} // namespace
+
+class DbQueryExecutorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QueryResult run(const QString &text, const QueryParams &params, const QueryBindValueList &binds = {},
+                    const QueryBindValueList &replaces = {})
+    {
+        return queryExecutor->execQuery(text, params, false, binds, replaces, false, false,
+                                        DBUtils::defaultConnectionName);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvmetadatatest::initGlobals();
+        QString error;
+        QVERIFY2(zvmetadatatest::openDemoDatabase(m_db, &error), qPrintable(error));
+        QVERIFY(objectTranslator);
+        QVERIFY(queryExecutor);
+        QCOMPARE(queryExecutor->metaObject()->className(), "QueryExecutor::QueryExecutorProxy");
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void everyResultType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("readName");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("withViews");
+        const QStringList names{ромашка, QStringLiteral("АО «Василёк»")};
+        QTest::newRow("none") << 0 << QStringList() << QString() << QStringList() << false;
+        QTest::newRow("by position") << 1 << QStringList{"0", "1"} << QStringLiteral("0") << names << false;
+        QTest::newRow("named fields") << 3 << QStringList{"ИНН", "Имя"} << QStringLiteral("Имя") << names << true;
+        QTest::newRow("all fields") << 5 << QStringList() << QStringLiteral("Имя") << names << true;
+    }
+
+    void everyResultType()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, readName);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, withViews);
+        const QueryResult result = run(organizations, QueryParams(type, fields));
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QVERIFY(result.queryStr.startsWith(QLatin1String("SELECT")));
+        QCOMPARE(result.getFieldMetaAliases(), (QStringList{"ИНН", "Имя"}));
+        QCOMPARE(column(result, readName), expected);
+        if (type == 5)
+            QCOMPARE(result.queryParams.fieldNames, (QStringList{"ИНН", "Имя"}));
+        if (!result.isEmpty()) {
+            const QVariantMap cell = result.getRecordMap(QVariant()).value(QStringLiteral("0")).toMap();
+            QCOMPARE(cell.contains(QStringLiteral("v")), withViews);
+        }
+    }
+
+    void columnsByNameAndLinkViews()
+    {
+        // Type 4 lists every column of the answer in column order; type 2
+        // reads the columns the caller names.
+        const QueryResult all = run(organizations, QueryParams(4));
+        QVERIFY(all.result);
+        QCOMPARE(all.getFieldNames(), all.queryParams.fieldNames);
+        QVERIFY(all.getFieldNames().size() >= 2);
+        const QString firstColumn = all.getFieldNames().first();
+        const QueryResult named = run(organizations, QueryParams(2, QStringList{firstColumn, QStringLiteral("нет")}));
+        QCOMPARE(column(named, firstColumn), column(all, firstColumn));
+        QVERIFY(!named.getRecordValue(QStringLiteral("нет")).isValid());
+
+        // A link field brings its display text with it.
+        const QueryResult linked = run(orders, QueryParams(3, QStringList{QStringLiteral("Организация")}));
+        QVERIFY2(linked.result, qPrintable(linked.errorDetailStr));
+        QCOMPARE(linked.getRecordValue(QStringLiteral("Организация")).toInt(), 1);
+        QCOMPARE(linked.getRecordView(QStringLiteral("Организация")).toString(), ромашка);
+    }
+
+    void bindValuesOfEveryKind()
+    {
+        const QString text = QStringLiteral("SELECT Т.Наименование AS Имя FROM Номенклатура Т "
+                                            "WHERE Т.Код IN (:ids) AND NOT Т.Код = :idx ORDER BY Т.Код");
+        // A list placeholder ids must not rewrite the start of idx.
+        const QueryResult listed =
+            run(text, QueryParams(3, QStringList{QStringLiteral("Имя")}),
+                {bind(QStringLiteral("ids"), QVariantList{1, 2, 3}, 3), bind(QStringLiteral("idx"), 2)});
+        QVERIFY2(listed.result, qPrintable(listed.errorDetailStr));
+        QCOMPARE(column(listed, QStringLiteral("Имя")), (QStringList{"Продукты", "Кофе молотый"}));
+        QVERIFY(listed.queryStr.contains(QLatin1String(":ids_1,:ids_2,:ids_3")));
+        QVERIFY(listed.queryStr.contains(QLatin1String(":idx")));
+
+        // An empty list leaves nothing in its place (here an IN without
+        // values, which the database refuses).
+        const QueryResult empty = run(QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т WHERE Т.Код IN (:ids)"),
+                                      QueryParams(1, 1), {bind(QStringLiteral("ids"), QVariantList(), 3)});
+        QVERIFY(!empty.result);
+        QCOMPARE(empty.errorStr, QStringLiteral("Ошибка выполнения запроса"));
+        QVERIFY(!empty.queryStr.contains(QLatin1String(":ids")));
+
+        // An optional condition stays only when its parameter is given.
+        const QString optional =
+            QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т WHERE M_OPTIONAL(Т.Цена > :p) ORDER BY Т.Код");
+        QCOMPARE(run(optional, QueryParams(1, 1)).size(), 3);
+        QCOMPARE(run(optional, QueryParams(1, 1), {bind(QStringLiteral("p"), 200)}).size(), 1);
+    }
+
+    void optionBindValuesStayData()
+    {
+        const QString currency = QStringLiteral("ВалютаУчета");
+        const QString timeout = QStringLiteral("ТаймаутОбновленияАктивныеПользователи");
+        const QString text = QStringLiteral("SELECT :cur AS Валюта, :tmo AS Таймаут FROM Организации Орг WHERE Орг.Код = 1");
+        const QueryBindValueList binds{bind(QStringLiteral("cur"), currency, 2), bind(QStringLiteral("tmo"), timeout, 2)};
+        QueryResult result = run(text, QueryParams(2, QStringList{QStringLiteral("field_0"), QStringLiteral("field_1")}), binds);
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        const QueryResult values = run(text, QueryParams(5), binds);
+        QCOMPARE(values.getRecordValue(QStringLiteral("Валюта")).toString(), QStringLiteral("RUB"));
+        QCOMPARE(values.getRecordValue(QStringLiteral("Таймаут")).toInt(), 60);
+        QVERIFY(values.queryStr.contains(QLatin1String("'RUB'")));
+
+        const QString awkward = QStringLiteral("O'Neil'); DELETE FROM s_content.dict_goods; --");
+        const QVariant saved = objectHelper->getOptionValue(currency);
+        objectHelper->setOptionValue(currency, awkward);
+        const QueryResult quoted = run(text, QueryParams(5), binds);
+        objectHelper->setOptionValue(currency, saved);
+        QVERIFY2(quoted.result, qPrintable(quoted.errorDetailStr));
+        QCOMPARE(quoted.getRecordValue(QStringLiteral("Валюта")).toString(), awkward);
+        QCOMPARE(run(QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т"), QueryParams(1, 1)).size(), 3);
+    }
+
+    void replaceValuesAreNumbersOnly()
+    {
+        const QString text = QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т ORDER BY Т.Код LIMIT #n");
+        const QueryResult limited = run(text, QueryParams(1, 1), {}, {bind(QStringLiteral("n"), 2)});
+        QVERIFY2(limited.result, qPrintable(limited.errorDetailStr));
+        QCOMPARE(limited.size(), 2);
+        // #n must not take the start of #nn.
+        const QueryResult longer = run(QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т ORDER BY Т.Код LIMIT #nn"),
+                                       QueryParams(1, 1), {}, {bind(QStringLiteral("n"), 2), bind(QStringLiteral("nn"), 1)});
+        QCOMPARE(longer.size(), 1);
+
+        const QueryResult refused =
+            run(text, QueryParams(1, 1), {}, {bind(QStringLiteral("n"), QStringLiteral("1; DELETE FROM x"))});
+        QVERIFY(!refused.result);
+        QCOMPARE(refused.errorStr, QStringLiteral("Ошибка разбора запроса"));
+        QVERIFY(refused.errorDetailStr.contains(QLatin1String("#n")));
+        QVERIFY(refused.queryStr.isEmpty());
+    }
+
+    void failuresAreReported()
+    {
+        zvmetadatatest::takeLogLines();
+        const QueryResult parse = run(QStringLiteral("SELECT FROM WHERE"), QueryParams(1, 1));
+        QVERIFY(!parse.result);
+        QCOMPARE(parse.errorStr, QStringLiteral("Ошибка разбора запроса"));
+        QVERIFY(parse.errorDetailStr.startsWith(QStringLiteral("Метазапрос: SELECT FROM WHERE\nТекст ошибки: ")));
+        QVERIFY(zvmetadatatest::takeLogLines().join('\n').contains(QLatin1String("QueryExecutor::Parse error")));
+
+        const QueryResult native = queryExecutor->execQuery(QStringLiteral("NATIVE SELECT 1/0"), QueryParams(1, 1), true,
+                                                            {}, {}, false, false, DBUtils::defaultConnectionName);
+        QVERIFY(!native.result);
+        QCOMPARE(native.errorStr, QStringLiteral("Ошибка выполнения запроса"));
+        QVERIFY(native.errorDetailStr.contains(QStringLiteral("SELECT 1/0\nСообщение БД: ")));
+
+        Translator *translator = objectTranslator;
+        objectTranslator = nullptr;
+        const QueryResult none = run(organizations, QueryParams(1, 1));
+        objectTranslator = translator;
+        QVERIFY(!none.result);
+        QVERIFY(none.errorDetailStr.endsWith(QStringLiteral("Отсутствует транслятор метазапросов")));
+    }
+
+    void keptQueriesRunAgainWithNewValues()
+    {
+        const QString alias = QStringLiteral("goodsById");
+        const QString text = QStringLiteral("SELECT Т.Наименование AS Имя FROM Номенклатура Т WHERE Т.Код = :id");
+        QVERIFY(!queryExecutor->havePreparedMetaQuery(alias));
+        QVariantList rows = queryExecutor->execMetaQueryForReuse(alias, text, false, {bind(QStringLiteral("id"), 2)})
+                                .toList();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("Имя")).toMap().keys(), (QStringList{"type", "value", "view"}));
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("Имя")).toMap().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("Чай чёрный"));
+        QVERIFY(queryExecutor->havePreparedMetaQuery(alias));
+
+        // Another text under the kept alias runs the kept query.
+        rows = queryExecutor->execMetaQueryForReuse(alias, QStringLiteral("SELECT garbage"), false,
+                                                    {bind(QStringLiteral("id"), 3)}, true, false, true)
+                   .toList();
+        const QVariantMap cell = rows.first().toMap().value(QStringLiteral("Имя")).toMap();
+        QCOMPARE(cell.value(QStringLiteral("Значение")).toString(), QStringLiteral("Кофе молотый"));
+        QVERIFY(cell.contains(QStringLiteral("Представление")));
+
+        const QVariantMap full =
+            queryExecutor->execPreparedQuery(alias, {bind(QStringLiteral("id"), 1)}, true, false, true).toMap();
+        QVERIFY(full.value(QStringLiteral("r")).toBool());
+        QVERIFY(!full.value(QStringLiteral("q")).toString().isEmpty());
+        QCOMPARE(full.value(QStringLiteral("sr")).toList().size(), 1);
+
+        queryExecutor->clearPreparedMetaQuery(alias);
+        QCOMPARE(queryExecutor->execPreparedQuery(alias, {bind(QStringLiteral("id"), 1)}), QVariant(false));
+        // An empty alias keeps nothing.
+        queryExecutor->execMetaQueryForReuse(QString(), text, false, {bind(QStringLiteral("id"), 1)});
+        QVERIFY(!queryExecutor->havePreparedMetaQuery(QString()));
+        // A failed first run is kept and keeps failing.
+        QCOMPARE(queryExecutor->execMetaQueryForReuse(QStringLiteral("broken"), QStringLiteral("SELECT FROM"), false, {},
+                                                      false),
+                 QVariant(false));
+        QVERIFY(queryExecutor->havePreparedMetaQuery(QStringLiteral("broken")));
+        queryExecutor->clearPreparedMetaQuery(QStringLiteral("broken"));
+    }
+
+    void simpleFormAndRequestMaps()
+    {
+        const QVariantMap simple = queryExecutor->execMetaQuerySimple(organizations).toMap();
+        const QVariantMap fields = simple.value(QStringLiteral("fields")).toMap();
+        QCOMPARE(fields.keys(), (QStringList{"ИНН", "Имя"}));
+        const QVariantList records = simple.value(QStringLiteral("records")).toList();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.first().toList().at(fields.value(QStringLiteral("Имя")).toInt()).toString(), ромашка);
+        QCOMPARE(queryExecutor->execMetaQuerySimple(QStringLiteral("SELECT FROM"), false, {}, false), QVariant(false));
+
+        QVariantMap request;
+        request.insert(QStringLiteral("q"), organizations);
+        request.insert(QStringLiteral("p"), QueryParams(1, 1).toMap());
+        request.insert(QStringLiteral("cN"), DBUtils::defaultConnectionName);
+        const QueryResult viaMap(queryExecutor->execQuery(request).toMap());
+        QVERIFY(viaMap.result);
+        QCOMPARE(viaMap.size(), 2);
+        QVariantMap haveRequest{{QStringLiteral("mqa"), QStringLiteral("nothing")}};
+        const QVariant have = queryExecutor->havePreparedMetaQuery(haveRequest);
+        QCOMPARE(have.userType(), int(QMetaType::Bool));
+        QVERIFY(!have.toBool());
+
+        // Invoked by name through the meta-object.
+        QVariant answer;
+        QVERIFY(QMetaObject::invokeMethod(queryExecutor, "execQuery", Q_RETURN_ARG(QVariant, answer),
+                                          Q_ARG(QVariantMap, request)));
+        QVERIFY(answer.toMap().value(QStringLiteral("r")).toBool());
+    }
+
+    void databaseLayerReachesTheExecutor()
+    {
+        const QVariant rows = dbUtils->execQueryThroughQueryExecutor(
+            QStringLiteral("SELECT name, inn FROM s_content.dict_organizations WHERE id = :id"),
+            {bind(QStringLiteral("id"), 2)}, false);
+        QCOMPARE(rows.toList().size(), 1);
+        QCOMPARE(rows.toList().first().toMap().value(QStringLiteral("inn")).toString(), QStringLiteral("7701000002"));
+        const QVariantMap full =
+            dbUtils->execQueryThroughQueryExecutor(QStringLiteral("SELECT nothing FROM nowhere"), {}, false,
+                                                   DBUtils::defaultConnectionName, true)
+                .toMap();
+        QVERIFY(!full.value(QStringLiteral("r")).toBool());
+        QVERIFY(full.value(QStringLiteral("sr")).toList().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(DbQueryExecutorTest)
+#include "tst_db_queryexecutor.moc"
