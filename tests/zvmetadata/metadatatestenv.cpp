@@ -109,6 +109,12 @@ bool openDemoDatabase(zvtest::TestDatabase &db, QString *error)
         return false;
     if (!openConnection(db.name(), DBUtils::defaultConnectionName, error))
         return false;
+    return openDemoDatabaseOpened(error);
+}
+
+bool openDemoDatabaseOpened(QString *error)
+{
+    Q_UNUSED(error)
     objectHelper->clearCache();
     objectHelper->clearObjectsCaches();
     objectHelper->prepareCache();

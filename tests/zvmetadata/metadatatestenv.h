@@ -19,6 +19,10 @@ void initGlobals(int level = 0x001f0000);
 // executor. False with the reason in error on failure.
 bool openDemoDatabase(zvtest::TestDatabase &db, QString *error);
 
+// The same for a database already filled and opened on the default
+// connection (a test that adds its own rows first).
+bool openDemoDatabaseOpened(QString *error);
+
 bool openConnection(const QString &databaseName, const QString &connectionName, QString *error = nullptr);
 
 // The log lines written since the last call.

@@ -1,0 +1,279 @@
+// Object data unit: loading rows window by window, by position or by a
+// row-value condition on the sort key that continues from a row in memory.
+#include "objectdataunit.h"
+
+#include "log.h"
+#include "queryexecutor.h"
+
+#include <cmath>
+
+namespace {
+constexpr int pageSize = 100;
+
+QString joinedConditions(const QStringList &conditions)
+{
+    return QStringLiteral("\nWHERE %1").arg(conditions.join(QStringLiteral("\nAND ")));
+}
+} // namespace
+
+void ObjectDataUnit::prepareDataItems(int offset, int itemsCount)
+{
+    int start = 0;
+    int count = 0;
+    if (totalItemsCount < 1) {
+        if (totalItemsCount != -1)
+            return;
+        const int end = offset + itemsCount;
+        start = offset;
+        while (start < end && dataItems.contains(quint32(start)))
+            ++start;
+        count = end - start;
+    } else {
+        const double quotient = double(offset + itemsCount) / pageSize;
+        const double whole = std::trunc(quotient);
+        int pages = int(whole);
+        if (quotient == 0.0)
+            pages = 1;
+        else if (std::fabs(quotient - whole) > 1e-12 * std::fabs(quotient))
+            pages += 1;
+        const int end = pageSize * pages;
+        int pageStart = 0;
+        int length = 0;
+        if (doNotUseOffset) {
+            pageStart = 0;
+            length = totalItemsCount;
+        } else {
+            pageStart = pageSize * (offset / pageSize);
+            length = qMin(totalItemsCount - pageStart, end - pageStart);
+        }
+        const int last = pageStart + length;
+        start = pageStart;
+        while (start < last && dataItems.contains(quint32(start)))
+            ++start;
+        count = last - start;
+    }
+    if (count > 0)
+        loadDataItems(start, count);
+}
+
+bool ObjectDataUnit::isParsedSortOrdersValidForQuery()
+{
+    if (parsedSortOrders.isEmpty())
+        return false;
+    const DataItem::DataItemSortOrder &first = parsedSortOrders.first();
+    for (const DataItem::DataItemSortOrder &order : qAsConst(parsedSortOrders)) {
+        const QString &alias = order.fieldMetaAlias;
+        if (order.sortDirection != first.sortDirection) {
+            ZV_LOG(Log::MetaQueries) << "ObjectDataUnit::Can't use WHERE instead of OFFSET, sort orders different "
+                                        "for fields"
+                                     << alias << "and" << first.fieldMetaAlias;
+            return false;
+        }
+        if (order.sortTail.isEmpty() && alias != QStringLiteral("Код")) {
+            ZV_LOG(Log::MetaQueries) << "ObjectDataUnit::Can't use WHERE instead of OFFSET, sort order without "
+                                        "nulls for field"
+                                     << alias;
+            return false;
+        }
+        if (getObjectField(alias).fieldMetaAlias.isEmpty()) {
+            ZV_LOG(Log::MetaQueries) << "ObjectDataUnit::Can't use WHERE instead of OFFSET, sort order has invalid "
+                                        "field"
+                                     << alias;
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ObjectDataUnit::reverseSortDirection(const QString &sortOrder)
+{
+    const auto replaceEnd = [&sortOrder](const QString &from, const QString &to) {
+        return sortOrder.left(sortOrder.size() - from.size()) + to;
+    };
+    if (sortOrder.endsWith(QLatin1String("ASC")))
+        return replaceEnd(QStringLiteral("ASC"), QStringLiteral("DESC"));
+    if (sortOrder.endsWith(QLatin1String("DESC")))
+        return replaceEnd(QStringLiteral("DESC"), QStringLiteral("ASC"));
+    if (sortOrder.endsWith(QLatin1String("ASC NULLS FIRST")))
+        return replaceEnd(QStringLiteral("ASC NULLS FIRST"), QStringLiteral("DESC NULLS LAST"));
+    if (sortOrder.endsWith(QLatin1String("DESC NULLS LAST")))
+        return replaceEnd(QStringLiteral("DESC NULLS LAST"), QStringLiteral("ASC NULLS FIRST"));
+    return sortOrder;
+}
+
+void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
+{
+    if (objectInfo.objectPurpose == QLatin1String("user_data_unit") && getMetaQueryStr(true).isEmpty())
+        return;
+    if (!queryExecutor)
+        return;
+
+    QString text;
+    QueryBindValueList keysetBindValues;
+    QueryBindValueList pagingValues;
+    bool keyset = false;
+    bool backward = false;
+
+    if (needUseWhereInsteadOfOffset && isParsedSortOrdersValidForQuery()) {
+        // The anchor row: before the window (forward), after it (backward),
+        // then the window's own first and last rows (inclusive).
+        const int candidates[4] = {offset - 1, offset + itemsCount, offset, offset + itemsCount - 1};
+        int anchor = -1;
+        bool inclusive = false;
+        for (int i = 0; i < 4; ++i) {
+            if (candidates[i] >= 0 && dataItems.contains(quint32(candidates[i]))) {
+                anchor = candidates[i];
+                backward = (i == 1 || i == 3);
+                inclusive = (i >= 2);
+                break;
+            }
+        }
+        if (anchor >= 0) {
+            keyset = true;
+            const bool descending = parsedSortOrders.first().sortDirection == QLatin1String("DESC");
+            QString comparison = (!backward && !descending) || (backward && descending) ? QStringLiteral(">")
+                                                                                          : QStringLiteral("<");
+            if (inclusive)
+                comparison += QLatin1Char('=');
+            const DataItem anchorItem = dataItems.value(quint32(anchor));
+            QStringList expressions;
+            QStringList markers;
+            for (const DataItem::DataItemSortOrder &order : qAsConst(parsedSortOrders)) {
+                FieldInfo field = getObjectField(order.fieldMetaAlias);
+                field.currentValue = getDataItemFieldValue(anchorItem, order.fieldMetaAlias);
+                field.currentView = getDataItemFieldView(anchorItem, order.fieldMetaAlias);
+                field.currentType = getDataItemFieldType(anchorItem, order.fieldMetaAlias);
+                const QString bindName = QStringLiteral("additionalValue%1").arg(keysetBindValues.size());
+                QString expression;
+                QVariant value;
+                FieldInfo::getFieldQueryAndValue(field, expression, value);
+                expressions.append(expression);
+                markers.append(QStringLiteral(":%1").arg(bindName));
+                keysetBindValues.append(QueryBindValue(bindName, value));
+            }
+            QStringList conditions = whereConditions;
+            conditions.append(QStringLiteral("ROW(%1) %2 ROW(%3)")
+                                  .arg(expressions.join(QLatin1Char(',')), comparison, markers.join(QLatin1Char(','))));
+            QStringList orders = sortOrders;
+            if (backward) {
+                for (QString &order : orders)
+                    order = reverseSortDirection(order);
+            }
+            text = getMetaQueryStr(false) + joinedConditions(conditions);
+            if (!groupByStrings.isEmpty())
+                text += QStringLiteral("\n%1").arg(groupByStrings.join(QStringLiteral(",\n ")));
+            if (!orders.isEmpty())
+                text += QStringLiteral("\nORDER BY %1").arg(orders.join(QStringLiteral(",\n ")));
+            if (!doNotUseOffset) {
+                // A backward read always carries its limit: the answer is
+                // numbered down from the window's end and must not run past
+                // its start.
+                if (totalItemsCount > pageSize || backward) {
+                    text += QStringLiteral("\nLIMIT #limitForMeta");
+                    pagingValues.append(QueryBindValue(QStringLiteral("limitForMeta"), itemsCount));
+                } else if (limitItemsCount > 0) {
+                    text += QStringLiteral("\nLIMIT #limitForMeta");
+                    pagingValues.append(QueryBindValue(QStringLiteral("limitForMeta"), limitItemsCount));
+                }
+            }
+        }
+    }
+    if (!keyset) {
+        text = getMetaQueryStr(true);
+        if (!doNotUseOffset) {
+            if (totalItemsCount > pageSize || offset > 0) {
+                text += QStringLiteral("\nOFFSET #offsetForMeta ROWS FETCH NEXT #countForMeta ROWS ONLY");
+                pagingValues.append(QueryBindValue(QStringLiteral("offsetForMeta"), offset));
+                pagingValues.append(QueryBindValue(QStringLiteral("countForMeta"), itemsCount));
+            } else if (limitItemsCount > 0) {
+                text += QStringLiteral("\nLIMIT #limitForMeta");
+                pagingValues.append(QueryBindValue(QStringLiteral("limitForMeta"), limitItemsCount));
+            }
+        }
+    }
+
+    QStringList fieldList;
+    for (const FieldInfo &field : qAsConst(fieldInfos))
+        fieldList.append(field.fieldMetaAlias);
+    fieldList.append(QStringLiteral("Код"));
+    fieldList.append(QStringLiteral("УУИД"));
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQuery(text, QueryExecutor::QueryParams(3, fieldList), privilegeMode,
+                                 bindValues + keysetBindValues, pagingValues, true, false,
+                                 DBUtils::defaultConnectionName);
+    if (!result.result) {
+        dataItems.clear();
+        objectItemNumbers.clear();
+        emptyDataItem.clear();
+        totalItemsCount = 0;
+        return;
+    }
+    if (keyset && result.size() < itemsCount) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Loaded items count" << result.size() << "less then needed"
+                                   << itemsCount << "with WHERE - switch to use OFFSET";
+        needUseWhereInsteadOfOffset = false;
+        loadDataItems(offset, itemsCount);
+        return;
+    }
+    if (result.isEmpty()) {
+        const DataItem item = makeEmptyDataItem();
+        dataItems.insert(quint32(offset), item);
+        objectItemNumbers.insert(item.id, quint32(offset));
+        totalItemsCount = 1;
+        return;
+    }
+    for (int k = 0; k < result.records.size(); ++k) {
+        const int number = backward ? offset + itemsCount - 1 - k : offset + k;
+        if (backward && (number < offset || number < 0))
+            continue;
+        const QVariant &record = result.records.at(k);
+        DataItem item;
+        item.objectDataUnit = this;
+        item.id = result.getRecordValue(QStringLiteral("Код"), record).toULongLong();
+        item.uuid = result.getRecordValue(QStringLiteral("УУИД"), record).toString();
+        for (const FieldInfo &field : qAsConst(fieldInfos)) {
+            DataItem::DataField cell;
+            cell.value = result.getRecordValue(field.fieldMetaAlias, record);
+            cell.view = result.getRecordView(field.fieldMetaAlias, record).toString();
+            cell.typeId = result.getRecordType(field.fieldMetaAlias, record).toULongLong();
+            cell.valid = true;
+            item.setDataField(field.fieldMetaAlias, cell);
+        }
+        item.emptyItem = false;
+        dataItems.insert(quint32(number), item);
+        objectItemNumbers.insert(item.id, quint32(number));
+    }
+    if (totalItemsCount == -1)
+        totalItemsCount = offset + result.size();
+}
+
+ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItem(int itemNumber, int itemsCount)
+{
+    if (itemsCount < 0)
+        return makeEmptyDataItem();
+    if (!dataItems.contains(quint32(itemNumber))) {
+        prepareDataItems(itemNumber, itemsCount);
+        if (!dataItems.contains(quint32(itemNumber)))
+            return makeEmptyDataItem();
+    }
+    return dataItems.value(quint32(itemNumber));
+}
+
+ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItemById(DBSerial objectId, int &itemNumber)
+{
+    const auto number = objectItemNumbers.constFind(objectId);
+    if (number != objectItemNumbers.constEnd()) {
+        itemNumber = int(number.value());
+        const auto row = dataItems.constFind(number.value());
+        if (row != dataItems.constEnd())
+            return row.value();
+    }
+    itemNumber = dataItems.size();
+    return makeEmptyDataItem();
+}
+
+ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItemById(DBSerial objectId)
+{
+    int itemNumber = 0;
+    return getObjectDataItemById(objectId, itemNumber);
+}

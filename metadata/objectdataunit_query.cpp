@@ -1,0 +1,392 @@
+// Object data unit: finding its data unit and fields, the select and count
+// texts, and the single-record read of a metabase unit.
+#include "objectdataunit.h"
+
+#include "log.h"
+#include "objectdataservices.h"
+#include "queryexecutor.h"
+#include "userdataunitproperties.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString purposeUserDataUnit = QStringLiteral("user_data_unit");
+const QString idAlias = QStringLiteral("Код");
+const QString uuidAlias = QStringLiteral("УУИД");
+
+bool isSingleRecordPurpose(const QString &purpose)
+{
+    static const QStringList purposes{QStringLiteral("dict_item"), QStringLiteral("function_item"),
+                                      QStringLiteral("register_item"), QStringLiteral("part_item"),
+                                      QStringLiteral("virtual_part_item")};
+    return purposes.contains(purpose);
+}
+
+bool isTablePurpose(const QString &purpose)
+{
+    static const QStringList purposes{QStringLiteral("dict_table"), QStringLiteral("function_table"),
+                                      QStringLiteral("register_table"), QStringLiteral("part_table"),
+                                      QStringLiteral("virtual_part_table")};
+    return purposes.contains(purpose);
+}
+
+// A data unit a select can be built from.
+bool isUsableForSelect(const DataHelper::DataUnit &dataUnit)
+{
+    return !dataUnit.isEmpty() && !dataUnit.tableTypeMetaAlias.isEmpty() && !dataUnit.tableMetaAlias.isEmpty();
+}
+
+UserDataUnitProperties *userDataUnitProperties(const QVariantMap &properties)
+{
+    const QVariant value = properties.value(QStringLiteral("userDataUnitProperties"));
+    if (value.userType() == qMetaTypeId<UserDataUnitPropertiesPointer>())
+        return value.value<UserDataUnitPropertiesPointer>().data();
+    return qobject_cast<UserDataUnitProperties *>(value.value<QObject *>());
+}
+
+// A list, or a single text, of non-empty entries.
+void appendTexts(QStringList &target, const QVariant &value)
+{
+    if (value.canConvert<QVariantList>() && value.userType() != QMetaType::QString) {
+        for (const QVariant &item : value.toList()) {
+            const QString text = item.toString();
+            if (!text.isEmpty())
+                target.append(text);
+        }
+        return;
+    }
+    const QString text = value.toString();
+    if (!text.isEmpty())
+        target.append(text);
+}
+
+QStringList nonEmpty(const QStringList &texts)
+{
+    QStringList result;
+    for (const QString &text : texts) {
+        if (!text.isEmpty())
+            result.append(text);
+    }
+    return result;
+}
+
+QString conditionsClause(const QStringList &whereConditions, const QStringList &groupByStrings,
+                         const QStringList &sortOrders)
+{
+    QString text;
+    if (!whereConditions.isEmpty())
+        text += QStringLiteral("\nWHERE %1").arg(whereConditions.join(QStringLiteral("\nAND ")));
+    if (!groupByStrings.isEmpty())
+        text += QStringLiteral("\n%1").arg(groupByStrings.join(QStringLiteral(",\n ")));
+    if (!sortOrders.isEmpty())
+        text += QStringLiteral("\nORDER BY %1").arg(sortOrders.join(QStringLiteral(",\n ")));
+    return text;
+}
+
+QString insertOptions(const QString &text)
+{
+    return objectHelper ? objectHelper->insertOptionValuesToString(text) : text;
+}
+
+} // namespace
+
+void ObjectDataUnit::refresh(bool _performCountQuery)
+{
+    refresh(QStringList(), QueryBindValueList(), QStringList(), QStringList(), QStringList(), _performCountQuery);
+}
+
+void ObjectDataUnit::refresh(QStringList _whereConditions, QStringList _sortOrders, QStringList _fieldTypes,
+                             QStringList _fieldMetaAliases, bool _performCountQuery)
+{
+    refresh(_whereConditions, QueryBindValueList(), _sortOrders, _fieldTypes, _fieldMetaAliases,
+            _performCountQuery);
+}
+
+void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _bindValues, QStringList _sortOrders,
+                             QStringList _fieldTypes, QStringList _fieldMetaAliases, bool _performCountQuery)
+{
+    metaQueryStr.clear();
+    countMetaQueryStr.clear();
+    whereConditions = nonEmpty(_whereConditions);
+    bindValues = _bindValues;
+    sortOrders = nonEmpty(_sortOrders);
+    groupByStrings.clear();
+    fieldTypes = _fieldTypes;
+    fieldMetaAliases = _fieldMetaAliases;
+    dataItems.clear();
+    objectItemNumbers.clear();
+    emptyDataItem.clear();
+
+    if (metaDataUnit) {
+        dataObjectInfo = objectInfo;
+        dataUnit = dataHelper ? dataHelper->findDataUnit(dataObjectInfo.objectPurpose) : DataHelper::DataUnit();
+        fieldInfos = objectHelper ? objectHelper->getObjectFields(dataObjectInfo, fieldTypes, fieldMetaAliases)
+                                  : QList<FieldInfo>();
+        fieldGroupInfos = objectHelper ? objectHelper->getObjectFieldGroups(dataObjectInfo) : QList<FieldInfo>();
+        std::stable_sort(fieldInfos.begin(), fieldInfos.end(), FieldInfo::lessThenByOrder);
+        std::stable_sort(fieldGroupInfos.begin(), fieldGroupInfos.end(), FieldInfo::lessThenByOrder);
+        fillDataFieldsIndex();
+        if (objectInfo.objectId != 0) {
+            readMetaRecord();
+        } else {
+            if (sortOrders.isEmpty())
+                sortOrders.append(QStringLiteral("%1.%2 %3")
+                                      .arg(dataUnit.tableMetaAlias, dataUnit.tableIdMetaAlias, QStringLiteral("ASC")));
+            countRows(_performCountQuery);
+            if (isUsableForSelect(dataUnit))
+                buildSelectText(false);
+        }
+    } else {
+        const QString purpose = objectInfo.objectPurpose;
+        bool performCount = false;
+        if (isSingleRecordPurpose(purpose)) {
+            resolveDataObjectInfo();
+            whereConditions.append(QStringLiteral("%1.%2 = :objectIdForMeta")
+                                       .arg(dataUnit.tableMetaAlias, dataUnit.tableIdMetaAlias));
+            bindValues.append(QueryBindValue(QStringLiteral("objectIdForMeta"), objectInfo.objectId));
+            totalItemsCount = 1;
+        } else if (isTablePurpose(purpose)) {
+            resolveDataObjectInfo();
+            if (sortOrders.isEmpty())
+                sortOrders.append(QStringLiteral("%1.%2 %3")
+                                      .arg(dataUnit.tableMetaAlias, dataUnit.tableIdMetaAlias, QStringLiteral("ASC")));
+            performCount = true;
+        } else if (purpose == purposeUserDataUnit) {
+            resolveDataObjectInfo();
+            UserDataUnitProperties *properties = userDataUnitProperties(dataUnit.properties);
+            if (!properties) {
+                properties = userDataUnitProperties(objectInfo.properties);
+                if (DataHelper::DataUnit *registered = getDataUnit())
+                    registered->properties = objectInfo.properties;
+            }
+            if (properties) {
+                const QVariantMap map = properties->properties;
+                const QString select = map.value(QStringLiteral("metaQueryStr")).toString();
+                if (!select.isEmpty()) {
+                    metaQueryStr = select;
+                    fieldTypes = QStringList{QString(), QStringLiteral("field"), QStringLiteral("readonlyfield"),
+                                             QStringLiteral("system"), QStringLiteral("hidden"),
+                                             QStringLiteral("viewfield"), QStringLiteral("editfield"),
+                                             QStringLiteral("readonlyeditfield")};
+                    fieldMetaAliases.clear();
+                }
+                const QString count = map.value(QStringLiteral("countMetaQueryStr")).toString();
+                if (!count.isEmpty())
+                    countMetaQueryStr = count;
+                appendTexts(whereConditions, map.value(QStringLiteral("whereConditions")));
+                appendTexts(sortOrders, map.value(QStringLiteral("sortOrders")));
+                appendTexts(groupByStrings, map.value(QStringLiteral("groupByStrings")));
+                const QVariantMap binds = map.value(QStringLiteral("bindValues")).toMap();
+                for (auto it = binds.constBegin(); it != binds.constEnd(); ++it) {
+                    if (!it.key().isEmpty())
+                        bindValues.append(QueryBindValue(it.key(), it.value()));
+                }
+            }
+            totalItemsCount = 0;
+            if (_performCountQuery && properties && !countMetaQueryStr.isEmpty() && queryExecutor) {
+                QString text = countMetaQueryStr;
+                if (!whereConditions.isEmpty())
+                    text += QStringLiteral("\nWHERE %1").arg(whereConditions.join(QStringLiteral("\nAND ")));
+                if (!groupByStrings.isEmpty())
+                    text += QStringLiteral("\n%1").arg(groupByStrings.join(QStringLiteral(",\n ")));
+                const QueryExecutor::QueryResult result =
+                    queryExecutor->execQuery(text, QueryExecutor::QueryParams(1, 1), privilegeMode, bindValues,
+                                             QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+                totalItemsCount = result.isEmpty() ? 0 : result.getRecordValue(0).toInt();
+            }
+        } else if (parentObjectInfo.objectPurpose == QLatin1String("*")) {
+            dataUnit = dataHelper ? dataHelper->findDataUnit(dataObjectInfo.objectPurpose) : DataHelper::DataUnit();
+            whereConditions.append(QStringLiteral("%1.%2=%3")
+                                       .arg(dataUnit.tableMetaAlias, dataUnit.tableIdMetaAlias)
+                                       .arg(dataObjectInfo.objectId));
+            totalItemsCount = 1;
+        }
+
+        fieldInfos = objectHelper ? objectHelper->getObjectFields(dataObjectInfo, fieldTypes, fieldMetaAliases)
+                                  : QList<FieldInfo>();
+        if (objectDataServices().checkAccessibleFields)
+            objectDataServices().checkAccessibleFields(fieldInfos);
+        fieldGroupInfos = objectHelper ? objectHelper->getObjectFieldGroups(dataObjectInfo) : QList<FieldInfo>();
+        std::stable_sort(fieldInfos.begin(), fieldInfos.end(), FieldInfo::lessThenByOrder);
+        std::stable_sort(fieldGroupInfos.begin(), fieldGroupInfos.end(), FieldInfo::lessThenByOrder);
+        fillDataFieldsIndex();
+        if (performCount)
+            countRows(_performCountQuery);
+        if (isUsableForSelect(dataUnit) && metaQueryStr.isEmpty())
+            buildSelectText(true);
+    }
+
+    parsedSortOrders = getParsedSortOrders(sortOrders);
+    refreshed = true;
+    lastWhereConditions = _whereConditions;
+    lastSortOrders = _sortOrders;
+}
+
+void ObjectDataUnit::resolveDataObjectInfo()
+{
+    const QString purpose = objectInfo.objectPurpose;
+    if (!objectHelper)
+        return;
+    if (isSingleRecordPurpose(purpose)) {
+        const QString name =
+            objectHelper->getUniqueDataUnit(parentObjectInfo, ObjectHelper::ObjectInfo(), uniqueObjectInfo);
+        dataObjectInfo = ObjectHelper::ObjectInfo(name, objectInfo.objectId, 0);
+    } else if (isTablePurpose(purpose)) {
+        const QString name = objectHelper->getUniqueDataUnit(objectInfo, virtualPartObjectInfo, uniqueObjectInfo);
+        dataObjectInfo = ObjectHelper::ObjectInfo(name, objectInfo.objectId, 0);
+    } else if (purpose == purposeUserDataUnit) {
+        const QString name = objectHelper->getUniqueDataUnit(objectInfo, virtualPartObjectInfo, uniqueObjectInfo);
+        dataObjectInfo = ObjectHelper::ObjectInfo(name, 0, 0);
+    }
+    dataUnit = dataHelper ? dataHelper->findDataUnit(dataObjectInfo.objectPurpose) : DataHelper::DataUnit();
+}
+
+void ObjectDataUnit::countRows(bool performCountQuery)
+{
+    if (!isUsableForSelect(dataUnit) || !performCountQuery || !queryExecutor) {
+        totalItemsCount = -1;
+        return;
+    }
+    countMetaQueryStr = getCountMetaQueryStr(false, true);
+    QString text = countMetaQueryStr;
+    if (!whereConditions.isEmpty())
+        text += QStringLiteral("\nWHERE %1").arg(whereConditions.join(QStringLiteral("\nAND ")));
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQuery(text, QueryExecutor::QueryParams(1, 1), privilegeMode, bindValues,
+                                 QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    totalItemsCount = result.isEmpty() ? 0 : result.getRecordValue(0).toInt();
+}
+
+void ObjectDataUnit::buildSelectText(bool withCasts)
+{
+    QStringList columns;
+    bool haveId = false;
+    bool haveUuid = false;
+    for (const FieldInfo &field : qAsConst(fieldInfos)) {
+        const QString propertyText = field.properties.value(QStringLiteral("ps")).toString();
+        const bool formulaOnly =
+            field.calcField &&
+            (field.properties.value(QStringLiteral("cf")).toBool() || propertyText.contains(QLatin1String("cf")));
+        QString expression = formulaOnly
+                                 ? field.formula
+                                 : QStringLiteral("%1.%2").arg(dataUnit.tableMetaAlias,
+                                                               field.calcField ? field.formula : field.fieldMetaAlias);
+        if (withCasts && field.properties.contains(QStringLiteral("ps")) &&
+            propertyText.contains(QLatin1String("castToType"))) {
+            expression = QStringLiteral("CAST (%1 AS %2)")
+                             .arg(expression,
+                                  FieldInfo::getPropertyValue(propertyText, QStringLiteral("castToType")).toString());
+        }
+        columns.append(QStringLiteral("%1 AS %2").arg(expression, field.fieldMetaAlias));
+        haveId = haveId || field.fieldMetaAlias == idAlias;
+        haveUuid = haveUuid || field.fieldMetaAlias == uuidAlias;
+    }
+    if (!haveId)
+        columns.append(QStringLiteral("%1.%2 AS Код").arg(dataUnit.tableMetaAlias, dataUnit.tableIdMetaAlias));
+    if (!haveUuid)
+        columns.append(QStringLiteral("%1.%2 AS УУИД").arg(dataUnit.tableMetaAlias, dataUnit.tableUuidMetaAlias));
+    metaQueryStr = QStringLiteral("SELECT %1\nFROM %2.%3 AS %3")
+                       .arg(columns.join(QStringLiteral(",\n")), dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias);
+}
+
+void ObjectDataUnit::readMetaRecord()
+{
+    DataItem item;
+    item.objectDataUnit = this;
+    item.id = objectInfo.objectId;
+
+    if (!fieldInfos.isEmpty() && !dataUnit.selectQuery.isEmpty() && queryExecutor && objectHelper) {
+        QStringList selectList;
+        QStringList joins;
+        QStringList columnNames;
+        QList<QList<FieldInfo>> membersOfFields;
+        for (const FieldInfo &field : qAsConst(fieldInfos)) {
+            QList<FieldInfo> members;
+            if (!field.fieldName.isEmpty())
+                members = FieldInfo::isComplexType(field.fieldType.editType) ? objectHelper->getComplexFields(field)
+                                                                             : QList<FieldInfo>{field};
+            membersOfFields.append(members);
+            for (int i = 0; i < members.size(); ++i) {
+                const FieldInfo &member = members.at(i);
+                QString expression;
+                if (member.forSelect && !member.calcField) {
+                    expression = QStringLiteral("%1.%2").arg(member.tableName, member.fieldName);
+                } else {
+                    expression = member.fieldQuery.valueQuery;
+                    for (const QString &join : member.fieldQuery.joins)
+                        joins.append(objectHelper->setTemplatesToQuery(join));
+                }
+                columnNames.append(QStringLiteral("%1%2").arg(member.fieldName).arg(i));
+                selectList.append(QStringLiteral("%1 AS %2%3").arg(expression, member.fieldName).arg(i));
+                if (FieldInfo::isLinkedType(member.fieldType.editType)) {
+                    const QString linkedUnit = member.properties.value(QStringLiteral("ltp")).toString();
+                    const QString linkedSchema = dataHelper ? dataHelper->fillSchemaName(linkedUnit) : QString();
+                    const QString linkedTable = dataHelper ? dataHelper->fillTableName(linkedUnit) : QString();
+                    const QString viewAlias = member.properties.value(QStringLiteral("lfma")).toString();
+                    columnNames.append(QStringLiteral("%1%2_view").arg(member.fieldName).arg(i));
+                    selectList.append(QStringLiteral("%1_for_%3.%2 AS %3%4_view")
+                                          .arg(linkedTable, viewAlias, member.fieldName)
+                                          .arg(i));
+                    joins.append(QStringLiteral("LEFT JOIN %1.%2 AS %2_for_%4 ON %3 = %2_for_%4.id")
+                                     .arg(linkedSchema, linkedTable, expression, member.fieldName));
+                }
+            }
+        }
+        QStringList fromParts{objectHelper->setTemplatesToQuery(dataUnit.selectQuery)};
+        fromParts.append(joins);
+        const QString text = QStringLiteral("NATIVE SELECT %1\nFROM %2\nWHERE %3.%4 = %5")
+                                 .arg(selectList.join(QStringLiteral(",\n")), fromParts.join(QLatin1Char('\n')),
+                                      dataUnit.tableName, dataUnit.tableId)
+                                 .arg(objectInfo.objectId);
+        const QueryExecutor::QueryResult result =
+            queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, columnNames), true, QueryBindValueList(),
+                                     QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+        for (const QVariant &record : result.records) {
+            for (int f = 0; f < fieldInfos.size(); ++f) {
+                const FieldInfo &field = fieldInfos.at(f);
+                if (field.fieldName.isEmpty())
+                    continue;
+                DataItem::DataField cell;
+                const QList<FieldInfo> &members = membersOfFields.at(f);
+                for (int i = 0; i < members.size(); ++i) {
+                    const FieldInfo &member = members.at(i);
+                    cell.value = result.getRecordValue(QStringLiteral("%1%2").arg(member.fieldName).arg(i), record);
+                    cell.view =
+                        result.getRecordValue(QStringLiteral("%1%2_view").arg(member.fieldName).arg(i), record)
+                            .toString();
+                    cell.typeId = objectHelper->getTypeId(member.fieldType.typeAlias);
+                    cell.valid = true;
+                }
+                if (field.fieldMetaAlias == uuidAlias)
+                    item.uuid = cell.value.toString();
+                item.setDataField(field.fieldMetaAlias, cell);
+            }
+        }
+    }
+    item.emptyItem = false;
+    dataItems.insert(0, item);
+    objectItemNumbers.insert(item.id, 0);
+    totalItemsCount = 1;
+}
+
+QString ObjectDataUnit::getMetaQueryStr(bool withConditions)
+{
+    QString text = metaQueryStr;
+    if (!text.isEmpty() && withConditions)
+        text += conditionsClause(whereConditions, groupByStrings, sortOrders);
+    return insertOptions(text);
+}
+
+QString ObjectDataUnit::getCountMetaQueryStr(bool withConditions, bool makeDefault)
+{
+    QString text = countMetaQueryStr;
+    if (text.isEmpty() && makeDefault)
+        text = QStringLiteral("SELECT COUNT(*) AS Количество\nFROM %1.%2 AS %2")
+                   .arg(dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias);
+    if (text.isEmpty())
+        return insertOptions(text);
+    if (withConditions)
+        text += conditionsClause(whereConditions, groupByStrings, sortOrders);
+    return insertOptions(text);
+}

@@ -1,0 +1,206 @@
+// Object data units of the demo dictionaries: refresh with count and select
+// text, paging by position and by keyset in both directions against what
+// positional reads give, the row number of a record under a sort order, a
+// new record prepared and inserted, link formulas and the footer value.
+#include "metadatatestenv.h"
+
+#include "dbutils.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "queryexecutor.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// 250 more organisations (ids 3..252) whose names sort in reverse id order,
+// a calculated field of the orders that follows the organisation link, and
+// a footer function on the goods' price.
+const char *fixtureSql = R"sql(
+INSERT INTO s_content.dict_organizations (id, name, inn)
+    SELECT n, 'Орг ' || lpad((1000 - n)::text, 4, '0'), (7702000000 + n)::text FROM generate_series(3, 252) n;
+SELECT setval('s_content.dict_organizations_id_seq', 252);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                          calc_field, save_calc_value, formula, view_order) VALUES
+    (2055, 2, 1006, 11, 1, 'ИННОрганизации', 'org_inn', 'ИНН организации', true, false, 'Организация.ИНН', 5);
+)sql";
+
+ObjectHelper::ObjectInfo dictionary(const QString &alias)
+{
+    return objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+}
+
+QList<DBSerial> idsOf(ObjectDataUnit &unit, int from, int to)
+{
+    QList<DBSerial> ids;
+    for (int i = from; i <= to; ++i)
+        ids.append(unit.dataItems.value(quint32(i)).id);
+    return ids;
+}
+} // namespace
+
+class DbObjectDataUnitTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    std::unique_ptr<ObjectDataUnit> organizations()
+    {
+        return std::make_unique<ObjectDataUnit>(dictionary(QStringLiteral("Организации")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvmetadatatest::initGlobals();
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
+        QVERIFY2(zvmetadatatest::openConnection(m_db.name(), DBUtils::defaultConnectionName, &error), qPrintable(error));
+        QVERIFY2(zvmetadatatest::openDemoDatabaseOpened(&error), qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void refreshCountsAndBuildsTheSelect()
+    {
+        auto unit = organizations();
+        QVERIFY(!unit->getObjectInfo().objectPurpose.isEmpty());
+        unit->refresh(QStringList{QString(), QStringLiteral("Организации.Код < :top")},
+                      QueryBindValueList{QueryBindValue(QStringLiteral("top"), 100)});
+        QVERIFY(unit->isRefreshed());
+        QCOMPARE(unit->getDataItemsCount(), 99);
+        QCOMPARE(unit->getWhereConditions().size(), 1);
+        QCOMPARE(unit->lastWhereConditions.size(), 2);
+        QCOMPARE(unit->getSortOrders(), QStringList{QStringLiteral("Организации.Код ASC")});
+        const QString select = unit->getMetaQueryStr(false);
+        QVERIFY2(select.endsWith(QStringLiteral("\nFROM Справочник.Организации AS Организации")), qPrintable(select));
+        QVERIFY(select.contains(QStringLiteral("Организации.Код AS Код")));
+        QVERIFY(unit->getMetaQueryStr(true).endsWith(QStringLiteral("\nORDER BY Организации.Код ASC")));
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), QStringLiteral("ООО «Ромашка»"));
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Код"), 1).toULongLong(), 2ULL);
+
+        unit->refresh(false);
+        QCOMPARE(unit->getDataItemsCount(), -1);
+    }
+
+    void pagesByPositionAndByKeyset()
+    {
+        auto unit = organizations();
+        unit->refresh();
+        QCOMPARE(unit->getDataItemsCount(), 252);
+        // Row n has id n + 1 under the default order by id.
+        QCOMPARE(unit->getObjectDataItem(7).id, DBSerial(8));
+        QCOMPARE(unit->getPreparedDataItemsCount(), 200);
+        unit->prepareDataItems(230, 10);
+        QCOMPARE(unit->getPreparedDataItemsCount(), 252);
+        QVERIFY(unit->needUseWhereInsteadOfOffset);
+        QCOMPARE(idsOf(*unit, 248, 251), (QList<DBSerial>{249, 250, 251, 252}));
+
+        // Backward: the page before rows already in memory.
+        auto back = organizations();
+        back->refresh();
+        QCOMPARE(back->getObjectDataItem(210).id, DBSerial(211));
+        QVERIFY(!back->dataItems.contains(199));
+        back->prepareDataItems(150, 20);
+        QVERIFY(back->needUseWhereInsteadOfOffset);
+        QCOMPARE(idsOf(*back, 100, 102), (QList<DBSerial>{101, 102, 103}));
+        QCOMPARE(back->dataItems.value(199).id, DBSerial(200));
+        QCOMPARE(back->getObjectItemNumbers().value(150), quint32(149));
+        QCOMPARE(back->getObjectFieldValue(QStringLiteral("Наименование"), 149).toString(), QStringLiteral("Орг 0850"));
+    }
+
+    void findsTheRowOfARecordUnderItsOrder()
+    {
+        auto unit = organizations();
+        unit->refresh(QStringList(), QStringList{QStringLiteral("Организации.Наименование ASC")});
+        unit->prepareDataItems(0, 10);
+        QCOMPARE(unit->getPreparedDataItemsCount(), 100);
+        // The rank of a record under the names' order, as the database sorts them.
+        const auto rank = [this](int id) {
+            return m_db
+                .query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE name < "
+                                      "(SELECT name FROM s_content.dict_organizations WHERE id = %1)")
+                           .arg(id))
+                .value(0)
+                .toInt();
+        };
+        QCOMPARE(unit->getObjectDataItem(rank(252)).id, DBSerial(252));
+        QCOMPARE(unit->findDataItem(252, true), rank(252));
+        // Names run backwards to the ids, so id 3 sorts after every other
+        // organisation and is not in memory.
+        QCOMPARE(rank(3), 251);
+        QCOMPARE(unit->findDataItem(3, true), -1);
+        QCOMPARE(unit->findDataItem(3), 251);
+        QCOMPARE(unit->findDataItem(1), rank(1));
+        QCOMPARE(unit->findDataItem(150), rank(150));
+        QCOMPARE(unit->findDataItem(9999), -1);
+    }
+
+    void newRecordIsPreparedAndInserted()
+    {
+        auto unit = organizations();
+        unit->refresh();
+        const ObjectDataUnit::DataItem fresh = unit->makeEmptyDataItem();
+        QCOMPARE(fresh.id, DBSerial(0));
+        QVERIFY(fresh.emptyItem);
+        QCOMPARE(fresh.getObjectDataUnit(), unit.get());
+
+        const int row = unit->getDataItemsCount();
+        unit->setObjectDataItem(fresh, row, true);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("ООО «Новая'; DROP TABLE x; --»"), row);
+        unit->setObjectFieldValue(QStringLiteral("ИНН"), QStringLiteral("7703000001"), row);
+        const QString insert = unit->getInsertQuery(false);
+        QVERIFY2(insert.startsWith(QStringLiteral("INSERT INTO Справочник.Организации(")), qPrintable(insert));
+        QueryBindValueList binds;
+        for (const FieldInfo &field : unit->getObjectFieldsWithValues(row)) {
+            if (!field.fieldName.isEmpty() && field.fieldMetaAlias != QStringLiteral("УУИД"))
+                binds.append(QueryBindValue(field.fieldName, field.currentValue));
+        }
+        const QueryExecutor::QueryResult inserted =
+            queryExecutor->execQuery(insert, QueryExecutor::QueryParams(4), false, binds);
+        QVERIFY2(inserted.result, qPrintable(inserted.errorDetailStr));
+        const DBSerial id = inserted.getRecordValue(0).toULongLong();
+        QCOMPARE(id, DBSerial(253));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 253")),
+                 QStringList{QStringLiteral("ООО «Новая'; DROP TABLE x; --»")});
+        unit->setObjectFieldValue(QStringLiteral("Код"), id, row);
+        QCOMPARE(unit->findDataItem(id, true), row);
+    }
+
+    void linkFormulasAndFooter()
+    {
+        const ObjectHelper::ObjectInfo ordersInfo =
+            objectHelper->getObjectByAlias(QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        ObjectDataUnit orders(ordersInfo);
+        orders.refresh();
+        QCOMPARE(orders.getDataItemsCount(), 1);
+        QCOMPARE(orders.getObjectFieldValue(QStringLiteral("ИННОрганизации"), 0).toString(), QStringLiteral("7701000001"));
+        QVERIFY(!orders.refreshItemCalcFields(5));
+
+        // The order now points at the second organisation.
+        orders.setObjectFieldValue(QStringLiteral("Организация"), 2, 0);
+        orders.setObjectFieldType(QStringLiteral("Организация"), QStringLiteral("СсылкаНаОрганизации"), 0);
+        QVERIFY(orders.refreshItemCalcFields(0));
+        QCOMPARE(orders.getObjectFieldValue(QStringLiteral("ИННОрганизации"), 0).toString(), QStringLiteral("7701000002"));
+
+        ObjectDataUnit goods(dictionary(QStringLiteral("Номенклатура")));
+        goods.refresh(QStringList{QStringLiteral("Номенклатура.ЭтоГруппа = FALSE")});
+        FieldInfo price = goods.getObjectField(QStringLiteral("Цена"));
+        price.basementFormula = QStringLiteral("SUM");
+        QCOMPARE(goods.fillBasementValue(price).toDouble(), 570.5);
+    }
+};
+
+QTEST_GUILESS_MAIN(DbObjectDataUnitTest)
+#include "tst_db_objectdataunit.moc"
