@@ -146,7 +146,14 @@ ObjectHelper::ObjectInfo QueryInfoWrapper::getObjectInfoForField(QString nameFie
     if (position < 0 || position >= query->sources.size())
         return ObjectHelper::ObjectInfo();
     const QString tableName = query->sources.at(position).getName();
-    const QString fieldName = item->toText();
+    // The engine's path of a name starts with the source it is read from;
+    // the metabase knows the field by the path after that source.
+    QStringList path = item->pathParts;
+    if (!item->noPrefix && path.size() > 1)
+        path.removeFirst();
+    QString fieldName = joinedPath(path);
+    if (!item->typeQualifier.isEmpty())
+        fieldName += QStringLiteral("::") + item->typeQualifier;
     const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(tableName);
     return objectHelper->getObjectByAlias(fieldName, ObjectHelper::ObjectInfo(QStringLiteral("table_field")), table);
 }
