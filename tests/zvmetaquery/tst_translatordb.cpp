@@ -219,6 +219,7 @@ private slots:
     void queryObjectsFindTheMetabaseFieldsBehindTheirNames();
     void scriptTranslatesThroughObjectTranslator();
     void proxyTakesCacheAndRightsFromTheApplicationServer();
+    void loaderSettlesVirtualPartsClassifiersAndSpecialFields();
 
 private:
     QStringList run(const QString &metaQuery, const QVariantMap &params = QVariantMap());
@@ -564,6 +565,89 @@ void TranslatorDbTest::proxyTakesCacheAndRightsFromTheApplicationServer()
              qPrintable(error));
     createTranslator(false);
     QVERIFY(!objectTranslator->getDBTables().isEmpty());
+}
+
+// Changes the live metabase, so it runs last.
+void TranslatorDbTest::loaderSettlesVirtualPartsClassifiersAndSpecialFields()
+{
+    QString error;
+    QVERIFY2(m_db.runSql(QStringLiteral(R"(
+SET search_path = s_content_meta;
+INSERT INTO t_type (id, module_id, base_type_id, alias, name_short) VALUES
+    (5001, 2, 28, 'ВладелецЗаписи', 'complex'),
+    (5002, 2, 26, 'СсылкаНаПозицииКлассификаторов', 'link');
+INSERT INTO t_complex_type (parent_type_id, type_id, type_order) VALUES (5001, 1104, 2), (5001, 1102, 1);
+INSERT INTO t_table (id, module_id, table_type_id, alias, name_short, name_full, view_order) VALUES
+    (5101, 2, 5, 'ВиртСтроки', 'virt_a', 'Вирт А', 1),
+    (5102, 2, 5, 'ВиртСтроки2', 'virt_b', 'Вирт Б', 2),
+    (5103, 2, 1, 'Классификаторы', 'dict_classifiers', 'Классификаторы', 0);
+INSERT INTO t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
+    (5201, 2, 5101, 1106, 3, 'Ссылка', 'link'),
+    (5202, 2, 5102, 1106, 3, 'Ссылка', 'link'),
+    (5203, 2, 5102, 10, 1, 'Примечание', 'note');
+INSERT INTO t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, calc_field,
+                           save_calc_value, formula, id_field, default_value) VALUES
+    (5204, 2, 1004, 15, 1, 'Вычисляемое', 'calc', true, true, 'Склады.Код', false, NULL),
+    (5205, 2, 1002, 15, 1, 'СвойКод', 'org_id', false, false, NULL, true, NULL),
+    (5206, 2, 1002, 5002, 1, 'Позиция', 'position', false, false, NULL, false, '#Склады'),
+    (5207, 2, 1002, 5002, 1, 'ПозицияБезЦели', 'position2', false, false, NULL, false, '#НетТакой'),
+    (5208, 2, 1002, 5001, 1, 'Владелец', 'owner', false, false, NULL, false, NULL);
+UPDATE t_table SET link_field_id = 2063 WHERE id IN (5101, 5102);
+CREATE TABLE s_content.dict_classifiers (id bigint, metaview text);
+INSERT INTO s_content.dict_classifiers VALUES (7, 'Склады'), (8, 'Склады');
+)"),
+                         &error),
+             qPrintable(error));
+    objectTranslator->init();
+    TranslatorCore *core = Translator::core();
+
+    const QVector<FieldTypeInner> owner = core->getComplexTypes().value(5001);
+    QCOMPARE(owner.size(), 2);
+    QCOMPARE(owner.at(0).idType, quint64(1102));
+    QCOMPARE(owner.at(0).typeOrder, 1);
+    QCOMPARE(owner.at(1).idLinkTable, quint64(1004));
+    QVERIFY(!core->getComplexTypes().contains(0));
+
+    const DBTableInner *orders = core->findTable(QStringLiteral("Заказы"));
+    QCOMPARE(orders->parts, QStringList{QStringLiteral("СтрокиЗаказа")});
+    QCOMPARE(orders->partsVirt.value(QStringLiteral("ВиртСтроки")), QStringLiteral("Номенклатура"));
+    QCOMPARE(orders->partsVirt.size(), 2);
+    const DBTableInner *lines = core->findTable(QStringLiteral("СтрокиЗаказа"));
+
+    // Only its link field: the physical table's fields replace its own.
+    const DBTableInner *bare = core->findTable(QStringLiteral("ВиртСтроки"));
+    QCOMPARE(bare->nameShort, QStringLiteral("part_order_lines"));
+    QCOMPARE(bare->nameSchema, QStringLiteral("s_content"));
+    QCOMPARE(bare->fields.size(), 1 + lines->fields.size());
+    QCOMPARE(bare->fields.first().alias, QStringLiteral("Ссылка"));
+    QCOMPARE(bare->fields.first().nameShort, QStringLiteral("goods"));
+    QCOMPARE(bare->fields.at(1).alias, QStringLiteral("Код"));
+    // Fields of its own: kept, the missing physical ones appended.
+    const DBTableInner *own = core->findTable(QStringLiteral("ВиртСтроки2"));
+    QCOMPARE(own->findField(QStringLiteral("Ссылка"))->nameShort, QStringLiteral("goods"));
+    QVERIFY(!own->findField(QStringLiteral("Ссылка"))->calcField);
+    QVERIFY(own->findField(QStringLiteral("Примечание")));
+    QCOMPARE(own->fields.size(), 6 + 4);
+    QVERIFY(own->findField(QStringLiteral("Цена")));
+
+    const DBTableInner *stores = core->findTable(QStringLiteral("Склады"));
+    QCOMPARE(stores->idDictClassif, quint64(8));
+    QCOMPARE(core->findTable(QStringLiteral("Номенклатура"))->idDictClassif, quint64(0));
+    const DBFieldInner *calculated = stores->findField(QStringLiteral("Вычисляемое"));
+    QVERIFY(!calculated->calcField);
+    QVERIFY(calculated->formula.isEmpty());
+
+    const DBTableInner *organizations = core->findTable(QStringLiteral("Организации"));
+    QCOMPARE(organizations->idField, QStringLiteral("org_id"));
+    QCOMPARE(organizations->findField(QStringLiteral("Код"))->nameShort, QStringLiteral("org_id"));
+    QCOMPARE(organizations->findField(QStringLiteral("id"))->nameShort, QStringLiteral("id"));
+    const DBFieldInner *position = organizations->findField(QStringLiteral("Позиция"));
+    QCOMPARE(position->type.alias, QStringLiteral("СсылкаНаСклады"));
+    QCOMPARE(position->type.idType, quint64(1104));
+    QCOMPARE(position->type.idLinkTable, quint64(1004));
+    const DBFieldInner *unmatched = organizations->findField(QStringLiteral("ПозицияБезЦели"));
+    QCOMPARE(unmatched->type.alias, QStringLiteral("СсылкаНаПозицииКлассификаторов"));
+    QCOMPARE(unmatched->type.idLinkTable, quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TranslatorDbTest)
