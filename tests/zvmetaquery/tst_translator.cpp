@@ -12,6 +12,7 @@
 #include "translatorcore.h"
 
 #include <QPointer>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,6 +97,7 @@ private slots:
     void coreDataMapRoundTripGivesTheSameTranslations();
     void coreDataMapReaderEdgeCases();
     void accessMapRoundTripAndEmptyAnswerClosesAccess();
+    void translationsOnOtherThreadsSeeWholeAccessStates();
 
     void dataUnitsBecomeTablesWithReservedIds();
     void dataUnitFileOfTheApplicationStorageWins();
@@ -523,6 +525,55 @@ void TranslatorTest::accessMapRoundTripAndEmptyAnswerClosesAccess()
     // A table of an entity without rights yields no rows.
     QCOMPARE(m_translator->translate(QStringLiteral("SELECT s.Количество FROM Остатки s")).errorCode, 31);
     globalProjectSettings.setUser(UserInfo());
+}
+
+void TranslatorTest::translationsOnOtherThreadsSeeWholeAccessStates()
+{
+    auto accessMap = [](const QString &filter) {
+        const QVariantList pairs{QVariantMap{{QStringLiteral("action"), QStringLiteral("SELECT")},
+                                             {QStringLiteral("filter"), filter}}};
+        const QVariantMap inner{{QStringLiteral("currentUserId"), 17},
+                                {QStringLiteral("fullAccess"), false},
+                                {QStringLiteral("objectsAccess"), QVariantMap{{QStringLiteral("partners"), pairs}}}};
+        return QVariant(QVariantMap{{QStringLiteral("translatorCoreData"), inner}});
+    };
+    const QVariant first = accessMap(QStringLiteral("NATIVE SELECT 'first'"));
+    const QVariant second = accessMap(QStringLiteral("NATIVE SELECT 'second'"));
+    const QString select = QStringLiteral("SELECT c.Наименование FROM Контрагенты c");
+    m_translator->setAccessOnFromVariant(first);
+    const QString firstSql = translated(select);
+    m_translator->setAccessOnFromVariant(second);
+    const QString secondSql = translated(select);
+    QVERIFY(firstSql != secondSql && !firstSql.startsWith(QLatin1String("error")));
+
+    // Each reload swaps a whole state in: a translation running meanwhile
+    // sees one of the two, never an emptied or half-filled one.
+    QAtomicInt stop(0);
+    QMutex mutex;
+    QStringList unexpected;
+    QList<QThread *> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.append(QThread::create([&]() {
+            Translator translator;
+            while (!stop.loadAcquire()) {
+                const Translator::ResultTranslate r = translator.translate(select);
+                const QString sql = r.success ? r.textSQL : r.errorText;
+                if (sql != firstSql && sql != secondSql) {
+                    QMutexLocker locker(&mutex);
+                    unexpected.append(sql);
+                }
+            }
+        }));
+    for (QThread *thread : threads)
+        thread->start();
+    for (int i = 0; i < 3000; ++i)
+        m_translator->setAccessOnFromVariant(i % 2 ? first : second);
+    stop.storeRelease(1);
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0)));
 }
 
 void TranslatorTest::dataUnitsBecomeTablesWithReservedIds()
