@@ -3,7 +3,9 @@
 // windows that paging asks the executor for (a stand-in executor serves a
 // table of 250 rows ordered by id).
 #include "datahelper.h"
+#include "objectdataservices.h"
 #include "objectdataunit.h"
+#include "projectsettings.h"
 #include "queryexecutor.h"
 
 #include <QtTest>
@@ -391,6 +393,57 @@ private slots:
         unit->setPrefilled(false);
         unit->totalItemsCount = unit->getPreparedDataItemsCount();
         QCOMPARE(unit->findDataItem(8), -1);
+    }
+
+    void scriptSurface()
+    {
+        const QMetaObject &meta = ObjectDataUnit::staticMetaObject;
+        QCOMPARE(meta.methodCount() - meta.methodOffset(), 126);
+        QCOMPARE(meta.method(meta.methodOffset()).name(), QByteArray("isEmpty"));
+        QCOMPARE(meta.method(meta.methodCount() - 1).name(), QByteArray("setObjectField"));
+        // Shorter forms: refresh without arguments counts the rows.
+        auto unit = makeUnit();
+        QVERIFY(QMetaObject::invokeMethod(unit.get(), "getObjectFieldMetaAliases",
+                                          Q_RETURN_ARG(QStringList, unit->fieldMetaAliases)));
+        QCOMPARE(unit->fieldMetaAliases, (QStringList{nameAlias, sumAlias}));
+    }
+
+    void changeHistoryFieldsOfNewAndStoredRows()
+    {
+        const QStringList history{QStringLiteral("ДатаСоздания"), QStringLiteral("СозданоПользователем"),
+                                  QStringLiteral("ДатаИзменения"), QStringLiteral("ИзмененоПользователем")};
+        objectDataServices().getChangesHistoryFieldsForObject =
+            [&history](const ObjectHelper::ObjectInfo &, const ObjectHelper::ObjectInfo &, QString &created,
+                       QString &creator, QString &changed, QString &changer) {
+                created = history.at(0);
+                creator = history.at(1);
+                changed = history.at(2);
+                changer = history.at(3);
+                return true;
+            };
+        UserInfo user;
+        user.id = 41;
+        user.viewName = QStringLiteral("Кладовщик");
+        globalProjectSettings.setUser(user);
+        auto unit = makeUnit();
+        QList<FieldInfo> fields;
+        for (const QString &alias : history)
+            fields.append(makeField(alias, alias));
+        unit->setObjectFields(fields);
+        unit->fillDataFieldsIndex();
+        unit->setObjectFieldValue(QStringLiteral("Код"), 5, 0);
+        unit->setObjectFieldValue(QStringLiteral("Код"), 1ULL << 50, 1);
+        unit->fillChangesHistoryFields(0);
+        unit->fillChangesHistoryFields(1);
+        objectDataServices().reset();
+        QCOMPARE(unit->getObjectFieldValue(history.at(3), 0).toULongLong(), 41ULL);
+        QCOMPARE(unit->getObjectFieldView(history.at(3), 0), user.viewName);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"))
+                    .match(unit->getObjectFieldView(history.at(2), 0))
+                    .hasMatch());
+        QVERIFY(unit->getObjectFieldValue(history.at(0), 0).isNull());
+        QCOMPARE(unit->getObjectFieldValue(history.at(1), 1).toULongLong(), 41ULL);
+        QVERIFY(unit->getObjectFieldValue(history.at(3), 1).isNull());
     }
 
     void prefillFlags()

@@ -1,0 +1,99 @@
+#include "locker.h"
+
+#include "objectdataservices.h"
+#include "objecthelper.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+
+#include <QEventLoop>
+#include <QTextCodec>
+#include <QTimer>
+
+namespace {
+
+QString lockStatement(const char *literal)
+{
+    const QString text = systemUtils ? systemUtils->getCodec()->toUnicode(literal) : QString::fromUtf8(literal);
+    return text.arg(objectHelper ? objectHelper->getCurrentMetaSchema() : QStringLiteral("s_content_meta"));
+}
+
+QueryExecutor::QueryResult runLockStatement(const char *literal, const QueryExecutor::QueryParams &params)
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    return queryExecutor->execQuery(lockStatement(literal), params, true, QueryBindValueList(), QueryBindValueList(),
+                                    true, false, DBUtils::defaultConnectionName);
+}
+
+} // namespace
+
+Locker::Locker(QObject *parent) : QObject(parent) {}
+
+Locker::~Locker()
+{
+    delete waitTimer;
+}
+
+bool Locker::isLockedDB()
+{
+    const QueryExecutor::QueryResult result =
+        runLockStatement("NATIVE SELECT %1.f_islocked_db()", QueryExecutor::QueryParams(1, 1));
+    if (result.isEmpty())
+        return false;
+    const QVariant value = result.getRecordValue(0);
+    // The function may answer a number or a boolean.
+    return value.userType() == QMetaType::Bool ? value.toBool() : value.toULongLong() != 0;
+}
+
+void Locker::lockDB(bool writeToLog)
+{
+    waitUnlockDB();
+    runLockStatement("NATIVE SELECT %1.f_lock_db()", QueryExecutor::QueryParams());
+    if (writeToLog && objectDataServices().writeToSystemLog)
+        objectDataServices().writeToSystemLog(QStringLiteral("Блокирование"));
+}
+
+void Locker::unlockDB(bool writeToLog)
+{
+    runLockStatement("NATIVE SELECT %1.f_unlock_db()", QueryExecutor::QueryParams());
+    if (writeToLog && objectDataServices().writeToSystemLog)
+        objectDataServices().writeToSystemLog(QStringLiteral("Разблокирование"));
+}
+
+bool Locker::waitUnlockDB()
+{
+    if (!isLockedDB())
+        return true;
+    if (!systemUtils)
+        return false;
+    systemUtils->showWaitDialog(true, false);
+    systemUtils->setupWaitDialogProgress(QStringLiteral("Ожидание освобождения БД"), 0);
+    if (!waitTimer) {
+        waitTimer = new QTimer();
+        connect(waitTimer, &QTimer::timeout, this, &Locker::waitUnlockDBTimeout);
+    }
+    waitTimer->start(1000);
+    while (waitTimer->isActive()) {
+        if (!systemUtils->refreshWaitDialog(-1, true)) {
+            waitTimer->stop();
+            systemUtils->hideWaitDialog(QString(), true);
+            return false;
+        }
+        // The wait dialog processes events only when a GUI answers it; a
+        // short local loop lets the timer fire in every case, so the wait
+        // ends as soon as the lock is gone.
+        if (waitTimer->isActive()) {
+            QEventLoop pause;
+            QTimer::singleShot(50, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+    }
+    systemUtils->hideWaitDialog(QString(), true);
+    return true;
+}
+
+void Locker::waitUnlockDBTimeout()
+{
+    if (!isLockedDB() && waitTimer)
+        waitTimer->stop();
+}
