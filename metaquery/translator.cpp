@@ -9,6 +9,7 @@
 #include "dbutils.h"
 #include "objecthelper.h"
 #include "scripthelper.h"
+#include "zvconstants.h"
 
 #include <QAtomicInteger>
 #include <QMutex>
@@ -112,7 +113,7 @@ Translator::ResultTranslate::ResultTranslate(const ErrorCode &error) : ResultTra
 
 Translator::Translator(bool _useNative, QObject *parent) : QObject(parent), useNative(_useNative)
 {
-    setObjectName(QStringLiteral("Translator"));
+    setObjectName(QLatin1String(zv::translatorObjectName));
     core();
     qRegisterMetaType<Translator::ResultTranslate>("Translator::ResultTranslate");
     qRegisterMetaType<Translator::ResultTranslate>("ResultTranslate");
@@ -141,7 +142,7 @@ void Translator::addModulesToScriptHelper()
     // Replaced modules stay allocated: script engines may still hold them.
     auto *module = new TranslatorScriptHelperModule();
     if (scriptHelper)
-        scriptHelper->registerModule(QStringLiteral("objectTranslator"), module);
+        scriptHelper->registerModule(QLatin1String(zv::translatorModuleName), module);
 }
 
 void Translator::setUseNative(bool _useNative)

@@ -12,6 +12,7 @@
 #include "dbutils.h"
 #include "projectsettings.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QReadLocker>
 #include <QSqlQuery>
@@ -110,13 +111,13 @@ QVariant Translator::getAccessOnVariant()
         inner.insert(QStringLiteral("objectsAccess"), engine->getObjectsAccessVariant());
     }
     QVariantMap outer;
-    outer.insert(QStringLiteral("translatorCoreData"), inner);
+    outer.insert(QLatin1String(zv::translatorCoreDataKey), inner);
     return outer;
 }
 
 void Translator::setAccessOnFromVariant(QVariant accessOnData)
 {
-    const QVariantMap inner = accessOnData.toMap().value(QStringLiteral("translatorCoreData")).toMap();
+    const QVariantMap inner = accessOnData.toMap().value(QLatin1String(zv::translatorCoreDataKey)).toMap();
     TranslatorCore *engine = core();
     if (inner.isEmpty()) {
         // An empty answer closes everything that full access opened; what

@@ -18,6 +18,7 @@
 #include "log.h"
 #include "objecthelper.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QFile>
 #include <QMap>
@@ -410,7 +411,7 @@ bool readDataUnit(QXmlStreamReader &xml, DataUnitRecord &unit)
 DataUnitFile readDataUnitFile()
 {
     DataUnitFile file;
-    const QString name = QStringLiteral("%1/platform_dataunits.xml");
+    const QString name = QStringLiteral("%1/") + QLatin1String(zv::platformDataUnitsFileName);
     file.path = name.arg(systemUtils ? systemUtils->getModelsDir(1) : QString());
     if (!QFile::exists(file.path))
         file.path = name.arg(systemUtils ? systemUtils->getModelsDir(0) : QString());
@@ -555,13 +556,13 @@ QVariant Translator::initToVariant()
     coreData.insert(QStringLiteral("aliasesTables"), aliasesTables);
     coreData.insert(QStringLiteral("condComplexTypes"), condComplexTypes);
     QVariantMap outer;
-    outer.insert(QStringLiteral("translatorCoreData"), coreData);
+    outer.insert(QLatin1String(zv::translatorCoreDataKey), coreData);
     return outer;
 }
 
 void Translator::initFromVariant(QVariant initData)
 {
-    const QVariantMap coreData = initData.toMap().value(QStringLiteral("translatorCoreData")).toMap();
+    const QVariantMap coreData = initData.toMap().value(QLatin1String(zv::translatorCoreDataKey)).toMap();
     TranslatorCore *engine = core();
     QWriteLocker locker(&engineLock());
     translatorinternal::bumpCacheGeneration();

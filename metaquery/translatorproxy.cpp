@@ -1,6 +1,7 @@
 #include "translatorproxy.h"
 
 #include "systemutils.h"
+#include "zvconstants.h"
 
 TranslatorProxy::TranslatorProxy(bool useNative, QObject *parent) : Translator(useNative, parent)
 {
@@ -9,7 +10,7 @@ TranslatorProxy::TranslatorProxy(bool useNative, QObject *parent) : Translator(u
 void TranslatorProxy::init()
 {
     if (systemUtils && systemUtils->isAppServerExist()) {
-        initFromVariant(systemUtils->makeAppServerRequest(this, QStringLiteral("1initToVariant()"), QVariantMap()));
+        initFromVariant(systemUtils->makeAppServerRequest(this, QLatin1String(zv::translatorInitRequest), QVariantMap()));
         return;
     }
     Translator::init();
@@ -19,7 +20,7 @@ void TranslatorProxy::setAccessOn()
 {
     if (systemUtils && systemUtils->isAppServerExist()) {
         setAccessOnFromVariant(
-            systemUtils->makeAppServerRequest(this, QStringLiteral("1getAccessOnVariant()"), QVariantMap()));
+            systemUtils->makeAppServerRequest(this, QLatin1String(zv::translatorAccessRequest), QVariantMap()));
         return;
     }
     Translator::setAccessOn();

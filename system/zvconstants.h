@@ -230,3 +230,23 @@ inline constexpr char cacheMapObjects[] = "oc";
 
 } // namespace zv
 // ---- end of zvmetabase --------------------------------------------------------
+
+// ---- zvmetaquery translator -----------------------------------------------------
+namespace zv {
+
+// The script module of the translator, and the object name under which
+// application-server requests address every translator.
+inline constexpr char translatorModuleName[] = "objectTranslator";
+inline constexpr char translatorObjectName[] = "Translator";
+
+// Requests of the translator proxy and the key of both answers (the cache
+// and the access rights travel separately under the same key).
+inline constexpr char translatorInitRequest[] = "1initToVariant()";
+inline constexpr char translatorAccessRequest[] = "1getAccessOnVariant()";
+inline constexpr char translatorCoreDataKey[] = "translatorCoreData";
+
+// The data-unit file of a models directory that the translator reads.
+inline constexpr char platformDataUnitsFileName[] = "platform_dataunits.xml";
+
+} // namespace zv
+// ---- end of zvmetaquery translator ----------------------------------------------
