@@ -8,6 +8,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
+#include "userdataunitproperties.h"
 
 #include <QtTest>
 
@@ -175,6 +176,45 @@ private slots:
                  QStringList{QStringLiteral("ООО «Новая'; DROP TABLE x; --»")});
         unit->setObjectFieldValue(QStringLiteral("Код"), id, row);
         QCOMPARE(unit->findDataItem(id, true), row);
+    }
+
+    void userDataUnitRowsFromItsProperties()
+    {
+        UserDataUnitProperties definition;
+        definition.properties = {
+            {QStringLiteral("tableName"), QStringLiteral("dict_goods")},
+            {QStringLiteral("tableTypeMetaAlias"), QStringLiteral("Справочник")},
+            {QStringLiteral("tableMetaAlias"), QStringLiteral("Н")},
+            {QStringLiteral("metaQueryStr"),
+             QStringLiteral("SELECT Н.Наименование AS Наименование, Н.Цена AS Цена, Н.Код AS Код, Н.УУИД AS УУИД "
+                            "FROM Номенклатура Н")},
+            {QStringLiteral("countMetaQueryStr"), QStringLiteral("SELECT COUNT(*) AS Количество FROM Номенклатура Н")},
+            {QStringLiteral("whereConditions"), QStringLiteral("Н.Цена > :minPrice")},
+            {QStringLiteral("bindValues"), QVariantMap{{QStringLiteral("minPrice"), 100}, {QString(), 1}}},
+            {QStringLiteral("sortOrders"), QStringList{QStringLiteral("Н.Наименование ASC NULLS LAST"), QString()}}};
+        FieldInfo name(QStringLiteral("name"));
+        name.fieldMetaAlias = QStringLiteral("Наименование");
+        name.viewOrder = 1;
+        FieldInfo price(QStringLiteral("price"));
+        price.fieldMetaAlias = QStringLiteral("Цена");
+        price.viewOrder = 2;
+        definition.fields = {name, price};
+        ObjectDataUnit unit(ObjectHelper::ObjectInfo(
+            QStringLiteral("user_data_unit"),
+            QVariantMap{{QStringLiteral("userDataUnitProperties"),
+                         QVariant::fromValue(UserDataUnitPropertiesPointer(&definition))}}));
+        unit.refresh();
+        QCOMPARE(unit.getWhereConditions(), QStringList{QStringLiteral("Н.Цена > :minPrice")});
+        QCOMPARE(unit.bindValues.size(), 1);
+        QCOMPARE(unit.getDataItemsCount(), 2);
+        QCOMPARE(unit.getObjectFieldMetaAliases(), (QStringList{"Наименование", "Цена"}));
+        QCOMPARE(unit.getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), QStringLiteral("Кофе молотый"));
+        QCOMPARE(unit.getObjectFieldValue(QStringLiteral("Цена"), 1).toDouble(), 120.5);
+
+        // Without a count text the unit counts nothing.
+        definition.properties.remove(QStringLiteral("countMetaQueryStr"));
+        unit.refresh();
+        QCOMPARE(unit.getDataItemsCount(), 0);
     }
 
     void linkFormulasAndFooter()
