@@ -250,3 +250,31 @@ inline constexpr char platformDataUnitsFileName[] = "platform_dataunits.xml";
 
 } // namespace zv
 // ---- end of zvmetaquery translator ----------------------------------------------
+
+// ---- zvmetadata -----------------------------------------------------------------
+namespace zv {
+
+// Object name of the query executor, which application-server requests name
+// as their receiver, and the requests its proxy sends.
+inline constexpr char queryExecutorObjectName[] = "QueryExecutor";
+inline constexpr char queryExecutorExecQueryRequest[] = "1execQuery(QVariantMap)";
+inline constexpr char queryExecutorForReuseRequest[] = "1execMetaQueryForReuse(QVariantMap)";
+inline constexpr char queryExecutorPreparedRequest[] = "1execPreparedQuery(QVariantMap)";
+inline constexpr char queryExecutorHavePreparedRequest[] = "1havePreparedMetaQuery(QVariantMap)";
+inline constexpr char queryExecutorClearPreparedRequest[] = "1clearPreparedMetaQuery(QVariantMap)";
+inline constexpr char queryExecutorSimpleRequest[] = "1execMetaQuerySimple(QVariantMap)";
+
+// Keys of a user data unit's properties that its object data unit reads.
+inline constexpr char userDataUnitMetaQuery[] = "metaQueryStr";
+inline constexpr char userDataUnitCountMetaQuery[] = "countMetaQueryStr";
+inline constexpr char userDataUnitWhereConditions[] = "whereConditions";
+inline constexpr char userDataUnitBindValues[] = "bindValues";
+inline constexpr char userDataUnitSortOrders[] = "sortOrders";
+inline constexpr char userDataUnitGroupByStrings[] = "groupByStrings";
+
+// System-log actions of the database lock.
+inline constexpr char systemLogLockAction[] = "Блокирование";
+inline constexpr char systemLogUnlockAction[] = "Разблокирование";
+
+} // namespace zv
+// ---- end of zvmetadata ----------------------------------------------------------
