@@ -4,6 +4,7 @@
 #include "objecthelper.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QEventLoop>
 #include <QTextCodec>
@@ -50,14 +51,14 @@ void Locker::lockDB(bool writeToLog)
     waitUnlockDB();
     runLockStatement("NATIVE SELECT %1.f_lock_db()", QueryExecutor::QueryParams());
     if (writeToLog && objectDataServices().writeToSystemLog)
-        objectDataServices().writeToSystemLog(QStringLiteral("Блокирование"));
+        objectDataServices().writeToSystemLog(QString::fromUtf8(zv::systemLogLockAction));
 }
 
 void Locker::unlockDB(bool writeToLog)
 {
     runLockStatement("NATIVE SELECT %1.f_unlock_db()", QueryExecutor::QueryParams());
     if (writeToLog && objectDataServices().writeToSystemLog)
-        objectDataServices().writeToSystemLog(QStringLiteral("Разблокирование"));
+        objectDataServices().writeToSystemLog(QString::fromUtf8(zv::systemLogUnlockAction));
 }
 
 bool Locker::waitUnlockDB()

@@ -6,6 +6,7 @@
 #include "objectdataservices.h"
 #include "queryexecutor.h"
 #include "userdataunitproperties.h"
+#include "zvconstants.h"
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ bool isUsableForSelect(const DataHelper::DataUnit &dataUnit)
 
 UserDataUnitProperties *userDataUnitProperties(const QVariantMap &properties)
 {
-    const QVariant value = properties.value(QStringLiteral("userDataUnitProperties"));
+    const QVariant value = properties.value(QString::fromUtf8(zv::userDataUnitPropertiesKey));
     if (value.userType() == qMetaTypeId<UserDataUnitPropertiesPointer>())
         return value.value<UserDataUnitPropertiesPointer>().data();
     return qobject_cast<UserDataUnitProperties *>(value.value<QObject *>());
@@ -162,7 +163,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
             }
             if (properties) {
                 const QVariantMap map = properties->properties;
-                const QString select = map.value(QStringLiteral("metaQueryStr")).toString();
+                const QString select = map.value(QString::fromUtf8(zv::userDataUnitMetaQuery)).toString();
                 if (!select.isEmpty()) {
                     metaQueryStr = select;
                     fieldTypes = QStringList{QString(), QStringLiteral("field"), QStringLiteral("readonlyfield"),
@@ -171,13 +172,13 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
                                              QStringLiteral("readonlyeditfield")};
                     fieldMetaAliases.clear();
                 }
-                const QString count = map.value(QStringLiteral("countMetaQueryStr")).toString();
+                const QString count = map.value(QString::fromUtf8(zv::userDataUnitCountMetaQuery)).toString();
                 if (!count.isEmpty())
                     countMetaQueryStr = count;
-                appendTexts(whereConditions, map.value(QStringLiteral("whereConditions")));
-                appendTexts(sortOrders, map.value(QStringLiteral("sortOrders")));
-                appendTexts(groupByStrings, map.value(QStringLiteral("groupByStrings")));
-                const QVariantMap binds = map.value(QStringLiteral("bindValues")).toMap();
+                appendTexts(whereConditions, map.value(QString::fromUtf8(zv::userDataUnitWhereConditions)));
+                appendTexts(sortOrders, map.value(QString::fromUtf8(zv::userDataUnitSortOrders)));
+                appendTexts(groupByStrings, map.value(QString::fromUtf8(zv::userDataUnitGroupByStrings)));
+                const QVariantMap binds = map.value(QString::fromUtf8(zv::userDataUnitBindValues)).toMap();
                 for (auto it = binds.constBegin(); it != binds.constEnd(); ++it) {
                     if (!it.key().isEmpty())
                         bindValues.append(QueryBindValue(it.key(), it.value()));

@@ -5,6 +5,7 @@
 #include "objecthelper.h"
 #include "systemutils.h"
 #include "translator.h"
+#include "zvconstants.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -79,7 +80,7 @@ QVariantList rowsOfResult(const QueryResult &result)
 
 QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
 {
-    setObjectName(QStringLiteral("QueryExecutor"));
+    setObjectName(QLatin1String(zv::queryExecutorObjectName));
     qRegisterMetaType<QueryParams>("QueryParams");
     qRegisterMetaType<QueryResult>("QueryResult");
     qRegisterMetaType<QueryParams>("QueryExecutor::QueryParams");

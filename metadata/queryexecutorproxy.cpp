@@ -2,6 +2,7 @@
 #include "queryexecutor.h"
 
 #include "systemutils.h"
+#include "zvconstants.h"
 
 namespace QueryExecutor {
 
@@ -30,7 +31,7 @@ QueryResult QueryExecutorProxy::execQuery(QString queryStr, QueryParams queryPar
     request.insert(QStringLiteral("sh"), isShowErrorMessageOnError);
     request.insert(QStringLiteral("ss"), simpleSQL);
     request.insert(QStringLiteral("cN"), connectionName);
-    const QVariant answer = systemUtils->makeAppServerRequest(this, QStringLiteral("1execQuery(QVariantMap)"), request);
+    const QVariant answer = systemUtils->makeAppServerRequest(this, QLatin1String(zv::queryExecutorExecQueryRequest), request);
     return QueryResult(answer.toMap());
 }
 
@@ -53,7 +54,7 @@ QVariant QueryExecutorProxy::execMetaQueryForReuse(QString metaQueryAlias, QStri
     request.insert(QStringLiteral("aa"), addAliases);
     request.insert(QStringLiteral("cN"), connectionName);
     request.insert(QStringLiteral("nfr"), needFullResult);
-    return systemUtils->makeAppServerRequest(this, QStringLiteral("1execMetaQueryForReuse(QVariantMap)"), request);
+    return systemUtils->makeAppServerRequest(this, QLatin1String(zv::queryExecutorForReuseRequest), request);
 }
 
 QVariant QueryExecutorProxy::execPreparedQuery(QString metaQueryAlias, QueryBindValueList constBindValues,
@@ -68,7 +69,7 @@ QVariant QueryExecutorProxy::execPreparedQuery(QString metaQueryAlias, QueryBind
     request.insert(QStringLiteral("sh"), isShowErrorMessageOnError);
     request.insert(QStringLiteral("aa"), addAliases);
     request.insert(QStringLiteral("nfr"), needFullResult);
-    return systemUtils->makeAppServerRequest(this, QStringLiteral("1execPreparedQuery(QVariantMap)"), request);
+    return systemUtils->makeAppServerRequest(this, QLatin1String(zv::queryExecutorPreparedRequest), request);
 }
 
 bool QueryExecutorProxy::havePreparedMetaQuery(QString metaQueryAlias)
@@ -77,7 +78,7 @@ bool QueryExecutorProxy::havePreparedMetaQuery(QString metaQueryAlias)
         return QueryExecutor::havePreparedMetaQuery(metaQueryAlias);
     QVariantMap request;
     request.insert(QStringLiteral("mqa"), metaQueryAlias);
-    return systemUtils->makeAppServerRequest(this, QStringLiteral("1havePreparedMetaQuery(QVariantMap)"), request)
+    return systemUtils->makeAppServerRequest(this, QLatin1String(zv::queryExecutorHavePreparedRequest), request)
         .toBool();
 }
 
@@ -89,7 +90,7 @@ void QueryExecutorProxy::clearPreparedMetaQuery(QString metaQueryAlias)
     }
     QVariantMap request;
     request.insert(QStringLiteral("mqa"), metaQueryAlias);
-    systemUtils->makeAppServerRequest(this, QStringLiteral("1clearPreparedMetaQuery(QVariantMap)"), request);
+    systemUtils->makeAppServerRequest(this, QLatin1String(zv::queryExecutorClearPreparedRequest), request);
 }
 
 QVariant QueryExecutorProxy::execMetaQuerySimple(QString metaQuery, bool isPrivilegeMode,
@@ -106,7 +107,7 @@ QVariant QueryExecutorProxy::execMetaQuerySimple(QString metaQuery, bool isPrivi
     request.insert(QStringLiteral("sh"), isShowErrorMessageOnError);
     request.insert(QStringLiteral("ss"), simpleSQL);
     request.insert(QStringLiteral("cN"), connectionName);
-    return systemUtils->makeAppServerRequest(this, QStringLiteral("1execMetaQuerySimple(QVariantMap)"), request);
+    return systemUtils->makeAppServerRequest(this, QLatin1String(zv::queryExecutorSimpleRequest), request);
 }
 
 } // namespace QueryExecutor
