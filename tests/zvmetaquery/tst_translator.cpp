@@ -141,6 +141,11 @@ void TranslatorTest::translationErrorsComeBackWithCodeTextAndPosition_data()
     QTest::newRow("no statement word")
         << QStringLiteral("Контрагенты.Наименование") << 3
         << QStringLiteral("Неверная структура запроса! Не определен тип запроса!") << 0ull;
+    QTest::newRow("syntax error points into the text")
+        << QStringLiteral("SELECT c.ИНН, FROM Контрагенты c") << 2 << QString() << 12ull;
+    QTest::newRow("brackets that do not pair")
+        << QStringLiteral("ВЫБРАТЬ c.ИНН ИЗ Контрагенты c ГДЕ (c.ИНН = '1'") << 5
+        << QStringLiteral("Ошибка вложенности скобок. ") << 0ull;
     QTest::newRow("unknown table, English")
         << QStringLiteral("SELECT x.Код FROM НетТакой x") << 6 << QString() << 0ull;
     QTest::newRow("unknown table, Russian")
@@ -166,7 +171,10 @@ void TranslatorTest::translationErrorsComeBackWithCodeTextAndPosition()
     } else {
         // The message is the table text of the code, a blank and the detail.
         QVERIFY2(r.errorText.startsWith(errorMessages().at(code) + QLatin1Char(' ')), qPrintable(r.errorText));
-        QVERIFY2(r.errorText.contains(QStringLiteral("НетТакой")), qPrintable(r.errorText));
+        if (position)
+            QCOMPARE(r.errorPosition, quint64(position));
+        else
+            QVERIFY2(r.errorText.contains(QStringLiteral("НетТакой")), qPrintable(r.errorText));
     }
 }
 
