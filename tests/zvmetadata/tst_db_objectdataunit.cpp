@@ -4,6 +4,7 @@
 // new record prepared and inserted, link formulas and the footer value.
 #include "metadatatestenv.h"
 
+#include "datahelper.h"
 #include "dbutils.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
@@ -215,6 +216,64 @@ private slots:
         definition.properties.remove(QStringLiteral("countMetaQueryStr"));
         unit.refresh();
         QCOMPARE(unit.getDataItemsCount(), 0);
+    }
+
+    void metabaseRecordIsReadWithLinkViews()
+    {
+        // A metabase data unit over the meta schema's tables, with a link
+        // to the modules that brings the module's alias as display text.
+        FieldInfo alias(QStringLiteral("alias"));
+        alias.fieldMetaAlias = QStringLiteral("Псевдоним");
+        alias.tableName = QStringLiteral("t");
+        alias.viewOrder = 1;
+        FieldInfo module(QStringLiteral("module_id"));
+        module.fieldMetaAlias = QStringLiteral("Модуль");
+        module.forSelect = false;
+        module.fieldQuery.valueQuery = QStringLiteral("t.module_id");
+        module.fieldType.editType = QStringLiteral("link");
+        module.properties = {{QStringLiteral("ltp"), QStringLiteral("test_modules")},
+                             {QStringLiteral("lfma"), QStringLiteral("alias")}};
+        module.viewOrder = 2;
+        FieldInfo uuid(QStringLiteral("uuid"));
+        uuid.fieldMetaAlias = QStringLiteral("УУИД");
+        uuid.tableName = QStringLiteral("t");
+        uuid.viewOrder = 3;
+        DataHelper::DataUnit tables(QStringLiteral("test_meta_tables"));
+        tables.selectQuery = QStringLiteral("@metaschema@.t_table t");
+        tables.tableName = QStringLiteral("t");
+        tables.tableId = QStringLiteral("id");
+        tables.tableMetaAlias = QStringLiteral("Т");
+        tables.tableTypeMetaAlias = QStringLiteral("Т");
+        tables.fields = {alias, module, uuid};
+        dataHelper->addDataUnit(tables);
+        DataHelper::DataUnit modules(QStringLiteral("test_modules"));
+        modules.schemaName = QStringLiteral("s_content_meta");
+        modules.tableName = QStringLiteral("t_module");
+        dataHelper->addDataUnit(modules);
+
+        ObjectDataUnit unit(ObjectHelper::ObjectInfo(QStringLiteral("test_meta_tables"), 1002), ObjectHelper::ObjectInfo(),
+                            ObjectHelper::ObjectInfo(), true);
+        unit.refresh();
+        QCOMPARE(unit.getDataItemsCount(), 1);
+        const ObjectDataUnit::DataItem row = unit.getObjectDataItem(0);
+        QCOMPARE(row.id, DBSerial(1002));
+        QVERIFY(!row.emptyItem);
+        QCOMPARE(row.getDataField(QStringLiteral("Псевдоним")).value.toString(), QStringLiteral("Организации"));
+        const QStringList expected = m_db.query(QStringLiteral(
+            "SELECT m.id, m.alias, t.uuid FROM s_content_meta.t_table t JOIN s_content_meta.t_module m ON m.id = t.module_id "
+            "WHERE t.id = 1002")).value(0).split(QLatin1Char('|'));
+        QCOMPARE(row.getDataField(QStringLiteral("Модуль")).value.toString(), expected.value(0));
+        QCOMPARE(row.getDataField(QStringLiteral("Модуль")).view, expected.value(1));
+        QCOMPARE(row.uuid, expected.value(2));
+
+        // A record that is not there still leaves its row, without cells.
+        ObjectDataUnit missing(ObjectHelper::ObjectInfo(QStringLiteral("test_meta_tables"), 999999), ObjectHelper::ObjectInfo(),
+                               ObjectHelper::ObjectInfo(), true);
+        missing.refresh();
+        QCOMPARE(missing.getPreparedDataItemsCount(), 1);
+        QCOMPARE(missing.dataItems.value(0).id, DBSerial(999999));
+        QVERIFY(missing.dataItems.value(0).dataFields.isEmpty());
+        QVERIFY(!missing.dataItems.value(0).emptyItem);
     }
 
     void linkFormulasAndFooter()
