@@ -266,9 +266,8 @@ void registerMetabase(TranslatorCore &core, const MetabaseRows &rows)
             table->setUuidField(r.nameShort);
         if (r.viewField)
             table->setAliasFieldView(r.alias);
-        if (r.typeAlias == classifierPositionsType) {
-            const QString target = r.defaultValue.isEmpty() ? QString() : r.defaultValue.mid(1);
-            if (const DBTableInner *linked = core.findTable(target)) {
+        if (r.typeAlias == classifierPositionsType && !r.defaultValue.isEmpty()) {
+            if (const DBTableInner *linked = core.findTable(r.defaultValue.mid(1))) {
                 typeId = linked->idType;
                 typeAlias = linked->aliasType;
                 linkTableId = linked->id;
