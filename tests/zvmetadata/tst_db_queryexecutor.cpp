@@ -8,6 +8,7 @@
 #include "log.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
+#include "systemutils.h"
 #include "translator.h"
 
 #include <QSqlQuery>
@@ -213,6 +214,44 @@ private slots:
         objectTranslator = translator;
         QVERIFY(!none.result);
         QVERIFY(none.errorDetailStr.endsWith(QStringLiteral("Отсутствует транслятор метазапросов")));
+    }
+
+    void errorsShownOnlyWhenAskedAndLogging()
+    {
+        int shown = 0;
+        const QMetaObject::Connection counter =
+            connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, [&shown]() { ++shown; });
+        const int level = logLevel;
+        queryExecutor->execQuery(QStringLiteral("SELECT FROM"), QueryParams(), false, {}, {}, true);
+        QCOMPARE(shown, 1);
+        logLevel = 0;
+        queryExecutor->execQuery(QStringLiteral("SELECT FROM"), QueryParams(), false, {}, {}, true);
+        logLevel = level;
+        QCOMPARE(shown, 1);
+        queryExecutor->execQuery(QStringLiteral("SELECT FROM"), QueryParams(), false, {}, {}, false);
+        QCOMPARE(shown, 1);
+        disconnect(counter);
+    }
+
+    void customMessageKindsAreHandedBack()
+    {
+        // The INN of the organisations is unique: a second row with the same
+        // INN is a unique violation, which the caller asked to handle itself.
+        QueryParams params(0);
+        params.setCustomErrorMessageParams({{QStringLiteral("inn"), QStringLiteral("ИНН")}},
+                                           {QStringLiteral("haveUniques")});
+        int shown = 0;
+        const QMetaObject::Connection counter =
+            connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, [&shown]() { ++shown; });
+        const QueryResult result = queryExecutor->execQuery(
+            QStringLiteral("NATIVE INSERT INTO s_content.dict_organizations (name, inn) VALUES (:name, :inn)"), params,
+            true, {bind(QStringLiteral("name"), QStringLiteral("Дубль")), bind(QStringLiteral("inn"), QStringLiteral("7701000001"))},
+            {}, false);
+        disconnect(counter);
+        QVERIFY(!result.result);
+        QCOMPARE(result.customErrorKind, QStringLiteral("haveUniques"));
+        QCOMPARE(result.lastErrorStrings.value(QStringLiteral("lastErrorCode")).toString(), QStringLiteral("23505"));
+        QCOMPARE(shown, 0);
     }
 
     void keptQueriesRunAgainWithNewValues()
