@@ -257,11 +257,10 @@ QueryPointer Translator::getNewQuery(QStringList textSelect, QString textSource,
     QueryPointer query(new QueryInfoWrapper(std::make_shared<QueryInfo>(QStringLiteral("query0"), 0)));
     for (const QString &text : textSelect)
         query->addField(text);
-    if (!textSource.isEmpty()) {
+    if (!textSource.isEmpty())
         query->addSource(textSource);
-        if (!textWhere.isEmpty())
-            query->addWhere(textWhere);
-    }
+    if (!textWhere.isEmpty())
+        query->addWhere(textWhere);
     return query;
 }
 
