@@ -12,6 +12,8 @@ PACKAGES=(
   libqt5sql5-psql qtscript5-dev libqt5xmlpatterns5-dev
   libquazip1-qt5-dev libpq-dev zlib1g-dev
   libqt5scripttools5 libssl-dev
+  libhunspell-dev  # the spell checker
+  libkrb5-dev  # GSS-API for the Negotiate step of HTTP requests
   # database server and client programs for the tests and the export subsystem
   postgresql-15 postgresql-client-15 postgresql-contrib
   # script and test tools

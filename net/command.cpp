@@ -1,0 +1,646 @@
+#include "command.h"
+
+#include "log.h"
+#include "systemutils.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cstring>
+
+QMutex CommandQueue::queue_mutex;
+
+namespace {
+
+const QString cmdTag = QStringLiteral("cmd");
+const QString bodyTag = QStringLiteral("body");
+const QString paramTag = QStringLiteral("param");
+
+void logNotCmd(const QByteArray &data)
+{
+    ZV_LOG(Log::NetError) << "Command::Error parse cmd" << QString::fromUtf8(data) << "error: it's not cmd!";
+}
+
+void writeArgument(QXmlStreamWriter &w, const Argument &a)
+{
+    w.writeStartElement(paramTag);
+    w.writeAttribute(QStringLiteral("name"), a.getName());
+    w.writeAttribute(QStringLiteral("val"), a.toString());
+    if (a.getType() != Argument::Text)
+        w.writeAttribute(QStringLiteral("type"), QString::number(a.getType()));
+    for (const Argument &child : a.children())
+        writeArgument(w, child);
+    w.writeEndElement();
+}
+
+// Reads "param" elements up to the end tag of the current level.
+void readParams(QXmlStreamReader &r, QList<Argument> &list)
+{
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (r.name() != paramTag) {
+                r.skipCurrentElement();
+                continue;
+            }
+            const QXmlStreamAttributes at = r.attributes();
+            const int type = at.hasAttribute(QStringLiteral("type")) ? at.value(QStringLiteral("type")).toInt() : 1;
+            Argument a(at.value(QStringLiteral("name")).toString(), at.value(QStringLiteral("val")).toString(), type);
+            QList<Argument> children;
+            readParams(r, children);
+            a.SetArgs(children);
+            list.append(a);
+        } else if (t == QXmlStreamReader::EndElement) {
+            return;
+        }
+    }
+}
+
+// Walks to the start element "body" of the first "cmd"; false with the log
+// line when the first element is not "cmd", false quietly when no body
+// comes before the data ends.
+enum class SeekResult { Body, NotCmd, End };
+
+SeekResult seekBody(QXmlStreamReader &r, QXmlStreamAttributes *cmdAttributes)
+{
+    bool expectCmd = true;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (expectCmd) {
+                if (r.name() != cmdTag)
+                    return SeekResult::NotCmd;
+                if (cmdAttributes)
+                    *cmdAttributes = r.attributes();
+                expectCmd = false;
+            } else if (r.name() == bodyTag) {
+                return SeekResult::Body;
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            expectCmd = true;
+        }
+    }
+    return SeekResult::End;
+}
+
+QString jsonEscape(QString s)
+{
+    s.replace(QLatin1Char('\n'), QStringLiteral("_0x0013_"));
+    s.replace(QLatin1Char(' '), QStringLiteral("_0x0020_"));
+    return s;
+}
+
+QString jsonUnescape(QString s)
+{
+    s.replace(QStringLiteral("_0x0013_"), QStringLiteral("\n"));
+    s.replace(QStringLiteral("_0x0020_"), QStringLiteral(" "));
+    return s;
+}
+
+void insertEntry(QJsonObject &target, const QString &key, const QJsonValue &entry)
+{
+    if (!target.contains(key)) {
+        target.insert(key, entry);
+        return;
+    }
+    QJsonValue existing = target.value(key);
+    QJsonArray array = existing.isArray() ? existing.toArray() : QJsonArray{existing};
+    array.append(entry);
+    target.insert(key, array);
+}
+
+void fillJson(QJsonObject &target, const QList<Argument> &args)
+{
+    for (const Argument &a : args) {
+        QJsonValue entry;
+        if (a.children().isEmpty()) {
+            entry = jsonEscape(a.toString());
+        } else {
+            QJsonObject object;
+            object.insert(QStringLiteral("val"), jsonEscape(a.toString()));
+            fillJson(object, a.children());
+            entry = object;
+        }
+        insertEntry(target, jsonEscape(a.getName()), entry);
+    }
+}
+
+QString jsonText(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isArray() || v.isObject() || v.isNull() || v.isUndefined())
+        return QString();
+    return v.toVariant().toString();
+}
+
+void readJsonEntries(const QJsonObject &object, QList<Argument> &list);
+
+Argument argumentFromJson(const QString &name, const QJsonValue &v)
+{
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        Argument a(name, jsonUnescape(jsonText(o.value(QStringLiteral("val")))));
+        QList<Argument> children;
+        readJsonEntries(o, children);
+        a.SetArgs(children);
+        return a;
+    }
+    return Argument(name, jsonUnescape(jsonText(v)));
+}
+
+void readJsonEntries(const QJsonObject &object, QList<Argument> &list)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == QLatin1String("val"))
+            continue;
+        const QString name = jsonUnescape(it.key());
+        const QJsonValue v = it.value();
+        if (v.isArray() && !v.toArray().isEmpty()) {
+            for (const QJsonValue &element : v.toArray())
+                list.append(argumentFromJson(name, element));
+        } else {
+            list.append(argumentFromJson(name, v));
+        }
+    }
+}
+
+} // namespace
+
+// ---- Argument -------------------------------------------------------------------------
+
+Argument::Argument() = default;
+
+Argument::Argument(const QString &name_, const QString &value_, int type_) : name(name_), value(value_), type(type_)
+{
+}
+
+Argument &Argument::AddArgument(const Argument &child)
+{
+    args.append(child);
+    return args.last();
+}
+
+Argument &Argument::AddArgument(const QString &name_, const QString &value_, int type_)
+{
+    return AddArgument(Argument(name_, value_, type_));
+}
+
+Argument &Argument::AddFileArgument(const QString &name_, const QString &path)
+{
+    return AddArgument(name_, path, File);
+}
+
+Argument &Argument::AddRawArgument(const QString &name_, const QByteArray &bytes)
+{
+    return AddArgument(name_, QString::fromLatin1(bytes.toBase64()), Raw);
+}
+
+Argument &Argument::AddRawArgument(const QString &name_, const char *data_, int length)
+{
+    return AddRawArgument(name_, QByteArray(data_, length));
+}
+
+Argument &Argument::AddVariantArgument(const QString &name_, const QVariant &v)
+{
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_5_10);
+        stream << v;
+    }
+    return AddArgument(name_, QString::fromLatin1(bytes.toBase64()), Variant);
+}
+
+Argument &Argument::SetArgument(const QString &name_, const QString &value_, int type_)
+{
+    for (Argument &a : args) {
+        if (a.name == name_) {
+            a.value = value_;
+            a.type = type_;
+            return a;
+        }
+    }
+    return AddArgument(name_, value_, type_);
+}
+
+QList<Argument> &Argument::SetArgs(const QList<Argument> &list)
+{
+    args = list;
+    return args;
+}
+
+Argument &Argument::GetArgument(const QString &name_)
+{
+    for (Argument &a : args)
+        if (a.name == name_)
+            return a;
+    return AddArgument(name_, QString(), Text);
+}
+
+Argument Argument::GetArgument(const QString &name_) const
+{
+    for (const Argument &a : args)
+        if (a.name == name_)
+            return a;
+    return Argument(name_, QStringLiteral(""), Text);
+}
+
+bool Argument::ExistsArgument(const QString &name_) const
+{
+    for (const Argument &a : args)
+        if (a.name == name_)
+            return true;
+    return false;
+}
+
+bool Argument::matches(const Argument &a, const QString &name_, int type_)
+{
+    return (name_.isEmpty() || a.name == name_) && (type_ == 0 || a.type == type_);
+}
+
+QList<Argument> Argument::GetArgs(const QString &name_, int type_) const
+{
+    QList<Argument> result;
+    for (const Argument &a : args)
+        if (matches(a, name_, type_))
+            result.append(a);
+    return result;
+}
+
+QList<Argument *> Argument::GetArgsPointers(const QString &name_, int type_)
+{
+    QList<Argument *> result;
+    for (Argument &a : args)
+        if (matches(a, name_, type_))
+            result.append(&a);
+    return result;
+}
+
+QList<Argument> Argument::GetArgsRecursive(const QString &name_, int type_) const
+{
+    QList<Argument> result;
+    for (const Argument &a : args) {
+        if (matches(a, name_, type_))
+            result.append(a);
+        result.append(a.GetArgsRecursive(name_, type_));
+    }
+    return result;
+}
+
+QList<Argument *> Argument::GetArgsPointersRecursive(const QString &name_, int type_)
+{
+    QList<Argument *> result;
+    for (Argument &a : args) {
+        if (matches(a, name_, type_))
+            result.append(&a);
+        result.append(a.GetArgsPointersRecursive(name_, type_));
+    }
+    return result;
+}
+
+int Argument::GetArgsSize() const
+{
+    int size = value.size();
+    for (const Argument &a : args)
+        size += a.GetArgsSize();
+    return size;
+}
+
+QByteArray Argument::toRaw() const
+{
+    return QByteArray::fromBase64(value.toLatin1());
+}
+
+bool Argument::toRaw(char *&buffer, int &length) const
+{
+    const QByteArray bytes = toRaw();
+    if (bytes.size() > length) {
+        length = bytes.size();
+        return false;
+    }
+    if (!bytes.isEmpty())
+        std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+    length = bytes.size();
+    return true;
+}
+
+QVariant Argument::toVariant() const
+{
+    QByteArray bytes = toRaw();
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    stream.setVersion(QDataStream::Qt_5_10);
+    QVariant v;
+    stream >> v;
+    return v;
+}
+
+void Argument::removeFile()
+{
+    if (type != File)
+        return;
+    ZV_LOG(Log::NetCommands) << "Argument::Remove file" << value;
+    if (systemUtils)
+        systemUtils->removeFile(value);
+    else
+        QFile::remove(value);
+}
+
+void Argument::removeAllFiles()
+{
+    for (Argument &a : args) {
+        a.removeFile();
+        a.removeAllFiles();
+    }
+}
+
+void Argument::removeFiles(const QList<Argument *> &list)
+{
+    for (Argument *a : list)
+        if (a && a->type == File)
+            a->removeFile();
+}
+
+// ---- Command --------------------------------------------------------------------------
+
+Command::Command() = default;
+
+Command::Command(const QString &sender_, const QString &receiver_, const QString &index_, const QString &cmdType_,
+                 const QString &cmd_)
+    : sender(sender_), receiver(receiver_), index(index_), cmdType(cmdType_), cmd(cmd_)
+{
+}
+
+bool Command::operator==(const Command &o) const
+{
+    return sender == o.sender && receiver == o.receiver && index == o.index && cmdType == o.cmdType && cmd == o.cmd;
+}
+
+int Command::CmdDataOffset() const
+{
+    return name.toInt();
+}
+
+void Command::ClearCmdData()
+{
+    data.clear();
+    name = QStringLiteral("0");
+}
+
+void Command::MakeXmlToData(QByteArray &out, bool newline) const
+{
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+    {
+        QXmlStreamWriter w(&buffer);
+        w.writeStartElement(cmdTag);
+        w.writeAttribute(QStringLiteral("sender"), sender);
+        w.writeAttribute(QStringLiteral("receiver"), receiver);
+        w.writeAttribute(QStringLiteral("index"), index);
+        w.writeStartElement(bodyTag);
+        w.writeAttribute(QStringLiteral("type"), cmdType);
+        w.writeAttribute(QStringLiteral("cmd"), cmd);
+        if (data.isEmpty()) {
+            for (const Argument &a : args)
+                writeArgument(w, a);
+            w.writeEndElement();
+            w.writeEndElement();
+        }
+    }
+    buffer.close();
+    if (!data.isEmpty()) {
+        // The received arguments follow the new header unchanged; the kept
+        // part starts with the ">" or "/>" that closed the body's start tag.
+        out.append(QString::fromUtf8(data).mid(CmdDataOffset()).toUtf8());
+    }
+    if (newline)
+        out.append('\n');
+}
+
+QString Command::MakeXml(bool newline) const
+{
+    QByteArray out;
+    MakeXmlToData(out, newline);
+    return QString::fromUtf8(out);
+}
+
+bool Command::ParseHeaderFromData(const QByteArray &bytes, bool keep)
+{
+    QXmlStreamReader r(bytes);
+    bool expectCmd = true;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (expectCmd) {
+                if (r.name() != cmdTag) {
+                    logNotCmd(bytes);
+                    return false;
+                }
+                const QXmlStreamAttributes at = r.attributes();
+                sender = at.value(QStringLiteral("sender")).toString();
+                receiver = at.value(QStringLiteral("receiver")).toString();
+                index = at.value(QStringLiteral("index")).toString();
+                expectCmd = false;
+            } else if (r.name() == bodyTag) {
+                const QXmlStreamAttributes at = r.attributes();
+                cmdType = at.value(QStringLiteral("type")).toString();
+                cmd = at.value(QStringLiteral("cmd")).toString();
+                if (keep) {
+                    const QString text = QString::fromUtf8(bytes);
+                    int offset = int(r.characterOffset()) - 1;
+                    if (offset >= 1 && offset < text.size() && text.at(offset) == QLatin1Char('>') &&
+                        text.at(offset - 1) == QLatin1Char('/'))
+                        --offset;
+                    data = bytes;
+                    SetCmdDataOffset(offset);
+                }
+                return true;
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            expectCmd = true;
+        }
+    }
+    return !cmdType.isEmpty() && !cmd.isEmpty();
+}
+
+bool Command::ParseBodyFromData(const QByteArray &bytes, bool clear)
+{
+    QXmlStreamReader r(bytes);
+    const SeekResult s = seekBody(r, nullptr);
+    if (s == SeekResult::NotCmd) {
+        logNotCmd(bytes);
+        return false;
+    }
+    if (s == SeekResult::End)
+        return true;
+    readParams(r, args);
+    if (clear)
+        ClearCmdData();
+    return true;
+}
+
+bool Command::ParseHeader(const QString &text, bool keep)
+{
+    return ParseHeaderFromData(text.toUtf8(), keep);
+}
+
+bool Command::ParseBody(const QString &text, bool clear)
+{
+    return ParseBodyFromData(text.toUtf8(), clear);
+}
+
+bool Command::ParseXmlFromData(const QByteArray &bytes)
+{
+    return ParseHeaderFromData(bytes, false) && ParseBodyFromData(bytes, false);
+}
+
+bool Command::ParseXml(const QString &text)
+{
+    return ParseXmlFromData(text.toUtf8());
+}
+
+Command Command::fromXml(const QString &text)
+{
+    Command c;
+    c.ParseXml(text);
+    return c;
+}
+
+void Command::MakeJsonToData(QByteArray &out, bool newline) const
+{
+    QJsonObject body;
+    fillJson(body, args);
+    QJsonObject header;
+    header.insert(QStringLiteral("sender"), sender);
+    header.insert(QStringLiteral("receiver"), receiver);
+    header.insert(QStringLiteral("index"), index);
+    header.insert(QStringLiteral("type"), cmdType);
+    header.insert(QStringLiteral("cmd"), cmd);
+    header.insert(QStringLiteral("body"), body);
+    QJsonObject top;
+    top.insert(QStringLiteral("cmd"), header);
+    out.append(QJsonDocument(top).toJson(QJsonDocument::Compact));
+    if (newline)
+        out.append('\n');
+}
+
+QString Command::MakeJson(bool newline) const
+{
+    QByteArray out;
+    MakeJsonToData(out, newline);
+    return QString::fromUtf8(out);
+}
+
+bool Command::ParseJsonFromData(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        ZV_LOG(Log::NetError) << "Command::Error parse cmd" << QString::fromUtf8(bytes) << "error: "
+                              << error.errorString() << "in" << error.offset;
+        return false;
+    }
+    const QJsonObject header = doc.object().value(cmdTag).toObject();
+    sender = jsonText(header.value(QStringLiteral("sender")));
+    receiver = jsonText(header.value(QStringLiteral("receiver")));
+    index = jsonText(header.value(QStringLiteral("index")));
+    cmdType = jsonText(header.value(QStringLiteral("type")));
+    cmd = jsonText(header.value(QStringLiteral("cmd")));
+    readJsonEntries(header.value(bodyTag).toObject(), args);
+    return true;
+}
+
+bool Command::ParseJson(const QString &text)
+{
+    return ParseJsonFromData(text.toUtf8());
+}
+
+Command Command::fromJson(const QString &text)
+{
+    Command c;
+    c.ParseJson(text);
+    return c;
+}
+
+QStringList Command::Receivers(const QString &separator) const
+{
+    return receiver.split(separator, Qt::KeepEmptyParts);
+}
+
+int Command::ReceiverSeek(const QString &name_) const
+{
+    const QStringList parts = Receivers(QStringLiteral("#"));
+    for (int i = 0; i < parts.size(); ++i)
+        if (ReceiversCompare(name_, parts.at(i), false))
+            return i;
+    return -1;
+}
+
+bool Command::ReceiversCompare(QString a, QString b, bool oneSided)
+{
+    // A temporary connection name such as "#1" holds its "#" first and stays whole.
+    if (a.lastIndexOf(QLatin1Char('#')) > 0)
+        a = a.mid(a.lastIndexOf(QLatin1Char('#')) + 1);
+    if (b.lastIndexOf(QLatin1Char('#')) > 0)
+        b = b.mid(b.lastIndexOf(QLatin1Char('#')) + 1);
+    if (a == b)
+        return true;
+    if (a.indexOf(QLatin1Char(':'), 1) < 0 || b.indexOf(QLatin1Char(':'), 1) < 0)
+        return false;
+    const QStringList pa = a.split(QLatin1Char(':'));
+    const QStringList pb = b.split(QLatin1Char(':'));
+    if (pa.size() != 3 || pb.size() != 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (pa.at(i) == pb.at(i))
+            continue;
+        if (pb.at(i) == QLatin1String("*"))
+            continue;
+        if (!oneSided && pa.at(i) == QLatin1String("*"))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+QString Command::logText(const QByteArray &line)
+{
+    if (line.size() >= 256 && (logLevel & Log::NetFullCommands) != Log::NetFullCommands)
+        return QString::fromUtf8(line.left(256)).simplified() + QStringLiteral("...");
+    return QString::fromUtf8(line).simplified();
+}
+
+// ---- CommandQueue ---------------------------------------------------------------------
+
+void CommandQueue::PutCommand(const Command &cmd)
+{
+    QMutexLocker lock(&queue_mutex);
+    commands.append(cmd);
+}
+
+Command CommandQueue::GetCommand()
+{
+    QMutexLocker lock(&queue_mutex);
+    return commands.isEmpty() ? Command() : commands.takeFirst();
+}
+
+int CommandQueue::QueueSize()
+{
+    QMutexLocker lock(&queue_mutex);
+    return commands.size();
+}
+
+namespace zvnet {
+void registerCommandTypes()
+{
+    qRegisterMetaType<Command>("Command");
+    qRegisterMetaType<Argument>("Command::Argument");
+    qRegisterMetaType<Argument>("Argument");
+}
+} // namespace zvnet

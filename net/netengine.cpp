@@ -1,0 +1,479 @@
+#include "netengine.h"
+
+#include "log.h"
+#include "netclient.h"
+#include "netserver.h"
+#include "systemutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+#include <QTimer>
+
+namespace {
+
+const char keyClientName[] = "ИмяКлиента";
+const char keyServerName[] = "ИмяСервера";
+const char keyServerAddress[] = "АдресСервера";
+const char keyServerPort[] = "ПортСервера";
+const char keyAttempts[] = "КоличествоПопыток";
+const char keyAttemptTimeout[] = "ТаймАутПопыток";
+const char keyUseSsl[] = "ИспользоватьSSL";
+const char keyCertificate[] = "СертификатSSL";
+const char keyPrivateKey[] = "ЗакрытыйКлючRSA";
+const char keyLifeTimer[] = "ЗапускатьТаймерЖизни";
+
+QString key(const char *utf8)
+{
+    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
+}
+
+int commandLevel(const QString &cmdType)
+{
+    return cmdType == QLatin1String("CORE") ? Log::NetCoreCommands : Log::NetCommands;
+}
+
+SystemUtils *facade()
+{
+    static SystemUtils *own = nullptr;
+    if (systemUtils)
+        return systemUtils;
+    if (!own)
+        own = new SystemUtils;
+    return own;
+}
+
+} // namespace
+
+NetEngine::NetEngine(int mode_) : mode(mode_)
+{
+}
+
+NetEngine::~NetEngine() = default;
+
+QString NetEngine::option(const char *k, const QString &defaultValue) const
+{
+    const QString v = initOptions.value(key(k)).toString();
+    return v.isEmpty() ? defaultValue : v;
+}
+
+int NetEngine::intOption(const char *k, int defaultValue) const
+{
+    const int v = initOptions.value(key(k)).toInt();
+    return v == 0 ? defaultValue : v;
+}
+
+bool NetEngine::init(const QVariantMap &options)
+{
+    initOptions = options;
+    if (mode == 0) {
+        clientName = option(keyClientName, QStringLiteral("NetEngineClient*"));
+        serverName = option(keyServerName, QStringLiteral("NetEngineServer"));
+        const QString address = option(keyServerAddress, QStringLiteral("localhost"));
+        const int port = intOption(keyServerPort, 3100);
+        const int attempts = intOption(keyAttempts, 5);
+        const int attemptTimeout = intOption(keyAttemptTimeout, 1000);
+        const bool ssl = options.contains(key(keyUseSsl)) && options.value(key(keyUseSsl)).toBool();
+        clientName = NetClient::generateName(clientName);
+        netClient = new NetClient(clientName, address, port, attempts, attemptTimeout, ssl, 1);
+        connect(netClient, &NetClient::Start, this, &NetEngine::started, Qt::QueuedConnection);
+        connect(netClient, &NetClient::Exited, this, &NetEngine::exited, Qt::QueuedConnection);
+        connect(netClient, &NetClient::ProcessCommand, this, &NetEngine::processCommandFromNetClient,
+                Qt::QueuedConnection);
+        netClient->Init();
+        if (options.value(key(keyLifeTimer)).toBool())
+            netClient->CreateLifeTimer();
+    } else if (mode == 1) {
+        serverName = option(keyServerName, QStringLiteral("NetEngineServer"));
+        const int port = intOption(keyServerPort, 3100);
+        bool ssl = false;
+        QString certificate;
+        QString privateKey;
+        if (options.contains(key(keyUseSsl)) && options.contains(key(keyCertificate)) &&
+            options.contains(key(keyPrivateKey))) {
+            ssl = options.value(key(keyUseSsl)).toBool();
+            certificate = options.value(key(keyCertificate)).toString();
+            privateKey = options.value(key(keyPrivateKey)).toString();
+        }
+        netServer = new NetServer(serverName, quint16(port), ssl, certificate, privateKey);
+        connect(netServer, &NetServer::Start, this, &NetEngine::started, Qt::QueuedConnection);
+        connect(netServer, &NetServer::Exited, this, &NetEngine::exited, Qt::QueuedConnection);
+        connect(netServer, &NetServer::ProcConnected, this, &NetEngine::clientConnected, Qt::QueuedConnection);
+        connect(netServer, &NetServer::ProcDisconnected, this, &NetEngine::clientDisconnected, Qt::QueuedConnection);
+        connect(netServer, &NetServer::ProcDisconnected, this, &NetEngine::clientDisconnectedFromNetServer,
+                Qt::QueuedConnection);
+        connect(netServer, &NetServer::ProcessCommandFromNetServer, this, &NetEngine::processCommandFromNetServer,
+                Qt::QueuedConnection);
+        if (options.value(key(keyLifeTimer)).toBool())
+            netServer->SetLifeTimersStartTime(10);
+        netServer->Init();
+    }
+    return true;
+}
+
+bool NetEngine::exit()
+{
+    if (mode == 0 && netClient)
+        netClient->Exit();
+    else if (mode == 1 && netServer)
+        netServer->Exit();
+    return true;
+}
+
+bool NetEngine::destroy()
+{
+    if (netClient)
+        netClient->deleteLater();
+    if (netServer)
+        netServer->deleteLater();
+    return true;
+}
+
+bool NetEngine::haveConnection()
+{
+    if (mode == 0 && netClient)
+        return netClient->HaveConnection();
+    if (mode == 1 && netServer)
+        return netServer->isRunning();
+    return false;
+}
+
+QString NetEngine::selfName() const
+{
+    if (mode == 0 && netClient)
+        return netClient->getName();
+    if (mode == 1 && netServer)
+        return netServer->getName();
+    return QString();
+}
+
+QStringList NetEngine::getConnections()
+{
+    QStringList names;
+    if (mode == 1 && netServer)
+        for (const NetServer::ConnectionInfo &info : netServer->GetConnections(false))
+            names.append(info.name);
+    return names;
+}
+
+QString NetEngine::getAddrOnNetClientName(const QString &name)
+{
+    if (mode != 1 || !netServer)
+        return QString();
+    for (const NetServer::ConnectionInfo &info : netServer->GetConnections(true))
+        if (info.name == name)
+            return info.address;
+    return QString();
+}
+
+QString NetEngine::transferDirectory(const QString &peerName)
+{
+    // The peer's name is one directory level and never a path.
+    if (peerName.isEmpty() || peerName == QLatin1String(".") || peerName == QLatin1String("..") ||
+        peerName.contains(QLatin1Char('/')) || peerName.contains(QLatin1Char('\\')))
+        return QString();
+    QString dir = peerName;
+    facade()->generateTmpPath(QString(), dir, true);
+    return QDir::cleanPath(dir);
+}
+
+void NetEngine::clientDisconnectedFromNetServer(QString id)
+{
+    const QString dir = transferDirectory(id);
+    ZV_LOG(Log::Net) << "NetEngine::Client" << id << "disconnected, remove tmp dir" << dir;
+    if (!dir.isEmpty())
+        facade()->removeDir(dir);
+}
+
+// ---- sending ---------------------------------------------------------------------------
+
+bool NetEngine::sendCommand(const Command &cmd)
+{
+    Command copy(cmd);
+    return sendCommand(copy);
+}
+
+bool NetEngine::sendCommand(Command &cmd)
+{
+    if (cmd.Cmd().isEmpty())
+        return false;
+    ZV_LOG(commandLevel(cmd.CmdType())) << "NetEngine::Send Command" << cmd.Cmd();
+    if (!cmd.GetArgsPointersRecursive(QString(), Argument::File).isEmpty() && !sendFiles(cmd))
+        return false;
+    if (mode == 0 && netClient)
+        return netClient->SendCommand(cmd) > 0;
+    if (mode == 1 && netServer)
+        return netServer->SendCommand(cmd, cmd.Receiver());
+    return false;
+}
+
+bool NetEngine::sendCommandAndWaitCommand(const Command &cmd, Command &expected, int timeoutSeconds)
+{
+    if (cmd.Cmd().isEmpty())
+        return false;
+    ZV_LOG(commandLevel(cmd.CmdType())) << "NetEngine::Send Command" << cmd.Cmd() << "and wait command"
+                                        << expected.Cmd();
+    waitingForCommand = true;
+    waitTimedOut = false;
+    expectedCommand = expected;
+    Command copy(cmd);
+    sendCommand(copy);
+    const QDateTime start = QDateTime::currentDateTime();
+    // A short timer keeps the wait responsive when no other event comes.
+    QTimer tick;
+    tick.start(50);
+    while (waitingForCommand) {
+        if (start.secsTo(QDateTime::currentDateTime()) > timeoutSeconds) {
+            waitTimedOut = true;
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    expected = expectedCommand;
+    return !waitTimedOut;
+}
+
+void NetEngine::sendEvent(const QString &eventName, const Argument &eventData)
+{
+    QList<EventListener> selected;
+    for (const EventListener &l : eventListeners) {
+        if (l.eventName == eventName)
+            selected.append(l);
+        const int p = l.eventName.indexOf(QLatin1Char('*'));
+        if (p > 0 && l.eventName.left(p) == eventName.left(p) &&
+            Command::ReceiversCompare(l.eventName.mid(p), eventName.mid(p), false))
+            selected.append(l);
+    }
+    for (const EventListener &l : selected) {
+        Command event(selfName(), l.clientName, l.commandIndex, QStringLiteral("MSG"), QStringLiteral("EVENT"));
+        Argument &arg = event.AddArgument(QStringLiteral("EVENT"), l.eventName);
+        arg.SetArgs(eventData.children());
+        sendCommand(event);
+    }
+}
+
+// ---- receiving -------------------------------------------------------------------------
+
+void NetEngine::processCommandFromNetClient(const Command &recvCmd)
+{
+    processReceived(recvCmd);
+}
+
+void NetEngine::processCommandFromNetServer(const Command &recvCmd)
+{
+    processReceived(recvCmd);
+}
+
+void NetEngine::processReceived(const Command &recvCmd)
+{
+    Command cmd(recvCmd);
+    if (!recvCmd.CmdData().isEmpty()) {
+        cmd = Command();
+        if (!cmd.ParseXmlFromData(recvCmd.CmdData()))
+            return;
+    }
+    if (recvCmd.CmdType() == QLatin1String("CORE") && recvCmd.Cmd() == QLatin1String("TEST")) {
+        sendCommand(Command(selfName(), recvCmd.Sender(), recvCmd.Index(), QStringLiteral("CORE"),
+                            QStringLiteral("TESTRESULT")));
+        return;
+    }
+    processCommandSlot(cmd);
+}
+
+void NetEngine::processCommandSlot(const Command &cmd)
+{
+    ZV_LOG(commandLevel(cmd.CmdType())) << "NetEngine::Process command" << cmd.Cmd();
+    lastActivityTime = QDateTime::currentDateTime();
+
+    if (waitingForCommand && cmd.Index() == expectedCommand.Index()) {
+        const Argument &expectation = expectedCommand;
+        bool match = false;
+        if (cmd.Cmd() == QLatin1String("EVENT") &&
+            cmd.GetArgument(QStringLiteral("EVENT")).toString() ==
+                expectation.GetArgument(QStringLiteral("EVENT")).toString())
+            match = true;
+        else if (cmd.Cmd() == QLatin1String("SendError") &&
+                 cmd.GetArgument(QStringLiteral("Command")).toString() ==
+                     expectation.GetArgument(QStringLiteral("Command")).toString())
+            match = true;
+        else if (cmd.CmdType() == expectedCommand.CmdType() && cmd.Cmd() == expectedCommand.Cmd())
+            match = true;
+        if (match) {
+            expectedCommand = cmd;
+            waitingForCommand = false;
+            return;
+        }
+    }
+
+    const bool isMsg = cmd.CmdType() == QLatin1String("MSG");
+    if (isMsg && cmd.Cmd() == QLatin1String("SendFile"))
+        answerSendFile(cmd);
+    else if (isMsg && cmd.Cmd() == QLatin1String("SendFileBlock"))
+        answerSendFileBlock(cmd);
+
+    if (mode == 1 && netServer && isMsg) {
+        if (cmd.Cmd() == QLatin1String("ADDEVENTLST")) {
+            for (const Argument &a : cmd.children()) {
+                bool exists = false;
+                for (const EventListener &l : eventListeners)
+                    if (l.clientName == cmd.Sender() && l.eventName == a.toString() &&
+                        l.commandIndex == cmd.Index())
+                        exists = true;
+                if (exists)
+                    continue;
+                eventListeners.append({cmd.Sender(), a.toString(), cmd.Index()});
+                ZV_LOG(Log::Net) << "NetEngine::Add event listener" << a.toString() << cmd.Sender() << cmd.Index();
+            }
+            return;
+        }
+        if (cmd.Cmd() == QLatin1String("REMEVENTLST")) {
+            for (const Argument &a : cmd.children()) {
+                for (int i = 0; i < eventListeners.size(); ++i) {
+                    const EventListener &l = eventListeners.at(i);
+                    if (l.clientName == cmd.Sender() && l.commandIndex == cmd.Index() &&
+                        l.eventName == a.toString()) {
+                        ZV_LOG(Log::Net) << "NetEngine::Remove event listener" << l.eventName << l.clientName
+                                         << l.commandIndex;
+                        eventListeners.removeAt(i);
+                        break;
+                    }
+                }
+            }
+            return;
+        }
+        if (cmd.Cmd() == QLatin1String("TREE")) {
+            Command answer(selfName(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"), QStringLiteral("TREE"));
+            answer.AddArgument(QStringLiteral("Parent"), selfName());
+            for (const NetServer::ConnectionInfo &info : netServer->GetConnections(true)) {
+                Argument &proc = answer.AddArgument(QStringLiteral("Proc"), info.name);
+                proc.AddArgument(QStringLiteral("Address"), info.address);
+            }
+            sendCommand(answer);
+            return;
+        }
+        if (cmd.Receiver() != selfName()) {
+            for (const NetServer::ConnectionInfo &info : netServer->GetConnections(false)) {
+                if (info.name == cmd.Receiver()) {
+                    Command relay(selfName(), info.name, cmd.Index(), QStringLiteral("MSG"), cmd.Cmd());
+                    relay.SetArgs(cmd.children());
+                    sendCommand(relay);
+                    break;
+                }
+            }
+            return;
+        }
+    }
+
+    if (cmd.Cmd() == QLatin1String("EVENT"))
+        emit processEvent(cmd);
+    else
+        emit processCommand(cmd);
+}
+
+// ---- file transfer ---------------------------------------------------------------------
+
+bool NetEngine::sendFiles(Command &cmd)
+{
+    QList<Argument *> pending = cmd.GetArgsPointersRecursive(QString(), Argument::File);
+    const QList<Argument *> files = pending;
+    for (Argument *file : files) {
+        const QString localPath = file->toString();
+        ZV_LOG(Log::Net) << "NetEngine::Send file" << file->getName() << "with path" << localPath;
+        if (!QFileInfo(localPath).isFile()) {
+            ZV_LOG(Log::NetError) << "NetEngine::Can't send file, it doesn't exist";
+            Argument::removeFiles(pending);
+            return false;
+        }
+        Command request(cmd.Sender(), cmd.Receiver(), cmd.Index(), QStringLiteral("MSG"), QStringLiteral("SendFile"));
+        Command reply(cmd.Receiver(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"),
+                      QStringLiteral("SendFileResult"));
+        reply.AddArgument(QStringLiteral("Command"), QStringLiteral("SendFile"));
+        if (!sendCommandAndWaitCommand(request, reply, 30) ||
+            reply.GetArgument(QStringLiteral("Result")).toString() != QLatin1String("Success")) {
+            ZV_LOG(Log::NetError) << "NetEngine::Can't send file, error on the other side";
+            Argument::removeFiles(pending);
+            return false;
+        }
+        const QString remotePath = reply.GetArgument(QStringLiteral("Path")).toString();
+        QFile in(localPath);
+        if (!in.open(QIODevice::ReadOnly)) {
+            ZV_LOG(Log::NetError) << "NetEngine::Can't send file, can't open file for reading";
+            Argument::removeFiles(pending);
+            return false;
+        }
+        const qint64 size = in.size();
+        const qint64 count = size < 0 ? 0 : qMax<qint64>(1, (size + fileBlockSize - 1) / fileBlockSize);
+        ZV_LOG(Log::Net) << "NetEngine::Send blocks of file" << localPath << "with size" << size;
+        for (qint64 number = 0; number < count; ++number) {
+            ZV_LOG(Log::Net) << "NetEngine::Send block of file" << localPath << "block number" << number
+                             << "block count" << count << "block size" << fileBlockSize;
+            Command block(cmd.Sender(), cmd.Receiver(), cmd.Index(), QStringLiteral("MSG"),
+                          QStringLiteral("SendFileBlock"));
+            block.AddArgument(QStringLiteral("Path"), remotePath);
+            block.AddArgument(QStringLiteral("Count"), QString::number(count));
+            block.AddArgument(QStringLiteral("Number"), QString::number(number));
+            block.AddArgument(QStringLiteral("Size"), QString::number(fileBlockSize));
+            block.AddRawArgument(QStringLiteral("Content"), in.read(fileBlockSize));
+            Command blockReply(cmd.Receiver(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"),
+                               QStringLiteral("SendFileBlockResult"));
+            blockReply.AddArgument(QStringLiteral("Command"), QStringLiteral("SendFileBlock"));
+            if (!sendCommandAndWaitCommand(block, blockReply, 30) ||
+                blockReply.GetArgument(QStringLiteral("Result")).toString() != QLatin1String("Success")) {
+                ZV_LOG(Log::NetError) << "NetEngine::Can't send file block, error on the other side";
+                in.close();
+                Argument::removeFiles(pending);
+                return false;
+            }
+        }
+        in.close();
+        file->removeFile();
+        pending.removeOne(file);
+        file->setFilePath(remotePath);
+    }
+    return true;
+}
+
+void NetEngine::answerSendFile(const Command &cmd)
+{
+    Command answer(cmd.Receiver(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"),
+                   QStringLiteral("SendFileResult"));
+    const QString dir = transferDirectory(cmd.Sender());
+    const QString path =
+        dir.isEmpty() ? QString() : dir + QStringLiteral("/netEngineFile-%1.dat").arg(facade()->generateUuid());
+    if (!path.isEmpty() && facade()->writeDataToFile(path, QByteArray(), true)) {
+        answer.AddArgument(QStringLiteral("Result"), QStringLiteral("Success"));
+        answer.AddArgument(QStringLiteral("Path"), path);
+    } else {
+        answer.AddArgument(QStringLiteral("Result"), QStringLiteral("Fail"));
+    }
+    sendCommand(answer);
+}
+
+void NetEngine::answerSendFileBlock(const Command &cmd)
+{
+    if (cmd.children().isEmpty())
+        return;
+    Command answer(cmd.Receiver(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"),
+                   QStringLiteral("SendFileBlockResult"));
+    const QString path = cmd.GetArgument(QStringLiteral("Path")).toString();
+    const qint64 count = cmd.GetArgument(QStringLiteral("Count")).toString().toLongLong();
+    const qint64 number = cmd.GetArgument(QStringLiteral("Number")).toString().toLongLong();
+    const qint64 size = cmd.GetArgument(QStringLiteral("Size")).toString().toLongLong();
+    const QByteArray content = cmd.GetArgument(QStringLiteral("Content")).toRaw();
+    ZV_LOG(Log::Net) << "NetEngine::Receive block of file" << path << "block number" << number << "block count"
+                     << count << "block size" << size;
+    // Only a file directly inside the sender's own transfer directory may
+    // grow: no path from the wire climbs out of it or into another peer's.
+    const QString dir = transferDirectory(cmd.Sender());
+    const QFileInfo target(path);
+    const bool inside = !dir.isEmpty() && !path.isEmpty() && target.isAbsolute() &&
+                        QDir::cleanPath(target.absolutePath()) == dir && QDir::cleanPath(path) == path &&
+                        !target.fileName().isEmpty() && !target.isSymLink() && !target.isDir();
+    const bool ok = number >= 0 && number < count && size >= content.size() && inside &&
+                    facade()->appendDataToFile(path, content, true);
+    answer.AddArgument(QStringLiteral("Result"), ok ? QStringLiteral("Success") : QStringLiteral("Fail"));
+    sendCommand(answer);
+}

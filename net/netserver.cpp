@@ -1,0 +1,466 @@
+#include "netserver.h"
+
+#include "log.h"
+#include "netserverconnection.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QWriteLocker>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+QMutex NetServer::connectionsMutex;
+QReadWriteLock NetServer::connectionsLifeLock(QReadWriteLock::Recursive);
+
+namespace {
+int commandLevel(const QString &cmdType)
+{
+    return cmdType == QLatin1String("CORE") ? Log::NetCoreCommands : Log::NetCommands;
+}
+
+Argument eventArgument(const QList<QPair<QString, QString>> &children)
+{
+    Argument arg;
+    for (const auto &c : children)
+        arg.AddArgument(c.first, c.second);
+    return arg;
+}
+} // namespace
+
+NetServer::NetServer(const QString &name_, quint16 port_, bool useSsl_, const QString &certificateFile_,
+                     const QString &privateKeyFile_)
+    : name(name_), port(port_), useSsl(useSsl_), certificateFile(certificateFile_), privateKeyFile(privateKeyFile_)
+{
+    setObjectName(QStringLiteral("NetServer"));
+    zvnet::registerCommandTypes();
+    qRegisterMetaType<QAbstractSocket *>("QAbstractSocket*");
+    tcpServer = new TcpServer;
+    connect(tcpServer, &TcpServer::incomingConnections, this, &NetServer::newConnection);
+    ZV_LOG(Log::Net) << "NetServer::Created";
+}
+
+NetServer::~NetServer()
+{
+    delete tcpServer;
+}
+
+QString NetServer::getName()
+{
+    QMutexLocker lock(&connectionsMutex);
+    return name;
+}
+
+quint16 NetServer::serverPort() const
+{
+    return tcpServer && tcpServer->isListening() ? tcpServer->serverPort() : port;
+}
+
+bool NetServer::Init()
+{
+    if (!tcpServer || running)
+        return false;
+    ZV_LOG(Log::Net) << "NetServer::Start listening on port" << port << "...";
+    if (!tcpServer->listen(QHostAddress::Any, port)) {
+        ZV_LOG(Log::Net) << "NetServer::Port" << port << "already in use";
+        return false;
+    }
+    running = true;
+    if (lifeTimersStartTime > 0)
+        QTimer::singleShot(lifeTimersStartTime * 1000, this, &NetServer::lifeTimersSetActive);
+    emit Start();
+    return true;
+}
+
+void NetServer::lifeTimersSetActive()
+{
+    ZV_LOG(Log::Net) << "NetServer::Activate life timers";
+    lifeTimersActive = true;
+}
+
+void NetServer::newConnection()
+{
+    if (!tcpServer || !running || !tcpServer->hasPendingDescriptors())
+        return;
+    const QString tempName = QStringLiteral("#%1").arg(nextConnectionNumber++);
+    ZV_LOG(Log::Net) << "NetServer::Incoming connection..." << tempName;
+    const qintptr descriptor = tcpServer->takePendingDescriptor();
+    QAbstractSocket *socket = useSsl ? new QSslSocket : new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ZV_LOG(Log::NetError) << "NetServer::Connection::Socket error:" << socket->errorString();
+        delete socket;
+        return;
+    }
+    auto *connection = new NetServerConnection(tempName, socket, this, useSsl, certificateFile, privateKeyFile);
+    connect(connection, &NetServerConnection::sendLifePacket, this, &NetServer::connectionSendLifePacket,
+            Qt::QueuedConnection);
+    connect(connection, &NetServerConnection::sendError, this, &NetServer::connectionSendError,
+            Qt::QueuedConnection);
+    connect(connection, &NetServerConnection::disconnectComplete, this, &NetServer::connectionDisconnectComplete,
+            Qt::QueuedConnection);
+    {
+        QMutexLocker lock(&connectionsMutex);
+        connections.append(connection);
+        ZV_LOG(Log::Net) << "NetServer::New connection accepted: " << tempName << ", total" << connections.size()
+                         << ", starting...";
+    }
+    connection->start(QThread::InheritPriority);
+}
+
+bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName)
+{
+    Command cmd;
+    if (!cmd.ParseHeaderFromData(data, true))
+        return false;
+    ZV_LOG(commandLevel(cmd.CmdType())) << "NetServer::Receive Command" << Command::logText(data.left(length));
+    const QString type = cmd.CmdType();
+    const QString command = cmd.Cmd();
+    const QString ownName = getName();
+
+    if (type == QLatin1String("REG") && command == QLatin1String("REG")) {
+        if (!cmd.ParseBodyFromData(data, true))
+            return false;
+        const QString newName = cmd.Sender();
+        const QString oldName = connectionName;
+        const QString oldAddress = ConnectionGetAddr(connectionName, false);
+        if (ConnectionRename(connectionName, newName)) {
+            SendCommand(Command(ownName, newName, QStringLiteral("x"), QStringLiteral("RSC"), QStringLiteral("-")),
+                        newName);
+            ZV_LOG(Log::Net) << "NetServer::Connection connected to us:" << newName;
+            emit ProcConnected(newName);
+            const Argument arg = eventArgument({{QStringLiteral("Connection"), newName},
+                                                {QStringLiteral("Address"), ConnectionGetAddr(newName, false)},
+                                                {QStringLiteral("OldConnection"), oldName},
+                                                {QStringLiteral("OldAddres"), oldAddress}});
+            emit SendEvent(QStringLiteral("REG"), arg);
+            emit SendEvent(QStringLiteral("REG") + newName, arg);
+            return true;
+        }
+        SendCommand(Command(ownName, newName, QStringLiteral("x"), QStringLiteral("RFAULT"), QStringLiteral("-")),
+                    connectionName);
+        ConnectionCloseConnection(connectionName);
+        emit ProcRegFault(newName);
+        return false;
+    }
+    if (type == QLatin1String("REG") && command == QLatin1String("UNREG")) {
+        if (!cmd.ParseBodyFromData(data, true))
+            return false;
+        if (ConnectionExists(cmd.Sender()))
+            ConnectionHaveUnregCommand(cmd.Sender());
+        return true;
+    }
+    if (type == QLatin1String("MSG") && command == QLatin1String("UNREG")) {
+        if (!cmd.ParseBodyFromData(data, true))
+            return false;
+        const QString target = cmd.GetArgument(QStringLiteral("ProcName")).toString();
+        Command reply(ownName, cmd.Sender(), cmd.Index(), QStringLiteral("MSG"), QStringLiteral("UNRSC"));
+        reply.AddArgument(QStringLiteral("ProcName"), target);
+        if (ConnectionExists(target))
+            ConnectionCloseConnection(target);
+        else
+            reply.SetCmd(QStringLiteral("UNRFAULT"));
+        SendCommand(reply, cmd.Sender());
+        return true;
+    }
+    if (type == QLatin1String("ERROR") && command == QLatin1String("EXTIgnored")) {
+        if (!cmd.ParseBodyFromData(data, true))
+            return false;
+        ZV_LOG(Log::Net) << "Client ignored EXT command" << cmd.Sender();
+        return true;
+    }
+    NetServerConnection *own = nullptr;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        for (NetServerConnection *c : connections) {
+            if (c->name == connectionName) {
+                own = c;
+                break;
+            }
+        }
+    }
+    // Called on that connection's own thread, which outlives this call.
+    if (own)
+        own->RecvCommand(cmd);
+    return true;
+}
+
+void NetServer::ProcessCommandFromConnection(const Command &cmd)
+{
+    ZV_LOG(commandLevel(cmd.CmdType())) << "NetServer::Process command" << cmd.Cmd();
+    emit ProcessCommandFromNetServer(cmd);
+}
+
+bool NetServer::SendCommand(const Command &cmd, const QString &receiver)
+{
+    ZV_LOG(commandLevel(cmd.CmdType())) << "NetServer::Send command" << cmd.Cmd() << "to" << receiver;
+    // Keeps the chosen connection alive until the command is queued, without
+    // holding the registry lock while a full queue makes the caller wait.
+    QReadLocker alive(&connectionsLifeLock);
+    NetServerConnection *target = nullptr;
+    QString targetName;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        for (NetServerConnection *c : connections) {
+            if (Command::ReceiversCompare(c->name, receiver, true)) {
+                target = c;
+                targetName = c->name;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        alive.unlock();
+        connectionSendError(cmd);
+        return false;
+    }
+    Command copy(cmd);
+    if (targetName != receiver) {
+        QString r = copy.Receiver();
+        r.replace(receiver, targetName, Qt::CaseSensitive);
+        copy.SetReceiver(r);
+    }
+    return target->SendCommand(copy);
+}
+
+void NetServer::connectionSendError(Command cmd)
+{
+    Command report(getName(), cmd.Sender(), cmd.Index(), QStringLiteral("ERROR"), QStringLiteral("SendError"));
+    report.AddArgument(QStringLiteral("Command"), cmd.Cmd());
+    report.AddArgument(QStringLiteral("Address"), cmd.Receiver());
+    emit ProcessCommandFromNetServer(report);
+}
+
+void NetServer::connectionSendLifePacket(QString receiver)
+{
+    const QString own = getName();
+    SendCommand(Command(own, receiver, QString(), QStringLiteral("CORE"), QStringLiteral("TEST")), receiver);
+}
+
+void NetServer::connectionDisconnectComplete(QAbstractSocket *connectionSock)
+{
+    QString connectionName;
+    bool leftInOrder = false;
+    QString address;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        NetServerConnection *connection = nullptr;
+        for (NetServerConnection *c : connections) {
+            if (c->socket == connectionSock) {
+                connection = c;
+                break;
+            }
+        }
+        if (connection) {
+            connectionName = connection->name;
+            leftInOrder = connection->haveUnreg;
+            address = addressOf(connection, false);
+        }
+        if (connection && connectionName.contains(QLatin1Char(':'))) {
+            ZV_LOG(Log::Net) << "NetServer::Disp disconnected from us: " << connectionName << "have cUNREG"
+                             << leftInOrder;
+            if (!leftInOrder && connection->receiver &&
+                connection->receiver->hasQueuedCommand(QStringLiteral("UNREG")))
+                leftInOrder = true;
+            if (!leftInOrder) {
+                if (connection->idleTicks >= 8 && connection->lifePacketsSent >= 4) {
+                    ZV_LOG(Log::Net) << "NetServer::Disp disconnected because max time exceeded";
+                } else {
+                    ZV_LOG(Log::Net) << "NetServer::Disp disconnected, but last response good";
+                    leftInOrder = true;
+                }
+            }
+        }
+    }
+    ZV_LOG(Log::Net) << "NetServer::Connection disconnected from us: " << connectionName << "have cUNREG"
+                     << leftInOrder;
+    const Argument arg = eventArgument({{QStringLiteral("DisConnection"), connectionName},
+                                        {QStringLiteral("Address"), address},
+                                        {QStringLiteral("Result"), leftInOrder ? QStringLiteral("1")
+                                                                               : QStringLiteral("0")}});
+    emit SendEvent(QStringLiteral("DISCON"), arg);
+    emit SendEvent(QStringLiteral("DISCON") + connectionName, arg);
+    ConnectionRemove(connectionName);
+    emit ProcDisconnected(connectionName);
+    bool empty;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        empty = connections.isEmpty();
+    }
+    if (!running && empty)
+        emit Exited();
+}
+
+void NetServer::Exit()
+{
+    if (!tcpServer || !running)
+        return;
+    const QList<ConnectionInfo> list = GetConnections(false);
+    ZV_LOG(Log::Net) << "NetServer::Exiting, total" << list.size() << "...";
+    const QString own = getName();
+    for (int i = list.size() - 1; i >= 0; --i)
+        SendCommand(Command(own, list.at(i).name, QStringLiteral("0"), QStringLiteral("EXT"), QStringLiteral("-")),
+                    list.at(i).name);
+    running = false;
+    tcpServer->close();
+    bool empty;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        empty = connections.isEmpty();
+    }
+    if (empty)
+        emit Exited();
+}
+
+void NetServer::Rename(const QString &newName)
+{
+    QStringList names;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        name = newName;
+        for (NetServerConnection *c : connections)
+            names.append(c->name);
+    }
+    for (const QString &n : names)
+        SendCommand(Command(newName, n, QStringLiteral("x"), QStringLiteral("MSG"), QStringLiteral("DISPRENAME")), n);
+}
+
+void NetServer::SetHostInfoUsed(bool used)
+{
+    hostInfoUsed = used;
+    ZV_LOG(Log::Net) << "NetServer::Setup is host info used" << used;
+}
+
+void NetServer::SetLifeTimersStartTime(int seconds)
+{
+    lifeTimersStartTime = seconds;
+    ZV_LOG(Log::Net) << "NetServer::Setup lifeTimersStartTime" << seconds;
+}
+
+QString NetServer::GetConnectionAddr(const QString &connectionName)
+{
+    return ConnectionGetAddr(connectionName, true);
+}
+
+QList<NetServer::ConnectionInfo> NetServer::GetConnections(bool withAddress)
+{
+    QList<ConnectionInfo> list;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        for (NetServerConnection *c : connections)
+            list.append({c->name, QString()});
+    }
+    if (withAddress)
+        for (ConnectionInfo &info : list)
+            info.address = ConnectionGetAddr(info.name, false);
+    return list;
+}
+
+bool NetServer::ConnectionIsLoaded(const QString &pattern)
+{
+    return !ConnectionGetSock(pattern).isEmpty();
+}
+
+QString NetServer::addressOf(NetServerConnection *connection, bool resolveHost) const
+{
+    const QString text = connection->getPeerAddress();
+    if (!hostInfoUsed && !resolveHost)
+        return text;
+    const QHostInfo info = QHostInfo::fromName(text);
+    return info.error() == QHostInfo::NoError && !info.hostName().isEmpty() ? info.hostName() : text;
+}
+
+void NetServer::ConnectionCloseConnection(const QString &connectionName)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections) {
+        if (c->name == connectionName) {
+            c->CloseConnection();
+            return;
+        }
+    }
+}
+
+bool NetServer::ConnectionExists(const QString &connectionName)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections)
+        if (c->name == connectionName)
+            return true;
+    return false;
+}
+
+QString NetServer::ConnectionGetAddr(const QString &connectionName, bool resolveHost)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections)
+        if (c->name == connectionName)
+            return addressOf(c, resolveHost);
+    return QString();
+}
+
+QString NetServer::ConnectionGetId(QAbstractSocket *socket)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections)
+        if (c->socket == socket)
+            return c->name;
+    return QString();
+}
+
+QList<NetServerConnection *> NetServer::ConnectionGetSock(const QString &pattern)
+{
+    QList<NetServerConnection *> result;
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections)
+        if (Command::ReceiversCompare(c->name, pattern, true))
+            result.append(c);
+    return result;
+}
+
+void NetServer::ConnectionHaveUnregCommand(const QString &connectionName)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections)
+        if (c->name == connectionName)
+            c->haveUnreg = true;
+}
+
+bool NetServer::ConnectionRemove(const QString &connectionName)
+{
+    ZV_LOG(Log::Net) << "NetServer::Removing connection" << connectionName << "...";
+    NetServerConnection *connection = nullptr;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        for (int i = 0; i < connections.size(); ++i) {
+            if (connections.at(i)->name == connectionName) {
+                connection = connections.takeAt(i);
+                break;
+            }
+        }
+    }
+    if (!connection)
+        return false;
+    connection->StopConnection();
+    QWriteLocker noSenders(&connectionsLifeLock);
+    delete connection;
+    return true;
+}
+
+bool NetServer::ConnectionRename(const QString &oldName, const QString &newName)
+{
+    if (oldName == newName)
+        return true;
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections)
+        if (c->name == newName)
+            return false;
+    for (NetServerConnection *c : connections) {
+        if (c->name == oldName) {
+            c->name = newName;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "zvnet_global.h"
+#include "command.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QObject>
+
+#include <atomic>
+
+class NetServerConnection;
+class TcpServer;
+
+// The listening side of the command protocol: registers clients by name,
+// answers the administrative commands, hands every other command to its
+// owner and sends commands to clients by name or pattern.
+class ZVNET_EXPORT NetServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct ConnectionInfo
+    {
+        QString name;
+        QString address;
+    };
+
+    NetServer(const QString &name, quint16 port, bool useSsl = false, const QString &certificateFile = QString(),
+              const QString &privateKeyFile = QString());
+    ~NetServer() override;
+
+    bool Init();
+    void Exit();
+    bool isRunning() const { return running; }
+    void Rename(const QString &name);
+    bool SendCommand(const Command &cmd, const QString &receiver);
+    void SetHostInfoUsed(bool used);
+    void SetLifeTimersStartTime(int seconds);
+    QString GetConnectionAddr(const QString &name);
+    QList<ConnectionInfo> GetConnections(bool withAddress);
+    bool ConnectionIsLoaded(const QString &pattern);
+    bool ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName);
+    void ProcessCommandFromConnection(const Command &cmd);
+
+    QString getName();
+    bool areLifeTimersActive() const { return lifeTimersActive; }
+    // The port actually listened on (the given one, or the one the system
+    // chose for port 0).
+    quint16 serverPort() const;
+
+signals:
+    void Start();
+    void Exited();
+    void ProcessCommandFromNetServer(Command cmd);
+    void SendEvent(QString event, QString param);
+    void SendEvent(QString event, Argument arg);
+    void ProcConnected(QString id);
+    void ProcDisconnected(QString id);
+    void ProcRegFault(QString id);
+
+private slots:
+    void lifeTimersSetActive();
+    void newConnection();
+    void connectionSendLifePacket(QString receiver);
+    void connectionSendError(Command cmd);
+    void connectionDisconnectComplete(QAbstractSocket *connectionSock);
+
+private:
+    void ConnectionCloseConnection(const QString &name);
+    bool ConnectionExists(const QString &name);
+    QString ConnectionGetAddr(const QString &name, bool resolveHost);
+    QString ConnectionGetId(QAbstractSocket *socket);
+    QList<NetServerConnection *> ConnectionGetSock(const QString &pattern);
+    void ConnectionHaveUnregCommand(const QString &name);
+    bool ConnectionRemove(const QString &name);
+    bool ConnectionRename(const QString &oldName, const QString &newName);
+    QString addressOf(NetServerConnection *connection, bool resolveHost) const;
+
+    TcpServer *tcpServer = nullptr;
+    QList<NetServerConnection *> connections;
+    int nextConnectionNumber = 1;
+    bool running = false;
+    QString name;
+    quint16 port = 0;
+    int lifeTimersStartTime = 0;
+    std::atomic<bool> lifeTimersActive{false};
+    bool hostInfoUsed = true;
+    bool useSsl = false;
+    QString certificateFile;
+    QString privateKeyFile;
+
+    static QMutex connectionsMutex;
+    // Read-held while a command is queued on a connection, write-held while
+    // a removed connection is deleted.
+    static QReadWriteLock connectionsLifeLock;
+
+    friend class NetServerConnection;
+};

@@ -1,0 +1,333 @@
+#include "command.h"
+#include "log.h"
+#include "systemutils.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A readable dump of a whole argument tree, for comparing trees.
+QString dump(const Argument &a)
+{
+    QString s = a.getName() + QLatin1Char('=') + a.toString() + QLatin1Char('/') + QString::number(a.getType());
+    if (!a.children().isEmpty()) {
+        QStringList parts;
+        for (const Argument &c : a.children())
+            parts.append(dump(c));
+        s += QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    return s;
+}
+
+QString dumpArgs(const Command &c)
+{
+    QStringList parts;
+    for (const Argument &a : c.children())
+        parts.append(dump(a));
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class CommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void xmlRoundTrip_data();
+    void xmlRoundTrip();
+    void wireFormMatchesTheProtocol();
+    void relayedCommandKeepsReceivedArguments_data();
+    void relayedCommandKeepsReceivedArguments();
+    void textThatIsNoCommandIsRefused();
+    void readingArgumentsTwiceAppends();
+    void jsonForm();
+    void receiverNames_data();
+    void receiverNames();
+    void argumentAccess();
+    void removeAllFilesDeletesOnlyFiles();
+    void queueIsFirstInFirstOut();
+
+private:
+    SystemUtils utils;
+};
+
+void CommandTest::xmlRoundTrip_data()
+{
+    QTest::addColumn<Command>("command");
+
+    Command empty(QStringLiteral("Client_ws01_0f3a9c21"), QStringLiteral("-"), QStringLiteral("x"),
+                  QStringLiteral("REG"), QStringLiteral("REG"));
+    QTest::newRow("no arguments") << empty;
+
+    Command special(QStringLiteral("a\"<b>"), QStringLiteral("r&s"), QStringLiteral("1\t2"), QStringLiteral("MSG"),
+                    QStringLiteral("X"));
+    special.AddArgument(QStringLiteral("name <&> \"q\""), QStringLiteral("line1\nline2\r\n\ttab & <x> \"y\""));
+    special.AddArgument(QStringLiteral("empty"), QString());
+    QTest::newRow("escaped texts") << special;
+
+    Command nested(QStringLiteral("s"), QStringLiteral("r"), QStringLiteral("7"), QStringLiteral("MSG"),
+                   QStringLiteral("X"));
+    Argument &p = nested.AddArgument(QStringLiteral("P"), QStringLiteral("p"));
+    Argument &q = p.AddArgument(QStringLiteral("Q"), QStringLiteral("q"));
+    q.AddArgument(QStringLiteral("R"), QStringLiteral("deep"), 0);
+    nested.AddArgument(QStringLiteral("P"), QStringLiteral("second of the same name"));
+    QTest::newRow("nested and repeated names") << nested;
+
+    Command raw(QStringLiteral("s"), QStringLiteral("r"), QString(), QStringLiteral("MSG"), QStringLiteral("X"));
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    raw.AddRawArgument(QStringLiteral("Content"), bytes);
+    raw.AddRawArgument(QStringLiteral("Empty"), QByteArray());
+    raw.AddFileArgument(QStringLiteral("F"), QStringLiteral("/tmp/dir with blank/файл.dat"));
+    raw.AddVariantArgument(QStringLiteral("V"), QVariantMap{{QStringLiteral("k"), 42}});
+    QTest::newRow("raw, file and variant") << raw;
+
+    Command russian(QStringLiteral("Отправитель"), QStringLiteral("получатель"), QStringLiteral("№1"),
+                    QStringLiteral("MSG"), QStringLiteral("Команда"));
+    russian.AddArgument(QStringLiteral("Имя"), QStringLiteral("Значение"));
+    QTest::newRow("non-ASCII") << russian;
+}
+
+void CommandTest::xmlRoundTrip()
+{
+    QFETCH(Command, command);
+    QByteArray line;
+    command.MakeXmlToData(line, true);
+    QVERIFY(line.endsWith('\n'));
+    QCOMPARE(line.count('\n'), 1);
+    QCOMPARE(line.count('\r'), 0);
+    QCOMPARE(line.count('\t'), 0);
+
+    Command back;
+    QVERIFY(back.ParseXmlFromData(line));
+    QVERIFY(back == command);
+    QCOMPARE(back.Sender(), command.Sender());
+    QCOMPARE(back.Index(), command.Index());
+    QCOMPARE(dumpArgs(back), dumpArgs(command));
+    QVERIFY(back.CmdData().isEmpty());
+
+    for (const Argument &a : command.children()) {
+        const Argument b = back.GetArgument(a.getName());
+        if (a.getType() == Argument::Raw)
+            QCOMPARE(b.toRaw(), a.toRaw());
+        if (a.getType() == Argument::Variant)
+            QCOMPARE(b.toVariant(), a.toVariant());
+    }
+}
+
+void CommandTest::wireFormMatchesTheProtocol()
+{
+    const Command reg(QStringLiteral("Client_ws01_0f3a9c21"), QStringLiteral("-"), QStringLiteral("x"),
+                      QStringLiteral("REG"), QStringLiteral("REG"));
+    QCOMPARE(reg.MakeXml(true), QStringLiteral("<cmd sender=\"Client_ws01_0f3a9c21\" receiver=\"-\" index=\"x\">"
+                                               "<body type=\"REG\" cmd=\"REG\"/></cmd>\n"));
+
+    Command x(QStringLiteral("s"), QStringLiteral("r"), QStringLiteral("1"), QStringLiteral("MSG"),
+              QStringLiteral("X"));
+    x.AddArgument(QStringLiteral("A"), QStringLiteral("1"));
+    x.AddFileArgument(QStringLiteral("F"), QStringLiteral("p"));
+    x.AddArgument(QStringLiteral("P"), QStringLiteral("p")).AddArgument(QStringLiteral("Q"), QStringLiteral("q"));
+    QVERIFY(x.MakeXml().contains(QStringLiteral(
+        "<body type=\"MSG\" cmd=\"X\"><param name=\"A\" val=\"1\"/><param name=\"F\" val=\"p\" type=\"8\"/>"
+        "<param name=\"P\" val=\"p\"><param name=\"Q\" val=\"q\"/></param></body>")));
+
+    // Attribute escapes keep every command on one line.
+    Command esc(QStringLiteral("s"), QStringLiteral("r"), QString(), QStringLiteral("MSG"), QStringLiteral("X"));
+    esc.AddArgument(QStringLiteral("n"), QStringLiteral("a\nb\rc\td<e>f&g\"h"));
+    QVERIFY(esc.MakeXml().contains(QStringLiteral("val=\"a&#10;b&#13;c&#9;d&lt;e&gt;f&amp;g&quot;h\"")));
+}
+
+void CommandTest::relayedCommandKeepsReceivedArguments_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("with arguments")
+        << QByteArray("<cmd sender=\"Отпр\" receiver=\"B\" index=\"5\"><body type=\"MSG\" cmd=\"X\">"
+                      "<param name=\"A\" val=\"значение\"/><param name=\"P\" val=\"p\"><param name=\"Q\" "
+                      "val=\"q\" type=\"4\"/></param></body></cmd>\n");
+    QTest::newRow("empty body")
+        << QByteArray("<cmd sender=\"Отпр\" receiver=\"B\" index=\"5\"><body type=\"MSG\" cmd=\"X\"/></cmd>\n");
+}
+
+void CommandTest::relayedCommandKeepsReceivedArguments()
+{
+    QFETCH(QByteArray, line);
+    Command cmd;
+    QVERIFY(cmd.ParseHeaderFromData(line, true));
+    QCOMPARE(cmd.CmdData(), line);
+    QVERIFY(cmd.children().isEmpty());
+    cmd.SetReceiver(QStringLiteral("Получатель"));
+
+    QByteArray out;
+    cmd.MakeXmlToData(out, false);
+    const int bodyAt = line.indexOf("<body");
+    const QByteArray header = "<cmd sender=\"Отпр\" receiver=\"Получатель\" index=\"5\">";
+    QCOMPARE(out, header + line.mid(bodyAt));
+
+    // Reading the arguments with clear drops the kept text, after which the
+    // command is written from its own arguments.
+    Command whole;
+    QVERIFY(whole.ParseHeaderFromData(line, true));
+    QVERIFY(whole.ParseBodyFromData(line, true));
+    QVERIFY(whole.CmdData().isEmpty());
+    QCOMPARE(whole.CmdDataOffset(), 0);
+    Command again;
+    QVERIFY(again.ParseXml(whole.MakeXml()));
+    QCOMPARE(dumpArgs(again), dumpArgs(whole));
+}
+
+void CommandTest::textThatIsNoCommandIsRefused()
+{
+    const QByteArray other("<message sender=\"a\"><body type=\"MSG\" cmd=\"X\"/></message>\n");
+    Command c;
+    QVERIFY(!c.ParseHeaderFromData(other));
+    QVERIFY(!c.ParseBodyFromData(other));
+    QVERIFY(!c.ParseXmlFromData("\n"));
+    QVERIFY(!c.ParseXmlFromData("not xml at all"));
+}
+
+void CommandTest::readingArgumentsTwiceAppends()
+{
+    Command src(QStringLiteral("s"), QStringLiteral("r"), QString(), QStringLiteral("MSG"), QStringLiteral("X"));
+    src.AddArgument(QStringLiteral("A"), QStringLiteral("1"));
+    const QByteArray line = src.MakeXml().toUtf8();
+    Command c;
+    QVERIFY(c.ParseXmlFromData(line));
+    QVERIFY(c.ParseBodyFromData(line));
+    QCOMPARE(c.GetArgs(QStringLiteral("A")).size(), 2);
+}
+
+void CommandTest::jsonForm()
+{
+    Command c(QStringLiteral("s"), QStringLiteral("r"), QStringLiteral("1"), QStringLiteral("MSG"),
+              QStringLiteral("X"));
+    c.AddArgument(QStringLiteral("b"), QStringLiteral("first"), 4);
+    c.AddArgument(QStringLiteral("a name"), QStringLiteral("two words\nand a line"));
+    c.AddArgument(QStringLiteral("b"), QStringLiteral("second"));
+    c.AddArgument(QStringLiteral("p"), QStringLiteral("pv")).AddArgument(QStringLiteral("c"), QStringLiteral("cv"));
+
+    const QString json = c.MakeJson();
+    QCOMPARE(json, QStringLiteral("{\"cmd\":{\"body\":{\"a_0x0020_name\":\"two_0x0020_words_0x0013_and_0x0020_a_"
+                                  "0x0020_line\",\"b\":[\"first\",\"second\"],\"p\":{\"c\":\"cv\",\"val\":\"pv\"}},"
+                                  "\"cmd\":\"X\",\"index\":\"1\",\"receiver\":\"r\",\"sender\":\"s\",\"type\":"
+                                  "\"MSG\"}}"));
+
+    Command back;
+    QVERIFY(back.ParseJson(json));
+    QVERIFY(back == c);
+    // Name order, every type 1, repeated names as separate arguments.
+    QCOMPARE(dumpArgs(back), QStringLiteral("a name=two words\nand a line/1,b=first/1,b=second/1,p=pv/1{c=cv/1}"));
+
+    QVERIFY(!Command().ParseJson(QStringLiteral("{broken")));
+    QVERIFY(Command().ParseJson(QStringLiteral("{\"other\":1}")));
+}
+
+void CommandTest::receiverNames_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("oneSided");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("equal") << "x" << "x" << true << true;
+    QTest::newRow("pattern second, one-sided") << "a:b:c" << "a:*:c" << true << true;
+    QTest::newRow("pattern second, two-sided") << "a:b:c" << "a:*:c" << false << true;
+    QTest::newRow("pattern first, one-sided") << "a:*:c" << "a:b:c" << true << false;
+    QTest::newRow("pattern first, two-sided") << "a:*:c" << "a:b:c" << false << true;
+    QTest::newRow("two parts differ") << "a:b" << "a:c" << false << false;
+    QTest::newRow("two parts with star") << "a:b" << "a:*" << false << false;
+    QTest::newRow("prefix and hash") << "zzz#a:b:c" << "a:*:c" << true << true;
+    QTest::newRow("temporary name stays whole") << "#1" << "1" << true << false;
+    QTest::newRow("third part differs") << "a:b:c" << "a:b:d" << false << false;
+}
+
+void CommandTest::receiverNames()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, oneSided);
+    QFETCH(bool, expected);
+    QCOMPARE(Command::ReceiversCompare(a, b, oneSided), expected);
+}
+
+void CommandTest::argumentAccess()
+{
+    Command c(QStringLiteral("s"), QStringLiteral("one#two:*:x##"), QString(), QStringLiteral("MSG"),
+              QStringLiteral("X"));
+    QCOMPARE(c.Receivers(QStringLiteral("#")).size(), 4);
+    QCOMPARE(c.ReceiverSeek(QStringLiteral("two:y:x")), 1);
+    QCOMPARE(c.ReceiverSeek(QStringLiteral("three")), -1);
+
+    Argument &p = c.AddArgument(QStringLiteral("P"), QStringLiteral("12345"));
+    p.AddArgument(QStringLiteral("longer name"), QStringLiteral("ab")).AddArgument(QStringLiteral("Q"),
+                                                                                  QStringLiteral("c"));
+    QCOMPARE(c.GetArgsSize(), 8);
+
+    const Command &constRef = c;
+    QCOMPARE(constRef.GetArgument(QStringLiteral("missing")).toString(), QString());
+    QCOMPARE(c.children().size(), 1);
+    c.GetArgument(QStringLiteral("missing"));
+    QCOMPARE(c.children().size(), 2);
+
+    Command other(QStringLiteral("s"), c.Receiver(), QString(), QStringLiteral("MSG"), QStringLiteral("X"));
+    QVERIFY(other == c);
+
+    Argument raw;
+    raw.AddRawArgument(QStringLiteral("r"), QByteArray("abcdef"));
+    char small[4] = {'.', '.', '.', '.'};
+    char *buffer = small;
+    int length = 4;
+    QVERIFY(!raw.GetArgument(QStringLiteral("r")).toRaw(buffer, length));
+    QCOMPARE(length, 6);
+    QCOMPARE(QByteArray(small, 4), QByteArray("...."));
+    char big[8];
+    buffer = big;
+    length = 8;
+    QVERIFY(raw.GetArgument(QStringLiteral("r")).toRaw(buffer, length));
+    QCOMPARE(QByteArray(big, length), QByteArray("abcdef"));
+
+    Command recursive;
+    recursive.AddArgument(QStringLiteral("a"), QString()).AddFileArgument(QStringLiteral("f1"), QStringLiteral("1"));
+    recursive.AddFileArgument(QStringLiteral("f2"), QStringLiteral("2"));
+    QStringList order;
+    for (Argument *a : recursive.GetArgsPointersRecursive(QString(), Argument::File))
+        order.append(a->getName());
+    QCOMPARE(order, QStringList({QStringLiteral("f1"), QStringLiteral("f2")}));
+}
+
+void CommandTest::removeAllFilesDeletesOnlyFiles()
+{
+    QTemporaryDir dir;
+    const QString f1 = dir.filePath(QStringLiteral("one"));
+    const QString f2 = dir.filePath(QStringLiteral("two"));
+    const QString keep = dir.filePath(QStringLiteral("keep"));
+    for (const QString &f : {f1, f2, keep}) {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    Command c;
+    c.AddFileArgument(QStringLiteral("f"), f1).AddFileArgument(QStringLiteral("g"), f2);
+    c.AddArgument(QStringLiteral("text"), keep);
+    c.removeAllFiles();
+    QVERIFY(!QFile::exists(f1));
+    QVERIFY(!QFile::exists(f2));
+    QVERIFY(QFile::exists(keep));
+    QCOMPARE(c.GetArgument(QStringLiteral("text")).toString(), keep);
+}
+
+void CommandTest::queueIsFirstInFirstOut()
+{
+    CommandQueue queue;
+    queue.PutCommand(Command(QStringLiteral("1"), QString(), QString(), QString(), QStringLiteral("a")));
+    queue.PutCommand(Command(QStringLiteral("2"), QString(), QString(), QString(), QStringLiteral("b")));
+    QCOMPARE(queue.QueueSize(), 2);
+    QCOMPARE(queue.GetCommand().Cmd(), QStringLiteral("a"));
+    QCOMPARE(queue.GetCommand().Cmd(), QStringLiteral("b"));
+    QCOMPARE(queue.GetCommand().Cmd(), QString());
+}
+
+QTEST_GUILESS_MAIN(CommandTest)
+#include "tst_command.moc"
