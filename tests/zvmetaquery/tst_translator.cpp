@@ -98,6 +98,7 @@ private slots:
     void coreDataMapReaderEdgeCases();
     void accessMapRoundTripAndEmptyAnswerClosesAccess();
     void translationsOnOtherThreadsSeeWholeAccessStates();
+    void translationsOnOtherThreadsSeeWholeCaches();
 
     void dataUnitsBecomeTablesWithReservedIds();
     void dataUnitFileOfTheApplicationStorageWins();
@@ -576,6 +577,38 @@ void TranslatorTest::translationsOnOtherThreadsSeeWholeAccessStates()
         thread->start();
     for (int i = 0; i < 3000; ++i)
         m_translator->setAccessOnFromVariant(i % 2 ? first : second);
+    stop.storeRelease(1);
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0)));
+}
+
+void TranslatorTest::translationsOnOtherThreadsSeeWholeCaches()
+{
+    const QString select = QStringLiteral("SELECT т.Наименование, т.Поставщик.ИНН FROM Товары т");
+    const QString expected = translated(select);
+    const QVariant cache = m_translator->initToVariant();
+    QAtomicInt stop(0);
+    QMutex mutex;
+    QStringList unexpected;
+    QList<QThread *> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.append(QThread::create([&]() {
+            Translator translator;
+            while (!stop.loadAcquire()) {
+                const Translator::ResultTranslate r = translator.translate(select);
+                if (r.textSQL != expected) {
+                    QMutexLocker locker(&mutex);
+                    unexpected.append(r.errorText);
+                }
+            }
+        }));
+    for (QThread *thread : threads)
+        thread->start();
+    for (int i = 0; i < 300; ++i)
+        m_translator->initFromVariant(cache);
     stop.storeRelease(1);
     for (QThread *thread : threads) {
         thread->wait();
