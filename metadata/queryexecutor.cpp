@@ -49,7 +49,8 @@ QString numberText(const QVariant &value)
         const double number = value.toDouble();
         if (!qIsFinite(number))
             return QString();
-        return QString::number(number, 'g', 17);
+        // The shortest text that reads back as the same number, C locale.
+        return QVariant(number).toString();
     }
     case QMetaType::QString: {
         static const QRegularExpression numberPattern(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));

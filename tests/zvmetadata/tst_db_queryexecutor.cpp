@@ -180,6 +180,8 @@ private slots:
         const QueryResult limited = run(text, QueryParams(1, 1), {}, {bind(QStringLiteral("n"), 2)});
         QVERIFY2(limited.result, qPrintable(limited.errorDetailStr));
         QCOMPARE(limited.size(), 2);
+        QCOMPARE(run(text, QueryParams(1, 1), {}, {bind(QStringLiteral("n"), 2.0)}).size(), 2);
+        QCOMPARE(run(text, QueryParams(1, 1), {}, {bind(QStringLiteral("n"), QStringLiteral(" 1 "))}).size(), 1);
         // #n must not take the start of #nn.
         const QueryResult longer = run(QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т ORDER BY Т.Код LIMIT #nn"),
                                        QueryParams(1, 1), {}, {bind(QStringLiteral("n"), 2), bind(QStringLiteral("nn"), 1)});
