@@ -63,6 +63,7 @@ private slots:
     void newQueriesAreBuiltFromTexts();
 
     void scriptsTranslateThroughTheModule();
+    void createTranslatorKeepsOneObjectAndNativeMode();
 
 private:
     QueryPointer parsed(const QString &text, bool generate = true);
@@ -370,6 +371,25 @@ void TranslatorQueryTest::scriptsTranslateThroughTheModule()
     QObject *after = scriptHelper->getModuleObject(QStringLiteral("objectTranslator"));
     QVERIFY(after && after != before);
     scriptHelper->deleteScriptEngine(engine);
+}
+
+void TranslatorQueryTest::createTranslatorKeepsOneObjectAndNativeMode()
+{
+    Translator *first = objectTranslator;
+    QVERIFY(qobject_cast<TranslatorProxy *>(first));
+    QCOMPARE(first->objectName(), QStringLiteral("Translator"));
+    createTranslator(true);
+    QCOMPARE(objectTranslator, first);
+    QVERIFY(objectTranslator->isUseNative());
+    // A later call with false does not switch native mode off.
+    createTranslator(false);
+    QVERIFY(objectTranslator->isUseNative());
+    QCOMPARE(objectTranslator->translate(QStringLiteral("NATIVE SELECT 3")).textSQL, QStringLiteral(" SELECT 3"));
+    objectTranslator->setUseNative(false);
+    QVERIFY(!objectTranslator->translate(QStringLiteral("NATIVE SELECT 3")).success);
+    // The slots run the proxy's versions when invoked by name.
+    QVERIFY(QMetaObject::invokeMethod(objectTranslator, "init"));
+    QVERIFY(objectTranslator->getDBTables().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TranslatorQueryTest)
