@@ -1,0 +1,232 @@
+#pragma once
+
+#include "zvmetadata_global.h"
+#include "dbserial.h"
+#include "fieldinfo.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "objectoperationresult.h"
+#include "querybindvalue.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// The one place where the layers above the metabase get the object data
+// units of metadata objects and read and write records through them: the
+// registry of units, the record operations over the data units' SQL
+// templates, record locks, uploads, the system log, option and feature
+// values, project settings and the platform's data units from file.
+//
+// Thirteen operations run through public function pointers so that the
+// security library can put guarded versions in their place; each default is
+// the static member of the same name with the suffix "Internal".
+// GUI thread only: nothing here takes a lock.
+class ZVMETADATA_EXPORT ObjectDataHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    typedef ObjectHelper::ObjectInfo ObjectInfo;
+    typedef ObjectDataUnit *(*GetDataUnitFunction)(const ObjectInfo &, const ObjectInfo &, const ObjectInfo &);
+    typedef void (*CheckAccessibleFieldsFunction)(QList<FieldInfo> &);
+    typedef ObjectOperationResult (*InsertObjectFunction)(const QString &, quint64 &, const QList<FieldInfo> &, bool);
+    typedef ObjectOperationResult (*InsertObjectsFunction)(const QString &, QList<quint64> &,
+                                                           const QList<QList<FieldInfo>> &, bool);
+    typedef ObjectOperationResult (*InsertObjectsWithDataFieldsFunction)(
+        const QString &, QList<quint64> &, const QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> &,
+        const QHash<QString, uint> &, const QList<FieldInfo> &, bool);
+    typedef ObjectOperationResult (*UpdateObjectFunction)(const QString &, quint64, const QList<FieldInfo> &, bool);
+    typedef ObjectOperationResult (*DeleteObjectFunction)(const QString &, quint64, bool);
+    typedef ObjectOperationResult (*DeleteObjectsFunction)(const QString &, const QList<quint64> &, bool);
+    typedef ObjectOperationResult (*StatusAccessFunction)(quint64);
+    typedef quint64 (*GetMenuSubsystemFunction)(const QString &);
+
+    explicit ObjectDataHelper(QObject *parent = nullptr);
+    ~ObjectDataHelper() override;
+
+    void init(const QString &unused = QString());
+    void addModulesToScriptHelper();
+    void clearCache();
+
+    // ---- data units of objects ---------------------------------------------
+    ObjectDataUnit *getContentDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                       const ObjectInfo &uniqueObjectInfo);
+    static ObjectDataUnit *getContentDataUnitInternal(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                                      const ObjectInfo &uniqueObjectInfo);
+    ObjectDataUnit *getMetaDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                    const ObjectInfo &uniqueObjectInfo);
+    static ObjectDataUnit *getMetaDataUnitInternal(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                                   const ObjectInfo &uniqueObjectInfo);
+    ObjectDataUnit *getContentDataUnitOnMetaAlias(const QString &metaAlias, bool useLinkTable);
+    void deleteObjectDataUnit(ObjectDataUnit *objectDataUnit, bool removeDataUnit, bool onlyWhenUnused);
+    void deleteObjectDataUnits(bool removeDataUnits);
+    void deleteObjectDataUnitsOfObject(const ObjectInfo &objectInfo, bool removeDataUnits);
+
+    // ---- items for choice, table features, field access, menu subsystems ---
+    void getContentDataUnitItems(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                 const ObjectInfo &uniqueObjectInfo, const QVariantMap &params,
+                                 QList<QPair<quint64, QString>> &items, int &count, int limit);
+    QString getTableFeatures(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
+    QString getTableFeature(const QString &name, const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
+    void checkAccessibleFields(QList<FieldInfo> &fieldInfos);
+    static void checkAccessibleFieldsStatic(QList<FieldInfo> &fieldInfos);
+    static void checkAccessibleFieldsInternal(QList<FieldInfo> &fieldInfos);
+    quint64 getMenuSubsystem(const QString &name);
+    static quint64 getMenuSubsystemInternal(const QString &name);
+
+    // ---- record operations --------------------------------------------------
+    ObjectOperationResult insertObject(const QString &dataPurpose, quint64 &objectId,
+                                       const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    ObjectOperationResult insertObjectWithUUID(const QString &dataPurpose, quint64 &objectId,
+                                               const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    ObjectOperationResult insertObjects(const QString &dataPurpose, QList<quint64> &objectIds,
+                                        const QList<QList<FieldInfo>> &rows, bool isPrivilegeMode);
+    ObjectOperationResult insertObjectsWithDataFields(
+        const QString &dataPurpose, QList<quint64> &objectIds,
+        const QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> &rows, const QHash<QString, uint> &fieldIndexes,
+        const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    ObjectOperationResult updateObject(const QString &dataPurpose, quint64 objectId,
+                                       const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    ObjectOperationResult deleteObject(const QString &dataPurpose, quint64 objectId, bool isPrivilegeMode);
+    ObjectOperationResult deleteObjects(const QString &dataPurpose, const QList<quint64> &objectIds,
+                                        bool isPrivilegeMode);
+
+    static ObjectOperationResult insertObjectInternal(const QString &dataPurpose, quint64 &objectId,
+                                                      const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    static ObjectOperationResult insertObjectWithUUIDInternal(const QString &dataPurpose, quint64 &objectId,
+                                                              const QList<FieldInfo> &fieldInfos,
+                                                              bool isPrivilegeMode);
+    static ObjectOperationResult insertObjectsInternal(const QString &dataPurpose, QList<quint64> &objectIds,
+                                                       const QList<QList<FieldInfo>> &rows, bool isPrivilegeMode);
+    static ObjectOperationResult insertObjectsWithDataFieldsInternal(
+        const QString &dataPurpose, QList<quint64> &objectIds,
+        const QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> &rows, const QHash<QString, uint> &fieldIndexes,
+        const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    static ObjectOperationResult updateObjectInternal(const QString &dataPurpose, quint64 objectId,
+                                                      const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    static ObjectOperationResult deleteObjectInternal(const QString &dataPurpose, quint64 objectId,
+                                                      bool isPrivilegeMode);
+    static ObjectOperationResult deleteObjectsInternal(const QString &dataPurpose, const QList<quint64> &objectIds,
+                                                       bool isPrivilegeMode);
+
+    // ---- field values for the database --------------------------------------
+    QList<FieldInfo> makeFieldsForDB(const QList<FieldInfo> &fieldInfos);
+    ObjectDataUnit::DataItem::DataField makeDataField(const FieldInfo &fieldInfo);
+    FieldInfo convertFieldInfoDefaultValue(const FieldInfo &fieldInfo);
+    FieldInfo convertFieldInfoDefaultValueFromDB(const FieldInfo &fieldInfo);
+
+    // ---- data units and project settings from the data storage --------------
+    void loadDataUnitsFromFile(const QString &fileName);
+    void loadProjectSettings(const QString &unused = QString());
+    void loadAdditionalProjectSettings(const QString &projectName);
+    QVariant getProjectSetting(const QString &settingName, bool reload = false, bool onlyOne = false);
+    QVariant getOneProjectSetting(const QString &settingName, bool reload = false);
+
+    // ---- uploaded files -----------------------------------------------------
+    ObjectDataUnit *getUploadsDictObjectDataUnit();
+    quint32 addFileToUploads(quint32 largeObjectId, const QString &filePath);
+    QString getUploadName(quint64 uploadId);
+    quint32 getUploadOid(quint64 uploadId);
+    bool loadFileFromDBById(quint64 uploadId, const QString &filePath);
+    void updateFileLastUsageTime(quint64 uploadId);
+    QVariant getProperty(const QString &propertyName, const QString &filePath);
+
+    // ---- system log and test-write journal ----------------------------------
+    void writeToSystemLog(const QString &action, const QString &address, const QString &objectUuid,
+                          const QString &oldName, const QString &oldAlias, const QString &newName,
+                          const QString &newAlias, const QString &tableName, const QString &fieldName,
+                          const QString &changes, const QString &query, const QueryBindValueList &bindValues);
+    void writeToSystemLog(const QString &action);
+    void startTestWrite();
+    void endTestWrite();
+
+    // ---- options and functional features ------------------------------------
+    void loadOptions();
+    QVariantMap loadOptionsValues(quint64 userId, bool useCommonWhenEmpty);
+    void loadOptionsValuesAndSetOptions();
+    void saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value);
+    void saveOptionsValues(quint64 userId, const QVariantMap &values);
+    void saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values);
+    void loadFunctionalFeatures();
+    QVariantMap loadFunctionalFeaturesValues();
+    void loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
+    void saveFunctionalFeatureValue(const QString &name, const QVariant &value);
+    void saveFunctionalFeaturesValues(const QVariantMap &values);
+
+    // ---- caches prepared once the user is connected -------------------------
+    void prepareCache();
+
+    // ---- record locks -------------------------------------------------------
+    QString checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
+                               bool &sameUser);
+    void lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId);
+    void unlockTableItem(quint64 lockId);
+    void unlockCurrentTableItems();
+    void unlockOldTableItems();
+
+    // The replaceable operations, in this order; see the class comment.
+    GetDataUnitFunction getContentDataUnitFunction;
+    GetDataUnitFunction getMetaDataUnitFunction;
+    CheckAccessibleFieldsFunction checkAccessibleFieldsFunction;
+    InsertObjectFunction insertObjectFunction;
+    InsertObjectFunction insertObjectWithUUIDFunction;
+    InsertObjectsFunction insertObjectsFunction;
+    InsertObjectsWithDataFieldsFunction insertObjectsWithDataFieldsFunction;
+    UpdateObjectFunction updateObjectFunction;
+    DeleteObjectFunction deleteObjectFunction;
+    DeleteObjectsFunction deleteObjectsFunction;
+    StatusAccessFunction isAccessCurrentUserForStatusFunction;
+    StatusAccessFunction isAccessCurrentUserForStatusTransitionFunction;
+    GetMenuSubsystemFunction getMenuSubsystemFunction;
+
+signals:
+    void showErrorMessageWithFindLinks(const QString &tableMetaAlias, const QList<DBSerial> &objectIds);
+    void showErrorMessageWithUniques(const QList<FieldInfo> &fieldInfos, const QMap<QString, QString> &aliasFields,
+                                     const QVariantMap &lastErrorStrings);
+
+public:
+    // The registry: every unit the helper made, in creation order. A unit
+    // destroyed elsewhere leaves a null entry, which matches nothing.
+    QList<QPointer<ObjectDataUnit>> objectDataUnits;
+    QVariantMap projectSettings;
+    QPointer<ObjectDataUnit> environmentValuesDataUnit;
+    QPointer<ObjectDataUnit> functionalFeatureValuesDataUnit;
+    QPointer<ObjectDataUnit> openDocumentsDataUnit;
+    QPointer<ObjectDataUnit> statusModelEntitiesDataUnit;
+    QPointer<ObjectDataUnit> statusTransitionGraphDataUnit;
+    QPointer<ObjectDataUnit> statusesDataUnit;
+    QPointer<ObjectDataUnit> uploadsDataUnit;
+    QPointer<ObjectDataUnit> objectActionsDataUnit;
+    QVariantMap changesHistorySettings;
+    QHash<quint64, QVariantMap> statusesCache;
+
+private:
+    ObjectDataUnit *findOrCreateDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                         const ObjectInfo &uniqueObjectInfo, bool metaDataUnit);
+    ObjectDataUnit *takeContentDataUnit(const QString &alias, const QString &purpose, const QString &parentPurpose);
+};
+
+// Does nothing but inherit: forwarding to an application server happens in
+// the query executor's proxy one layer lower.
+class ZVMETADATA_EXPORT ObjectDataHelperProxy : public ObjectDataHelper
+{
+    Q_OBJECT
+
+public:
+    explicit ObjectDataHelperProxy(QObject *parent = nullptr);
+};
+
+ZVMETADATA_EXPORT extern ObjectDataHelper *objectDataHelper;
+// Creates the process-wide helper (a proxy) and, through its constructor, a
+// new query executor; the previous objects are not deleted.
+ZVMETADATA_EXPORT void createObjectDataHelper();
+
+// A result of a record operation: "SUCCESS" or "FAIL" with empty texts.
+ZVMETADATA_EXPORT ObjectOperationResult objectDataResult(bool success);

@@ -1,0 +1,635 @@
+// The service dictionaries the helper keeps units of: uploads, the system
+// log and the test journal, option and feature values, record locks, and
+// the cache preparation that obtains the units once the user is connected.
+#include "objectdatahelper.h"
+
+#include "datahelper.h"
+#include "dbutils.h"
+#include "log.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString timeFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss");
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(timeFormat);
+}
+
+// A copy of every accessible field of the unit whose meta alias the map
+// names, with that value; in the unit's field order.
+QList<FieldInfo> fieldsWithValues(ObjectDataUnit *unit, const QVariantMap &values)
+{
+    QList<FieldInfo> fields;
+    for (FieldInfo field : unit->getObjectFields(false)) {
+        if (!values.contains(field.fieldMetaAlias))
+            continue;
+        field.currentValue = values.value(field.fieldMetaAlias);
+        fields.append(field);
+    }
+    return fields;
+}
+
+QVariant userIdValue(quint64 userId)
+{
+    return userId == 0 ? QVariant() : QVariant::fromValue<quint64>(userId);
+}
+
+} // namespace
+
+// ---- uploaded files ----------------------------------------------------------
+
+ObjectDataUnit *ObjectDataHelper::getUploadsDictObjectDataUnit()
+{
+    if (!uploadsDataUnit)
+        uploadsDataUnit = takeContentDataUnit(QStringLiteral("ЗагрузкиСистемный"), QStringLiteral("dict_table"),
+                                              QStringLiteral("dict_tables"));
+    return uploadsDataUnit.data();
+}
+
+namespace {
+
+void refreshUploadRecord(ObjectDataUnit *unit, quint64 uploadId)
+{
+    unit->refresh(QStringList{QStringLiteral("ЗагрузкиСистемный.Код = :uploadId")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("uploadId"), QVariant::fromValue<quint64>(uploadId))},
+                  QStringList(), QStringList(), QStringList(), true);
+}
+
+} // namespace
+
+quint32 ObjectDataHelper::addFileToUploads(quint32 largeObjectId, const QString &filePath)
+{
+    ObjectDataUnit *unit = getUploadsDictObjectDataUnit();
+    if (!unit || largeObjectId == 0)
+        return 0;
+    const QVariantMap values{
+        {QStringLiteral("Наименование"), getProperty(QStringLiteral("fileName"), filePath).toString()},
+        {QStringLiteral("ПутьКФайлу"), QVariant::fromValue<quint32>(largeObjectId)},
+        {QStringLiteral("Размер"), getProperty(QStringLiteral("fileSize"), filePath)},
+        {QStringLiteral("ТипФайла"), getProperty(QStringLiteral("fileType"), filePath)},
+        {QStringLiteral("КонтрольнаяСумма"), getProperty(QStringLiteral("fileSum"), filePath)},
+        {QStringLiteral("ДатаЗагрузки"), now()},
+        {QStringLiteral("ЗагруженоПользователем"), QVariant::fromValue<quint64>(globalProjectSettings.getUser().id)}};
+    quint64 uploadId = 0;
+    insertObject(unit->getDataPurpose(), uploadId, fieldsWithValues(unit, values), false);
+    // The id goes into a file field that holds 32 bits; cut, it would name
+    // another upload, so an id that does not fit counts as a failure.
+    if (uploadId > 0xffffffffULL) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Upload id does not fit in 32 bits" << uploadId;
+        return 0;
+    }
+    return quint32(uploadId);
+}
+
+QString ObjectDataHelper::getUploadName(quint64 uploadId)
+{
+    ObjectDataUnit *unit = getUploadsDictObjectDataUnit();
+    if (uploadId == 0 || !unit)
+        return QString();
+    refreshUploadRecord(unit, uploadId);
+    if (unit->getDataItemsCount() != 1)
+        return QString();
+    return unit->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString();
+}
+
+quint32 ObjectDataHelper::getUploadOid(quint64 uploadId)
+{
+    ObjectDataUnit *unit = getUploadsDictObjectDataUnit();
+    if (uploadId == 0 || !unit)
+        return 0;
+    refreshUploadRecord(unit, uploadId);
+    if (unit->getDataItemsCount() != 1)
+        return 0;
+    return unit->getObjectFieldValue(QStringLiteral("ПутьКФайлу"), 0).toUInt();
+}
+
+bool ObjectDataHelper::loadFileFromDBById(quint64 uploadId, const QString &filePath)
+{
+    if (uploadId == 0 || !dbUtils)
+        return false;
+    return dbUtils->getFileFromDB(getUploadOid(uploadId), filePath, DBUtils::defaultConnectionName);
+}
+
+void ObjectDataHelper::updateFileLastUsageTime(quint64 uploadId)
+{
+    ObjectDataUnit *unit = getUploadsDictObjectDataUnit();
+    if (uploadId == 0 || !unit)
+        return;
+    refreshUploadRecord(unit, uploadId);
+    unit->setObjectFieldValue(QStringLiteral("ДатаПоследнегоДоступа"), now(), 0, false);
+    updateObject(unit->getDataPurpose(), uploadId, unit->getObjectFieldsWithValues(0), false);
+}
+
+QVariant ObjectDataHelper::getProperty(const QString &propertyName, const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    if (propertyName == QLatin1String("fileExists"))
+        return info.exists() && info.isFile();
+    if (propertyName == QLatin1String("fileName"))
+        return info.fileName();
+    if (propertyName == QLatin1String("filePath"))
+        return info.absoluteFilePath();
+    if (propertyName == QLatin1String("fileSize"))
+        return QVariant::fromValue<qint64>(info.exists() ? info.size() : 0);
+    if (propertyName == QLatin1String("fileType"))
+        return info.suffix();
+    if (propertyName == QLatin1String("fileSum"))
+        return scriptHelper ? scriptHelper->calculateFileHash(info.absoluteFilePath(), QCryptographicHash::Sha1)
+                            : QString();
+    return QVariant();
+}
+
+// ---- system log and test-write journal ---------------------------------------
+
+void ObjectDataHelper::writeToSystemLog(const QString &action, const QString &address, const QString &objectUuid,
+                                        const QString &oldName, const QString &oldAlias, const QString &newName,
+                                        const QString &newAlias, const QString &tableName,
+                                        const QString &fieldName, const QString &changes, const QString &query,
+                                        const QueryBindValueList &bindValues)
+{
+    const QString package = objectHelper ? objectHelper->getCurrentPackage() : QString();
+    const HostInfo host = globalProjectSettings.getHost();
+    const QString appName = globalProjectSettings.getUser().appName;
+    ZV_LOG(Log::Messages) << "ObjectDataHelper::System log" << package << host.hostName << host.userName << appName
+                          << action << address << objectUuid << oldName << oldAlias << newName << newAlias
+                          << tableName << fieldName;
+    QVariantMap binds;
+    for (const QueryBindValue &bindValue : bindValues)
+        binds.insert(bindValue.name(), bindValue.value());
+    QString bindsText = systemUtils ? systemUtils->variantMapToJson(binds, true) : QString();
+    bindsText.replace(QStringLiteral(",\""), QStringLiteral(", \""));
+
+    ObjectDataUnit *unit = getMetaDataUnitFunction(
+        ObjectInfo(QStringLiteral("log"), 0, 0, QVariantMap{{QStringLiteral("fmd"), true}}), ObjectInfo(),
+        ObjectInfo());
+    if (!unit)
+        return;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    const QString insertQuery =
+        objectHelper ? objectHelper->setTemplatesToQuery(unit->getInsertQuery(true)) : unit->getInsertQuery(true);
+    if (insertQuery.isEmpty() || !queryExecutor)
+        return;
+    const QVariantMap values{{QStringLiteral("НаименованиеПакетаПроекта"), package},
+                             {QStringLiteral("ДатаИВремя"), now()},
+                             {QStringLiteral("ИмяУзла"), host.hostName},
+                             {QStringLiteral("СистемноеИмяПользователя"), host.userName},
+                             {QStringLiteral("ИмяПользователяБазыДанных"), appName},
+                             {QStringLiteral("Действие"), action},
+                             {QStringLiteral("Адрес"), address},
+                             {QStringLiteral("УникальныйИдентификаторОбъекта"), objectUuid},
+                             {QStringLiteral("СтароеНаименование"), oldName},
+                             {QStringLiteral("СтарыйПсевдоним"), oldAlias},
+                             {QStringLiteral("НовоеНаименование"), newName},
+                             {QStringLiteral("НовыйПсевдоним"), newAlias},
+                             {QStringLiteral("ИмяТаблицы"), tableName},
+                             {QStringLiteral("ИмяПоля"), fieldName},
+                             {QStringLiteral("ПереченьИзменений"), changes},
+                             {QStringLiteral("Запрос"), query},
+                             {QStringLiteral("ПараметрыЗапроса"), bindsText}};
+    QueryBindValueList logBinds;
+    for (FieldInfo field : unit->getObjectFields(false)) {
+        if (values.contains(field.fieldMetaAlias))
+            field.currentValue = values.value(field.fieldMetaAlias);
+        const QString editType = objectHelper ? objectHelper->getTypeEditTypeByAlias(field.currentType) : QString();
+        logBinds.append(
+            QueryBindValue(field.fieldName, FieldInfo::convertFieldValueForBind(field.currentValue, field, editType)));
+    }
+    queryExecutor->execQuery(insertQuery, QueryExecutor::QueryParams(0), true, logBinds, QueryBindValueList(), true,
+                             false, DBUtils::defaultConnectionName);
+}
+
+void ObjectDataHelper::writeToSystemLog(const QString &action)
+{
+    writeToSystemLog(action, QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+                     QString(), QString(), QueryBindValueList());
+}
+
+void ObjectDataHelper::startTestWrite()
+{
+    if (objectHelper)
+        objectHelper->setOptionValue(QStringLiteral("ВестиЗаписьТеста"), true);
+}
+
+void ObjectDataHelper::endTestWrite()
+{
+    if (objectHelper)
+        objectHelper->setOptionValue(QStringLiteral("ВестиЗаписьТеста"), false);
+    ObjectDataUnit *unit = takeContentDataUnit(QStringLiteral("ЖурналТестовСистемный"), QStringLiteral("dict_table"),
+                                               QStringLiteral("dict_tables"));
+    if (!unit)
+        return;
+    const QString insertQuery =
+        objectHelper ? objectHelper->setTemplatesToQuery(unit->getInsertQuery(true)) : unit->getInsertQuery(true);
+    if (insertQuery.isEmpty() || !systemUtils)
+        return;
+    QList<FieldInfo> fields;
+    for (FieldInfo field : unit->getObjectFields(false)) {
+        if (field.fieldMetaAlias == QStringLiteral("ПорядковыйНомерТекста")) {
+            field.currentValue = QStringLiteral("0");
+        } else if (field.fieldMetaAlias == QStringLiteral("НаименованиеТеста")) {
+            field.currentValue = QStringLiteral("НаименованиеТеста0");
+        } else if (field.fieldMetaAlias == QStringLiteral("СкриптТестирования")) {
+            QFile file(QStringLiteral("%1/testFile.txt").arg(systemUtils->getTmpDir(true)));
+            if (file.open(QIODevice::ReadOnly)) {
+                field.currentValue = QString::fromUtf8(file.readAll());
+                file.close();
+            }
+            file.remove();
+        }
+        fields.append(field);
+    }
+    quint64 id = 0;
+    insertObject(unit->getDataPurpose(), id, fields, false);
+}
+
+// ---- options and functional features -----------------------------------------
+
+void ObjectDataHelper::loadOptions()
+{
+    if (!objectHelper)
+        return;
+    objectHelper->clearOptions();
+    const ObjectInfo parent(QStringLiteral("options"));
+    const QList<ObjectInfo> children =
+        objectHelper->findObjectChilds(parent, ObjectInfo(QStringLiteral("option")), false,
+                                       DBUtils::defaultConnectionName);
+    for (const ObjectInfo &child : children) {
+        ObjectDataUnit *unit = getMetaDataUnitFunction(child, parent, ObjectInfo());
+        if (!unit)
+            continue;
+        if (!unit->isRefreshed())
+            unit->refresh(false);
+        ObjectHelper::OptionCache option;
+        option.objectInfo = child;
+        option.id = unit->getObjectDataItem(0, 100).id;
+        option.typeId = unit->getObjectFieldValue(QStringLiteral("ТипДанных"), 0).toULongLong();
+        option.typeInfo = objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("common_type"), option.typeId),
+                                                  ObjectInfo(QStringLiteral("common_types")), true);
+        option.isConst = unit->getObjectFieldValue(QStringLiteral("Константа"), 0).toBool();
+        option.isSystem = unit->getObjectFieldValue(QStringLiteral("СистемнаяОпция"), 0).toBool();
+        option.isStyle = unit->getObjectFieldValue(QStringLiteral("СтилеваяОпция"), 0).toBool();
+        option.isHiddenForUser = unit->getObjectFieldValue(QStringLiteral("НеОтображатьПользователю"), 0).toBool();
+        option.name = unit->getObjectFieldValue(QStringLiteral("Псевдоним"), 0).toString();
+        option.comment = unit->getObjectFieldValue(QStringLiteral("НазваниеОпции"), 0).toString();
+        option.description = option.comment;
+        option.value = unit->getObjectFieldValue(QStringLiteral("ЗначениеПоУмолчанию"), 0);
+        objectHelper->addOption(option);
+        deleteObjectDataUnit(unit, false, true);
+    }
+}
+
+namespace {
+
+void userCondition(const QString &table, quint64 userId, QStringList &conditions, QueryBindValueList &bindValues)
+{
+    if (userId != 0) {
+        conditions.append(QStringLiteral("%1.Пользователь = :userId").arg(table));
+        bindValues.append(QueryBindValue(QStringLiteral("userId"), QVariant::fromValue<quint64>(userId)));
+    } else {
+        conditions.append(QStringLiteral("%1.Пользователь IS NULL").arg(table));
+    }
+}
+
+QVariantMap mapFromJson(const QString &text)
+{
+    return systemUtils ? systemUtils->variantMapFromJson(text) : QVariantMap();
+}
+
+QString mapToJson(const QVariantMap &map)
+{
+    return systemUtils ? systemUtils->variantMapToJson(map, true) : QString();
+}
+
+} // namespace
+
+QVariantMap ObjectDataHelper::loadOptionsValues(quint64 userId, bool useCommonWhenEmpty)
+{
+    ObjectDataUnit *unit = environmentValuesDataUnit.data();
+    if (!unit)
+        return QVariantMap();
+    QStringList conditions;
+    QueryBindValueList bindValues;
+    userCondition(QStringLiteral("ЗначенияПараметровОкружения"), userId, conditions, bindValues);
+    unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), true);
+    const int rows = unit->getDataItemsCount();
+    if (rows <= 0 && userId != 0 && useCommonWhenEmpty)
+        return loadOptionsValues(0, true);
+    QVariantMap values;
+    for (int i = 0; i < rows; ++i)
+        values.unite(mapFromJson(unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), i)));
+    return values;
+}
+
+void ObjectDataHelper::loadOptionsValuesAndSetOptions()
+{
+    if (!objectHelper)
+        return;
+    const QVariantMap common = loadOptionsValues(0, true);
+    for (auto it = common.constBegin(); it != common.constEnd(); ++it)
+        objectHelper->setOptionValue(it.key(), it.value());
+    const QVariantMap own = loadOptionsValues(globalProjectSettings.getUser().id, false);
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+        objectHelper->setOptionValue(it.key(), it.value());
+
+    // Options that refer to a dictionary store the record's uuid; in the
+    // cache they hold its id.
+    for (const ObjectHelper::OptionCache &option : objectHelper->getOptions()) {
+        if (option.value.isNull() || option.value.userType() != QMetaType::QString ||
+            option.typeInfo.tableMetaAlias.isEmpty() || !dataHelper || !queryExecutor)
+            continue;
+        const ObjectInfo table = objectHelper->getObjectByAlias(
+            option.typeInfo.tableMetaAlias, ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("dict_tables")));
+        const DataHelper::DataUnit dataUnit = dataHelper->findDataUnit(objectHelper->getDataUnit(table, ObjectInfo()));
+        const QString query = QStringLiteral("SELECT %2.%3 AS Код\nFROM %1.%2 AS %2\nWHERE %2.%4 = :optionUuid")
+                                  .arg(dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias,
+                                       dataUnit.tableIdMetaAlias, dataUnit.tableUuidMetaAlias);
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            query, QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код")}), false,
+            QueryBindValueList{QueryBindValue(QStringLiteral("optionUuid"), option.value.toString())},
+            QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+        if (!result.isEmpty())
+            objectHelper->setOptionValue(option.name, result.getRecordValue(QStringLiteral("Код")));
+    }
+}
+
+void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value)
+{
+    QVariantMap values = loadOptionsValues(userId, false);
+    values.insert(optionName, value);
+    saveOptionsValues(userId, values);
+}
+
+void ObjectDataHelper::saveOptionsValues(quint64 userId, const QVariantMap &values)
+{
+    ObjectDataUnit *unit = environmentValuesDataUnit.data();
+    if (!unit || !objectHelper)
+        return;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    QVariantMap style;
+    QVariantMap other;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        (objectHelper->isStyleOption(it.key()) ? style : other).insertMulti(it.key(), it.value());
+    saveOptionsValues(userId, false, other);
+    saveOptionsValues(userId, true, style);
+}
+
+void ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values)
+{
+    ObjectDataUnit *unit = environmentValuesDataUnit.data();
+    if (!unit)
+        return;
+    const QList<FieldInfo> fields = fieldsWithValues(unit, QVariantMap{
+        {QStringLiteral("Пользователь"), userIdValue(userId)},
+        {QStringLiteral("СериализованныеЗначения"), mapToJson(values)},
+        {QStringLiteral("СтилеваяОпция"), isStyle}});
+    QStringList conditions;
+    QueryBindValueList bindValues;
+    userCondition(QStringLiteral("ЗначенияПараметровОкружения"), userId, conditions, bindValues);
+    conditions.append(QStringLiteral("ЗначенияПараметровОкружения.СтилеваяОпция = :isStyle"));
+    bindValues.append(QueryBindValue(QStringLiteral("isStyle"), isStyle));
+    unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), true);
+    if (unit->getDataItemsCount() <= 0) {
+        quint64 id = 0;
+        insertObject(unit->getDataPurpose(), id, fields, false);
+    } else if (!values.isEmpty()) {
+        updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
+    } else {
+        deleteObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, false);
+    }
+}
+
+void ObjectDataHelper::loadFunctionalFeatures()
+{
+    if (!objectHelper)
+        return;
+    objectHelper->clearFunctionalFeatures();
+    const ObjectInfo parent(QStringLiteral("functional_features"));
+    const QList<ObjectInfo> children = objectHelper->findObjectChilds(
+        parent, ObjectInfo(QStringLiteral("functional_feature")), false, DBUtils::defaultConnectionName);
+    const ObjectInfo boolType = objectHelper->getObjectByAlias(
+        QStringLiteral("БулевыйТип"), ObjectInfo(QStringLiteral("common_type")), ObjectInfo(QStringLiteral("common_types")));
+    for (const ObjectInfo &child : children) {
+        ObjectDataUnit *unit = getMetaDataUnitFunction(child, parent, ObjectInfo());
+        if (!unit)
+            continue;
+        if (!unit->isRefreshed())
+            unit->refresh(false);
+        ObjectHelper::FunctionalFeatureCache feature;
+        feature.objectInfo = child;
+        feature.id = unit->getObjectDataItem(0, 100).id;
+        feature.typeInfo = objectHelper->getObject(QString(), boolType, ObjectInfo(QStringLiteral("common_types")), true);
+        feature.name = unit->getObjectFieldValue(QStringLiteral("ВнутреннееНаименование"), 0).toString();
+        feature.comment = unit->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString();
+        feature.description = unit->getObjectFieldValue(QStringLiteral("Описание"), 0).toString();
+        feature.useAccessRights = unit->getObjectFieldValue(QStringLiteral("УчитыватьПраваДоступа"), 0).toBool();
+        feature.value = unit->getObjectFieldValue(QStringLiteral("ЗначениеПоУмолчанию"), 0).toBool();
+        objectHelper->addFunctionalFeature(feature);
+        deleteObjectDataUnit(unit, false, true);
+    }
+}
+
+QVariantMap ObjectDataHelper::loadFunctionalFeaturesValues()
+{
+    ObjectDataUnit *unit = functionalFeatureValuesDataUnit.data();
+    if (!unit)
+        return QVariantMap();
+    unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    if (unit->getDataItemsCount() <= 0)
+        return QVariantMap();
+    return mapFromJson(unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), 0));
+}
+
+void ObjectDataHelper::loadFunctionalFeaturesValuesAndSetFunctionalFeatures()
+{
+    if (!objectHelper)
+        return;
+    const QVariantMap values = loadFunctionalFeaturesValues();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        objectHelper->setFunctionalFeatureValue(it.key(), it.value().toBool());
+}
+
+void ObjectDataHelper::saveFunctionalFeatureValue(const QString &name, const QVariant &value)
+{
+    QVariantMap values = loadFunctionalFeaturesValues();
+    values.insert(name, value);
+    saveFunctionalFeaturesValues(values);
+}
+
+void ObjectDataHelper::saveFunctionalFeaturesValues(const QVariantMap &values)
+{
+    ObjectDataUnit *unit = functionalFeatureValuesDataUnit.data();
+    if (!unit)
+        return;
+    const QList<FieldInfo> fields =
+        fieldsWithValues(unit, QVariantMap{{QStringLiteral("СериализованныеЗначения"), mapToJson(values)}});
+    unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    if (unit->getDataItemsCount() <= 0) {
+        quint64 id = 0;
+        insertObject(unit->getDataPurpose(), id, fields, false);
+    } else {
+        updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
+    }
+}
+
+// ---- caches prepared once the user is connected -------------------------------
+
+void ObjectDataHelper::prepareCache()
+{
+    ZV_LOG(Log::Messages) << "ObjectDataHelper::Prepare cache";
+    environmentValuesDataUnit = takeContentDataUnit(QStringLiteral("ЗначенияПараметровОкружения"),
+                                                    QStringLiteral("register_table"), QStringLiteral("register_tables"));
+    loadOptions();
+    loadOptionsValuesAndSetOptions();
+    functionalFeatureValuesDataUnit =
+        takeContentDataUnit(QStringLiteral("ЗначенияФункциональныхОсобенностей"), QStringLiteral("register_table"),
+                            QStringLiteral("register_tables"));
+    loadFunctionalFeatures();
+    loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
+    openDocumentsDataUnit = takeContentDataUnit(QStringLiteral("ОткрытыеДокументы"), QStringLiteral("dict_table"),
+                                                QStringLiteral("dict_tables"));
+
+    changesHistorySettings.clear();
+    if (objectHelper) {
+        const ObjectInfo settings = objectHelper->getObjectByAlias(QStringLiteral("НастройкаВеденияИсторииИзменений"),
+                                                                   ObjectInfo(QStringLiteral("dict_table")),
+                                                                   ObjectInfo(QStringLiteral("dict_tables")));
+        if (ObjectDataUnit *unit = getContentDataUnit(settings, ObjectInfo(), ObjectInfo())) {
+            unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+            for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+                const QVariantMap entry{
+                    {QStringLiteral("creatingDateField"), unit->getObjectFieldView(QStringLiteral("ПолеДатыСоздания"), i)},
+                    {QStringLiteral("creatorField"), unit->getObjectFieldView(QStringLiteral("ПолеСоздателя"), i)},
+                    {QStringLiteral("editingDateField"),
+                     unit->getObjectFieldView(QStringLiteral("ПолеДатыРедактирования"), i)},
+                    {QStringLiteral("editorField"), unit->getObjectFieldView(QStringLiteral("ПолеРедактора"), i)}};
+                changesHistorySettings.insert(unit->getObjectFieldView(QStringLiteral("ПсевдонимСущности"), i), entry);
+            }
+            deleteObjectDataUnit(unit, false, true);
+        }
+    }
+    objectActionsDataUnit = takeContentDataUnit(QStringLiteral("ДействияНадОбъектами"), QStringLiteral("dict_table"),
+                                                QStringLiteral("dict_tables"));
+}
+
+// ---- record locks --------------------------------------------------------------
+
+QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid,
+                                             quint64 &lockId, bool &sameUser)
+{
+    lockId = 0;
+    ObjectDataUnit *unit = openDocumentsDataUnit.data();
+    if (!unit || !objectHelper)
+        return QString();
+    const QString tableAlias =
+        objectHelper->fillObjectAlias(objectInfo, ObjectInfo(), false, DBUtils::defaultConnectionName);
+    unit->refresh(QStringList{QStringLiteral("ОткрытыеДокументы.ПсевдонимТаблицы = :tableAlias"),
+                              QStringLiteral("ОткрытыеДокументы.УуидЗаписиТаблицы = :tableItemUuid")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("tableAlias"), tableAlias),
+                                     QueryBindValue(QStringLiteral("tableItemUuid"), recordUuid)},
+                  QStringList(), QStringList(), QStringList(), true);
+    if (unit->getDataItemsCount() <= 0)
+        return QString();
+    lockId = unit->getObjectDataItem(0, 100).id;
+    const QString hostName = unit->getObjectFieldValue(QStringLiteral("ИмяУзла"), 0).toString();
+    const QString userName = unit->getObjectFieldValue(QStringLiteral("СистемноеИмяПользователя"), 0).toString();
+    const QString appName = unit->getObjectFieldValue(QStringLiteral("ИмяПользователяБазыДанных"), 0).toString();
+    QDateTime accessTime = unit->getObjectFieldValue(QStringLiteral("ВремяДоступа"), 0).toDateTime();
+    if (!accessTime.isValid()) {
+        const QString text = unit->getObjectFieldValue(QStringLiteral("ВремяДоступа"), 0).toString();
+        if (!text.isEmpty())
+            accessTime = QDateTime::fromString(text, timeFormat);
+    }
+    const HostInfo host = globalProjectSettings.getHost();
+    if (hostName == host.hostName && userName == host.userName &&
+        appName == globalProjectSettings.getUser().appName) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::OpenDocuments::Same user reopen document";
+        sameUser = true;
+    }
+    if (!accessTime.isValid() || accessTime.msecsTo(QDateTime::currentDateTime()) < 90000) {
+        // The names come from other clients and go into rich text.
+        return QStringLiteral("Запись редактируется другим пользователем:<br> Имя узла: <b>%1</b>,<br> Системное имя "
+                              "пользователя: <b>%2</b>,<br> Имя пользователя базы данных: <b>%3</b>.")
+            .arg(unit->getObjectFieldView(QStringLiteral("ИмяУзла"), 0).toHtmlEscaped(),
+                 unit->getObjectFieldView(QStringLiteral("СистемноеИмяПользователя"), 0).toHtmlEscaped(),
+                 unit->getObjectFieldView(QStringLiteral("ИмяПользователяБазыДанных"), 0).toHtmlEscaped());
+    }
+    return QString();
+}
+
+void ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId)
+{
+    ObjectDataUnit *unit = openDocumentsDataUnit.data();
+    if (!unit || !objectHelper)
+        return;
+    const HostInfo host = globalProjectSettings.getHost();
+    const QList<FieldInfo> fields = fieldsWithValues(
+        unit, QVariantMap{{QStringLiteral("ПсевдонимТаблицы"),
+                           objectHelper->fillObjectAlias(objectInfo, ObjectInfo(), false,
+                                                         DBUtils::defaultConnectionName)},
+                          {QStringLiteral("УуидЗаписиТаблицы"), recordUuid},
+                          {QStringLiteral("ИмяУзла"), host.hostName},
+                          {QStringLiteral("СистемноеИмяПользователя"), host.userName},
+                          {QStringLiteral("ИмяПользователяБазыДанных"), globalProjectSettings.getUser().appName},
+                          {QStringLiteral("ВремяДоступа"), now()}});
+    if (lockId != 0)
+        deleteObject(unit->getDataPurpose(), lockId, false);
+    insertObject(unit->getDataPurpose(), lockId, fields, true);
+}
+
+void ObjectDataHelper::unlockTableItem(quint64 lockId)
+{
+    ObjectDataUnit *unit = openDocumentsDataUnit.data();
+    if (unit && lockId != 0)
+        deleteObject(unit->getDataPurpose(), lockId, false);
+}
+
+void ObjectDataHelper::unlockCurrentTableItems()
+{
+    ObjectDataUnit *unit = openDocumentsDataUnit.data();
+    if (!unit)
+        return;
+    const HostInfo host = globalProjectSettings.getHost();
+    unit->refresh(QStringList{QStringLiteral("ОткрытыеДокументы.ИмяУзла = :hostName"),
+                              QStringLiteral("ОткрытыеДокументы.СистемноеИмяПользователя = :userName"),
+                              QStringLiteral("ОткрытыеДокументы.ИмяПользователяБазыДанных = :appName")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("hostName"), host.hostName),
+                                     QueryBindValue(QStringLiteral("userName"), host.userName),
+                                     QueryBindValue(QStringLiteral("appName"), globalProjectSettings.getUser().appName)},
+                  QStringList(), QStringList(), QStringList(), true);
+    QList<quint64> ids;
+    for (int i = 0; i < unit->getDataItemsCount(); ++i)
+        ids.append(unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong());
+    if (!ids.isEmpty())
+        deleteObjects(unit->getDataPurpose(), ids, false);
+}
+
+void ObjectDataHelper::unlockOldTableItems()
+{
+    ObjectDataUnit *unit = openDocumentsDataUnit.data();
+    if (!unit)
+        return;
+    unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    QList<quint64> ids;
+    const QDateTime current = QDateTime::currentDateTime();
+    for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+        QDateTime accessTime = unit->getObjectFieldValue(QStringLiteral("ВремяДоступа"), i).toDateTime();
+        if (!accessTime.isValid())
+            accessTime = QDateTime::fromString(
+                unit->getObjectFieldValue(QStringLiteral("ВремяДоступа"), i).toString(), timeFormat);
+        if (accessTime.isValid() && accessTime.secsTo(current) > 1800)
+            ids.append(unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong());
+    }
+    if (!ids.isEmpty())
+        deleteObjects(unit->getDataPurpose(), ids, false);
+}

@@ -1,0 +1,276 @@
+// The object data helper on the demo database: the registry of object data
+// units, and records inserted, updated and deleted through the data units'
+// templates with bound values, with the two error signals.
+#include "tst_objectdatafixture.h"
+
+#include "queryexecutor.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using objectdatatest::dictionary;
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+namespace {
+
+// The accessible fields of the organisations with the given values.
+QList<FieldInfo> organisationFields(const QString &name, const QVariant &inn)
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(dictionary(QStringLiteral("Организации")),
+                                                                ObjectInfo(), ObjectInfo());
+    QList<FieldInfo> fields;
+    for (FieldInfo field : unit->getObjectFields(false)) {
+        if (field.fieldMetaAlias == QStringLiteral("Наименование"))
+            field.currentValue = name;
+        else if (field.fieldMetaAlias == QStringLiteral("ИНН"))
+            field.currentValue = inn;
+        else
+            continue;
+        fields.append(field);
+    }
+    objectDataHelper->deleteObjectDataUnit(unit, false, true);
+    return fields;
+}
+
+} // namespace
+
+class DbObjectDataHelperTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QString m_organisations;
+
+    QString organisationRow(quint64 id)
+    {
+        const QStringList rows = m_db.query(
+            QStringLiteral("SELECT name || '|' || COALESCE(inn, '') FROM s_content.dict_organizations WHERE id = %1")
+                .arg(id));
+        return rows.isEmpty() ? QString() : rows.first();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(objectdatatest::openObjectDataDatabase(m_db, &error), qPrintable(error));
+        m_organisations = objectdatatest::dataPurposeOf(QStringLiteral("Организации"));
+        QVERIFY(!m_organisations.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void unitsAreSharedByTripleAndKindAndCounted()
+    {
+        const ObjectInfo goods = dictionary(QStringLiteral("Номенклатура"));
+        ObjectDataUnit *first = objectDataHelper->getContentDataUnit(goods, ObjectInfo(), ObjectInfo());
+        QVERIFY(first);
+        QCOMPARE(objectDataHelper->getContentDataUnit(goods, ObjectInfo(), ObjectInfo()), first);
+        QCOMPARE(first->usageCount, 2);
+
+        ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(goods, ObjectInfo(), ObjectInfo());
+        QVERIFY(meta && meta != first && meta->metaDataUnit);
+        ObjectDataUnit *own = objectDataHelper->getContentDataUnit(goods, ObjectInfo(), ObjectInfo(QStringLiteral("forTest")));
+        QVERIFY(own && own != first);
+
+        QPointer<ObjectDataUnit> guard(first);
+        objectDataHelper->deleteObjectDataUnit(first, false, true);
+        QVERIFY(guard);
+        objectDataHelper->deleteObjectDataUnit(first, false, true);
+        QVERIFY(!guard);
+        // A released unit is not in the registry any more: a new lookup makes
+        // a fresh one.
+        ObjectDataUnit *again = objectDataHelper->getContentDataUnit(goods, ObjectInfo(), ObjectInfo());
+        QCOMPARE(again->usageCount, 1);
+
+        // A release without onlyWhenUnused destroys the unit for every holder.
+        objectDataHelper->getContentDataUnit(goods, ObjectInfo(), ObjectInfo());
+        QPointer<ObjectDataUnit> shared(again);
+        objectDataHelper->deleteObjectDataUnit(again, false, false);
+        QVERIFY(!shared);
+
+        // Wiping the object's units takes the metadata unit and the private one too.
+        QPointer<ObjectDataUnit> metaGuard(meta);
+        QPointer<ObjectDataUnit> ownGuard(own);
+        objectDataHelper->deleteObjectDataUnitsOfObject(goods, false);
+        QVERIFY(!metaGuard);
+        QVERIFY(!ownGuard);
+    }
+
+    void lookupsWithoutTableOrObject_data()
+    {
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<quint64>("id");
+        QTest::addColumn<bool>("content");
+        QTest::addColumn<bool>("meta");
+        QTest::newRow("no object") << QString() << quint64(0) << false << false;
+        QTest::newRow("id without purpose") << QString() << quint64(5) << false << true;
+        QTest::newRow("purpose without table") << QStringLiteral("options") << quint64(0) << false << true;
+        QTest::newRow("dictionary") << QStringLiteral("dict_table") << quint64(1002) << true << true;
+    }
+
+    void lookupsWithoutTableOrObject()
+    {
+        QFETCH(QString, purpose);
+        QFETCH(quint64, id);
+        const ObjectInfo object(purpose, id);
+        QFETCH(bool, content);
+        QFETCH(bool, meta);
+        QCOMPARE(objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo()) != nullptr, content);
+        QCOMPARE(objectDataHelper->getMetaDataUnit(object, ObjectInfo(), ObjectInfo()) != nullptr, meta);
+    }
+
+    void fileDefinedObjectGetsItsMetaUnit()
+    {
+        const ObjectInfo log(QStringLiteral("log"), 0, 0, QVariantMap{{QStringLiteral("fmd"), true}});
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(log, ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        QVERIFY(unit->metaDataUnit);
+        QCOMPARE(unit->getDataPurpose(), QStringLiteral("log"));
+    }
+
+    void recordRoundTripKeepsQuotesAndSemicolons()
+    {
+        const QString name = QStringLiteral("O'Brien; DROP TABLE s_content.dict_goods; --");
+        quint64 id = 0;
+        QCOMPARE(objectDataHelper->insertObject(m_organisations, id, organisationFields(name, QStringLiteral("7709'1")),
+                                                false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QVERIFY(id > 2);
+        QCOMPARE(organisationRow(id), name + QStringLiteral("|7709'1"));
+
+        const QString changed = QStringLiteral("Новое \"имя\"; 'x'");
+        QCOMPARE(objectDataHelper->updateObject(m_organisations, id, organisationFields(changed, QStringLiteral("1")),
+                                                false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(organisationRow(id), changed + QStringLiteral("|1"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")), QStringList{"3"});
+
+        QCOMPARE(objectDataHelper->deleteObject(m_organisations, id, false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(organisationRow(id), QString());
+    }
+
+    void chosenUuidIsWritten()
+    {
+        const QString uuid = QStringLiteral("0b9a4c7e-7a0e-4d55-9c55-000000000001");
+        QList<FieldInfo> fields = organisationFields(QStringLiteral("С uuid"), QStringLiteral("uuid-1"));
+        FieldInfo uuidField(QStringLiteral("uuid"), uuid);
+        uuidField.fieldMetaAlias = QStringLiteral("УУИД");
+        fields.append(uuidField);
+        quint64 id = 0;
+        QCOMPARE(objectDataHelper->insertObjectWithUUID(m_organisations, id, fields, false).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = %1").arg(id)),
+                 QStringList{uuid});
+    }
+
+    void rowsWithDifferentColumnsKeepTheirValues()
+    {
+        QList<quint64> ids{777};
+        const QList<QList<FieldInfo>> rows{organisationFields(QStringLiteral("Первая"), QStringLiteral("r-1")),
+                                           organisationFields(QStringLiteral("Вторая"), QStringLiteral("r-2")),
+                                           organisationFields(QStringLiteral("Третья"), QVariant()).mid(0, 1)};
+        QCOMPARE(objectDataHelper->insertObjects(m_organisations, ids, rows, false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(ids.first(), quint64(777));
+        QCOMPARE(organisationRow(ids.at(1)), QStringLiteral("Первая|r-1"));
+        QCOMPARE(organisationRow(ids.at(2)), QStringLiteral("Вторая|r-2"));
+        QCOMPARE(organisationRow(ids.at(3)), QStringLiteral("Третья|"));
+
+        QCOMPARE(objectDataHelper->deleteObjects(m_organisations, ids.mid(1), false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(organisationRow(ids.at(2)), QString());
+    }
+
+    void failuresWithoutStatement()
+    {
+        QList<quint64> ids;
+        QCOMPARE(objectDataHelper->insertObjects(m_organisations, ids, {}, false).result, QStringLiteral("FAIL"));
+        QVERIFY(ids.isEmpty());
+        QCOMPARE(objectDataHelper->deleteObjects(m_organisations, {}, false).result, QStringLiteral("FAIL"));
+        quint64 id = 5;
+        QCOMPARE(objectDataHelper->insertObject(QStringLiteral("no such purpose"), id, {}, false).result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(id, quint64(5));
+        // An update of a missing record is no error.
+        QCOMPARE(objectDataHelper->updateObject(m_organisations, 999999, organisationFields("x", "y"), false).result,
+                 QStringLiteral("SUCCESS"));
+    }
+
+    void uniqueAndLinkViolationsAreSignalled()
+    {
+        QSignalSpy uniques(objectDataHelper, &ObjectDataHelper::showErrorMessageWithUniques);
+        QSignalSpy links(objectDataHelper, &ObjectDataHelper::showErrorMessageWithFindLinks);
+        quint64 id = 0;
+        QCOMPARE(objectDataHelper->insertObject(m_organisations, id, organisationFields("Дубль", "7701000001"), false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(id, quint64(0));
+        QCOMPARE(uniques.count(), 1);
+        const QMap<QString, QString> captions = uniques.first().at(1).value<QMap<QString, QString>>();
+        QVERIFY2(captions.values().join(QLatin1Char(' ')).contains(QStringLiteral("ИНН")),
+                 qPrintable(QStringList(captions.keys()).join(QLatin1Char(','))));
+
+        // Organisation 1 has an order.
+        QCOMPARE(objectDataHelper->deleteObjects(m_organisations, {2, 1}, false).result, QStringLiteral("FAIL"));
+        QCOMPARE(links.count(), 1);
+        QCOMPARE(links.first().at(1).value<QList<DBSerial>>(), (QList<DBSerial>{2, 1}));
+        QCOMPARE(organisationRow(2), QStringLiteral("АО «Василёк»|7701000002"));
+    }
+
+    void replacedOperationsServeThePublicMethods()
+    {
+        struct Refuse
+        {
+            static ObjectOperationResult remove(const QString &, quint64, bool) { return objectDataResult(false); }
+            static quint64 menu(const QString &name) { return name == QLatin1String("p") ? 42 : 0; }
+        };
+        const auto savedDelete = objectDataHelper->deleteObjectFunction;
+        objectDataHelper->deleteObjectFunction = &Refuse::remove;
+        objectDataHelper->getMenuSubsystemFunction = &Refuse::menu;
+        QCOMPARE(objectDataHelper->deleteObject(m_organisations, 2, true).result, QStringLiteral("FAIL"));
+        QCOMPARE(organisationRow(2), QStringLiteral("АО «Василёк»|7701000002"));
+        objectDataHelper->loadAdditionalProjectSettings(QStringLiteral("p"));
+        QCOMPARE(objectDataHelper->projectSettings.value(QStringLiteral("ПодсистемаМеню")).toULongLong(), 42ULL);
+        objectDataHelper->deleteObjectFunction = savedDelete;
+        objectDataHelper->getMenuSubsystemFunction = &ObjectDataHelper::getMenuSubsystemInternal;
+    }
+
+    void itemsForChoiceAreSearchedWithBoundText()
+    {
+        QList<QPair<quint64, QString>> items;
+        int count = 0;
+        const QVariantMap params{{QStringLiteral("text"), QStringLiteral("чай' OR '1'='1")},
+                                 {QStringLiteral("tableViewFormula"), QStringLiteral("Наименование")}};
+        objectDataHelper->getContentDataUnitItems(dictionary(QStringLiteral("Номенклатура")), ObjectInfo(), ObjectInfo(),
+                                                  params, items, count, 10);
+        QCOMPARE(count, 0);
+
+        QVariantMap search = params;
+        search.insert(QStringLiteral("text"), QStringLiteral("ЧАЙ"));
+        objectDataHelper->getContentDataUnitItems(dictionary(QStringLiteral("Номенклатура")), ObjectInfo(), ObjectInfo(),
+                                                  search, items, count, 10);
+        QCOMPARE(count, 1);
+        QCOMPARE(items.value(0).second, QStringLiteral("Чай чёрный"));
+
+        // A full page asks for the total.
+        items.clear();
+        count = 0;
+        objectDataHelper->getContentDataUnitItems(dictionary(QStringLiteral("Номенклатура")), ObjectInfo(), ObjectInfo(),
+                                                  QVariantMap{{QStringLiteral("tableViewFormula"),
+                                                               QStringLiteral("Наименование")}},
+                                                  items, count, 2);
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(count, 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(DbObjectDataHelperTest)
+#include "tst_db_objectdatahelper.moc"
