@@ -104,15 +104,61 @@ QueryExecutor::~QueryExecutor()
     preparedQueries.clear();
 }
 
-QString QueryExecutor::replacePlaceholder(const QString &text, const QChar &marker, const QString &name,
-                                          const QString &replacement)
+QString QueryExecutor::replacePlaceholders(const QString &text, const QChar &marker,
+                                           const QHash<QString, QString> &replacements)
 {
-    const QRegularExpression pattern(QRegularExpression::escape(QString(marker) + name) + QStringLiteral("(?!\\w)"),
-                                     QRegularExpression::UseUnicodePropertiesOption);
-    QString result = text;
-    // A replacement may itself contain the marker text; QString::replace with
-    // a pattern does not rescan what it inserted.
-    result.replace(pattern, QString(replacement).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    if (replacements.isEmpty())
+        return text;
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    QString result;
+    result.reserve(text.size());
+    const int size = text.size();
+    int i = 0;
+    while (i < size) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'')) {
+            // A string literal: E'...' reads backslash escapes, '...' only doubled quotes.
+            const bool escapes = i > 0 && (text.at(i - 1) == QLatin1Char('E') || text.at(i - 1) == QLatin1Char('e')) &&
+                                 (i < 2 || !isNameChar(text.at(i - 2)));
+            int j = i + 1;
+            while (j < size) {
+                if (escapes && text.at(j) == QLatin1Char('\\')) {
+                    j += 2;
+                    continue;
+                }
+                if (text.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < size && text.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const int end = qMin(j + 1, size);
+            result += text.midRef(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == marker) {
+            if (marker == QLatin1Char(':') && i + 1 < size && text.at(i + 1) == QLatin1Char(':')) {
+                result += QStringLiteral("::");
+                i += 2;
+                continue;
+            }
+            int j = i + 1;
+            while (j < size && isNameChar(text.at(j)))
+                ++j;
+            const auto found = replacements.constFind(text.mid(i + 1, j - i - 1));
+            if (j > i + 1 && found != replacements.constEnd()) {
+                result += found.value();
+                i = j;
+                continue;
+            }
+        }
+        result += c;
+        ++i;
+    }
     return result;
 }
 
@@ -139,6 +185,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     QString translateError;
     // Replace values are pasted into the text, so only numbers are taken;
     // anything else fails the query as a parse error.
+    QHash<QString, QString> pasted;
     for (const QueryBindValue &replaceValue : qAsConst(replaceValues)) {
         const QString text = numberText(replaceValue.value());
         if (text.isEmpty()) {
@@ -146,8 +193,10 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
             translateError = QStringLiteral("Значение замены #%1 не является числом").arg(replaceValue.name());
             break;
         }
-        metaQuery = replacePlaceholder(metaQuery, QLatin1Char('#'), replaceValue.name(), text);
+        pasted.insert(replaceValue.name(), text);
     }
+    if (translated)
+        metaQuery = replacePlaceholders(metaQuery, QLatin1Char('#'), pasted);
 
     QVariantMap translateParams;
     translateParams.insert(QStringLiteral("privilegMode"), isPrivilegeMode);
@@ -188,6 +237,9 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
 
     QueryBindValueList bindValues = constBindValues;
     QStringList givenNames;
+    // Option literals and list placeholders go into the text in one pass, so
+    // that nothing inserted is rewritten by a later name.
+    QHash<QString, QString> inlined;
     for (const QueryBindValue &bindValue : qAsConst(constBindValues)) {
         if (!bindValue.value().isNull())
             givenNames.append(bindValue.name());
@@ -205,7 +257,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
                 // stays one literal.
                 literal = FieldInfo::quotedLiteral(option.toString());
             }
-            sql = replacePlaceholder(sql, QLatin1Char(':'), bindValue.name(), literal);
+            inlined.insert(bindValue.name(), literal);
         } else if (bindValue.bindType() == bindKindList) {
             const QVariantList elements = bindValue.value().toList();
             QStringList placeholders;
@@ -214,9 +266,10 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
                 bindValues.append(QueryBindValue(name, elements.at(n)));
                 placeholders.append(QStringLiteral(":%1").arg(name));
             }
-            sql = replacePlaceholder(sql, QLatin1Char(':'), bindValue.name(), placeholders.join(QLatin1Char(',')));
+            inlined.insert(bindValue.name(), placeholders.join(QLatin1Char(',')));
         }
     }
+    sql = replacePlaceholders(sql, QLatin1Char(':'), inlined);
 
     Translator::replaceOptional(sql, givenNames);
     queryResult.queryStr = sql;

@@ -82,11 +82,14 @@ public slots:
     QVariant execMetaQuerySimple(QVariantMap queryMap);
 
 public:
-    // Replaces every ":name" (kind 2, 3) or "#name" marker that is not
-    // followed by a letter, digit or underscore, so that a name never
-    // rewrites the start of a longer one.
-    static QString replacePlaceholder(const QString &text, const QChar &marker, const QString &name,
-                                      const QString &replacement);
+    // Replaces, in one pass, every marker followed by a name of the map
+    // ("#name" replace values, ":name" bind values) by the name's text. A
+    // name is taken whole (letters, digits, "_"), so ":id" never rewrites
+    // ":idx"; "::" casts and string literals ('...' with doubled quotes,
+    // E'...' with backslash escapes) are copied unchanged, and inserted
+    // texts are not scanned again.
+    static QString replacePlaceholders(const QString &text, const QChar &marker,
+                                       const QHash<QString, QString> &replacements);
 
 private:
     // The core: translates and executes on the caller's query object, which

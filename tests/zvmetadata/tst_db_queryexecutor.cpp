@@ -136,6 +136,13 @@ private slots:
         QVERIFY(listed.queryStr.contains(QLatin1String(":ids_1,:ids_2,:ids_3")));
         QVERIFY(listed.queryStr.contains(QLatin1String(":idx")));
 
+        // A literal that looks like a placeholder stays data.
+        const QueryResult literal =
+            run(QStringLiteral("SELECT 'a:ids' AS Текст FROM Номенклатура Т WHERE Т.Код IN (:ids)"),
+                QueryParams(1, 1), {bind(QStringLiteral("ids"), QVariantList{2}, 3)});
+        QVERIFY2(literal.result, qPrintable(literal.errorDetailStr));
+        QCOMPARE(literal.getRecordValue(0).toString(), QStringLiteral("a:ids"));
+
         // An empty list leaves nothing in its place (here an IN without
         // values, which the database refuses).
         const QueryResult empty = run(QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т WHERE Т.Код IN (:ids)"),
