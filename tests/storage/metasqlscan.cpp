@@ -319,13 +319,22 @@ QList<SourceText> extractTextsFromTree(const QString &root, const QStringList &d
     return result;
 }
 
+QString withoutNativePrefix(const QString &text)
+{
+    static const QRegularExpression native(QStringLiteral("^\\s*NATIVE(\\s|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = native.match(text);
+    return m.hasMatch() ? text.mid(m.capturedEnd(0)) : text;
+}
+
 bool isPlatformSql(const QString &text)
 {
     static const QRegularExpression start(QStringLiteral("^\\s*(SELECT|INSERT|UPDATE|DELETE|WITH)(\\s|\\(|$)"),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression platform(
         QStringLiteral("\\b(s_meta|s_content_meta|s_service|s_content)\\s*\\.|%[1-9]|@[A-Za-z_]\\w*@"));
-    return start.match(text).hasMatch() && platform.match(text).hasMatch();
+    const QString sql = withoutNativePrefix(text);
+    return start.match(sql).hasMatch() && platform.match(sql).hasMatch();
 }
 
 QStringList placeholders(const QString &text)

@@ -32,11 +32,15 @@ QList<SourceText> extractTexts(const QString &source, const QString &file = QStr
 // Reads every *.cpp and *.h below root/dir for each dir (sorted by path).
 QList<SourceText> extractTextsFromTree(const QString &root, const QStringList &dirs, QStringList *unreadable);
 
-// True for a text that starts, after trimming, with one of the statement
-// words SELECT, INSERT, UPDATE, DELETE, WITH (any case, then a blank or an
-// opening parenthesis) and names a platform schema ("s_meta.",
-// "s_content_meta.", "s_service.", "s_content.") or carries a placeholder
-// ("%1".."%9" or "@word@").
+// The SQL of a text that the translator passes through unchanged: the text
+// after a leading "NATIVE" (any case); other texts as they are.
+QString withoutNativePrefix(const QString &text);
+
+// True for a text that starts, after trimming and without a "NATIVE" prefix,
+// with one of the statement words SELECT, INSERT, UPDATE, DELETE, WITH (any
+// case, then a blank or an opening parenthesis) and names a platform schema
+// ("s_meta.", "s_content_meta.", "s_service.", "s_content.") or carries a
+// placeholder ("%1".."%9" or "@word@").
 bool isPlatformSql(const QString &text);
 
 // The "%1".."%9" placeholders and the "@word@" templates left in a text

@@ -330,10 +330,16 @@ void TestMetaSqlTexts::platformSqlIsRecognised_data()
     QTest::newRow("a word that only begins like a statement")
         << QStringLiteral("SELECTION OF s_meta.t_table") << false << QStringList()
         << QStringLiteral("SELECTION OF s_meta.t_table");
+    QTest::newRow("passed through the translator")
+        << QStringLiteral(" native\n SELECT %1.f_islocked_db()") << true << QStringList{QStringLiteral("%1")}
+        << QStringLiteral("SELECT %1.f_islocked_db()");
     QTest::newRow("not at the start")
-        << QStringLiteral("NATIVE INSERT INTO @metaschema@.t_table(a) VALUES (:a)") << false
+        << QStringLiteral("%1INSERT INTO @metaschema@.t_table(a) VALUES (:a)") << false
         << QStringList{QStringLiteral("@metaschema@")}
-        << QStringLiteral("NATIVE INSERT INTO @metaschema@.t_table(a) VALUES (:a)");
+        << QStringLiteral("%1INSERT INTO @metaschema@.t_table(a) VALUES (:a)");
+    QTest::newRow("a word that only begins like the prefix")
+        << QStringLiteral("NATIVESELECT a FROM s_meta.t_table") << false << QStringList()
+        << QStringLiteral("NATIVESELECT a FROM s_meta.t_table");
 }
 
 void TestMetaSqlTexts::platformSqlIsRecognised()
@@ -344,7 +350,7 @@ void TestMetaSqlTexts::platformSqlIsRecognised()
     QFETCH(QString, statement);
     QCOMPARE(metasql::isPlatformSql(text), platformSql);
     QCOMPARE(metasql::metaSchemaPlaceholders(text), metaPlaceholders);
-    QCOMPARE(metasql::singleStatement(text), statement);
+    QCOMPARE(metasql::singleStatement(metasql::withoutNativePrefix(text)), statement);
 }
 
 void TestMetaSqlTexts::preparingFindsMissingNames_data()
@@ -453,7 +459,7 @@ void TestMetaSqlTexts::everyFixedTextPrepares()
                              + rest.join(QStringLiteral(", "));
                 break;
             }
-            const QString single = metasql::singleStatement(variant);
+            const QString single = metasql::singleStatement(metasql::withoutNativePrefix(variant));
             if (single.isEmpty()) {
                 skipReason = QStringLiteral("more than one statement");
                 break;
