@@ -451,7 +451,7 @@ void TestMetaSqlTexts::everyFixedTextPrepares()
                 // any data unit (most of them meta queries for the
                 // translator, not SQL); the others need a substitution.
                 static const QRegularExpression namedTable(
-                    QStringLiteral("\\b(FROM|INTO|UPDATE|JOIN)\\s+\\S*\\.%[1-9]"),
+                    QStringLiteral("\\b(FROM|INTO|UPDATE|JOIN)\\s+(\\S*\\.)?%[1-9]"),
                     QRegularExpression::CaseInsensitiveOption);
                 skipReason = (namedTable.match(variant).hasMatch()
                                   ? QStringLiteral("template for a table named at run time, placeholders ")
