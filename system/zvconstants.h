@@ -278,3 +278,28 @@ inline constexpr char systemLogUnlockAction[] = "Разблокирование"
 
 } // namespace zv
 // ---- end of zvmetadata ----------------------------------------------------------
+
+// ---- zvspell ------------------------------------------------------------------
+namespace zv {
+
+// Dictionaries of the spell checker: "dicts" of the platform storage holds
+// the main dictionary (.aff and .dic) and a shipped word list; the user's
+// personal word list of the same file name lies in the user's data directory.
+inline constexpr char spellDictsDirName[] = "dicts";
+inline constexpr char spellMainDicName[] = "ru_RU";
+inline constexpr char spellUserDicFileName[] = "user.dic";
+
+} // namespace zv
+// ---- end of zvspell -----------------------------------------------------------
+
+// ---- zvgui --------------------------------------------------------------------
+namespace zv {
+
+// Object name of the container the GUI helper builds around a field's line edit.
+inline constexpr char fieldEditContainerName[] = "fieldEditContainer";
+// Command-line switches that keep every wait dialog invisible.
+inline constexpr char hideWaitDialogsArg[] = "--hide-wait-dialogs";
+inline constexpr char hideWaitDialogsShortArg[] = "--hwd";
+
+} // namespace zv
+// ---- end of zvgui -------------------------------------------------------------

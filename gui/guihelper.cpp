@@ -1,0 +1,511 @@
+#include "guihelper.h"
+
+#include "guihelper_p.h"
+#include "htmleditdialog.h"
+#include "log.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "waitdialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScriptEngineDebugger>
+#include <QTimer>
+#include <QUrl>
+
+GuiHelper *guiHelper = nullptr;
+
+Q_DECLARE_METATYPE(QWidget *)
+
+GuiHelper::GuiHelper(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<QWidget *>("QWidget*");
+}
+
+GuiHelper::~GuiHelper()
+{
+    qDeleteAll(comboBoxes);
+    qDeleteAll(checkBoxLinks);
+    qDeleteAll(lineEdits);
+    qDeleteAll(dateTimeWidgets);
+    qDeleteAll(frames);
+    if (guiHelper == this)
+        guiHelper = nullptr;
+}
+
+void GuiHelper::init(const QVariantMap &params)
+{
+    connectHelpersSignals(params);
+}
+
+void GuiHelper::connectHelpersSignals(const QVariantMap &params)
+{
+    const bool connectSystemUtils = params.value(QStringLiteral("connectToSystemUtilsSignals"), true).toBool();
+    if (connectSystemUtils && systemUtils) {
+        struct Link
+        {
+            const char *signal;
+            const char *slot;
+            Qt::ConnectionType type;
+        };
+        // The out-values the emitter reads back are written inside the emit,
+        // hence direct connections; the file dialogs keep the default type.
+        static const Link links[] = {
+            {SIGNAL(showErrorMessageInGui(QString,QString,QString,QString,int,int)),
+             SLOT(showErrorMessage(QString,QString,QString,QString,int,int)), Qt::DirectConnection},
+            {SIGNAL(showQuestionMessageInGui(QString,int*,QString,QString,QString,QStringList,int,int,bool)),
+             SLOT(showQuestionMessage(QString,int*,QString,QString,QString,QStringList,int,int,bool)),
+             Qt::DirectConnection},
+            {SIGNAL(showHtmlMessageInGui(QString,QString,bool,int,int*)),
+             SLOT(showHtmlMessage(QString,QString,bool,int,int*)), Qt::DirectConnection},
+            {SIGNAL(showInputDialogInGui(QVariant*,QString,QString,QVariant)),
+             SLOT(showInputDialog(QVariant*,QString,QString,QVariant)), Qt::DirectConnection},
+            {SIGNAL(showWaitDialogInGui(int,bool,bool,QString*)), SLOT(showWaitDialog(int,bool,bool,QString*)),
+             Qt::DirectConnection},
+            {SIGNAL(showSplashDialogInGui()), SLOT(showSplashDialog()), Qt::DirectConnection},
+            {SIGNAL(setupWaitDialogProgressInGui(QString,qlonglong)), SLOT(setupWaitDialogProgress(QString,qlonglong)),
+             Qt::DirectConnection},
+            {SIGNAL(setupWaitDialogDetailedProgressInGui(QString,qlonglong)),
+             SLOT(setupWaitDialogDetailedProgress(QString,qlonglong)), Qt::DirectConnection},
+            {SIGNAL(changeWaitDialogTextInGui(QString)), SLOT(changeWaitDialogText(QString)), Qt::DirectConnection},
+            {SIGNAL(changeWaitDialogDetailedTextInGui(QString)), SLOT(changeWaitDialogDetailedText(QString)),
+             Qt::DirectConnection},
+            {SIGNAL(refreshWaitDialogInGui(qlonglong,bool*,bool)), SLOT(refreshWaitDialog(qlonglong,bool*,bool)),
+             Qt::DirectConnection},
+            {SIGNAL(refreshDetailedWaitDialogInGui(qlonglong,bool*,bool)),
+             SLOT(refreshDetailedWaitDialog(qlonglong,bool*,bool)), Qt::DirectConnection},
+            {SIGNAL(checkWaitDialogInGui(bool*)), SLOT(checkWaitDialog(bool*)), Qt::DirectConnection},
+            {SIGNAL(stackUnderWaitDialogInGui(QWidget*)), SLOT(stackUnderWaitDialog(QWidget*)), Qt::DirectConnection},
+            {SIGNAL(hideWaitDialogInGui(QString,bool)), SLOT(hideWaitDialog(QString,bool)), Qt::DirectConnection},
+            {SIGNAL(restoreWaitDialogInGui()), SLOT(restoreWaitDialog()), Qt::DirectConnection},
+            {SIGNAL(setWaitDialogModeInGui(QString,QVariant)), SLOT(setWaitDialogMode(QString,QVariant)),
+             Qt::DirectConnection},
+            {SIGNAL(getWaitDialogModeInGui(QString*)), SLOT(getWaitDialogMode(QString*)), Qt::DirectConnection},
+            {SIGNAL(getWaitDialogPropertiesInGui(QVariant*)), SLOT(getWaitDialogProperties(QVariant*)),
+             Qt::DirectConnection},
+            {SIGNAL(interruptNextScriptInGui(QObject*)), SLOT(interruptNextScript(QObject*)), Qt::DirectConnection},
+            {SIGNAL(getFileNameInGui(QString*,QString,QString,QString,bool,bool)),
+             SLOT(getFileName(QString*,QString,QString,QString,bool,bool)), Qt::AutoConnection},
+            {SIGNAL(getFileNamesInGui(QStringList*,QString,QString,QString)),
+             SLOT(getFileNames(QStringList*,QString,QString,QString)), Qt::AutoConnection},
+            {SIGNAL(viewFileInGui(QString,bool*,bool)), SLOT(viewFile(QString,bool*,bool)), Qt::AutoConnection},
+        };
+        for (const Link &link : links)
+            connect(systemUtils, link.signal, this, link.slot, link.type);
+    }
+    if (scriptHelper) {
+        connect(scriptHelper, SIGNAL(debuggerCreatedInGui(QScriptEngineDebugger*)), this,
+                SLOT(debuggerCreated(QScriptEngineDebugger*)));
+        connect(scriptHelper, SIGNAL(hideDebuggerInGui(QScriptEngineDebugger*)), this,
+                SLOT(hideDebugger(QScriptEngineDebugger*)));
+    }
+}
+
+QWidget *GuiHelper::setApplicationMainWidget(QWidget *widget)
+{
+    applicationMainWidget = widget;
+    return widget;
+}
+
+// ---- message boxes --------------------------------------------------------------------------
+
+QMessageBox *GuiHelper::prepareMessageBox(int messageType, const QString &title, const QString &text,
+                                          const QString &informativeText)
+{
+    if (messageBox) {
+        // A message raised from inside the open box's modal loop waits until
+        // that box is closed; only one box exists at a time.
+        while (messageBox->isVisible())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        delete messageBox;
+        messageBox = nullptr;
+    }
+    delete autoCloseTimer;
+    autoCloseTimer = nullptr;
+
+    messageBox = new QMessageBox();
+    switch (messageType) {
+    case 1: messageBox->setIcon(QMessageBox::Information); break;
+    case 2: messageBox->setIcon(QMessageBox::Warning); break;
+    case 3: messageBox->setIcon(QMessageBox::Critical); break;
+    case 4: messageBox->setIcon(QMessageBox::Question); break;
+    default: messageBox->setIcon(QMessageBox::NoIcon); break;
+    }
+    messageBox->setWindowTitle(title);
+    messageBox->setText(text);
+    if (!informativeText.isEmpty())
+        messageBox->setInformativeText(informativeText);
+    return messageBox;
+}
+
+void GuiHelper::addDetailButtons(const QString &detailedText)
+{
+    messageBox->setProperty("simpleDetailedText", detailedText);
+    QPushButton *details = messageBox->addButton(QStringLiteral("Показать подробности..."), QMessageBox::NoRole);
+    QPushButton *copy = messageBox->addButton(QStringLiteral("Скопировать в буфер обмена"), QMessageBox::NoRole);
+    // Without their own connections a click does not close the box.
+    details->disconnect(SIGNAL(clicked(bool)));
+    copy->disconnect(SIGNAL(clicked(bool)));
+    connect(details, &QPushButton::clicked, this, &GuiHelper::msgBoxDetailedTextButton_clicked);
+    connect(copy, &QPushButton::clicked, this, &GuiHelper::msgBoxCopyToBufferButton_clicked);
+}
+
+void GuiHelper::startAutoClose(int autoCloseTime)
+{
+    autoCloseTimer = new QTimer();
+    connect(autoCloseTimer, &QTimer::timeout, this, &GuiHelper::msgBoxAutoCloseTimer_timeout);
+    messageBox->setProperty("showTime", QDateTime::currentDateTime());
+    messageBox->setProperty("autoCloseTime", autoCloseTime + 1);
+    messageBox->setProperty("okButtonText",
+                            messageBox->defaultButton() ? messageBox->defaultButton()->text() : QString());
+    autoCloseTimer->start(200);
+}
+
+void GuiHelper::runMessageBox()
+{
+    messageBox->setWindowModality(Qt::ApplicationModal);
+    messageBox->setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    messageBox->exec();
+    if (autoCloseTimer)
+        autoCloseTimer->stop();
+}
+
+void GuiHelper::showErrorMessage(QString text, QString informativeText, QString detailedText, QString title,
+                                 int autoCloseTime, int messageType)
+{
+    const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
+    if (receivers(SIGNAL(showErrorMessageInTemplate(QString,QString,QString,QString,int,int))) > 0) {
+        emit showErrorMessageInTemplate(text, informativeText, detailedText, title, autoCloseTime, messageType);
+    } else {
+        if (title.isEmpty())
+            title = messageType == 3 ? QStringLiteral("Ошибка") : QStringLiteral("Внимание");
+        prepareMessageBox(messageType, title, text, informativeText);
+        QPushButton *ok = messageBox->addButton(QStringLiteral("ОК"), QMessageBox::YesRole);
+        messageBox->setDefaultButton(ok);
+        messageBox->setEscapeButton(ok);
+        if (!detailedText.isEmpty())
+            addDetailButtons(detailedText);
+        if (autoCloseTime > 0)
+            startAutoClose(autoCloseTime);
+        runMessageBox();
+    }
+    if (hidden)
+        WaitDialog::restoreWaitDialog();
+}
+
+void GuiHelper::showQuestionMessage(QString text, int *result, QString informativeText, QString detailedText,
+                                    QString title, QStringList buttonTexts, int autoCloseTime, int messageType,
+                                    bool oldButtonIndex)
+{
+    const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
+    if (receivers(SIGNAL(showQuestionMessageInTemplate(QString,int*,QString,QString,QString,QStringList,int,int))) >
+        0) {
+        emit showQuestionMessageInTemplate(text, result, informativeText, detailedText, title, buttonTexts,
+                                           autoCloseTime, messageType);
+    } else {
+        if (title.isEmpty())
+            title = QStringLiteral("Внимание");
+        prepareMessageBox(messageType, title, text, informativeText);
+        QList<QAbstractButton *> buttons;
+        QPushButton *yes = nullptr;
+        if (buttonTexts.isEmpty()) {
+            yes = messageBox->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+            QPushButton *no = messageBox->addButton(QStringLiteral("Нет"), QMessageBox::YesRole);
+            messageBox->setDefaultButton(yes);
+            messageBox->setEscapeButton(no);
+        } else {
+            for (const QString &entry : buttonTexts) {
+                const QString buttonText = entry.section(QLatin1Char('#'), 0, 0);
+                const QString tag = entry.contains(QLatin1Char('#')) ? entry.section(QLatin1Char('#'), 1) : QString();
+                QPushButton *button = messageBox->addButton(buttonText, QMessageBox::YesRole);
+                buttons << button;
+                if (tag == QLatin1String("default"))
+                    messageBox->setDefaultButton(button);
+                else if (tag == QLatin1String("escape"))
+                    messageBox->setEscapeButton(button);
+            }
+        }
+        if (!detailedText.isEmpty())
+            addDetailButtons(detailedText);
+        if (autoCloseTime > 0 && messageBox->defaultButton())
+            startAutoClose(autoCloseTime);
+        runMessageBox();
+        if (result) {
+            if (buttonTexts.isEmpty()) {
+                *result = (yes && messageBox->clickedButton() == yes) ? 1 : 0;
+            } else {
+                int position = buttons.indexOf(messageBox->clickedButton());
+                if (!detailedText.isEmpty() && oldButtonIndex)
+                    position -= 1;
+                *result = position;
+            }
+        }
+    }
+    if (hidden)
+        WaitDialog::restoreWaitDialog();
+}
+
+void GuiHelper::msgBoxAutoCloseTimer_timeout()
+{
+    if (!messageBox || !autoCloseTimer)
+        return;
+    QPushButton *button = messageBox->defaultButton();
+    if (!button)
+        return;
+    const QDateTime deadline = messageBox->property("showTime").toDateTime().addSecs(
+        messageBox->property("autoCloseTime").toInt());
+    const qint64 remaining = QDateTime::currentDateTime().msecsTo(deadline) / 1000;
+    if (remaining > 0)
+        button->setText(QStringLiteral("%1 (%2)").arg(messageBox->property("okButtonText").toString()).arg(remaining));
+    else
+        button->click();
+}
+
+void GuiHelper::msgBoxDetailedTextButton_clicked()
+{
+    if (!messageBox)
+        return;
+    if (autoCloseTimer && autoCloseTimer->isActive()) {
+        if (QPushButton *button = messageBox->defaultButton())
+            button->setText(messageBox->property("okButtonText").toString());
+        autoCloseTimer->stop();
+    }
+    if (systemUtils)
+        systemUtils->showHtmlMessage(messageBox->property("simpleDetailedText").toString(),
+                                     QStringLiteral("Подробности"), true, false, 14);
+}
+
+void GuiHelper::msgBoxCopyToBufferButton_clicked()
+{
+    if (messageBox)
+        QApplication::clipboard()->setText(messageBox->property("simpleDetailedText").toString(),
+                                           QClipboard::Clipboard);
+}
+
+void GuiHelper::showHtmlMessage(QString html, QString title, bool showExecButton, int fontSize, int *result)
+{
+    auto *dialog = new HtmlEditDialog(nullptr);
+    dialog->setHtml(html, fontSize);
+    dialog->setTitle(title);
+    dialog->setExecButtonVisible(showExecButton);
+    dialog->exec();
+    if (result)
+        *result = dialog->isExecButtonClicked() ? 1 : 0;
+    delete dialog;
+}
+
+void GuiHelper::showInputDialog(QVariant *dialogResult, QString title, QString fieldLabel, QVariant fieldValue)
+{
+    auto *dialog = new QInputDialog(nullptr);
+    dialog->setWindowTitle(title);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog->setLabelText(fieldLabel);
+    dialog->setTextValue(fieldValue.toString());
+    dialog->setTextEchoMode(QLineEdit::Normal);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (dialogResult)
+        *dialogResult = QVariant(accepted ? dialog->textValue() : QStringLiteral(""));
+    delete dialog;
+}
+
+DBSerial GuiHelper::showSelectDialog(DataHelper::TaskPurpose dataPurpose, DBSerial itemId,
+                                     QString additionalSelection, bool modal, QWidget *parent)
+{
+    Q_UNUSED(modal)
+    Q_UNUSED(parent)
+    if (systemUtils) {
+        const QString details = QStringList{QStringLiteral("Параметры вызова:"),
+                                            QStringLiteral("назначение: %1").arg(dataPurpose),
+                                            QStringLiteral("дополнительный отбор: %2").arg(additionalSelection)}
+                                    .join(QLatin1Char('\n'));
+        systemUtils->showWarningMessage(QStringLiteral("Операция не может быть выполнена, вызван устаревший метод"),
+                                        QString(), details, QString(), 0);
+    }
+    return itemId;
+}
+
+// ---- wait dialog, splash and debugger -------------------------------------------------------
+
+void GuiHelper::showWaitDialog(int delay, bool canCancel, bool exclusive, QString *waitDialogId)
+{
+    const bool existed = WaitDialog::waitDialogExists();
+    const QString id = WaitDialog::createWaitDialog(nullptr, exclusive, QString());
+    if (waitDialogId)
+        *waitDialogId = id;
+    if (!existed)
+        WaitDialog::showWaitDialog(delay, canCancel);
+}
+
+void GuiHelper::showSplashDialog()
+{
+    if (WaitDialog::waitDialogExists())
+        return;
+    const QString picture = systemUtils ? systemUtils->getGifImage(QStringLiteral("splash")) : QString();
+    WaitDialog::createWaitDialog(nullptr, false, picture);
+    WaitDialog::showSplashDialog(QStringLiteral("Загрузка приложения..."));
+}
+
+void GuiHelper::setupWaitDialogProgress(QString progressStr, qlonglong total)
+{
+    WaitDialog::setupWaitDialogProgress(progressStr, total);
+}
+
+void GuiHelper::setupWaitDialogDetailedProgress(QString progressStr, qlonglong total)
+{
+    WaitDialog::setupWaitDialogDetailedProgress(progressStr, total);
+}
+
+void GuiHelper::changeWaitDialogText(QString progressStr)
+{
+    WaitDialog::changeWaitDialogText(progressStr);
+}
+
+void GuiHelper::changeWaitDialogDetailedText(QString progressStr)
+{
+    WaitDialog::changeWaitDialogDetailedText(progressStr);
+}
+
+void GuiHelper::refreshWaitDialog(qlonglong current, bool *isRunning, bool needProcessEvents)
+{
+    const bool running = WaitDialog::refreshWaitDialog(current, needProcessEvents);
+    if (isRunning)
+        *isRunning = running;
+}
+
+void GuiHelper::refreshDetailedWaitDialog(qlonglong current, bool *isRunning, bool needProcessEvents)
+{
+    const bool running = WaitDialog::refreshDetailedWaitDialog(current, needProcessEvents);
+    if (isRunning)
+        *isRunning = running;
+}
+
+void GuiHelper::checkWaitDialog(bool *isRunning)
+{
+    if (isRunning)
+        *isRunning = WaitDialog::checkWaitDialog();
+}
+
+void GuiHelper::stackUnderWaitDialog(QWidget *widget)
+{
+    WaitDialog::stackUnderWaitDialog(widget);
+}
+
+bool GuiHelper::hideWaitDialog(QString waitDialogId, bool autoDelete)
+{
+    return WaitDialog::hideWaitDialog(waitDialogId, autoDelete);
+}
+
+void GuiHelper::restoreWaitDialog()
+{
+    WaitDialog::restoreWaitDialog();
+}
+
+void GuiHelper::setWaitDialogMode(QString waitDialogMode, QVariant waitDialogProperties)
+{
+    WaitDialog::setWaitDialogMode(waitDialogMode, waitDialogProperties);
+}
+
+void GuiHelper::getWaitDialogMode(QString *waitDialogMode)
+{
+    if (waitDialogMode)
+        *waitDialogMode = WaitDialog::getWaitDialogMode();
+}
+
+void GuiHelper::getWaitDialogProperties(QVariant *waitDialogProperties)
+{
+    if (waitDialogProperties)
+        *waitDialogProperties = WaitDialog::getWaitDialogProperties();
+}
+
+void GuiHelper::interruptNextScript(QObject *scriptDebuggerObject)
+{
+    if (auto *debugger = qobject_cast<QScriptEngineDebugger *>(scriptDebuggerObject))
+        if (QAction *action = debugger->action(QScriptEngineDebugger::InterruptAction))
+            action->trigger();
+}
+
+void GuiHelper::debuggerCreated(QScriptEngineDebugger *scriptDebugger)
+{
+    if (scriptDebugger && scriptDebugger->standardWindow())
+        scriptDebugger->standardWindow()->setWindowModality(Qt::ApplicationModal);
+}
+
+void GuiHelper::hideDebugger(QScriptEngineDebugger *scriptDebugger)
+{
+    if (scriptDebugger && scriptDebugger->standardWindow())
+        scriptDebugger->standardWindow()->hide();
+}
+
+// ---- file dialogs and opening files ---------------------------------------------------------
+
+void GuiHelper::getFileName(QString *fileName, QString caption, QString dir, QString filter, bool isForOpen,
+                            bool isDir)
+{
+    const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
+    QString result;
+    if (isDir)
+        result = QFileDialog::getExistingDirectory(nullptr, caption, dir, QFileDialog::ShowDirsOnly);
+    else if (isForOpen)
+        result = QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+    else
+        result = QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+    if (fileName)
+        *fileName = result;
+    if (hidden)
+        WaitDialog::restoreWaitDialog();
+}
+
+void GuiHelper::getFileNames(QStringList *fileNames, QString caption, QString dir, QString filter)
+{
+    const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
+    const QStringList result = QFileDialog::getOpenFileNames(nullptr, caption, dir, filter);
+    if (fileNames)
+        *fileNames = result;
+    if (hidden)
+        WaitDialog::restoreWaitDialog();
+}
+
+void GuiHelper::viewFile(QString fileName, bool *result, bool showQuestion)
+{
+    if (!showQuestion) {
+        const QUrl url = fileName.startsWith(QLatin1String("http")) ? QUrl(fileName) : QUrl::fromLocalFile(fileName);
+        ZV_LOG(Log::Messages) << "GuiHelper::Show file" << url;
+        const bool opened = QDesktopServices::openUrl(url);
+        if (result)
+            *result = opened;
+        return;
+    }
+    const int answer = systemUtils ? systemUtils->showQuestionMessage(
+                                         QStringLiteral("Выберете дейстивие над файлом"), QString(), QString(),
+                                         QString(),
+                                         {QStringLiteral("Показать файл"), QStringLiteral("Открыть файл#default"),
+                                          QStringLiteral("Продолжить#escape")},
+                                         0, 4)
+                                   : 2;
+    if (answer == 2) {
+        if (result)
+            *result = true;
+    } else if (answer == 0) {
+        if (result)
+            *result = true;
+        // The file manager of the platform the design names; where it does
+        // not exist the user is told, as for any failed start.
+        if (!QProcess::startDetached(QStringLiteral("explorer.exe"),
+                                     {QStringLiteral("/select,"), QDir::toNativeSeparators(fileName)}))
+            showErrorMessage(QStringLiteral("Не удалось открыть расположения файла %1").arg(fileName), QString(),
+                             QString(), QString(), 0, 1);
+    } else {
+        viewFile(QDir::toNativeSeparators(fileName), result, false);
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The records of the GUI helper's widget registries.
+
+#include "guihelper.h"
+
+#include <QList>
+#include <QString>
+
+class AdvancedLineEdit;
+class CalendarWidget;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QValidator;
+class QWidget;
+
+struct GuiHelper::ComboBoxRecord
+{
+    QComboBox *box = nullptr;
+    QLabel *placeholder = nullptr;
+};
+
+struct GuiHelper::CheckBoxLinkRecord
+{
+    QCheckBox *box = nullptr;
+    QWidget *widget = nullptr;
+};
+
+struct GuiHelper::LineEditRecord
+{
+    QWidget *container = nullptr;
+    AdvancedLineEdit *edit = nullptr;
+    AdvancedLineEdit *secondEdit = nullptr;
+    QList<AdvancedLineEdit *> furtherEdits;
+    QToolButton *showListButton = nullptr;
+    QToolButton *selectButton = nullptr;
+    QToolButton *addButton = nullptr;
+    QToolButton *viewButton = nullptr;
+    QToolButton *clearButton = nullptr;
+};
+
+struct GuiHelper::DateTimeRecord
+{
+    QWidget *container = nullptr;
+    bool hasDate = false;
+    bool hasTime = false;
+    QValidator *validator = nullptr;
+    QString format;
+    int valueType = 0;
+    QHBoxLayout *layout = nullptr;
+    AdvancedLineEdit *edit = nullptr;
+    QToolButton *selectButton = nullptr;
+    QToolButton *clearButton = nullptr;
+    CalendarWidget *calendar = nullptr;
+};
+
+struct GuiHelper::FrameRecord
+{
+    QFrame *frame = nullptr;
+    QLabel *label = nullptr;
+    QFrame *childFrame = nullptr;
+};

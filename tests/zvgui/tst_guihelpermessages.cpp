@@ -1,0 +1,383 @@
+#include "guihelper.h"
+#include "htmleditdialog.h"
+#include "modaldriver.h"
+#include "systemutils.h"
+
+#include <QClipboard>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using zvtest::clickWhenModal;
+using zvtest::findButton;
+using zvtest::whenModal;
+
+// The message, question, HTML and input dialogs as the system utilities
+// raise them: every call goes through SystemUtils on the GUI thread and its
+// signals, so the connections made by connectHelpersSignals are exercised.
+class TestGuiHelperMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void errorBoxTitleAndIcon_data();
+    void errorBoxTitleAndIcon();
+    void questionWithDefaultButtons_data();
+    void questionWithDefaultButtons();
+    void questionWithCustomButtons_data();
+    void questionWithCustomButtons();
+    void countdownClosesTheBox();
+    void detailsStopTheCountdownAndCopyToClipboard();
+    void customButtonsWithoutDefaultNeverCountDown();
+    void templateListenerTakesTheMessageInstead();
+    void errorRaisedDuringAQuestionWaitsForIt();
+    void htmlMessageAnswersWhetherExecuted();
+    void inputDialogAnswersTextOrEmpty();
+    void obsoleteSelectionWarnsAndKeepsTheId();
+    void withoutConnectionsTheInitialAnswersStand();
+
+private:
+    GuiHelper *helper = nullptr;
+};
+
+void TestGuiHelperMessages::initTestCase()
+{
+    new SystemUtils();
+    helper = new GuiHelper();
+    guiHelper = helper;
+    helper->init(QVariantMap());
+}
+
+void TestGuiHelperMessages::errorBoxTitleAndIcon_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<int>("icon");
+
+    QTest::newRow("error") << 3 << QString() << QStringLiteral("Ошибка") << int(QMessageBox::Critical);
+    QTest::newRow("information") << 1 << QString() << QStringLiteral("Внимание") << int(QMessageBox::Information);
+    QTest::newRow("warning") << 2 << QString() << QStringLiteral("Внимание") << int(QMessageBox::Warning);
+    QTest::newRow("no icon") << 0 << QString() << QStringLiteral("Внимание") << int(QMessageBox::NoIcon);
+    QTest::newRow("own title") << 3 << QStringLiteral("Своё") << QStringLiteral("Своё") << int(QMessageBox::Critical);
+}
+
+void TestGuiHelperMessages::errorBoxTitleAndIcon()
+{
+    QFETCH(int, type);
+    QFETCH(QString, title);
+    QFETCH(QString, shownTitle);
+    QFETCH(int, icon);
+
+    QString seenTitle;
+    int seenIcon = -1;
+    QStringList buttons;
+    whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        seenTitle = box->windowTitle();
+        seenIcon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    systemUtils->showErrorMessage(QStringLiteral("Текст"), QString(), QString(), title, 0, type);
+    QCOMPARE(seenTitle, shownTitle);
+    QCOMPARE(seenIcon, icon);
+    QCOMPARE(buttons, QStringList{QStringLiteral("ОК")});
+    QVERIFY(helper->getCurrentMessageBox());
+    QCOMPARE(helper->getCurrentMessageBox()->text(), QStringLiteral("Текст"));
+}
+
+void TestGuiHelperMessages::questionWithDefaultButtons_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("yes") << QStringLiteral("Да") << 1;
+    QTest::newRow("no") << QStringLiteral("Нет") << 0;
+    QTest::newRow("escape") << QStringLiteral("escape") << 0;
+    QTest::newRow("close button") << QStringLiteral("close") << 0;
+    QTest::newRow("return key") << QStringLiteral("return") << 1;
+}
+
+void TestGuiHelperMessages::questionWithDefaultButtons()
+{
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+
+    whenModal([how](QWidget *w) {
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(w, Qt::Key_Escape);
+        else if (how == QLatin1String("return"))
+            QTest::keyClick(w, Qt::Key_Return);
+        else if (how == QLatin1String("close"))
+            w->close();
+        else
+            findButton(w, how)->click();
+    });
+    QCOMPARE(systemUtils->showQuestionMessage(QStringLiteral("Продолжить?")), answer);
+}
+
+void TestGuiHelperMessages::questionWithCustomButtons_data()
+{
+    QTest::addColumn<QString>("detailedText");
+    QTest::addColumn<bool>("oldButtonIndex");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("first") << QString() << true << QStringLiteral("Да") << 0;
+    QTest::newRow("third") << QString() << true << QStringLiteral("Позже") << 2;
+    QTest::newRow("escape tag") << QString() << true << QStringLiteral("escape") << 1;
+    QTest::newRow("default tag") << QString() << true << QStringLiteral("return") << 0;
+    QTest::newRow("details shift the old index") << QStringLiteral("x") << true << QStringLiteral("Да") << -1;
+    QTest::newRow("details, old index, second") << QStringLiteral("x") << true << QStringLiteral("Отмена") << 0;
+    QTest::newRow("details, new index") << QStringLiteral("x") << false << QStringLiteral("Да") << 0;
+    QTest::newRow("details, new index, second") << QStringLiteral("x") << false << QStringLiteral("Отмена") << 1;
+}
+
+void TestGuiHelperMessages::questionWithCustomButtons()
+{
+    QFETCH(QString, detailedText);
+    QFETCH(bool, oldButtonIndex);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+
+    QStringList shown;
+    whenModal([&](QWidget *w) {
+        for (QAbstractButton *b : qobject_cast<QMessageBox *>(w)->buttons())
+            shown << b->text();
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(w, Qt::Key_Escape);
+        else if (how == QLatin1String("return"))
+            QTest::keyClick(w, Qt::Key_Return);
+        else
+            findButton(w, how)->click();
+    });
+    const QStringList buttons{QStringLiteral("Да#default"), QStringLiteral("Отмена#escape"), QStringLiteral("Позже")};
+    QCOMPARE(systemUtils->showQuestionMessage(QStringLiteral("Вопрос"), QString(), detailedText, QString(), buttons, 0,
+                                              4, oldButtonIndex),
+             answer);
+    QVERIFY(shown.contains(QStringLiteral("Отмена")));
+    QVERIFY(!shown.join(QString()).contains(QLatin1Char('#')));
+    QCOMPARE(shown.contains(QStringLiteral("Показать подробности...")), !detailedText.isEmpty());
+}
+
+void TestGuiHelperMessages::countdownClosesTheBox()
+{
+    // The box counts down on its default button and then clicks it itself.
+    QStringList texts;
+    QPointer<QMessageBox> seen;
+    whenModal([&](QWidget *w) {
+        seen = qobject_cast<QMessageBox *>(w);
+        auto *timer = new QTimer(w);
+        QObject::connect(timer, &QTimer::timeout, [&, timer]() {
+            if (seen && seen->defaultButton() && !texts.contains(seen->defaultButton()->text()))
+                texts << seen->defaultButton()->text();
+            Q_UNUSED(timer)
+        });
+        timer->start(20);
+    });
+    systemUtils->showErrorMessage(QStringLiteral("Сейчас закроется"), QString(), QString(), QString(), 1, 3);
+    QVERIFY2(texts.contains(QStringLiteral("ОК (1)")), qPrintable(texts.join('|')));
+    QVERIFY(seen);
+    QCOMPARE(seen->clickedButton(), seen->defaultButton());
+}
+
+void TestGuiHelperMessages::detailsStopTheCountdownAndCopyToClipboard()
+{
+    QString textAfterDetails;
+    bool stillOpenAfterCopy = false;
+    QString htmlTitle;
+    QString htmlText;
+    whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QTRY_VERIFY(box->defaultButton()->text().startsWith(QStringLiteral("ОК (")));
+        findButton(box, QStringLiteral("Скопировать в буфер обмена"))->click();
+        stillOpenAfterCopy = box->isVisible();
+        // The details open in an HTML dialog of their own.
+        whenModal(
+            [&](QWidget *html) {
+                htmlTitle = html->windowTitle();
+                htmlText = qobject_cast<HtmlEditDialog *>(html)->toPlainText();
+                html->close();
+            },
+            box);
+        findButton(box, QStringLiteral("Показать подробности..."))->click();
+        textAfterDetails = box->defaultButton()->text();
+        box->defaultButton()->click();
+    });
+    systemUtils->showErrorMessage(QStringLiteral("Ошибка"), QString(), QStringLiteral("строка 1\nстрока 2"), QString(),
+                                  30, 3);
+    QVERIFY(stillOpenAfterCopy);
+    QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), QStringLiteral("строка 1\nстрока 2"));
+    QCOMPARE(textAfterDetails, QStringLiteral("ОК"));
+    QCOMPARE(htmlTitle, QStringLiteral("Подробности"));
+    QVERIFY2(htmlText.contains(QStringLiteral("строка 1")) && htmlText.contains(QStringLiteral("строка 2")),
+             qPrintable(htmlText));
+}
+
+void TestGuiHelperMessages::customButtonsWithoutDefaultNeverCountDown()
+{
+    QStringList texts;
+    whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QTest::qWait(300); // a few ticks of a countdown, were there one
+        for (QAbstractButton *b : box->buttons())
+            texts << b->text();
+        findButton(box, QStringLiteral("Б"))->click();
+    });
+    const int answer =
+        systemUtils->showQuestionMessage(QStringLiteral("?"), {QStringLiteral("А"), QStringLiteral("Б")}, 5);
+    QCOMPARE(answer, 1);
+    QCOMPARE(texts, (QStringList{QStringLiteral("А"), QStringLiteral("Б")}));
+}
+
+void TestGuiHelperMessages::templateListenerTakesTheMessageInstead()
+{
+    QSignalSpy errors(helper, SIGNAL(showErrorMessageInTemplate(QString,QString,QString,QString,int,int)));
+    QObject listener;
+    // A shorter signature connects too; the listener then answers questions.
+    connect(helper, &GuiHelper::showErrorMessageInTemplate, &listener, [] {});
+    connect(helper, &GuiHelper::showQuestionMessageInTemplate, &listener,
+            [](QString, int *result) { *result = 7; });
+
+    QString waitId;
+    helper->showWaitDialog(0, false, false, &waitId);
+    QVERIFY(!waitId.isEmpty());
+    QWidget *wait = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (QLatin1String(w->metaObject()->className()) == QLatin1String("WaitDialog"))
+            wait = w;
+    QVERIFY(wait && wait->isVisible());
+    bool visibleDuringMessage = true;
+    connect(helper, &GuiHelper::showErrorMessageInTemplate, &listener,
+            [&] { visibleDuringMessage = wait->isVisible(); });
+
+    systemUtils->showErrorMessage(QStringLiteral("в шаблон"), QStringLiteral("и"), QStringLiteral("д"),
+                                  QStringLiteral("з"), 2, 1);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0), (QVariantList{QStringLiteral("в шаблон"), QStringLiteral("и"), QStringLiteral("д"),
+                                         QStringLiteral("з"), 2, 1}));
+    QVERIFY(!visibleDuringMessage);
+    QVERIFY(wait->isVisible());
+    QCOMPARE(systemUtils->showQuestionMessage(QStringLiteral("?")), 7);
+
+    QVERIFY(helper->hideWaitDialog(waitId, true));
+    disconnect(helper, nullptr, &listener, nullptr);
+}
+
+void TestGuiHelperMessages::errorRaisedDuringAQuestionWaitsForIt()
+{
+    // An error raised from inside the question's modal loop is shown only
+    // after the question is closed; closing it that way answers "Нет".
+    QStringList order;
+    whenModal([&](QWidget *question) {
+        order << qobject_cast<QMessageBox *>(question)->text();
+        QTimer::singleShot(0, [&] {
+            systemUtils->showErrorMessage(QStringLiteral("вторая"));
+            order << QStringLiteral("error done");
+        });
+        QTimer::singleShot(50, question, [&, question] {
+            order << QStringLiteral("closing question");
+            whenModal(
+                [&](QWidget *error) {
+                    order << qobject_cast<QMessageBox *>(error)->text();
+                    error->close();
+                },
+                question);
+            question->close();
+        });
+    });
+    const int answer = systemUtils->showQuestionMessage(QStringLiteral("первая"));
+    QTRY_VERIFY(order.contains(QStringLiteral("error done")));
+    QCOMPARE(answer, 0);
+    QCOMPARE(order, (QStringList{QStringLiteral("первая"), QStringLiteral("closing question"),
+                                 QStringLiteral("вторая"), QStringLiteral("error done")}));
+}
+
+void TestGuiHelperMessages::htmlMessageAnswersWhetherExecuted()
+{
+    QString shownText;
+    whenModal([&](QWidget *w) {
+        auto *dialog = qobject_cast<HtmlEditDialog *>(w);
+        shownText = dialog->toPlainText();
+        dialog->findChild<QPushButton *>(QStringLiteral("execButton"))->click();
+    });
+    QVERIFY(systemUtils->showHtmlMessage(QStringLiteral("<b>раз</b>\nдва"), QStringLiteral("T"), true, true, 12));
+    QCOMPARE(shownText, QStringLiteral("раз\nдва"));
+
+    bool execVisible = true;
+    whenModal([&](QWidget *w) {
+        execVisible = w->findChild<QPushButton *>(QStringLiteral("execButton"))->isVisible();
+        w->close();
+    });
+    QVERIFY(!systemUtils->showHtmlMessage(QStringLiteral("<p>x</p>"), QStringLiteral("T"), false, false, 0));
+    QVERIFY(!execVisible);
+}
+
+void TestGuiHelperMessages::inputDialogAnswersTextOrEmpty()
+{
+    QString title;
+    QString label;
+    whenModal([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        title = dialog->windowTitle();
+        label = dialog->labelText();
+        QCOMPARE(dialog->textValue(), QStringLiteral("42"));
+        dialog->setTextValue(QStringLiteral("новое"));
+        dialog->accept();
+    });
+    QVariant answer = systemUtils->showInputDialog(QStringLiteral("Заголовок"), QStringLiteral("Поле: "), 42);
+    QCOMPARE(answer, QVariant(QStringLiteral("новое")));
+    QCOMPARE(title, QStringLiteral("Заголовок"));
+    QCOMPARE(label, QStringLiteral("Поле: "));
+
+    whenModal([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    answer = systemUtils->showInputDialog(QStringLiteral("З"), QStringLiteral("П"), QStringLiteral("было"));
+    QVERIFY(answer.isValid());
+    QCOMPARE(answer.type(), QVariant::String);
+    QCOMPARE(answer.toString(), QString());
+
+    // Invoked by name with the result pointer alone, the defaults apply.
+    whenModal([&](QWidget *w) {
+        title = w->windowTitle();
+        label = qobject_cast<QInputDialog *>(w)->labelText();
+        qobject_cast<QDialog *>(w)->reject();
+    });
+    QVariant result;
+    QVERIFY(QMetaObject::invokeMethod(helper, "showInputDialog", Q_ARG(QVariant *, &result)));
+    QCOMPARE(title, QStringLiteral("Окно диалога"));
+    QCOMPARE(label, QStringLiteral("Поле ввода: "));
+}
+
+void TestGuiHelperMessages::obsoleteSelectionWarnsAndKeepsTheId()
+{
+    QString text;
+    QString details;
+    whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        text = box->text();
+        details = box->property("simpleDetailedText").toString();
+        findButton(box, QStringLiteral("ОК"))->click();
+    });
+    QCOMPARE(helper->showSelectDialog(QStringLiteral("dict_item"), 77, QStringLiteral("a = 1"), true), DBSerial(77));
+    QCOMPARE(text, QStringLiteral("Операция не может быть выполнена, вызван устаревший метод"));
+    QCOMPARE(details, QStringLiteral("Параметры вызова:\nназначение: dict_item\nдополнительный отбор: a = 1"));
+}
+
+void TestGuiHelperMessages::withoutConnectionsTheInitialAnswersStand()
+{
+    GuiHelper other;
+    disconnect(systemUtils, nullptr, helper, nullptr);
+    other.connectHelpersSignals({{QStringLiteral("connectToSystemUtilsSignals"), false}});
+    QCOMPARE(systemUtils->showQuestionMessage(QStringLiteral("никто не спросит")), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    helper->connectHelpersSignals(QVariantMap());
+}
+
+QTEST_MAIN(TestGuiHelperMessages)
+#include "tst_guihelpermessages.moc"

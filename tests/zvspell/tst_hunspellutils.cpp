@@ -1,0 +1,154 @@
+#include "hunspellutils.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The checker against a small UTF-8 dictionary written here: a platform
+// storage whose "dicts" holds ru_RU.aff/.dic and a shipped user.dic, and a
+// user data directory for the personal word list.
+class TestHunspellUtils : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void checksWordsOfAllLoadedLists();
+    void suggestsNearWords();
+    void personalListGrowsInItsOwnFormat();
+    void addedWordIsAcceptedAtOnce();
+    void wordListFileCases_data();
+    void wordListFileCases();
+
+private:
+    static void writeFile(const QString &path, const QByteArray &data);
+    static QByteArray readFile(const QString &path);
+
+    QTemporaryDir storage;
+    QTemporaryDir home;
+    QString userDic;
+};
+
+void TestHunspellUtils::writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray TestHunspellUtils::readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+void TestHunspellUtils::initTestCase()
+{
+    QVERIFY(storage.isValid() && home.isValid());
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(false);
+    new SystemUtils();
+    globalProjectSettings.setDataDir(0, storage.path());
+    systemUtils->setUserAppLocalDataDirPath(QStringLiteral("zvtest"), QStringLiteral("spell"));
+    userDic = systemUtils->getUserAppLocalDataDirPath(false) + QStringLiteral("/user.dic");
+    QVERIFY(userDic.startsWith(home.path()));
+
+    QVERIFY(QDir(storage.path()).mkpath(QStringLiteral("dicts")));
+    const QString dicts = storage.path() + QStringLiteral("/dicts/");
+    // The plural suffix makes "кошки" a word of the dictionary too.
+    writeFile(dicts + QStringLiteral("ru_RU.aff"),
+              "SET UTF-8\nTRY оеаинтсрвлкмдпуяыьгзбчйхжшюцщэфъё\n\nSFX A Y 1\nSFX A а и а\n");
+    writeFile(dicts + QStringLiteral("ru_RU.dic"), u8"3\nкошка/A\nдом\nмолоко\n");
+    writeFile(dicts + QStringLiteral("user.dic"), u8"1\nплатформа\n");
+
+    QVERIFY(!hunspellUtils);
+    HunspellUtils *checker = HunspellUtils::instance();
+    QVERIFY(checker);
+    QCOMPARE(hunspellUtils, checker);
+    QCOMPARE(HunspellUtils::instance(), checker);
+}
+
+void TestHunspellUtils::checksWordsOfAllLoadedLists()
+{
+    HunspellUtils *checker = HunspellUtils::instance();
+    QVERIFY(checker->spell(QStringLiteral("дом")));
+    QVERIFY(checker->spell(QStringLiteral("кошки")));   // affix rule of the .aff
+    QVERIFY(checker->spell(QStringLiteral("платформа"))); // shipped word list
+    QVERIFY(!checker->spell(QStringLiteral("домм")));
+    QVERIFY(!checker->spell(QStringLiteral("собака")));
+}
+
+void TestHunspellUtils::suggestsNearWords()
+{
+    const QStringList suggestions = HunspellUtils::instance()->suggest(QStringLiteral("малоко"));
+    QVERIFY2(suggestions.contains(QStringLiteral("молоко")), qPrintable(suggestions.join(',')));
+    QVERIFY(HunspellUtils::instance()->suggest(QStringLiteral("щщщщщщщщщщ")).isEmpty());
+}
+
+void TestHunspellUtils::personalListGrowsInItsOwnFormat()
+{
+    HunspellUtils *checker = HunspellUtils::instance();
+    QVERIFY(!QFile::exists(userDic));
+    QVERIFY(checker->addWordToLocalUserDic(QStringLiteral("первое")));
+    QCOMPARE(readFile(userDic), QByteArray(u8"1\nпервое"));
+    QVERIFY(checker->addWordToLocalUserDic(QStringLiteral("второе")));
+    QCOMPARE(readFile(userDic), QByteArray(u8"2\nпервое\nвторое"));
+    // Duplicates are written again and counted again.
+    QVERIFY(checker->addWordToLocalUserDic(QStringLiteral("второе")));
+    QCOMPARE(readFile(userDic), QByteArray(u8"3\nпервое\nвторое\nвторое"));
+    QVERIFY(!checker->addWordToLocalUserDic(QString()));
+    QCOMPARE(readFile(userDic), QByteArray(u8"3\nпервое\nвторое\nвторое"));
+}
+
+void TestHunspellUtils::addedWordIsAcceptedAtOnce()
+{
+    HunspellUtils *checker = HunspellUtils::instance();
+    const QString word = QStringLiteral("синхрофазотрон");
+    QVERIFY(!checker->spell(word));
+    QVERIFY(checker->addWordToLocalUserDic(word));
+    QVERIFY(checker->spell(word));
+}
+
+void TestHunspellUtils::wordListFileCases_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("missing file is created") << false << QByteArray() << QStringLiteral("слово") << true
+                                             << QByteArray(u8"1\nслово");
+    QTest::newRow("count line without words") << true << QByteArray("15") << QStringLiteral("слово") << true
+                                              << QByteArray(u8"1\nслово");
+    QTest::newRow("empty word leaves the file") << true << QByteArray(u8"1\nдом") << QString() << false
+                                                << QByteArray(u8"1\nдом");
+    QTest::newRow("empty word creates nothing") << false << QByteArray() << QString() << false << QByteArray();
+}
+
+void TestHunspellUtils::wordListFileCases()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, word);
+    QFETCH(bool, result);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/sub/words.dic");
+    if (exists) {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        writeFile(path, before);
+    }
+    QCOMPARE(HunspellUtils::instance()->addWordToDic(path, word), result);
+    QCOMPARE(QFile::exists(path), exists || result);
+    QCOMPARE(readFile(path), after);
+}
+
+QTEST_GUILESS_MAIN(TestHunspellUtils)
+#include "tst_hunspellutils.moc"
