@@ -15,11 +15,14 @@
 
 namespace objectdatatest {
 
-// Field types: 3 record link (bigint), 10 text, 11 short name, 15 integer,
+// Field types: 1950 a big integer (added here), 1101 link to the users, 10 text, 11 short name, 15 integer,
 // 18 boolean, 21 timestamp. Kinds: 1 field.
 inline const char *platformDictionariesSql()
 {
     return R"sql(
+INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type) VALUES
+    (1950, 1, 2, 'БольшоеЦелоеЧисло', 't_bigint', 'Большое целое число', 'bigint');
+CREATE DOMAIN s_content.t_bigint AS bigint;
 INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
     (1901, 1, 3, 'ЗначенияПараметровОкружения', 'reg_environment_values', 'Значения параметров окружения', 'reg_environment_values', 101),
     (1902, 1, 3, 'ЗначенияФункциональныхОсобенностей', 'reg_feature_values', 'Значения функциональных особенностей', 'reg_feature_values', 102),
@@ -29,7 +32,7 @@ INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_sh
     (1906, 1, 1, 'НастройкиПользователей', 'dict_user_settings', 'Настройки пользователей', 'dict_user_settings', 106),
     (1907, 1, 1, 'ПользовательскиеФильтры', 'dict_user_filters', 'Пользовательские фильтры', 'dict_user_filters', 107);
 INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
-    (9001, 1, 1901, 3, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1),
+    (9001, 1, 1901, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1),
     (9002, 1, 1901, 18, 1, 'СтилеваяОпция', 'is_style', 'Стилевая опция', false, 2),
     (9003, 1, 1901, 10, 1, 'СериализованныеЗначения', 'serialized_values', 'Значения', true, 3),
     (9011, 1, 1902, 10, 1, 'СериализованныеЗначения', 'serialized_values', 'Значения', true, 1),
@@ -40,14 +43,14 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
     (9025, 1, 1903, 11, 1, 'ИмяПользователяБазыДанных', 'app_user', 'Имя пользователя базы данных', false, 5),
     (9026, 1, 1903, 21, 1, 'ВремяДоступа', 'access_time', 'Время доступа', false, 6),
     (9031, 1, 1904, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
-    (9032, 1, 1904, 3, 1, 'ПутьКФайлу', 'file_oid', 'Объект файла', false, 2),
+    (9032, 1, 1904, 1950, 1, 'ПутьКФайлу', 'file_oid', 'Объект файла', false, 2),
     (9033, 1, 1904, 15, 1, 'Размер', 'file_size', 'Размер', false, 3),
     (9034, 1, 1904, 11, 1, 'ТипФайла', 'file_type', 'Тип файла', false, 4),
     (9035, 1, 1904, 11, 1, 'КонтрольнаяСумма', 'file_sum', 'Контрольная сумма', false, 5),
     (9036, 1, 1904, 21, 1, 'ДатаЗагрузки', 'upload_time', 'Дата загрузки', false, 6),
-    (9037, 1, 1904, 3, 1, 'ЗагруженоПользователем', 'uploaded_by', 'Загружено пользователем', false, 7),
+    (9037, 1, 1904, 1950, 1, 'ЗагруженоПользователем', 'uploaded_by', 'Загружено пользователем', false, 7),
     (9038, 1, 1904, 21, 1, 'ДатаПоследнегоДоступа', 'last_access', 'Дата последнего доступа', false, 8),
-    (9041, 1, 1905, 3, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1),
+    (9041, 1, 1905, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1),
     (9042, 1, 1905, 10, 1, 'Таблица', 'table_name', 'Таблица', true, 2),
     (9043, 1, 1905, 10, 1, 'ШиринаСтолбцов', 'column_widths', 'Ширина столбцов', false, 3),
     (9044, 1, 1905, 10, 1, 'ПорядокОтображенияСтолбцов', 'column_order', 'Порядок столбцов', false, 4),
@@ -57,10 +60,10 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
     (9048, 1, 1905, 10, 1, 'РазмерИПоложениеФормJson', 'form_geometry', 'Размер и положение формы', false, 8),
     (9049, 1, 1905, 11, 1, 'ТипПлатформыQtИлиWeb', 'platform_kind', 'Тип платформы', false, 9),
     (9050, 1, 1905, 21, 1, 'МоментВремени', 'moment', 'Момент времени', false, 10),
-    (9061, 1, 1906, 3, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1),
+    (9061, 1, 1906, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1),
     (9062, 1, 1906, 11, 1, 'Наименование', 'name', 'Наименование', true, 2),
     (9063, 1, 1906, 10, 1, 'ДанныеНастройки', 'setting_data', 'Данные настройки', false, 3),
-    (9071, 1, 1907, 3, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1),
+    (9071, 1, 1907, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1),
     (9072, 1, 1907, 11, 1, 'Наименование', 'name', 'Наименование', true, 2),
     (9073, 1, 1907, 10, 1, 'НастройкиФильтрации', 'filter_settings', 'Настройки фильтрации', false, 3),
     (9074, 1, 1907, 10, 1, 'Таблица', 'table_name', 'Таблица', false, 4),
@@ -75,7 +78,8 @@ BEGIN
         EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
         ddl := format('CREATE TABLE %1$s.%2$s (id s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq'') PRIMARY KEY, '
                       'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE', t.name_schema, t.name_short);
-        FOR f IN SELECT tf.name_short, ty.name_short AS type_name FROM s_content_meta.t_table_field tf
+        FOR f IN SELECT tf.name_short, CASE WHEN ty.table_id IS NULL THEN ty.name_short ELSE 't_link' END AS type_name
+                   FROM s_content_meta.t_table_field tf
                    JOIN s_content_meta.t_type ty ON ty.id = tf.type_id WHERE tf.table_id = t.id ORDER BY tf.name_short LOOP
             ddl := ddl || format(', %s s_content.%s', f.name_short, f.type_name);
         END LOOP;

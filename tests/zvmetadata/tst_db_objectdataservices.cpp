@@ -1,0 +1,238 @@
+// The service dictionaries of the object data helper on the demo database:
+// project settings from the storage file and the metabase, the system log,
+// option values per user and functional-feature values, record locks taken
+// and refused to another holder, and uploaded files stored and read back.
+#include "tst_objectdatafixture.h"
+
+#include "systemutils.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using objectdatatest::dictionary;
+using objectdatatest::setCurrentUser;
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+class DbObjectDataServicesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QStringList rows(const QString &sql) { return m_db.query(sql); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(objectdatatest::openObjectDataDatabase(m_db, &error), qPrintable(error));
+        setCurrentUser(1, QStringLiteral("admin"));
+        objectDataHelper->prepareCache();
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void projectSettingsComeFromTheFileFirst()
+    {
+        // The platform storage's file names the full-text configuration.
+        QCOMPARE(objectDataHelper->getProjectSetting(QStringLiteral("КонфигурацияПолнотекстовогоПоиска")),
+                 QVariant(QStringLiteral("russian")));
+
+        QTemporaryDir app;
+        QVERIFY(QDir().mkpath(app.path() + QStringLiteral("/models")));
+        QVERIFY(systemUtils->writeTextToFile(
+            app.path() + QStringLiteral("/models/project_settings.xml"),
+            QStringLiteral("<settings><setting name=\"Наименование\">первое</setting>"
+                           "<setting name=\"Наименование\">Из файла</setting>"
+                           "<group><setting name=\"Вложенная\">нет</setting></group>"
+                           "<setting name=\"Флаг\">true</setting></settings>"),
+            true));
+        const QString appDir = globalProjectSettings.getDataDir(1);
+        globalProjectSettings.setDataDir(1, app.path());
+        objectDataHelper->loadProjectSettings(QStringLiteral("ignored"));
+        globalProjectSettings.setDataDir(1, appDir);
+
+        QCOMPARE(objectDataHelper->getProjectSetting(QStringLiteral("Наименование")), QVariant(QStringLiteral("Из файла")));
+        QCOMPARE(objectDataHelper->getProjectSetting(QStringLiteral("Флаг")), QVariant(QStringLiteral("true")));
+        QVERIFY(!objectDataHelper->projectSettings.contains(QStringLiteral("Вложенная")));
+        // reload reads the metabase and leaves the file's value in place.
+        QCOMPARE(objectDataHelper->getProjectSetting(QStringLiteral("Наименование"), true).toString(),
+                 QStringLiteral("Демонстрационный проект"));
+        QCOMPARE(objectDataHelper->getProjectSetting(QStringLiteral("Наименование")), QVariant(QStringLiteral("Из файла")));
+    }
+
+    void projectSettingsOfTheMetabase()
+    {
+        QCOMPARE(objectDataHelper->getOneProjectSetting(QStringLiteral("ТипМеню")).toString(), QStringLiteral("subsystems"));
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content_meta.t_project_settings SET project_properties = "
+                                           "'useQuickSearch_useTransliterationOfNames'")));
+        QCOMPARE(objectDataHelper->getProjectSetting(QStringLiteral("useQuickSearch"), true), QVariant(true));
+        // A plain substring test: a part of a listed name counts.
+        QCOMPARE(objectDataHelper->getProjectSetting(QStringLiteral("Transliteration")), QVariant(true));
+        QCOMPARE(objectDataHelper->getProjectSetting(QStringLiteral("useSomethingElse")), QVariant(false));
+    }
+
+    void systemLogRowsAreWritten()
+    {
+        objectDataHelper->writeToSystemLog(
+            QStringLiteral("Изменение"), QStringLiteral("Адрес 'a'"), QStringLiteral("uuid-1"), QStringLiteral("Старое"),
+            QStringLiteral("old"), QStringLiteral("Новое"), QStringLiteral("new"), QStringLiteral("t"),
+            QStringLiteral("f"), QStringLiteral("список"), QStringLiteral("SELECT 1"),
+            QueryBindValueList{QueryBindValue(QStringLiteral("a"), 1), QueryBindValue(QStringLiteral("b"), QStringLiteral("x")),
+                               QueryBindValue(QStringLiteral("a"), 2)});
+        objectDataHelper->writeToSystemLog(QStringLiteral("Блокирование"));
+        QCOMPARE(rows(QStringLiteral("SELECT action || '|' || address || '|' || new_alias || '|' || query_params || '|' || "
+                                     "db_user FROM s_service.system_log ORDER BY id")),
+                 (QStringList{QStringLiteral("Изменение|Адрес 'a'|new|{\"a\":2, \"b\":\"x\"}|admin"),
+                              QStringLiteral("Блокирование|||{}|admin")}));
+    }
+
+    void optionValuesPerUser()
+    {
+        const QString currency = QStringLiteral("ВалютаУчета");
+        QCOMPARE(objectHelper->getOptionValue(currency).toString(), QStringLiteral("RUB"));
+        for (const ObjectHelper::OptionCache &option : objectHelper->getOptions())
+            QCOMPARE(option.comment, option.description);
+
+        objectDataHelper->saveOptionValue(0, currency, QStringLiteral("EUR"));
+        objectDataHelper->saveOptionValue(2, currency, QStringLiteral("USD"));
+        // A user's first value makes the row of other options and an empty
+        // style row.
+        QCOMPARE(rows(QStringLiteral("SELECT is_style || '|' || serialized_values FROM s_content.reg_environment_values "
+                                     "WHERE user_id = 2 ORDER BY is_style")),
+                 (QStringList{QStringLiteral("false|{\"ВалютаУчета\":\"USD\"}"), QStringLiteral("true|{}")}));
+
+        QCOMPARE(objectDataHelper->loadOptionsValues(1, true).value(currency).toString(), QStringLiteral("EUR"));
+        QVERIFY(objectDataHelper->loadOptionsValues(1, false).isEmpty());
+
+        setCurrentUser(2, QStringLiteral("storekeeper"));
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+        QCOMPARE(objectHelper->getOptionValue(currency).toString(), QStringLiteral("USD"));
+        setCurrentUser(1, QStringLiteral("admin"));
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+        QCOMPARE(objectHelper->getOptionValue(currency).toString(), QStringLiteral("EUR"));
+    }
+
+    void functionalFeatureValuesAreOneRow()
+    {
+        const QString feature = QStringLiteral("ИспользоватьСклады");
+        QVERIFY(objectHelper->getFunctionalFeatureValue(feature));
+        objectDataHelper->saveFunctionalFeatureValue(feature, false);
+        objectDataHelper->loadFunctionalFeatures();
+        objectDataHelper->loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
+        QVERIFY(!objectHelper->getFunctionalFeatureValue(feature));
+        objectDataHelper->saveFunctionalFeaturesValues(QVariantMap());
+        QCOMPARE(rows(QStringLiteral("SELECT serialized_values FROM s_content.reg_feature_values")), QStringList{"{}"});
+    }
+
+    void recordLocksAreRefusedToAnotherHolder()
+    {
+        const ObjectInfo organisations = dictionary(QStringLiteral("Организации"));
+        const QString uuid = QStringLiteral("rec-1");
+        setCurrentUser(1, QStringLiteral("<b>admin</b>"));
+        quint64 lockId = 0;
+        bool sameUser = false;
+        QCOMPARE(objectDataHelper->checkLockTableItem(organisations, uuid, lockId, sameUser), QString());
+        QCOMPARE(lockId, quint64(0));
+        objectDataHelper->lockTableItem(organisations, uuid, lockId);
+        QVERIFY(lockId != 0);
+        const quint64 firstLock = lockId;
+
+        setCurrentUser(2, QStringLiteral("storekeeper"));
+        quint64 seen = 0;
+        QString message = objectDataHelper->checkLockTableItem(organisations, uuid, seen, sameUser);
+        QVERIFY2(message.startsWith(QStringLiteral("Запись редактируется другим пользователем:")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("<b>&lt;b&gt;admin&lt;/b&gt;</b>")), qPrintable(message));
+        QCOMPARE(seen, firstLock);
+        QVERIFY(!sameUser);
+
+        setCurrentUser(1, QStringLiteral("<b>admin</b>"));
+        QVERIFY(!objectDataHelper->checkLockTableItem(organisations, uuid, seen, sameUser).isEmpty());
+        QVERIFY(sameUser);
+
+        // A renewal replaces the row.
+        objectDataHelper->lockTableItem(organisations, uuid, lockId);
+        QVERIFY(lockId != firstLock);
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringList{"1"});
+
+        // A lock not renewed for 90 s no longer stops anybody.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_open_documents SET access_time = now() - interval '95 seconds'")));
+        setCurrentUser(2, QStringLiteral("storekeeper"));
+        QCOMPARE(objectDataHelper->checkLockTableItem(organisations, uuid, seen, sameUser), QString());
+        QCOMPARE(seen, lockId);
+
+        objectDataHelper->unlockTableItem(lockId);
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringList{"0"});
+    }
+
+    void staleAndOwnLocksAreCleared()
+    {
+        const ObjectInfo organisations = dictionary(QStringLiteral("Организации"));
+        setCurrentUser(2, QStringLiteral("storekeeper"));
+        quint64 mine = 0;
+        objectDataHelper->lockTableItem(organisations, QStringLiteral("own"), mine);
+        setCurrentUser(1, QStringLiteral("admin"));
+        quint64 old = 0;
+        quint64 recent = 0;
+        objectDataHelper->lockTableItem(organisations, QStringLiteral("old"), old);
+        objectDataHelper->lockTableItem(organisations, QStringLiteral("recent"), recent);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_open_documents SET access_time = now() - interval '1801 "
+                                           "seconds' WHERE record_uuid = 'old';"
+                                           "UPDATE s_content.dict_open_documents SET access_time = now() - interval '1700 "
+                                           "seconds' WHERE record_uuid = 'recent'")));
+        objectDataHelper->unlockOldTableItems();
+        QCOMPARE(rows(QStringLiteral("SELECT record_uuid FROM s_content.dict_open_documents ORDER BY record_uuid")),
+                 (QStringList{QStringLiteral("own"), QStringLiteral("recent")}));
+        objectDataHelper->unlockCurrentTableItems();
+        QCOMPARE(rows(QStringLiteral("SELECT record_uuid FROM s_content.dict_open_documents")), QStringList{"own"});
+    }
+
+    void uploadedFilesAreStoredAndReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/отчёт.v1.txt");
+        const QByteArray content("line one\nстрока два\n");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        QCOMPARE(objectDataHelper->addFileToUploads(0, path), quint32(0));
+        const quint32 oid = dbUtils->addFileToDB(path);
+        QVERIFY(oid != 0);
+        const quint32 uploadId = objectDataHelper->addFileToUploads(oid, path);
+        QVERIFY(uploadId != 0);
+        QCOMPARE(rows(QStringLiteral("SELECT name || '|' || file_type || '|' || file_size || '|' || file_sum || '|' || "
+                                     "uploaded_by FROM s_content.dict_uploads WHERE id = %1")
+                          .arg(uploadId)),
+                 QStringList{QStringLiteral("отчёт.v1.txt|txt|%1|%2|1")
+                                 .arg(content.size())
+                                 .arg(QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex()))});
+        QCOMPARE(objectDataHelper->getUploadName(uploadId), QStringLiteral("отчёт.v1.txt"));
+        QCOMPARE(objectDataHelper->getUploadOid(uploadId), oid);
+        QCOMPARE(objectDataHelper->getUploadName(uploadId + 1000), QString());
+
+        const QString copy = dir.path() + QStringLiteral("/copy.txt");
+        QVERIFY(objectDataHelper->loadFileFromDBById(uploadId, copy));
+        QFile back(copy);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), content);
+
+        objectDataHelper->updateFileLastUsageTime(uploadId);
+        QCOMPARE(rows(QStringLiteral("SELECT last_access IS NOT NULL AND name = 'отчёт.v1.txt' FROM s_content.dict_uploads "
+                                     "WHERE id = %1")
+                          .arg(uploadId)),
+                 QStringList{"t"});
+    }
+};
+
+QTEST_GUILESS_MAIN(DbObjectDataServicesTest)
+#include "tst_db_objectdataservices.moc"
