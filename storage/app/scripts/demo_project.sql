@@ -347,7 +347,7 @@ INSERT INTO s_service.access_role (id, name_full, super_role) VALUES
     (2, 'Кладовщик', false);
 INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES (1, 1), (2, 2);
 INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
-    (1, 'Заказы.Организация = 1', 'Заказы одной организации');
+    (1, 'ВЫБРАТЬ з.УУИД ИЗ Заказы з ГДЕ з.Организация = 1', 'Заказы одной организации');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
 SELECT 2, a.id, NULL, e.entity, true
   FROM s_service.access_actions a
