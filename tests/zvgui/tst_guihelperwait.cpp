@@ -1,0 +1,225 @@
+#include "guihelper.h"
+#include "systemutils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QScriptEngineDebugger>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+// The wait-dialog services as long operations reach them: through the
+// system utilities' wait-dialog calls, which the GUI helper forwards to the
+// one wait dialog.
+class TestGuiHelperWait : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void nestedRequestsShareOneDialog();
+    void exclusiveUseNeedsItsOwnId();
+    void refusedDialogIsNeverCreated();
+    void mainProgressCountsSteps();
+    void cancelStopsTheOperation();
+    void delayedDialogWaitsHidden();
+    void modeAndPropertiesRoundTrip();
+    void splashOnlyWithoutADialog();
+    void debuggerServices();
+
+private:
+    static QWidget *waitDialog();
+
+    GuiHelper *helper = nullptr;
+};
+
+QWidget *TestGuiHelperWait::waitDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (QLatin1String(w->metaObject()->className()) == QLatin1String("WaitDialog"))
+            return w;
+    return nullptr;
+}
+
+void TestGuiHelperWait::initTestCase()
+{
+    new SystemUtils();
+    helper = new GuiHelper();
+    guiHelper = helper;
+    helper->init(QVariantMap());
+}
+
+void TestGuiHelperWait::cleanup()
+{
+    systemUtils->hideWaitDialog(QStringLiteral("*"), true);
+    QVERIFY(!waitDialog());
+}
+
+void TestGuiHelperWait::nestedRequestsShareOneDialog()
+{
+    const QString outer = systemUtils->showWaitDialog(false, false);
+    QVERIFY(!outer.isEmpty());
+    QWidget *dialog = waitDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    const QString inner = systemUtils->showWaitDialog(true, false);
+    QVERIFY(inner.isEmpty());
+    QCOMPARE(waitDialog(), dialog);
+    // The inner call did not change the outer call's cancel choice.
+    QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isHidden());
+
+    // A hide without deletion keeps the dialog for a restore.
+    systemUtils->hideWaitDialog(inner, false);
+    QVERIFY(!dialog->isVisible());
+    systemUtils->restoreWaitDialog();
+    QVERIFY(dialog->isVisible());
+    systemUtils->hideWaitDialog(outer, true);
+    QVERIFY(!waitDialog());
+}
+
+void TestGuiHelperWait::exclusiveUseNeedsItsOwnId()
+{
+    const QString outer = systemUtils->showWaitDialog(false, false);
+    const QString inner = systemUtils->showWaitDialog(false, true);
+    QCOMPARE(inner, outer);
+    QCOMPARE(systemUtils->showWaitDialog(false, true), QString());
+
+    QVERIFY(!helper->hideWaitDialog(QStringLiteral("another"), false));
+    QVERIFY(!helper->hideWaitDialog(QString(), false));
+    QVERIFY(waitDialog()->isVisible());
+    // By name with no arguments: empty id, no deletion.
+    bool hidden = true;
+    QVERIFY(QMetaObject::invokeMethod(helper, "hideWaitDialog", Q_RETURN_ARG(bool, hidden)));
+    QVERIFY(!hidden);
+    QVERIFY(helper->hideWaitDialog(inner, false));
+    QVERIFY(!waitDialog()->isVisible());
+    // Nothing visible or pending: a plain hide has nothing to do.
+    QVERIFY(!helper->hideWaitDialog(QStringLiteral("*"), false));
+    QVERIFY(helper->hideWaitDialog(QStringLiteral("*"), true));
+}
+
+void TestGuiHelperWait::refusedDialogIsNeverCreated()
+{
+    QObject loginWindow;
+    connect(helper, &GuiHelper::isWaitDialogNeeded, &loginWindow, [](bool *needed) { *needed = false; });
+    QSignalSpy refreshes(helper, &GuiHelper::refreshGui);
+
+    QCOMPARE(systemUtils->showWaitDialog(true, false), QString());
+    QVERIFY(!waitDialog());
+    QVERIFY(systemUtils->refreshWaitDialog(3, false));
+    QVERIFY(systemUtils->refreshDetailedWaitDialog(3, false));
+    QCOMPARE(refreshes.count(), 2);
+    QVERIFY(!systemUtils->checkWaitDialog());
+    QCOMPARE(systemUtils->getWaitDialogMode(), QString());
+    QCOMPARE(systemUtils->getWaitDialogProperties().toMap(), QVariantMap());
+    disconnect(helper, nullptr, &loginWindow, nullptr);
+}
+
+void TestGuiHelperWait::mainProgressCountsSteps()
+{
+    systemUtils->showWaitDialog(false, false);
+    systemUtils->setupWaitDialogProgress(QStringLiteral("Шаги"), 10);
+    auto *bar = waitDialog()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QVERIFY(systemUtils->refreshWaitDialog(0, false));
+    QCOMPARE(bar->value(), 10);
+    systemUtils->refreshWaitDialog(9, false);
+    QCOMPARE(bar->value(), 100);
+    systemUtils->refreshWaitDialog(10, false);
+    QCOMPARE(bar->value(), 100);
+    QVERIFY(systemUtils->checkWaitDialog());
+}
+
+void TestGuiHelperWait::cancelStopsTheOperation()
+{
+    systemUtils->showWaitDialog(true, false);
+    QWidget *dialog = waitDialog();
+    auto *cancel = dialog->findChild<QToolButton *>(QStringLiteral("cancelButton"));
+    QVERIFY(!cancel->isHidden());
+    QVERIFY(systemUtils->refreshWaitDialog(-1, false));
+    cancel->click();
+    QVERIFY(!systemUtils->refreshWaitDialog(-1, false));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!systemUtils->checkWaitDialog());
+
+    // Without a cancel button, closing the window does not cancel.
+    systemUtils->hideWaitDialog(QStringLiteral("*"), true);
+    systemUtils->showWaitDialog(false, false);
+    waitDialog()->close();
+    QVERIFY(waitDialog()->isVisible());
+    QVERIFY(systemUtils->refreshWaitDialog(-1, false));
+    // Escape does nothing to the dialog either.
+    QTest::keyClick(waitDialog(), Qt::Key_Escape);
+    QVERIFY(waitDialog()->isVisible());
+}
+
+void TestGuiHelperWait::delayedDialogWaitsHidden()
+{
+    const QString id = systemUtils->showWaitDialogWithDelay(3600000, false, false);
+    QVERIFY(!id.isEmpty());
+    QVERIFY(!waitDialog()->isVisible());
+    QVERIFY(systemUtils->refreshWaitDialog(-1, true));
+    QVERIFY(!waitDialog()->isVisible());
+    // A pending dialog counts as something to hide.
+    QVERIFY(helper->hideWaitDialog(id, false));
+}
+
+void TestGuiHelperWait::modeAndPropertiesRoundTrip()
+{
+    systemUtils->showWaitDialog(false, false);
+    QCOMPARE(systemUtils->getWaitDialogMode(), QStringLiteral("systemMode"));
+    QVariantMap properties = systemUtils->getWaitDialogProperties().toMap();
+    QCOMPARE(properties.value(QStringLiteral("processTimeForStartRefreshOperationMsec")).toInt(), 10000);
+    QCOMPARE(properties.value(QStringLiteral("processTimeTotalForStartRefreshOperationMsec")).toInt(), 10000);
+
+    systemUtils->setWaitDialogMode(QStringLiteral("iterationTimeTrackingMode"),
+                                   QVariantMap{{QStringLiteral("processTimeForStartRefreshOperationMsec"), 500}});
+    QCOMPARE(systemUtils->getWaitDialogMode(), QStringLiteral("iterationTimeTrackingMode"));
+    properties = systemUtils->getWaitDialogProperties().toMap();
+    QCOMPARE(properties.value(QStringLiteral("processTimeForStartRefreshOperationMsec")).toInt(), 500);
+    QCOMPARE(properties.value(QStringLiteral("processTimeTotalForStartRefreshOperationMsec")).toInt(), 10000);
+    systemUtils->setWaitDialogMode(QString());
+    QCOMPARE(systemUtils->getWaitDialogMode(), QStringLiteral("systemMode"));
+}
+
+void TestGuiHelperWait::splashOnlyWithoutADialog()
+{
+    systemUtils->showWaitDialog(false, false);
+    QWidget *dialog = waitDialog();
+    systemUtils->changeWaitDialogText(QStringLiteral("Работаем"));
+    systemUtils->showSplashDialog();
+    QCOMPARE(waitDialog(), dialog);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("progressLabel"))->text(), QStringLiteral("Работаем"));
+    systemUtils->hideWaitDialog(QStringLiteral("*"), true);
+
+    systemUtils->showSplashDialog();
+    QVERIFY(waitDialog() && waitDialog()->isVisible());
+    QCOMPARE(waitDialog()->findChild<QLabel *>(QStringLiteral("progressDetailedLabel"))->text(),
+             QStringLiteral("Загрузка приложения..."));
+    QVERIFY(waitDialog()->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isHidden());
+}
+
+void TestGuiHelperWait::debuggerServices()
+{
+    QScriptEngineDebugger debugger;
+    QSignalSpy interrupts(debugger.action(QScriptEngineDebugger::InterruptAction), &QAction::triggered);
+    QObject plain;
+    systemUtils->interruptNextScript(&plain);
+    systemUtils->interruptNextScript(nullptr);
+    QCOMPARE(interrupts.count(), 0);
+    systemUtils->interruptNextScript(&debugger);
+    QCOMPARE(interrupts.count(), 1);
+
+    helper->debuggerCreated(&debugger);
+    QCOMPARE(debugger.standardWindow()->windowModality(), Qt::ApplicationModal);
+    debugger.standardWindow()->show();
+    helper->hideDebugger(&debugger);
+    QVERIFY(!debugger.standardWindow()->isVisible());
+    helper->debuggerCreated(nullptr);
+    helper->hideDebugger(nullptr);
+}
+
+QTEST_MAIN(TestGuiHelperWait)
+#include "tst_guihelperwait.moc"
