@@ -12,12 +12,14 @@ PACKAGES=(
   libqt5sql5-psql qtscript5-dev libqt5xmlpatterns5-dev
   libquazip1-qt5-dev libpq-dev zlib1g-dev
   libqt5scripttools5 libssl-dev
+  libxerces-c-dev  # XML Schema validation in zvmetadata
   libhunspell-dev  # the spell checker
   libkrb5-dev  # GSS-API for the Negotiate step of HTTP requests
   # database server and client programs for the tests and the export subsystem
   postgresql-15 postgresql-client-15 postgresql-contrib
   # script and test tools
   python3 unzip xvfb xauth
+  python3-openpyxl python3-dbf  # independent XLSX and DBF readers for the file-format tests
   perl  # scripts/create-demo-db.sh fills the database script's placeholders
 )
 

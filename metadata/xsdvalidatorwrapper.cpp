@@ -1,0 +1,203 @@
+#include "xsdvalidatorwrapper.h"
+
+#include "objectproperty.h"
+#include "systemutils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+#include <memory>
+
+using namespace xercesc;
+
+namespace {
+
+QString fromXml(const XMLCh *text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+const XMLCh *toXml(const QString &text)
+{
+    return reinterpret_cast<const XMLCh *>(text.utf16());
+}
+
+// Keeps the last problem the parser reported.
+class CustomErrorHandler : public HandlerBase
+{
+public:
+    void warning(const SAXParseException &exception) override { keep(exception); }
+    void error(const SAXParseException &exception) override { keep(exception); }
+    void fatalError(const SAXParseException &exception) override { keep(exception); }
+
+    qint32 lineNumber = 0;
+    qint32 columnNumber = 0;
+    QString message;
+
+private:
+    void keep(const SAXParseException &exception)
+    {
+        lineNumber = qint32(exception.getLineNumber());
+        columnNumber = qint32(exception.getColumnNumber());
+        message = fromXml(exception.getMessage());
+    }
+};
+
+// Gives the parser local files inside the schema's directory and nothing
+// else: no network resource, no file elsewhere, so neither an external
+// entity nor a schema location named by the document can read other files.
+class SchemaDirectoryResolver : public XMLEntityResolver
+{
+public:
+    explicit SchemaDirectoryResolver(const QString &directory)
+        : root(QDir(directory).canonicalPath())
+    {
+    }
+
+    InputSource *resolveEntity(XMLResourceIdentifier *identifier) override
+    {
+        const QString systemId = fromXml(identifier->getSystemId());
+        if (systemId.isEmpty() || root.isEmpty())
+            return nullptr;
+        const QUrl url(systemId);
+        QString path = systemId;
+        if (url.isLocalFile())
+            path = url.toLocalFile();
+        else if (!url.scheme().isEmpty() && url.scheme().size() > 1)
+            return nullptr;
+        if (QFileInfo(path).isRelative()) {
+            QString base = fromXml(identifier->getBaseURI());
+            if (QUrl(base).isLocalFile())
+                base = QUrl(base).toLocalFile();
+            path = QFileInfo(QFileInfo(base).absolutePath(), path).filePath();
+        }
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+            return nullptr;
+        return new LocalFileInputSource(toXml(canonical));
+    }
+
+private:
+    QString root;
+};
+
+bool initializePlatform()
+{
+    static bool initialized = false;
+    if (initialized)
+        return true;
+    try {
+        XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale);
+    } catch (const XMLException &) {
+        return false;
+    }
+    initialized = true;
+    return true;
+}
+
+QString propertyText(const ObjectPropertyList &properties, const QString &name, bool *present)
+{
+    const ObjectPropertyPointer property = objectHelper ? objectHelper->findProperty(properties, name, QString())
+                                                        : ObjectPropertyPointer();
+    const auto value = qSharedPointerDynamicCast<ObjectQVariantProperty>(property);
+    *present = !value.isNull();
+    return value ? value->value.toString() : QString();
+}
+
+} // namespace
+
+bool XsdValidatorWrapper::validateXmlFile(const QString &xmlFilePath, const QString &xsdFilePath,
+                                          QString &errorMessage)
+{
+    if (!initializePlatform()) {
+        errorMessage = QStringLiteral("Ошибка инициализации xml валидатора.");
+        return false;
+    }
+    const QString xsdPath = QFileInfo(xsdFilePath).absoluteFilePath();
+    XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
+    SecurityManager securityManager;
+    securityManager.setEntityExpansionLimit(1000);
+    SchemaDirectoryResolver resolver(QFileInfo(xsdPath).absolutePath());
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&securityManager);
+    parser.setXMLEntityResolver(&resolver);
+
+    try {
+        if (xsdFilePath.isEmpty() || !QFileInfo(xsdPath).isFile() ||
+            !parser.loadGrammar(toXml(xsdPath), Grammar::SchemaGrammarType, false)) {
+            errorMessage = QStringLiteral("Ошибка загрузки xsd схемы.");
+            return false;
+        }
+    } catch (...) {
+        errorMessage = QStringLiteral("Ошибка загрузки xsd схемы.");
+        return false;
+    }
+
+    CustomErrorHandler handler;
+    parser.setErrorHandler(&handler);
+    parser.setValidationScheme(AbstractDOMParser::Val_Always);
+    parser.setDoNamespaces(true);
+    parser.setDoSchema(true);
+    parser.setValidationSchemaFullChecking(true);
+    parser.setExternalNoNamespaceSchemaLocation(toXml(xsdPath));
+
+    try {
+        parser.parse(toXml(xmlFilePath));
+    } catch (const XMLException &exception) {
+        errorMessage = fromXml(exception.getMessage());
+        return false;
+    } catch (const DOMException &exception) {
+        errorMessage = fromXml(exception.getMessage());
+        return false;
+    } catch (...) {
+        errorMessage = QStringLiteral("Unexpected Exception Xml validation.");
+        return false;
+    }
+    if (parser.getErrorCount() == 0)
+        return true;
+    errorMessage = QStringLiteral("Строка %1 Колонка %2\n%3")
+                       .arg(handler.lineNumber)
+                       .arg(handler.columnNumber)
+                       .arg(handler.message);
+    return false;
+}
+
+bool XsdValidatorWrapper::validateXmlItemDataByXsdItemStructure(const ObjectPropertyList &properties,
+                                                                QString &errorMessage)
+{
+    QStringList temporaryFiles;
+    // Each call writes files of its own ("@" takes the first free number),
+    // so that two validations never overwrite each other's texts.
+    auto pathFor = [&](const QString &textName, const QString &fileName, const QString &temporaryName) {
+        bool present = false;
+        QString path = propertyText(properties, fileName, &present);
+        const QString text = propertyText(properties, textName, &present);
+        if (present && systemUtils) {
+            path = systemUtils->generateTmpPath(temporaryName, true);
+            systemUtils->writeTextToFile(path, text, true);
+            temporaryFiles.append(path);
+        }
+        return path;
+    };
+    const QString xmlPath = pathFor(QStringLiteral("xml"), QStringLiteral("xmlFileName"), QStringLiteral("xmlFile@.xml"));
+    const QString xsdPath = pathFor(QStringLiteral("xsd"), QStringLiteral("xsdFileName"), QStringLiteral("xsdFile@.xsd"));
+    const bool result = validateXmlFile(xmlPath, xsdPath, errorMessage);
+    for (const QString &path : qAsConst(temporaryFiles))
+        systemUtils->removeFile(path);
+    return result;
+}

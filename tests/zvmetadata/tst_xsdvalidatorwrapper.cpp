@@ -1,0 +1,190 @@
+// XML Schema validation: valid documents, errors with line and column, the
+// schema that cannot be loaded, texts given as properties, and documents
+// that try to read files through external entities or schema locations.
+#include "metadatatestenv.h"
+
+#include "objectproperty.h"
+#include "systemutils.h"
+#include "xsdvalidatorwrapper.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char *orderSchema =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+    "  <xs:element name=\"order\">\n"
+    "    <xs:complexType>\n"
+    "      <xs:sequence>\n"
+    "        <xs:element name=\"number\" type=\"xs:string\"/>\n"
+    "        <xs:element name=\"quantity\" type=\"xs:integer\"/>\n"
+    "      </xs:sequence>\n"
+    "    </xs:complexType>\n"
+    "  </xs:element>\n"
+    "</xs:schema>\n";
+
+bool write(const QString &path, const QString &text)
+{
+    return systemUtils->writeTextToFile(path, text, true);
+}
+
+ObjectPropertyList properties(const QVariantMap &values)
+{
+    ObjectPropertyList list;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        list.append(ObjectPropertyPointer(new ObjectQVariantProperty(it.key(), it.value())));
+    return list;
+}
+
+} // namespace
+
+class XsdValidatorWrapperTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_schema;
+
+    QString file(const QString &name, const QString &text)
+    {
+        const QString path = m_dir.path() + QLatin1Char('/') + name;
+        return write(path, text) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        zvmetadatatest::initGlobals();
+        QVERIFY(m_dir.isValid());
+        m_schema = file(QStringLiteral("schema/order.xsd"), QString::fromUtf8(orderSchema));
+        QVERIFY(!m_schema.isEmpty());
+    }
+
+    void validDocumentLeavesTheMessage()
+    {
+        QString message = QStringLiteral("untouched");
+        const QString xml = file(QStringLiteral("valid.xml"),
+                                 QStringLiteral("<order><number>З-1</number><quantity>5</quantity></order>"));
+        QVERIFY(XsdValidatorWrapper::validateXmlFile(xml, m_schema, message));
+        QCOMPARE(message, QStringLiteral("untouched"));
+    }
+
+    void invalidDocumentsReportTheLastError_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("position");
+        QTest::newRow("wrong type") << QStringLiteral("<order>\n<number>1</number>\n  <quantity>много</quantity>\n</order>")
+                                    << QStringLiteral("Строка 3 Колонка ");
+        QTest::newRow("two errors, the second counts")
+            << QStringLiteral("<order>\n<number>1</number>\n<quantity>x</quantity>\n<extra/>\n</order>")
+            << QStringLiteral("Строка 5 Колонка ");
+        QTest::newRow("not well-formed") << QStringLiteral("<order>\n<number>1</number>\n</ord>")
+                                         << QStringLiteral("Строка 3 Колонка ");
+    }
+
+    void invalidDocumentsReportTheLastError()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, position);
+        QString message;
+        QVERIFY(!XsdValidatorWrapper::validateXmlFile(file(QStringLiteral("invalid.xml"), xml), m_schema, message));
+        QVERIFY2(message.startsWith(position), qPrintable(message));
+        QVERIFY2(message.section(QLatin1Char('\n'), 1).size() > 0, qPrintable(message));
+    }
+
+    void schemaThatCannotBeLoaded_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::newRow("missing") << m_dir.path() + QStringLiteral("/none.xsd");
+        QTest::newRow("not xml") << file(QStringLiteral("broken.xsd"), QStringLiteral("<xs:schema"));
+        QTest::newRow("empty path") << QString();
+    }
+
+    void schemaThatCannotBeLoaded()
+    {
+        QFETCH(QString, schema);
+        QString message;
+        const QString xml = file(QStringLiteral("doc.xml"), QStringLiteral("<order/>"));
+        QVERIFY(!XsdValidatorWrapper::validateXmlFile(xml, schema, message));
+        QCOMPARE(message, QStringLiteral("Ошибка загрузки xsd схемы."));
+    }
+
+    void externalEntitiesAreNotResolved()
+    {
+        // The same document with an internal entity is valid, so only the
+        // refused file makes the difference below.
+        QString internalMessage;
+        QVERIFY2(XsdValidatorWrapper::validateXmlFile(
+                     file(QStringLiteral("internal.xml"),
+                          QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE order [<!ENTITY q \"42\">]>\n"
+                                         "<order><number>&q;</number><quantity>&q;</quantity></order>")),
+                     m_schema, internalMessage),
+                 qPrintable(internalMessage));
+
+        const QString secret = file(QStringLiteral("secret.txt"), QStringLiteral("42"));
+        const QString xml = file(QStringLiteral("entity.xml"),
+                                 QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE order [<!ENTITY q SYSTEM \"%1\">]>\n"
+                                                "<order><number>&q;</number><quantity>&q;</quantity></order>")
+                                     .arg(QUrl::fromLocalFile(secret).toString()));
+        QString message;
+        QVERIFY(!XsdValidatorWrapper::validateXmlFile(xml, m_schema, message));
+        QVERIFY2(!message.contains(QStringLiteral("42")), qPrintable(message));
+    }
+
+    void schemaLocationsOutsideTheSchemaDirectoryAreRefused()
+    {
+        // A schema that includes a file from elsewhere loads without it.
+        const QString outside = file(QStringLiteral("outside.xsd"),
+                                     QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                                    "<xs:element name=\"order\" type=\"xs:string\"/></xs:schema>"));
+        const QString including = file(
+            QStringLiteral("schema/including.xsd"),
+            QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:include schemaLocation=\"%1\"/>"
+                           "</xs:schema>")
+                .arg(QUrl::fromLocalFile(outside).toString()));
+        QString message;
+        const QString xml = file(QStringLiteral("plain.xml"), QStringLiteral("<order>text</order>"));
+        QVERIFY(!XsdValidatorWrapper::validateXmlFile(xml, including, message));
+
+        // An include inside the schema's own directory is read.
+        file(QStringLiteral("schema/part.xsd"),
+             QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                            "<xs:element name=\"order\" type=\"xs:string\"/></xs:schema>"));
+        const QString local = file(QStringLiteral("schema/local.xsd"),
+                                   QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                                  "<xs:include schemaLocation=\"part.xsd\"/></xs:schema>"));
+        QVERIFY2(XsdValidatorWrapper::validateXmlFile(xml, local, message), qPrintable(message));
+    }
+
+    void textsWinOverFileNamesAndLeaveNoFiles()
+    {
+        const QString fileXml = file(QStringLiteral("fromfile.xml"), QStringLiteral("<order/>"));
+        QString message;
+        QVERIFY(XsdValidatorWrapper::validateXmlItemDataByXsdItemStructure(
+            properties({{QStringLiteral("xml"), QStringLiteral("<order><number>1</number><quantity>2</quantity></order>")},
+                        {QStringLiteral("xmlFileName"), fileXml},
+                        {QStringLiteral("xsd"), QString::fromUtf8(orderSchema)}}),
+            message));
+        QVERIFY2(XsdValidatorWrapper::validateXmlItemDataByXsdItemStructure(
+                     properties({{QStringLiteral("xmlFileName"), file(QStringLiteral("ok.xml"),
+                                                                      QStringLiteral("<order><number>1</number>"
+                                                                                     "<quantity>2</quantity></order>"))},
+                                 {QStringLiteral("xsdFileName"), m_schema}}),
+                     message),
+                 qPrintable(message));
+        QVERIFY(!XsdValidatorWrapper::validateXmlItemDataByXsdItemStructure(
+            properties({{QStringLiteral("xmlFileName"), fileXml}, {QStringLiteral("xsdFileName"), m_schema}}), message));
+        QVERIFY(!XsdValidatorWrapper::validateXmlItemDataByXsdItemStructure(
+            properties({{QStringLiteral("xsdFileName"), m_schema}}), message));
+        const QDir tmp(systemUtils->getTmpDir(true));
+        QVERIFY2(tmp.entryList(QStringList{QStringLiteral("xmlFile*"), QStringLiteral("xsdFile*")}, QDir::Files).isEmpty(),
+                 qPrintable(tmp.path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(XsdValidatorWrapperTest)
+#include "tst_xsdvalidatorwrapper.moc"
