@@ -1,0 +1,476 @@
+#include "usersettings.h"
+
+#include "datahelper.h"
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "queryexecutor.h"
+
+#include <QDateTime>
+
+UserSettings globalUserSettings;
+
+namespace {
+
+const QString tableSettings = QStringLiteral("НастройкаТаблиц");
+const QString userSettings = QStringLiteral("НастройкиПользователей");
+const QString userFilters = QStringLiteral("ПользовательскиеФильтры");
+const QString userLog = QStringLiteral("ЖурналДействийПользователей");
+const QString unsavedMarker = QStringLiteral("#sws#");
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+}
+
+QString objectOfKind(int kind)
+{
+    if (kind == 99)
+        return userSettings;
+    if (kind == 6)
+        return userFilters;
+    return tableSettings;
+}
+
+QString nameFieldOfKind(int kind)
+{
+    return kind == 6 || kind == 99 ? QStringLiteral("Наименование") : QStringLiteral("Таблица");
+}
+
+// Every read and deletion belongs to the current user.
+void addUserCondition(QStringList &whereConditions, QueryBindValueList &bindValues)
+{
+    const quint64 userId = globalProjectSettings.getUser().id;
+    if (userId != 0) {
+        whereConditions.append(QStringLiteral("Пользователь = :user"));
+        bindValues.append(QueryBindValue(QStringLiteral("user"), QVariant::fromValue<quint64>(userId)));
+    } else {
+        whereConditions.append(QStringLiteral("Пользователь IS NULL"));
+    }
+}
+
+QVariant currentUserValue()
+{
+    const quint64 userId = globalProjectSettings.getUser().id;
+    return userId == 0 ? QVariant() : QVariant::fromValue<quint64>(userId);
+}
+
+} // namespace
+
+QString UserSettings::getColumnModifytableName(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("ШиринаСтолбцов");
+    case 1:
+        return QStringLiteral("ПорядокОтображенияСтолбцов");
+    case 2:
+        return QStringLiteral("ВидимостьСтолбцов");
+    case 3:
+        return QStringLiteral("СортировкаПоСтолбцам");
+    case 4:
+        return QStringLiteral("ФильтрПоСтолбцам");
+    case 5:
+        return QStringLiteral("РазмерИПоложениеФормJson");
+    default:
+        return QStringLiteral("error");
+    }
+}
+
+namespace {
+
+QString valueFieldOfKind(UserSettings &settings, int kind, QString (UserSettings::*tableName)(int))
+{
+    if (kind == 99)
+        return QStringLiteral("ДанныеНастройки");
+    if (kind == 6)
+        return QStringLiteral("НастройкиФильтрации");
+    return (settings.*tableName)(kind);
+}
+
+} // namespace
+
+void UserSettings::createUserSettingsObjectDataUnit(const QString &objectAlias)
+{
+    QPointer<ObjectDataUnit> *member = nullptr;
+    if (objectAlias == tableSettings)
+        member = &tableSettingsDataUnit;
+    else if (objectAlias == userSettings)
+        member = &userSettingsDataUnit;
+    else if (objectAlias == userFilters)
+        member = &userFiltersDataUnit;
+    else if (objectAlias == userLog)
+        member = &userLogDataUnit;
+    if (!member || *member || !objectHelper || !objectDataHelper)
+        return;
+    const bool isRegister = objectAlias == tableSettings;
+    const ObjectHelper::ObjectInfo object = objectHelper->getObjectByAlias(
+        objectAlias, ObjectHelper::ObjectInfo(isRegister ? QStringLiteral("register_table") : QStringLiteral("dict_table")),
+        ObjectHelper::ObjectInfo(isRegister ? QStringLiteral("register_tables") : QStringLiteral("dict_tables")));
+    if (object.isEmpty())
+        return;
+    ObjectDataUnit *unit =
+        objectDataHelper->getContentDataUnit(object, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    if (unit && !unit->isRefreshed())
+        unit->refresh(false);
+    *member = unit;
+}
+
+QPointer<ObjectDataUnit> UserSettings::getUserSettingsObjectDataUnit(const QString &objectAlias)
+{
+    createUserSettingsObjectDataUnit(objectAlias);
+    if (objectAlias == tableSettings)
+        return tableSettingsDataUnit;
+    if (objectAlias == userSettings)
+        return userSettingsDataUnit;
+    if (objectAlias == userFilters)
+        return userFiltersDataUnit;
+    if (objectAlias == userLog)
+        return userLogDataUnit;
+    return QPointer<ObjectDataUnit>();
+}
+
+UserSettings::ColumnModifytableCache *UserSettings::getColumnModifytableCache(const QString &name, int kind)
+{
+    for (ColumnModifytableCache &record : columnModifytableCache) {
+        if (record.name == name && record.kind == kind)
+            return &record;
+    }
+    columnModifytableCache.append(ColumnModifytableCache(0, name, QString(), kind, true, true));
+    return &columnModifytableCache.last();
+}
+
+UserSettings::ColumnModifytableCache *UserSettings::getColumnModifytableCache(quint64 id, int kind)
+{
+    for (ColumnModifytableCache &record : columnModifytableCache) {
+        if (record.id == id && record.kind == kind)
+            return &record;
+    }
+    columnModifytableCache.append(ColumnModifytableCache(id, QString(), QString(), kind, true, true));
+    return &columnModifytableCache.last();
+}
+
+void UserSettings::deleteFromColumnModifytableCache(const QString &name, int kind)
+{
+    for (int i = 0; i < columnModifytableCache.size(); ++i) {
+        if (columnModifytableCache.at(i).name == name && columnModifytableCache.at(i).kind == kind) {
+            columnModifytableCache.removeAt(i);
+            return;
+        }
+    }
+}
+
+void UserSettings::prepareCache()
+{
+    ZV_LOG(Log::Messages) << "UserSettings::Prepare cache";
+    QStringList whereConditions;
+    QueryBindValueList bindValues;
+    addUserCondition(whereConditions, bindValues);
+    prepareUserSettingsCache(whereConditions, bindValues);
+    prepareUserFiltersCache(whereConditions, bindValues);
+    prepareModifyTableCache(whereConditions, bindValues);
+}
+
+void UserSettings::clearCache()
+{
+    columnModifytableCache.clear();
+}
+
+void UserSettings::prepareUserSettingsCache(const QStringList &whereConditions, const QueryBindValueList &bindValues)
+{
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userSettings);
+    if (!unit)
+        return;
+    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(),
+                  QStringList{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("ДанныеНастройки")},
+                  true);
+    for (int i = 0; i < unit->getDataItemsCount(); ++i)
+        columnModifytableCache.append(ColumnModifytableCache(
+            unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
+            unit->getObjectFieldValue(QStringLiteral("Наименование"), i).toString(),
+            unit->getObjectFieldValue(QStringLiteral("ДанныеНастройки"), i).toString(), 99, false, false));
+}
+
+void UserSettings::prepareUserFiltersCache(const QStringList &whereConditions, const QueryBindValueList &bindValues)
+{
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userFilters);
+    if (!unit)
+        return;
+    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(),
+                  QStringList{QStringLiteral("Код"), QStringLiteral("Наименование"),
+                              QStringLiteral("НастройкиФильтрации")},
+                  true);
+    for (int i = 0; i < unit->getDataItemsCount(); ++i)
+        columnModifytableCache.append(ColumnModifytableCache(
+            unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
+            unit->getObjectFieldValue(QStringLiteral("Наименование"), i).toString(),
+            unit->getObjectFieldValue(QStringLiteral("НастройкиФильтрации"), i).toString(), 6, false, false));
+}
+
+void UserSettings::prepareModifyTableCache(const QStringList &whereConditions, const QueryBindValueList &bindValues)
+{
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(tableSettings);
+    if (!unit)
+        return;
+    QStringList fields{QStringLiteral("Код"), QStringLiteral("Таблица")};
+    for (int kind = 0; kind <= 5; ++kind)
+        fields.append(getColumnModifytableName(kind));
+    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(), fields, true);
+    for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+        const quint64 id = unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong();
+        const QString name = unit->getObjectFieldValue(QStringLiteral("Таблица"), i).toString();
+        for (int kind = 0; kind <= 5; ++kind)
+            columnModifytableCache.append(ColumnModifytableCache(
+                id, name, unit->getObjectFieldValue(getColumnModifytableName(kind), i).toString(), kind, false, false));
+    }
+}
+
+QString UserSettings::getSettingValue(const QString &name, int kind)
+{
+    ColumnModifytableCache *record = getColumnModifytableCache(name, kind);
+    if (!record->needsReload)
+        return record->value;
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(objectOfKind(kind));
+    if (!unit)
+        return record->value;
+    const QString valueField = valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName);
+    QStringList whereConditions{QStringLiteral("%1 = :setting").arg(nameFieldOfKind(kind))};
+    QueryBindValueList bindValues{QueryBindValue(QStringLiteral("setting"), name)};
+    addUserCondition(whereConditions, bindValues);
+    record->needsReload = false;
+    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(),
+                  QStringList{QStringLiteral("Код"), valueField}, true);
+    if (unit->getDataItemsCount() > 0) {
+        record->id = unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+        record->value = unit->getObjectFieldValue(valueField, 0).toString();
+        record->isNew = false;
+    }
+    return record->value;
+}
+
+void UserSettings::setSettingValue(const QString &name, const QString &value, int kind, const QString &table)
+{
+    if (name.contains(unsavedMarker) || !objectDataHelper)
+        return;
+    getColumnModifytableCache(name, kind)->needsReload = true;
+    getSettingValue(name, kind);
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(objectOfKind(kind));
+    if (!unit)
+        return;
+    ColumnModifytableCache *record = getColumnModifytableCache(name, kind);
+    if (record->id == 0) {
+        addSettingValue(record, unit, name, value, kind, table);
+        return;
+    }
+    const quint64 id = record->id;
+    unit->refresh(QStringList{QStringLiteral("Код = :id")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(id))},
+                  QStringList(), QStringList(), QStringList(), true);
+    unit->setObjectFieldValue(valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName), value, 0, false);
+    if (kind != 6 && kind != 99)
+        unit->setObjectFieldValue(QStringLiteral("МоментВремени"), now(), 0, false);
+    const ObjectOperationResult result =
+        objectDataHelper->updateObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+    if (result.result == QLatin1String("SUCCESS")) {
+        record = getColumnModifytableCache(name, kind);
+        record->value = value;
+        record->isNew = false;
+    }
+}
+
+void UserSettings::addSettingValue(ColumnModifytableCache *record, QPointer<ObjectDataUnit> unit, const QString &name,
+                                   const QString &value, int kind, const QString &table)
+{
+    if (!unit || !objectDataHelper)
+        return;
+    unit->refresh(false);
+    unit->setDataItemsCount(1, true);
+    unit->setObjectFieldValue(QStringLiteral("Пользователь"), currentUserValue(), 0, false);
+    if (kind == 99) {
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), name, 0, false);
+        unit->setObjectFieldValue(QStringLiteral("ДанныеНастройки"), value, 0, false);
+    } else if (kind == 6) {
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), name, 0, false);
+        unit->setObjectFieldValue(QStringLiteral("НастройкиФильтрации"), value, 0, false);
+        unit->setObjectFieldValue(QStringLiteral("Таблица"), table, 0, false);
+        unit->setObjectFieldValue(QStringLiteral("ТипПлатформыQtИлиWeb"), QStringLiteral("qt"), 0, false);
+    } else {
+        unit->setObjectFieldValue(QStringLiteral("Таблица"), name, 0, false);
+        unit->setObjectFieldValue(getColumnModifytableName(kind), value, 0, false);
+        unit->setObjectFieldValue(QStringLiteral("ТипПлатформыQtИлиWeb"), QStringLiteral("qt"), 0, false);
+        unit->setObjectFieldValue(QStringLiteral("МоментВремени"), now(), 0, false);
+    }
+    quint64 newId = 0;
+    const ObjectOperationResult result =
+        objectDataHelper->insertObject(unit->getDataPurpose(), newId, unit->getObjectFieldsWithValues(0), false);
+    if (result.result == QLatin1String("SUCCESS")) {
+        record->id = newId;
+        record->value = value;
+        record->isNew = false;
+    }
+}
+
+void UserSettings::deleteSettingValue(const QString &name, int kind)
+{
+    if (name.contains(unsavedMarker) || getColumnModifytableCache(name, kind)->isNew || !objectDataHelper)
+        return;
+    QueryBindValueList bindValues{QueryBindValue(QStringLiteral("setting"), name)};
+    QStringList whereConditions;
+    addUserCondition(whereConditions, bindValues);
+    whereConditions.append(kind == 99 ? QStringLiteral("Наименование = :setting") : QStringLiteral("Таблица = :setting"));
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(kind == 99 ? userSettings : tableSettings);
+    if (!unit)
+        return;
+    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(), QStringList(), true);
+    ObjectOperationResult result = objectDataResult(true);
+    if (kind == 99) {
+        QList<quint64> ids;
+        for (int i = 0; i < unit->getDataItemsCount(); ++i)
+            ids.append(unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong());
+        if (!ids.isEmpty())
+            result = objectDataHelper->deleteObjects(unit->getDataPurpose(), ids, false);
+    } else {
+        const QStringList cleared =
+            kind == 4 ? QStringList{QStringLiteral("ФильтрПоСтолбцам")}
+                      : QStringList{QStringLiteral("ШиринаСтолбцов"), QStringLiteral("ПорядокОтображенияСтолбцов"),
+                                    QStringLiteral("ВидимостьСтолбцов"), QStringLiteral("РазмерИПоложениеФормJson")};
+        const int rows = unit->getDataItemsCount();
+        for (int i = 0; i < rows; ++i) {
+            for (const QString &field : cleared)
+                unit->setObjectFieldValue(field, QVariant(), i, false);
+            result = objectDataHelper->updateObject(
+                unit->getDataPurpose(), unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
+                unit->getObjectFieldsWithValues(i), false);
+            if (result.result != QLatin1String("SUCCESS"))
+                break;
+        }
+    }
+    if (result.result == QLatin1String("SUCCESS"))
+        deleteFromColumnModifytableCache(name, kind);
+}
+
+QString UserSettings::getSettingName(quint64 id, int kind)
+{
+    ColumnModifytableCache *record = getColumnModifytableCache(id, kind);
+    if (!record->needsReload)
+        return record->name;
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(objectOfKind(kind));
+    if (!unit)
+        return record->name;
+    const QString nameField = nameFieldOfKind(kind);
+    const QString valueField = valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName);
+    QStringList whereConditions{QStringLiteral("Код = :id")};
+    QueryBindValueList bindValues{QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(id))};
+    addUserCondition(whereConditions, bindValues);
+    record->needsReload = false;
+    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(), QStringList{nameField, valueField}, true);
+    if (unit->getDataItemsCount() > 0) {
+        record->name = unit->getObjectFieldValue(nameField, 0).toString();
+        record->value = unit->getObjectFieldValue(valueField, 0).toString();
+        record->isNew = false;
+    }
+    return record->name;
+}
+
+QStringList UserSettings::getSettingsValues(int kind, const QStringList &whereConditions,
+                                            const QueryBindValueList &bindValues, const QStringList &sortOrders)
+{
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(objectOfKind(kind));
+    if (!unit)
+        return QStringList();
+    const QString valueField = valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName);
+    QStringList conditions = whereConditions;
+    QueryBindValueList binds = bindValues;
+    addUserCondition(conditions, binds);
+    unit->refresh(conditions, binds, sortOrders, QStringList(), QStringList{valueField}, true);
+    QStringList values;
+    for (int i = 0; i < unit->getDataItemsCount(); ++i)
+        values.append(unit->getObjectFieldValue(valueField, i).toString());
+    return values;
+}
+
+QString UserSettings::getSettingName(const ObjectHelper::ObjectInfo &objectInfo,
+                                     const ObjectHelper::ObjectInfo &virtualPartObjectInfo,
+                                     const ObjectHelper::ObjectInfo &parentObjectInfo)
+{
+    Q_UNUSED(parentObjectInfo)
+    if (!objectDataHelper || !objectHelper || !dataHelper)
+        return QString();
+    ObjectDataUnit *unit =
+        objectDataHelper->getContentDataUnit(objectInfo, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    if (!unit)
+        return QString();
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    if (!unit->getDataUnit()) {
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
+        return QString();
+    }
+    const QString dataPurpose = unit->getDataUnit()->dataPurpose;
+    const ObjectHelper::ObjectInfo unitParent = unit->getParentObjectInfo();
+    const QString untouchable =
+        objectHelper->getObject(QString(), objectInfo, unitParent, false).properties.value(QStringLiteral("u")).toString();
+    QString ownerPart;
+    if (objectHelper->getSimpleObjectInfo(unitParent).objectPurpose == QLatin1String("dict_item"))
+        ownerPart = unitParent.objectId != 0 ? QStringLiteral("_of_%1").arg(unitParent.objectId)
+                                             : QStringLiteral("_of_%1_%2").arg(unitParent.objectId).arg(unsavedMarker);
+    const QString virtualPart =
+        virtualPartObjectInfo.isEmpty()
+            ? QString()
+            : QStringLiteral("_vpt_%1_id_%2").arg(virtualPartObjectInfo.objectPurpose).arg(virtualPartObjectInfo.objectId);
+    const QString untouchablePart = untouchable.isEmpty() ? QString() : QStringLiteral("_ut_%1").arg(untouchable);
+    const QString name = QStringLiteral("%1.%2%3%4%5")
+                             .arg(dataHelper->fillSchemaName(dataPurpose), dataHelper->fillTableName(dataPurpose),
+                                  untouchablePart, virtualPart, ownerPart);
+    objectDataHelper->deleteObjectDataUnit(unit, false, true);
+    return name;
+}
+
+// ---- user connection and user log --------------------------------------------
+
+bool UserSettings::connectUser(const UserInfo &user, const QString &organizationName, const QString &projectName)
+{
+    UserInfo connected = user;
+    connected.isDefaultUser = false;
+    globalProjectSettings.setUser(connected);
+    globalProjectSettings.setLastUser(connected);
+    writeToUserLog(QStringLiteral("Вход в систему"), QString(), QString(), QString());
+    globalProjectSettings.saveSession(organizationName, projectName);
+    if (queryExecutor)
+        queryExecutor->execQuery(
+            QStringLiteral("NATIVE SELECT set_config('pt.pu', :appName, false)"), true,
+            QueryBindValueList{QueryBindValue(QStringLiteral("appName"), globalProjectSettings.getUser().appName)},
+            QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+    return true;
+}
+
+void UserSettings::disconnectUser()
+{
+    if (dbUtils && dbUtils->isConnected(DBUtils::defaultConnectionName))
+        writeToUserLog(QStringLiteral("Выход из системы"), QString(), QString(), QString());
+}
+
+void UserSettings::writeToUserLog(const QString &action, const QString &objectAlias, const QString &objectUuid,
+                                  const QString &objectView)
+{
+    const QString option = QStringLiteral("ВестиЗаписьВЖурналДействийПользователей");
+    if (objectHelper && objectHelper->haveOption(option) && !objectHelper->getOptionValue(option, QVariant()).toBool())
+        return;
+    ZV_LOG(Log::Messages) << "UserSettings::Write to user log" << action << objectAlias << objectUuid << objectView;
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userLog);
+    if (!unit || !objectDataHelper)
+        return;
+    unit->setDataItemsCount(1, true);
+    const HostInfo host = globalProjectSettings.getHost();
+    unit->setObjectFieldValue(QStringLiteral("ДатаИВремя"), QStringLiteral("now"), 0, false);
+    unit->setObjectFieldValue(QStringLiteral("Действие"), action, 0, false);
+    unit->setObjectFieldValue(QStringLiteral("ИмяУзла"), host.hostName, 0, false);
+    unit->setObjectFieldValue(QStringLiteral("ИмяПользователя"), host.userName, 0, false);
+    unit->setObjectFieldValue(QStringLiteral("Пользователь"),
+                              QVariant::fromValue<quint64>(globalProjectSettings.getUser().id), 0, false);
+    unit->setObjectFieldValue(QStringLiteral("ПсевдонимОбъекта"), objectAlias, 0, false);
+    unit->setObjectFieldValue(QStringLiteral("УУИДОбъекта"), objectUuid, 0, false);
+    unit->setObjectFieldValue(QStringLiteral("ПолеПредставленияОбъекта"), objectView, 0, false);
+    quint64 id = 0;
+    objectDataHelper->insertObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+}

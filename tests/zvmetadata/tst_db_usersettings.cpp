@@ -1,0 +1,133 @@
+// User settings on the demo database: table settings, user filters and
+// free-form settings stored per user and read back after a fresh cache,
+// deletions, unsaved names, and the user connection with the user log.
+#include "tst_objectdatafixture.h"
+
+#include "queryexecutor.h"
+#include "usersettings.h"
+
+#include <QtTest>
+
+using objectdatatest::setCurrentUser;
+
+class DbUserSettingsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QStringList rows(const QString &sql) { return m_db.query(sql); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(objectdatatest::openObjectDataDatabase(m_db, &error), qPrintable(error));
+        setCurrentUser(1, QStringLiteral("admin"));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void tableSettingsShareOneRecordAndPersist()
+    {
+        const QString table = QStringLiteral("s_content.dict_goods");
+        QCOMPARE(globalUserSettings.getSettingValue(table, 0), QString());
+        globalUserSettings.setSettingValue(table, QStringLiteral("100;200 'x'"), 0);
+        globalUserSettings.setSettingValue(table, QStringLiteral("Наименование ASC"), 3);
+        globalUserSettings.setSettingValue(table, QStringLiteral("120;200 'x'"), 0);
+        QCOMPARE(rows(QStringLiteral("SELECT user_id || '|' || column_widths || '|' || column_sorting || '|' || "
+                                     "platform_kind || '|' || (moment IS NOT NULL) FROM s_content.reg_table_settings")),
+                 QStringList{QStringLiteral("1|120;200 'x'|Наименование ASC|qt|true")});
+
+        // A fresh cache reads them back.
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        QCOMPARE(globalUserSettings.getSettingValue(table, 0), QStringLiteral("120;200 'x'"));
+        QCOMPARE(globalUserSettings.getSettingValue(table, 3), QStringLiteral("Наименование ASC"));
+
+        // Another user sees none of them.
+        setCurrentUser(2, QStringLiteral("storekeeper"));
+        globalUserSettings.clearCache();
+        QCOMPARE(globalUserSettings.getSettingValue(table, 0), QString());
+        setCurrentUser(1, QStringLiteral("admin"));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+
+        // Deleting visibility clears the layout but keeps sorting and filtering.
+        globalUserSettings.setSettingValue(table, QStringLiteral("1,1,0"), 2);
+        globalUserSettings.deleteSettingValue(table, 2);
+        QCOMPARE(rows(QStringLiteral("SELECT COALESCE(NULLIF(column_widths, ''), '-') || '|' || COALESCE(NULLIF(column_visibility, ''), '-') || "
+                                     "'|' || column_sorting FROM s_content.reg_table_settings")),
+                 QStringList{QStringLiteral("-|-|Наименование ASC")});
+        QCOMPARE(globalUserSettings.getSettingValue(table, 3), QStringLiteral("Наименование ASC"));
+    }
+
+    void userSettingsAndFilters()
+    {
+        globalUserSettings.setSettingValue(QStringLiteral("форма.режим"), QStringLiteral("{\"edit\": true}"), 99);
+        globalUserSettings.setSettingValue(QStringLiteral("Мой фильтр"), QStringLiteral("Цена > 100"), 6,
+                                           QStringLiteral("s_content.dict_goods"));
+        const QStringList filter = rows(QStringLiteral("SELECT id || '|' || filter_settings || '|' || table_name || '|' "
+                                                       "|| platform_kind FROM s_content.dict_user_filters"));
+        QCOMPARE(filter.size(), 1);
+        QVERIFY(filter.first().endsWith(QStringLiteral("|Цена > 100|s_content.dict_goods|qt")));
+        const quint64 filterId = filter.first().section(QLatin1Char('|'), 0, 0).toULongLong();
+
+        globalUserSettings.clearCache();
+        QCOMPARE(globalUserSettings.getSettingValue(QStringLiteral("форма.режим"), 99), QStringLiteral("{\"edit\": true}"));
+        QCOMPARE(globalUserSettings.getSettingName(filterId, 6), QStringLiteral("Мой фильтр"));
+        QCOMPARE(globalUserSettings.getSettingsValues(6, QStringList(), QueryBindValueList(), QStringList()),
+                 QStringList{QStringLiteral("Цена > 100")});
+
+        globalUserSettings.deleteSettingValue(QStringLiteral("форма.режим"), 99);
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_user_settings")), QStringList{"0"});
+    }
+
+    void unsavedRecordNamesAreNeverStored()
+    {
+        globalUserSettings.setSettingValue(QStringLiteral("s_content.part_order_lines_of_0_#sws#"), QStringLiteral("1"), 0);
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.reg_table_settings WHERE table_name LIKE '%#sws#%'")),
+                 QStringList{"0"});
+    }
+
+    void connectionWritesTheUserLog()
+    {
+        UserInfo user;
+        user.id = 2;
+        user.appName = QStringLiteral("o'neil; --");
+        user.isDefaultUser = true;
+        QVERIFY(globalUserSettings.connectUser(user, QStringLiteral("Vorn"), QStringLiteral("demo-test")));
+        QVERIFY(!globalProjectSettings.getUser().isDefaultUser);
+        QCOMPARE(globalProjectSettings.getUser().appName, user.appName);
+        const QueryExecutor::QueryResult setting = queryExecutor->execQuery(
+            QStringLiteral("NATIVE SELECT current_setting('pt.pu')"), QueryExecutor::QueryParams(1, 1), true);
+        QCOMPARE(setting.getRecordValue(0).toString(), user.appName);
+
+        globalUserSettings.writeToUserLog(QStringLiteral("Открытие"), QStringLiteral("Номенклатура"),
+                                          QStringLiteral("uuid-2"), QStringLiteral("Чай"));
+        globalUserSettings.disconnectUser();
+        QCOMPARE(rows(QStringLiteral("SELECT action || '|' || user_id || '|' || COALESCE(object_alias, '') || '|' || "
+                                     "(action_time IS NOT NULL) FROM s_content.dict_user_log ORDER BY id")),
+                 (QStringList{QStringLiteral("Вход в систему|2||true"), QStringLiteral("Открытие|2|Номенклатура|true"),
+                              QStringLiteral("Выход из системы|2||true")}));
+
+        // The option that switches the log off.
+        ObjectHelper::OptionCache option;
+        option.name = QStringLiteral("ВестиЗаписьВЖурналДействийПользователей");
+        option.value = false;
+        objectHelper->addOption(option);
+        globalUserSettings.writeToUserLog(QStringLiteral("Скрыто"), QString(), QString(), QString());
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log")), QStringList{"3"});
+    }
+};
+
+QTEST_GUILESS_MAIN(DbUserSettingsTest)
+#include "tst_db_usersettings.moc"
