@@ -320,6 +320,10 @@ void setupTable(QTableView *view)
 void GuiHelper::initTableView(QTableView *view)
 {
     setupTable(view);
+    // The header clamps its default to its font-derived minimum, which some
+    // fonts put above 22; the rows are meant to be 22 pixels high.
+    if (view->verticalHeader()->minimumSectionSize() > 22)
+        view->verticalHeader()->setMinimumSectionSize(22);
     view->verticalHeader()->setDefaultSectionSize(22);
 }
 
