@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -25,6 +26,26 @@
 #include <QUrl>
 
 GuiHelper *guiHelper = nullptr;
+
+namespace {
+
+// Opens the file's folder in the desktop's file manager: on Windows the
+// explorer with the file selected, elsewhere the folder through the
+// desktop services (which have no way to select the file).
+bool showFileInFileManager(const QString &fileName)
+{
+#ifdef Q_OS_WIN
+    return QProcess::startDetached(QStringLiteral("explorer.exe"),
+                                   {QStringLiteral("/select,"), QDir::toNativeSeparators(fileName)});
+#else
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+#endif
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(QWidget *)
 
@@ -499,10 +520,7 @@ void GuiHelper::viewFile(QString fileName, bool *result, bool showQuestion)
     } else if (answer == 0) {
         if (result)
             *result = true;
-        // The file manager of the platform the design names; where it does
-        // not exist the user is told, as for any failed start.
-        if (!QProcess::startDetached(QStringLiteral("explorer.exe"),
-                                     {QStringLiteral("/select,"), QDir::toNativeSeparators(fileName)}))
+        if (!showFileInFileManager(fileName))
             showErrorMessage(QStringLiteral("Не удалось открыть расположения файла %1").arg(fileName), QString(),
                              QString(), QString(), 0, 1);
     } else {

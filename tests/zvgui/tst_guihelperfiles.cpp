@@ -1,0 +1,185 @@
+#include "guihelper.h"
+#include "modaldriver.h"
+#include "systemutils.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using zvtest::findButton;
+using zvtest::whenModal;
+
+// File choosers and the opening of files and links as the system
+// utilities ask for them. Opened addresses are caught by URL handlers
+// instead of starting programs.
+class TestGuiHelperFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void chosenFileComesBack();
+    void cancelledChooserAnswersEmpty();
+    void severalFiles();
+    void viewFileOpensUrlsAndFiles();
+    void viewFileQuestion_data();
+    void viewFileQuestion();
+
+public slots:
+    void openUrl(const QUrl &url) { opened << url; }
+
+private:
+    static QWidget *waitDialog();
+
+    GuiHelper *helper = nullptr;
+    QTemporaryDir dir;
+    QList<QUrl> opened;
+};
+
+QWidget *TestGuiHelperFiles::waitDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (QLatin1String(w->metaObject()->className()) == QLatin1String("WaitDialog"))
+            return w;
+    return nullptr;
+}
+
+void TestGuiHelperFiles::initTestCase()
+{
+    new SystemUtils();
+    helper = new GuiHelper();
+    guiHelper = helper;
+    helper->init(QVariantMap());
+    QVERIFY(dir.isValid());
+    for (const char *name : {"a.txt", "b.txt"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    for (const char *scheme : {"file", "http", "https"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
+}
+
+void TestGuiHelperFiles::cleanupTestCase()
+{
+    for (const char *scheme : {"file", "http", "https"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
+
+void TestGuiHelperFiles::chosenFileComesBack()
+{
+    const QString waitId = systemUtils->showWaitDialog(false, true);
+    QVERIFY(waitDialog()->isVisible());
+    bool waitVisible = true;
+    QString caption;
+    whenModal([&](QWidget *w) {
+        auto *chooser = qobject_cast<QFileDialog *>(w);
+        QVERIFY(chooser);
+        caption = chooser->windowTitle();
+        waitVisible = waitDialog()->isVisible();
+        chooser->selectFile(dir.filePath(QStringLiteral("a.txt")));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    const QString chosen = systemUtils->getFileName(QStringLiteral("Открыть"), dir.path(), QStringLiteral("*.txt"), true);
+    QCOMPARE(chosen, dir.filePath(QStringLiteral("a.txt")));
+    QCOMPARE(caption, QStringLiteral("Открыть"));
+    // Even an exclusive wait dialog steps aside for the chooser and comes back.
+    QVERIFY(!waitVisible);
+    QVERIFY(waitDialog()->isVisible());
+    systemUtils->hideWaitDialog(waitId, true);
+}
+
+void TestGuiHelperFiles::cancelledChooserAnswersEmpty()
+{
+    bool directoriesOnly = false;
+    whenModal([&](QWidget *w) {
+        auto *chooser = qobject_cast<QFileDialog *>(w);
+        directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly);
+        chooser->reject();
+    });
+    QCOMPARE(systemUtils->getFileName(QString(), dir.path(), QString(), false, true), QString());
+    QVERIFY(directoriesOnly);
+
+    whenModal([&](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    QCOMPARE(systemUtils->getFileName(QStringLiteral("Сохранить"), dir.path()), QString());
+}
+
+void TestGuiHelperFiles::severalFiles()
+{
+    whenModal([&](QWidget *w) {
+        auto *chooser = qobject_cast<QFileDialog *>(w);
+        QCOMPARE(chooser->fileMode(), QFileDialog::ExistingFiles);
+        chooser->selectFile(QStringLiteral("\"a.txt\" \"b.txt\""));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    QStringList chosen = systemUtils->getFileNames(QString(), dir.path(), QString());
+    chosen.sort();
+    QCOMPARE(chosen, (QStringList{dir.filePath(QStringLiteral("a.txt")), dir.filePath(QStringLiteral("b.txt"))}));
+}
+
+void TestGuiHelperFiles::viewFileOpensUrlsAndFiles()
+{
+    opened.clear();
+    QVERIFY(systemUtils->viewFile(QStringLiteral("https://example.org/a?b=c")));
+    QVERIFY(systemUtils->viewFile(dir.filePath(QStringLiteral("a.txt"))));
+    QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a?b=c")),
+                                  QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.txt")))}));
+}
+
+void TestGuiHelperFiles::viewFileQuestion_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("openedPath");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("continue") << "a.txt" << "Продолжить" << QString() << QString();
+    QTest::newRow("open") << "a.txt" << "Открыть файл" << "a.txt" << QString();
+    QTest::newRow("show in folder") << "a.txt" << "Показать файл" << "." << QString();
+    QTest::newRow("show a missing file") << "missing.txt" << "Показать файл" << QString()
+                                         << "Не удалось открыть расположения файла %1";
+}
+
+void TestGuiHelperFiles::viewFileQuestion()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, button);
+    QFETCH(QString, openedPath);
+    QFETCH(QString, error);
+
+    opened.clear();
+    const QString path = dir.filePath(file);
+    QString question;
+    QString errorText;
+    int errorIcon = -1;
+    whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        question = box->text();
+        if (!error.isEmpty())
+            whenModal(
+                [&](QWidget *second) {
+                    auto *errorBox = qobject_cast<QMessageBox *>(second);
+                    errorText = errorBox->text();
+                    errorIcon = errorBox->icon();
+                    errorBox->close();
+                },
+                box);
+        findButton(box, button)->click();
+    });
+    QVERIFY(systemUtils->viewFile(path, true));
+    QCOMPARE(question, QStringLiteral("Выберете дейстивие над файлом"));
+    if (openedPath.isEmpty())
+        QVERIFY(opened.isEmpty());
+    else
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QDir::cleanPath(dir.filePath(openedPath)))});
+    if (!error.isEmpty()) {
+        QTRY_COMPARE(errorText, error.arg(path));
+        QCOMPARE(errorIcon, int(QMessageBox::Information));
+    }
+}
+
+QTEST_MAIN(TestGuiHelperFiles)
+#include "tst_guihelperfiles.moc"
