@@ -66,6 +66,12 @@ ObjectDataHelper::ObjectDataHelper(QObject *parent)
     services.convertFieldInfoDefaultValueFromDB = [](const FieldInfo &field) {
         return objectDataHelper ? objectDataHelper->convertFieldInfoDefaultValueFromDB(field) : field;
     };
+    services.getChangesHistoryFieldsForObject = [](const ObjectInfo &object, const ObjectInfo &parent,
+                                                   QString &creatingDate, QString &creator, QString &editingDate,
+                                                   QString &editor) {
+        return objectDataHelper && objectDataHelper->getChangesHistoryFieldsForObject(object, parent, creatingDate,
+                                                                                       creator, editingDate, editor);
+    };
     services.writeToSystemLog = [](const QString &action) {
         if (objectDataHelper)
             objectDataHelper->writeToSystemLog(action);

@@ -163,6 +163,13 @@ public:
     // ---- caches prepared once the user is connected -------------------------
     void prepareCache();
 
+    // ---- change-history fields and object actions ---------------------------
+    bool getChangesHistoryFieldsForObject(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                          QString &creatingDateField, QString &creatorField,
+                                          QString &editingDateField, QString &editorField);
+    QVariantList getObjectActionsForObject(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                           const QString &actionType);
+
     // ---- record locks -------------------------------------------------------
     QString checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
                                bool &sameUser);
@@ -208,6 +215,7 @@ public:
     QHash<quint64, QVariantMap> statusesCache;
 
 private:
+    QString entityName(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     ObjectDataUnit *findOrCreateDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                          const ObjectInfo &uniqueObjectInfo, bool metaDataUnit);
     ObjectDataUnit *takeContentDataUnit(const QString &alias, const QString &purpose, const QString &parentPurpose);

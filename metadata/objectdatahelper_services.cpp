@@ -522,6 +522,74 @@ void ObjectDataHelper::prepareCache()
                                                 QStringLiteral("dict_tables"));
 }
 
+// ---- change-history fields and object actions ----------------------------------
+
+QString ObjectDataHelper::entityName(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo)
+{
+    if (!objectHelper)
+        return QString();
+    return QStringLiteral("%1.%2").arg(
+        objectHelper->fillObjectTableTypeAlias(objectInfo, parentObjectInfo, false, DBUtils::defaultConnectionName),
+        objectHelper->fillObjectAlias(objectInfo, parentObjectInfo, false, DBUtils::defaultConnectionName));
+}
+
+bool ObjectDataHelper::getChangesHistoryFieldsForObject(const ObjectInfo &objectInfo,
+                                                        const ObjectInfo &parentObjectInfo,
+                                                        QString &creatingDateField, QString &creatorField,
+                                                        QString &editingDateField, QString &editorField)
+{
+    const QString entity = entityName(objectInfo, parentObjectInfo);
+    if (!changesHistorySettings.contains(entity) && objectHelper) {
+        const FieldInfo description = objectHelper->getObject(entity, objectInfo, parentObjectInfo, true);
+        if (description.properties.contains(QStringLiteral("ps")) &&
+            description.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("logchanges")))
+            changesHistorySettings.insert(entity,
+                                          QVariantMap{{QStringLiteral("creatingDateField"), QStringLiteral("ДатаСоздания")},
+                                                      {QStringLiteral("creatorField"), QStringLiteral("СозданоПользователем")},
+                                                      {QStringLiteral("editingDateField"), QStringLiteral("ДатаИзменения")},
+                                                      {QStringLiteral("editorField"), QStringLiteral("ИзмененоПользователем")}});
+    }
+    if (!changesHistorySettings.contains(entity))
+        return false;
+    const QVariantMap fields = changesHistorySettings.value(entity).toMap();
+    creatingDateField = fields.value(QStringLiteral("creatingDateField")).toString();
+    creatorField = fields.value(QStringLiteral("creatorField")).toString();
+    editingDateField = fields.value(QStringLiteral("editingDateField")).toString();
+    editorField = fields.value(QStringLiteral("editorField")).toString();
+    return true;
+}
+
+QVariantList ObjectDataHelper::getObjectActionsForObject(const ObjectInfo &objectInfo,
+                                                         const ObjectInfo &parentObjectInfo, const QString &actionType)
+{
+    QVariantList actions;
+    ObjectDataUnit *unit = objectActionsDataUnit.data();
+    if (!unit)
+        return actions;
+    const QString entity = entityName(objectInfo, parentObjectInfo);
+    ZV_LOG(Log::ObjectsData) << "ObjectDataHelper::Get object actions for" << entity << "type" << actionType;
+    unit->refresh(QStringList{QStringLiteral("ДействияНадОбъектами.Объект = :object"),
+                              QStringLiteral("ДействияНадОбъектами.ТипДействия ILIKE '%' || :action_type || '%'")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("object"), entity),
+                                     // A null text would bind as NULL and match nothing;
+                                     // an empty type matches every action.
+                                     QueryBindValue(QStringLiteral("action_type"),
+                                                    actionType.isNull() ? QStringLiteral("") : actionType)},
+                  QStringList(), QStringList(), QStringList(), true);
+    const QString descriptionField = unit->getObjectField(QStringLiteral("Примечение")).isEmpty()
+                                         ? QStringLiteral("Примечание")
+                                         : QStringLiteral("Примечение");
+    for (int i = 0; i < unit->getDataItemsCount(); ++i)
+        actions.append(QVariantMap{
+            {QStringLiteral("caption"), unit->getObjectFieldValue(QStringLiteral("Действие"), i)},
+            {QStringLiteral("image"), unit->getObjectFieldValue(QStringLiteral("Картинка"), i)},
+            {QStringLiteral("scriptName"),
+             QStringLiteral("%1.%2").arg(unit->getObjectFieldView(QStringLiteral("НаименованиеСкриптаДействия"), i),
+                                         unit->getObjectFieldView(QStringLiteral("РасширениеСкриптаДействия"), i))},
+            {QStringLiteral("description"), unit->getObjectFieldValue(descriptionField, i)}});
+    return actions;
+}
+
 // ---- record locks --------------------------------------------------------------
 
 QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid,

@@ -28,8 +28,60 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QString error;
         QVERIFY2(objectdatatest::openObjectDataDatabase(m_db, &error), qPrintable(error));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_history_settings (entity_alias, created_field, creator_field, edited_field, "
+            "editor_field) VALUES ('Справочник.Склады', 'Создан', 'Автор', 'Изменен', 'Редактор');"
+            "INSERT INTO s_content.dict_object_actions (entity, action_type, caption, image, script_name, script_ext, "
+            "note) VALUES ('Справочник.Номенклатура', 'dict_table,DICT_ITEM', 'Пересчитать', 'menu/play', 'recalc', "
+            "'js', 'Пересчёт цен'), ('Справочник.Номенклатура', 'report', 'Печать', '', 'print', '', ''),"
+            "('Справочник.Склады', 'dict_table', 'Чужое', '', 'x', 'js', '')")));
         setCurrentUser(1, QStringLiteral("admin"));
         objectDataHelper->prepareCache();
+    }
+
+    void changeHistoryFieldsOfConfiguredObjects()
+    {
+        QString created = QStringLiteral("keep"), creator, edited, editor;
+        QVERIFY(objectDataHelper->getChangesHistoryFieldsForObject(dictionary(QStringLiteral("Склады")), ObjectInfo(),
+                                                                   created, creator, edited, editor));
+        QCOMPARE((QStringList{created, creator, edited, editor}),
+                 (QStringList{"Создан", "Автор", "Изменен", "Редактор"}));
+        created = QStringLiteral("keep");
+        QVERIFY(!objectDataHelper->getChangesHistoryFieldsForObject(dictionary(QStringLiteral("Организации")),
+                                                                    ObjectInfo(), created, creator, edited, editor));
+        QCOMPARE(created, QStringLiteral("keep"));
+    }
+
+    void objectActionsMatchTheirTypeInAnyCase()
+    {
+        const QVariantList actions = objectDataHelper->getObjectActionsForObject(
+            dictionary(QStringLiteral("Номенклатура")), ObjectInfo(), QStringLiteral("dict_item"));
+        QCOMPARE(actions.size(), 1);
+        const QVariantMap action = actions.first().toMap();
+        QCOMPARE(action.value(QStringLiteral("caption")).toString(), QStringLiteral("Пересчитать"));
+        QCOMPARE(action.value(QStringLiteral("scriptName")).toString(), QStringLiteral("recalc.js"));
+        QCOMPARE(action.value(QStringLiteral("description")).toString(), QStringLiteral("Пересчёт цен"));
+        const QVariantList all = objectDataHelper->getObjectActionsForObject(dictionary(QStringLiteral("Номенклатура")),
+                                                                             ObjectInfo(), QString());
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.last().toMap().value(QStringLiteral("scriptName")).toString(), QStringLiteral("print."));
+        QVERIFY(objectDataHelper->getObjectActionsForObject(dictionary(QStringLiteral("Номенклатура")), ObjectInfo(),
+                                                            QStringLiteral("x' OR '1'='1"))
+                    .isEmpty());
+    }
+
+    void testRecordingGoesIntoTheJournal()
+    {
+        const QString recording = systemUtils->getTmpDir(true) + QStringLiteral("/testFile.txt");
+        QVERIFY(systemUtils->writeTextToFile(recording, QStringLiteral("click('ok'); // шаг"), true));
+        objectDataHelper->startTestWrite();
+        objectDataHelper->endTestWrite();
+        QVERIFY(!QFile::exists(recording));
+        objectDataHelper->endTestWrite();
+        QCOMPARE(rows(QStringLiteral("SELECT text_number || '|' || name || '|' || COALESCE(NULLIF(script, ''), '-') FROM "
+                                     "s_content.dict_test_journal ORDER BY id")),
+                 (QStringList{QStringLiteral("0|НаименованиеТеста0|click('ok'); // шаг"),
+                              QStringLiteral("0|НаименованиеТеста0|-")}));
     }
 
     void cleanupTestCase()
