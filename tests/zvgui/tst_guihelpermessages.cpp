@@ -39,6 +39,7 @@ private slots:
     void inputDialogAnswersTextOrEmpty();
     void obsoleteSelectionWarnsAndKeepsTheId();
     void withoutConnectionsTheInitialAnswersStand();
+    void signalAndSlotIndexesKeepTheirOrder();
 
 private:
     GuiHelper *helper = nullptr;
@@ -377,6 +378,31 @@ void TestGuiHelperMessages::withoutConnectionsTheInitialAnswersStand()
     QCOMPARE(systemUtils->showQuestionMessage(QStringLiteral("никто не спросит")), 1);
     QVERIFY(!QApplication::activeModalWidget());
     helper->connectHelpersSignals(QVariantMap());
+}
+
+void TestGuiHelperMessages::signalAndSlotIndexesKeepTheirOrder()
+{
+    // Other libraries connect and invoke by signature; the order of the
+    // declarations (with one entry per omitted default argument) is fixed.
+    const QMetaObject *mo = &GuiHelper::staticMetaObject;
+    const int offset = mo->methodOffset();
+    auto index = [&](const char *signature) { return mo->indexOfMethod(signature) - offset; };
+    QCOMPARE(QLatin1String(mo->className()), QLatin1String("GuiHelper"));
+    QCOMPARE(index("frameChanged(QFrame*,bool)"), 0);
+    QCOMPARE(index("showErrorMessageInTemplate(QString,QString,QString,QString,int,int)"), 1);
+    QCOMPARE(index("showQuestionMessageInTemplate(QString,int*,QString,QString,QString,QStringList,int,int)"), 7);
+    QCOMPARE(index("isWaitDialogNeeded(bool*)"), 14);
+    QCOMPARE(index("refreshGui()"), 15);
+    QCOMPARE(index("showErrorMessage(QString,QString,QString,QString,int,int)"), 16);
+    QCOMPARE(index("showQuestionMessage(QString,int*,QString,QString,QString,QStringList,int,int,bool)"), 22);
+    QCOMPARE(index("showHtmlMessage(QString,QString,bool,int,int*)"), 30);
+    QCOMPARE(index("showInputDialog(QVariant*,QString,QString,QVariant)"), 31);
+    QCOMPARE(index("hideWaitDialog(QString,bool)"), 47);
+    QCOMPARE(index("getFileName(QString*,QString,QString,QString,bool,bool)"), 56);
+    QCOMPARE(index("viewFile(QString,bool*,bool)"), 63);
+    QCOMPARE(index("showSelectDialog(DataHelper::TaskPurpose,DBSerial,QString,bool,QWidget*)"), 67);
+    QCOMPARE(index("msgBoxCopyToBufferButton_clicked()"), 78);
+    QCOMPARE(mo->methodCount() - offset, 79);
 }
 
 QTEST_MAIN(TestGuiHelperMessages)

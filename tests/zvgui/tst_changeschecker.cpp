@@ -1,0 +1,143 @@
+#include "changeschecker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QtTest>
+
+// The change tracker as the field widgets and the data input dialog use it:
+// the first change of a clean form is reported on the next pass of the
+// event loop, later typing waits for the interval (an hour here, so that
+// only explicit flushes and instant changes report), clicks report at once.
+class TestChangesChecker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstTypingReportsOnTheNextPass();
+    void laterTypingWaitsUntilFlushed();
+    void instantChangeSkipsTheInterval();
+    void resetDropsPendingChanges();
+    void clicksAndChoicesReportAtOnce();
+    void disabledCheckingIgnoresEverything();
+};
+
+void TestChangesChecker::firstTypingReportsOnTheNextPass()
+{
+    ChangesChecker checker;
+    checker.setObjectChangeTimerInterval(3600000);
+    QLineEdit edit;
+    checker.addLineEdit(&edit, QStringLiteral("t"), QStringLiteral("f"));
+    QSignalSpy changed(&checker, SIGNAL(changed(bool,QString,QString)));
+    QSignalSpy actual(&checker, &ChangesChecker::changedActual);
+
+    edit.setText(QStringLiteral("a"));
+    QCOMPARE(changed.count(), 0);
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0), (QVariantList{true, QStringLiteral("t"), QStringLiteral("f")}));
+    QVERIFY(checker.haveChanged());
+    QCOMPARE(actual.count(), 0); // no earlier value seen
+    edit.setText(QStringLiteral("ab"));
+    QCOMPARE(actual.count(), 1);
+}
+
+void TestChangesChecker::laterTypingWaitsUntilFlushed()
+{
+    ChangesChecker checker;
+    checker.setObjectChangeTimerInterval(3600000);
+    checker.setHaveChanged(true);
+    QLineEdit edit;
+    checker.addLineEdit(&edit, QString(), QString());
+    QSignalSpy changed(&checker, SIGNAL(changed(bool)));
+    edit.setText(QStringLiteral("a"));
+    edit.setText(QStringLiteral("ab"));
+    QTest::qWait(20);
+    QCOMPARE(changed.count(), 0);
+    checker.handleObjectChangeTimerTimeout(&edit);
+    QCOMPARE(changed.count(), 1);
+    QTest::qWait(20);
+    QCOMPARE(changed.count(), 1);
+    // Nothing pending any more: a flush reports nothing.
+    checker.handleObjectChangeTimerTimeout(&edit);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestChangesChecker::instantChangeSkipsTheInterval()
+{
+    ChangesChecker checker;
+    checker.setObjectChangeTimerInterval(3600000);
+    checker.setHaveChanged(true);
+    QLineEdit edit;
+    checker.addDateTimeEdit(&edit, QString(), QString());
+    QSignalSpy changed(&checker, SIGNAL(changed(bool)));
+    edit.setProperty("instantChange", true);
+    edit.setText(QStringLiteral("01.01.2024"));
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(edit.property("instantChange").toBool(), false);
+}
+
+void TestChangesChecker::resetDropsPendingChanges()
+{
+    ChangesChecker checker;
+    checker.setObjectChangeTimerInterval(3600000);
+    checker.setHaveChanged(true);
+    QTextEdit edit;
+    checker.addTextEdit(&edit, QString(), QString());
+    QSignalSpy changed(&checker, SIGNAL(changed(bool)));
+    QSignalSpy actual(&checker, &ChangesChecker::changedActual);
+    edit.setPlainText(QStringLiteral("x"));
+    QCOMPARE(actual.count(), 1);
+    checker.setHaveChanged(false);
+    checker.handleObjectChangeTimerTimeout(&edit);
+    QTest::qWait(20);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!checker.haveChanged());
+
+    checker.setChanged(false);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toBool(), false);
+}
+
+void TestChangesChecker::clicksAndChoicesReportAtOnce()
+{
+    ChangesChecker checker;
+    QCheckBox box;
+    QComboBox combo;
+    combo.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    checker.addCheckBox(&box, QStringLiteral("t"), QStringLiteral("check"));
+    checker.addComboBox(&combo, QStringLiteral("t"), QStringLiteral("combo"));
+    QSignalSpy changed(&checker, SIGNAL(changed(bool,QString,QString)));
+    QSignalSpy actual(&checker, &ChangesChecker::changedActual);
+
+    box.setChecked(true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(2).toString(), QStringLiteral("check"));
+    QCOMPARE(actual.count(), 1);
+    combo.setCurrentIndex(1);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(actual.count(), 1); // the combo's first value is only remembered
+    combo.setCurrentIndex(2);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(actual.count(), 2);
+}
+
+void TestChangesChecker::disabledCheckingIgnoresEverything()
+{
+    ChangesChecker checker;
+    checker.setCheckingEnabled(false);
+    QCheckBox box;
+    QLineEdit edit;
+    checker.addCheckBox(&box, QString(), QString());
+    checker.addLineEdit(&edit, QString(), QString());
+    QSignalSpy changed(&checker, SIGNAL(changed(bool)));
+    box.setChecked(true);
+    edit.setText(QStringLiteral("x"));
+    QTest::qWait(20);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!checker.haveChanged());
+}
+
+QTEST_MAIN(TestChangesChecker)
+#include "tst_changeschecker.moc"
