@@ -6,6 +6,8 @@
 // configuration. Russian texts are UTF-8 and pass through the codec of the
 // system facade (ei::text).
 
+#include "zvconstants.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -36,19 +38,19 @@ void appendPositional(QStringList &arguments, const QString &value);
 QString connectionDatabaseName(const QString &name);
 
 // The script module of the helper.
-inline constexpr char moduleName[] = "exportImportHelper";
+inline constexpr const char *moduleName = zv::exportImportModuleName;
 inline constexpr char moduleObjectName[] = "ExportImportHelperScriptHelperModule";
 
 // Connection parameters shared by the database operations.
-inline constexpr char hostName[] = "hostName";
-inline constexpr char port[] = "port";
-inline constexpr char userName[] = "userName";
-inline constexpr char superUserName[] = "superUserName";
-inline constexpr char password[] = "password";
-inline constexpr char databaseName[] = "databaseName";
-inline constexpr char postgresDir[] = "postgresDir";
+inline constexpr const char *hostName = zv::exportImportHostName;
+inline constexpr const char *port = zv::exportImportPort;
+inline constexpr const char *userName = zv::exportImportUserName;
+inline constexpr const char *superUserName = zv::exportImportSuperUserName;
+inline constexpr const char *password = zv::exportImportPassword;
+inline constexpr const char *databaseName = zv::exportImportDatabaseName;
+inline constexpr const char *postgresDir = zv::exportImportPostgresDir;
 inline constexpr char driver[] = "driver";
-inline constexpr char additionalSQLScriptParams[] = "additionalSQLScriptParams";
+inline constexpr const char *additionalSQLScriptParams = zv::exportImportAdditionalParams;
 
 // Keys of single operations.
 inline constexpr char templateDatabase[] = "templateDatabase";
@@ -69,11 +71,11 @@ inline constexpr char needToCreateDatabase[] = "needToCreateDatabase";
 inline constexpr char maintenanceDatabase[] = "template1";
 
 // Results of a script run.
-inline constexpr char exitCode[] = "exitCode";
-inline constexpr char outputString[] = "outputString";
-inline constexpr char errorString[] = "errorString";
-inline constexpr char firstError[] = "firstError";
-inline constexpr char haveError[] = "haveError";
+inline constexpr const char *exitCode = zv::exportImportExitCode;
+inline constexpr const char *outputString = zv::exportImportOutputString;
+inline constexpr const char *errorString = zv::exportImportErrorString;
+inline constexpr const char *firstError = zv::exportImportFirstError;
+inline constexpr const char *haveError = zv::exportImportHaveError;
 
 // The request of the public slot and of the application-server proxy.
 inline constexpr char requestScript[] = "ss";

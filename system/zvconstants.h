@@ -303,3 +303,27 @@ inline constexpr char hideWaitDialogsShortArg[] = "--hwd";
 
 } // namespace zv
 // ---- end of zvgui -------------------------------------------------------------
+
+// ---- zvexportimport -----------------------------------------------------------
+namespace zv {
+
+// The script module of the export and import helper.
+inline constexpr char exportImportModuleName[] = "exportImportHelper";
+// Connection parameters of the database operations of the export and import
+// helper, and the keys under which a script run reports its outcome.
+inline constexpr char exportImportHostName[] = "hostName";
+inline constexpr char exportImportPort[] = "port";
+inline constexpr char exportImportUserName[] = "userName";
+inline constexpr char exportImportSuperUserName[] = "superUserName";
+inline constexpr char exportImportPassword[] = "password";
+inline constexpr char exportImportDatabaseName[] = "databaseName";
+inline constexpr char exportImportPostgresDir[] = "postgresDir";
+inline constexpr char exportImportAdditionalParams[] = "additionalSQLScriptParams";
+inline constexpr char exportImportExitCode[] = "exitCode";
+inline constexpr char exportImportOutputString[] = "outputString";
+inline constexpr char exportImportErrorString[] = "errorString";
+inline constexpr char exportImportFirstError[] = "firstError";
+inline constexpr char exportImportHaveError[] = "haveError";
+
+} // namespace zv
+// ---- end of zvexportimport ----------------------------------------------------
