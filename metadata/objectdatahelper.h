@@ -170,6 +170,21 @@ public:
     QVariantList getObjectActionsForObject(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                            const QString &actionType);
 
+    // ---- record lookups and link views --------------------------------------
+    QString getLinkFieldView(const FieldInfo &fieldInfo);
+    QString getLinkFieldUuid(const FieldInfo &fieldInfo);
+    QString getViewByValueAndTypeAlias(const QVariant &value, const QString &typeAlias);
+    static QString getItemCaption(const ObjectInfo &objectInfo, quint64 objectId);
+    static QString getItemCaption(ObjectDataUnit *objectDataUnit, quint64 objectId);
+    quint64 getItemIdByUuid(const QString &typeUuid, const QString &recordUuid);
+    quint64 getItemIdByUuid(quint64 tableId, const QString &recordUuid);
+    QString getItemUuidById(const ObjectInfo &objectInfo, quint64 objectId);
+    bool existsDBTable(const QString &tableMetaAlias);
+    bool existsDBTable(quint64 tableId);
+    bool isTableRecordExists(const QVariantMap &request);
+    QList<FieldInfo> getObjectFields(const QString &fieldPath, const ObjectInfo &objectInfo);
+    FieldInfo getObjectField(const QString &fieldPath, const ObjectInfo &objectInfo);
+
     // ---- record locks -------------------------------------------------------
     QString checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
                                bool &sameUser);
@@ -216,6 +231,7 @@ public:
 
 private:
     QString entityName(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
+    const DataHelper::DataUnit *linkedDataUnit(const FieldInfo &fieldInfo, FieldInfo &linkField);
     ObjectDataUnit *findOrCreateDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                          const ObjectInfo &uniqueObjectInfo, bool metaDataUnit);
     ObjectDataUnit *takeContentDataUnit(const QString &alias, const QString &purpose, const QString &parentPurpose);

@@ -243,6 +243,61 @@ private slots:
         objectDataHelper->getMenuSubsystemFunction = &ObjectDataHelper::getMenuSubsystemInternal;
     }
 
+    void linkViewsAndRecordLookups()
+    {
+        FieldInfo link(QStringLiteral("organization"), 1);
+        link.fieldType = FieldType::getTypeFromString(QStringLiteral("link"), QStringLiteral("СсылкаНаОрганизации"),
+                                                      QStringLiteral("field"), QString());
+        QCOMPARE(objectDataHelper->getLinkFieldView(link), QStringLiteral("ООО «Ромашка»"));
+        const QString uuid = m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+        QCOMPARE(objectDataHelper->getLinkFieldUuid(link), uuid);
+        link.properties.insert(QStringLiteral("lvf"), QStringLiteral("ИНН"));
+        QCOMPARE(objectDataHelper->getLinkFieldView(link), QStringLiteral("7701000001"));
+        link.currentValue = 999;
+        QCOMPARE(objectDataHelper->getLinkFieldView(link), QString());
+        FieldInfo text(QStringLiteral("name"), 1);
+        QCOMPARE(objectDataHelper->getLinkFieldView(text), QString());
+        QCOMPARE(objectDataHelper->getViewByValueAndTypeAlias(2, QStringLiteral("СсылкаНаОрганизации")),
+                 QStringLiteral("АО «Василёк»"));
+
+        const ObjectInfo organisations = dictionary(QStringLiteral("Организации"));
+        QCOMPARE(ObjectDataHelper::getItemCaption(organisations, 2), QStringLiteral("АО «Василёк»"));
+        QCOMPARE(ObjectDataHelper::getItemCaption(organisations, 999), QString());
+        QCOMPARE(ObjectDataHelper::getItemCaption(static_cast<ObjectDataUnit *>(nullptr), 2), QString());
+        QCOMPARE(objectDataHelper->getItemUuidById(organisations, 1), uuid);
+        QCOMPARE(objectDataHelper->getItemUuidById(organisations, 0), QString());
+        QCOMPARE(objectDataHelper->getItemIdByUuid(organisations.objectId, uuid), quint64(1));
+        QCOMPARE(objectDataHelper->getItemIdByUuid(organisations.objectId, QStringLiteral("x' OR 'a'='a")), quint64(0));
+        const QString typeUuid = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 1102")).value(0);
+        QCOMPARE(objectDataHelper->getItemIdByUuid(typeUuid, uuid), quint64(1));
+        QCOMPARE(objectDataHelper->getItemIdByUuid(QStringLiteral("no type"), uuid), quint64(0));
+
+        QVariantMap request{{QStringLiteral("recordId"), 0}, {QStringLiteral("tableObjectInfo"), organisations.toMap(false)}};
+        QVERIFY(!objectDataHelper->isTableRecordExists(request));
+        request.insert(QStringLiteral("isNewRecordIdCorrect"), true);
+        QVERIFY(objectDataHelper->isTableRecordExists(request));
+        request.insert(QStringLiteral("recordId"), 2);
+        request.insert(QStringLiteral("isNewRecordIdCorrect"), false);
+        QVERIFY(objectDataHelper->isTableRecordExists(request));
+        request.insert(QStringLiteral("recordId"), 999);
+        QVERIFY(!objectDataHelper->isTableRecordExists(request));
+
+        QVERIFY(objectDataHelper->existsDBTable(QStringLiteral("Организации")));
+        QVERIFY(!objectDataHelper->existsDBTable(QStringLiteral("НетТакой")));
+    }
+
+    void fieldPathsFollowLinks()
+    {
+        const ObjectInfo goods = dictionary(QStringLiteral("Номенклатура"));
+        const QList<FieldInfo> path = objectDataHelper->getObjectFields(QStringLiteral("Родитель.Родитель.Цена"), goods);
+        QCOMPARE(path.size(), 3);
+        QCOMPARE(path.last().fieldMetaAlias, QStringLiteral("Цена"));
+        QCOMPARE(objectDataHelper->getObjectField(QStringLiteral("Родитель.Цена"), goods).fieldMetaAlias,
+                 QStringLiteral("Цена"));
+        QVERIFY(objectDataHelper->getObjectFields(QStringLiteral("Цена.Родитель"), goods).isEmpty());
+        QVERIFY(objectDataHelper->getObjectField(QStringLiteral("Нет"), goods).isEmpty());
+    }
+
     void itemsForChoiceAreSearchedWithBoundText()
     {
         QList<QPair<quint64, QString>> items;
