@@ -148,7 +148,7 @@ QMessageBox *GuiHelper::prepareMessageBox(int messageType, const QString &title,
         // A message raised from inside the open box's modal loop waits until
         // that box is closed; only one box exists at a time.
         while (messageBox->isVisible())
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         delete messageBox;
         messageBox = nullptr;
     }
