@@ -76,8 +76,10 @@ QString ExportImportHelper::executeSQLScript(const QString &scriptString, bool e
     QString text = scriptString;
     text.replace(QStringLiteral("SET client_encoding = 'UTF8';"),
                  QStringLiteral("SET client_encoding = '%1';").arg(scriptClientEncoding()), Qt::CaseInsensitive);
-    systemUtils->writeDataToFile(scriptPath, encodeScriptText(text), true);
-    if (!QFileInfo::exists(scriptPath)) {
+    // A file that could not be written would leave the previous run's
+    // script in its place: that counts as missing too.
+    const bool written = systemUtils->writeDataToFile(scriptPath, encodeScriptText(text), true);
+    if (!written || !QFileInfo::exists(scriptPath)) {
         executingParams.insert(QLatin1String(ei::haveError), true);
         return ei::text(ei::msgNoTmpFile);
     }
@@ -98,7 +100,10 @@ QString ExportImportHelper::executeSQLScript(const QString &scriptString, bool e
     ZV_LOG(Log::Messages) << title << direct.toString() << "with script" << scriptPath;
     if (executingParams.value(QLatin1String(ei::useCommandFile)).toBool()) {
         const QString commandFilePath = systemUtils->generateTmpPath(commandFileName(), true);
-        systemUtils->writeDataToFile(commandFilePath, commandFileText(direct), true);
+        if (!systemUtils->writeDataToFile(commandFilePath, commandFileText(direct), true)) {
+            executingParams.insert(QLatin1String(ei::haveError), true);
+            return ei::text(ei::msgNoTmpFile);
+        }
         command = commandFileRunner(commandFilePath);
         title = QStringLiteral("ExportImportHelper::Execute command from command file");
     }

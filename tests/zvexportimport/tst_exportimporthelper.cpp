@@ -268,6 +268,18 @@ void ExportImportHelperTest::scriptRunEarlyAnswers()
                                "установите путь к каталогу PostgreSQL!"));
     QCOMPARE(params, (QVariantMap{{"postgresDir", empty.path()}, {"haveError", true}}));
 
+    // A script file that cannot be written is missing, even though a
+    // previous run's file is in its place.
+    const QString scriptPath = systemUtils->generateTmpPath(QStringLiteral("script.sql"), true);
+    QFile::remove(scriptPath);
+    QVERIFY(QDir().mkpath(scriptPath));
+    params = QVariantMap{{"postgresDir", psqlDir}};
+    QCOMPARE(helper.executeSQLScript(QStringLiteral("SELECT 1;"), false, params),
+             QString::fromUtf8("Не удалось создать временный файл! Проверьте настройки и установите путь к каталогу "
+                               "временных файлов!"));
+    QCOMPARE(params, (QVariantMap{{"postgresDir", psqlDir}, {"haveError", true}}));
+    QVERIFY(QDir(scriptPath).removeRecursively());
+
     QStringList names{"kept"};
     QCOMPARE(helper.fillListOfDatabaseNames("h", 1, "u", "p", empty.path(), names),
              QString::fromUtf8("Не удалось найти программу для выполнения SQL-скриптов! Проверьте настройки и "
