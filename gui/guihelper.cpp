@@ -47,7 +47,6 @@ bool showFileInFileManager(const QString &fileName)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QWidget *)
 
 GuiHelper::GuiHelper(QObject *parent) : QObject(parent)
 {

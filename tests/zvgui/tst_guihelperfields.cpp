@@ -20,7 +20,6 @@
 #include <QWheelEvent>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ChangesChecker *)
 
 // The field widgets the GUI helper builds: line edits with their buttons
 // and numeric parts, date-time widgets, combo boxes and check-box links.
