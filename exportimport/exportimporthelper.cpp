@@ -163,7 +163,11 @@ int ExportImportHelper::runClient(const Command &command, QString &output, QStri
 {
     ZV_LOG(Log::Messages) << logTitle << command.toString();
     int code = -1;
-    if (systemUtils)
+    // The runner starts nothing off the GUI thread and answers 0 there,
+    // which would read as success: such a call counts as not started.
+    if (!SystemUtils::isGuiThread())
+        ZV_LOG(Log::ErrorMessages) << "ExportImportHelper::Client programs run on the GUI thread only";
+    else if (systemUtils)
         code = systemUtils->execProcess(command.program, command.arguments, output, error, environment, true);
     ZV_LOG(Log::Messages) << QStringLiteral("%1Execution exit code:").arg(logPrefix) << code << "output:" << output
                           << "error:" << error;

@@ -24,7 +24,10 @@ QString ExportImportHelper::runGit(const QString &gitPath, const QStringList &ar
     QString output;
     QString error;
     int code = -1;
-    if (systemUtils)
+    // Off the GUI thread the runner would start nothing and answer 0.
+    if (!SystemUtils::isGuiThread())
+        ZV_LOG(Log::ErrorMessages) << "ExportImportHelper::Client programs run on the GUI thread only";
+    else if (systemUtils)
         code = systemUtils->execProcess(gitPath, arguments, output, error, processSettings, false);
     ZV_LOG(Log::Messages) << QStringLiteral("ExportImportHelper::Execution exit code: %1 output: %2 error: %3")
                                  .arg(QString::number(code), output, error);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -47,6 +48,7 @@ private slots:
     void firstError_data();
     void firstError();
     void scriptRunEarlyAnswers();
+    void offTheGuiThreadNothingRuns();
     void cleanDatabaseFile();
     void cleanDatabaseFileFailures();
     void modulesConfigLookup();
@@ -285,6 +287,27 @@ void ExportImportHelperTest::scriptRunEarlyAnswers()
              QString::fromUtf8("Не удалось найти программу для выполнения SQL-скриптов! Проверьте настройки и "
                                "установите путь к каталогу клиента базы данных PostgreSQL!"));
     QCOMPARE(names, QStringList{"kept"});
+}
+
+void ExportImportHelperTest::offTheGuiThreadNothingRuns()
+{
+    // The process runner starts nothing on other threads; that must not
+    // read as a successful run.
+    QVariantMap params{{"postgresDir", psqlDir}, {"hostName", "127.0.0.1"}, {"port", 1}};
+    QString scriptMessage;
+    QString createMessage;
+    QString gitMessage;
+    QScopedPointer<QThread> thread(QThread::create([&] {
+        scriptMessage = helper.executeSQLScript(QStringLiteral("SELECT 1;"), false, params);
+        createMessage = helper.createDB(params);
+        gitMessage = helper.gitStatus(QStringLiteral("/usr/bin/git"), QVariantMap());
+    }));
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    QCOMPARE(scriptMessage, QString::fromUtf8("Операция отменена!"));
+    QCOMPARE(params.value("exitCode").toInt(), -1);
+    QCOMPARE(createMessage, QString::fromUtf8("Создание базы данных отменено!"));
+    QVERIFY(gitMessage.startsWith(QString::fromUtf8("Код ошибки: -1")));
 }
 
 void ExportImportHelperTest::cleanDatabaseFile()
