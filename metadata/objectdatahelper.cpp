@@ -20,13 +20,6 @@ const QStringList purposesWithTable{
     QStringLiteral("register_item"),      QStringLiteral("register_table"),     QStringLiteral("virtual_part_item"),
     QStringLiteral("virtual_part_table"), QStringLiteral("user_data_unit"),     QStringLiteral("xsd_item")};
 
-// The status checks are not built yet; until they are, they refuse, so that
-// a missing check never grants an edit.
-ObjectOperationResult statusAccessNotBuilt(quint64)
-{
-    return objectDataResult(false);
-}
-
 } // namespace
 
 ObjectOperationResult objectDataResult(bool success)
@@ -50,8 +43,8 @@ ObjectDataHelper::ObjectDataHelper(QObject *parent)
     updateObjectFunction = &ObjectDataHelper::updateObjectInternal;
     deleteObjectFunction = &ObjectDataHelper::deleteObjectInternal;
     deleteObjectsFunction = &ObjectDataHelper::deleteObjectsInternal;
-    isAccessCurrentUserForStatusFunction = &statusAccessNotBuilt;
-    isAccessCurrentUserForStatusTransitionFunction = &statusAccessNotBuilt;
+    isAccessCurrentUserForStatusFunction = &ObjectDataHelper::isAccessCurrentUserForStatusInternal;
+    isAccessCurrentUserForStatusTransitionFunction = &ObjectDataHelper::isAccessCurrentUserForStatusTransitionInternal;
     getMenuSubsystemFunction = &ObjectDataHelper::getMenuSubsystemInternal;
 
     // The object data units and the simple helpers below this class reach it

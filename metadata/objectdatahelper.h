@@ -170,6 +170,20 @@ public:
     QVariantList getObjectActionsForObject(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                            const QString &actionType);
 
+    // ---- statuses and status models -----------------------------------------
+    bool updateStatusesCache();
+    bool updateStatusModelsCache();
+    bool getHeadStatusesForObject(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                  ObjectDataUnit *objectDataUnit, QString &statusField, QString &deadlineTimeField,
+                                  bool &issueNotifications, quint64 &currentStatusId, QString &currentStatusName,
+                                  QMap<quint64, QString> &headStatuses, bool useStatusCodeInsteadId,
+                                  bool determiningStatusModelByCurrentStatus);
+    bool isRequestConfirmationStatusTransitionGraph(const quint64 &fromStatusId, const quint64 &toStatusId);
+    ObjectOperationResult isAccessCurrentUserForStatus(quint64 statusId);
+    ObjectOperationResult isAccessCurrentUserForStatusTransition(quint64 transitionId);
+    static ObjectOperationResult isAccessCurrentUserForStatusInternal(quint64 statusId);
+    static ObjectOperationResult isAccessCurrentUserForStatusTransitionInternal(quint64 transitionId);
+
     // ---- record lookups and link views --------------------------------------
     QString getLinkFieldView(const FieldInfo &fieldInfo);
     QString getLinkFieldUuid(const FieldInfo &fieldInfo);

@@ -86,6 +86,43 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
     (9101, 1, 1910, 11, 1, 'ПорядковыйНомерТекста', 'text_number', 'Номер текста', false, 1),
     (9102, 1, 1910, 11, 1, 'НаименованиеТеста', 'name', 'Наименование теста', true, 2),
     (9103, 1, 1910, 10, 1, 'СкриптТестирования', 'script', 'Скрипт', false, 3);
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (1911, 1, 1, 'Статусы', 'dict_statuses', 'Статусы', 'dict_statuses', 111),
+    (1912, 1, 1, 'ГрафПереходовСтатусов', 'dict_status_graph', 'Граф переходов статусов', 'dict_status_graph', 112),
+    (1913, 1, 1, 'СтатусныеМодели', 'dict_status_models', 'Статусные модели', 'dict_status_models', 113),
+    (1914, 1, 4, 'СущностиСтатуснойМодели', 'part_status_entities', 'Сущности статусной модели', 'part_status_entities', 114),
+    (1915, 1, 4, 'ДоступНаРедактирование', 'part_status_edit_roles', 'Доступ на редактирование', 'part_status_edit_roles', 115),
+    (1916, 1, 4, 'НастройкаПравДоступа', 'part_transition_roles', 'Настройка прав доступа', 'part_transition_roles', 116),
+    (1917, 1, 4, 'СоответствиеРолейИПользователей', 'part_role_users', 'Соответствие ролей и пользователей', 'part_role_users', 117);
+INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1951, 1, 26, 1911, 'СсылкаНаСтатусы', 'link', 'Ссылка на статус', 'bigint'),
+    (1952, 1, 26, 1912, 'СсылкаНаГрафПереходовСтатусов', 'link', 'Ссылка на переход', 'bigint'),
+    (1953, 1, 26, 1913, 'СсылкаНаСтатусныеМодели', 'link', 'Ссылка на модель', 'bigint');
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
+    (9111, 1, 1911, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
+    (9112, 1, 1911, 15, 1, 'СтатуснаяМодель', 'model', 'Модель', false, 2),
+    (9113, 1, 1911, 11, 1, 'КодСтатуса', 'code', 'Код статуса', false, 3),
+    (9114, 1, 1911, 18, 1, 'ДоступНаРедактирование', 'edit_limited', 'Доступ на редактирование', false, 4),
+    (9121, 1, 1912, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
+    (9122, 1, 1912, 15, 1, 'СтатуснаяМодель', 'model', 'Модель', false, 2),
+    (9123, 1, 1912, 1951, 1, 'Откуда', 'from_status', 'Откуда', false, 3),
+    (9124, 1, 1912, 1951, 1, 'Куда', 'to_status', 'Куда', false, 4),
+    (9125, 1, 1912, 11, 1, 'ОткудаКодСтатуса', 'from_code', 'Откуда (код)', false, 5),
+    (9126, 1, 1912, 18, 1, 'ЗапрашиватьПодтверждение', 'confirm', 'Запрашивать подтверждение', false, 6),
+    (9131, 1, 1913, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
+    (9141, 1, 1914, 1953, 3, 'Ссылка', 'link', 'Модель', false, 0),
+    (9142, 1, 1914, 11, 1, 'ПсевдонимСущности', 'entity_alias', 'Сущность', true, 1),
+    (9143, 1, 1914, 11, 1, 'ПолеСущности', 'entity_field', 'Поле сущности', false, 2),
+    (9151, 1, 1915, 1951, 3, 'Ссылка', 'link', 'Статус', false, 0),
+    (9152, 1, 1915, 15, 1, 'Роль', 'role_id', 'Роль', true, 1),
+    (9161, 1, 1916, 1952, 3, 'Ссылка', 'link', 'Переход', false, 0),
+    (9162, 1, 1916, 15, 1, 'Роль', 'role_id', 'Роль', true, 1),
+    (9171, 1, 1917, 1953, 3, 'Ссылка', 'link', 'Модель', false, 0),
+    (9172, 1, 1917, 15, 1, 'Роль', 'role_id', 'Роль', true, 1),
+    (9173, 1, 1917, 15, 1, 'Пользователь', 'user_id', 'Пользователь', false, 2),
+    (9199, 2, 1003, 1951, 1, 'Статус', 'status', 'Статус', false, 9);
+UPDATE s_content_meta.t_table SET link_field_id = (id - 1900) * 10 + 9001 WHERE id BETWEEN 1914 AND 1917;
+ALTER TABLE s_content.dict_goods ADD COLUMN status s_content.t_link;
 DO $tables$
 DECLARE
     t record;

@@ -1,0 +1,152 @@
+// Status models on the demo database: the goods carry a status; the model
+// has an initial transition, a transition that asks for confirmation, one
+// limited to a role and one found by status code. Editing in a status and
+// taking a transition are checked against the current user's roles.
+#include "tst_objectdatafixture.h"
+
+#include <QtTest>
+
+using objectdatatest::dictionary;
+using objectdatatest::setCurrentUser;
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+namespace {
+
+// Statuses 1 "Новый" (free), 2 "В работе" (roles 10 and 11 may edit),
+// 3 "Закрыт" (limited, but no role listed). User 1 holds role 10 only.
+const char *statusModelSql = R"sql(
+INSERT INTO s_content.dict_status_models (id, name) VALUES (1, 'Заказы клиентов');
+INSERT INTO s_content.dict_statuses (id, name, model, code, edit_limited) VALUES
+    (1, 'Новый', 1, 'N', false), (2, 'В работе', 1, 'W', true), (3, 'Закрыт', 1, 'C', true);
+INSERT INTO s_content.dict_status_graph (id, name, model, from_status, to_status, from_code, confirm) VALUES
+    (1, 'Создание', 1, NULL, 1, '', false),
+    (2, 'Взять в работу', 1, 1, 2, 'N', true),
+    (3, 'Закрыть', 1, 2, 3, '', false),
+    (4, 'Вернуть', 1, NULL, 1, 'W', false),
+    (5, 'Чужая модель', 2, 1, 3, 'N', false);
+INSERT INTO s_content.part_status_entities (link, entity_alias, entity_field) VALUES (1, 'Справочник.Номенклатура', 'Статус');
+INSERT INTO s_content.part_status_edit_roles (link, role_id) VALUES (2, 10), (2, 11);
+INSERT INTO s_content.part_transition_roles (link, role_id) VALUES (3, 11);
+INSERT INTO s_content.part_role_users (link, role_id, user_id) VALUES (1, 10, 1), (1, 11, 2);
+)sql";
+
+} // namespace
+
+class DbObjectDataStatusesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(objectdatatest::openObjectDataDatabase(m_db, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(statusModelSql), &error), qPrintable(error));
+        setCurrentUser(1, QStringLiteral("admin"));
+        QVERIFY(objectDataHelper->updateStatusModelsCache());
+        QCOMPARE(objectDataHelper->statusesCache.size(), 3);
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void editingInAStatus_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<quint64>("status");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("no status") << quint64(2) << quint64(0) << "SUCCESS";
+        QTest::newRow("status not limited") << quint64(2) << quint64(1) << "SUCCESS";
+        QTest::newRow("listed role") << quint64(1) << quint64(2) << "SUCCESS";
+        QTest::newRow("other listed role") << quint64(2) << quint64(2) << "SUCCESS";
+        QTest::newRow("no listed role") << quint64(5) << quint64(2) << "FAIL";
+        QTest::newRow("limited without roles") << quint64(5) << quint64(3) << "SUCCESS";
+        QTest::newRow("unknown status") << quint64(5) << quint64(99) << "SUCCESS";
+    }
+
+    void editingInAStatus()
+    {
+        QFETCH(quint64, user);
+        QFETCH(quint64, status);
+        QFETCH(QString, result);
+        setCurrentUser(user, QStringLiteral("u"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(status).result, result);
+    }
+
+    void takingATransition_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<quint64>("transition");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("no roles") << quint64(1) << quint64(2) << "SUCCESS";
+        QTest::newRow("role held") << quint64(2) << quint64(3) << "SUCCESS";
+        QTest::newRow("role not held") << quint64(1) << quint64(3) << "FAIL";
+    }
+
+    void takingATransition()
+    {
+        QFETCH(quint64, user);
+        QFETCH(quint64, transition);
+        QFETCH(QString, result);
+        setCurrentUser(user, QStringLiteral("u"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatusTransition(transition).result, result);
+    }
+
+    void headStatusesFollowTheGraph()
+    {
+        setCurrentUser(1, QStringLiteral("admin"));
+        const ObjectInfo goods = dictionary(QStringLiteral("Номенклатура"));
+        QString statusField, deadline, currentName;
+        bool notify = true;
+        quint64 current = 0;
+        QMap<quint64, QString> heads;
+        QVERIFY(objectDataHelper->getHeadStatusesForObject(goods, ObjectInfo(), nullptr, statusField, deadline, notify,
+                                                           current, currentName, heads, false, false));
+        QCOMPARE(statusField, QStringLiteral("Статус"));
+        QVERIFY(!notify);
+        QCOMPARE(heads, (QMap<quint64, QString>{{1, QStringLiteral("Новый")}}));
+
+        heads.clear();
+        current = 1;
+        QVERIFY(objectDataHelper->getHeadStatusesForObject(goods, ObjectInfo(), nullptr, statusField, deadline, notify,
+                                                           current, currentName, heads, false, false));
+        QCOMPARE(heads, (QMap<quint64, QString>{{2, QStringLiteral("В работе")}}));
+        QVERIFY(objectDataHelper->isRequestConfirmationStatusTransitionGraph(1, 2));
+        QVERIFY(!objectDataHelper->isRequestConfirmationStatusTransitionGraph(2, 3));
+
+        // In status 2 the transition to 3 needs role 11, which user 1 lacks;
+        // by code, "Вернуть" starts from "W".
+        heads.clear();
+        current = 2;
+        QVERIFY(objectDataHelper->getHeadStatusesForObject(goods, ObjectInfo(), nullptr, statusField, deadline, notify,
+                                                           current, currentName, heads, false, false));
+        QVERIFY(heads.isEmpty());
+        QVERIFY(objectDataHelper->getHeadStatusesForObject(goods, ObjectInfo(), nullptr, statusField, deadline, notify,
+                                                           current, currentName, heads, true, false));
+        QCOMPARE(heads, (QMap<quint64, QString>{{1, QStringLiteral("Новый")}}));
+
+        // A table without an entity row has no status model.
+        QVERIFY(!objectDataHelper->getHeadStatusesForObject(dictionary(QStringLiteral("Склады")), ObjectInfo(), nullptr,
+                                                            statusField, deadline, notify, current, currentName, heads,
+                                                            false, false));
+    }
+
+    void aFailedRoleLookUpRefuses()
+    {
+        setCurrentUser(1, QStringLiteral("admin"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("SUCCESS"));
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.part_role_users RENAME TO part_role_users_gone")));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatusTransition(3).result, QStringLiteral("FAIL"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DbObjectDataStatusesTest)
+#include "tst_db_objectdatastatuses.moc"
