@@ -1,0 +1,189 @@
+#include "httprequest.h"
+
+#include "log.h"
+#include "networkaccessmanager.h"
+#include "systemutils.h"
+
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrlQuery>
+
+HttpRequest::HttpRequest() = default;
+
+HttpRequest::HttpRequest(const QString &urlString_) : HttpRequest(QUrl(urlString_, QUrl::TolerantMode))
+{
+}
+
+HttpRequest::HttpRequest(const QUrl &url_) : urlString(url_.toString()), url(url_)
+{
+}
+
+void HttpRequest::setUrlString(QString _urlString)
+{
+    urlString = _urlString;
+    url = QUrl(_urlString);
+}
+
+void HttpRequest::setUrl(QUrl _url)
+{
+    urlString = _url.toString();
+    url = _url;
+}
+
+void HttpRequest::setContentType(QString _contentType)
+{
+    contentType = _contentType;
+}
+
+void HttpRequest::setContentLength(int _contentLength)
+{
+    contentLength = _contentLength;
+}
+
+void HttpRequest::addRawHeader(QString headerName, QVariant value)
+{
+    rawHeaders.insert(headerName, value);
+}
+
+void HttpRequest::addRawHeaders(QVariantMap _rawHeaders)
+{
+    for (auto it = _rawHeaders.cbegin(); it != _rawHeaders.cend(); ++it)
+        addRawHeader(it.key(), it.value());
+}
+
+void HttpRequest::setContentData(QByteArray _contentData)
+{
+    contentData = _contentData;
+    contentLength = contentData.size();
+}
+
+void HttpRequest::setContentString(QString _contentString, bool convertFromBase64)
+{
+    const QByteArray bytes = _contentString.toUtf8();
+    setContentData(convertFromBase64 ? QByteArray::fromBase64(bytes) : bytes);
+}
+
+void HttpRequest::setContentString(QString _contentString)
+{
+    setContentString(_contentString, false);
+}
+
+void HttpRequest::addParam(QString key, QVariant value)
+{
+    params.insert(key, value);
+}
+
+void HttpRequest::addParams(QVariantMap _params)
+{
+    for (auto it = _params.cbegin(); it != _params.cend(); ++it)
+        addParam(it.key(), it.value());
+}
+
+QVariant HttpRequest::getParam(QString key)
+{
+    return params.value(key);
+}
+
+void HttpRequest::setUseKerberos(bool _useKerberos, QString _serviceName)
+{
+    useKerberos = _useKerberos;
+    serviceName = _serviceName;
+}
+
+void HttpRequest::setUseGet(bool _useGet)
+{
+    useGet = _useGet;
+}
+
+void HttpRequest::onSslErrors(QList<QSslError>)
+{
+    // Certificate errors stay in force: the reply ends with its TLS error.
+}
+
+QUrl HttpRequest::finalUrl() const
+{
+    if (params.isEmpty() || (!useGet && contentData.isEmpty()))
+        return url;
+    QString query = url.query(QUrl::FullyEncoded);
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        if (!query.isEmpty())
+            query += QLatin1Char('&');
+        query += it.key() + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString()));
+    }
+    QUrl result = url;
+    result.setQuery(query, QUrl::StrictMode);
+    return result;
+}
+
+QByteArray HttpRequest::finalBody() const
+{
+    if (useGet)
+        return QByteArray();
+    if (!contentData.isEmpty())
+        return contentData;
+    QUrlQuery form;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        form.addQueryItem(it.key(), it.value().toString());
+    return form.toString().toUtf8();
+}
+
+QVariantMap HttpRequest::execute()
+{
+    ZV_LOG(Log::NetCoreCommands) << "HttpRequest::Exec request";
+    ZV_LOG(Log::NetFullCommands) << "HttpRequest::Request" << url << "contentData" << contentData.size() << "params"
+                                 << params.keys();
+    const QUrl target = finalUrl();
+    const QByteArray body = finalBody();
+
+    QNetworkRequest request(target);
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    // A GET carries no body, so it announces none: a length without the
+    // bytes would leave the server waiting for them.
+    if (contentLength >= 0 && !useGet)
+        request.setHeader(QNetworkRequest::ContentLengthHeader, contentLength);
+    for (auto it = rawHeaders.cbegin(); it != rawHeaders.cend(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+
+    auto *manager = new NetworkAccessManager;
+    manager->setUseKerberosAuth(useKerberos);
+    manager->setServiceName(serviceName);
+
+    QEventLoop loop;
+    QNetworkReply *reply = nullptr;
+    // Only the reply of the request proper ends the wait: the Negotiate probe
+    // finishes through the same manager first.
+    connect(manager, &QNetworkAccessManager::finished, &loop, [&](QNetworkReply *finished) {
+        if (finished == reply)
+            loop.quit();
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        reply = useGet ? manager->get(request) : manager->post(request, body);
+        if (reply->isFinished())
+            loop.quit();
+    });
+    QTimer limit;
+    if (timeout > 0) {
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, [&] {
+            if (reply)
+                reply->abort();
+        });
+        limit.start(timeout);
+    }
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const QByteArray answer = reply ? reply->readAll() : QByteArray();
+    ZV_LOG(Log::NetCoreCommands) << "HttpRequest::Received response";
+    ZV_LOG(Log::NetFullCommands) << "HttpRequest::Response" << QString::fromUtf8(answer);
+    SystemUtils local;
+    SystemUtils *utils = systemUtils ? systemUtils : &local;
+    QVariantMap result = utils->variantMapFromJson(QString::fromUtf8(answer));
+    if (result.isEmpty())
+        result.insert(QStringLiteral("raw"), QString::fromUtf8(answer));
+    delete reply;
+    delete manager;
+    return result;
+}

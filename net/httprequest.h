@@ -1,0 +1,63 @@
+#pragma once
+
+#include "zvnet_global.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSslError>
+#include <QUrl>
+#include <QVariantMap>
+
+// A one-shot HTTP client for JSON web services: execute sends the request
+// and returns the answer's JSON object as a map (or "raw" with the body).
+// Every operation is a slot so that scripts can call it by name.
+class ZVNET_EXPORT HttpRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    HttpRequest();
+    explicit HttpRequest(const QString &urlString);
+    explicit HttpRequest(const QUrl &url);
+
+    // The URL and the body that execute sends, as computed from the fields.
+    QUrl finalUrl() const;
+    QByteArray finalBody() const;
+
+    // A limit on the wait for an answer in milliseconds; 0 (the default)
+    // waits as long as the server takes.
+    void setTimeout(int msecs) { timeout = msecs; }
+
+public slots:
+    void setUrlString(QString _urlString);
+    void setUrl(QUrl _url);
+    void setContentType(QString _contentType);
+    void setContentLength(int _contentLength);
+    void addRawHeader(QString headerName, QVariant value);
+    void addRawHeaders(QVariantMap _rawHeaders);
+    void setContentData(QByteArray _contentData);
+    void setContentString(QString _contentString, bool convertFromBase64);
+    void setContentString(QString _contentString);
+    void addParam(QString key, QVariant value);
+    void addParams(QVariantMap _params);
+    QVariant getParam(QString key);
+    void setUseKerberos(bool _useKerberos, QString _serviceName);
+    void setUseGet(bool _useGet);
+    QVariantMap execute();
+
+private slots:
+    void onSslErrors(QList<QSslError> errors);
+
+private:
+    QString urlString;
+    QUrl url;
+    QString contentType = QStringLiteral("application/json");
+    int contentLength = -1;
+    QVariantMap rawHeaders;
+    QByteArray contentData;
+    QVariantMap params;
+    bool useKerberos = false;
+    QString serviceName;
+    bool useGet = false;
+    int timeout = 0;
+};

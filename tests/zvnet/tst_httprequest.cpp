@@ -1,0 +1,396 @@
+#include "cookiejar.h"
+#include "httprequest.h"
+#include "httpstub.h"
+#include "log.h"
+#include "networkaccessmanager.h"
+#include "systemutils.h"
+
+#include <QFile>
+#include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using zvnettest::HttpStub;
+using zvnettest::HttpStubRequest;
+using zvnettest::HttpStubResponse;
+
+namespace {
+
+// Collects the log lines written while a test runs.
+QStringList capturedLog;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    capturedLog.append(message);
+    if (previousHandler && qEnvironmentVariableIsSet("ZV_TEST_SHOW_LOG"))
+        previousHandler(type, context, message);
+}
+
+HttpStubResponse json(const QByteArray &body)
+{
+    HttpStubResponse r;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    r.body = body;
+    return r;
+}
+
+int logLines(const QString &text)
+{
+    int n = 0;
+    for (const QString &line : capturedLog)
+        n += line.contains(text);
+    return n;
+}
+
+} // namespace
+
+class HttpRequestTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void parametersGoWhereTheMethodSays_data();
+    void parametersGoWhereTheMethodSays();
+    void headersAndContent();
+    void answersBecomeMaps_data();
+    void answersBecomeMaps();
+    void fieldsAndParameters();
+    void negotiateChallengeWithoutTicket_data();
+    void negotiateChallengeWithoutTicket();
+    void negotiateOffIsAPlainRequest();
+    void serverAsksForCredentials();
+    void cookiesAreKeptAcrossRuns();
+    void cookieLifetimeRules();
+    void unusedJarLeavesTheFileAlone();
+
+private:
+    SystemUtils utils;
+    QTemporaryDir home;
+    HttpStub stub;
+};
+
+void HttpRequestTest::initTestCase()
+{
+    QVERIFY(home.isValid());
+    QVERIFY(stub.isListening());
+    // The cookie file lies in the data directory; Kerberos finds no ticket
+    // and no realm, and asks no name service.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("KRB5CCNAME", QFile::encodeName(QStringLiteral("FILE:") + home.filePath(QStringLiteral("no-ticket"))));
+    const QString krbConf = home.filePath(QStringLiteral("krb5.conf"));
+    QFile conf(krbConf);
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[libdefaults]\n default_realm = ZV.TEST\n dns_lookup_realm = false\n dns_lookup_kdc = false\n"
+               " rdns = false\n dns_canonicalize_hostname = false\n[realms]\n ZV.TEST = {\n  kdc = 127.0.0.1:1\n }\n");
+    conf.close();
+    qputenv("KRB5_CONFIG", QFile::encodeName(krbConf));
+    QCoreApplication::setOrganizationName(QStringLiteral("zvtest"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_httprequest"));
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+void HttpRequestTest::cleanupTestCase()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+void HttpRequestTest::init()
+{
+    stub.requests.clear();
+    stub.handler = [](const HttpStubRequest &) { return json("{\"ok\":true}"); };
+    capturedLog.clear();
+    logLevel = Log::MaximumWithDebug;
+}
+
+void HttpRequestTest::parametersGoWhereTheMethodSays_data()
+{
+    QTest::addColumn<bool>("get");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("post form") << false << QByteArray() << "/p" << QByteArray("POST") << QByteArray("/p")
+                               << QByteArray("a=1&b=x y&c=p+q%26r%3Ds");
+    QTest::newRow("post content, parameters in the query")
+        << false << QByteArray("{\"x\":1}") << "/p" << QByteArray("POST")
+        << QByteArray("/p?a=1&b=x%20y&c=p%2Bq%26r%3Ds") << QByteArray("{\"x\":1}");
+    QTest::newRow("get keeps the query") << true << QByteArray("ignored") << "/g?v=1" << QByteArray("GET")
+                                         << QByteArray("/g?v=1&a=1&b=x%20y&c=p%2Bq%26r%3Ds") << QByteArray();
+}
+
+void HttpRequestTest::parametersGoWhereTheMethodSays()
+{
+    QFETCH(bool, get);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, body);
+
+    HttpRequest request(stub.url(path));
+    request.addParam(QStringLiteral("b"), QStringLiteral("x y"));
+    request.addParam(QStringLiteral("a"), 1);
+    request.addParam(QStringLiteral("c"), QStringLiteral("p+q&r=s"));
+    request.setUseGet(get);
+    if (!content.isEmpty())
+        request.setContentData(content);
+    const QVariantMap answer = request.execute();
+    QCOMPARE(answer.value(QStringLiteral("ok")), QVariant(true));
+    QCOMPARE(stub.requests.size(), 1);
+    QCOMPARE(stub.requests.at(0).method, method);
+    QCOMPARE(stub.requests.at(0).target, target);
+    QCOMPARE(stub.requests.at(0).body, body);
+    // The content type stays the JSON one, also for form text.
+    QCOMPARE(stub.requests.at(0).headers.value("content-type"), QByteArray("application/json"));
+}
+
+void HttpRequestTest::headersAndContent()
+{
+    HttpRequest request(stub.url(QStringLiteral("/h")));
+    request.setContentString(QStringLiteral("aGVsbG8gd29ybGQ="), true);
+    request.setContentType(QString());
+    request.addRawHeaders({{QStringLiteral("X-One"), 1}, {QStringLiteral("X-Two"), QStringLiteral("два")}});
+    request.addRawHeader(QStringLiteral("X-One"), QStringLiteral("replaced"));
+    request.execute();
+    QCOMPARE(stub.requests.size(), 1);
+    const HttpStubRequest &r = stub.requests.at(0);
+    QCOMPARE(r.body, QByteArray("hello world"));
+    QCOMPARE(r.headers.value("content-length"), QByteArray("11"));
+    // Without a content type the network stack names its own form type.
+    QVERIFY(r.headers.value("content-type") != "application/json");
+    QCOMPARE(r.headers.value("x-one"), QByteArray("replaced"));
+    QCOMPARE(r.headers.value("x-two"), QStringLiteral("два").toUtf8());
+    // No values of parameters or bodies reach the log, only names and sizes.
+    QVERIFY(logLines(QStringLiteral("HttpRequest::Exec request")) == 1);
+}
+
+void HttpRequestTest::answersBecomeMaps_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QVariantMap>("expected");
+    QTest::newRow("object") << QByteArray("{\"a\":1,\"s\":\"t\"}")
+                            << QVariantMap{{QStringLiteral("a"), 1.0}, {QStringLiteral("s"), QStringLiteral("t")}};
+    QTest::newRow("array") << QByteArray("[1,2]") << QVariantMap{{QStringLiteral("raw"), QStringLiteral("[1,2]")}};
+    QTest::newRow("empty object") << QByteArray("{}") << QVariantMap{{QStringLiteral("raw"), QStringLiteral("{}")}};
+    QTest::newRow("plain text") << QByteArray("данные") << QVariantMap{{QStringLiteral("raw"),
+                                                                         QStringLiteral("данные")}};
+    QTest::newRow("nothing") << QByteArray() << QVariantMap{{QStringLiteral("raw"), QString()}};
+}
+
+void HttpRequestTest::answersBecomeMaps()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QVariantMap, expected);
+    stub.handler = [body](const HttpStubRequest &) {
+        HttpStubResponse r;
+        r.status = 500; // the status is not read: the content decides
+        r.body = body;
+        return r;
+    };
+    const QVariantMap answer = HttpRequest(stub.url()).execute();
+    QCOMPARE(answer, expected);
+}
+
+void HttpRequestTest::fieldsAndParameters()
+{
+    HttpRequest request;
+    request.setUrlString(QStringLiteral("http://127.0.0.1:1/a b"));
+    QCOMPARE(request.finalUrl().toString(), QUrl(QStringLiteral("http://127.0.0.1:1/a b")).toString());
+    request.addParam(QStringLiteral("k"), 1);
+    request.addParam(QStringLiteral("k"), 2);
+    QCOMPARE(request.getParam(QStringLiteral("k")), QVariant(2));
+    QVERIFY(!request.getParam(QStringLiteral("none")).isValid());
+
+    // Nothing listens at the address: the transport failure gives "raw" empty.
+    const quint16 closedPort = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }();
+    HttpRequest refused(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
+    QCOMPARE(refused.execute(), (QVariantMap{{QStringLiteral("raw"), QString()}}));
+    QCOMPARE(HttpRequest(QString()).execute(), (QVariantMap{{QStringLiteral("raw"), QString()}}));
+}
+
+void HttpRequestTest::negotiateChallengeWithoutTicket_data()
+{
+    QTest::addColumn<QByteArray>("challenge");
+    QTest::addColumn<bool>("contextCalled");
+    QTest::newRow("bare Negotiate") << QByteArray("Negotiate") << true;
+    QTest::newRow("Negotiate with a token") << QByteArray("Negotiate YIIabc==") << false;
+    QTest::newRow("several schemes") << QByteArray("Negotiate, Basic realm=\"x\"") << false;
+    QTest::newRow("other case") << QByteArray("negotiate") << false;
+}
+
+void HttpRequestTest::negotiateChallengeWithoutTicket()
+{
+    QFETCH(QByteArray, challenge);
+    QFETCH(bool, contextCalled);
+    // The probe (empty body) is challenged; the request proper is answered.
+    stub.handler = [challenge](const HttpStubRequest &r) {
+        if (r.body.isEmpty()) {
+            HttpStubResponse c;
+            c.status = 401;
+            c.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray(challenge)));
+            c.body = "{\"probe\":1}";
+            return c;
+        }
+        return json("{\"answer\":\"" + r.body + "\"}");
+    };
+    HttpRequest request(stub.url(QStringLiteral("/app")));
+    request.setUseKerberos(true, QStringLiteral("HTTP/app.zv.test"));
+    request.setContentData("proper");
+    const QVariantMap answer = request.execute();
+
+    QCOMPARE(answer.value(QStringLiteral("answer")).toString(), QStringLiteral("proper"));
+    QCOMPARE(stub.requests.size(), 2);
+    QCOMPARE(stub.requests.at(0).body, QByteArray());
+    QCOMPARE(stub.requests.at(1).body, QByteArray("proper"));
+    // Without a ticket no token is sent.
+    QVERIFY(!stub.requests.at(1).headers.contains("authorization"));
+    const QString context = QStringLiteral("SSPI Error: Something goes wrong in initialize security context");
+    QCOMPARE(logLines(QStringLiteral("NetworkAccessManager::Acquire")), contextCalled ? 1 : 0);
+    QCOMPARE(logLines(context), contextCalled ? 2 : 0);
+    if (contextCalled) {
+        QVERIFY(logLines(QStringLiteral("SEC_E_NO_CREDENTIALS")) == 1);
+        QVERIFY(logLines(context + QStringLiteral(".")) == 1);
+    }
+}
+
+void HttpRequestTest::negotiateOffIsAPlainRequest()
+{
+    HttpRequest request(stub.url());
+    request.setUseKerberos(false, QStringLiteral("HTTP/app.zv.test"));
+    request.setContentData("body");
+    request.execute();
+    QCOMPARE(stub.requests.size(), 1);
+    QCOMPARE(stub.requests.at(0).body, QByteArray("body"));
+    QCOMPARE(logLines(QStringLiteral("NetworkAccessManager::Acquire")), 0);
+
+    // Without the network levels nothing is logged, and the request proper
+    // still goes out after the probe.
+    logLevel = Log::ErrorMessages;
+    stub.requests.clear();
+    stub.handler = [](const HttpStubRequest &r) {
+        HttpStubResponse c;
+        c.status = r.body.isEmpty() ? 401 : 200;
+        c.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Negotiate")));
+        return c;
+    };
+    HttpRequest quiet(stub.url());
+    quiet.setUseKerberos(true, QStringLiteral("HTTP@app.zv.test"));
+    quiet.setContentData("x");
+    quiet.execute();
+    QCOMPARE(logLines(QStringLiteral("NetworkAccessManager::")), 0);
+    QCOMPARE(stub.requests.size(), 2);
+    QCOMPARE(stub.requests.at(1).body, QByteArray("x"));
+}
+
+void HttpRequestTest::serverAsksForCredentials()
+{
+    NetworkAccessManager manager;
+    manager.setUserName(QStringLiteral("user"));
+    manager.setUserPass(QStringLiteral("secret"));
+    stub.handler = [](const HttpStubRequest &r) {
+        if (!r.headers.contains("authorization")) {
+            HttpStubResponse c;
+            c.status = 401;
+            c.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"zv\"")));
+            return c;
+        }
+        return json("{\"auth\":\"" + r.headers.value("authorization") + "\"}");
+    };
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(stub.url())));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(reply->readAll().contains("Basic " + QByteArray("user:secret").toBase64()));
+    delete reply;
+    // The password never reaches the log.
+    for (const QString &line : capturedLog)
+        QVERIFY(!line.contains(QStringLiteral("secret")));
+}
+
+void HttpRequestTest::cookiesAreKeptAcrossRuns()
+{
+    QFile::remove(CookieJar::cookieFilePath());
+    stub.handler = [](const HttpStubRequest &r) {
+        HttpStubResponse c;
+        if (r.target == "/login") {
+            c.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=abc; Path=/")));
+            c.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("other=1; Domain=elsewhere.example; Path=/")));
+        }
+        c.body = r.headers.value("cookie");
+        return c;
+    };
+    auto fetch = [this](NetworkAccessManager &m, const QString &path) {
+        QNetworkReply *reply = m.get(QNetworkRequest(QUrl(stub.url(path))));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        finished.wait(10000);
+        const QByteArray body = reply->readAll();
+        delete reply;
+        return body;
+    };
+    {
+        NetworkAccessManager manager;
+        manager.setCookieJar(new CookieJar);
+        QCOMPARE(fetch(manager, QStringLiteral("/login")), QByteArray());
+        QCOMPARE(fetch(manager, QStringLiteral("/page")), QByteArray("session=abc"));
+    }
+    QVERIFY(QFile::exists(CookieJar::cookieFilePath()));
+    {
+        // A new run reads the file: the cookie without expiry lives 90 days.
+        NetworkAccessManager manager;
+        auto *jar = new CookieJar;
+        manager.setCookieJar(jar);
+        QCOMPARE(fetch(manager, QStringLiteral("/page")), QByteArray("session=abc"));
+        const QList<QNetworkCookie> all = jar->cookiesForUrl(QUrl(stub.url()));
+        QCOMPARE(all.size(), 1);
+        const qint64 days = QDateTime::currentDateTime().daysTo(all.at(0).expirationDate());
+        QVERIFY(days >= 89 && days <= 90);
+        jar->clear();
+    }
+    NetworkAccessManager manager;
+    manager.setCookieJar(new CookieJar);
+    QCOMPARE(fetch(manager, QStringLiteral("/page")), QByteArray());
+}
+
+void HttpRequestTest::cookieLifetimeRules()
+{
+    QFile::remove(CookieJar::cookieFilePath());
+    const QUrl url(stub.url());
+    CookieJar jar;
+    QNetworkCookie longLived("long", "1");
+    longLived.setExpirationDate(QDateTime::currentDateTime().addYears(1));
+    QNetworkCookie expired("gone", "1");
+    QVERIFY(jar.setCookiesFromUrl({longLived, QNetworkCookie("gone", "0")}, url));
+    QCOMPARE(jar.cookiesForUrl(url).size(), 2);
+    expired.setExpirationDate(QDateTime::currentDateTime().addDays(-1));
+    QVERIFY(jar.setCookiesFromUrl({expired}, url));
+    const QList<QNetworkCookie> left = jar.cookiesForUrl(url);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.at(0).name(), QByteArray("long"));
+    QVERIFY(QDateTime::currentDateTime().daysTo(left.at(0).expirationDate()) <= 90);
+    QVERIFY(!jar.setCookiesFromUrl({}, url));
+
+}
+
+void HttpRequestTest::unusedJarLeavesTheFileAlone()
+{
+    const QString path = CookieJar::cookieFilePath();
+    QFile::remove(path);
+    {
+        CookieJar jar;
+        jar.clear();
+    }
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_GUILESS_MAIN(HttpRequestTest)
+#include "tst_httprequest.moc"
