@@ -250,6 +250,29 @@ void DbExportImportTest::dumpAndRestoreWholeDatabase()
     QVERIFY(data.contains("COPY s1.items"));
     QVERIFY(!data.contains("CREATE TABLE"));
 
+    // Without "needSaveStructure" the user is asked; "No" dumps the data only.
+    QStringList questions;
+    int answer = 0;
+    const auto connection = connect(
+        systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+        [&](QString text, int *result, QString, QString, QString, QStringList buttons, int, int type, bool) {
+            questions << QStringLiteral("%1|%2|%3").arg(text, buttons.join(','), QString::number(type));
+            *result = answer;
+        },
+        Qt::DirectConnection);
+    const QString asked = dir.filePath("asked.sql");
+    QCOMPARE(helper.dumpDB(asked, params(source.name())), u("Архивирование базы данных завершено"));
+    QCOMPARE(questions, QStringList{u("Выгружать структуру базы данных?||4")});
+    QFile askedFile(asked);
+    QVERIFY(askedFile.open(QIODevice::ReadOnly));
+    QVERIFY(!askedFile.readAll().contains("CREATE TABLE"));
+    askedFile.close();
+    answer = 1;
+    QCOMPARE(helper.dumpDB(asked, params(source.name())), u("Архивирование базы данных завершено"));
+    QVERIFY(askedFile.open(QIODevice::ReadOnly));
+    QVERIFY(askedFile.readAll().contains("CREATE TABLE s1.items"));
+    disconnect(connection);
+
     // A failed dump leaves no old archive behind.
     const QString failed = helper.dumpDB(archive, params(uniqueName("ei_missing_")));
     QVERIFY2(failed.startsWith(u("Архивирование базы данных не выполнено! ")), qPrintable(failed));
