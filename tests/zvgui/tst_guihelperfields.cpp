@@ -277,6 +277,14 @@ void TestGuiHelperFields::dateWidgetChecksAndRepairs()
     helper->checkDateTimeWidget(edit, false);
     QVERIFY(edit->property("isValid").toBool());
 
+    // Leaving the field repairs it through the helper's event filter; the
+    // focus-out event itself goes on to the edit.
+    edit->setText(QStringLiteral("99.99.2023"));
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QVERIFY(!helper->eventFilter(edit, &focusOut));
+    QVERIFY(helper->checkDateTimeWidgetTextIsEmpty(&container));
+    QVERIFY(edit->property("isValid").toBool());
+
     QVERIFY(helper->checkDateTimeTextIsEmpty(QStringLiteral("  .  .    ")));
     QVERIFY(!helper->checkDateTimeTextIsEmpty(QStringLiteral("1 .  .    ")));
     QVERIFY(helper->checkDateTimeWidgetTextIsEmpty(nullptr));
