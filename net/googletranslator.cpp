@@ -1,0 +1,120 @@
+#include "googletranslator.h"
+
+#include "httprequest.h"
+#include "log.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopedPointer>
+#include <QUrl>
+
+namespace {
+
+bool isServiceError(const QVariantMap &answer)
+{
+    return answer.contains(QStringLiteral("code")) && answer.contains(QStringLiteral("message"));
+}
+
+QString compact(const QVariantMap &map)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap dataOf(const QVariantMap &answer)
+{
+    return answer.value(QStringLiteral("data")).toMap();
+}
+
+} // namespace
+
+GoogleTranslator::GoogleTranslator(const QVariantMap &properties) : LanguageTranslator(properties)
+{
+    logName = QStringLiteral("GoogleTranslator");
+}
+
+bool GoogleTranslator::fillSupportedLanguages()
+{
+    openWaitDialog(true);
+    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("getSupportedLanguages")));
+    const QVariantMap answer = request->execute();
+    request.reset();
+    if (isServiceError(answer)) {
+        reportServiceError(FillOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
+                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
+        return false;
+    }
+    QMap<QString, QString> received;
+    for (const QVariant &element : dataOf(answer).value(QStringLiteral("languages")).toList()) {
+        const QVariantMap language = element.toMap();
+        received.insert(language.value(QStringLiteral("language")).toString(),
+                        language.value(QStringLiteral("name")).toString());
+    }
+    storeLanguages(received);
+    return true;
+}
+
+QString GoogleTranslator::detectLanguage(const QString &text) const
+{
+    traceDetect(text);
+    if (noLanguages())
+        return QString();
+    openWaitDialog(false);
+    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("detectLanguage")));
+    request->setContentData("q=" + QUrl::toPercentEncoding(text));
+    const QVariantMap answer = request->execute();
+    request.reset();
+    if (isServiceError(answer)) {
+        reportServiceError(DetectOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
+                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
+        return QString();
+    }
+    QString code;
+    const QVariantList detections = dataOf(answer).value(QStringLiteral("detections")).toList();
+    if (!detections.isEmpty()) {
+        const QVariantList first = detections.at(0).toList();
+        if (!first.isEmpty())
+            code = first.at(0).toMap().value(QStringLiteral("language")).toString();
+    }
+    if (code.isEmpty()) {
+        ZV_LOG(Log::ErrorMessages) << "GoogleTranslator::Invalid request result" << compact(answer);
+        closeWaitDialog();
+        return QString();
+    }
+    const QString name = nameOf(code);
+    if (!name.isEmpty())
+        ZV_LOG(Log::ObjectsData) << "GoogleTranslator::Detected language" << name;
+    else
+        ZV_LOG(Log::ObjectsData) << "GoogleTranslator::Detected not supported language" << code;
+    closeWaitDialog();
+    return name;
+}
+
+QString GoogleTranslator::translate(const QString &sourceLanguage, const QString &targetLanguage,
+                                    const QString &text) const
+{
+    traceTranslate(sourceLanguage, targetLanguage, text);
+    if (noLanguages())
+        return QString();
+    openWaitDialog(false);
+    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("translate")));
+    request->addParam(QStringLiteral("q"), text);
+    request->addParam(QStringLiteral("source"), codeOf(sourceLanguage));
+    request->addParam(QStringLiteral("target"), codeOf(targetLanguage));
+    const QVariantMap answer = request->execute();
+    request.reset();
+    if (isServiceError(answer)) {
+        reportServiceError(TranslateOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
+                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
+        return QString();
+    }
+    const QVariantList translations = dataOf(answer).value(QStringLiteral("translations")).toList();
+    if (translations.isEmpty()) {
+        ZV_LOG(Log::ErrorMessages) << "GoogleTranslator::Invalid request result" << compact(answer);
+        closeWaitDialog();
+        return QString();
+    }
+    const QString result = translations.at(0).toMap().value(QStringLiteral("translatedText")).toString();
+    ZV_LOG(Log::ObjectsData) << "GoogleTranslator::Translated text" << result;
+    closeWaitDialog();
+    return result;
+}
