@@ -199,6 +199,14 @@ public:
     QList<FieldInfo> getObjectFields(const QString &fieldPath, const ObjectInfo &objectInfo);
     FieldInfo getObjectField(const QString &fieldPath, const ObjectInfo &objectInfo);
 
+    // ---- universal storage fields, classifier positions ---------------------
+    bool emulateUniversalStorageFieldInfo(FieldInfo &valueFieldInfo, const FieldInfo &typeFieldInfo);
+    void checkAndCorrectTableObjectInfo(ObjectInfo &tableObjectInfo, quint64 objectId);
+
+    // ---- codes by hierarchy and saved filters -------------------------------
+    bool calcCodesByHierarchy(const ObjectPropertyList &properties);
+    QVariantList getSavedFiltersData(const QVariantMap &params);
+
     // ---- record locks -------------------------------------------------------
     QString checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
                                bool &sameUser);

@@ -148,12 +148,16 @@ $tables$;
 // A demo database with the platform dictionaries, opened on the default
 // connection, with a fresh object data helper that has read the platform's
 // data units and the project settings of the storage.
-inline bool openObjectDataDatabase(zvtest::TestDatabase &db, QString *error)
+// extraSql runs after the platform dictionaries are added and before the
+// metabase caches are read.
+inline bool openObjectDataDatabase(zvtest::TestDatabase &db, QString *error, const QString &extraSql = QString())
 {
     zvmetadatatest::initGlobals();
     if (!zvtest::createPlatformDatabase(db, true, error))
         return false;
     if (!db.runSql(QString::fromUtf8(platformDictionariesSql()), error))
+        return false;
+    if (!extraSql.isEmpty() && !db.runSql(extraSql, error))
         return false;
     if (!zvmetadatatest::openConnection(db.name(), DBUtils::defaultConnectionName, error))
         return false;

@@ -1,0 +1,117 @@
+// Codes by hierarchy of a dictionary whose records name their parents, and
+// the saved filters of users.
+#include "tst_objectdatafixture.h"
+
+#include "objectproperty.h"
+#include "usersettings.h"
+
+#include <QtTest>
+
+using objectdatatest::dictionary;
+using objectdatatest::setCurrentUser;
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+namespace {
+
+// Rubrics 1 (01) > 2 (02) > 3 (05) > 5 (x), and 1 > 4 (empty code). The
+// ids are chosen so that a child comes before its parent by id.
+const char *rubricsSql = R"sql(
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, purpose, view_order) VALUES
+    (1920, 2, 1, 'Рубрики', 'dict_rubrics', 'Рубрики', 'dict_rubrics', 'hierarchical_calcCodesByHierarchy_codeField:Шифр', 120);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
+    (9201, 2, 1920, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
+    (9202, 2, 1920, 1950, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 2),
+    (9203, 2, 1920, 11, 1, 'Шифр', 'code', 'Шифр', false, 3),
+    (9204, 2, 1920, 10, 1, 'КодыПоИерархии', 'codes', 'Коды по иерархии', false, 4);
+CREATE SEQUENCE s_content.dict_rubrics_id_seq;
+CREATE TABLE s_content.dict_rubrics (id s_content.t_identity NOT NULL DEFAULT nextval('s_content.dict_rubrics_id_seq') PRIMARY KEY,
+    uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE, name s_content.t_short_name,
+    parent_id s_content.t_bigint, code s_content.t_short_name, codes s_content.t_text);
+INSERT INTO s_content.dict_rubrics (id, name, parent_id, code) VALUES
+    (1, 'Корень', NULL, '01'), (3, 'Внук', 2, '05'), (2, 'Сын', 1, '02'), (4, 'Без шифра', 1, ''), (5, 'Правнук', 3, 'x');
+)sql";
+
+ObjectPropertyList codeProperties(quint64 id)
+{
+    const ObjectInfo rubrics = dictionary(QStringLiteral("Рубрики"));
+    return ObjectPropertyList{
+        ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("objectInfo"), ObjectInfo(QStringLiteral("dict_item"), id))),
+        ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("parentObjectInfo"), rubrics)),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id)))};
+}
+
+} // namespace
+
+class DbObjectDataHierarchyTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QStringList codes()
+    {
+        return m_db.query(QStringLiteral("SELECT id || ':' || COALESCE(codes, '-') FROM s_content.dict_rubrics ORDER BY id"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(objectdatatest::openObjectDataDatabase(m_db, &error, QString::fromUtf8(rubricsSql)), qPrintable(error));
+        setCurrentUser(1, QStringLiteral("admin"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void codesOfARecordAndItsSubtree()
+    {
+        QVERIFY(objectDataHelper->calcCodesByHierarchy(codeProperties(2)));
+        QCOMPARE(codes(), (QStringList{"1:-", "2:01|.|02", "3:01|.|02|.|05", "4:-", "5:01|.|02|.|05|.|x"}));
+        QVERIFY(objectDataHelper->calcCodesByHierarchy(codeProperties(1)));
+        QCOMPARE(codes().value(3), QStringLiteral("4:01|.|"));
+        QVERIFY(!objectDataHelper->calcCodesByHierarchy(codeProperties(0)));
+        QVERIFY(!objectDataHelper->calcCodesByHierarchy(codeProperties(1).mid(1)));
+    }
+
+    void aCycleOfParentsEnds()
+    {
+        // 3 and 5 name each other as parents: the path walk must stop.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_rubrics SET parent_id = 5 WHERE id = 3")));
+        QVERIFY(objectDataHelper->calcCodesByHierarchy(codeProperties(5)));
+        QCOMPARE(codes().value(4), QStringLiteral("5:05|.|x"));
+    }
+
+    void savedFiltersOfUsers()
+    {
+        globalUserSettings.clearCache();
+        globalUserSettings.setSettingValue(QStringLiteral("Мой"), QStringLiteral("Цена > 1"), 6, QStringLiteral("goods"));
+        setCurrentUser(2, QStringLiteral("storekeeper"));
+        globalUserSettings.clearCache();
+        globalUserSettings.setSettingValue(QStringLiteral("Чужой"), QStringLiteral("Цена > 2"), 6, QStringLiteral("stores"));
+        setCurrentUser(1, QStringLiteral("admin"));
+
+        QVariantList filters = objectDataHelper->getSavedFiltersData(QVariantMap());
+        QCOMPARE(filters.size(), 1);
+        QCOMPARE(filters.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Мой"));
+        QCOMPARE(filters.first().toMap().value(QStringLiteral("value")).toString(), QStringLiteral("Цена > 1"));
+        QVERIFY(objectDataHelper->getSavedFiltersData({{QStringLiteral("tableName"), QStringLiteral("stores")}}).isEmpty());
+        QVERIFY(objectDataHelper->getSavedFiltersData({{QStringLiteral("tableName"), QStringLiteral("goods' OR '1'='1")}})
+                    .isEmpty());
+        const QString otherUuid =
+            m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_user_filters WHERE name = 'Чужой'")).value(0);
+        filters = objectDataHelper->getSavedFiltersData(
+            {{QStringLiteral("filterUuid"), otherUuid}, {QStringLiteral("tableName"), QStringLiteral("goods")}});
+        QCOMPARE(filters.size(), 1);
+        QCOMPARE(filters.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Чужой"));
+        QCOMPARE(objectDataHelper->getSavedFiltersData({{QStringLiteral("userId"), 2}}).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(DbObjectDataHierarchyTest)
+#include "tst_db_objectdatahierarchy.moc"
