@@ -4,6 +4,7 @@
 #include "netclient.h"
 #include "netserver.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,16 +16,16 @@
 
 namespace {
 
-const char keyClientName[] = "ИмяКлиента";
-const char keyServerName[] = "ИмяСервера";
-const char keyServerAddress[] = "АдресСервера";
-const char keyServerPort[] = "ПортСервера";
-const char keyAttempts[] = "КоличествоПопыток";
-const char keyAttemptTimeout[] = "ТаймАутПопыток";
-const char keyUseSsl[] = "ИспользоватьSSL";
-const char keyCertificate[] = "СертификатSSL";
-const char keyPrivateKey[] = "ЗакрытыйКлючRSA";
-const char keyLifeTimer[] = "ЗапускатьТаймерЖизни";
+const char *const keyClientName = zv::netEngineClientName;
+const char *const keyServerName = zv::netEngineServerName;
+const char *const keyServerAddress = zv::netEngineServerAddress;
+const char *const keyServerPort = zv::netEngineServerPort;
+const char *const keyAttempts = zv::netEngineAttempts;
+const char *const keyAttemptTimeout = zv::netEngineAttemptTimeout;
+const char *const keyUseSsl = zv::netEngineUseSsl;
+const char *const keyCertificate = zv::netEngineCertificate;
+const char *const keyPrivateKey = zv::netEnginePrivateKey;
+const char *const keyLifeTimer = zv::netEngineLifeTimer;
 
 QString key(const char *utf8)
 {

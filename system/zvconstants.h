@@ -327,3 +327,29 @@ inline constexpr char exportImportHaveError[] = "haveError";
 
 } // namespace zv
 // ---- end of zvexportimport ----------------------------------------------------
+
+// ---- zvnet --------------------------------------------------------------------
+namespace zv {
+
+// Keys of the network engine's options (the mail daemon, the mail utilities
+// and the update client and server pass them to NetEngine::init).
+inline constexpr char netEngineClientName[] = "ИмяКлиента";
+inline constexpr char netEngineServerName[] = "ИмяСервера";
+inline constexpr char netEngineServerAddress[] = "АдресСервера";
+inline constexpr char netEngineServerPort[] = "ПортСервера";
+inline constexpr char netEngineAttempts[] = "КоличествоПопыток";
+inline constexpr char netEngineAttemptTimeout[] = "ТаймАутПопыток";
+inline constexpr char netEngineUseSsl[] = "ИспользоватьSSL";
+inline constexpr char netEngineCertificate[] = "СертификатSSL";
+inline constexpr char netEnginePrivateKey[] = "ЗакрытыйКлючRSA";
+inline constexpr char netEngineLifeTimer[] = "ЗапускатьТаймерЖизни";
+
+// Command types of the protocol that the applications above the engine test.
+inline constexpr char netCommandTypeMessage[] = "MSG";
+inline constexpr char netCommandTypeError[] = "ERROR";
+inline constexpr char netCommandTypeExit[] = "EXT";
+inline constexpr char netCommandSendError[] = "SendError";
+inline constexpr char netCommandEvent[] = "EVENT";
+
+} // namespace zv
+// ---- end of zvnet -------------------------------------------------------------

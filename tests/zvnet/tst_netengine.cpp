@@ -95,6 +95,8 @@ void NetEngineTest::init()
     QSignalSpy started(server, &NetEngine::started);
     server->init({{ru("ИмяСервера"), QStringLiteral("Hub")}, {ru("ПортСервера"), port}});
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, waitMs);
+    // Addresses as text: no name lookups in the tests.
+    server->getNetServer()->SetHostInfoUsed(false);
 }
 
 void NetEngineTest::cleanup()
@@ -124,8 +126,9 @@ NetEngine *NetEngineTest::makeClient(const QString &name)
                   {ru("ИмяСервера"), QStringLiteral("Hub")},
                   {ru("АдресСервера"), QStringLiteral("127.0.0.1")},
                   {ru("ПортСервера"), port}});
-    QTest::qWaitFor([&] { return !started.isEmpty() && serverConnected.names.contains(engine->selfName()); },
-                    waitMs);
+    if (!QTest::qWaitFor(
+            [&] { return !started.isEmpty() && serverConnected.names.contains(engine->selfName()); }, waitMs))
+        qWarning("client %s did not register", qPrintable(name));
     return engine;
 }
 
