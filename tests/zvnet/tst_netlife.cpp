@@ -1,0 +1,89 @@
+#include "netclient.h"
+#include "netserver.h"
+#include "nettestutil.h"
+#include "systemutils.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using zvnettest::Collector;
+
+// The keep-alive checks of both sides against a peer that stays silent.
+// Each test waits out the life timers (about 20 s), bounded by its limits.
+class NetLifeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clientCountsASilentServerAsLost();
+    void serverClosesASilentClient();
+
+private:
+    SystemUtils utils;
+};
+
+void NetLifeTest::clientCountsASilentServerAsLost()
+{
+    // A server that answers the registration and then says nothing.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket *peer = nullptr;
+    QByteArray heard;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        peer = silent.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, this, [&] {
+            const QByteArray bytes = peer->readAll();
+            heard += bytes;
+            if (bytes.contains("cmd=\"REG\""))
+                peer->write("<cmd sender=\"Quiet\" receiver=\"C\" index=\"x\"><body type=\"RSC\" cmd=\"-\"/></cmd>\n");
+        });
+    });
+
+    NetClient client(QStringLiteral("C"), QStringLiteral("127.0.0.1"), silent.serverPort(), 1, 100, false);
+    client.CreateLifeTimer();
+    QSignalSpy lost(&client, &NetClient::ParentDisconnect);
+    QSignalSpy registered(&client, &NetClient::ParentRegister);
+    client.Init();
+    QTRY_COMPARE_WITH_TIMEOUT(registered.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 40000);
+    QCOMPARE(heard.count("cmd=\"TEST\""), 5);
+    QVERIFY(heard.contains("<cmd sender=\"C\" receiver=\"Quiet\" index=\"\"><body type=\"CORE\" cmd=\"TEST\"/>"));
+    QVERIFY(!client.HaveConnection());
+
+    // Any line brings the link back.
+    peer->write("\n");
+    QTRY_COMPARE_WITH_TIMEOUT(registered.count(), 2, 10000);
+    QVERIFY(client.HaveConnection());
+    client.Exit();
+}
+
+void NetLifeTest::serverClosesASilentClient()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.SetLifeTimersStartTime(1);
+    Collector disconnected, events;
+    connect(&server, &NetServer::ProcDisconnected, &disconnected, &Collector::onName, Qt::QueuedConnection);
+    connect(&server, QOverload<QString, Argument>::of(&NetServer::SendEvent), &events, &Collector::onEvent,
+            Qt::QueuedConnection);
+    QVERIFY(server.Init());
+
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(raw.waitForConnected(10000));
+    raw.write("<cmd sender=\"app:ws:1\" receiver=\"-\" index=\"x\"><body type=\"REG\" cmd=\"REG\"/></cmd>\n");
+    QByteArray heard;
+    connect(&raw, &QTcpSocket::readyRead, this, [&] { heard += raw.readAll(); });
+    QTRY_COMPARE_WITH_TIMEOUT(disconnected.names, QStringList{QStringLiteral("app:ws:1")}, 40000);
+    QCOMPARE(heard.count("cmd=\"TEST\""), 4);
+    // A three-part name that fell silent did not leave in order.
+    Argument discon;
+    for (const auto &e : events.events)
+        if (e.first == QLatin1String("DISCON"))
+            discon = e.second;
+    QCOMPARE(discon.GetArgument(QStringLiteral("Result")).toString(), QStringLiteral("0"));
+    server.Exit();
+}
+
+QTEST_GUILESS_MAIN(NetLifeTest)
+#include "tst_netlife.moc"
