@@ -4,6 +4,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objectdataservices.h"
+#include "objectdatahelper_xsditem.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
 
@@ -93,6 +94,7 @@ void ObjectDataHelper::init(const QString &)
     ObjectDataUnit::registerMetaTypes();
     qRegisterMetaType<ObjectDataUnit::DataItem::DataField>("ObjectDataUnit::DataItem::DataField");
     qRegisterMetaType<QString>("ObjectHelper::ObjectOperation");
+    qRegisterMetaType<XsdItemStructure>("XsdItemStructure");
     qRegisterMetaType<QList<DBSerial>>("QList<DBSerial>");
     qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
 }
