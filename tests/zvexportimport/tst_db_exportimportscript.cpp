@@ -60,6 +60,7 @@ private slots:
     void cleanup();
 
     void administrationFromAScript();
+    void replacingADatabaseThatIsNotThere();
     void parameterChecks_data();
     void parameterChecks();
     void scriptRunsFromAScript();
@@ -151,6 +152,16 @@ void ExportImportScriptTest::administrationFromAScript()
                                   .arg(serverObject(QString())))
                               .toString();
     QVERIFY2(again.startsWith(u("Удаление базы данных не выполнено!")), qPrintable(again));
+}
+
+void ExportImportScriptTest::replacingADatabaseThatIsNotThere()
+{
+    // Nothing to drop: the database is simply made.
+    zvtest::TestDatabase fresh(QStringLiteral("eifresh"));
+    engine->globalObject().setProperty("freshName", fresh.name());
+    QCOMPARE(run("ei.createDatabase({databaseName: freshName, needToReplaceDatabase: true})").toString(), QString());
+    fresh.adoptExisting();
+    QCOMPARE(fresh.query("SELECT current_database()"), QStringList{fresh.name()});
 }
 
 void ExportImportScriptTest::parameterChecks_data()
