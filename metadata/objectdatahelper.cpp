@@ -4,6 +4,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objectdataservices.h"
+#include "objectitem.h"
 #include "objectdatahelper_xsditem.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
@@ -89,8 +90,7 @@ void ObjectDataHelper::init(const QString &)
     addModulesToScriptHelper();
     loadOptions();
     loadFunctionalFeatures();
-    // "ObjectItem" and "ObjectItemState" join here once the record items are
-    // part of the library.
+    registerObjectItemMetaTypes();
     ObjectDataUnit::registerMetaTypes();
     qRegisterMetaType<ObjectDataUnit::DataItem::DataField>("ObjectDataUnit::DataItem::DataField");
     qRegisterMetaType<QString>("ObjectHelper::ObjectOperation");

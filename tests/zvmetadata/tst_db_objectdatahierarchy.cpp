@@ -29,6 +29,30 @@ CREATE TABLE s_content.dict_rubrics (id s_content.t_identity NOT NULL DEFAULT ne
     parent_id s_content.t_bigint, code s_content.t_short_name, codes s_content.t_text);
 INSERT INTO s_content.dict_rubrics (id, name, parent_id, code) VALUES
     (1, 'Корень', NULL, '01'), (3, 'Внук', 2, '05'), (2, 'Сын', 1, '02'), (4, 'Без шифра', 1, ''), (5, 'Правнук', 3, 'x');
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (1921, 2, 1, 'НастройкиХранилища', 'dict_storage_settings', 'Настройки хранилища', 'dict_storage_settings', 121),
+    (1922, 2, 1, 'ПозицииКлассификаторов', 'dict_class_positions', 'Позиции классификаторов', 'dict_class_positions', 122),
+    (1923, 2, 1, 'КаталогКлассификаторов', 'dict_class_catalogue', 'Каталог классификаторов', 'dict_class_catalogue', 123);
+INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1961, 2, 26, 1921, 'СсылкаНаНастройкиХранилища', 'link', 'Ссылка на настройку', 'bigint');
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
+    (9211, 2, 1921, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
+    (9212, 2, 1921, 11, 1, 'ФорматВвода', 'input_format', 'Формат ввода', false, 2),
+    (9221, 2, 1922, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
+    (9222, 2, 1922, 1950, 1, 'Классификатор', 'classifier', 'Классификатор', false, 2),
+    (9231, 2, 1923, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
+    (9232, 2, 1923, 11, 1, 'ПсевдонимПредставления', 'view_alias', 'Псевдоним представления', false, 2);
+CREATE TABLE s_content.dict_storage_settings (id bigint PRIMARY KEY, uuid text NOT NULL DEFAULT s_content.uuid_generate_v4(),
+    name text, input_format text);
+CREATE TABLE s_content.dict_class_positions (id bigint PRIMARY KEY, uuid text NOT NULL DEFAULT s_content.uuid_generate_v4(),
+    name text, classifier bigint);
+CREATE TABLE s_content.dict_class_catalogue (id bigint PRIMARY KEY, uuid text NOT NULL DEFAULT s_content.uuid_generate_v4(),
+    name text, view_alias text);
+INSERT INTO s_content.dict_storage_settings (id, name, input_format) VALUES
+    (1, 'Организация', '[link:Организации]'), (2, 'Файл', '[file:Организации]'), (3, 'Текст', 'string:Организации'),
+    (4, 'Число', '[integer]');
+INSERT INTO s_content.dict_class_catalogue (id, name, view_alias) VALUES (1, 'ОКВЭД', 'Рубрики'), (2, 'Без вида', '');
+INSERT INTO s_content.dict_class_positions (id, name, classifier) VALUES (1, 'Позиция', 1), (2, 'Без вида', 2), (3, 'Потерянная', 99);
 )sql";
 
 ObjectPropertyList codeProperties(quint64 id)
@@ -85,6 +109,60 @@ private slots:
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_rubrics SET parent_id = 5 WHERE id = 3")));
         QVERIFY(objectDataHelper->calcCodesByHierarchy(codeProperties(5)));
         QCOMPARE(codes().value(4), QStringLiteral("5:05|.|x"));
+    }
+
+    void universalStorageLinksBecomeLinkFields_data()
+    {
+        QTest::addColumn<quint64>("setting");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("emulated");
+        QTest::newRow("link") << quint64(1) << "org-1" << true;
+        QTest::newRow("file") << quint64(2) << "org-1" << true;
+        QTest::newRow("unknown uuid") << quint64(1) << "nobody" << false;
+        QTest::newRow("no bracket") << quint64(3) << "org-1" << false;
+        QTest::newRow("not a link") << quint64(4) << "org-1" << false;
+        QTest::newRow("no setting") << quint64(0) << "org-1" << false;
+    }
+
+    void universalStorageLinksBecomeLinkFields()
+    {
+        QFETCH(quint64, setting);
+        QFETCH(QString, value);
+        QFETCH(bool, emulated);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET uuid = 'org-1' WHERE id = 1")));
+        FieldInfo type(QStringLiteral("setting"), QVariant::fromValue<quint64>(setting));
+        type.fieldType = FieldType::getTypeFromString(QStringLiteral("link"), QStringLiteral("СсылкаНаНастройкиХранилища"),
+                                                      QStringLiteral("field"), QString());
+        FieldInfo field(QStringLiteral("value"), value);
+        QCOMPARE(objectDataHelper->emulateUniversalStorageFieldInfo(field, type), emulated);
+        if (emulated) {
+            QCOMPARE(field.currentValue.toULongLong(), 1ULL);
+            QCOMPARE(objectDataHelper->getLinkFieldView(field), QStringLiteral("ООО «Ромашка»"));
+        } else {
+            QCOMPARE(field.currentValue, QVariant(value));
+        }
+    }
+
+    void classifierPositionsOpenInTheirDictionary_data()
+    {
+        QTest::addColumn<quint64>("position");
+        QTest::addColumn<QString>("alias");
+        QTest::newRow("with view dictionary") << quint64(1) << "Рубрики";
+        QTest::newRow("without view alias") << quint64(2) << "ПозицииКлассификаторов";
+        QTest::newRow("lost classifier") << quint64(3) << "ПозицииКлассификаторов";
+        QTest::newRow("lost position") << quint64(9) << "ПозицииКлассификаторов";
+    }
+
+    void classifierPositionsOpenInTheirDictionary()
+    {
+        QFETCH(quint64, position);
+        QFETCH(QString, alias);
+        ObjectInfo table = dictionary(QStringLiteral("ПозицииКлассификаторов"));
+        objectDataHelper->checkAndCorrectTableObjectInfo(table, position);
+        QCOMPARE(table, dictionary(alias));
+        ObjectInfo other = dictionary(QStringLiteral("Склады"));
+        objectDataHelper->checkAndCorrectTableObjectInfo(other, position);
+        QCOMPARE(other, dictionary(QStringLiteral("Склады")));
     }
 
     void savedFiltersOfUsers()
