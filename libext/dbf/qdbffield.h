@@ -1,0 +1,59 @@
+#pragma once
+
+#include "zvdbf_global.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace QDbf {
+
+// One column of a DBF table as its header describes it, with the value it
+// holds in a record.
+class ZVDBF_EXPORT QDbfField
+{
+public:
+    enum QDbfType {
+        Undefined = 0,
+        Character,    // C: text padded with spaces
+        Date,         // D: yyyyMMdd
+        FloatingPoint,// F: decimal text
+        Logical,      // L: T/F/Y/N, blank or '?' for none
+        Memo,         // M: block number in the memo file
+        Number        // N: decimal text
+    };
+
+    QDbfField() = default;
+    QDbfField(const QString &name, QDbfType type, char typeChar, int length,
+              int precision, int offset);
+
+    QString name() const { return m_name; }
+    QDbfType type() const { return m_type; }
+    // The type letter as the header holds it ('C', 'N', ...), also for
+    // types the layer keeps only as raw bytes.
+    char typeChar() const { return m_typeChar; }
+    int length() const { return m_length; }
+    int precision() const { return m_precision; }
+    // Position of the field's bytes in a record, after the deletion flag.
+    int offset() const { return m_offset; }
+
+    QVariant value() const { return m_value; }
+    void setValue(const QVariant &value) { m_value = value; }
+    void clear() { m_value = QVariant(); }
+    bool isNull() const { return m_value.isNull(); }
+
+    bool operator==(const QDbfField &other) const;
+    bool operator!=(const QDbfField &other) const { return !(*this == other); }
+
+    static QDbfType typeFromChar(char c);
+
+private:
+    QString m_name;
+    QDbfType m_type = Undefined;
+    char m_typeChar = 0;
+    int m_length = 0;
+    int m_precision = 0;
+    int m_offset = 0;
+    QVariant m_value;
+};
+
+} // namespace QDbf

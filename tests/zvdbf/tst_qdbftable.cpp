@@ -1,0 +1,386 @@
+#include <qdbftable.h>
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtEndian>
+#include <QtTest>
+
+using QDbf::QDbfRecord;
+using QDbf::QDbfTable;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// A FoxPro memo file header: next free block, block size in bytes 6-7.
+QByteArray fptHeader(quint32 nextFree, quint16 blockSize, int size)
+{
+    QByteArray h(size, '\0');
+    qToBigEndian<quint32>(nextFree, h.data());
+    qToBigEndian<quint16>(blockSize, h.data() + 6);
+    return h;
+}
+
+// A FoxPro table (0xF5) with the given fields, no records.
+struct FieldSpec { const char *name; char type; int length; int decimals; };
+
+QByteArray dbfFile(const QList<FieldSpec> &fields, quint8 languageDriver)
+{
+    int recordLength = 1;
+    for (const FieldSpec &f : fields)
+        recordLength += f.length;
+    const int headerLength = 32 + 32 * fields.size() + 1;
+    QByteArray h(32, '\0');
+    h[0] = char(0xF5);
+    h[1] = char(126); h[2] = char(1); h[3] = char(2);
+    qToLittleEndian<quint16>(quint16(headerLength), h.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), h.data() + 10);
+    h[29] = char(languageDriver);
+    int offset = 1;
+    for (const FieldSpec &f : fields) {
+        QByteArray desc(32, '\0');
+        desc.replace(0, int(qstrlen(f.name)), f.name);
+        desc[11] = f.type;
+        qToLittleEndian<quint32>(quint32(offset), desc.data() + 12);
+        desc[16] = char(f.length);
+        desc[17] = char(f.decimals);
+        h += desc;
+        offset += f.length;
+    }
+    h += char(0x0D);
+    h += char(0x1A);
+    return h;
+}
+
+QString systemPython()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+// Runs a script of the independent DBF reader/writer; skips the test when
+// that package is not installed.
+bool runPython(const QString &script, QByteArray *out)
+{
+    QProcess p;
+    p.start(systemPython(), {QStringLiteral("-c"), script});
+    if (!p.waitForFinished(60000))
+        return false;
+    *out = p.readAllStandardOutput();
+    if (p.exitCode() != 0)
+        qWarning().noquote() << p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool havePythonDbf()
+{
+    QByteArray out;
+    return runPython(QStringLiteral("import dbf"), &out);
+}
+
+} // namespace
+
+class tst_QDbfTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void memoBlocksFollowTheFileEnd();
+    void emptyTextAndMissingBlocksTouchNothing();
+    void unpaddedMemoFileKeepsItsLastMemo();
+    void memoTextsGoThroughTheMemoCodec();
+    void memoFileName_data();
+    void memoFileName();
+    void recordsRoundTripWithTheDeclaredCodePage();
+    void refusedRecordsLeaveTheFileAlone();
+    void independentReaderAndWriterAgree();
+};
+
+void tst_QDbfTable::memoBlocksFollowTheFileEnd()
+{
+    QTemporaryDir dir;
+    const QString fpt = dir.filePath(QStringLiteral("ORDERS.FPT"));
+    writeAll(fpt, fptHeader(8, 64, 512));
+    QDbfTable table(dir.filePath(QStringLiteral("ORDERS.DBF")));
+
+    const QByteArray text(100, 'x');
+    const QVariant first = table.writeFptFileMemoData(text);
+    QCOMPARE(first.userType(), int(QMetaType::UInt));
+    QCOMPARE(first.toUInt(), 8u);
+    QByteArray bytes = readAll(fpt);
+    QCOMPARE(bytes.size(), 704);
+    // Type 1, length 100, the data, then zeros to the end of the third block.
+    QCOMPARE(qFromBigEndian<quint32>(bytes.constData() + 512), 1u);
+    QCOMPARE(qFromBigEndian<quint32>(bytes.constData() + 516), 100u);
+    QCOMPARE(bytes.mid(520, 100), text);
+    QCOMPARE(bytes.mid(620), QByteArray(84, '\0'));
+    // The block size in bytes 6-7 is kept; the next free block follows the end.
+    QCOMPARE(qFromBigEndian<quint16>(bytes.constData() + 6), quint16(64));
+    QCOMPARE(qFromBigEndian<quint32>(bytes.constData()), 11u);
+
+    const QVariant second = table.writeFptFileMemoData(QByteArray("short"));
+    QCOMPARE(second.toUInt(), 11u);
+    QCOMPARE(readAll(fpt).size(), 704 + 128);
+
+    QCOMPARE(table.readFptFileMemoData(first), text);
+    QCOMPARE(table.readFptFileMemoData(second), QByteArray("short"));
+    QCOMPARE(table.readFptFileMemoData(QVariant(QStringLiteral("11"))), QByteArray("short"));
+
+    // A file shorter than one block gets nothing.
+    writeAll(fpt, fptHeader(0, 64, 8));
+    QCOMPARE(table.writeFptFileMemoData(text), QVariant(uint(0)));
+    QCOMPARE(readAll(fpt).size(), 8);
+}
+
+void tst_QDbfTable::emptyTextAndMissingBlocksTouchNothing()
+{
+    QTemporaryDir dir;
+    const QString fpt = dir.filePath(QStringLiteral("T.FPT"));
+    QByteArray original = fptHeader(8, 64, 512);
+    writeAll(fpt, original);
+    QDbfTable table(dir.filePath(QStringLiteral("T.DBF")));
+
+    const QVariant empty = table.writeFptFileMemoString(QString());
+    QVERIFY(!empty.isValid());
+    QCOMPARE(readAll(fpt), original);
+
+    QVERIFY(table.readFptFileMemoData(0).isEmpty());
+    QVERIFY(table.readFptFileMemoData(QStringLiteral("abc")).isEmpty());
+    QVERIFY(table.readFptFileMemoData(QVariant()).isEmpty());
+    QVERIFY(table.readFptFileMemoString(QVariant(uint(3))).isEmpty());
+
+    // A header with block size 0 neither reads nor writes.
+    writeAll(fpt, QByteArray(512, '\0'));
+    QVERIFY(!table.writeFptFileMemoString(QStringLiteral("text")).isValid());
+    QVERIFY(table.readFptFileMemoData(8).isEmpty());
+
+    // A length running past the file's end gives what is there.
+    QByteArray broken = fptHeader(9, 64, 512);
+    QByteArray memo(64, '\0');
+    qToBigEndian<quint32>(1, memo.data());
+    qToBigEndian<quint32>(0x7fffffff, memo.data() + 4);
+    memo.replace(8, 4, "abcd");
+    writeAll(fpt, broken + memo);
+    QCOMPARE(table.readFptFileMemoData(8).left(4), QByteArray("abcd"));
+    QCOMPARE(table.readFptFileMemoData(8).size(), 56);
+
+    // No memo file: empty data, an invalid block number.
+    QDbfTable missing(dir.filePath(QStringLiteral("NONE.DBF")));
+    QVERIFY(missing.readFptFileMemoData(8).isEmpty());
+    QVERIFY(!missing.writeFptFileMemoString(QStringLiteral("x")).isValid());
+}
+
+void tst_QDbfTable::unpaddedMemoFileKeepsItsLastMemo()
+{
+    // Some writers end the file right after the last memo's data; a new memo
+    // must start after that memo, not inside it.
+    QTemporaryDir dir;
+    const QString fpt = dir.filePath(QStringLiteral("A.FPT"));
+    QByteArray bytes = fptHeader(5, 128, 512);
+    QByteArray memo(8, '\0');
+    qToBigEndian<quint32>(1, memo.data());
+    qToBigEndian<quint32>(7, memo.data() + 4);
+    bytes += memo + QByteArray("earlier");
+    writeAll(fpt, bytes);
+    QCOMPARE(bytes.size(), 527);
+
+    QDbfTable table(dir.filePath(QStringLiteral("A.DBF")));
+    const QVariant block = table.writeFptFileMemoData("later");
+    QCOMPARE(block.toUInt(), 5u);
+    QCOMPARE(table.readFptFileMemoData(4), QByteArray("earlier"));
+    QCOMPARE(table.readFptFileMemoData(5), QByteArray("later"));
+    QCOMPARE(readAll(fpt).size(), 5 * 128 + 2 * 128);
+}
+
+void tst_QDbfTable::memoTextsGoThroughTheMemoCodec()
+{
+    QTemporaryDir dir;
+    const QString fpt = dir.filePath(QStringLiteral("M.FPT"));
+    writeAll(fpt, fptHeader(8, 64, 512));
+    QDbfTable table(dir.filePath(QStringLiteral("M.DBF")));
+    const QString text = QStringLiteral("Наименование результата");
+
+    const QVariant local = table.writeFptFileMemoString(text);
+    QCOMPARE(table.readFptFileMemoString(local), text);
+    QCOMPARE(table.readFptFileMemoData(local), text.toLocal8Bit());
+
+    QTextCodec *cp1251 = QTextCodec::codecForName("windows-1251");
+    QVERIFY(cp1251);
+    table.setMemoCodec(cp1251);
+    const QVariant ansi = table.writeFptFileMemoString(text);
+    QCOMPARE(table.readFptFileMemoData(ansi), cp1251->fromUnicode(text));
+    QCOMPARE(table.readFptFileMemoData(ansi).size(), text.size());
+    QCOMPARE(table.readFptFileMemoString(ansi), text);
+}
+
+void tst_QDbfTable::memoFileName_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("capitals") << "/data/ORDERS.DBF" << "/data/ORDERS.FPT";
+    QTest::newRow("lower case") << "/data/orders.dbf" << "/data/orders.fpt";
+    QTest::newRow("mixed case") << "Authors.Dbf" << "Authors.Fpt";
+    QTest::newRow("directory named like a table") << "/x/OLD.DBF/FORMA1.DBF" << "/x/OLD.DBF/FORMA1.FPT";
+    QTest::newRow("no suffix") << "/data/table" << "/data/table.FPT";
+}
+
+void tst_QDbfTable::memoFileName()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, memo);
+    QCOMPARE(QDbfTable(table).memoFileName(), memo);
+}
+
+void tst_QDbfTable::recordsRoundTripWithTheDeclaredCodePage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("R.DBF"));
+    writeAll(path, dbfFile({{"NAME", 'C', 12, 0}, {"ROWID", 'N', 6, 0}, {"SUM", 'N', 9, 2},
+                            {"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"NOTE", 'M', 10, 0}},
+                           0x65));
+    QDbfTable table;
+    QVERIFY(table.open(path, QDbfTable::ReadWrite));
+    QCOMPARE(table.size(), 0);
+    QVERIFY(table.textCodec());
+    QCOMPARE(table.textCodec()->name(), QByteArray("IBM866"));
+
+    QDbfRecord empty = table.getEmptyRecord();
+    QCOMPARE(empty.count(), 6);
+    QCOMPARE(empty.fieldName(5), QStringLiteral("NOTE"));
+    for (int i = 0; i < empty.count(); ++i)
+        QVERIFY(empty.isNull(i));
+
+    QDbfRecord r = empty;
+    r.setValue(0, QStringLiteral("Автор длинное имя"));
+    r.setValue(1, 7);
+    r.setValue(2, 1234.5);
+    r.setValue(3, QDate(2015, 3, 1));
+    r.setValue(4, true);
+    r.setValue(5, QVariant(uint(8)));
+    QVERIFY(table.addRecord(r));
+    QVERIFY(table.addRecord(empty));
+    QCOMPARE(table.size(), 2);
+    table.close();
+
+    const QByteArray bytes = readAll(path);
+    QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 4), 2u);
+    QCOMPARE(bytes.at(bytes.size() - 1), char(0x1A));
+    const int firstRecord = 32 + 6 * 32 + 1;
+    QCOMPARE(bytes.mid(firstRecord + 1, 12), QTextCodec::codecForName("IBM866")->fromUnicode(QStringLiteral("Автор длинно")));
+    QCOMPARE(bytes.mid(firstRecord + 13, 6), QByteArray("     7"));
+    QCOMPARE(bytes.mid(firstRecord + 19, 9), QByteArray("  1234.50"));
+    QCOMPARE(bytes.mid(firstRecord + 37, 10), QByteArray("         8"));
+
+    QVERIFY(table.open(path, QDbfTable::ReadOnly));
+    QCOMPARE(table.size(), 2);
+    QVERIFY(table.first());
+    QDbfRecord back = table.record();
+    QCOMPARE(back.value(0).toString(), QStringLiteral("Автор длинно"));
+    QCOMPARE(back.value(QStringLiteral("ROWID")).toInt(), 7);
+    QCOMPARE(back.value(2).toDouble(), 1234.5);
+    QCOMPARE(back.value(3).toDate(), QDate(2015, 3, 1));
+    QCOMPARE(back.value(4).toBool(), true);
+    QCOMPARE(back.value(5), QVariant(uint(8)));
+    QVERIFY(table.next());
+    // A blank character field is an empty text; the other kinds have no value.
+    QCOMPARE(table.record().value(0), QVariant(QString()));
+    for (int i = 1; i < table.record().count(); ++i)
+        QVERIFY2(table.record().isNull(i), qPrintable(table.record().fieldName(i)));
+    QVERIFY(!table.next());
+    QVERIFY(table.last());
+    QCOMPARE(table.at(), 1);
+}
+
+void tst_QDbfTable::refusedRecordsLeaveTheFileAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("S.DBF"));
+    writeAll(path, dbfFile({{"ROWID", 'N', 3, 0}}, 0xC9));
+    const QByteArray before = readAll(path);
+
+    QDbfTable table;
+    QVERIFY(table.open(path, QDbfTable::ReadOnly));
+    QVERIFY(!table.addRecord());
+    QVERIFY(table.open(path, QDbfTable::ReadWrite));
+    QDbfRecord r = table.getEmptyRecord();
+    r.setValue(0, 12345);
+    QVERIFY(!table.addRecord(r));
+    QCOMPARE(table.error(), QDbfTable::InvalidValueError);
+    QVERIFY(!table.addRecord(QDbfRecord()));
+    QCOMPARE(table.size(), 0);
+    table.close();
+    QCOMPARE(readAll(path), before);
+
+    QVERIFY(!table.open(dir.filePath(QStringLiteral("MISSING.DBF")), QDbfTable::ReadWrite));
+    QCOMPARE(table.error(), QDbfTable::FileOpenError);
+}
+
+void tst_QDbfTable::independentReaderAndWriterAgree()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("FORMA1.DBF"));
+    QByteArray out;
+    const QString create = QStringLiteral(
+        "import dbf\n"
+        "t = dbf.Table(%1, 'NAME C(20); ROWID N(6,0); PRICE N(8,2); D D; OK L; NCA M',"
+        " dbf_type='fp', codepage='cp1251')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "t.append(('Первый', 9, 1.25, dbf.Date(2015,3,1), True, 'Память первая'))\n"
+        "t.append(('Второй', 7, None, None, False, ''))\n"
+        "t.close()\n").arg(QLatin1Char('\'') + path + QLatin1Char('\''));
+    QVERIFY(runPython(create, &out));
+
+    QDbfTable table;
+    QVERIFY(table.open(path, QDbfTable::ReadWrite));
+    table.setMemoCodec(QTextCodec::codecForName("windows-1251"));
+    QCOMPARE(table.size(), 2);
+    QVERIFY(table.first());
+    QCOMPARE(table.record().value(QStringLiteral("NAME")).toString(), QStringLiteral("Первый"));
+    QCOMPARE(table.record().value(QStringLiteral("PRICE")).toDouble(), 1.25);
+    QCOMPARE(table.record().value(QStringLiteral("D")).toDate(), QDate(2015, 3, 1));
+    QCOMPARE(table.readFptFileMemoString(table.record().value(QStringLiteral("NCA"))),
+             QStringLiteral("Память первая"));
+    QVERIFY(table.last());
+    QCOMPARE(table.record().value(QStringLiteral("ROWID")).toInt(), 7);
+
+    QDbfRecord r = table.getEmptyRecord();
+    r.setValue(r.indexOf(QStringLiteral("NAME")), QStringLiteral("Третий"));
+    r.setValue(r.indexOf(QStringLiteral("ROWID")), 8);
+    r.setValue(r.indexOf(QStringLiteral("D")), QDate(2020, 12, 31));
+    r.setValue(r.indexOf(QStringLiteral("NCA")),
+               table.writeFptFileMemoString(QStringLiteral("Память третья, подлиннее первой")));
+    QVERIFY(table.addRecord(r));
+    table.close();
+
+    const QString check = QStringLiteral(
+        "import dbf\n"
+        "t = dbf.Table(%1)\n"
+        "t.open(dbf.READ_ONLY)\n"
+        "for r in t:\n"
+        "    print('|'.join(str(v).strip() for v in (r.name, r.rowid, r.price, r.d, r.ok, r.nca)))\n"
+        "t.close()\n").arg(QLatin1Char('\'') + path + QLatin1Char('\''));
+    QVERIFY(runPython(check, &out));
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("Первый|9|1.25|2015-03-01|True|Память первая"));
+    QCOMPARE(lines.at(2), QStringLiteral("Третий|8|None|2020-12-31|None|Память третья, подлиннее первой"));
+}
+
+QTEST_GUILESS_MAIN(tst_QDbfTable)
+#include "tst_qdbftable.moc"
