@@ -1,0 +1,480 @@
+#include <xlsxdocument.h>
+#include <xlsxstyles.h>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace QXlsx;
+
+namespace {
+
+QString systemPython()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+// Runs the openpyxl probe; false (with its error output logged) on failure.
+bool probe(const QString &command, const QString &path, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.start(systemPython(), {QStringLiteral(ZVXLSX_PROBE), command, path});
+    if (!p.waitForFinished(120000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning().noquote() << p.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+bool haveOpenpyxl()
+{
+    QProcess p;
+    p.start(systemPython(), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+QJsonObject dump(const QString &path)
+{
+    QByteArray out;
+    if (!probe(QStringLiteral("dump"), path, &out))
+        return QJsonObject();
+    return QJsonDocument::fromJson(out).object();
+}
+
+QJsonObject cell(const QJsonObject &d, const QString &sheet, const QString &ref)
+{
+    return d.value(QStringLiteral("cells")).toObject().value(sheet).toObject().value(ref).toObject();
+}
+
+QMap<QString, QByteArray> zipEntries(const QString &path)
+{
+    QMap<QString, QByteArray> entries;
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return entries;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile f(&zip);
+        if (f.open(QIODevice::ReadOnly))
+            entries.insert(zip.getCurrentFileName(), f.readAll());
+    }
+    return entries;
+}
+
+const QString kData = QStringLiteral("Данные");
+
+} // namespace
+
+class tst_XlsxDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writtenWorkbookOpensInIndependentReader();
+    void independentWorkbookLoadsAndKeepsUnknownParts();
+    void definedNameLookup_data();
+    void definedNameLookup();
+    void cellRanges_data();
+    void cellRanges();
+    void dateSerials_data();
+    void dateSerials();
+    void numberFormatsTravelBetweenWorkbooks();
+    void sheetAndMergeRules();
+};
+
+void tst_XlsxDocument::writtenWorkbookOpensInIndependentReader()
+{
+    if (!haveOpenpyxl())
+        QSKIP("python3-openpyxl is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+    {
+        Document doc;
+        QVERIFY(doc.addSheet(kData));
+        Format title;
+        title.setFontName(QStringLiteral("Arial"));
+        title.setFontSize(14);
+        title.setFontBold(true);
+        title.setFontColor(QColor(255, 0, 0));
+        // Only a background colour: the solid fill must still show green.
+        title.setPatternBackgroundColor(QColor(QStringLiteral("#00FF00")));
+        title.setBorderStyle(Format::BorderThin);
+        title.setBottomBorderStyle(Format::BorderDouble);
+        title.setBottomBorderColor(QColor(0, 0, 255));
+        title.setHorizontalAlignment(Format::AlignHCenter);
+        title.setVerticalAlignment(Format::AlignTop);
+        title.setTextWarp(true);
+        QVERIFY(doc.write(1, 1, QStringLiteral("Заголовок"), title));
+        QVERIFY(doc.write(2, 2, 42.5));
+        Format money;
+        money.setNumberFormat(QStringLiteral("#,##0.00 \"руб.\""));
+        QVERIFY(doc.write(2, 3, 1234.5, money));
+        QVERIFY(doc.write(3, 3, QDate(2015, 3, 1)));
+        QVERIFY(doc.write(4, 3, QDateTime(QDate(2020, 2, 29), QTime(12, 30))));
+        QVERIFY(doc.write(5, 3, true));
+        QVERIFY(doc.write(6, 3, QStringLiteral("=B2*2")));
+        QVERIFY(doc.write(9, 1, QStringLiteral("  padded\nline  ")));
+        QVERIFY(doc.write(10, 1, QStringLiteral("_x0041_ & <tag>")));
+        QVERIFY(doc.mergeCells(CellRange(QStringLiteral("A7:C8")), title));
+        QVERIFY(doc.setColumnWidth(2, 20));
+        QVERIFY(doc.setRowHeight(2, 30));
+        QVERIFY(doc.defineName(QStringLiteral("Block"), QStringLiteral("=Данные!$A$1:$C$6")));
+        QVERIFY(doc.addSheet(QStringLiteral("Second")));
+        QVERIFY(doc.write(1, 1, QStringLiteral("second")));
+        QVERIFY(doc.defineName(QStringLiteral("Local"), QStringLiteral("Second!$A$1"), QString(),
+                               QStringLiteral("Second")));
+        QVERIFY(doc.selectSheet(kData));
+        QVERIFY(doc.saveAs(path));
+    }
+
+    const QJsonObject d = dump(path);
+    QVERIFY(!d.isEmpty());
+    QCOMPARE(d.value(QStringLiteral("sheets")).toVariant().toStringList(), QStringList({kData, QStringLiteral("Second")}));
+    QCOMPARE(d.value(QStringLiteral("active")).toString(), kData);
+
+    const QJsonObject a1 = cell(d, kData, QStringLiteral("A1"));
+    QCOMPARE(a1.value(QStringLiteral("v")).toString(), QStringLiteral("Заголовок"));
+    QCOMPARE(a1.value(QStringLiteral("font")).toString(), QStringLiteral("Arial"));
+    QCOMPARE(a1.value(QStringLiteral("size")).toDouble(), 14.0);
+    QCOMPARE(a1.value(QStringLiteral("bold")).toBool(), true);
+    QCOMPARE(a1.value(QStringLiteral("color")).toString(), QStringLiteral("FFFF0000"));
+    QCOMPARE(a1.value(QStringLiteral("fill")).toString(), QStringLiteral("solid"));
+    QCOMPARE(a1.value(QStringLiteral("fg")).toString(), QStringLiteral("FF00FF00"));
+    QCOMPARE(a1.value(QStringLiteral("left")).toString(), QStringLiteral("thin"));
+    QCOMPARE(a1.value(QStringLiteral("bottom")).toString(), QStringLiteral("double"));
+    QCOMPARE(a1.value(QStringLiteral("bottomColor")).toString(), QStringLiteral("FF0000FF"));
+    QCOMPARE(a1.value(QStringLiteral("h")).toString(), QStringLiteral("center"));
+    QCOMPARE(a1.value(QStringLiteral("v_align")).toString(), QStringLiteral("top"));
+    QCOMPARE(a1.value(QStringLiteral("wrap")).toBool(), true);
+
+    QCOMPARE(cell(d, kData, QStringLiteral("B2")).value(QStringLiteral("v")).toDouble(), 42.5);
+    QCOMPARE(cell(d, kData, QStringLiteral("C2")).value(QStringLiteral("numfmt")).toString(),
+             QStringLiteral("#,##0.00 \"руб.\""));
+    QCOMPARE(cell(d, kData, QStringLiteral("C3")).value(QStringLiteral("v")).toString(), QStringLiteral("2015-03-01T00:00:00"));
+    QCOMPARE(cell(d, kData, QStringLiteral("C4")).value(QStringLiteral("v")).toString(), QStringLiteral("2020-02-29T12:30:00"));
+    QCOMPARE(cell(d, kData, QStringLiteral("C5")).value(QStringLiteral("v")).toBool(), true);
+    QCOMPARE(cell(d, kData, QStringLiteral("C6")).value(QStringLiteral("v")).toString(), QStringLiteral("=B2*2"));
+    QCOMPARE(cell(d, kData, QStringLiteral("A9")).value(QStringLiteral("v")).toString(), QStringLiteral("  padded\nline  "));
+    QCOMPARE(cell(d, kData, QStringLiteral("A7")).value(QStringLiteral("bold")).toBool(), true);
+    QCOMPARE(cell(d, kData, QStringLiteral("A7")).value(QStringLiteral("h")).toString(), QStringLiteral("center"));
+
+    QCOMPARE(d.value(QStringLiteral("merged")).toObject().value(kData).toVariant().toStringList(),
+             QStringList({QStringLiteral("A7:C8")}));
+    QCOMPARE(d.value(QStringLiteral("widths")).toObject().value(kData).toObject().value(QStringLiteral("B")).toDouble(), 20.0);
+    QCOMPARE(d.value(QStringLiteral("heights")).toObject().value(kData).toObject().value(QStringLiteral("2")).toDouble(), 30.0);
+    const QJsonObject names = d.value(QStringLiteral("names")).toObject();
+    const QJsonArray block = names.value(QStringLiteral("Block")).toArray();
+    QCOMPARE(block.at(0).toString(), QStringLiteral("Данные!$A$1:$C$6"));
+    QVERIFY(block.at(1).isNull());
+    QCOMPARE(names.value(QStringLiteral("Local")).toVariant().toList(),
+             QVariantList({QStringLiteral("Second!$A$1"), 1}));
+    QCOMPARE(cell(d, QStringLiteral("Second"), QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+             QStringLiteral("second"));
+
+    // Our own reader agrees, including the text that looks like an escape.
+    Document back(path);
+    QVERIFY(back.isLoadPackage());
+    QCOMPARE(back.read(10, 1).toString(), QStringLiteral("_x0041_ & <tag>"));
+    QCOMPARE(back.read(9, 1).toString(), QStringLiteral("  padded\nline  "));
+}
+
+void tst_XlsxDocument::independentWorkbookLoadsAndKeepsUnknownParts()
+{
+    if (!haveOpenpyxl())
+        QSKIP("python3-openpyxl is not installed");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("out.xlsx"));
+    QVERIFY(probe(QStringLiteral("make"), source));
+
+    Document doc(source);
+    QVERIFY(doc.isLoadPackage());
+    QCOMPARE(doc.sheetNames(), QStringList({kData, QStringLiteral("Second")}));
+    QCOMPARE(doc.currentSheet()->sheetName(), kData);
+
+    const Cell *a1 = doc.cellAt(1, 1);
+    QVERIFY(a1);
+    QCOMPARE(a1->value().toString(), QStringLiteral("Заголовок"));
+    const Format f = a1->format();
+    QCOMPARE(f.fontName(), QStringLiteral("Arial"));
+    QCOMPARE(f.fontSize(), 14);
+    QVERIFY(f.fontBold());
+    QCOMPARE(f.fontColor(), QColor(255, 0, 0));
+    QCOMPARE(f.fillPattern(), Format::PatternSolid);
+    QCOMPARE(f.patternForegroundColor(), QColor(0, 255, 0));
+    QCOMPARE(f.leftBorderStyle(), Format::BorderThin);
+    QCOMPARE(f.bottomBorderStyle(), Format::BorderDouble);
+    QCOMPARE(f.bottomBorderColor(), QColor(0, 0, 255));
+    QCOMPARE(f.rightBorderStyle(), Format::BorderNone);
+    QCOMPARE(f.horizontalAlignment(), Format::AlignHCenter);
+    QCOMPARE(f.verticalAlignment(), Format::AlignTop);
+    QVERIFY(f.textWrap());
+
+    QCOMPARE(doc.cellAt(2, 2)->value().toDouble(), 42.5);
+    QCOMPARE(doc.cellAt(2, 2)->format().numberFormatIndex(), 2);
+    QVERIFY(!doc.cellAt(2, 2)->isDateTime());
+    const Cell *c3 = doc.cellAt(3, 3);
+    QVERIFY(c3->isDateTime());
+    QCOMPARE(c3->value().toDouble(), 42064.0);
+    QCOMPARE(c3->dateTime(), QDateTime(QDate(2015, 3, 1), QTime(0, 0)));
+    QCOMPARE(c3->format().numberFormat(), QStringLiteral("dd.mm.yyyy"));
+    QVERIFY(doc.cellAt(4, 3)->isDateTime());
+    QCOMPARE(doc.cellAt(4, 3)->dateTime(), QDateTime(QDate(2020, 2, 29), QTime(12, 30)));
+    QCOMPARE(doc.cellAt(5, 3)->value(), QVariant(true));
+    QCOMPARE(doc.cellAt(6, 3)->formula(), QStringLiteral("B2*2"));
+    QCOMPARE(doc.read(6, 3).toString(), QStringLiteral("=B2*2"));
+    QVERIFY(!doc.cellAt(1, 2));
+
+    QCOMPARE(doc.dimension(), CellRange(1, 1, 6, 3));
+    QCOMPARE(doc.currentWorksheet()->mergedCells(), QList<CellRange>({CellRange(7, 1, 8, 3)}));
+    QCOMPARE(doc.columnWidth(2), 20.0);
+    QCOMPARE(doc.columnWidth(1), 0.0);
+    QCOMPARE(doc.rowHeight(2), 30.0);
+    QCOMPARE(doc.rowHeight(3), 0.0);
+    QCOMPARE(doc.getDefineNameFormulaByName(QStringLiteral("Block")), QStringLiteral("'Данные'!$A$1:$C$6"));
+
+    QVERIFY(doc.write(2, 2, 99));
+    QVERIFY(doc.write(10, 1, QStringLiteral("новое")));
+    QVERIFY(doc.saveAs(target));
+
+    // Parts the layer does not model come back byte for byte.
+    const QMap<QString, QByteArray> before = zipEntries(source);
+    const QMap<QString, QByteArray> after = zipEntries(target);
+    for (const QString &part : {QStringLiteral("xl/theme/theme1.xml"), QStringLiteral("xl/comments/comment1.xml"),
+                                QStringLiteral("xl/drawings/commentsDrawing1.vml"),
+                                QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                                QStringLiteral("docProps/app.xml"), QStringLiteral("docProps/core.xml")}) {
+        QVERIFY2(before.contains(part), qPrintable(part));
+        QVERIFY2(after.value(part) == before.value(part), qPrintable(part));
+    }
+
+    const QJsonObject d = dump(target);
+    QVERIFY(!d.isEmpty());
+    QCOMPARE(d.value(QStringLiteral("comments")).toObject().value(kData + QStringLiteral("!A1")).toString(),
+             QStringLiteral("примечание"));
+    QCOMPARE(d.value(QStringLiteral("validations")).toObject().value(kData).toVariant().toStringList(),
+             QStringList({QStringLiteral("D1:D5")}));
+    QCOMPARE(d.value(QStringLiteral("freeze")).toObject().value(kData).toString(), QStringLiteral("B2"));
+    QCOMPARE(cell(d, kData, QStringLiteral("B2")).value(QStringLiteral("v")).toDouble(), 99.0);
+    QCOMPARE(cell(d, kData, QStringLiteral("A10")).value(QStringLiteral("v")).toString(), QStringLiteral("новое"));
+    QCOMPARE(cell(d, kData, QStringLiteral("A1")).value(QStringLiteral("bottom")).toString(), QStringLiteral("double"));
+    QCOMPARE(cell(d, kData, QStringLiteral("C3")).value(QStringLiteral("numfmt")).toString(), QStringLiteral("dd.mm.yyyy"));
+    QCOMPARE(d.value(QStringLiteral("merged")).toObject().value(kData).toVariant().toStringList(),
+             QStringList({QStringLiteral("A7:C8")}));
+    QCOMPARE(d.value(QStringLiteral("names")).toObject().value(QStringLiteral("Block")).toVariant().toList().value(0).toString(),
+             QStringLiteral("'Данные'!$A$1:$C$6"));
+}
+
+void tst_XlsxDocument::definedNameLookup_data()
+{
+    // Each definition is "name|formula|scope".
+    QTest::addColumn<QStringList>("definitions");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("formula");
+    QTest::newRow("no names") << QStringList() << "Block" << QString();
+    QTest::newRow("case differs") << QStringList({"Block|Sheet1!$A$1|"}) << "block" << QString();
+    QTest::newRow("leading equals dropped") << QStringList({"Block|=Sheet1!$A$1:$B$2|"}) << "Block"
+                                            << "Sheet1!$A$1:$B$2";
+    QTest::newRow("first of two scopes") << QStringList({"Area|Sheet1!$A$1|Sheet1", "Area|Sheet2!$B$2|"})
+                                         << "Area" << "Sheet1!$A$1";
+    QTest::newRow("named constant") << QStringList({"Other|Sheet2!$C$3|Sheet2", "Rate|0.2|"}) << "Rate" << "0.2";
+}
+
+void tst_XlsxDocument::definedNameLookup()
+{
+    QFETCH(QStringList, definitions);
+    QFETCH(QString, name);
+    QFETCH(QString, formula);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("names.xlsx"));
+    {
+        Document doc;
+        QVERIFY(doc.addSheet(QStringLiteral("Sheet1")));
+        QVERIFY(doc.addSheet(QStringLiteral("Sheet2")));
+        for (const QString &def : definitions) {
+            const QStringList p = def.split(QLatin1Char('|'));
+            QVERIFY(doc.defineName(p.at(0), p.at(1), QString(), p.at(2)));
+        }
+        QCOMPARE(doc.getDefineNameFormulaByName(name), formula);
+        QCOMPARE(doc.workbook()->getDefineNameFormulaByName(name), formula);
+        QVERIFY(doc.saveAs(path));
+    }
+    Document back(path);
+    QVERIFY(back.isLoadPackage());
+    QCOMPARE(back.getDefineNameFormulaByName(name), formula);
+}
+
+void tst_XlsxDocument::cellRanges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<int>("firstColumn");
+    QTest::addColumn<int>("lastRow");
+    QTest::addColumn<int>("lastColumn");
+    QTest::newRow("plain") << "A1:C5" << true << 1 << 1 << 5 << 3;
+    QTest::newRow("absolute") << "$B$2:$AA$30" << true << 2 << 2 << 30 << 27;
+    QTest::newRow("single cell") << "D7" << true << 7 << 4 << 7 << 4;
+    QTest::newRow("last column") << "XFD1048576" << true << 1048576 << 16384 << 1048576 << 16384;
+    QTest::newRow("row zero") << "A0" << false << -1 << -1 << -2 << -2;
+    QTest::newRow("past last column") << "XFE1" << false << -1 << -1 << -2 << -2;
+    QTest::newRow("sheet prefix left on") << "Sheet1!A1" << false << -1 << -1 << -2 << -2;
+    QTest::newRow("empty") << "" << false << -1 << -1 << -2 << -2;
+}
+
+void tst_XlsxDocument::cellRanges()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, firstRow);
+    QFETCH(int, firstColumn);
+    QFETCH(int, lastRow);
+    QFETCH(int, lastColumn);
+    const CellRange range(text);
+    QCOMPARE(range.isValid(), valid);
+    QCOMPARE(range.firstRow(), firstRow);
+    QCOMPARE(range.firstColumn(), firstColumn);
+    QCOMPARE(range.lastRow(), lastRow);
+    QCOMPARE(range.lastColumn(), lastColumn);
+    if (valid)
+        QCOMPARE(CellRange(range.toString()), range);
+}
+
+void tst_XlsxDocument::dateSerials_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<QDateTime>("dateTime");
+    QTest::newRow("first day") << 1.0 << QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+    QTest::newRow("before the missing leap day") << 59.0 << QDateTime(QDate(1900, 2, 28), QTime(0, 0));
+    QTest::newRow("after the missing leap day") << 61.0 << QDateTime(QDate(1900, 3, 1), QTime(0, 0));
+    QTest::newRow("modern date") << 42064.0 << QDateTime(QDate(2015, 3, 1), QTime(0, 0));
+    QTest::newRow("date and time") << 43890.5208333333 << QDateTime(QDate(2020, 2, 29), QTime(12, 30));
+    QTest::newRow("time only") << 0.75 << QDateTime(QDate(1899, 12, 30), QTime(18, 0));
+}
+
+void tst_XlsxDocument::dateSerials()
+{
+    QFETCH(double, serial);
+    QFETCH(QDateTime, dateTime);
+    Document doc;
+    Format date;
+    date.setNumberFormatIndex(22);
+    QVERIFY(doc.write(1, 1, serial, date));
+    QVERIFY(doc.cellAt(1, 1)->isDateTime());
+    QCOMPARE(doc.cellAt(1, 1)->dateTime(), dateTime);
+
+    QVERIFY(doc.write(2, 1, dateTime));
+    QVERIFY(qAbs(doc.cellAt(2, 1)->value().toDouble() - serial) < 1e-6);
+    QCOMPARE(doc.cellAt(2, 1)->format().numberFormatIndex(), 22);
+    QVERIFY(doc.write(3, 1, dateTime.date()));
+    QCOMPARE(doc.cellAt(3, 1)->format().numberFormatIndex(), 14);
+    QCOMPARE(doc.cellAt(3, 1)->dateTime().date(), dateTime.date());
+}
+
+void tst_XlsxDocument::numberFormatsTravelBetweenWorkbooks()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.xlsx"));
+    const QString second = dir.filePath(QStringLiteral("second.xlsx"));
+    {
+        Document doc;
+        QCOMPARE(doc.workbook()->styles()->xfFormat(0).fontName(), QStringLiteral("Calibri"));
+        QCOMPARE(doc.workbook()->styles()->xfFormat(0).fontSize(), 11);
+        Format percent;
+        percent.setNumberFormat(QStringLiteral("0.000%"));
+        QVERIFY(doc.write(1, 1, 0.125, percent));
+        Format bold;
+        bold.setFontBold(true);
+        QVERIFY(doc.setColumnFormat(3, bold));
+        QVERIFY(doc.setRowFormat(4, bold));
+        QVERIFY(doc.saveAs(first));
+    }
+    Document loaded(first);
+    QVERIFY(loaded.isLoadPackage());
+    const Format copied = loaded.cellAt(1, 1)->format();
+    QCOMPARE(copied.numberFormat(), QStringLiteral("0.000%"));
+    QVERIFY(copied.numberFormatIndex() >= 164);
+    QVERIFY(loaded.columnFormat(3).fontBold());
+    QVERIFY(loaded.rowFormat(4).fontBold());
+    QVERIFY(!loaded.columnFormat(2).isValid());
+
+    // The other workbook already uses the same custom number for another
+    // format; the copied format must keep its own text.
+    {
+        Document doc;
+        Format tenths;
+        tenths.setNumberFormat(QStringLiteral("#,##0.0"));
+        QVERIFY(doc.write(1, 1, 5, tenths));
+        QVERIFY(doc.saveAs(second));
+    }
+    {
+        Document doc(second);
+        QCOMPARE(doc.cellAt(1, 1)->format().numberFormatIndex(), copied.numberFormatIndex());
+        QVERIFY(doc.write(2, 1, 0.5, copied));
+        QVERIFY(doc.saveAs(second));
+    }
+    Document back(second);
+    QCOMPARE(back.cellAt(1, 1)->format().numberFormat(), QStringLiteral("#,##0.0"));
+    QCOMPARE(back.cellAt(2, 1)->format().numberFormat(), QStringLiteral("0.000%"));
+}
+
+void tst_XlsxDocument::sheetAndMergeRules()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rules.xlsx"));
+    Document doc;
+    QVERIFY(doc.addSheet(QStringLiteral("A")));
+    QVERIFY(!doc.addSheet(QStringLiteral("a")));
+    QVERIFY(!doc.addSheet(QStringLiteral("bad/name")));
+    QVERIFY(!doc.deleteSheet(QStringLiteral("A")));
+    QVERIFY(doc.addSheet(QStringLiteral("B")));
+    QCOMPARE(doc.currentSheet()->sheetName(), QStringLiteral("B"));
+    QVERIFY(!doc.selectSheet(QStringLiteral("none")));
+    QVERIFY(!doc.write(0, 1, 1));
+    QVERIFY(!doc.write(1, 16385, 1));
+
+    QVERIFY(doc.mergeCells(CellRange(QStringLiteral("A1:B2"))));
+    QVERIFY(!doc.mergeCells(CellRange(QStringLiteral("B2:C3"))));
+    QVERIFY(!doc.mergeCells(CellRange(QStringLiteral("D4"))));
+    QVERIFY(doc.unmergeCells(CellRange(QStringLiteral("A1:B2"))));
+    QVERIFY(!doc.unmergeCells(CellRange(QStringLiteral("A1:B2"))));
+    QVERIFY(doc.currentWorksheet()->mergedCells().isEmpty());
+
+    // A name local to a sheet goes when the sheet goes; a global one stays.
+    QVERIFY(doc.defineName(QStringLiteral("OnB"), QStringLiteral("B!$A$1"), QString(), QStringLiteral("B")));
+    QVERIFY(doc.defineName(QStringLiteral("Everywhere"), QStringLiteral("A!$A$1")));
+    QVERIFY(doc.write(1, 1, QStringLiteral("on B")));
+    QVERIFY(doc.deleteSheet(QStringLiteral("B")));
+    QCOMPARE(doc.currentSheet()->sheetName(), QStringLiteral("A"));
+    QVERIFY(doc.saveAs(path));
+    Document back(path);
+    QCOMPARE(back.sheetNames(), QStringList({QStringLiteral("A")}));
+    QCOMPARE(back.getDefineNameFormulaByName(QStringLiteral("OnB")), QString());
+    QCOMPARE(back.getDefineNameFormulaByName(QStringLiteral("Everywhere")), QStringLiteral("A!$A$1"));
+    QVERIFY(!back.cellAt(1, 1));
+
+    // Not a workbook: an empty document that still saves.
+    const QString junk = dir.filePath(QStringLiteral("junk.xlsx"));
+    QFile f(junk);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a zip");
+    f.close();
+    Document broken(junk);
+    QVERIFY(!broken.isLoadPackage());
+    QVERIFY(broken.sheetNames().isEmpty());
+    QVERIFY(!broken.saveAs(dir.filePath(QStringLiteral("missing/dir/out.xlsx"))));
+}
+
+QTEST_GUILESS_MAIN(tst_XlsxDocument)
+#include "tst_xlsxdocument.moc"
