@@ -1,8 +1,11 @@
+#include "log.h"
 #include "netclient.h"
 #include "netserver.h"
 #include "nettestutil.h"
 #include "systemutils.h"
 
+#include <QMutex>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -12,6 +15,22 @@ using zvnettest::Collector;
 
 namespace {
 const int waitMs = 15000;
+
+QMutex logMutex;
+QStringList logLines;
+void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    QMutexLocker lock(&logMutex);
+    logLines.append(message);
+}
+int logged(const QString &text)
+{
+    QMutexLocker lock(&logMutex);
+    int n = 0;
+    for (const QString &line : logLines)
+        n += line.contains(text);
+    return n;
+}
 
 void watchServer(NetServer &server, Collector &commands, Collector &connected, Collector &disconnected,
                  Collector &events)
@@ -44,6 +63,7 @@ private slots:
     void takenNameIsRefused();
     void disconnectionIsNoticedOnBothSides();
     void linesAreFramedOnTheServer();
+    void fullQueuesHoldBackWithoutLoss();
     void clientGivesUpWithoutServer_data();
     void clientGivesUpWithoutServer();
     void generatedNames();
@@ -289,6 +309,75 @@ void NetClientServerTest::linesAreFramedOnTheServer()
 
     raw.disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(disconnected.names, QStringList{QStringLiteral("Raw")}, waitMs);
+    server.Exit();
+}
+
+void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    Collector serverCommands, connected, disconnected, events;
+    watchServer(server, serverCommands, connected, disconnected, events);
+    // An owner that is slow to take the first command: the receiver's queue
+    // fills up and the connection stops reading until it drains.
+    QSemaphore gate;
+    QMutex orderMutex;
+    QStringList order;
+    connect(
+        &server, &NetServer::ProcessCommandFromNetServer, this,
+        [&](const Command &cmd) {
+            if (cmd.Cmd() != QLatin1String("Q"))
+                return;
+            if (cmd.Index() == QLatin1String("0"))
+                gate.acquire();
+            QMutexLocker lock(&orderMutex);
+            order.append(cmd.Index());
+        },
+        Qt::DirectConnection);
+    QVERIFY(server.Init());
+
+    NetClient client(QStringLiteral("C"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector clientCommands;
+    watchClient(client, clientCommands);
+    client.Init();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 1, waitMs);
+
+    // The log shows that both queues really reached their mark.
+    const int oldLevel = logLevel;
+    logLevel = Log::Net;
+    const QtMessageHandler oldHandler = qInstallMessageHandler(keepLogLine);
+    const auto restore = qScopeGuard([&] {
+        qInstallMessageHandler(oldHandler);
+        logLevel = oldLevel;
+    });
+
+    const int total = 100;
+    for (int i = 0; i < total; ++i)
+        client.SendCommand(Command(QStringLiteral("C"), QStringLiteral("Srv"), QString::number(i),
+                                   QStringLiteral("MSG"), QStringLiteral("Q")));
+    QTest::qWait(300);
+    gate.release();
+    QStringList expected;
+    for (int i = 0; i < total; ++i)
+        expected.append(QString::number(i));
+    QTRY_VERIFY_WITH_TIMEOUT(([&] { QMutexLocker lock(&orderMutex); return order.size() == total; })(), waitMs);
+    QCOMPARE(order, expected);
+    QVERIFY(logged(QStringLiteral("NetServer::Connection::Receive is blocked")) >= 1);
+
+    // The other way: a burst larger than the send queue waits and arrives whole.
+    for (int i = 0; i < total; ++i)
+        QVERIFY(server.SendCommand(Command(QStringLiteral("Srv"), QStringLiteral("C"), QString::number(i),
+                                           QStringLiteral("MSG"), QStringLiteral("B")),
+                                   QStringLiteral("C")));
+    QTRY_COMPARE_WITH_TIMEOUT(clientCommands.countOf(QStringLiteral("B")), total, waitMs);
+    QStringList got;
+    for (const Command &c : clientCommands.commands)
+        if (c.Cmd() == QLatin1String("B"))
+            got.append(c.Index());
+    QCOMPARE(got, expected);
+    QVERIFY(logged(QStringLiteral("NetServer::Connection::Temporary blocked")) >= 1);
+
+    client.Exit();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
     server.Exit();
 }
 
