@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cstdio>
+
 namespace eitest {
 
 namespace {
@@ -20,6 +22,10 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &messag
 {
     QMutexLocker locker(&linesMutex);
     lines.append(message);
+    // EI_TEST_ECHO_LOG=1 shows every captured line.
+    static const bool echo = qEnvironmentVariableIsSet("EI_TEST_ECHO_LOG");
+    if (echo)
+        fprintf(stderr, "%s\n", qPrintable(message));
 }
 }
 

@@ -281,6 +281,20 @@ void DbExportImportTest::dumpAndRestoreWholeDatabase()
     QCOMPARE(helper.restoreDB(QString(), map), u("Ошибка открытия файла архива!"));
     QVERIFY(helper.restoreDB(dir.filePath("no such.sql"), params(target.name()))
                 .startsWith(u("Восстановление базы данных не выполнено! ")));
+
+    // A failing statement in the archive: psql ends with 0 and the restore
+    // counts as done, unless the caller asks psql to stop at the first error.
+    const QString broken = dir.filePath("broken.sql");
+    QFile brokenFile(broken);
+    QVERIFY(brokenFile.open(QIODevice::WriteOnly));
+    brokenFile.write("SELECT * FROM no_such_table;\n");
+    brokenFile.close();
+    QCOMPARE(helper.restoreDB(broken, params(target.name())), u("Восстановление базы данных завершено"));
+    QVariantMap stop = params(target.name());
+    stop.insert("additionalSQLScriptParams", QStringList{"-v ON_ERROR_STOP=1"});
+    const QString stopped = helper.restoreDB(broken, stop);
+    QVERIFY2(stopped.startsWith(u("Восстановление базы данных не выполнено! ")), qPrintable(stopped));
+    QVERIFY(stopped.contains("no_such_table"));
 }
 
 void DbExportImportTest::dumpAndRestoreOneSchema()
