@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace QXlsx {
 
 namespace {
@@ -439,6 +441,10 @@ QMap<QString, QByteArray> Document::buildPackage(QStringList *order) const
         rels.append(rel);
         usedIds.insert(rel.id);
     }
+    for (const auto &sheet : wb->sheets) {
+        if (!sheet->m_relId.isEmpty())
+            usedIds.insert(sheet->m_relId);
+    }
     auto newId = [&usedIds]() {
         int n = 1;
         while (usedIds.contains(QStringLiteral("rId%1").arg(n)))
@@ -462,8 +468,15 @@ QMap<QString, QByteArray> Document::buildPackage(QStringList *order) const
         AbstractSheet *sheet = wb->sheets[size_t(i)].get();
         if (sheet->m_partName.isEmpty())
             sheet->m_partName = newPart(QStringLiteral("xl/worksheets/sheet%1.xml"));
-        if (sheet->m_relId.isEmpty()) {
+        if (sheet->m_relId.isEmpty())
             sheet->m_relId = newId();
+        // A sheet added since loading has no relationship among the loaded
+        // ones, also when it got its id in an earlier save.
+        const bool related = std::any_of(rels.cbegin(), rels.cend(), [sheet](const xml::Relationship &rel) {
+            return rel.id == sheet->m_relId;
+        });
+        if (!related) {
+            usedIds.insert(sheet->m_relId);
             rels.append({sheet->m_relId, QString::fromLatin1(xml::kRelTypeWorksheet),
                          xml::relativeTarget(workbookPart, sheet->m_partName), false});
         }

@@ -136,7 +136,21 @@ void tst_XlsxDocument::writtenWorkbookOpensInIndependentReader()
                                QStringLiteral("Second")));
         QVERIFY(doc.selectSheet(kData));
         QVERIFY(doc.saveAs(path));
+        // A second save, after a sheet was put in front, is a whole workbook too.
+        QVERIFY(doc.insertSheet(0, QStringLiteral("Front")));
+        QVERIFY(doc.write(1, 1, QStringLiteral("front")));
+        QVERIFY(doc.selectSheet(kData));
+        QVERIFY(doc.saveAs(dir.filePath(QStringLiteral("again.xlsx"))));
     }
+
+    const QJsonObject again = dump(dir.filePath(QStringLiteral("again.xlsx")));
+    QCOMPARE(again.value(QStringLiteral("sheets")).toVariant().toStringList(),
+             QStringList({QStringLiteral("Front"), kData, QStringLiteral("Second")}));
+    QCOMPARE(cell(again, QStringLiteral("Front"), QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+             QStringLiteral("front"));
+    QCOMPARE(cell(again, kData, QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+             QStringLiteral("Заголовок"));
+    QCOMPARE(again.value(QStringLiteral("names")).toObject().value(QStringLiteral("Local")).toVariant().toList().value(1).toInt(), 2);
 
     const QJsonObject d = dump(path);
     QVERIFY(!d.isEmpty());
@@ -247,6 +261,26 @@ void tst_XlsxDocument::independentWorkbookLoadsAndKeepsUnknownParts()
     QVERIFY(doc.write(2, 2, 99));
     QVERIFY(doc.write(10, 1, QStringLiteral("новое")));
     QVERIFY(doc.saveAs(target));
+
+    // A loaded sheet deleted and a new one added, saved twice: the deleted
+    // sheet's part goes, the new one is related to the workbook both times.
+    {
+        Document edited(source);
+        QVERIFY(edited.deleteSheet(QStringLiteral("Second")));
+        QVERIFY(edited.addSheet(QStringLiteral("Третий")));
+        QVERIFY(edited.write(1, 1, 3));
+        const QString first = dir.filePath(QStringLiteral("edited1.xlsx"));
+        const QString second = dir.filePath(QStringLiteral("edited2.xlsx"));
+        QVERIFY(edited.saveAs(first));
+        QVERIFY(edited.saveAs(second));
+        for (const QString &path : {first, second}) {
+            const QJsonObject e = dump(path);
+            QCOMPARE(e.value(QStringLiteral("sheets")).toVariant().toStringList(),
+                     QStringList({kData, QStringLiteral("Третий")}));
+            QCOMPARE(cell(e, QStringLiteral("Третий"), QStringLiteral("A1")).value(QStringLiteral("v")).toInt(), 3);
+            QCOMPARE(e.value(QStringLiteral("active")).toString(), QStringLiteral("Третий"));
+        }
+    }
 
     // Parts the layer does not model come back byte for byte.
     const QMap<QString, QByteArray> before = zipEntries(source);
