@@ -101,6 +101,12 @@ public:
     void SetCmdDataOffset(int offset) { name = QString::number(offset); }
     void ClearCmdData();
 
+    // The registered name of the server connection that delivered the
+    // command; set by the server, never written on the wire. Empty for
+    // commands that did not come through a server.
+    QString Origin() const { return origin; }
+    void SetOrigin(const QString &v) { origin = v; }
+
     QString MakeXml(bool newline = false) const;
     void MakeXmlToData(QByteArray &out, bool newline = false) const;
     bool ParseHeaderFromData(const QByteArray &data, bool keep = false);
@@ -131,6 +137,7 @@ private:
     QString index;
     QString cmdType;
     QString cmd;
+    QString origin;
 };
 
 // A first-in-first-out list of commands; one lock serves all queues.

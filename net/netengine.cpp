@@ -275,6 +275,7 @@ void NetEngine::processReceived(const Command &recvCmd)
         cmd = Command();
         if (!cmd.ParseXmlFromData(recvCmd.CmdData()))
             return;
+        cmd.SetOrigin(recvCmd.Origin());
     }
     if (recvCmd.CmdType() == QLatin1String("CORE") && recvCmd.Cmd() == QLatin1String("TEST")) {
         sendCommand(Command(selfName(), recvCmd.Sender(), recvCmd.Index(), QStringLiteral("CORE"),
@@ -437,11 +438,24 @@ bool NetEngine::sendFiles(Command &cmd)
     return true;
 }
 
+QString NetEngine::transferPeer(const Command &cmd)
+{
+    // On a server the sender's name must be the name under which the
+    // delivering connection registered: a client cannot write into another
+    // client's transfer directory by naming it as the sender.
+    if (!cmd.Origin().isEmpty() && cmd.Origin() != cmd.Sender()) {
+        ZV_LOG(Log::NetError) << "NetEngine::Transfer request from" << cmd.Origin() << "names another sender"
+                              << cmd.Sender();
+        return QString();
+    }
+    return transferDirectory(cmd.Sender());
+}
+
 void NetEngine::answerSendFile(const Command &cmd)
 {
     Command answer(cmd.Receiver(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"),
                    QStringLiteral("SendFileResult"));
-    const QString dir = transferDirectory(cmd.Sender());
+    const QString dir = transferPeer(cmd);
     const QString path =
         dir.isEmpty() ? QString() : dir + QStringLiteral("/netEngineFile-%1.dat").arg(facade()->generateUuid());
     if (!path.isEmpty() && facade()->writeDataToFile(path, QByteArray(), true)) {
@@ -468,7 +482,7 @@ void NetEngine::answerSendFileBlock(const Command &cmd)
                      << count << "block size" << size;
     // Only a file directly inside the sender's own transfer directory may
     // grow: no path from the wire climbs out of it or into another peer's.
-    const QString dir = transferDirectory(cmd.Sender());
+    const QString dir = transferPeer(cmd);
     const QFileInfo target(path);
     const bool inside = !dir.isEmpty() && !path.isEmpty() && target.isAbsolute() &&
                         QDir::cleanPath(target.absolutePath()) == dir && QDir::cleanPath(path) == path &&

@@ -75,6 +75,7 @@ private:
     bool sendFiles(Command &cmd);
     void answerSendFile(const Command &cmd);
     void answerSendFileBlock(const Command &cmd);
+    QString transferPeer(const Command &cmd);
     QString option(const char *key, const QString &defaultValue) const;
     int intOption(const char *key, int defaultValue) const;
 

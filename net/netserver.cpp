@@ -181,8 +181,10 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         }
     }
     // Called on that connection's own thread, which outlives this call.
-    if (own)
+    if (own) {
+        cmd.SetOrigin(connectionName);
         own->RecvCommand(cmd);
+    }
     return true;
 }
 

@@ -383,6 +383,8 @@ void NetEngineTest::transferRequestsOutsideTheDirectoryFail_data()
     QTest::newRow("sender climbs") << ".." << "@tmp@escape.dat" << "0" << QByteArray("x") << false;
     QTest::newRow("sender with separator") << "A/../B" << "@B@netEngineFile-y.dat" << "0" << QByteArray("x")
                                            << false;
+    QTest::newRow("another client's name as sender") << "B" << "@B@netEngineFile-y.dat" << "0" << QByteArray("x")
+                                                     << false;
     QTest::newRow("number equals count") << "A" << own + "netEngineFile-z.dat" << "1" << QByteArray("x") << false;
 }
 
