@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -432,7 +433,8 @@ QString numberText(double value)
 {
     if (std::floor(value) == value && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    return QString::number(value, 'g', 17);
+    // The shortest text that reads back as the same double.
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 // ---------------------------------------------------------------- package
