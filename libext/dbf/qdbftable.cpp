@@ -597,7 +597,8 @@ QVariant QDbfTable::writeFptFileMemoData(const QByteArray &data) const
     const qint64 block = (fileSize + blockSize - 1) / blockSize;
     const qint64 blocks = qint64(data.size()) / blockSize + 2;
     const qint64 end = (block + blocks) * blockSize;
-    if (end > qint64(std::numeric_limits<quint32>::max()) + 1)
+    if (end > qint64(std::numeric_limits<quint32>::max()) + 1
+        || blocks * blockSize > std::numeric_limits<int>::max())
         return QVariant();
 
     QByteArray buffer(int(blocks * blockSize), '\0');
