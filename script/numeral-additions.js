@@ -23,6 +23,26 @@ numeral.register('locale', 'ru', {
 
 numeral.locale('ru');
 
+// Qt Script reports typeof of a RegExp as "function", so numeral.js calls a
+// format's unformat pattern instead of matching the text with it, and the
+// call then runs on whatever text the engine matched last: "50%" read back as
+// 50, and a fresh engine failed with "No input to /(BPS)/.". Every pattern is
+// handed over as a function that returns it, which numeral.js accepts.
+(function () {
+    var kind, regexps;
+    function returning(pattern) {
+        return function () {
+            return pattern;
+        };
+    }
+    for (kind in numeral.formats) {
+        regexps = numeral.formats[kind].regexps;
+        if (regexps && regexps.unformat && typeof regexps.unformat.source === 'string') {
+            regexps.unformat = returning(regexps.unformat);
+        }
+    }
+}());
+
 (function () {
     var yearWords = ['год', 'года', 'лет'],
         monthWords = ['месяц', 'месяца', 'месяцев'],

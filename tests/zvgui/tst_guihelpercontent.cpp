@@ -183,12 +183,15 @@ void TestGuiHelperContent::sliderPixmapSize()
 {
     IntValidator integer(QStringLiteral(";0;200"));
     QCOMPARE(helper->convertValueFromSliderValue(&integer, 25).toLongLong(), 50);
-    // The ends and decimal values go through the number-formatting script;
-    // texts with a fraction are used here, which it reads back reliably.
+    // The ends and decimal values go through the number-formatting script,
+    // which reads whole numbers and fractions alike.
     FloatValidator decimal(QStringLiteral("000.00;0.5;10.5"));
     QCOMPARE(helper->convertValueFromSliderValue(&decimal, 0).toString(), QStringLiteral("0.5"));
     QCOMPARE(helper->convertValueFromSliderValue(&decimal, 100).toString(), QStringLiteral("10.5"));
     QCOMPARE(helper->convertValueFromSliderValue(&decimal, 30).toString(), QStringLiteral("3.5"));
+    FloatValidator whole(QStringLiteral("000.00;0;200"));
+    QCOMPARE(helper->convertValueFromSliderValue(&whole, 0).toString(), QStringLiteral("0"));
+    QCOMPARE(helper->convertValueFromSliderValue(&whole, 100).toString(), QStringLiteral("200"));
 
     const QPixmap pixmap = helper->createSliderPixmap({{QStringLiteral("value"), QStringLiteral("3")},
                                                        {QStringLiteral("editType"), QStringLiteral("integer")}});

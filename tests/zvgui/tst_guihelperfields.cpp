@@ -220,6 +220,8 @@ void TestGuiHelperFields::numericEdits()
     QVERIFY(qobject_cast<FloatValidator *>(const_cast<QValidator *>(decimal.validator())));
     decimal.setText(QStringLiteral("12,50"));
     QCOMPARE(helper->getValueFromFloatEdit(&decimal).toString(), QStringLiteral("12.5"));
+    decimal.setText(QStringLiteral("200"));
+    QCOMPARE(helper->getValueFromFloatEdit(&decimal).toString(), QStringLiteral("200"));
     helper->freeFloatEdit(&decimal);
 }
 

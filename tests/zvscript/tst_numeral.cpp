@@ -80,6 +80,12 @@ private slots:
         QTest::newRow("space thousands") << "1 234.5" << "1234.5";
         QTest::newRow("negative") << "-1 000" << "-1000";
         QTest::newRow("no digits") << "abc" << "null";
+        // Whatever the engine matched before must not decide how a text reads.
+        QTest::newRow("plain integer after a text without digits") << "200" << "200";
+        QTest::newRow("percent") << "50%" << "0.5";
+        QTest::newRow("basis points") << "25BPS" << "0.0025";
+        QTest::newRow("time") << "1:02:03" << "3723";
+        QTest::newRow("zero") << "0" << "0";
         QTest::newRow("empty") << "" << "null";
         QTest::newRow("months: years and months") << "1 год 2 месяца" << "14";
         QTest::newRow("months: years only") << "5 лет" << "60";
