@@ -107,6 +107,7 @@ private slots:
     void memoFileName();
     void recordsRoundTripWithTheDeclaredCodePage();
     void refusedRecordsLeaveTheFileAlone();
+    void independentReaderAndWriterAgree_data();
     void independentReaderAndWriterAgree();
 };
 
@@ -329,8 +330,18 @@ void tst_QDbfTable::refusedRecordsLeaveTheFileAlone()
     QCOMPARE(table.error(), QDbfTable::FileOpenError);
 }
 
+void tst_QDbfTable::independentReaderAndWriterAgree_data()
+{
+    // FoxPro tables keep memo block numbers as text, Visual FoxPro tables as
+    // four binary bytes.
+    QTest::addColumn<QString>("dbfType");
+    QTest::newRow("FoxPro") << "fp";
+    QTest::newRow("Visual FoxPro") << "vfp";
+}
+
 void tst_QDbfTable::independentReaderAndWriterAgree()
 {
+    QFETCH(QString, dbfType);
     if (!havePythonDbf())
         QSKIP("python3-dbf is not installed");
     QTemporaryDir dir;
@@ -339,11 +350,11 @@ void tst_QDbfTable::independentReaderAndWriterAgree()
     const QString create = QStringLiteral(
         "import dbf\n"
         "t = dbf.Table(%1, 'NAME C(20); ROWID N(6,0); PRICE N(8,2); D D; OK L; NCA M',"
-        " dbf_type='fp', codepage='cp1251')\n"
+        " dbf_type='%2', codepage='cp1251')\n"
         "t.open(dbf.READ_WRITE)\n"
         "t.append(('Первый', 9, 1.25, dbf.Date(2015,3,1), True, 'Память первая'))\n"
         "t.append(('Второй', 7, None, None, False, ''))\n"
-        "t.close()\n").arg(QLatin1Char('\'') + path + QLatin1Char('\''));
+        "t.close()\n").arg(QLatin1Char('\'') + path + QLatin1Char('\''), dbfType);
     QVERIFY(runPython(create, &out));
 
     QDbfTable table;
