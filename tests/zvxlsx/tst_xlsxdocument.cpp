@@ -3,6 +3,7 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
+#include <quazipnewinfo.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -83,6 +84,7 @@ class tst_XlsxDocument : public QObject
 private slots:
     void writtenWorkbookOpensInIndependentReader();
     void independentWorkbookLoadsAndKeepsUnknownParts();
+    void prefixedPackageWithRichTextIsKept();
     void definedNameLookup_data();
     void definedNameLookup();
     void cellRanges_data();
@@ -308,6 +310,86 @@ void tst_XlsxDocument::independentWorkbookLoadsAndKeepsUnknownParts()
              QStringList({QStringLiteral("A7:C8")}));
     QCOMPARE(d.value(QStringLiteral("names")).toObject().value(QStringLiteral("Block")).toVariant().toList().value(0).toString(),
              QStringLiteral("'Данные'!$A$1:$C$6"));
+}
+
+void tst_XlsxDocument::prefixedPackageWithRichTextIsKept()
+{
+    // Some writers put the main namespace under a prefix and give no style
+    // part; a shared string with runs of formatting must keep them.
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("prefixed.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("saved.xlsx"));
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QList<QPair<QString, QByteArray>> parts = {
+        {QStringLiteral("[Content_Types].xml"),
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+         "</Types>"},
+        {QStringLiteral("_rels/.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {QStringLiteral("xl/workbook.xml"),
+         "<x:workbook xmlns:x=\"" + main + "\" xmlns:r=\"" + rel + "\"><x:sheets>"
+         "<x:sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+         "</Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         "<x:worksheet xmlns:x=\"" + main + "\"><x:sheetData><x:row r=\"1\">"
+         "<x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c><x:c r=\"B1\"><x:v>2.5</x:v></x:c>"
+         "</x:row></x:sheetData><x:pageMargins left=\"0.5\" right=\"0.5\" top=\"1\" bottom=\"1\" header=\"0\" footer=\"0\"/>"
+         "</x:worksheet>"},
+        {QStringLiteral("xl/sharedStrings.xml"),
+         "<x:sst xmlns:x=\"" + main + "\" count=\"1\" uniqueCount=\"1\"><x:si>"
+         "<x:r><x:rPr><x:b/></x:rPr><x:t>Bold</x:t></x:r><x:r><x:t xml:space=\"preserve\"> plain</x:t></x:r>"
+         "</x:si></x:sst>"},
+    };
+    {
+        QuaZip zip(source);
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        for (const auto &part : parts) {
+            QuaZipFile f(&zip);
+            QVERIFY(f.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first)));
+            f.write(part.second);
+            f.close();
+        }
+        zip.close();
+    }
+
+    Document doc(source);
+    QVERIFY(doc.isLoadPackage());
+    QCOMPARE(doc.read(1, 1).toString(), QStringLiteral("Bold plain"));
+    QCOMPARE(doc.read(1, 2).toDouble(), 2.5);
+    Format italic;
+    italic.setFontItalic(true);
+    QVERIFY(doc.write(1, 3, QStringLiteral("new"), italic));
+    QVERIFY(doc.saveAs(target));
+
+    const QMap<QString, QByteArray> saved = zipEntries(target);
+    QVERIFY(saved.value(QStringLiteral("xl/sharedStrings.xml")).contains("<x:b/>"));
+    QVERIFY(saved.value(QStringLiteral("xl/worksheets/sheet1.xml")).startsWith("<?xml"));
+    QVERIFY(saved.value(QStringLiteral("xl/worksheets/sheet1.xml")).contains("<x:pageMargins left=\"0.5\""));
+    QVERIFY(!saved.value(QStringLiteral("xl/styles.xml")).isEmpty());
+
+    Document back(target);
+    QVERIFY(back.isLoadPackage());
+    QCOMPARE(back.read(1, 1).toString(), QStringLiteral("Bold plain"));
+    QCOMPARE(back.read(1, 3).toString(), QStringLiteral("new"));
+    QVERIFY(back.cellAt(1, 3)->format().fontItalic());
+
+    if (!haveOpenpyxl())
+        return;
+    const QJsonObject d = dump(target);
+    QCOMPARE(cell(d, QStringLiteral("S"), QStringLiteral("A1")).value(QStringLiteral("v")).toString(), QStringLiteral("Bold plain"));
+    QCOMPARE(cell(d, QStringLiteral("S"), QStringLiteral("B1")).value(QStringLiteral("v")).toDouble(), 2.5);
+    QCOMPARE(cell(d, QStringLiteral("S"), QStringLiteral("C1")).value(QStringLiteral("italic")).toBool(), true);
 }
 
 void tst_XlsxDocument::definedNameLookup_data()
