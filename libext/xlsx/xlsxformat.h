@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMetaType>
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariant>
@@ -190,3 +191,5 @@ private:
 };
 
 } // namespace QXlsx
+
+Q_DECLARE_METATYPE(QXlsx::Format)
