@@ -1,0 +1,918 @@
+#include "securityhelper.h"
+
+#include "datahelper.h"
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "projectsettings.h"
+#include "querybindvalue.h"
+#include "queryexecutor.h"
+#include "translator.h"
+#include "userdataunitproperties.h"
+
+#include <QRegularExpression>
+
+SecurityHelper *securityHelper = nullptr;
+
+namespace {
+
+const QString table = QStringLiteral("table");
+const QString partTable = QStringLiteral("part_table");
+const QString virtualPartTable = QStringLiteral("virtual_part_table");
+const QString actionInsert = QStringLiteral("INSERT");
+const QString actionUpdate = QStringLiteral("UPDATE");
+const QString actionDelete = QStringLiteral("DELETE");
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+using QueryExecutor::QueryParams;
+using QueryExecutor::QueryResult;
+
+QString currentUserId()
+{
+    return QString::number(globalProjectSettings.getUser().id);
+}
+
+QueryResult runPrivileged(const QString &text, const QueryParams &params,
+                          const QueryBindValueList &bindValues = QueryBindValueList())
+{
+    if (!queryExecutor)
+        return QueryResult();
+    return queryExecutor->execQuery(text, params, true, bindValues, QueryBindValueList(), true, false,
+                                    DBUtils::defaultConnectionName);
+}
+
+// A plain SQL text with as many columns, read by position.
+QueryResult runNative(const QString &text, int columns, const QueryBindValueList &bindValues = QueryBindValueList())
+{
+    return runPrivileged(text, QueryParams(1, columns), bindValues);
+}
+
+bool passes(const QueryResult &result)
+{
+    return result.result && !result.isEmpty();
+}
+
+Translator::ResultTranslate translatePrivileged(const QString &metaQuery)
+{
+    if (!objectTranslator)
+        return Translator::ResultTranslate(1, QStringLiteral("no translator"));
+    return objectTranslator->translate(metaQuery,
+                                       QVariantMap{{QStringLiteral("privilegMode"), true},
+                                                   {QStringLiteral("simpleSQL"), true}});
+}
+
+bool translationFailed(const Translator::ResultTranslate &result)
+{
+    return result.errorCode > 0;
+}
+
+ObjectInfo dataUnitObject(const QString &dataPurpose)
+{
+    const DataHelper::DataUnit unit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
+    return ObjectInfo(unit.objectPurpose, unit.objectId, 0, QVariantMap());
+}
+
+// Replaces every value placeholder "#<alias> " by a bind parameter of its own.
+QString bindPlaceholder(QString text, const QString &placeholder, const QVariant &value,
+                        QueryBindValueList &bindValues)
+{
+    if (!text.contains(placeholder))
+        return text;
+    const QString name = QStringLiteral("zvsecurityValue%1").arg(bindValues.size());
+    text.replace(placeholder, QStringLiteral(":%1 ").arg(name));
+    bindValues.append(QueryBindValue(name, value));
+    return text;
+}
+
+// A type alias is appended as a cast only when the metabase knows it and it
+// is a plain identifier; it is written quoted, so it can never change the SQL.
+QString safeCast(const QString &typeAlias)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[\\w]+$"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    if (typeAlias.isEmpty() || !identifier.match(typeAlias).hasMatch() || !objectHelper
+        || objectHelper->getTypeId(typeAlias) == 0)
+        return QString();
+    return QStringLiteral("::\"%1\"").arg(typeAlias);
+}
+
+} // namespace
+
+SecurityHelper::InfoObjectAccess::InfoObjectAccess(const QString &_action, const QString &_filter,
+                                                   const QString &_fieldsName)
+    : action(_action), filter(_filter), fieldsName(_fieldsName)
+{
+}
+
+SecurityHelper::ActionInfo::ActionInfo(const QString &_name, const QString &_description,
+                                       const QString &_abbreviation, quint64 _id)
+    : name(_name), description(_description), abbreviation(_abbreviation), id(_id)
+{
+}
+
+SecurityHelper::SecurityHelper(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SecurityHelper::~SecurityHelper() = default;
+
+// ---- the current user's rights ----------------------------------------------------------------
+
+void SecurityHelper::refreshAccessInfo()
+{
+    objectsAccess.clear();
+    userRoles.clear();
+    objectFunctionalFeatures.clear();
+    superUser = false;
+    const QString userId = currentUserId();
+
+    QueryResult roles = runNative(
+        QStringLiteral("NATIVE SELECT access_role.id FROM s_service.access_role AS access_role INNER JOIN "
+                       "s_service.access_roles_user_rel AS access_roles_user_rel ON access_role.id = "
+                       "access_roles_user_rel.id_role INNER JOIN s_service.access_users AS access_users ON "
+                       "access_users.id = access_roles_user_rel.id_user WHERE access_users.id = %1 ORDER BY "
+                       "access_role.id")
+            .arg(userId),
+        1);
+    if (roles.result) {
+        for (const QVariant &record : qAsConst(roles.records))
+            userRoles.append(roles.getRecordValue(0, record).toULongLong());
+    }
+
+    const QueryResult super = runNative(
+        QStringLiteral("NATIVE SELECT access_role.id,access_role.name_full FROM s_service.access_users  AS "
+                       "access_users INNER JOIN s_service.access_roles_user_rel AS user_roles ON access_users.id = "
+                       "user_roles.id_user INNER JOIN s_service.access_role AS  access_role ON access_role.id = "
+                       "user_roles.id_role WHERE access_role.super_role  = TRUE AND access_users.id = %1")
+            .arg(userId),
+        2);
+    superUser = super.result && !super.isEmpty();
+
+    const QueryResult rights = runNative(
+        QStringLiteral(
+            "NATIVE SELECT access_filters.metaquery AS filter,access_filters.name_full AS "
+            "filter_name,access_actions.abbreviation AS action,access_objects.nameentity AS "
+            "nameentity,access_filters_fields.fields_name AS fields_name,access_filters_fields.condition_to_field AS "
+            "condition_to_field FROM s_service.access_users  AS access_users INNER JOIN "
+            "s_service.access_roles_user_rel AS access_roles_user_rel ON access_users.id = "
+            "access_roles_user_rel.id_user INNER JOIN s_service.access_role AS  access_role ON access_role.id = "
+            "access_roles_user_rel.id_role INNER JOIN s_service.access_objects AS access_objects ON "
+            "access_objects.id_role = access_role.id INNER JOIN s_service.access_actions AS access_actions ON "
+            "access_objects.id_action  = access_actions.id LEFT JOIN s_service.access_filters ON "
+            "access_objects.id_filter  = access_filters.id LEFT JOIN s_service.access_filters_fields ON "
+            "access_filters.id  = access_filters_fields.link WHERE access_objects.access = TRUE AND "
+            "access_users.id = %1 ORDER BY access_objects.nameentity, access_objects.id_role, access_objects.id")
+            .arg(userId),
+        6);
+    if (rights.result) {
+        QString currentEntity;
+        QList<InfoObjectAccess> collected;
+        for (const QVariant &record : rights.records) {
+            const auto text = [&](int column) { return rights.getRecordValue(column, record).toString(); };
+            const QString entity = text(3);
+            if (entity != currentEntity) {
+                if (!collected.isEmpty()) {
+                    objectsAccess.insert(currentEntity, collected);
+                    collected.clear();
+                }
+                currentEntity = entity;
+            }
+            collected.append(InfoObjectAccess(text(2), text(0), table));
+            if (!text(4).isEmpty())
+                collected.append(InfoObjectAccess(text(2), text(5), text(4)));
+        }
+        if (!rights.isEmpty())
+            objectsAccess.insert(currentEntity, collected);
+    }
+
+    if (objectHelper) {
+        const QList<DBSerial> features = objectHelper->getFunctionalFeatureIds();
+        for (DBSerial featureId : features) {
+            const QList<ObjectHelper::FunctionalFeatureChildObjectInfo> children =
+                objectHelper->getFunctionalFeatureChilds(featureId);
+            for (const ObjectHelper::FunctionalFeatureChildObjectInfo &child : children)
+                objectFunctionalFeatures[child.objectInfo.getHash()].append(featureId);
+        }
+    }
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::refreshAccessInfo" << userRoles.size() << superUser
+                                  << objectsAccess.size();
+}
+
+QList<quint64> SecurityHelper::getUserRoles() const
+{
+    return userRoles;
+}
+
+QString SecurityHelper::getUserRolesString() const
+{
+    QString result;
+    for (quint64 role : userRoles) {
+        if (!result.isNull())
+            result += QStringLiteral(", ");
+        result += QString::number(role);
+    }
+    return result;
+}
+
+bool SecurityHelper::isCurrentUserSuperUser() const
+{
+    return superUser;
+}
+
+QList<SecurityHelper::ActionInfo> SecurityHelper::getActionsForTypeEntity(const QString &entity)
+{
+    QList<ActionInfo> actions;
+    const QStringList fields{QStringLiteral("Наименование"), QStringLiteral("Описание"), QStringLiteral("Аббревиатура"),
+                             QStringLiteral("Код")};
+    const QueryResult result = runPrivileged(
+        QStringLiteral("SELECT СоответствиеСущностейИДействий.Действие.Наименование AS "
+                       "Наименование,СоответствиеСущностейИДействий.Действие.Описание AS "
+                       "Описание,СоответствиеСущностейИДействий.Действие.Аббревиатура AS Аббревиатура, "
+                       "СоответствиеСущностейИДействий.Действие.Код AS Код FROM "
+                       "РегистрСведений.СоответствиеСущностейИДействий AS СоответствиеСущностейИДействий WHERE "
+                       "СоответствиеСущностейИДействий.Сущность = :entity ORDER BY СоответствиеСущностейИДействий.Код"),
+        QueryParams(3, fields), QueryBindValueList{QueryBindValue(QStringLiteral("entity"), entity)});
+    if (!result.result)
+        return actions;
+    for (const QVariant &record : result.records)
+        actions.append(ActionInfo(result.getRecordValue(fields.at(0), record).toString(),
+                                  result.getRecordValue(fields.at(1), record).toString(),
+                                  result.getRecordValue(fields.at(2), record).toString(),
+                                  result.getRecordValue(fields.at(3), record).toULongLong()));
+    return actions;
+}
+
+void SecurityHelper::addAccessInfoOfTypeTable(const QString &tableType, const QString &entityType,
+                                              QList<ObjectAccessInfo *> &list)
+{
+    const QList<ActionInfo> actions = getActionsForTypeEntity(entityType);
+    const QString schema = objectHelper ? objectHelper->getCurrentMetaSchema() : QString();
+    const QueryResult result = runNative(
+        QStringLiteral("NATIVE SELECT t_table.name_full, t_table.name_entity FROM %1.t_table t_table LEFT JOIN "
+                       "%1.t_table_type t_table_type on t_table.table_type_id = t_table_type.id WHERE "
+                       "t_table_type.name_short = '%2' ORDER by t_table.name_full")
+            .arg(schema, tableType),
+        2);
+    if (!result.result)
+        return;
+    for (const QVariant &record : result.records) {
+        auto *info = new ObjectAccessInfo();
+        info->objectName = result.getRecordValue(0, record).toString();
+        info->entityType = entityType;
+        info->nameEntity = result.getRecordValue(1, record).toString();
+        info->actions = actions;
+        list.append(info);
+    }
+}
+
+void SecurityHelper::addAccessInfoOfTypeObjects(const QString &tableName, const QString &entityType,
+                                                QList<ObjectAccessInfo *> &list)
+{
+    addAccessInfoOfTypeObjectsWithConditions(tableName, QStringList(), entityType, list);
+}
+
+void SecurityHelper::addAccessInfoOfTypeObjectsWithConditions(const QString &tableName, const QStringList &conditions,
+                                                              const QString &entityType,
+                                                              QList<ObjectAccessInfo *> &list)
+{
+    const QList<ActionInfo> actions = getActionsForTypeEntity(entityType);
+    const QString schema = objectHelper ? objectHelper->getCurrentMetaSchema() : QString();
+    QString text = QStringLiteral("NATIVE SELECT t_table.name_full,t_table.name_short FROM %1.%2 t_table ")
+                       .arg(schema, tableName);
+    if (!conditions.isEmpty()) {
+        QStringList written;
+        for (const QString &condition : conditions)
+            written.append(QStringLiteral("t_table.%1").arg(condition));
+        text += QStringLiteral("WHERE (%1)").arg(written.join(QStringLiteral(" AND ")));
+    }
+    text += QStringLiteral("ORDER by t_table.name_full");
+    const QueryResult result = runNative(text, 2);
+    if (!result.result)
+        return;
+    for (const QVariant &record : result.records) {
+        auto *info = new ObjectAccessInfo();
+        info->objectName = result.getRecordValue(0, record).toString();
+        info->entityType = entityType;
+        info->nameEntity = result.getRecordValue(1, record).toString();
+        info->actions = actions;
+        list.append(info);
+    }
+}
+
+QList<SecurityHelper::ObjectAccessInfo *> SecurityHelper::getObjectsAccessFullInfo(quint64 roleId)
+{
+    QList<ObjectAccessInfo *> list;
+    addAccessInfoOfTypeTable(QStringLiteral("dict"), QStringLiteral("Справочники"), list);
+    addAccessInfoOfTypeTable(QStringLiteral("register"), QStringLiteral("Регистры сведений"), list);
+    addAccessInfoOfTypeTable(QStringLiteral("function"), QStringLiteral("Функциональные задачи"), list);
+    addAccessInfoOfTypeObjectsWithConditions(QStringLiteral("t_procedure"), QStringList(), QStringLiteral("Процедуры"), list);
+    addAccessInfoOfTypeObjectsWithConditions(QStringLiteral("t_subsystem"), QStringList(), QStringLiteral("Элементы меню"), list);
+    addAccessInfoOfTypeObjectsWithConditions(QStringLiteral("t_report"), QStringList(), QStringLiteral("Отчеты"), list);
+    addAccessInfoOfTypeObjectsWithConditions(QStringLiteral("t_functional_feature"),
+                                             QStringList{QStringLiteral("use_access_rights = TRUE")},
+                                             QStringLiteral("Функциональные особенности"), list);
+
+    const QStringList fields{QStringLiteral("ИмяОбъекта"),         QStringLiteral("Действие"),
+                             QStringLiteral("Фильтр"),             QStringLiteral("ФильтрНаименование"),
+                             QStringLiteral("ФильтрОписание"),     QStringLiteral("ФильтрМетазапрос"),
+                             QStringLiteral("Доступ")};
+    const QueryResult result = runPrivileged(
+        QStringLiteral("SELECT ДоступКОбъектам.ИмяОбъекта AS ИмяОбъекта,ДоступКОбъектам.Действие AS "
+                       "Действие,ДоступКОбъектам.Фильтр AS Фильтр, ДоступКОбъектам.Фильтр.Наименование AS "
+                       "ФильтрНаименование, ДоступКОбъектам.Фильтр.Описание AS ФильтрОписание, "
+                       "ДоступКОбъектам.Фильтр.Метазапрос AS ФильтрМетазапрос, ДоступКОбъектам.Доступ AS Доступ "
+                       "FROM РегистрСведений.ДоступКОбъектам AS ДоступКОбъектам WHERE ДоступКОбъектам.Роль = "
+                       ":idRole "),
+        QueryParams(3, fields), QueryBindValueList{QueryBindValue(QStringLiteral("idRole"), roleId)});
+    if (!result.result)
+        return list;
+    for (const QVariant &record : result.records) {
+        const QString name = result.getRecordValue(fields.at(0), record).toString();
+        const quint64 actionId = result.getRecordValue(fields.at(1), record).toULongLong();
+        for (ObjectAccessInfo *info : qAsConst(list)) {
+            if (info->nameEntity != name)
+                continue;
+            for (ActionInfo &action : info->actions) {
+                if (action.id != actionId)
+                    continue;
+                action.access = result.getRecordValue(fields.at(6), record).toBool();
+                action.filterId = result.getRecordValue(fields.at(2), record).toULongLong();
+                action.filterName = result.getRecordValue(fields.at(3), record).toString();
+                action.filterDescription = result.getRecordValue(fields.at(4), record).toString();
+                action.filterMetaQuery = result.getRecordValue(fields.at(5), record).toString();
+                break;
+            }
+            break;
+        }
+    }
+    return list;
+}
+
+// ---- access decisions -------------------------------------------------------------------------
+
+void SecurityHelper::objectNames(const ObjectInfo &objectInfo, QString &alias, QString &entityName)
+{
+    alias.clear();
+    entityName.clear();
+    if (!objectHelper)
+        return;
+    alias = objectHelper->fillObjectAlias(objectInfo, ObjectInfo(), false, DBUtils::defaultConnectionName);
+    entityName = objectHelper->getObject(alias, objectInfo, ObjectInfo(), true).fieldName;
+}
+
+bool SecurityHelper::isAccessCurrentUser(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                         const QString &action)
+{
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::isAccessCurrentUser" << action << "for"
+                                  << objectInfo.objectPurpose << objectInfo.objectId << "parent"
+                                  << parentObjectInfo.objectPurpose << parentObjectInfo.objectId;
+    if (!isObjectEnabledByFunctionalFeatures(objectInfo, action)) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check isAccessCurrentUser" << action
+                                      << (objectHelper ? objectHelper->fillObjectAlias(objectInfo) : QString())
+                                      << "result: FAIL (disabled by functional features)";
+        return false;
+    }
+    if (superUser)
+        return true;
+    if (!objectHelper)
+        return false;
+
+    ObjectInfo resolved = objectInfo;
+    const ObjectInfo parent = parentObjectInfo;
+    QString effectiveAction = action;
+    const QString userDataUnit = QStringLiteral("user_data_unit");
+    if (resolved.objectPurpose == userDataUnit) {
+        const QVariant entry = resolved.properties.value(QStringLiteral("userDataUnitProperties"));
+        const UserDataUnitPropertiesPointer properties = entry.value<UserDataUnitPropertiesPointer>();
+        if (properties) {
+            const QString tableType = properties->properties.value(QStringLiteral("tableTypeMetaAlias")).toString();
+            const QString tableAlias = properties->properties.value(QStringLiteral("tableMetaAlias")).toString();
+            if (!tableType.isEmpty() && !tableAlias.isEmpty())
+                resolved = objectHelper->getObjectByAlias(
+                    tableAlias, ObjectInfo(objectHelper->getObjectPurpose(tableType)), ObjectInfo());
+        }
+    }
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::isAccessCurrentUser" << action << "for" << resolved.objectPurpose
+                                  << resolved.objectId << "parent" << parent.objectPurpose << parent.objectId;
+
+    const auto entityOf = [](const QString &alias, const ObjectInfo &object, const ObjectInfo &objectParent) {
+        return objectHelper->getObject(alias, object, objectParent, true).fieldName;
+    };
+    const auto aliasOf = [](const ObjectInfo &object, const ObjectInfo &objectParent) {
+        return objectHelper->fillObjectAlias(object, objectParent, false, DBUtils::defaultConnectionName);
+    };
+    const QString purpose = resolved.objectPurpose;
+    QString entity;
+    if (purpose == QLatin1String("dict_table")) {
+        entity = entityOf(aliasOf(resolved, parent), resolved, parent);
+    } else if (purpose == partTable || purpose == virtualPartTable) {
+        const ObjectInfo owner = objectHelper->getObjectParent(resolved, DBUtils::defaultConnectionName);
+        if (!owner.isEmpty())
+            entity = entityOf(aliasOf(owner, ObjectInfo()), owner, ObjectInfo());
+    } else if (purpose == QLatin1String("subsystem") || purpose == QLatin1String("procedure")
+               || purpose == QLatin1String("report") || purpose == QLatin1String("functional_feature")) {
+        entity = aliasOf(resolved, parent);
+    } else if (purpose == QLatin1String("dict_item")) {
+        const bool answer = action == actionInsert ? isAccessCurrentUser(parent, ObjectInfo(), actionInsert)
+                                                   : CheckAccessObject(parent, resolved.objectId, action);
+        if (!answer)
+            ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check isAccessCurrentUser" << action
+                                          << aliasOf(parent, ObjectInfo()) << "result: FAIL";
+        return answer;
+    } else if (purpose == QLatin1String("part_item")) {
+        const ObjectInfo owner = objectHelper->getObjectParent(parent, DBUtils::defaultConnectionName);
+        if (!owner.isEmpty()) {
+            entity = entityOf(aliasOf(owner, ObjectInfo()), owner, ObjectInfo());
+            if (effectiveAction == actionInsert)
+                effectiveAction = actionUpdate;
+        }
+    } else if (purpose == userDataUnit) {
+        const QString alias = aliasOf(resolved, parent);
+        const ObjectInfo tableObject = objectHelper->getObjectByAlias(alias, ObjectInfo(QStringLiteral("dict_table")),
+                                                                      ObjectInfo(QStringLiteral("dict_tables")));
+        entity = entityOf(alias, tableObject, ObjectInfo());
+    } else {
+        entity = entityOf(aliasOf(resolved, parent), resolved, parent);
+    }
+
+    const auto found = objectsAccess.constFind(entity);
+    if (found != objectsAccess.constEnd()) {
+        for (const InfoObjectAccess &entry : found.value()) {
+            if (entry.action == effectiveAction && entry.fieldsName == table)
+                return true;
+        }
+    }
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check isAccessCurrentUser: FAIL";
+    return false;
+}
+
+bool SecurityHelper::isAccessCurrentUser(const ObjectInfo &objectInfo, const QString &action)
+{
+    return isAccessCurrentUser(objectInfo, ObjectInfo(), action);
+}
+
+bool SecurityHelper::isAccessCurrentUser(const QString &dataPurpose, const QString &action)
+{
+    return isAccessCurrentUser(dataUnitObject(dataPurpose), ObjectInfo(), action);
+}
+
+bool SecurityHelper::isObjectEnabledByFunctionalFeatures(const ObjectInfo &objectInfo, const QString &action)
+{
+    const QString hash = objectInfo.getHash();
+    const auto found = objectFunctionalFeatures.constFind(hash);
+    if (found == objectFunctionalFeatures.constEnd())
+        return true;
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::isObjectEnabledByFunctionalFeatures" << objectInfo.objectPurpose
+                                  << objectInfo.objectId;
+    // Features whose structures list one another would recurse without end:
+    // an object already being decided counts as switched off.
+    if (decisionsInProgress.contains(hash))
+        return false;
+    decisionsInProgress.insert(hash);
+    bool enabled = false;
+    for (quint64 featureId : found.value()) {
+        if (objectHelper && objectHelper->isFunctionalFeatureUseAccessRights(featureId))
+            enabled = isAccessCurrentUser(ObjectInfo(QStringLiteral("functional_feature"), featureId), ObjectInfo(),
+                                          action);
+        else
+            enabled = objectHelper && objectHelper->getFunctionalFeatureValue(featureId);
+        if (enabled)
+            break;
+    }
+    decisionsInProgress.remove(hash);
+    if (!enabled)
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check isObjectEnabledByFunctionalFeatures: FAIL";
+    return enabled;
+}
+
+bool SecurityHelper::isObjectDisabledByFunctionalFeatures(const ObjectInfo &objectInfo, const QString &action)
+{
+    return !isObjectEnabledByFunctionalFeatures(objectInfo, action);
+}
+
+// ---- record-level checks ----------------------------------------------------------------------
+
+bool SecurityHelper::checkPartRowInsert(const ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos)
+{
+    // A row may be added to a part table when its owner record may be
+    // updated, or when the user may insert into the owner's table (a new
+    // record is saved together with its rows).
+    quint64 ownerId = 0;
+    for (const FieldInfo &field : fieldInfos) {
+        if (field.fieldName == QLatin1String("link"))
+            ownerId = field.currentValue.toULongLong();
+    }
+    if (ownerId == 0 || !objectHelper)
+        return false;
+    if (CheckAccessObject(objectInfo, ownerId, actionUpdate))
+        return true;
+    const ObjectInfo owner = objectHelper->getObjectParent(objectInfo, DBUtils::defaultConnectionName);
+    return !owner.isEmpty() && isAccessCurrentUser(owner, ObjectInfo(), actionInsert);
+}
+
+bool SecurityHelper::CheckAccessNewObject(const ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos)
+{
+    if (superUser)
+        return true;
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::CheckAccessNewObject" << objectInfo.objectPurpose
+                                  << objectInfo.objectId;
+    if (objectInfo.objectPurpose == partTable) {
+        if (checkPartRowInsert(objectInfo, fieldInfos))
+            return true;
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check CheckAccessNewObject: FAIL";
+        return false;
+    }
+    if (objectInfo.objectPurpose == virtualPartTable)
+        return true;
+    QString alias;
+    QString entity;
+    objectNames(objectInfo, alias, entity);
+    const auto found = objectsAccess.constFind(entity);
+    if (found == objectsAccess.constEnd()) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check CheckAccessNewObject: FAIL";
+        return false;
+    }
+    QStringList filters;
+    for (const InfoObjectAccess &entry : found.value()) {
+        if (entry.action != actionInsert || entry.fieldsName != table)
+            continue;
+        if (entry.filter.isEmpty())
+            return true;
+        filters.append(entry.filter);
+    }
+    for (const QString &filter : qAsConst(filters)) {
+        QString text = filter + QLatin1Char(' ');
+        text.replace(QStringLiteral("#currentUserId"), currentUserId());
+        text.replace(QStringLiteral("#entityname"), alias);
+        QueryBindValueList bindValues;
+        for (const FieldInfo &field : fieldInfos) {
+            const QString editType = FieldInfo::isComplexType(field.fieldType.editType) && objectHelper
+                                         ? objectHelper->getTypeEditTypeByAlias(field.currentType)
+                                         : QString();
+            text = bindPlaceholder(text, QStringLiteral("#%1 ").arg(field.fieldMetaAlias),
+                                   FieldInfo::convertFieldValueForBind(field.currentValue, field, editType), bindValues);
+        }
+        const Translator::ResultTranslate translated = translatePrivileged(text);
+        if (translationFailed(translated))
+            break;
+        if (passes(runNative(QStringLiteral("NATIVE %1").arg(translated.textSQL), 1, bindValues)))
+            return true;
+    }
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check CheckAccessNewObject: FAIL";
+    return false;
+}
+
+bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 objectId, const QString &action)
+{
+    if (superUser)
+        return true;
+    QString alias;
+    QString entity;
+    if (objectInfo.objectPurpose == partTable || objectInfo.objectPurpose == virtualPartTable) {
+        const ObjectInfo owner =
+            objectHelper ? objectHelper->getObjectParent(objectInfo, DBUtils::defaultConnectionName) : ObjectInfo();
+        if (!owner.isEmpty())
+            objectNames(owner, alias, entity);
+    } else {
+        objectNames(objectInfo, alias, entity);
+    }
+    const auto found = objectsAccess.constFind(entity);
+    if (found == objectsAccess.constEnd())
+        return false;
+    QStringList wrapped;
+    for (const InfoObjectAccess &entry : found.value()) {
+        if (entry.action != action || entry.fieldsName != table)
+            continue;
+        if (entry.filter.isEmpty())
+            return true;
+        QString text = entry.filter;
+        text.replace(QStringLiteral("#currentUserId"), currentUserId());
+        text.replace(QStringLiteral("#userId"), currentUserId());
+        text.replace(QStringLiteral("#entityname"), alias);
+        text.replace(QStringLiteral("#itemId"), QString::number(objectId));
+        wrapped.append(QStringLiteral("uuid IN (%1)").arg(translatePrivileged(text).textSQL));
+    }
+    if (wrapped.isEmpty())
+        return false;
+    const Translator::ResultTranslate record = translatePrivileged(
+        QStringLiteral("SELECT СправочникОбъект.Код AS Код  FROM Справочник.%1 AS СправочникОбъект  WHERE "
+                       "СправочникОбъект.Код = :idObject")
+            .arg(alias));
+    const QString text = QStringLiteral("NATIVE %1").arg(record.textSQL)
+                         + QStringLiteral(" AND (%1)").arg(wrapped.join(QStringLiteral(" OR ")));
+    return passes(runNative(text, 1, QueryBindValueList{QueryBindValue(QStringLiteral("idObject"), objectId)}));
+}
+
+bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 objectId, const QString &action,
+                                       const QList<FieldInfo> &fieldInfos)
+{
+    if (superUser)
+        return true;
+    QString alias;
+    QString entity;
+    if (objectInfo.objectPurpose == partTable || objectInfo.objectPurpose == virtualPartTable) {
+        const ObjectInfo owner =
+            objectHelper ? objectHelper->getObjectParent(objectInfo, DBUtils::defaultConnectionName) : ObjectInfo();
+        if (!owner.isEmpty())
+            objectNames(owner, alias, entity);
+    } else {
+        objectNames(objectInfo, alias, entity);
+    }
+    const auto found = objectsAccess.constFind(entity);
+    if (found == objectsAccess.constEnd())
+        return false;
+    for (const InfoObjectAccess &entry : found.value()) {
+        if (entry.action != action || entry.fieldsName == table)
+            continue;
+        const FieldInfo *field = nullptr;
+        for (const FieldInfo &candidate : fieldInfos) {
+            if (candidate.fieldMetaAlias == entry.fieldsName) {
+                field = &candidate;
+                break;
+            }
+        }
+        if (!field)
+            continue;
+        QString column = field->fieldName;
+        if (FieldInfo::isComplexType(field->fieldType.editType) && !field->currentValue.isNull())
+            column += safeCast(field->currentType);
+        const QueryResult stored = runNative(QStringLiteral("NATIVE SELECT %1 FROM %2.%3 WHERE id = %4")
+                                                 .arg(column, field->tableSchema, field->tableName)
+                                                 .arg(objectId),
+                                             1);
+        const QVariant storedValue = passes(stored) ? stored.getRecordValue(0, QVariant()) : QVariant();
+        if (storedValue == field->currentValue)
+            continue;
+        QString text = entry.filter + QLatin1Char(' ');
+        text.replace(QStringLiteral("#currentUserId"), currentUserId());
+        text.replace(QStringLiteral("#entityname"), alias);
+        QueryBindValueList bindValues;
+        text = bindPlaceholder(text, QStringLiteral("##%1 ").arg(field->fieldMetaAlias), storedValue, bindValues);
+        text = bindPlaceholder(text, QStringLiteral("#old_%1 ").arg(field->fieldMetaAlias), storedValue, bindValues);
+        text = bindPlaceholder(text, QStringLiteral("#%1 ").arg(field->fieldMetaAlias), field->currentValue, bindValues);
+        for (const FieldInfo &other : fieldInfos)
+            text = bindPlaceholder(text, QStringLiteral("#%1 ").arg(other.fieldMetaAlias), other.currentValue,
+                                   bindValues);
+        const Translator::ResultTranslate translated = translatePrivileged(text);
+        if (translationFailed(translated))
+            return false;
+        if (!passes(runNative(QStringLiteral("NATIVE %1").arg(translated.textSQL), 1, bindValues)))
+            return false;
+    }
+    return true;
+}
+
+// ---- guarded operations -----------------------------------------------------------------------
+
+ObjectOperationResult SecurityHelper::accessDeniedResult()
+{
+    return ObjectOperationResult(QStringLiteral("FAIL"),
+                                 QStringLiteral("У Вас нет прав на выполнение данной операции!"), QString(), 3, 0);
+}
+
+void SecurityHelper::init()
+{
+    if (!objectDataHelper)
+        return;
+    objectDataHelper->getContentDataUnitFunction = &SecurityHelper::getContentDataUnit;
+    objectDataHelper->getMetaDataUnitFunction = &SecurityHelper::getMetaDataUnit;
+    objectDataHelper->checkAccessibleFieldsFunction = &SecurityHelper::checkAccessibleFields;
+    objectDataHelper->insertObjectFunction = &SecurityHelper::insertObject;
+    objectDataHelper->insertObjectWithUUIDFunction = &SecurityHelper::insertObjectWithUUID;
+    objectDataHelper->insertObjectsFunction = &SecurityHelper::insertObjects;
+    objectDataHelper->insertObjectsWithDataFieldsFunction = &SecurityHelper::insertObjectsWithDataFields;
+    objectDataHelper->updateObjectFunction = &SecurityHelper::updateObject;
+    objectDataHelper->deleteObjectFunction = &SecurityHelper::deleteObject;
+    objectDataHelper->deleteObjectsFunction = &SecurityHelper::deleteObjects;
+    objectDataHelper->isAccessCurrentUserForStatusFunction = &SecurityHelper::isAccessCurrentUserForStatus;
+    objectDataHelper->isAccessCurrentUserForStatusTransitionFunction =
+        &SecurityHelper::isAccessCurrentUserForStatusTransition;
+    objectDataHelper->getMenuSubsystemFunction = &SecurityHelper::getMenuSubsystem;
+}
+
+ObjectDataUnit *SecurityHelper::getContentDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                                   const ObjectInfo &uniqueObjectInfo)
+{
+    return ObjectDataHelper::getContentDataUnitInternal(objectInfo, parentObjectInfo, uniqueObjectInfo);
+}
+
+ObjectDataUnit *SecurityHelper::getMetaDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                                const ObjectInfo &uniqueObjectInfo)
+{
+    return ObjectDataHelper::getMetaDataUnitInternal(objectInfo, parentObjectInfo, uniqueObjectInfo);
+}
+
+void SecurityHelper::checkAccessibleFields(QList<FieldInfo> &fieldInfos)
+{
+    if (!securityHelper)
+        return;
+    for (FieldInfo &field : fieldInfos) {
+        const ObjectInfo object(field.properties.value(QStringLiteral("pr")).toString(),
+                                field.properties.value(QStringLiteral("id")).toULongLong(), 0, QVariantMap());
+        field.setAccessible(securityHelper->isObjectEnabledByFunctionalFeatures(object, QStringLiteral("VIEW")));
+    }
+}
+
+ObjectOperationResult SecurityHelper::insertObject(const QString &dataPurpose, quint64 &objectId,
+                                                   const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
+{
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObject" << dataPurpose;
+    if (!isPrivilegeMode
+        && !(securityHelper && securityHelper->CheckAccessNewObject(dataUnitObject(dataPurpose), fieldInfos))) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObject: FAIL";
+        return accessDeniedResult();
+    }
+    return ObjectDataHelper::insertObjectInternal(dataPurpose, objectId, fieldInfos, false);
+}
+
+ObjectOperationResult SecurityHelper::insertObjectWithUUID(const QString &dataPurpose, quint64 &objectId,
+                                                           const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
+{
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjectWithUUID" << dataPurpose;
+    if (!isPrivilegeMode
+        && !(securityHelper && securityHelper->CheckAccessNewObject(dataUnitObject(dataPurpose), fieldInfos))) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectWithUUID: FAIL";
+        return accessDeniedResult();
+    }
+    return ObjectDataHelper::insertObjectWithUUIDInternal(dataPurpose, objectId, fieldInfos, false);
+}
+
+ObjectOperationResult SecurityHelper::insertObjects(const QString &dataPurpose, QList<quint64> &objectIds,
+                                                    const QList<QList<FieldInfo>> &rows, bool isPrivilegeMode)
+{
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjects" << dataPurpose;
+    if (!isPrivilegeMode) {
+        const ObjectInfo object = dataUnitObject(dataPurpose);
+        for (const QList<FieldInfo> &row : rows) {
+            if (!(securityHelper && securityHelper->CheckAccessNewObject(object, row))) {
+                ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjects: FAIL";
+                return accessDeniedResult();
+            }
+        }
+    }
+    return ObjectDataHelper::insertObjectsInternal(dataPurpose, objectIds, rows, false);
+}
+
+ObjectOperationResult SecurityHelper::insertObjectsWithDataFields(
+    const QString &dataPurpose, QList<quint64> &objectIds,
+    const QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> &rows, const QHash<QString, uint> &fieldIndexes,
+    const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
+{
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjectsWithDataFields" << dataPurpose;
+    if (!isPrivilegeMode) {
+        const ObjectInfo object = dataUnitObject(dataPurpose);
+        for (const auto &row : rows) {
+            QList<FieldInfo> filled = fieldInfos;
+            for (FieldInfo &field : filled) {
+                const ObjectDataUnit::DataItem::DataField dataField = row.value(fieldIndexes.value(field.fieldMetaAlias, 0));
+                field.currentValue = dataField.getValue();
+                field.currentView = dataField.getView();
+                field.currentType = dataField.getType();
+                field.valid = dataField.isValid();
+            }
+            if (!(securityHelper && securityHelper->CheckAccessNewObject(object, filled))) {
+                ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectsWithDataFields: FAIL";
+                return accessDeniedResult();
+            }
+        }
+    }
+    return ObjectDataHelper::insertObjectsWithDataFieldsInternal(dataPurpose, objectIds, rows, fieldIndexes,
+                                                                 fieldInfos, false);
+}
+
+quint64 SecurityHelper::partRowOwnerId(const QString &dataPurpose, quint64 rowId)
+{
+    const DataHelper::DataUnit unit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
+    if (unit.schemaName.isEmpty() || unit.tableName.isEmpty())
+        return 0;
+    const QueryResult result = runNative(QStringLiteral("NATIVE SELECT tableObj.link FROM %1.%2  AS tableObj WHERE "
+                                                        "tableObj.id  = %3")
+                                             .arg(unit.schemaName, unit.tableName)
+                                             .arg(rowId),
+                                         1);
+    if (!passes(result))
+        return 0;
+    return result.getRecordValue(0, result.records.first()).toULongLong();
+}
+
+ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, quint64 objectId,
+                                                   const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
+{
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::updateObject" << dataPurpose << "id" << objectId;
+    if (!isPrivilegeMode) {
+        bool allowed = false;
+        const ObjectInfo object = dataUnitObject(dataPurpose);
+        if (securityHelper && object.objectPurpose == partTable) {
+            const quint64 ownerId = securityHelper->partRowOwnerId(dataPurpose, objectId);
+            allowed = ownerId != 0 && securityHelper->CheckAccessObject(object, ownerId, actionUpdate);
+        } else if (securityHelper) {
+            allowed = securityHelper->CheckAccessObject(object, objectId, actionUpdate)
+                      && securityHelper->CheckAccessObject(object, objectId, actionUpdate, fieldInfos);
+        }
+        if (!allowed) {
+            ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
+            return accessDeniedResult();
+        }
+    }
+    return ObjectDataHelper::updateObjectInternal(dataPurpose, objectId, fieldInfos, false);
+}
+
+ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, quint64 objectId, bool isPrivilegeMode)
+{
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::deleteObject" << dataPurpose << "id" << objectId;
+    if (!isPrivilegeMode && securityHelper) {
+        const ObjectInfo object = dataUnitObject(dataPurpose);
+        bool allowed = securityHelper->superUser;
+        if (!allowed && object.objectPurpose == partTable) {
+            const quint64 ownerId = securityHelper->partRowOwnerId(dataPurpose, objectId);
+            allowed = ownerId != 0 && securityHelper->CheckAccessObject(object, ownerId, actionUpdate);
+        } else if (!allowed) {
+            allowed = securityHelper->CheckAccessObject(object, objectId, actionDelete);
+        }
+        if (!allowed) {
+            ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObject: FAIL";
+            return accessDeniedResult();
+        }
+    } else if (!isPrivilegeMode) {
+        return accessDeniedResult();
+    }
+    return ObjectDataHelper::deleteObjectInternal(dataPurpose, objectId, false);
+}
+
+ObjectOperationResult SecurityHelper::deleteObjects(const QString &dataPurpose, const QList<quint64> &objectIds,
+                                                    bool isPrivilegeMode)
+{
+    QStringList ids;
+    for (quint64 id : objectIds)
+        ids.append(QString::number(id));
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::deleteObjects" << dataPurpose << "id" << ids.join(QLatin1Char(','));
+    if (!isPrivilegeMode) {
+        const ObjectInfo object = dataUnitObject(dataPurpose);
+        for (quint64 id : objectIds) {
+            bool allowed = securityHelper && securityHelper->superUser;
+            if (!allowed && securityHelper && object.objectPurpose == partTable) {
+                const quint64 ownerId = securityHelper->partRowOwnerId(dataPurpose, id);
+                allowed = ownerId != 0 && securityHelper->CheckAccessObject(object, ownerId, actionUpdate);
+            } else if (!allowed && securityHelper) {
+                allowed = securityHelper->CheckAccessObject(object, id, actionDelete);
+            }
+            if (!allowed) {
+                ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObjects: FAIL";
+                return accessDeniedResult();
+            }
+        }
+    }
+    return ObjectDataHelper::deleteObjectsInternal(dataPurpose, objectIds, false);
+}
+
+ObjectOperationResult SecurityHelper::isAccessCurrentUserForStatus(quint64 statusId)
+{
+    if (securityHelper && securityHelper->superUser)
+        return ObjectOperationResult(QStringLiteral("SUCCESS"), QString(), QString(), 3, 0);
+    return ObjectDataHelper::isAccessCurrentUserForStatusInternal(statusId);
+}
+
+ObjectOperationResult SecurityHelper::isAccessCurrentUserForStatusTransition(quint64 statusTransitionId)
+{
+    if (securityHelper && securityHelper->superUser)
+        return ObjectOperationResult(QStringLiteral("SUCCESS"), QString(), QString(), 3, 0);
+    return ObjectDataHelper::isAccessCurrentUserForStatusTransitionInternal(statusTransitionId);
+}
+
+quint64 SecurityHelper::getMenuSubsystem(const QString &product)
+{
+    if (!objectHelper || !objectDataHelper)
+        return 0;
+    const ObjectInfo dictionary = objectHelper->getObjectByAlias(
+        QStringLiteral("ПодсистемыМеню"), ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(dictionary, ObjectInfo(), ObjectInfo());
+    if (!unit)
+        return 0;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    QStringList conditions;
+    QueryBindValueList bindValues;
+    if (!unit->getObjectField(QStringLiteral("Продукт")).isEmpty()) {
+        conditions.append(QStringLiteral("(ПодсистемыМеню.Продукт=:product OR ПодсистемыМеню.Продукт IS NULL)"));
+        bindValues.append(QueryBindValue(QStringLiteral("product"), product));
+    }
+    const QString roles = securityHelper ? securityHelper->getUserRolesString() : QString();
+    if (!roles.isEmpty() && !unit->getObjectField(QStringLiteral("Роль")).isEmpty())
+        conditions.append(QStringLiteral("(ПодсистемыМеню.Роль IN (%1) OR ПодсистемыМеню.Роль IS NULL)").arg(roles));
+    unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), true);
+    if (unit->getDataItemsCount() == 0)
+        return 0;
+    const QString wanted = unit->getObjectFieldValue(QStringLiteral("ПсевдонимПодсистемы"), 0).toString();
+    const QList<ObjectInfo> subsystems =
+        objectHelper->findObjectChilds(ObjectInfo(QStringLiteral("subsystems")), ObjectInfo(QStringLiteral("subsystem")),
+                                       false, DBUtils::defaultConnectionName);
+    for (const ObjectInfo &subsystem : subsystems) {
+        const QString alias = QStringLiteral("Подсистемы.%1")
+                                  .arg(objectHelper->fillObjectAlias(subsystem, ObjectInfo(), false,
+                                                                     DBUtils::defaultConnectionName));
+        if (alias == wanted)
+            return subsystem.objectId;
+    }
+    return 0;
+}

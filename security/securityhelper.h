@@ -1,0 +1,140 @@
+#pragma once
+
+#include "zvsecurity_global.h"
+
+#include "fieldinfo.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "objectoperationresult.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+// The keeper of the current user's roles and rights. It answers whether the
+// user may perform an action on an object or a record, and guards every
+// insert, update and delete of the object data helper once init() ran.
+// GUI thread only; nothing is locked.
+class ZVSECURITY_EXPORT SecurityHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One granted entry: a record-level one (fieldsName "table", filter a
+    // meta query that restricts the records) or a field condition.
+    struct ZVSECURITY_EXPORT InfoObjectAccess
+    {
+        InfoObjectAccess(const QString &_action = QString(), const QString &_filter = QString(),
+                         const QString &_fieldsName = QString());
+        QString action;
+        QString filter;
+        QString fieldsName;
+    };
+
+    struct ZVSECURITY_EXPORT ActionInfo
+    {
+        ActionInfo(const QString &_name = QString(), const QString &_description = QString(),
+                   const QString &_abbreviation = QString(), quint64 _id = 0);
+        QString name;
+        QString description;
+        QString abbreviation;
+        quint64 id = 0;
+        QString filterName;
+        QString filterDescription;
+        QString filterMetaQuery;
+        quint64 filterId = 0;
+        bool access = false;
+    };
+
+    struct ZVSECURITY_EXPORT ObjectAccessInfo
+    {
+        QString objectName;
+        QString entityType;
+        QString nameEntity;
+        QList<ActionInfo> actions;
+    };
+
+    explicit SecurityHelper(QObject *parent = nullptr);
+    ~SecurityHelper() override;
+
+    // ---- the current user's rights ------------------------------------------
+    void refreshAccessInfo();
+    QList<quint64> getUserRoles() const;
+    QString getUserRolesString() const;
+    bool isCurrentUserSuperUser() const;
+    QList<ActionInfo> getActionsForTypeEntity(const QString &entity);
+    // The caller owns the records.
+    QList<ObjectAccessInfo *> getObjectsAccessFullInfo(quint64 roleId);
+
+    // ---- access decisions ---------------------------------------------------
+    bool isAccessCurrentUser(const ObjectHelper::ObjectInfo &objectInfo,
+                             const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &action);
+    bool isAccessCurrentUser(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
+    bool isAccessCurrentUser(const QString &dataPurpose, const QString &action);
+    bool isObjectEnabledByFunctionalFeatures(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
+    bool isObjectDisabledByFunctionalFeatures(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
+
+    // ---- record-level checks ------------------------------------------------
+    bool CheckAccessNewObject(const ObjectHelper::ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos);
+    bool CheckAccessObject(const ObjectHelper::ObjectInfo &objectInfo, quint64 objectId, const QString &action);
+    bool CheckAccessObject(const ObjectHelper::ObjectInfo &objectInfo, quint64 objectId, const QString &action,
+                           const QList<FieldInfo> &fieldInfos);
+
+    // ---- guarded operations of the object data helper -----------------------
+    void init();
+    static ObjectDataUnit *getContentDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
+                                              const ObjectHelper::ObjectInfo &parentObjectInfo,
+                                              const ObjectHelper::ObjectInfo &uniqueObjectInfo);
+    static ObjectDataUnit *getMetaDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
+                                           const ObjectHelper::ObjectInfo &parentObjectInfo,
+                                           const ObjectHelper::ObjectInfo &uniqueObjectInfo);
+    static void checkAccessibleFields(QList<FieldInfo> &fieldInfos);
+    static ObjectOperationResult insertObject(const QString &dataPurpose, quint64 &objectId,
+                                              const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    static ObjectOperationResult insertObjectWithUUID(const QString &dataPurpose, quint64 &objectId,
+                                                      const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    static ObjectOperationResult insertObjects(const QString &dataPurpose, QList<quint64> &objectIds,
+                                               const QList<QList<FieldInfo>> &rows, bool isPrivilegeMode);
+    static ObjectOperationResult insertObjectsWithDataFields(
+        const QString &dataPurpose, QList<quint64> &objectIds,
+        const QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> &rows, const QHash<QString, uint> &fieldIndexes,
+        const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    static ObjectOperationResult updateObject(const QString &dataPurpose, quint64 objectId,
+                                              const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+    static ObjectOperationResult deleteObject(const QString &dataPurpose, quint64 objectId, bool isPrivilegeMode);
+    static ObjectOperationResult deleteObjects(const QString &dataPurpose, const QList<quint64> &objectIds,
+                                               bool isPrivilegeMode);
+    static ObjectOperationResult isAccessCurrentUserForStatus(quint64 statusId);
+    static ObjectOperationResult isAccessCurrentUserForStatusTransition(quint64 statusTransitionId);
+    static quint64 getMenuSubsystem(const QString &product);
+
+    // The refusal of a guarded write.
+    static ObjectOperationResult accessDeniedResult();
+
+private:
+    void addAccessInfoOfTypeTable(const QString &tableType, const QString &entityType,
+                                  QList<ObjectAccessInfo *> &list);
+    void addAccessInfoOfTypeObjects(const QString &table, const QString &entityType,
+                                    QList<ObjectAccessInfo *> &list);
+    void addAccessInfoOfTypeObjectsWithConditions(const QString &table, const QStringList &conditions,
+                                                  const QString &entityType, QList<ObjectAccessInfo *> &list);
+    // Alias and entity name under which the rights of an object are kept.
+    void objectNames(const ObjectHelper::ObjectInfo &objectInfo, QString &alias, QString &entityName);
+    // The owner record of a part-table row, 0 when it cannot be read.
+    quint64 partRowOwnerId(const QString &dataPurpose, quint64 rowId);
+    bool checkPartRowInsert(const ObjectHelper::ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos);
+
+    QHash<QString, QList<InfoObjectAccess>> objectsAccess;
+    QList<quint64> userRoles;
+    bool superUser = false;
+    QHash<QString, QList<quint64>> objectFunctionalFeatures;
+    // Objects whose decision is running: a feature that lists itself through
+    // other features must not recurse without end.
+    QSet<QString> decisionsInProgress;
+
+    friend class SecurityHelperTestAccess;
+};
+
+ZVSECURITY_EXPORT extern SecurityHelper *securityHelper;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "testdatabase.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the security tests need: the global helpers (systemUtils,
+// scriptHelper, dbUtils, dataHelper, objectHelper and, once a database is
+// open, objectTranslator, queryExecutor and objectDataHelper) and the log
+// lines captured.
+namespace zvsecuritytest {
+
+void initGlobals(int level = 0x001f0000);
+
+// Points the platform (0) and application (1) data storages at two
+// directories of the caller.
+void setDataDirs(const QString &platformDir, const QString &appDir);
+
+// Fills db with the platform database and the demo project, opens the
+// default connection and makes the translator, the query executor and the
+// object data helper.
+bool openDemoDatabase(zvtest::TestDatabase &db, QString *error);
+
+QStringList takeLogLines();
+
+} // namespace zvsecuritytest

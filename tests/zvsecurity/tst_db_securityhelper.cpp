@@ -1,0 +1,244 @@
+// The security helper on the demo database: the rights of the two demo
+// users, access decisions per object and action, and the guarded writes of
+// the object data helper with rows of a part table checked through the
+// record that owns them.
+#include "securityhelper.h"
+#include "securitytestenv.h"
+
+#include "objectdatahelper.h"
+#include "projectsettings.h"
+
+#include <QtTest>
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+// Reads the loaded state the decisions work on.
+class SecurityHelperTestAccess
+{
+public:
+    static QList<SecurityHelper::InfoObjectAccess> entries(const SecurityHelper &helper, const QString &entity)
+    {
+        return helper.objectsAccess.value(entity);
+    }
+};
+
+namespace {
+
+const quint64 adminId = 1;
+const quint64 storekeeperId = 2;
+const ObjectInfo goods(QStringLiteral("dict_table"), 1003);
+const ObjectInfo orders(QStringLiteral("function_table"), 1006);
+const ObjectInfo orderLines(QStringLiteral("part_table"), 1007);
+
+void setUser(quint64 id)
+{
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = id;
+    globalProjectSettings.setUser(user);
+    securityHelper->refreshAccessInfo();
+}
+
+// The data purpose of a table's content data unit, which is known once the
+// unit has been refreshed.
+QString purposeOf(const ObjectInfo &object)
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
+    if (!unit)
+        return QString();
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    return unit->getDataPurpose();
+}
+
+QList<FieldInfo> fieldsWith(const ObjectInfo &object, const QVariantMap &values)
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
+    QList<FieldInfo> fields;
+    for (FieldInfo field : unit->getObjectFields(true)) {
+        if (!values.contains(field.fieldMetaAlias))
+            continue;
+        field.currentValue = values.value(field.fieldMetaAlias);
+        fields.append(field);
+    }
+    return fields;
+}
+
+} // namespace
+
+class DbSecurityHelperTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QString count(const QString &sql) { return m_db.query(sql).value(0); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvsecuritytest::initGlobals();
+        QString error;
+        QVERIFY2(zvsecuritytest::openDemoDatabase(m_db, &error), qPrintable(error));
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+    }
+
+    void rightsOfTheDemoUsers()
+    {
+        setUser(adminId);
+        QCOMPARE(securityHelper->getUserRoles(), QList<quint64>{1});
+        QVERIFY(securityHelper->isCurrentUserSuperUser());
+
+        setUser(storekeeperId);
+        QCOMPARE(securityHelper->getUserRolesString(), QStringLiteral("2"));
+        QVERIFY(!securityHelper->isCurrentUserSuperUser());
+        QStringList goodsActions;
+        for (const auto &entry : SecurityHelperTestAccess::entries(*securityHelper, QStringLiteral("dict_goods"))) {
+            QCOMPARE(entry.fieldsName, QStringLiteral("table"));
+            goodsActions.append(entry.action);
+        }
+        goodsActions.sort();
+        QCOMPARE(goodsActions, (QStringList{"SELECT", "VIEW"}));
+        bool filteredSelect = false;
+        for (const auto &entry : SecurityHelperTestAccess::entries(*securityHelper, QStringLiteral("func_orders"))) {
+            if (entry.action == QLatin1String("SELECT"))
+                filteredSelect = entry.filter.contains(QStringLiteral("Организация = 1"));
+            else
+                QVERIFY(entry.filter.isEmpty());
+        }
+        QVERIFY(filteredSelect);
+
+        setUser(99);
+        QVERIFY(securityHelper->getUserRoles().isEmpty());
+        QVERIFY(securityHelper->getUserRolesString().isEmpty());
+        QVERIFY(!securityHelper->isAccessCurrentUser(goods, QStringLiteral("SELECT")));
+    }
+
+    void decisionsPerObjectAndAction_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<quint64>("objectId");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("storekeeper reads goods") << storekeeperId << "dict_table" << 1003ull << "SELECT" << true;
+        QTest::newRow("storekeeper may not add goods") << storekeeperId << "dict_table" << 1003ull << "INSERT" << false;
+        QTest::newRow("storekeeper may not delete goods") << storekeeperId << "dict_table" << 1003ull << "DELETE" << false;
+        QTest::newRow("actions compare case-sensitively") << storekeeperId << "dict_table" << 1003ull << "select" << false;
+        QTest::newRow("a filtered right allows the table") << storekeeperId << "function_table" << 1006ull << "SELECT" << true;
+        QTest::newRow("storekeeper may not delete orders") << storekeeperId << "function_table" << 1006ull << "DELETE" << false;
+        QTest::newRow("part table asks its owner") << storekeeperId << "part_table" << 1007ull << "UPDATE" << true;
+        QTest::newRow("procedure by its name") << storekeeperId << "procedure" << 3001ull << "VIEW" << true;
+        QTest::newRow("report not to be edited") << storekeeperId << "report" << 3101ull << "EDIT" << false;
+        QTest::newRow("organisations are read only") << storekeeperId << "dict_table" << 1002ull << "UPDATE" << false;
+        QTest::newRow("admin deletes goods") << adminId << "dict_table" << 1003ull << "DELETE" << true;
+        QTest::newRow("admin runs anything") << adminId << "report" << 3101ull << "EDIT" << true;
+    }
+
+    void decisionsPerObjectAndAction()
+    {
+        QFETCH(quint64, user);
+        QFETCH(QString, purpose);
+        QFETCH(quint64, objectId);
+        QFETCH(QString, action);
+        QFETCH(bool, allowed);
+        setUser(user);
+        QCOMPARE(securityHelper->isAccessCurrentUser(ObjectInfo(purpose, objectId), action), allowed);
+    }
+
+    void guardedWritesOfTheStorekeeper()
+    {
+        setUser(storekeeperId);
+        const QString goodsPurpose = purposeOf(goods);
+        const QString ordersPurpose = purposeOf(orders);
+        const QString linesPurpose = purposeOf(orderLines);
+        QVERIFY(!goodsPurpose.isEmpty() && !ordersPurpose.isEmpty() && !linesPurpose.isEmpty());
+
+        // Refused: nothing is written and the out id stays as it was.
+        quint64 newId = 77;
+        const ObjectOperationResult refused = objectDataHelper->insertObject(
+            goodsPurpose, newId, fieldsWith(goods, {{"Наименование", "Сахар"}}), false);
+        QCOMPARE(refused.result, QStringLiteral("FAIL"));
+        QCOMPARE(refused.errorMessage, QStringLiteral("У Вас нет прав на выполнение данной операции!"));
+        QCOMPARE(newId, 77ull);
+        QCOMPARE(count("SELECT count(*) FROM s_content.dict_goods"), QStringLiteral("3"));
+        QCOMPARE(objectDataHelper->updateObject(goodsPurpose, 2, fieldsWith(goods, {{"Наименование", "x"}}), false).result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->deleteObject(goodsPurpose, 3, false).result, QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->deleteObjects(ordersPurpose, {1}, false).result, QStringLiteral("FAIL"));
+        QCOMPARE(count("SELECT name FROM s_content.dict_goods WHERE id = 2"), QStringLiteral("Чай чёрный"));
+        QCOMPARE(count("SELECT count(*) FROM s_content.func_orders"), QStringLiteral("1"));
+
+        // Allowed: an order and the rows of an order he may update.
+        QCOMPARE(objectDataHelper->updateObject(ordersPurpose, 1, fieldsWith(orders, {{"Номер", "З-0002"}}), false).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(count("SELECT number FROM s_content.func_orders WHERE id = 1"), QStringLiteral("З-0002"));
+        const QString firstLine = count("SELECT min(id) FROM s_content.part_order_lines");
+        QCOMPARE(objectDataHelper->updateObject(linesPurpose, firstLine.toULongLong(),
+                                                fieldsWith(orderLines, {{"Количество", 11}}), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(count("SELECT quantity FROM s_content.part_order_lines WHERE id = " + firstLine), QStringLiteral("11"));
+
+        quint64 lineId = 0;
+        QCOMPARE(objectDataHelper->insertObject(linesPurpose, lineId,
+                                                fieldsWith(orderLines, {{"Ссылка", 1}, {"Номенклатура", 2},
+                                                                        {"ПорядковыйНомер", 3}, {"Количество", 4}}),
+                                                false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QVERIFY(lineId != 0);
+        QCOMPARE(count("SELECT count(*) FROM s_content.part_order_lines"), QStringLiteral("3"));
+
+        // A privileged write makes no check.
+        QCOMPARE(objectDataHelper->updateObject(goodsPurpose, 2, fieldsWith(goods, {{"Наименование", "Чай"}}), true).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(count("SELECT name FROM s_content.dict_goods WHERE id = 2"), QStringLiteral("Чай"));
+    }
+
+    void partRowsFollowTheirOwner()
+    {
+        // Without the right to update orders, rows of an order can be
+        // neither changed, added nor deleted.
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects o USING s_service.access_actions a "
+                                            "WHERE o.id_action = a.id AND o.nameentity = 'func_orders' "
+                                            "AND a.abbreviation IN ('UPDATE', 'INSERT')"),
+                             &error),
+                 qPrintable(error));
+        setUser(storekeeperId);
+        const QString linesPurpose = purposeOf(orderLines);
+        const QString lastLine = count("SELECT max(id) FROM s_content.part_order_lines");
+        QCOMPARE(objectDataHelper->updateObject(linesPurpose, lastLine.toULongLong(),
+                                                fieldsWith(orderLines, {{"Количество", 5}}), false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->deleteObject(linesPurpose, lastLine.toULongLong(), false).result,
+                 QStringLiteral("FAIL"));
+        quint64 newId = 0;
+        QCOMPARE(objectDataHelper->insertObject(linesPurpose, newId,
+                                                fieldsWith(orderLines, {{"Ссылка", 1}, {"Количество", 1}}), false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(count("SELECT count(*) FROM s_content.part_order_lines"), QStringLiteral("3"));
+        // A row whose owner cannot be read is refused as well.
+        QCOMPARE(objectDataHelper->deleteObject(linesPurpose, 999999, false).result, QStringLiteral("FAIL"));
+
+        setUser(adminId);
+        QCOMPARE(objectDataHelper->deleteObject(linesPurpose, lastLine.toULongLong(), false).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(count("SELECT count(*) FROM s_content.part_order_lines"), QStringLiteral("2"));
+    }
+
+    void superUserPassesStatusChecks()
+    {
+        setUser(adminId);
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(12345).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatusTransition(12345).result, QStringLiteral("SUCCESS"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DbSecurityHelperTest)
+#include "tst_db_securityhelper.moc"
