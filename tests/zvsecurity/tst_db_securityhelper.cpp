@@ -53,6 +53,8 @@ QString purposeOf(const ObjectInfo &object)
 QList<FieldInfo> fieldsWith(const ObjectInfo &object, const QVariantMap &values)
 {
     ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
+    if (!unit->isRefreshed())
+        unit->refresh(false);
     QList<FieldInfo> fields;
     for (FieldInfo field : unit->getObjectFields(true)) {
         if (!values.contains(field.fieldMetaAlias))
@@ -230,6 +232,48 @@ private slots:
         QCOMPARE(objectDataHelper->deleteObject(linesPurpose, lastLine.toULongLong(), false).result,
                  QStringLiteral("SUCCESS"));
         QCOMPARE(count("SELECT count(*) FROM s_content.part_order_lines"), QStringLiteral("2"));
+    }
+
+    void recordFiltersAndFieldConditions()
+    {
+        // The storekeeper may update the first organisation only, never set
+        // its tax number to 0000, and insert organisations whose tax number
+        // is 7700; the values reach the filters as bound values.
+        const ObjectInfo organisations(QStringLiteral("dict_table"), 1002);
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES "
+                                 "(2, 'ВЫБРАТЬ о.УУИД ИЗ Организации о ГДЕ о.Код = 1', 'first'), "
+                                 "(3, 'NATIVE SELECT 1 WHERE CAST(#ИНН AS text) = ''7700''', 'inn');"
+                                 "INSERT INTO s_service.access_filters_fields (link, fields_name, condition_to_field) VALUES "
+                                 "(2, 'ИНН', 'NATIVE SELECT 1 WHERE CAST(#ИНН AS text) <> ''0000''');"
+                                 "INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access) "
+                                 "SELECT 2, a.id, CASE a.abbreviation WHEN 'UPDATE' THEN 2 ELSE 3 END, 'dict_organizations', true "
+                                 "FROM s_service.access_actions a WHERE a.abbreviation IN ('UPDATE', 'INSERT')"),
+                             &error),
+                 qPrintable(error));
+        setUser(storekeeperId);
+        QStringList entries;
+        for (const auto &entry : SecurityHelperTestAccess::entries(*securityHelper, QStringLiteral("dict_organizations")))
+            entries.append(entry.action + QLatin1Char('/') + entry.fieldsName);
+        entries.sort();
+        QCOMPARE(entries, (QStringList{"INSERT/table", "SELECT/table", "UPDATE/table", "UPDATE/ИНН", "VIEW/table"}));
+        QVERIFY(securityHelper->CheckAccessObject(organisations, 1, QStringLiteral("UPDATE")));
+        QVERIFY(!securityHelper->CheckAccessObject(organisations, 2, QStringLiteral("UPDATE")));
+        QVERIFY(!securityHelper->CheckAccessObject(organisations, 1, QStringLiteral("DELETE")));
+
+        QVERIFY(securityHelper->CheckAccessObject(organisations, 1, QStringLiteral("UPDATE"),
+                                                  fieldsWith(organisations, {{"ИНН", "7701000009"}})));
+        QVERIFY(!securityHelper->CheckAccessObject(organisations, 1, QStringLiteral("UPDATE"),
+                                                   fieldsWith(organisations, {{"ИНН", "0000"}})));
+        // A field that keeps its stored value is not checked.
+        QVERIFY(securityHelper->CheckAccessObject(organisations, 1, QStringLiteral("UPDATE"),
+                                                  fieldsWith(organisations, {{"Наименование", "x"}, {"ИНН", "7701000001"}})));
+
+        QVERIFY(securityHelper->CheckAccessNewObject(organisations, fieldsWith(organisations, {{"ИНН", "7700"}})));
+        QVERIFY(!securityHelper->CheckAccessNewObject(organisations, fieldsWith(organisations, {{"ИНН", "7701"}})));
+        QVERIFY(!securityHelper->CheckAccessNewObject(
+            organisations, fieldsWith(organisations, {{"ИНН", "7701' OR '1' = '1"}})));
     }
 
     void superUserPassesStatusChecks()
