@@ -6,6 +6,7 @@
 #include "datahelper.h"
 #include "objectdatahelper.h"
 #include "projectsettings.h"
+#include "queryexecutor.h"
 #include "systemutils.h"
 
 #include <QDir>
@@ -63,6 +64,36 @@ private slots:
         globalProjectSettings.setDataDir(1, m_app.path());
         objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
         globalProjectSettings.setDataDir(1, appDir);
+    }
+
+    void helperIsPublishedAsItsProxy()
+    {
+        QVERIFY(objectDataHelper);
+        QCOMPARE(objectDataHelper->metaObject()->className(), "ObjectDataHelperProxy");
+        QVERIFY(qobject_cast<ObjectDataHelper *>(objectDataHelper));
+        // The GUI controller connects by these signatures; they are the
+        // class's only methods, in this order.
+        const QMetaObject &meta = ObjectDataHelper::staticMetaObject;
+        QCOMPARE(meta.indexOfSignal(QMetaObject::normalizedSignature(
+                     "showErrorMessageWithFindLinks(QString, QList<DBSerial>)")) - meta.methodOffset(),
+                 0);
+        QCOMPARE(meta.indexOfSignal(QMetaObject::normalizedSignature(
+                     "showErrorMessageWithUniques(QList<FieldInfo>, QMap<QString, QString>, QVariantMap)")) -
+                     meta.methodOffset(),
+                 1);
+        QCOMPARE(meta.methodCount() - meta.methodOffset(), 2);
+        QCOMPARE(objectDataHelper->getMenuSubsystem(QStringLiteral("any")), quint64(0));
+        QList<FieldInfo> fields{FieldInfo(QStringLiteral("a"))};
+        objectDataHelper->checkAccessibleFields(fields);
+        QVERIFY(fields.first().isAccessible());
+
+        // A second helper brings a new query executor; the first stays alive.
+        ObjectDataHelper *first = objectDataHelper;
+        QueryExecutor::QueryExecutor *executor = queryExecutor;
+        createObjectDataHelper();
+        QVERIFY(objectDataHelper != first);
+        QVERIFY(queryExecutor != executor);
+        objectDataHelper = first;
     }
 
     void definitionsBecomeDataUnits()
