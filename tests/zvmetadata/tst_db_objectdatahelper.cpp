@@ -189,6 +189,30 @@ private slots:
         QCOMPARE(organisationRow(ids.at(2)), QString());
     }
 
+    void rowsOfDataFieldsAreInserted()
+    {
+        auto cell = [](const QVariant &value) {
+            ObjectDataUnit::DataItem::DataField field;
+            field.setValue(value);
+            field.setView(value.toString());
+            return field;
+        };
+        const QHash<QString, uint> indexes{{QStringLiteral("Наименование"), 1}, {QStringLiteral("ИНН"), 2}};
+        // The second row has no cell for the tax number: it is written empty.
+        const QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> rows{
+            {{1, cell(QStringLiteral("Из ячеек; 'a'"))}, {2, cell(QStringLiteral("c-1"))}},
+            {{1, cell(QStringLiteral("Без ИНН"))}}};
+        QList<quint64> ids;
+        QCOMPARE(objectDataHelper
+                     ->insertObjectsWithDataFields(m_organisations, ids, rows, indexes, organisationFields(QString(), QString()),
+                                                   false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(organisationRow(ids.at(0)), QStringLiteral("Из ячеек; 'a'|c-1"));
+        QCOMPARE(organisationRow(ids.at(1)), QStringLiteral("Без ИНН|"));
+    }
+
     void failuresWithoutStatement()
     {
         QList<quint64> ids;
