@@ -66,9 +66,9 @@ void setDataDirs(const QString &platformDir, const QString &appDir)
     globalProjectSettings.setDataDir(1, appDir);
 }
 
-bool openDemoDatabase(zvtest::TestDatabase &db, QString *error)
+bool openDemoDatabase(zvtest::TestDatabase &db, QString *error, bool fill)
 {
-    if (!zvtest::createPlatformDatabase(db, true, error))
+    if (fill && !zvtest::createPlatformDatabase(db, true, error))
         return false;
     const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
     QString errorStr;

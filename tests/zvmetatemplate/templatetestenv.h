@@ -20,7 +20,8 @@ void setDataDirs(const QString &platformDir, const QString &appDir);
 // Fills db with the platform database and the demo project, opens the
 // default connection and makes the translator, the query executor and the
 // object data helper.
-bool openDemoDatabase(zvtest::TestDatabase &db, QString *error);
+// With fill false the database is expected to be filled already.
+bool openDemoDatabase(zvtest::TestDatabase &db, QString *error, bool fill = true);
 
 QStringList takeLogLines();
 
