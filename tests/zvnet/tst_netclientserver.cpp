@@ -64,6 +64,7 @@ private slots:
     void disconnectionIsNoticedOnBothSides();
     void linesAreFramedOnTheServer();
     void fullQueuesHoldBackWithoutLoss();
+    void renamesReachTheOtherSide();
     void clientGivesUpWithoutServer_data();
     void clientGivesUpWithoutServer();
     void generatedNames();
@@ -375,6 +376,36 @@ void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
             got.append(c.Index());
     QCOMPARE(got, expected);
     QVERIFY(logged(QStringLiteral("NetServer::Connection::Temporary blocked")) >= 1);
+
+    client.Exit();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+void NetClientServerTest::renamesReachTheOtherSide()
+{
+    NetServer server(QStringLiteral("Old"), 0);
+    Collector serverCommands, connected, disconnected, events;
+    watchServer(server, serverCommands, connected, disconnected, events);
+    QVERIFY(server.Init());
+    NetClient client(QStringLiteral("First"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector clientCommands;
+    watchClient(client, clientCommands);
+    client.Init();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 1, waitMs);
+
+    // The server announces its new name to every client.
+    server.Rename(QStringLiteral("New"));
+    QTRY_COMPARE_WITH_TIMEOUT(clientCommands.countOf(QStringLiteral("DISPRENAME")), 1, waitMs);
+    QCOMPARE(clientCommands.last(QStringLiteral("DISPRENAME")).Sender(), QStringLiteral("New"));
+
+    // A connected client registers again at once under its new name.
+    client.Rename(QStringLiteral("Second"));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names,
+                              (QStringList{QStringLiteral("First"), QStringLiteral("Second")}), waitMs);
+    QCOMPARE(server.GetConnections(false).size(), 1);
+    QCOMPARE(server.GetConnections(false).at(0).name, QStringLiteral("Second"));
+    QTRY_COMPARE_WITH_TIMEOUT(client.getServerName(), QStringLiteral("New"), waitMs);
 
     client.Exit();
     QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
