@@ -24,7 +24,7 @@ struct HttpStubRequest
 
 struct HttpStubResponse
 {
-    int status = 200;
+    int status = 200; // 0: no answer at all
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 };
@@ -79,6 +79,8 @@ private:
             buffer.remove(0, end + 4 + length);
             requests.append(request);
             const HttpStubResponse response = handler ? handler(request) : HttpStubResponse();
+            if (response.status == 0)
+                continue; // a server that never answers
             QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Stub\r\n";
             for (const auto &h : response.headers)
                 out += h.first + ": " + h.second + "\r\n";

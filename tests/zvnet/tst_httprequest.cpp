@@ -217,6 +217,17 @@ void HttpRequestTest::fieldsAndParameters()
     HttpRequest refused(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
     QCOMPARE(refused.execute(), (QVariantMap{{QStringLiteral("raw"), QString()}}));
     QCOMPARE(HttpRequest(QString()).execute(), (QVariantMap{{QStringLiteral("raw"), QString()}}));
+
+    // A server that accepts and never answers: the optional limit ends the wait.
+    stub.handler = [](const HttpStubRequest &) {
+        HttpStubResponse silent;
+        silent.status = 0;
+        return silent;
+    };
+    HttpRequest limited(stub.url(QStringLiteral("/silent")));
+    limited.setTimeout(200);
+    QCOMPARE(limited.execute(), (QVariantMap{{QStringLiteral("raw"), QString()}}));
+    QCOMPARE(stub.requests.size(), 1);
 }
 
 void HttpRequestTest::negotiateChallengeWithoutTicket_data()
