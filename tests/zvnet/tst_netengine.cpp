@@ -158,7 +158,24 @@ void NetEngineTest::defaultsAndQueries()
     QVERIFY(!inert.haveConnection());
     QVERIFY(inert.selfName().isEmpty());
 
-    // A server engine that asks for TLS without its files runs without TLS.
+    // A server engine that asks for TLS without its files runs without TLS:
+    // a plain client registers with it.
+    NetEngine plainServer(1);
+    const quint16 plainPort = zvnettest::freePort();
+    QSignalSpy plainStarted(&plainServer, &NetEngine::started);
+    plainServer.init({{ru("ИспользоватьSSL"), true}, {ru("ПортСервера"), plainPort}});
+    QTRY_COMPARE_WITH_TIMEOUT(plainStarted.count(), 1, waitMs);
+    NetEngine plainClient(0);
+    QSignalSpy plainRegistered(&plainClient, &NetEngine::started);
+    plainClient.init({{ru("АдресСервера"), QStringLiteral("127.0.0.1")}, {ru("ПортСервера"), plainPort}});
+    QTRY_COMPARE_WITH_TIMEOUT(plainRegistered.count(), 1, waitMs);
+    QVERIFY(plainClient.haveConnection());
+    plainClient.exit();
+    QTRY_VERIFY_WITH_TIMEOUT(plainServer.getConnections().isEmpty(), waitMs);
+    plainServer.exit();
+    plainClient.destroy();
+    plainServer.destroy();
+
     QVERIFY(server->haveConnection());
     QCOMPARE(server->selfName(), QStringLiteral("Hub"));
     NetEngine *a = makeClient(QStringLiteral("A"));
