@@ -276,6 +276,33 @@ private slots:
             organisations, fieldsWith(organisations, {{"ИНН", "7701' OR '1' = '1"}})));
     }
 
+    void severalRecordsAreAllOrNothing()
+    {
+        // One refused record refuses the whole call.
+        setUser(storekeeperId);
+        const ObjectInfo organisations(QStringLiteral("dict_table"), 1002);
+        const QString purpose = purposeOf(organisations);
+        QList<quint64> ids{42};
+        const QList<QList<FieldInfo>> rows{
+            fieldsWith(organisations, {{"Наименование", "Первая"}, {"ИНН", "7700"}}),
+            fieldsWith(organisations, {{"Наименование", "Вторая"}, {"ИНН", "7701"}})};
+        QCOMPARE(objectDataHelper->insertObjects(purpose, ids, rows, false).result, QStringLiteral("FAIL"));
+        QCOMPARE(ids, QList<quint64>{42});
+        QCOMPARE(count("SELECT count(*) FROM s_content.dict_organizations"), QStringLiteral("2"));
+
+        // Deleting is allowed for the first organisation only.
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, id_filter, "
+                                            "nameentity, access) SELECT 2, a.id, 2, 'dict_organizations', true "
+                                            "FROM s_service.access_actions a WHERE a.abbreviation = 'DELETE'"),
+                             &error),
+                 qPrintable(error));
+        setUser(storekeeperId);
+        QVERIFY(securityHelper->CheckAccessObject(organisations, 1, QStringLiteral("DELETE")));
+        QCOMPARE(objectDataHelper->deleteObjects(purpose, {1, 2}, false).result, QStringLiteral("FAIL"));
+        QCOMPARE(count("SELECT count(*) FROM s_content.dict_organizations"), QStringLiteral("2"));
+    }
+
     void superUserPassesStatusChecks()
     {
         setUser(adminId);
