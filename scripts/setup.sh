@@ -15,6 +15,7 @@ PACKAGES=(
   libxerces-c-dev  # XML Schema validation in zvmetadata
   libhunspell-dev  # the spell checker
   libkrb5-dev  # GSS-API for the Negotiate step of HTTP requests
+  krb5-kdc krb5-admin-server krb5-user  # a loopback Kerberos realm for the Negotiate test
   # database server and client programs for the tests and the export subsystem
   postgresql-15 postgresql-client-15 postgresql-contrib
   # script and test tools

@@ -29,6 +29,24 @@ QString gssText(OM_uint32 code, int type)
     return text;
 }
 
+// The GSS-API glue hands out its own numbers for mechanism codes, so a
+// failure that the numbers do not tell apart is recognised by the
+// mechanism's message.
+Status fromMechanismText(const QString &text)
+{
+    if (text.contains(QLatin1String("not found in Kerberos database")))
+        return SEC_E_TARGET_UNKNOWN;
+    if (text.contains(QLatin1String("No Kerberos credentials")) ||
+        text.contains(QLatin1String("No credentials cache found")) ||
+        text.contains(QLatin1String("Ticket expired")))
+        return SEC_E_NO_CREDENTIALS;
+    if (text.contains(QLatin1String("Cannot contact any KDC")) || text.contains(QLatin1String("Cannot find KDC")))
+        return SEC_E_NO_AUTHENTICATING_AUTHORITY;
+    if (text.contains(QLatin1String("Wrong principal")))
+        return SEC_E_WRONG_PRINCIPAL;
+    return SEC_E_INTERNAL_ERROR;
+}
+
 Status fromGss(OM_uint32 major, OM_uint32 minor)
 {
     if (major == GSS_S_COMPLETE)
@@ -74,7 +92,7 @@ Status fromGss(OM_uint32 major, OM_uint32 minor)
     case ENOMEM:
         return SEC_E_INSUFFICIENT_MEMORY;
     default:
-        return SEC_E_INTERNAL_ERROR;
+        return fromMechanismText(gssText(minor, GSS_C_MECH_CODE));
     }
 }
 
