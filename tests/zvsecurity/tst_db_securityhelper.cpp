@@ -83,6 +83,9 @@ private slots:
         zvsecuritytest::initGlobals();
         QString error;
         QVERIFY2(zvsecuritytest::openDemoDatabase(m_db, &error), qPrintable(error));
+        // The features' values and rights switches, as the start-up loads them.
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        objectDataHelper->loadFunctionalFeatures();
         securityHelper = new SecurityHelper();
         securityHelper->init();
     }
@@ -135,6 +138,11 @@ private slots:
         QTest::newRow("procedure by its name") << storekeeperId << "procedure" << 3001ull << "VIEW" << true;
         QTest::newRow("report not to be edited") << storekeeperId << "report" << 3101ull << "EDIT" << false;
         QTest::newRow("organisations are read only") << storekeeperId << "dict_table" << 1002ull << "UPDATE" << false;
+        // Stores are governed by the feature ИспользоватьСклады, which is
+        // decided by rights: the storekeeper holds only "VIEW" on it.
+        QTest::newRow("feature allows viewing stores") << storekeeperId << "dict_table" << 1004ull << "VIEW" << true;
+        QTest::newRow("feature comes before the table's own right")
+            << storekeeperId << "dict_table" << 1004ull << "SELECT" << false;
         QTest::newRow("admin deletes goods") << adminId << "dict_table" << 1003ull << "DELETE" << true;
         QTest::newRow("admin runs anything") << adminId << "report" << 3101ull << "EDIT" << true;
     }
