@@ -8,6 +8,7 @@
 #include "objectdatahelper_xsditem.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -26,8 +27,8 @@ const QStringList purposesWithTable{
 
 ObjectOperationResult objectDataResult(bool success)
 {
-    return ObjectOperationResult(success ? QStringLiteral("SUCCESS") : QStringLiteral("FAIL"), QString(), QString(),
-                                 3, 0, QVariantMap());
+    return ObjectOperationResult(QString::fromLatin1(success ? zv::operationResultSuccess : zv::operationResultFail),
+                                 QString(), QString(), 3, 0, QVariantMap());
 }
 
 ObjectDataHelper::ObjectDataHelper(QObject *parent)
@@ -94,7 +95,7 @@ void ObjectDataHelper::init(const QString &)
     ObjectDataUnit::registerMetaTypes();
     qRegisterMetaType<ObjectDataUnit::DataItem::DataField>("ObjectDataUnit::DataItem::DataField");
     qRegisterMetaType<QString>("ObjectHelper::ObjectOperation");
-    qRegisterMetaType<XsdItemStructure>("XsdItemStructure");
+    qRegisterMetaType<XsdItemStructure>(zv::xsdItemStructureTypeName);
     qRegisterMetaType<QList<DBSerial>>("QList<DBSerial>");
     qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
 }
@@ -114,8 +115,8 @@ void ObjectDataHelper::clearCache()
 ObjectDataUnit *ObjectDataHelper::getContentDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                                      const ObjectInfo &uniqueObjectInfo)
 {
-    if (objectInfo.properties.contains(QStringLiteral("fmd")) &&
-        objectInfo.properties.value(QStringLiteral("fmd")).toBool()) {
+    const QString fromFile = QString::fromLatin1(zv::dataUnitFromFilesProperty);
+    if (objectInfo.properties.contains(fromFile) && objectInfo.properties.value(fromFile).toBool()) {
         ZV_LOG(Log::Messages) << "ObjectDataHelper::Get meta data unit instead of content data unit";
         return getMetaDataUnitFunction(objectInfo, parentObjectInfo, uniqueObjectInfo);
     }

@@ -6,6 +6,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -238,7 +239,7 @@ void ObjectDataHelper::loadDataUnitsFromFile(const QString &fileName)
             unit.fields.append(keyField(unit, unit.tableId, QStringLiteral("Код"), 2147483645));
         if (!unit.tableUuid.isEmpty())
             unit.fields.append(keyField(unit, unit.tableUuid, QStringLiteral("УУИД"), 2147483646));
-        unit.properties.insert(QStringLiteral("fmd"), true);
+        unit.properties.insert(QString::fromLatin1(zv::dataUnitFromFilesProperty), true);
         unit.tableIdMetaAlias = QStringLiteral("Код");
         unit.tableUuidMetaAlias = QStringLiteral("УУИД");
         unit.tableTypeMetaAlias = QStringLiteral("Метаданные");

@@ -353,3 +353,19 @@ inline constexpr char netCommandEvent[] = "EVENT";
 
 } // namespace zv
 // ---- end of zvnet -------------------------------------------------------------
+
+// ---- zvmetadata object data ---------------------------------------------------
+namespace zv {
+
+// The name that the application controllers pass to
+// ObjectDataHelper::loadDataUnitsFromFile (platformDataUnitsFileName without
+// its extension).
+inline constexpr char platformDataUnitsName[] = "platform_dataunits";
+// Results of the record operations.
+inline constexpr char operationResultSuccess[] = "SUCCESS";
+inline constexpr char operationResultFail[] = "FAIL";
+// Meta type under which the business logic keeps a parsed XSD item.
+inline constexpr char xsdItemStructureTypeName[] = "XsdItemStructure";
+
+} // namespace zv
+// ---- end of zvmetadata object data --------------------------------------------

@@ -12,6 +12,7 @@
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
+#include "zvconstants.h"
 
 namespace objectdatatest {
 
@@ -165,7 +166,7 @@ inline bool openObjectDataDatabase(zvtest::TestDatabase &db, QString *error, con
         return false;
     createObjectDataHelper();
     objectDataHelper->loadProjectSettings();
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    objectDataHelper->loadDataUnitsFromFile(QString::fromLatin1(zv::platformDataUnitsName));
     objectDataHelper->init(QString());
     return true;
 }
