@@ -1,57 +1,15 @@
 #include "dbtestenv.h"
 
-#include "dbutils.h"
-#include "dbutilsproxy.h"
-#include "log.h"
+#include "platformtestenv.h"
 #include "projectsettings.h"
-#include "scripthelper.h"
-#include "systemutils.h"
-
-#include <QCoreApplication>
-#include <QMutexLocker>
-
-#include <cstdio>
 
 namespace zvdbtest {
 
-namespace {
-QMutex linesMutex;
-QStringList lines;
-
-bool echo = false;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&linesMutex);
-    lines.append(message);
-    // ZVDB_TEST_ECHO_LOG=1 shows every captured line, Qt's warnings included.
-    if (echo)
-        fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "QT: ", qPrintable(message));
-}
-}
-
 void initGlobals(int level)
 {
-    static bool done = false;
-    logLevel = level;
-    if (done)
-        return;
-    done = true;
-    echo = qEnvironmentVariableIsSet("ZVDB_TEST_ECHO_LOG");
-    // Signal spies on the request signals only count; the out-parameters
-    // need a type name all the same.
-    qRegisterMetaType<int *>("int*");
-    qRegisterMetaType<bool *>("bool*");
-    qInstallMessageHandler(captureMessage);
-    if (!systemUtils)
-        new SystemUtils();
-    if (!scriptHelper)
-        createScriptHelper();
-    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
-    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
-    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
-    createDBUtils();
-    dbUtils->init(true);
+    // ZVDB_TEST_ECHO_LOG=1 still echoes the captured lines, as ZV_TEST_ECHO_LOG does.
+    zvtest::installLogCapture("ZVDB_TEST_ECHO_LOG");
+    zvtest::initCoreGlobals(level);
 }
 
 void setProjectDatabase(const QString &databaseName)
@@ -65,27 +23,17 @@ void setProjectDatabase(const QString &databaseName)
 
 bool openConnection(const QString &databaseName, const QString &connectionName, QString *errorStr)
 {
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    QString error;
-    const bool result = dbUtils->openDB(QStringLiteral("QPSQL"), server.host, server.port, databaseName,
-                                        server.user, server.password, error, connectionName);
-    if (errorStr)
-        *errorStr = error;
-    return result;
+    return zvtest::openConnection(databaseName, connectionName, errorStr);
 }
 
 QStringList takeLogLines()
 {
-    QMutexLocker locker(&linesMutex);
-    QStringList result;
-    result.swap(lines);
-    return result;
+    return zvtest::takeLogLines();
 }
 
 QStringList logLines()
 {
-    QMutexLocker locker(&linesMutex);
-    return lines;
+    return zvtest::logLines();
 }
 
 QStringList psql(const zvtest::TestDatabase &db, const QString &sql)

@@ -1,51 +1,20 @@
 #include "eitestenv.h"
 
-#include "dbutilsproxy.h"
 #include "exportimporthelper.h"
-#include "log.h"
+#include "platformtestenv.h"
 #include "projectsettings.h"
-#include "scripthelper.h"
-#include "systemutils.h"
-
-#include <QMutex>
-#include <QMutexLocker>
-
-#include <cstdio>
 
 namespace eitest {
-
-namespace {
-QMutex linesMutex;
-QStringList lines;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&linesMutex);
-    lines.append(message);
-    // EI_TEST_ECHO_LOG=1 shows every captured line.
-    static const bool echo = qEnvironmentVariableIsSet("EI_TEST_ECHO_LOG");
-    if (echo)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-}
 
 void initGlobals(int level)
 {
     static bool done = false;
-    logLevel = level;
+    // EI_TEST_ECHO_LOG=1 still echoes the captured lines, as ZV_TEST_ECHO_LOG does.
+    zvtest::installLogCapture("EI_TEST_ECHO_LOG");
+    zvtest::initCoreGlobals(level);
     if (done)
         return;
     done = true;
-    qInstallMessageHandler(captureMessage);
-    if (!systemUtils)
-        new SystemUtils();
-    if (!scriptHelper)
-        createScriptHelper();
-    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
-    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
-    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
-    createDBUtils();
-    dbUtils->init(true);
     if (!exportImportHelper)
         exportImportHelper = new ExportImportHelper();
 }
@@ -74,10 +43,7 @@ QVariantMap serverParams(const QString &databaseName)
 
 QStringList takeLogLines()
 {
-    QMutexLocker locker(&linesMutex);
-    QStringList result;
-    result.swap(lines);
-    return result;
+    return zvtest::takeLogLines();
 }
 
 } // namespace eitest

@@ -9,156 +9,20 @@
 
 #include "dbutils.h"
 #include "log.h"
+#include "loopbackappserver.h"
 #include "objecthelper.h"
 #include "objecthelperproxy.h"
 #include "systemutils.h"
 
-#include <QEventLoop>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMetaMethod>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
-#include <QUrlQuery>
 #include <QtTest>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
+using zvtest::AppControllerStandIn;
+using zvtest::LoopbackAppServer;
+
 namespace {
-
-// What the application controller does for the system's requests.
-class AppControllerStandIn : public QObject
-{
-    Q_OBJECT
-public:
-    QUrl serverUrl;
-    bool enabled = false;
-
-public slots:
-    void isAppServerExist(bool *result) { *result = enabled; }
-
-    void makeAppServerRequest(QObject *sender, QString method, QVariantMap params, QVariant *result)
-    {
-        QVariantMap request{{"on", sender->objectName()}, {"m", method}, {"p", params}};
-        QUrlQuery form;
-        form.addQueryItem("or", QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(
-                                    QJsonDocument(QJsonObject::fromVariantMap(request)).toJson(QJsonDocument::Compact)))));
-        QNetworkRequest httpRequest(serverUrl);
-        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        QNetworkReply *reply = m_network.post(httpRequest, form.query(QUrl::FullyEncoded).toUtf8());
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
-            return;
-        QVariantMap answer = QJsonDocument::fromJson(reply->readAll()).object().toVariantMap();
-        if (answer.contains("raw"))
-            answer = QJsonDocument::fromJson(qUncompress(QByteArray::fromBase64(answer.value("raw").toString().toLatin1())))
-                         .object()
-                         .toVariantMap();
-        if (!answer.value("e").toString().isEmpty())
-            return;
-        *result = answer.value("r");
-    }
-
-private:
-    QNetworkAccessManager m_network;
-};
-
-// The application server: one request per connection, answered at once by
-// the slot the request names on the server's object helper.
-class LoopbackAppServer : public QObject
-{
-    Q_OBJECT
-public:
-    LoopbackAppServer(QObject *target, AppControllerStandIn *controller) : m_target(target), m_controller(controller)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, &LoopbackAppServer::accept);
-    }
-    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/zv").arg(m_server.serverPort())); }
-
-    QList<QVariantMap> requests;
-    bool refuse = false;
-    QVariant cannedAnswer;
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { read(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    void read(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const int headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        int length = 0;
-        for (const QByteArray &line : buffer.left(headerEnd).split('\n')) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toInt();
-        }
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QByteArray body = buffer.mid(headerEnd + 4, length);
-        m_buffers.remove(socket);
-
-        const QUrlQuery form(QString::fromUtf8(body));
-        const QString json = form.queryItemValue("or", QUrl::FullyDecoded);
-        const QVariantMap request = QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap();
-        requests.append(request);
-
-        QJsonObject answer;
-        if (refuse) {
-            answer.insert("e", "refused");
-        } else {
-            QJsonObject inner;
-            inner.insert("r", QJsonValue::fromVariant(cannedAnswer.isValid() ? cannedAnswer : invoke(request)));
-            answer.insert("raw", QString::fromLatin1(qCompress(QJsonDocument(inner).toJson(QJsonDocument::Compact)).toBase64()));
-        }
-        const QByteArray reply = QJsonDocument(answer).toJson(QJsonDocument::Compact);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
-        socket->disconnectFromHost();
-    }
-
-    QVariant invoke(const QVariantMap &request)
-    {
-        if (request.value("on").toString() != m_target->objectName())
-            return QVariant();
-        const QByteArray signature = request.value("m").toString().mid(1).toLatin1();
-        const int index = m_target->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature));
-        if (index < 0)
-            return QVariant();
-        const QMetaMethod method = m_target->metaObject()->method(index);
-        // The server process has no application server of its own.
-        const bool enabled = m_controller->enabled;
-        m_controller->enabled = false;
-        QVariant result;
-        if (method.parameterCount() == 0)
-            method.invoke(m_target, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result));
-        else
-            method.invoke(m_target, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result),
-                          Q_ARG(QVariantMap, request.value("p").toMap()));
-        m_controller->enabled = enabled;
-        return result;
-    }
-
-    QTcpServer m_server;
-    QObject *m_target;
-    AppControllerStandIn *m_controller;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
 
 QStringList sortedKeys(const QVariantMap &map)
 {
@@ -214,10 +78,7 @@ void DbObjectHelperProxyTest::initTestCase()
     m_server = new LoopbackAppServer(m_serverSide, &m_controller);
     QVERIFY(m_server->listen());
     m_controller.serverUrl = m_server->url();
-    connect(systemUtils, &SystemUtils::isAppServerExistInAppController, &m_controller,
-            &AppControllerStandIn::isAppServerExist);
-    connect(systemUtils, &SystemUtils::makeAppServerRequestInAppController, &m_controller,
-            &AppControllerStandIn::makeAppServerRequest);
+    m_controller.connectToSystemUtils();
 }
 
 void DbObjectHelperProxyTest::cleanupTestCase()

@@ -2,38 +2,17 @@
 
 #include "datahelper.h"
 #include "dbutils.h"
-#include "dbutilsproxy.h"
-#include "log.h"
 #include "objecthelper.h"
 #include "objecthelperproxy.h"
-#include "projectsettings.h"
+#include "platformtestenv.h"
 #include "queryexecutor.h"
-#include "scripthelper.h"
-#include "systemutils.h"
 #include "translatorproxy.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSqlQuery>
-
-#include <cstdio>
 
 namespace zvmetadatatest {
 
 namespace {
-QMutex linesMutex;
-QStringList lines;
-bool echo = false;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&linesMutex);
-    lines.append(message);
-    // ZVMETADATA_TEST_ECHO_LOG=1 shows every captured line.
-    if (echo)
-        fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "QT: ", qPrintable(message));
-}
-
 // The option cache as the object data helper fills it: one record per
 // option with its default value and its type's description.
 void loadOptions()
@@ -69,23 +48,12 @@ void loadOptions()
 void initGlobals(int level)
 {
     static bool done = false;
-    logLevel = level;
+    // ZVMETADATA_TEST_ECHO_LOG=1 still echoes the captured lines, as ZV_TEST_ECHO_LOG does.
+    zvtest::installLogCapture("ZVMETADATA_TEST_ECHO_LOG");
+    zvtest::initCoreGlobals(level);
     if (done)
         return;
     done = true;
-    echo = qEnvironmentVariableIsSet("ZVMETADATA_TEST_ECHO_LOG");
-    qRegisterMetaType<int *>("int*");
-    qRegisterMetaType<bool *>("bool*");
-    qInstallMessageHandler(captureMessage);
-    if (!systemUtils)
-        new SystemUtils();
-    if (!scriptHelper)
-        createScriptHelper();
-    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
-    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
-    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
-    createDBUtils();
-    dbUtils->init(true);
     if (!dataHelper)
         dataHelper = new DataHelper();
     createObjectHelper(QStringLiteral("s_content_meta"));
@@ -94,20 +62,12 @@ void initGlobals(int level)
 
 bool openConnection(const QString &databaseName, const QString &connectionName, QString *error)
 {
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    QString errorStr;
-    const bool result = dbUtils->openDB(QStringLiteral("QPSQL"), server.host, server.port, databaseName, server.user,
-                                        server.password, errorStr, connectionName);
-    if (error)
-        *error = errorStr;
-    return result;
+    return zvtest::openConnection(databaseName, connectionName, error);
 }
 
 bool openDemoDatabase(zvtest::TestDatabase &db, QString *error)
 {
-    if (!zvtest::createPlatformDatabase(db, true, error))
-        return false;
-    if (!openConnection(db.name(), DBUtils::defaultConnectionName, error))
+    if (!zvtest::openDemoDatabase(db, error))
         return false;
     return openDemoDatabaseOpened(error);
 }
@@ -127,10 +87,7 @@ bool openDemoDatabaseOpened(QString *error)
 
 QStringList takeLogLines()
 {
-    QMutexLocker locker(&linesMutex);
-    QStringList taken = lines;
-    lines.clear();
-    return taken;
+    return zvtest::takeLogLines();
 }
 
 } // namespace zvmetadatatest

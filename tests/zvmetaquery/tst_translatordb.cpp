@@ -5,12 +5,12 @@
 // "objectTranslator" module, and the proxy taking the cache and the rights
 // from an application server on the loopback interface.
 
-#include "testdatabase.h"
+#include "platformtestenv.h"
 
 #include "datahelper.h"
 #include "dbutils.h"
-#include "dbutilsproxy.h"
 #include "log.h"
+#include "loopbackappserver.h"
 #include "objecthelper.h"
 #include "objecthelperproxy.h"
 #include "projectsettings.h"
@@ -20,20 +20,13 @@
 #include "translatorcore.h"
 #include "translatorproxy.h"
 
-#include <QEventLoop>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMetaMethod>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QScriptEngine>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrlQuery>
 #include <QtTest>
+
+using zvtest::AppControllerStandIn;
+using zvtest::LoopbackAppServer;
 
 namespace {
 
@@ -61,127 +54,6 @@ public slots:
         dbUtils->clearQuery(query, connectionName);
         queryResultVariant = rows;
     }
-};
-
-// The application server: one request per connection, answered at once by
-// invoking the named slot on the server's object.
-class LoopbackAppServer : public QObject
-{
-    Q_OBJECT
-public:
-    explicit LoopbackAppServer(QObject *target) : m_target(target)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, &LoopbackAppServer::accept);
-    }
-    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/zv").arg(m_server.serverPort())); }
-
-    QList<QVariantMap> requests;
-    bool refuse = false;
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { read(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    void read(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const int headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        int length = 0;
-        for (const QByteArray &line : buffer.left(headerEnd).split('\n'))
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toInt();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QByteArray body = buffer.mid(headerEnd + 4, length);
-        m_buffers.remove(socket);
-
-        const QUrlQuery form(QString::fromUtf8(body));
-        const QString json = form.queryItemValue(QStringLiteral("or"), QUrl::FullyDecoded);
-        const QVariantMap request = QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap();
-        requests.append(request);
-
-        QJsonObject answer;
-        if (refuse) {
-            answer.insert(QStringLiteral("e"), QStringLiteral("refused"));
-        } else {
-            QJsonObject inner;
-            inner.insert(QStringLiteral("r"), QJsonValue::fromVariant(invoke(request)));
-            answer.insert(QStringLiteral("raw"), QString::fromLatin1(
-                                                     qCompress(QJsonDocument(inner).toJson(QJsonDocument::Compact)).toBase64()));
-        }
-        const QByteArray reply = QJsonDocument(answer).toJson(QJsonDocument::Compact);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
-        socket->disconnectFromHost();
-    }
-
-    QVariant invoke(const QVariantMap &request)
-    {
-        if (request.value(QStringLiteral("on")).toString() != m_target->objectName())
-            return QVariant();
-        const QByteArray signature = request.value(QStringLiteral("m")).toString().mid(1).toLatin1();
-        const int index = m_target->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature));
-        if (index < 0)
-            return QVariant();
-        QVariant result;
-        m_target->metaObject()->method(index).invoke(m_target, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result));
-        return result;
-    }
-
-    QTcpServer m_server;
-    QObject *m_target;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
-
-// What the application controller does for the system's requests.
-class AppControllerStandIn : public QObject
-{
-    Q_OBJECT
-public:
-    QUrl serverUrl;
-    bool enabled = false;
-
-public slots:
-    void isAppServerExist(bool *result) { *result = enabled; }
-
-    void makeAppServerRequest(QObject *sender, QString method, QVariantMap params, QVariant *result)
-    {
-        QVariantMap request{{QStringLiteral("on"), sender->objectName()},
-                            {QStringLiteral("m"), method},
-                            {QStringLiteral("p"), params}};
-        QUrlQuery form;
-        form.addQueryItem(QStringLiteral("or"), QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(
-                                                    QJsonDocument(QJsonObject::fromVariantMap(request)).toJson(QJsonDocument::Compact)))));
-        QNetworkRequest httpRequest(serverUrl);
-        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-        QNetworkReply *reply = m_network.post(httpRequest, form.query(QUrl::FullyEncoded).toUtf8());
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
-            return;
-        QVariantMap answer = QJsonDocument::fromJson(reply->readAll()).object().toVariantMap();
-        if (answer.contains(QStringLiteral("raw")))
-            answer = QJsonDocument::fromJson(qUncompress(QByteArray::fromBase64(answer.value(QStringLiteral("raw")).toString().toLatin1())))
-                         .object()
-                         .toVariantMap();
-        if (!answer.value(QStringLiteral("e")).toString().isEmpty())
-            return;
-        *result = answer.value(QStringLiteral("r"));
-    }
-
-private:
-    QNetworkAccessManager m_network;
 };
 
 QStringList firstColumn(const QStringList &rows)
@@ -232,18 +104,7 @@ private:
 void TranslatorDbTest::initTestCase()
 {
     ZV_REQUIRE_TEST_DB();
-    logLevel = Log::ErrorMessages;
-    qRegisterMetaType<int *>("int*");
-    qRegisterMetaType<bool *>("bool*");
-    if (!systemUtils)
-        new SystemUtils();
-    if (!scriptHelper)
-        createScriptHelper();
-    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
-    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
-    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
-    createDBUtils();
-    dbUtils->init(true);
+    zvtest::initCoreGlobals(Log::ErrorMessages);
     if (!dataHelper)
         dataHelper = new DataHelper();
     createObjectHelper(QStringLiteral("s_content_meta"));
@@ -263,15 +124,9 @@ void TranslatorDbTest::initTestCase()
                              "VALUES (2, 1, 3, 5, 450.00);"),
                          &error),
              qPrintable(error));
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    QVERIFY2(dbUtils->openDB(QStringLiteral("QPSQL"), server.host, server.port, m_db.name(), server.user,
-                             server.password, error, DBUtils::defaultConnectionName),
-             qPrintable(error));
+    QVERIFY2(zvtest::openConnection(m_db.name(), DBUtils::defaultConnectionName, &error), qPrintable(error));
     connect(dbUtils, &DBUtils::execQuerySignal, &m_executor, &QueryExecutorStandIn::execQuery);
-    connect(systemUtils, &SystemUtils::isAppServerExistInAppController, &m_controller,
-            &AppControllerStandIn::isAppServerExist);
-    connect(systemUtils, &SystemUtils::makeAppServerRequestInAppController, &m_controller,
-            &AppControllerStandIn::makeAppServerRequest);
+    m_controller.connectToSystemUtils();
     createTranslator(false);
 }
 
@@ -559,10 +414,7 @@ void TranslatorDbTest::proxyTakesCacheAndRightsFromTheApplicationServer()
     m_controller.enabled = false;
     setUser(0);
     QString error;
-    const zvtest::DbServer dbServer = zvtest::DbServer::fromEnvironment();
-    QVERIFY2(dbUtils->openDB(QStringLiteral("QPSQL"), dbServer.host, dbServer.port, m_db.name(), dbServer.user,
-                             dbServer.password, error, DBUtils::defaultConnectionName),
-             qPrintable(error));
+    QVERIFY2(zvtest::openConnection(m_db.name(), DBUtils::defaultConnectionName, &error), qPrintable(error));
     createTranslator(false);
     QVERIFY(!objectTranslator->getDBTables().isEmpty());
 }
