@@ -2,58 +2,25 @@
 
 #include "datahelper.h"
 #include "dbutils.h"
-#include "dbutilsproxy.h"
-#include "log.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objecthelperproxy.h"
+#include "platformtestenv.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
-#include "scripthelper.h"
-#include "systemutils.h"
 #include "translatorproxy.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
-#include <cstdio>
-
 namespace zvsecuritytest {
-
-namespace {
-QMutex linesMutex;
-QStringList lines;
-bool echo = false;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&linesMutex);
-    lines.append(message);
-    // ZVSECURITY_TEST_ECHO_LOG=1 shows every captured line.
-    if (echo)
-        fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "QT: ", qPrintable(message));
-}
-} // namespace
 
 void initGlobals(int level)
 {
     static bool done = false;
-    logLevel = level;
+    // ZVSECURITY_TEST_ECHO_LOG=1 still echoes the captured lines, as ZV_TEST_ECHO_LOG does.
+    zvtest::installLogCapture("ZVSECURITY_TEST_ECHO_LOG");
+    zvtest::initCoreGlobals(level);
     if (done)
         return;
     done = true;
-    echo = qEnvironmentVariableIsSet("ZVSECURITY_TEST_ECHO_LOG");
-    qRegisterMetaType<int *>("int*");
-    qRegisterMetaType<bool *>("bool*");
-    qInstallMessageHandler(captureMessage);
-    if (!systemUtils)
-        new SystemUtils();
-    if (!scriptHelper)
-        createScriptHelper();
-    setDataDirs(zvtest::platformStorageDir(), zvtest::storageDir() + QStringLiteral("/app"));
-    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
-    createDBUtils();
-    dbUtils->init(true);
     if (!dataHelper)
         dataHelper = new DataHelper();
     createObjectHelper(QStringLiteral("s_content_meta"));
@@ -70,14 +37,8 @@ bool openDemoDatabase(zvtest::TestDatabase &db, QString *error)
 {
     if (!zvtest::createPlatformDatabase(db, true, error))
         return false;
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    QString errorStr;
-    if (!dbUtils->openDB(QStringLiteral("QPSQL"), server.host, server.port, db.name(), server.user, server.password,
-                         errorStr, DBUtils::defaultConnectionName)) {
-        if (error)
-            *error = errorStr;
+    if (!zvtest::openConnection(db.name(), DBUtils::defaultConnectionName, error))
         return false;
-    }
     objectHelper->clearCache();
     objectHelper->clearObjectsCaches();
     objectHelper->prepareCache();
@@ -89,10 +50,7 @@ bool openDemoDatabase(zvtest::TestDatabase &db, QString *error)
 
 QStringList takeLogLines()
 {
-    QMutexLocker locker(&linesMutex);
-    QStringList taken = lines;
-    lines.clear();
-    return taken;
+    return zvtest::takeLogLines();
 }
 
 } // namespace zvsecuritytest
