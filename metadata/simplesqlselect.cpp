@@ -121,14 +121,14 @@ QList<QVariantMap> simpleSqlSelect(const QString &selectStr, const QString &wher
         text += QStringLiteral(" FROM ") + tableName(lastType, lastAlias) + QStringLiteral(" as ") + lastAlias +
                 QLatin1Char(' ');
     } else {
-        const QStringList specifications = joins.split(QLatin1Char(';'));
+        const QStringList joinTexts = joins.split(QLatin1Char(';'));
         QStringList tables;
         while (true) {
             QStringList extraJoins;
             bool progress = false;
             bool pending = false;
-            for (const QString &specification : specifications) {
-                const QStringList pieces = specification.trimmed().split(QLatin1Char(':'));
+            for (const QString &joinText : joinTexts) {
+                const QStringList pieces = joinText.trimmed().split(QLatin1Char(':'));
                 const QString joinType = pieces.size() == 1 ? QStringLiteral("INNER") : pieces.first().trimmed();
                 const QString condition = pieces.last().trimmed();
                 const QStringList sides = condition.split(QLatin1Char('='));
@@ -136,7 +136,7 @@ QList<QVariantMap> simpleSqlSelect(const QString &selectStr, const QString &wher
                 JoinSide right;
                 if (sides.size() < 2 || !parseSide(sides.at(0).trimmed(), left) ||
                     !parseSide(sides.at(1).trimmed(), right)) {
-                    ZV_LOG(Log::ErrorMessages) << "*** simpleSqlSelect ERROR: bad join:" << specification;
+                    ZV_LOG(Log::ErrorMessages) << "*** simpleSqlSelect ERROR: bad join:" << joinText;
                     return {};
                 }
                 if (tables.isEmpty()) {
