@@ -160,6 +160,23 @@ private slots:
         QCOMPARE(dirs.at(1), QFileInfo(dirs.at(0)).absolutePath() + "/app");
     }
 
+    // A program built into the build tree finds the storages the build
+    // copied beside it, by the same upward search.
+    void buildTreeStoragesAreFoundFromTheBuiltProgram()
+    {
+        const QString storage = qEnvironmentVariable("ZV_STORAGE_DIR");
+        if (storage.isEmpty())
+            QSKIP("ZV_STORAGE_DIR is set when the test runs under ctest");
+        QProcess process;
+        process.start(QCoreApplication::applicationDirPath() + "/storageprobe", {"--nr"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList dirs = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n');
+        QVERIFY(dirs.size() >= 2);
+        QCOMPARE(QDir(dirs.at(0)).canonicalPath(), QDir(storage + "/halcyon").canonicalPath());
+        QCOMPARE(QDir(dirs.at(1)).canonicalPath(), QDir(storage + "/app").canonicalPath());
+    }
+
     void searchFromAGivenDirectory()
     {
         QTemporaryDir tree;
