@@ -150,12 +150,7 @@ void GuiHelper::setupOnLineEdit(AdvancedLineEdit *edit, const QString &table, co
 
 GuiHelper::LineEditRecord *GuiHelper::findLineEditRecord(AdvancedLineEdit *edit) const
 {
-    if (!edit)
-        return nullptr;
-    for (LineEditRecord *record : lineEdits)
-        if (record->edit == edit)
-            return record;
-    return nullptr;
+    return findRecordBy(lineEdits, &LineEditRecord::edit, edit);
 }
 
 void GuiHelper::freeLineEdit(AdvancedLineEdit *edit)
@@ -442,22 +437,12 @@ AdvancedLineEdit *GuiHelper::initDateTimeWidget(QWidget *container, bool hasDate
 
 GuiHelper::DateTimeRecord *GuiHelper::findDateTimeRecord(QWidget *container) const
 {
-    if (!container)
-        return nullptr;
-    for (DateTimeRecord *record : dateTimeWidgets)
-        if (record->container == container)
-            return record;
-    return nullptr;
+    return findRecordBy(dateTimeWidgets, &DateTimeRecord::container, container);
 }
 
 GuiHelper::DateTimeRecord *GuiHelper::findDateTimeRecordByEdit(AdvancedLineEdit *edit) const
 {
-    if (!edit)
-        return nullptr;
-    for (DateTimeRecord *record : dateTimeWidgets)
-        if (record->edit == edit)
-            return record;
-    return nullptr;
+    return findRecordBy(dateTimeWidgets, &DateTimeRecord::edit, edit);
 }
 
 void GuiHelper::setDateTimeWidgetProperties(QWidget *container, bool readOnly, bool necessary, bool valid)
@@ -625,11 +610,8 @@ void GuiHelper::freeDateTimeWidget(QWidget *container)
 
 void GuiHelper::editButton_clicked()
 {
-    auto *button = qobject_cast<QToolButton *>(sender());
-    DateTimeRecord *record = nullptr;
-    for (DateTimeRecord *r : dateTimeWidgets)
-        if (button && r->selectButton == button)
-            record = r;
+    DateTimeRecord *record =
+        findRecordBy(dateTimeWidgets, &DateTimeRecord::selectButton, qobject_cast<QToolButton *>(sender()));
     if (!record)
         return;
     const QDateTime value = QDateTime::fromString(record->edit->text(), record->format);
@@ -653,10 +635,7 @@ void GuiHelper::calendar_activated(QDate date)
 {
     Q_UNUSED(date)
     auto *calendar = qobject_cast<CalendarWidget *>(sender());
-    DateTimeRecord *record = nullptr;
-    for (DateTimeRecord *r : dateTimeWidgets)
-        if (calendar && r->calendar == calendar)
-            record = r;
+    DateTimeRecord *record = findRecordBy(dateTimeWidgets, &DateTimeRecord::calendar, calendar);
     if (!record)
         return;
     QDateTime value = QDateTime::fromString(record->edit->text(), record->format);
@@ -670,11 +649,8 @@ void GuiHelper::calendar_activated(QDate date)
 
 void GuiHelper::clearButton_clicked()
 {
-    auto *button = qobject_cast<QToolButton *>(sender());
-    DateTimeRecord *record = nullptr;
-    for (DateTimeRecord *r : dateTimeWidgets)
-        if (button && r->clearButton == button)
-            record = r;
+    DateTimeRecord *record =
+        findRecordBy(dateTimeWidgets, &DateTimeRecord::clearButton, qobject_cast<QToolButton *>(sender()));
     if (!record)
         return;
     if (!checkDateTimeTextIsEmpty(record->edit->text())) {
@@ -766,12 +742,7 @@ void GuiHelper::sortComboBox(QComboBox *box)
 
 GuiHelper::ComboBoxRecord *GuiHelper::findComboBoxRecord(QComboBox *box) const
 {
-    if (!box)
-        return nullptr;
-    for (ComboBoxRecord *record : comboBoxes)
-        if (record->box == box)
-            return record;
-    return nullptr;
+    return findRecordBy(comboBoxes, &ComboBoxRecord::box, box);
 }
 
 bool GuiHelper::resizeComboBox(QComboBox *box)

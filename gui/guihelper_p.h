@@ -18,6 +18,19 @@ class QToolButton;
 class QValidator;
 class QWidget;
 
+// The first record of the registry whose member holds that widget; none for
+// no widget.
+template <typename Record, typename Widget>
+Record *findRecordBy(const QList<Record *> &records, Widget *Record::*member, const QObject *widget)
+{
+    if (!widget)
+        return nullptr;
+    for (Record *record : records)
+        if (record->*member == widget)
+            return record;
+    return nullptr;
+}
+
 struct GuiHelper::ComboBoxRecord
 {
     QComboBox *box = nullptr;

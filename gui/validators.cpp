@@ -29,6 +29,27 @@ SystemUtils *utils()
     return systemUtils;
 }
 
+// What the number validators check alike once the text has passed their own
+// form: its sign against the range, a lone sign, the number form and the
+// bounds, each with the validator's own comparison and number test.
+template <typename Compare, typename IsNumber>
+QValidator::State validateNumberInRange(const QString &text, const QString &minimum, const QString &maximum,
+                                        Compare compare, IsNumber isNumber)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (compare(minimum, QStringLiteral("0")) >= 0 && negative)
+        return QValidator::Invalid;
+    if (compare(maximum, QStringLiteral("0")) < 0 && !negative)
+        return QValidator::Invalid;
+    if (text == QLatin1String("+") || text == QLatin1String("-"))
+        return QValidator::Intermediate;
+    if (!isNumber(text))
+        return QValidator::Invalid;
+    if (compare(text, minimum) < 0 || compare(text, maximum) > 0)
+        return QValidator::Intermediate;
+    return QValidator::Acceptable;
+}
+
 const QRegularExpression &intNumberPattern()
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?(0*)(\\d*)$"),
@@ -92,18 +113,8 @@ QValidator::State FloatValidator::validate(QString &input, int &pos) const
     const QString fractionPart = text.section(dp, 1, 1);
     if (integerPart.length() > integerPartLength || fractionPart.length() > fractionPartLength)
         return Invalid;
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    if (compareStringNumbers(minimum, QStringLiteral("0")) >= 0 && negative)
-        return Invalid;
-    if (compareStringNumbers(maximum, QStringLiteral("0")) < 0 && !negative)
-        return Invalid;
-    if (text == QLatin1String("+") || text == QLatin1String("-"))
-        return Intermediate;
-    if (!isNumber(text))
-        return Invalid;
-    if (compareStringNumbers(text, minimum) < 0 || compareStringNumbers(text, maximum) > 0)
-        return Intermediate;
-    return Acceptable;
+    return validateNumberInRange(text, minimum, maximum, &FloatValidator::compareStringNumbers,
+                                 [this](const QString &number) { return isNumber(number); });
 }
 
 void FloatValidator::fixup(QString &input) const
@@ -251,19 +262,8 @@ QValidator::State IntValidator::validate(QString &input, int &pos) const
         return Invalid;
     if (text.isEmpty())
         return Intermediate;
-    if (compareStringNumbers(minimum, QStringLiteral("0")) >= 0 && negative)
-        return Invalid;
-    if (compareStringNumbers(maximum, QStringLiteral("0")) < 0 && !negative)
-        return Invalid;
-    if (text == QLatin1String("+") || text == QLatin1String("-"))
-        return Intermediate;
-    if (!isNumber(text))
-        return Invalid;
-    if (compareStringNumbers(text, minimum) < 0)
-        return Intermediate;
-    if (compareStringNumbers(text, maximum) > 0)
-        return Intermediate;
-    return Acceptable;
+    return validateNumberInRange(text, minimum, maximum, &IntValidator::compareStringNumbers,
+                                 [this](const QString &number) { return isNumber(number); });
 }
 
 void IntValidator::fixup(QString &input) const

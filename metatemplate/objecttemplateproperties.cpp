@@ -21,6 +21,19 @@ int capturedInt(const QRegExp &expression, int index)
     return ok ? value : 0;
 }
 
+// Reads the four numbers of a text form into its four fields; false, and
+// nothing changed, when the text does not match.
+bool readFourNumbers(QRegExp expression, const QString &text, int &first, int &second, int &third, int &fourth)
+{
+    if (expression.indexIn(text) < 0)
+        return false;
+    first = capturedInt(expression, 1);
+    second = capturedInt(expression, 2);
+    third = capturedInt(expression, 3);
+    fourth = capturedInt(expression, 4);
+    return true;
+}
+
 // The general property of that name, as the metabase model finds it when it
 // is there, else by the same rule on the list itself.
 ObjectPropertyPointer findGeneralProperty(const ObjectPropertyList &properties, const QString &name)
@@ -28,6 +41,23 @@ ObjectPropertyPointer findGeneralProperty(const ObjectPropertyList &properties, 
     if (objectHelper)
         return objectHelper->findProperty(properties, name, QString());
     return ObjectProperty::findInList(properties, name, QString());
+}
+
+// The general property of that name and class, appended as made when the list
+// has none, then given its owner and group and made editable.
+template <typename Property, typename Make>
+QSharedPointer<Property> addOrEditGeneralProperty(ObjectPropertyList &properties, const QString &name,
+                                                  const QObject *owner, const QString &group, Make make)
+{
+    QSharedPointer<Property> property = qSharedPointerObjectCast<Property>(findGeneralProperty(properties, name));
+    if (!property) {
+        property = QSharedPointer<Property>(make());
+        properties.append(property);
+    }
+    property->owner = const_cast<QObject *>(owner);
+    property->editableProperty = true;
+    property->group = group;
+    return property;
 }
 
 } // namespace
@@ -81,16 +111,9 @@ void ObjectSignalProperty::addOrEditProperty(const QObject *_owner, ObjectProper
     QString signalName = signal;
     if (signalName.startsWith(QLatin1Char('2')))
         signalName.remove(0, 1);
-    QSharedPointer<ObjectSignalProperty> property =
-        qSharedPointerObjectCast<ObjectSignalProperty>(findGeneralProperty(properties, signalName));
-    if (!property) {
-        property = QSharedPointer<ObjectSignalProperty>(
-            new ObjectSignalProperty(signalName, _description, _privateProperty, _isFast, _htmlDescription));
-        properties.append(property);
-    }
-    property->owner = const_cast<QObject *>(_owner);
-    property->editableProperty = true;
-    property->group = _group;
+    addOrEditGeneralProperty<ObjectSignalProperty>(properties, signalName, _owner, _group, [&] {
+        return new ObjectSignalProperty(signalName, _description, _privateProperty, _isFast, _htmlDescription);
+    });
 }
 
 // ---- ObjectCallHandlerProperty ----------------------------------------------------------------
@@ -342,14 +365,8 @@ QString ObjectGeometryProperty::getGeometry() const
 
 bool ObjectGeometryProperty::setGeometry(const QString &text)
 {
-    QRegExp expression(geometryPattern, Qt::CaseSensitive, QRegExp::RegExp);
-    if (expression.indexIn(text) < 0)
-        return false;
-    x = capturedInt(expression, 1);
-    y = capturedInt(expression, 2);
-    width = capturedInt(expression, 3);
-    height = capturedInt(expression, 4);
-    return true;
+    return readFourNumbers(QRegExp(geometryPattern, Qt::CaseSensitive, QRegExp::RegExp), text, x, y, width,
+                           height);
 }
 
 bool ObjectGeometryProperty::setGeometry(const QRect &rect)
@@ -395,16 +412,9 @@ void ObjectGeometryProperty::addOrEditProperty(const QObject *_owner, ObjectProp
                                                const QString &_name, const QRect &rect, const QString &_group,
                                                bool _privateProperty)
 {
-    QSharedPointer<ObjectGeometryProperty> property =
-        qSharedPointerObjectCast<ObjectGeometryProperty>(findGeneralProperty(properties, _name));
-    if (!property) {
-        property = QSharedPointer<ObjectGeometryProperty>(
-            new ObjectGeometryProperty(_name, rect, _privateProperty, defaultGeometry));
-        properties.append(property);
-    }
-    property->owner = const_cast<QObject *>(_owner);
-    property->editableProperty = true;
-    property->group = _group;
+    addOrEditGeneralProperty<ObjectGeometryProperty>(properties, _name, _owner, _group, [&] {
+        return new ObjectGeometryProperty(_name, rect, _privateProperty, defaultGeometry);
+    });
 }
 
 // ---- ObjectLayoutMarginsProperty --------------------------------------------------------------
@@ -496,14 +506,7 @@ QString ObjectLayoutMarginsProperty::getStringMargins() const
 
 bool ObjectLayoutMarginsProperty::setMargins(const QString &text)
 {
-    QRegExp expression = regExp;
-    if (expression.indexIn(text) < 0)
-        return false;
-    left = capturedInt(expression, 1);
-    top = capturedInt(expression, 2);
-    right = capturedInt(expression, 3);
-    bottom = capturedInt(expression, 4);
-    return true;
+    return readFourNumbers(regExp, text, left, top, right, bottom);
 }
 
 bool ObjectLayoutMarginsProperty::setMargins(const QMargins &margins)
@@ -534,17 +537,9 @@ void ObjectLayoutMarginsProperty::addOrEditProperty(const QObject *_owner, Objec
                                                     const QString &_name, const QMargins &margins,
                                                     const QString &_group, bool _privateProperty)
 {
-    QSharedPointer<ObjectLayoutMarginsProperty> property =
-        qSharedPointerObjectCast<ObjectLayoutMarginsProperty>(findGeneralProperty(properties, _name));
-    if (!property) {
-        property = QSharedPointer<ObjectLayoutMarginsProperty>(
-            new ObjectLayoutMarginsProperty(_name, margins, _privateProperty));
-        properties.append(property);
-    }
-    property->owner = const_cast<QObject *>(_owner);
-    property->editableProperty = true;
-    property->group = _group;
-    property->setMargins(margins);
+    addOrEditGeneralProperty<ObjectLayoutMarginsProperty>(properties, _name, _owner, _group, [&] {
+        return new ObjectLayoutMarginsProperty(_name, margins, _privateProperty);
+    })->setMargins(margins);
 }
 
 // ---- ObjectLayoutPositionProperty -------------------------------------------------------------
@@ -629,14 +624,7 @@ QString ObjectLayoutPositionProperty::getPosition() const
 
 bool ObjectLayoutPositionProperty::setPosition(const QString &text)
 {
-    QRegExp expression = regExp;
-    if (expression.indexIn(text) < 0)
-        return false;
-    row = capturedInt(expression, 1);
-    col = capturedInt(expression, 2);
-    rowSpan = capturedInt(expression, 3);
-    colSpan = capturedInt(expression, 4);
-    return true;
+    return readFourNumbers(regExp, text, row, col, rowSpan, colSpan);
 }
 
 bool ObjectLayoutPositionProperty::setPosition(int _row, int _col, int _rowSpan, int _colSpan)
