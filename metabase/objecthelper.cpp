@@ -4,6 +4,7 @@
 // persistent form of the per-object cache.
 
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "log.h"
 #include "objecthelperscripthelpermodule.h"
@@ -18,37 +19,27 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
+
 ObjectHelper *objectHelper = nullptr;
 
 namespace {
 
-const QStringList &itemPurposes()
-{
-    static const QStringList purposes{QStringLiteral("dict_item"),         QStringLiteral("function_item"),
-                                      QStringLiteral("register_item"),     QStringLiteral("part_item"),
-                                      QStringLiteral("virtual_part_item"), QStringLiteral("xsd_item")};
-    return purposes;
-}
+using namespace ObjectHelperPrivate;
 
-const QStringList &tablePurposes()
+// Runs a statement on a connection and hands its rows to read one at a
+// time, refreshing the application after each; the query is cleared
+// afterwards.
+void readEachRow(QSqlQuery &query, const QString &statement, const QString &connectionName,
+                 const std::function<void(const QSqlQuery &)> &read)
 {
-    static const QStringList purposes{QStringLiteral("dict_table"), QStringLiteral("function_table"),
-                                      QStringLiteral("register_table"), QStringLiteral("part_table"),
-                                      QStringLiteral("virtual_part_table")};
-    return purposes;
-}
-
-void refreshApplication()
-{
-    if (systemUtils)
-        systemUtils->refreshApplication();
-}
-
-DBSerial toId(const QVariant &value)
-{
-    bool ok = false;
-    const DBSerial id = value.toULongLong(&ok);
-    return ok ? id : 0;
+    if (dbUtils->execQuery(statement, query, true, connectionName)) {
+        while (query.next()) {
+            read(query);
+            refreshApplication();
+        }
+    }
+    dbUtils->clearQuery(query, connectionName);
 }
 
 // The per-object cache travels as a hash, but a JSON round trip turns it
@@ -553,23 +544,17 @@ void ObjectHelper::prepareCache()
     const QString proceduresQuery = QStringLiteral(
         "SELECT t_procedure.id AS procedure_id,t_procedure.name_full AS procedure_caption, t_procedure.name_short AS "
         "procedure_alias, t_procedure.image AS procedure_image FROM %1.t_procedure t_procedure");
-    if (dbUtils->execQuery(proceduresQuery.arg(metaSchema), query, true, connectionName)) {
-        while (query.next()) {
-            const ObjectInfo procedure(QStringLiteral("procedure"), toId(query.value(0)));
-            const QString caption = query.value(1).toString();
-            const QString alias = query.value(2).toString();
-            const QString image = query.value(3).toString();
-            {
-                QMutexLocker locker(&mutex);
-                ObjectCache &entry = preparedEntry(procedure);
-                entry.caption = caption;
-                entry.alias = alias;
-                entry.image = QVariant(image);
-            }
-            refreshApplication();
-        }
-    }
-    dbUtils->clearQuery(query, connectionName);
+    readEachRow(query, proceduresQuery.arg(metaSchema), connectionName, [this](const QSqlQuery &row) {
+        const ObjectInfo procedure(QStringLiteral("procedure"), toId(row.value(0)));
+        const QString caption = row.value(1).toString();
+        const QString alias = row.value(2).toString();
+        const QString image = row.value(3).toString();
+        QMutexLocker locker(&mutex);
+        ObjectCache &entry = preparedEntry(procedure);
+        entry.caption = caption;
+        entry.alias = alias;
+        entry.image = QVariant(image);
+    });
 
     const QString typesQuery = QStringLiteral(
         "SELECT t_type.id AS type_id, t_type.uuid AS type_uuid, t_type.alias AS type_alias, t_type.name_full AS "
@@ -578,45 +563,37 @@ void ObjectHelper::prepareCache()
         "t_type.data_conversion_rule AS type_data_conversion_rule, t_base_type.name_short AS base_type FROM "
         "%1.t_type t_type JOIN %1.t_base_type t_base_type ON (t_base_type.id = t_type.base_type_id) LEFT JOIN "
         "%1.t_table t_table ON t_table.id = t_type.table_id");
-    if (dbUtils->execQuery(typesQuery.arg(metaSchema), query, true, connectionName)) {
-        while (query.next()) {
-            TypeCache type;
-            type.id = toId(query.value(0));
-            type.uuid = query.value(1).toString();
-            type.alias = query.value(2).toString();
-            type.nameFull = query.value(3).toString();
-            type.nameShort = query.value(4).toString();
-            type.tableId = toId(query.value(5));
-            type.tableAlias = query.value(6).toString();
-            type.tableNameEntity = query.value(7).toString();
-            type.dbType = query.value(8).toString();
-            type.dataConversionRule = query.value(9).toString().trimmed();
-            type.editType = query.value(10).toString();
-            typeCaches.insert(type.id, type);
-            typeCachesByAlias.insert(type.alias, type.id);
-            refreshApplication();
-        }
-    }
-    dbUtils->clearQuery(query, connectionName);
+    readEachRow(query, typesQuery.arg(metaSchema), connectionName, [this](const QSqlQuery &row) {
+        TypeCache type;
+        type.id = toId(row.value(0));
+        type.uuid = row.value(1).toString();
+        type.alias = row.value(2).toString();
+        type.nameFull = row.value(3).toString();
+        type.nameShort = row.value(4).toString();
+        type.tableId = toId(row.value(5));
+        type.tableAlias = row.value(6).toString();
+        type.tableNameEntity = row.value(7).toString();
+        type.dbType = row.value(8).toString();
+        type.dataConversionRule = row.value(9).toString().trimmed();
+        type.editType = row.value(10).toString();
+        typeCaches.insert(type.id, type);
+        typeCachesByAlias.insert(type.alias, type.id);
+    });
 
     const QString fieldTypesQuery = QStringLiteral(
         "SELECT t_field_type.id AS field_type_id, t_field_type.uuid AS field_type_uuid, t_field_type.name_short AS "
         "field_type_alias, t_field_type.name_full AS field_type_name_full, t_field_type.description AS "
         "field_type_description FROM %1.t_field_type t_field_type");
-    if (dbUtils->execQuery(fieldTypesQuery.arg(metaSchema), query, true, connectionName)) {
-        while (query.next()) {
-            FieldTypeCache fieldType;
-            fieldType.id = toId(query.value(0));
-            fieldType.uuid = query.value(1).toString();
-            fieldType.alias = query.value(2).toString();
-            fieldType.nameFull = query.value(3).toString();
-            fieldType.description = query.value(4).toString();
-            fieldTypeCaches.insert(fieldType.id, fieldType);
-            fieldTypeCachesByAlias.insert(fieldType.alias, fieldType.id);
-            refreshApplication();
-        }
-    }
-    dbUtils->clearQuery(query, connectionName);
+    readEachRow(query, fieldTypesQuery.arg(metaSchema), connectionName, [this](const QSqlQuery &row) {
+        FieldTypeCache fieldType;
+        fieldType.id = toId(row.value(0));
+        fieldType.uuid = row.value(1).toString();
+        fieldType.alias = row.value(2).toString();
+        fieldType.nameFull = row.value(3).toString();
+        fieldType.description = row.value(4).toString();
+        fieldTypeCaches.insert(fieldType.id, fieldType);
+        fieldTypeCachesByAlias.insert(fieldType.alias, fieldType.id);
+    });
 
     const QString subscriptionsQuery = QStringLiteral(
         "SELECT t_subscription.id AS subscription_id, t_subscription.uuid AS subscription_uuid, "
@@ -687,13 +664,9 @@ QHash<DBSerial, QString> ObjectHelper::fillObjectCacheFromDb(QString queryStr)
         return result;
     const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    if (dbUtils->execQuery(setTemplatesToQuery(queryStr), query, true, connectionName)) {
-        while (query.next()) {
-            result.insert(toId(query.value(0)), query.value(1).toString());
-            refreshApplication();
-        }
-    }
-    dbUtils->clearQuery(query, connectionName);
+    readEachRow(query, setTemplatesToQuery(queryStr), connectionName, [&result](const QSqlQuery &row) {
+        result.insert(toId(row.value(0)), row.value(1).toString());
+    });
     return result;
 }
 
@@ -718,17 +691,13 @@ QList<ObjectHelper::ObjectChildCache> ObjectHelper::fillObjectChildsCacheFromDb(
         return result;
     const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    if (dbUtils->execQuery(setTemplatesToQuery(queryStr), query, true, connectionName)) {
-        while (query.next()) {
-            ObjectChildCache child;
-            child.id = toId(query.value(0));
-            child.parentId = toId(query.value(1));
-            child.moduleId = toId(query.value(2));
-            result.append(child);
-            refreshApplication();
-        }
-    }
-    dbUtils->clearQuery(query, connectionName);
+    readEachRow(query, setTemplatesToQuery(queryStr), connectionName, [&result](const QSqlQuery &row) {
+        ObjectChildCache child;
+        child.id = toId(row.value(0));
+        child.parentId = toId(row.value(1));
+        child.moduleId = toId(row.value(2));
+        result.append(child);
+    });
     return result;
 }
 

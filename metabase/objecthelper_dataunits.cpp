@@ -5,6 +5,7 @@
 // a bind placeholder (":column"), never as text.
 
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "log.h"
 #include "userdataunitproperties.h"
@@ -13,26 +14,13 @@
 
 namespace {
 
-bool isPresent(const ObjectHelper::ObjectInfo &objectInfo)
-{
-    return !objectInfo.objectPurpose.isEmpty() && objectInfo.objectPurpose != QLatin1String("*");
-}
+using namespace ObjectHelperPrivate;
 
 bool isTablePurpose(const QString &purpose)
 {
     return purpose == QLatin1String("dict_table") || purpose == QLatin1String("function_table")
         || purpose == QLatin1String("register_table") || purpose == QLatin1String("part_table")
         || purpose == QLatin1String("virtual_part_table");
-}
-
-UserDataUnitProperties *userDataUnitDefinition(const ObjectHelper::ObjectInfo &objectInfo)
-{
-    if (objectInfo.objectPurpose != QLatin1String("user_data_unit"))
-        return nullptr;
-    const QVariant property = objectInfo.properties.value(QStringLiteral("userDataUnitProperties"));
-    if (!property.canConvert<UserDataUnitPropertiesPointer>())
-        return nullptr;
-    return property.value<UserDataUnitPropertiesPointer>().data();
 }
 
 void setObjectInfo(DataHelper::DataUnit &unit, const ObjectHelper::ObjectInfo &objectInfo)

@@ -4,6 +4,7 @@
 // their fields and field groups), types and filters from the meta schema.
 
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "systemutils.h"
 #include "userdataunitproperties.h"
@@ -12,21 +13,7 @@
 
 namespace {
 
-const QStringList &itemPurposes()
-{
-    static const QStringList purposes{QStringLiteral("dict_item"),         QStringLiteral("function_item"),
-                                      QStringLiteral("register_item"),     QStringLiteral("part_item"),
-                                      QStringLiteral("virtual_part_item"), QStringLiteral("xsd_item")};
-    return purposes;
-}
-
-const QStringList &tablePurposes()
-{
-    static const QStringList purposes{QStringLiteral("dict_table"), QStringLiteral("function_table"),
-                                      QStringLiteral("register_table"), QStringLiteral("part_table"),
-                                      QStringLiteral("virtual_part_table")};
-    return purposes;
-}
+using namespace ObjectHelperPrivate;
 
 FieldInfo emptyDescription()
 {
@@ -43,22 +30,6 @@ FieldInfo makeDescription(const QString &fieldName, const QString &metaAlias, co
                      description, type, true, true, QVariant(), QString(), QString(), false, false, QString(),
                      QString(), QString(), 0, false, false, false, 0, QString(), QString(), QString(), false,
                      QString(), false, false, false, 0);
-}
-
-DBSerial idOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : value.toULongLong();
-}
-
-QVariant idVariant(DBSerial id)
-{
-    return QVariant::fromValue<DBSerial>(id);
-}
-
-void refresh()
-{
-    if (systemUtils)
-        systemUtils->refreshApplication();
 }
 
 // The common frame of every reader: default connection, the current meta
@@ -311,7 +282,7 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
                                                : viewFormat);
             field.setEditable(formula.isEmpty() || saveCalcValue);
             table.childFields.append(field);
-            refresh();
+            refreshApplication();
         }
     });
 
@@ -330,7 +301,7 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
             p.insert(QStringLiteral("cc"), name);
             p.insert(QStringLiteral("dvs"), query.value(4).toString());
             table.childFieldGroups.append(group);
-            refresh();
+            refreshApplication();
         }
     });
     return table;
@@ -546,17 +517,6 @@ FieldInfo readFieldFilter(ObjectHelper *helper, const ObjectHelper::ObjectInfo &
                                                               QString()));
     }
     return expression;
-}
-
-// The definition object of a user data unit, when it is still alive.
-UserDataUnitProperties *userDataUnitDefinition(const ObjectHelper::ObjectInfo &objectInfo)
-{
-    if (objectInfo.objectPurpose != QLatin1String("user_data_unit"))
-        return nullptr;
-    const QVariant property = objectInfo.properties.value(QStringLiteral("userDataUnitProperties"));
-    if (!property.canConvert<UserDataUnitPropertiesPointer>())
-        return nullptr;
-    return property.value<UserDataUnitPropertiesPointer>().data();
 }
 
 } // namespace

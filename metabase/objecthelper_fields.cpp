@@ -5,6 +5,7 @@
 // fields and the column combinations of unique groups.
 
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "systemutils.h"
 
@@ -14,31 +15,12 @@
 
 namespace {
 
+using namespace ObjectHelperPrivate;
+
 const QString historyTableAlias = QStringLiteral("ИсторияИзменений");
 const QString linkFieldCacheAlias = QStringLiteral("Ссылка");
 const QString linkTableCacheAlias = QStringLiteral("СвязаннаяТаблица");
 const QString filterCacheAlias = QStringLiteral("Фильтр");
-
-DBSerial idOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : value.toULongLong();
-}
-
-QVariant idVariant(DBSerial id)
-{
-    return QVariant::fromValue<DBSerial>(id);
-}
-
-void refresh()
-{
-    if (systemUtils)
-        systemUtils->refreshApplication();
-}
-
-bool isPresent(const ObjectHelper::ObjectInfo &objectInfo)
-{
-    return !objectInfo.objectPurpose.isEmpty() && objectInfo.objectPurpose != QLatin1String("*");
-}
 
 // Runs a statement of the meta schema on the default connection with its
 // bind values and hands the rows to read when it succeeds.
@@ -113,7 +95,7 @@ QList<FieldInfo> ObjectHelper::getTableFields(const ObjectInfo &tableObjectInfo,
             field.properties.insert(QStringLiteral("gid"), idVariant(idOf(query.value(7))));
             field.properties.insert(QStringLiteral("dvs"), query.value(8).toString());
             result.append(field);
-            refresh();
+            refreshApplication();
         }
     });
     return result;
@@ -152,7 +134,7 @@ QList<FieldInfo> ObjectHelper::getTableFieldGroups(const ObjectInfo &tableObject
             group.properties.insert(QStringLiteral("gid"), idVariant(idOf(query.value(5))));
             group.properties.insert(QStringLiteral("dvs"), query.value(6).toString());
             result.append(group);
-            refresh();
+            refreshApplication();
         }
     });
     return result;
@@ -488,7 +470,7 @@ QList<FieldInfo> ObjectHelper::getComplexFields(const FieldInfo &fieldInfo)
                 member.properties.insert(QStringLiteral("lfma"), QStringLiteral("@tableView@"));
             }
             members.append(member);
-            refresh();
+            refreshApplication();
         }
     });
     QList<FieldInfo> &entry = complexFieldsCaches[key];

@@ -7,6 +7,7 @@
 // updateObjectCache, which stores them after the mutex is released.
 
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -18,26 +19,7 @@
 
 namespace {
 
-DBSerial toId(const QVariant &value)
-{
-    bool ok = false;
-    const DBSerial id = value.toULongLong(&ok);
-    return ok ? id : 0;
-}
-
-void refreshApplication()
-{
-    if (systemUtils)
-        systemUtils->refreshApplication();
-}
-
-const QStringList &tablePurposes()
-{
-    static const QStringList purposes{QStringLiteral("dict_table"), QStringLiteral("function_table"),
-                                      QStringLiteral("register_table"), QStringLiteral("part_table"),
-                                      QStringLiteral("virtual_part_table")};
-    return purposes;
-}
+using namespace ObjectHelperPrivate;
 
 const QStringList &pseudoFieldPurposes()
 {

@@ -5,6 +5,7 @@
 // floating-point numbers and numeric texts that JSON round trips give.
 
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "systemutils.h"
 #include "userdataunitproperties.h"
@@ -12,17 +13,7 @@
 
 namespace {
 
-QVariant idValue(DBSerial id)
-{
-    return QVariant(static_cast<qulonglong>(id));
-}
-
-DBSerial readId(const QVariant &value)
-{
-    bool ok = false;
-    const DBSerial id = value.toULongLong(&ok);
-    return ok ? id : 0;
-}
+using namespace ObjectHelperPrivate;
 
 // A map key written as a decimal id; anything else reads as 0.
 DBSerial readIdKey(const QString &key)
@@ -95,12 +86,12 @@ QVariantMap ObjectHelper::ObjectInfo::toMap(bool withLongKeys) const
 {
     QVariantMap map;
     map.insert(QStringLiteral("op"), objectPurpose);
-    map.insert(QStringLiteral("oid"), idValue(objectId));
-    map.insert(QStringLiteral("mid"), idValue(moduleId));
+    map.insert(QStringLiteral("oid"), idVariant(objectId));
+    map.insert(QStringLiteral("mid"), idVariant(moduleId));
     map.insert(QStringLiteral("p"), properties);
     if (withLongKeys) {
         map.insert(QStringLiteral("objectPurpose"), objectPurpose);
-        map.insert(QStringLiteral("objectId"), idValue(objectId));
+        map.insert(QStringLiteral("objectId"), idVariant(objectId));
     }
     return map;
 }
@@ -111,8 +102,8 @@ void ObjectHelper::ObjectInfo::fromMap(const QVariantMap &map)
                                                                              : QStringLiteral("op");
     const QString idKey = map.contains(QStringLiteral("objectId")) ? QStringLiteral("objectId") : QStringLiteral("oid");
     objectPurpose = map.value(purposeKey).toString();
-    objectId = readId(map.value(idKey));
-    moduleId = readId(map.value(QStringLiteral("mid")));
+    objectId = toId(map.value(idKey));
+    moduleId = toId(map.value(QStringLiteral("mid")));
     properties = map.value(QStringLiteral("p")).toMap();
 }
 
@@ -255,17 +246,17 @@ ObjectHelper::ObjectChildCache::ObjectChildCache(const QVariantMap &map)
 QVariantMap ObjectHelper::ObjectChildCache::toMap() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("id"), idValue(id));
-    map.insert(QStringLiteral("pid"), idValue(parentId));
-    map.insert(QStringLiteral("mid"), idValue(moduleId));
+    map.insert(QStringLiteral("id"), idVariant(id));
+    map.insert(QStringLiteral("pid"), idVariant(parentId));
+    map.insert(QStringLiteral("mid"), idVariant(moduleId));
     return map;
 }
 
 void ObjectHelper::ObjectChildCache::fromMap(const QVariantMap &map)
 {
-    id = readId(map.value(QStringLiteral("id")));
-    parentId = readId(map.value(QStringLiteral("pid")));
-    moduleId = readId(map.value(QStringLiteral("mid")));
+    id = toId(map.value(QStringLiteral("id")));
+    parentId = toId(map.value(QStringLiteral("pid")));
+    moduleId = toId(map.value(QStringLiteral("mid")));
 }
 
 QVariantList ObjectHelper::ObjectChildCache::objectChildsCacheToVariantList(const QList<ObjectChildCache> &list)
@@ -297,12 +288,12 @@ ObjectHelper::TypeCache::TypeCache(const QVariantMap &map)
 QVariantMap ObjectHelper::TypeCache::toMap() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("id"), idValue(id));
+    map.insert(QStringLiteral("id"), idVariant(id));
     map.insert(QStringLiteral("u"), uuid);
     map.insert(QStringLiteral("a"), alias);
     map.insert(QStringLiteral("nf"), nameFull);
     map.insert(QStringLiteral("ns"), nameShort);
-    map.insert(QStringLiteral("tid"), idValue(tableId));
+    map.insert(QStringLiteral("tid"), idVariant(tableId));
     map.insert(QStringLiteral("ta"), tableAlias);
     map.insert(QStringLiteral("tne"), tableNameEntity);
     map.insert(QStringLiteral("dt"), dbType);
@@ -313,12 +304,12 @@ QVariantMap ObjectHelper::TypeCache::toMap() const
 
 void ObjectHelper::TypeCache::fromMap(const QVariantMap &map)
 {
-    id = readId(map.value(QStringLiteral("id")));
+    id = toId(map.value(QStringLiteral("id")));
     uuid = map.value(QStringLiteral("u")).toString();
     alias = map.value(QStringLiteral("a")).toString();
     nameFull = map.value(QStringLiteral("nf")).toString();
     nameShort = map.value(QStringLiteral("ns")).toString();
-    tableId = readId(map.value(QStringLiteral("tid")));
+    tableId = toId(map.value(QStringLiteral("tid")));
     tableAlias = map.value(QStringLiteral("ta")).toString();
     tableNameEntity = map.value(QStringLiteral("tne")).toString();
     dbType = map.value(QStringLiteral("dt")).toString();
@@ -346,7 +337,7 @@ QVariantMap ObjectHelper::TypeCache::typeCachesByAliasToVariantMap(const QMap<QS
 {
     QVariantMap map;
     for (auto it = typeCachesByAlias.constBegin(); it != typeCachesByAlias.constEnd(); ++it)
-        map.insert(it.key(), idValue(it.value()));
+        map.insert(it.key(), idVariant(it.value()));
     return map;
 }
 
@@ -354,7 +345,7 @@ QMap<QString, DBSerial> ObjectHelper::TypeCache::typeCachesByAliasFromVariantMap
 {
     QMap<QString, DBSerial> result;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        result.insert(it.key(), readId(it.value()));
+        result.insert(it.key(), toId(it.value()));
     return result;
 }
 
@@ -368,7 +359,7 @@ ObjectHelper::FieldTypeCache::FieldTypeCache(const QVariantMap &map)
 QVariantMap ObjectHelper::FieldTypeCache::toMap() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("id"), idValue(id));
+    map.insert(QStringLiteral("id"), idVariant(id));
     map.insert(QStringLiteral("u"), uuid);
     map.insert(QStringLiteral("a"), alias);
     map.insert(QStringLiteral("nf"), nameFull);
@@ -378,7 +369,7 @@ QVariantMap ObjectHelper::FieldTypeCache::toMap() const
 
 void ObjectHelper::FieldTypeCache::fromMap(const QVariantMap &map)
 {
-    id = readId(map.value(QStringLiteral("id")));
+    id = toId(map.value(QStringLiteral("id")));
     uuid = map.value(QStringLiteral("u")).toString();
     alias = map.value(QStringLiteral("a")).toString();
     nameFull = map.value(QStringLiteral("nf")).toString();
@@ -431,7 +422,7 @@ ObjectHelper::SubsystemChildObjectInfo::SubsystemChildObjectInfo(const QVariantM
 QVariantMap ObjectHelper::SubsystemChildObjectInfo::toMap() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("id"), idValue(id));
+    map.insert(QStringLiteral("id"), idVariant(id));
     map.insert(QStringLiteral("oi"), objectInfo.toMap(false));
     map.insert(QStringLiteral("c"), caption);
     map.insert(QStringLiteral("mc"), menuCaption);
@@ -446,7 +437,7 @@ QVariantMap ObjectHelper::SubsystemChildObjectInfo::toMap() const
 
 void ObjectHelper::SubsystemChildObjectInfo::fromMap(const QVariantMap &map)
 {
-    id = readId(map.value(QStringLiteral("id")));
+    id = toId(map.value(QStringLiteral("id")));
     objectInfo.fromMap(map.value(QStringLiteral("oi")).toMap());
     caption = map.value(QStringLiteral("c")).toString();
     menuCaption = map.value(QStringLiteral("mc")).toString();
@@ -488,10 +479,10 @@ ObjectHelper::SubscriptionCache::SubscriptionCache(const QVariantMap &map)
 QVariantMap ObjectHelper::SubscriptionCache::toMap() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("id"), idValue(id));
+    map.insert(QStringLiteral("id"), idVariant(id));
     map.insert(QStringLiteral("u"), uuid);
     map.insert(QStringLiteral("a"), alias);
-    map.insert(QStringLiteral("eid"), idValue(eventId));
+    map.insert(QStringLiteral("eid"), idVariant(eventId));
     map.insert(QStringLiteral("en"), eventName);
     map.insert(QStringLiteral("sn"), scriptName);
     map.insert(QStringLiteral("st"), scriptText);
@@ -501,10 +492,10 @@ QVariantMap ObjectHelper::SubscriptionCache::toMap() const
 
 void ObjectHelper::SubscriptionCache::fromMap(const QVariantMap &map)
 {
-    id = readId(map.value(QStringLiteral("id")));
+    id = toId(map.value(QStringLiteral("id")));
     uuid = map.value(QStringLiteral("u")).toString();
     alias = map.value(QStringLiteral("a")).toString();
-    eventId = readId(map.value(QStringLiteral("eid")));
+    eventId = toId(map.value(QStringLiteral("eid")));
     eventName = map.value(QStringLiteral("en")).toString();
     scriptName = map.value(QStringLiteral("sn")).toString();
     scriptText = map.value(QStringLiteral("st")).toString();
@@ -534,8 +525,8 @@ QMap<DBSerial, ObjectHelper::SubscriptionCache> ObjectHelper::SubscriptionCache:
 QVariantMap ObjectHelper::OptionCache::toMap() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("id"), idValue(id));
-    map.insert(QStringLiteral("typeId"), idValue(typeId));
+    map.insert(QStringLiteral("id"), idVariant(id));
+    map.insert(QStringLiteral("typeId"), idVariant(typeId));
     map.insert(QStringLiteral("typeInfo"), typeInfo.toMap());
     map.insert(QStringLiteral("isConst"), isConst);
     map.insert(QStringLiteral("isSystem"), isSystem);
@@ -556,7 +547,7 @@ bool ObjectHelper::OptionCache::isEmpty() const
 QVariantMap ObjectHelper::FunctionalFeatureCache::toMap() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("id"), idValue(id));
+    map.insert(QStringLiteral("id"), idVariant(id));
     map.insert(QStringLiteral("typeInfo"), typeInfo.toMap());
     map.insert(QStringLiteral("name"), name);
     map.insert(QStringLiteral("comment"), comment);
@@ -579,14 +570,14 @@ ObjectHelper::FunctionalFeatureChildObjectInfo::FunctionalFeatureChildObjectInfo
 QVariantMap ObjectHelper::FunctionalFeatureChildObjectInfo::toMap() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("id"), idValue(id));
+    map.insert(QStringLiteral("id"), idVariant(id));
     map.insert(QStringLiteral("oi"), objectInfo.toMap(false));
     return map;
 }
 
 void ObjectHelper::FunctionalFeatureChildObjectInfo::fromMap(const QVariantMap &map)
 {
-    id = readId(map.value(QStringLiteral("id")));
+    id = toId(map.value(QStringLiteral("id")));
     objectInfo.fromMap(map.value(QStringLiteral("oi")).toMap());
 }
 

@@ -1,6 +1,7 @@
 // The schema records and the statement templates shared by the creation and
 // the update scripts.
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -46,9 +47,7 @@ const ObjectHelper::MetaBaseTable *ObjectHelper::MetaBaseSchema::findTable(DBSer
 ObjectHelper::MetaBaseChange::MetaBaseChange(const QString &_text, const QVariant &_id)
     : text(_text)
 {
-    bool ok = false;
-    const qulonglong value = _id.toULongLong(&ok);
-    id = ok ? value : 0;
+    id = ObjectHelperPrivate::toId(_id);
 }
 
 QVariantMap ObjectHelper::MetaBaseChange::toMap() const
@@ -69,9 +68,7 @@ ObjectHelper::MetaBaseLogEntry::MetaBaseLogEntry(const QString &_comment, const 
       entityName(_entityName), entityObjectInfo(_entityObjectInfo), fieldAlias(_fieldAlias),
       fieldName(_fieldName), fieldObjectInfo(_fieldObjectInfo), oldValue(_oldValue), newValue(_newValue)
 {
-    bool ok = false;
-    const qulonglong value = _id.toULongLong(&ok);
-    id = ok ? value : 0;
+    id = ObjectHelperPrivate::toId(_id);
 }
 
 QVariantMap ObjectHelper::MetaBaseLogEntry::toMap() const

@@ -1,13 +1,11 @@
 #include "objecthelperproxy.h"
+#include "objecthelper_p.h"
 
 #include "systemutils.h"
 
 namespace {
 
-QVariant idValue(DBSerial id)
-{
-    return QVariant(static_cast<qulonglong>(id));
-}
+using namespace ObjectHelperPrivate;
 
 FieldInfo fieldInfoFrom(const QVariant &answer)
 {
@@ -106,7 +104,7 @@ QList<ObjectHelper::ObjectInfo> ObjectHelperProxy::getCommitRegisters(DBSerial t
     if (!forwards())
         return ObjectHelper::getCommitRegisters(tableId);
     QVariantMap params;
-    params.insert(QStringLiteral("id"), idValue(tableId));
+    params.insert(QStringLiteral("id"), idVariant(tableId));
     return ObjectInfo::objectInfosFromVariantList(request("1getCommitRegisters(QVariantMap)", params).toList());
 }
 
@@ -115,7 +113,7 @@ QList<ObjectHelper::SubsystemChildObjectInfo> ObjectHelperProxy::getSubsystemChi
     if (!forwards())
         return ObjectHelper::getSubsystemChilds(subsystemId);
     QVariantMap params;
-    params.insert(QStringLiteral("id"), idValue(subsystemId));
+    params.insert(QStringLiteral("id"), idVariant(subsystemId));
     return SubsystemChildObjectInfo::subsystemChildObjectInfosFromVariantList(
         request("1getSubsystemChilds(QVariantMap)", params).toList());
 }
@@ -125,7 +123,7 @@ QList<ObjectHelper::ObjectInfo> ObjectHelperProxy::getSubscriptionChilds(DBSeria
     if (!forwards())
         return ObjectHelper::getSubscriptionChilds(subscriptionId);
     QVariantMap params;
-    params.insert(QStringLiteral("id"), idValue(subscriptionId));
+    params.insert(QStringLiteral("id"), idVariant(subscriptionId));
     return ObjectInfo::objectInfosFromVariantList(request("1getSubscriptionChilds(QVariantMap)", params).toList());
 }
 
@@ -135,7 +133,7 @@ QList<ObjectHelper::FunctionalFeatureChildObjectInfo> ObjectHelperProxy::getFunc
     if (!forwards())
         return ObjectHelper::getFunctionalFeatureChilds(functionalFeatureId);
     QVariantMap params;
-    params.insert(QStringLiteral("id"), idValue(functionalFeatureId));
+    params.insert(QStringLiteral("id"), idVariant(functionalFeatureId));
     return FunctionalFeatureChildObjectInfo::functionalFeatureChildObjectInfosFromVariantList(
         request("1getFunctionalFeatureChilds(QVariantMap)", params).toList());
 }

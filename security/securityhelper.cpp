@@ -361,6 +361,20 @@ void SecurityHelper::objectNames(const ObjectInfo &objectInfo, QString &alias, Q
     entityName = objectHelper->getObject(alias, objectInfo, ObjectInfo(), true).fieldName;
 }
 
+void SecurityHelper::recordObjectNames(const ObjectInfo &objectInfo, QString &alias, QString &entityName)
+{
+    if (objectInfo.objectPurpose == partTable || objectInfo.objectPurpose == virtualPartTable) {
+        alias.clear();
+        entityName.clear();
+        const ObjectInfo owner =
+            objectHelper ? objectHelper->getObjectParent(objectInfo, DBUtils::defaultConnectionName) : ObjectInfo();
+        if (!owner.isEmpty())
+            objectNames(owner, alias, entityName);
+    } else {
+        objectNames(objectInfo, alias, entityName);
+    }
+}
+
 bool SecurityHelper::isAccessCurrentUser(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                          const QString &action)
 {
@@ -569,14 +583,7 @@ bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 obj
         return true;
     QString alias;
     QString entity;
-    if (objectInfo.objectPurpose == partTable || objectInfo.objectPurpose == virtualPartTable) {
-        const ObjectInfo owner =
-            objectHelper ? objectHelper->getObjectParent(objectInfo, DBUtils::defaultConnectionName) : ObjectInfo();
-        if (!owner.isEmpty())
-            objectNames(owner, alias, entity);
-    } else {
-        objectNames(objectInfo, alias, entity);
-    }
+    recordObjectNames(objectInfo, alias, entity);
     const auto found = objectsAccess.constFind(entity);
     if (found == objectsAccess.constEnd())
         return false;
@@ -611,14 +618,7 @@ bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 obj
         return true;
     QString alias;
     QString entity;
-    if (objectInfo.objectPurpose == partTable || objectInfo.objectPurpose == virtualPartTable) {
-        const ObjectInfo owner =
-            objectHelper ? objectHelper->getObjectParent(objectInfo, DBUtils::defaultConnectionName) : ObjectInfo();
-        if (!owner.isEmpty())
-            objectNames(owner, alias, entity);
-    } else {
-        objectNames(objectInfo, alias, entity);
-    }
+    recordObjectNames(objectInfo, alias, entity);
     const auto found = objectsAccess.constFind(entity);
     if (found == objectsAccess.constEnd())
         return false;

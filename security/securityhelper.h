@@ -122,6 +122,9 @@ private:
                                                   const QString &entityType, QList<ObjectAccessInfo *> &list);
     // Alias and entity name under which the rights of an object are kept.
     void objectNames(const ObjectHelper::ObjectInfo &objectInfo, QString &alias, QString &entityName);
+    // The same for the object whose rights govern its records: the owner's
+    // for a row of a part table (both empty when the owner is not found).
+    void recordObjectNames(const ObjectHelper::ObjectInfo &objectInfo, QString &alias, QString &entityName);
     // The owner record of a part-table row, 0 when it cannot be read.
     quint64 partRowOwnerId(const QString &dataPurpose, quint64 rowId);
     bool checkPartRowInsert(const ObjectHelper::ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos);

@@ -1,0 +1,70 @@
+#pragma once
+
+// Small helpers shared by the source files of the object helper.
+
+#include "objecthelper.h"
+#include "systemutils.h"
+#include "userdataunitproperties.h"
+
+#include <QStringList>
+
+namespace ObjectHelperPrivate {
+
+inline const QStringList &itemPurposes()
+{
+    static const QStringList purposes{QStringLiteral("dict_item"),         QStringLiteral("function_item"),
+                                      QStringLiteral("register_item"),     QStringLiteral("part_item"),
+                                      QStringLiteral("virtual_part_item"), QStringLiteral("xsd_item")};
+    return purposes;
+}
+
+inline const QStringList &tablePurposes()
+{
+    static const QStringList purposes{QStringLiteral("dict_table"), QStringLiteral("function_table"),
+                                      QStringLiteral("register_table"), QStringLiteral("part_table"),
+                                      QStringLiteral("virtual_part_table")};
+    return purposes;
+}
+
+inline void refreshApplication()
+{
+    if (systemUtils)
+        systemUtils->refreshApplication();
+}
+
+// The id in a value, 0 when the value holds none.
+inline DBSerial toId(const QVariant &value)
+{
+    bool ok = false;
+    const DBSerial id = value.toULongLong(&ok);
+    return ok ? id : 0;
+}
+
+// The id in a value, 0 for a null value.
+inline DBSerial idOf(const QVariant &value)
+{
+    return value.isNull() ? 0 : value.toULongLong();
+}
+
+inline QVariant idVariant(DBSerial id)
+{
+    return QVariant::fromValue<DBSerial>(id);
+}
+
+inline bool isPresent(const ObjectHelper::ObjectInfo &objectInfo)
+{
+    return !objectInfo.objectPurpose.isEmpty() && objectInfo.objectPurpose != QLatin1String("*");
+}
+
+// The definition object of a user data unit, when it is still alive.
+inline UserDataUnitProperties *userDataUnitDefinition(const ObjectHelper::ObjectInfo &objectInfo)
+{
+    if (objectInfo.objectPurpose != QLatin1String("user_data_unit"))
+        return nullptr;
+    const QVariant property = objectInfo.properties.value(QStringLiteral("userDataUnitProperties"));
+    if (!property.canConvert<UserDataUnitPropertiesPointer>())
+        return nullptr;
+    return property.value<UserDataUnitPropertiesPointer>().data();
+}
+
+} // namespace ObjectHelperPrivate
