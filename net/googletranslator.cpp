@@ -3,22 +3,9 @@
 #include "httprequest.h"
 #include "log.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QScopedPointer>
 #include <QUrl>
 
 namespace {
-
-bool isServiceError(const QVariantMap &answer)
-{
-    return answer.contains(QStringLiteral("code")) && answer.contains(QStringLiteral("message"));
-}
-
-QString compact(const QVariantMap &map)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-}
 
 QVariantMap dataOf(const QVariantMap &answer)
 {
@@ -34,15 +21,9 @@ GoogleTranslator::GoogleTranslator(const QVariantMap &properties) : LanguageTran
 
 bool GoogleTranslator::fillSupportedLanguages()
 {
-    openWaitDialog(true);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("getSupportedLanguages")));
-    const QVariantMap answer = request->execute();
-    request.reset();
-    if (isServiceError(answer)) {
-        reportServiceError(FillOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
-                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
+    QVariantMap answer;
+    if (!callService(FillOperation, nullptr, &answer))
         return false;
-    }
     QMap<QString, QString> received;
     for (const QVariant &element : dataOf(answer).value(QStringLiteral("languages")).toList()) {
         const QVariantMap language = element.toMap();
@@ -55,19 +36,12 @@ bool GoogleTranslator::fillSupportedLanguages()
 
 QString GoogleTranslator::detectLanguage(const QString &text) const
 {
-    traceDetect(text);
-    if (noLanguages())
+    QVariantMap answer;
+    if (!callDetect(
+            text,
+            [&text](HttpRequest &request) { request.setContentData("q=" + QUrl::toPercentEncoding(text)); },
+            &answer))
         return QString();
-    openWaitDialog(false);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("detectLanguage")));
-    request->setContentData("q=" + QUrl::toPercentEncoding(text));
-    const QVariantMap answer = request->execute();
-    request.reset();
-    if (isServiceError(answer)) {
-        reportServiceError(DetectOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
-                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
-        return QString();
-    }
     QString code;
     const QVariantList detections = dataOf(answer).value(QStringLiteral("detections")).toList();
     if (!detections.isEmpty()) {
@@ -76,7 +50,7 @@ QString GoogleTranslator::detectLanguage(const QString &text) const
             code = first.at(0).toMap().value(QStringLiteral("language")).toString();
     }
     if (code.isEmpty()) {
-        ZV_LOG(Log::ErrorMessages) << "GoogleTranslator::Invalid request result" << compact(answer);
+        ZV_LOG(Log::ErrorMessages) << "GoogleTranslator::Invalid request result" << compactJson(answer);
         closeWaitDialog();
         return QString();
     }
@@ -92,24 +66,19 @@ QString GoogleTranslator::detectLanguage(const QString &text) const
 QString GoogleTranslator::translate(const QString &sourceLanguage, const QString &targetLanguage,
                                     const QString &text) const
 {
-    traceTranslate(sourceLanguage, targetLanguage, text);
-    if (noLanguages())
+    QVariantMap answer;
+    if (!callTranslate(
+            sourceLanguage, targetLanguage, text,
+            [&](HttpRequest &request) {
+                request.addParam(QStringLiteral("q"), text);
+                request.addParam(QStringLiteral("source"), codeOf(sourceLanguage));
+                request.addParam(QStringLiteral("target"), codeOf(targetLanguage));
+            },
+            &answer))
         return QString();
-    openWaitDialog(false);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("translate")));
-    request->addParam(QStringLiteral("q"), text);
-    request->addParam(QStringLiteral("source"), codeOf(sourceLanguage));
-    request->addParam(QStringLiteral("target"), codeOf(targetLanguage));
-    const QVariantMap answer = request->execute();
-    request.reset();
-    if (isServiceError(answer)) {
-        reportServiceError(TranslateOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
-                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
-        return QString();
-    }
     const QVariantList translations = dataOf(answer).value(QStringLiteral("translations")).toList();
     if (translations.isEmpty()) {
-        ZV_LOG(Log::ErrorMessages) << "GoogleTranslator::Invalid request result" << compact(answer);
+        ZV_LOG(Log::ErrorMessages) << "GoogleTranslator::Invalid request result" << compactJson(answer);
         closeWaitDialog();
         return QString();
     }

@@ -7,8 +7,11 @@
 #include "systemutils.h"
 #include "yandextranslator.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaEnum>
 #include <QRegularExpression>
+#include <QScopedPointer>
 #include <QTextCodec>
 
 namespace {
@@ -256,4 +259,51 @@ void LanguageTranslator::storeLanguages(const QMap<QString, QString> &received)
                              << supportedLanguages.values();
     emit languagesReceived(supportedLanguages);
     closeWaitDialog();
+}
+
+bool LanguageTranslator::callService(Operation operation, const std::function<void(HttpRequest &)> &fill,
+                                     QVariantMap *answer) const
+{
+    static const char *const operationNames[] = {"getSupportedLanguages", "detectLanguage", "translate"};
+    openWaitDialog(operation == FillOperation);
+    QScopedPointer<HttpRequest> request(getHttpRequest(QString::fromLatin1(operationNames[operation])));
+    if (fill)
+        fill(*request);
+    *answer = request->execute();
+    request.reset();
+    double code = 0;
+    QString message;
+    if (serviceError(*answer, &code, &message)) {
+        reportServiceError(operation, code, message);
+        return false;
+    }
+    return true;
+}
+
+bool LanguageTranslator::callDetect(const QString &text, const std::function<void(HttpRequest &)> &fill,
+                                    QVariantMap *answer) const
+{
+    traceDetect(text);
+    return !noLanguages() && callService(DetectOperation, fill, answer);
+}
+
+bool LanguageTranslator::callTranslate(const QString &source, const QString &target, const QString &text,
+                                       const std::function<void(HttpRequest &)> &fill, QVariantMap *answer) const
+{
+    traceTranslate(source, target, text);
+    return !noLanguages() && callService(TranslateOperation, fill, answer);
+}
+
+bool LanguageTranslator::serviceError(const QVariantMap &answer, double *code, QString *message) const
+{
+    if (!answer.contains(QStringLiteral("code")) || !answer.contains(QStringLiteral("message")))
+        return false;
+    *code = zvnet::serviceErrorCode(answer.value(QStringLiteral("code")));
+    *message = zvnet::serviceErrorMessage(answer.value(QStringLiteral("message")));
+    return true;
+}
+
+QString LanguageTranslator::compactJson(const QVariantMap &map)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <functional>
+
 class HttpRequest;
 
 // The base of the machine-translation clients: the configuration of one
@@ -55,6 +57,23 @@ protected:
     void closeWaitDialog() const;
     enum Operation { FillOperation, DetectOperation, TranslateOperation };
     void reportServiceError(Operation operation, double code, const QString &message) const;
+    // The request of one operation: opens the wait dialog, makes the request
+    // from the operation's configuration, lets fill add to it, executes and
+    // deletes it and puts the answer in *answer. A service error in the
+    // answer is reported (false).
+    bool callService(Operation operation, const std::function<void(HttpRequest &)> &fill,
+                     QVariantMap *answer) const;
+    // The frame of a detection and of a translation: the trace line, then,
+    // with supported languages, the request of the operation (callService).
+    bool callDetect(const QString &text, const std::function<void(HttpRequest &)> &fill, QVariantMap *answer) const;
+    bool callTranslate(const QString &source, const QString &target, const QString &text,
+                       const std::function<void(HttpRequest &)> &fill, QVariantMap *answer) const;
+    // Whether the answer is a service error ("code" and "message" both
+    // present), with its code and message; read as the Microsoft and Google
+    // clients read them.
+    virtual bool serviceError(const QVariantMap &answer, double *code, QString *message) const;
+    // The map as compact JSON text, for log lines.
+    static QString compactJson(const QVariantMap &map);
     void storeLanguages(const QMap<QString, QString> &received);
     QString className() const;
 

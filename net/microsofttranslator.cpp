@@ -6,14 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopedPointer>
 
 namespace {
-
-bool isServiceError(const QVariantMap &answer)
-{
-    return answer.contains(QStringLiteral("code")) && answer.contains(QStringLiteral("message"));
-}
 
 QByteArray textBody(const QString &text)
 {
@@ -25,11 +19,6 @@ QJsonArray rawArray(const QVariantMap &answer)
     return QJsonDocument::fromJson(answer.value(QStringLiteral("raw")).toString().toUtf8()).array();
 }
 
-QString compact(const QVariantMap &map)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 MicrosoftTranslator::MicrosoftTranslator(const QVariantMap &properties) : LanguageTranslator(properties)
@@ -39,15 +28,9 @@ MicrosoftTranslator::MicrosoftTranslator(const QVariantMap &properties) : Langua
 
 bool MicrosoftTranslator::fillSupportedLanguages()
 {
-    openWaitDialog(true);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("getSupportedLanguages")));
-    const QVariantMap answer = request->execute();
-    request.reset();
-    if (isServiceError(answer)) {
-        reportServiceError(FillOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
-                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
+    QVariantMap answer;
+    if (!callService(FillOperation, nullptr, &answer))
         return false;
-    }
     QMap<QString, QString> received;
     const QVariantMap translation = answer.value(QStringLiteral("translation")).toMap();
     for (auto it = translation.cbegin(); it != translation.cend(); ++it)
@@ -58,26 +41,16 @@ bool MicrosoftTranslator::fillSupportedLanguages()
 
 QString MicrosoftTranslator::detectLanguage(const QString &text) const
 {
-    traceDetect(text);
-    if (noLanguages())
+    QVariantMap answer;
+    if (!callDetect(text, [&text](HttpRequest &request) { request.setContentData(textBody(text)); }, &answer))
         return QString();
-    openWaitDialog(false);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("detectLanguage")));
-    request->setContentData(textBody(text));
-    const QVariantMap answer = request->execute();
-    request.reset();
-    if (isServiceError(answer)) {
-        reportServiceError(DetectOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
-                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
-        return QString();
-    }
     const QJsonArray array = rawArray(answer);
     const QString code = array.isEmpty() ? QString() : array.at(0).toObject().value(QStringLiteral("language")).toString();
     const QString name = nameOf(code);
     if (!name.isEmpty())
         ZV_LOG(Log::ObjectsData) << "MicrosoftTranslator::Detected language" << name;
     else
-        ZV_LOG(Log::ErrorMessages) << "MicrosoftTranslator::Invalid request result" << compact(answer);
+        ZV_LOG(Log::ErrorMessages) << "MicrosoftTranslator::Invalid request result" << compactJson(answer);
     closeWaitDialog();
     return name;
 }
@@ -85,26 +58,21 @@ QString MicrosoftTranslator::detectLanguage(const QString &text) const
 QString MicrosoftTranslator::translate(const QString &sourceLanguage, const QString &targetLanguage,
                                        const QString &text) const
 {
-    traceTranslate(sourceLanguage, targetLanguage, text);
-    if (noLanguages())
+    QVariantMap answer;
+    if (!callTranslate(
+            sourceLanguage, targetLanguage, text,
+            [&](HttpRequest &request) {
+                request.addParam(QStringLiteral("from"), codeOf(sourceLanguage));
+                request.addParam(QStringLiteral("to"), codeOf(targetLanguage));
+                request.setContentData(textBody(text));
+            },
+            &answer))
         return QString();
-    openWaitDialog(false);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("translate")));
-    request->addParam(QStringLiteral("from"), codeOf(sourceLanguage));
-    request->addParam(QStringLiteral("to"), codeOf(targetLanguage));
-    request->setContentData(textBody(text));
-    const QVariantMap answer = request->execute();
-    request.reset();
-    if (isServiceError(answer)) {
-        reportServiceError(TranslateOperation, zvnet::serviceErrorCode(answer.value(QStringLiteral("code"))),
-                           zvnet::serviceErrorMessage(answer.value(QStringLiteral("message"))));
-        return QString();
-    }
     const QJsonArray array = rawArray(answer);
     const QJsonArray translations =
         array.isEmpty() ? QJsonArray() : array.at(0).toObject().value(QStringLiteral("translations")).toArray();
     if (translations.isEmpty()) {
-        ZV_LOG(Log::ErrorMessages) << "MicrosoftTranslator::Invalid request result" << compact(answer);
+        ZV_LOG(Log::ErrorMessages) << "MicrosoftTranslator::Invalid request result" << compactJson(answer);
         closeWaitDialog();
         return QString();
     }

@@ -3,15 +3,15 @@
 #include "httprequest.h"
 #include "log.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QScopedPointer>
 
-namespace {
+YandexTranslator::YandexTranslator(const QVariantMap &properties) : LanguageTranslator(properties)
+{
+    logName = QStringLiteral("YandexTranslator");
+}
 
-// A service error: "code" as a JSON number (else 0), "message" as JSON text
-// (else empty).
-bool serviceError(const QVariantMap &answer, double *code, QString *message)
+// "code" as a JSON number (else 0), "message" as JSON text (else empty).
+bool YandexTranslator::serviceError(const QVariantMap &answer, double *code, QString *message) const
 {
     if (!answer.contains(QStringLiteral("code")) || !answer.contains(QStringLiteral("message")))
         return false;
@@ -23,25 +23,11 @@ bool serviceError(const QVariantMap &answer, double *code, QString *message)
     return true;
 }
 
-} // namespace
-
-YandexTranslator::YandexTranslator(const QVariantMap &properties) : LanguageTranslator(properties)
-{
-    logName = QStringLiteral("YandexTranslator");
-}
-
 bool YandexTranslator::fillSupportedLanguages()
 {
-    openWaitDialog(true);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("getSupportedLanguages")));
-    const QVariantMap answer = request->execute();
-    request.reset();
-    double code = 0;
-    QString message;
-    if (serviceError(answer, &code, &message)) {
-        reportServiceError(FillOperation, code, message);
+    QVariantMap answer;
+    if (!callService(FillOperation, nullptr, &answer))
         return false;
-    }
     QMap<QString, QString> received;
     const QVariantMap langs = answer.value(QStringLiteral("langs")).toMap();
     for (auto it = langs.cbegin(); it != langs.cend(); ++it)
@@ -52,20 +38,9 @@ bool YandexTranslator::fillSupportedLanguages()
 
 QString YandexTranslator::detectLanguage(const QString &text) const
 {
-    traceDetect(text);
-    if (noLanguages())
+    QVariantMap answer;
+    if (!callDetect(text, [&text](HttpRequest &request) { request.addParam(QStringLiteral("text"), text); }, &answer))
         return QString();
-    openWaitDialog(false);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("detectLanguage")));
-    request->addParam(QStringLiteral("text"), text);
-    const QVariantMap answer = request->execute();
-    request.reset();
-    double code = 0;
-    QString message;
-    if (serviceError(answer, &code, &message)) {
-        reportServiceError(DetectOperation, code, message);
-        return QString();
-    }
     const QString result = nameOf(answer.value(QStringLiteral("lang")).toString());
     ZV_LOG(Log::ObjectsData) << "YandexTranslator::Detected language" << result;
     closeWaitDialog();
@@ -75,22 +50,16 @@ QString YandexTranslator::detectLanguage(const QString &text) const
 QString YandexTranslator::translate(const QString &sourceLanguage, const QString &targetLanguage,
                                     const QString &text) const
 {
-    traceTranslate(sourceLanguage, targetLanguage, text);
-    if (noLanguages())
+    QVariantMap answer;
+    if (!callTranslate(
+            sourceLanguage, targetLanguage, text,
+            [&](HttpRequest &request) {
+                request.addParam(QStringLiteral("text"), text);
+                request.addParam(QStringLiteral("lang"),
+                                 QStringLiteral("%1-%2").arg(codeOf(sourceLanguage), codeOf(targetLanguage)));
+            },
+            &answer))
         return QString();
-    openWaitDialog(false);
-    QScopedPointer<HttpRequest> request(getHttpRequest(QStringLiteral("translate")));
-    request->addParam(QStringLiteral("text"), text);
-    request->addParam(QStringLiteral("lang"),
-                      QStringLiteral("%1-%2").arg(codeOf(sourceLanguage), codeOf(targetLanguage)));
-    const QVariantMap answer = request->execute();
-    request.reset();
-    double code = 0;
-    QString message;
-    if (serviceError(answer, &code, &message)) {
-        reportServiceError(TranslateOperation, code, message);
-        return QString();
-    }
     QString result;
     for (const QVariant &piece : answer.value(QStringLiteral("text")).toList())
         result += piece.toString();

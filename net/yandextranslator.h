@@ -13,4 +13,7 @@ public:
     QString detectLanguage(const QString &text) const override;
     QString translate(const QString &sourceLanguage, const QString &targetLanguage,
                       const QString &text) const override;
+
+protected:
+    bool serviceError(const QVariantMap &answer, double *code, QString *message) const override;
 };
