@@ -1,0 +1,27 @@
+#pragma once
+
+#include "testdatabase.h"
+
+#include <QString>
+
+// The set-up of tests that work above the object data helper (form
+// templates, security): the platform test environment plus the data and
+// object helpers, and on an open demo database the translator, the query
+// executor and the object data helper.
+namespace zvtest {
+
+// Log capture and the core globals (see platformtestenv.h), then, once per
+// process, dataHelper and the objectHelper of "s_content_meta".
+void initObjectDataGlobals(int level, const char *formerEchoVariable = nullptr);
+
+// Points the platform (0) and application (1) data storages at two
+// directories.
+void setDataDirs(const QString &platformDir, const QString &appDir);
+
+// Fills db with the platform database and the demo project (unless fill is
+// false: then it is expected to be filled already), opens the default
+// connection, rebuilds the object caches and makes the translator, the
+// query executor and the object data helper.
+bool openObjectDataDemo(TestDatabase &db, QString *error, bool fill = true);
+
+} // namespace zvtest
