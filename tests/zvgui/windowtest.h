@@ -13,6 +13,10 @@
 
 #include <vector>
 
+#ifndef ZV_TEST_SOURCE_DIR
+#define ZV_TEST_SOURCE_DIR ""
+#endif
+
 namespace zvwindowtest {
 
 inline void reexecUnderWindowManager(int argc, char **argv)
