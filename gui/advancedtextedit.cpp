@@ -131,23 +131,32 @@ void AdvancedTextEdit::spellCheckTimerTimeout()
     suspend();
     QList<QTextEdit::ExtraSelection> found;
     HunspellUtils *spell = HunspellUtils::instance();
-    QTextCursor block(document());
-    block.beginEditBlock();
-    QTextCursor cursor(document());
-    while (!cursor.isNull() && !cursor.atEnd()) {
-        cursor = document()->find(word, cursor);
-        if (cursor.isNull())
-            break;
-        const QString w = cursor.selectedText();
-        if (!skippedWords.contains(w) && !spell->spell(w)) {
+    // Words never span blocks, so each block's text is searched directly;
+    // a word met again in the same check keeps its first answer.
+    QHash<QString, bool> answers;
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QString blockText = block.text();
+        for (int at = word.indexIn(blockText); at >= 0; at = word.indexIn(blockText, at + qMax(1, word.matchedLength()))) {
+            const QString w = word.cap(0);
+            if (w.isEmpty() || skippedWords.contains(w))
+                continue;
+            auto answer = answers.find(w);
+            if (answer == answers.end())
+                answer = answers.insert(w, spell->spell(w));
+            if (answer.value())
+                continue;
             QTextEdit::ExtraSelection selection;
-            selection.cursor = cursor;
+            selection.cursor = QTextCursor(document());
+            selection.cursor.setPosition(block.position() + at);
+            selection.cursor.setPosition(block.position() + at + w.size(), QTextCursor::KeepAnchor);
             selection.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
             selection.format.setUnderlineColor(spellCheckUnderlineColor);
             found << selection;
         }
     }
-    block.endEditBlock();
+    edit.endEditBlock();
     setExtraSelections(QList<QTextEdit::ExtraSelection>{currentLineSelection} + found);
     searchSelections.clear();
     spellCheckSelections = found;

@@ -267,7 +267,7 @@ WaitDialog::WaitDialog(QWidget *parent, bool exclusive, const QString &animation
     id = systemUtils ? systemUtils->generateUuid() : QString();
     hideWaitDialogs = systemUtils && systemUtils->haveCmdArg(QLatin1String(zv::hideWaitDialogsArg),
                                                              QLatin1String(zv::hideWaitDialogsShortArg));
-    lastUpdateTime = QTime::currentTime();
+    lastUpdateTime.start();
     if (styleHelper)
         styleHelper->setObjectIcon(ui->cancelButton, QStringLiteral("editor/loadscript_unique_file"));
     ui->cancelButton->setCursor(Qt::ArrowCursor);
@@ -350,7 +350,7 @@ void WaitDialog::showWaitDialog(int delay, bool canCancel)
     d->ui->progressCurrentOperationLabel->clear();
     d->ui->elapsedTimeLabel->clear();
     d->resetAnimations();
-    d->showTime = QDateTime::currentDateTime();
+    d->showTime = QDateTime::currentDateTimeUtc();
     d->isRunning = true;
     d->showDialog(delay);
 }
@@ -427,7 +427,7 @@ void WaitDialog::setupWaitDialogProgress(const QString &progressStr, qint64 tota
     WaitDialog *d = currentWaitDialog;
     if (!d)
         return;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     if (d->mode == QLatin1String("iterationTimeTrackingMode")) {
         d->ui->progressDetailedLabel->hide();
         d->iterationTimes.clear();
@@ -516,7 +516,7 @@ bool WaitDialog::refreshWaitDialog(qint64 current, bool needProcessEvents)
             d->percent = int(p);
             d->detailedPercent = 0;
         }
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         if (d->mode == QLatin1String("systemMode")) {
             if (d->lastEstimateTime.msecsTo(now) > d->processTimeTotalForStartRefreshOperationMsec) {
                 d->lastEstimateTime = now;
@@ -694,10 +694,9 @@ void WaitDialog::setCancelEnabled(bool canCancel)
 
 bool WaitDialog::updateWaitDialog(bool needProcessEvents)
 {
-    const QTime now = QTime::currentTime();
-    if (qAbs(lastUpdateTime.msecsTo(now)) > updateIntervalMsec) {
-        lastUpdateTime = now;
-        const QDateTime nowDate = QDateTime::currentDateTime();
+    if (lastUpdateTime.elapsed() > updateIntervalMsec) {
+        lastUpdateTime.restart();
+        const QDateTime nowDate = QDateTime::currentDateTimeUtc();
         const int elapsed = int(showTime.isValid() ? showTime.msecsTo(nowDate) : 0);
         if (elapsed >= processTimeTotalForStartRefreshOperationMsec) {
             ui->elapsedTimeLabel->show();

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTime>
 #include <QVariant>
 
@@ -92,7 +93,9 @@ private:
     bool hideWaitDialogs = false;
     qint64 total = 0;
     qint64 detailedTotal = 0;
-    QTime lastUpdateTime;
+    // Monotonic: the throttle neither reads the local time (costly) nor
+    // stalls when the clock is set back.
+    QElapsedTimer lastUpdateTime;
     bool isRunning = false;
     QMovie *waitMovie = nullptr;
     QMovie *detailedProgressBarMovie1 = nullptr;
