@@ -102,6 +102,10 @@ void NotificationWidget::show(NotificationWidget *previousNotify)
         body->setMinimumHeight(textHeight);
         setMinimumHeight(headerHeight + textHeight + 45);
     }
+    // A window never resized by its owner takes its size hint when first
+    // shown; take it now, so that the corner is placed with the final size.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
     setWindowOpacity(0);
     animation.setDuration(150);
     animation.setStartValue(0.0);

@@ -1,4 +1,5 @@
 #include "guihelper.h"
+#include "notificationwidget.h"
 #include "stylehelper.h"
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QWindow>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // The wait dialog as a real window on an X screen with a window manager:
@@ -36,6 +38,7 @@ private slots:
     void remainingTimeInSystemMode();
     void hideMinimisesAndRestoreRaises();
     void escapeAndCancel();
+    void notificationsInTheWorkArea();
 
 private:
     static WaitDialog *dialog() { return WaitDialog::current(); }
@@ -240,6 +243,39 @@ void TestWaitDialogWindow::escapeAndCancel()
     QVERIFY(!systemUtils->refreshWaitDialog(0, true));
     QVERIFY(dialog()->isVisible());
     systemUtils->hideWaitDialog(third, true);
+}
+
+void TestWaitDialogWindow::notificationsInTheWorkArea()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QCOMPARE(screen->geometry(), QRect(0, 0, 1920, 1080));
+    const QRect area = screen->availableGeometry();
+    auto make = [](NotificationWidget::NotificationStyle style, const QString &text) {
+        auto *n = new NotificationWidget(style, false, nullptr);
+        auto *content = new QWidget();
+        auto *layout = new QVBoxLayout(content);
+        auto *header = new QLabel(QStringLiteral("Новое уведомление"), content);
+        header->setObjectName(QStringLiteral("headerLabel"));
+        auto *body = new QLabel(text, content);
+        body->setObjectName(QStringLiteral("textLabel"));
+        body->setWordWrap(true);
+        layout->addWidget(header);
+        layout->addWidget(body);
+        n->addWidget(content);
+        return n;
+    };
+    QScopedPointer<NotificationWidget> first(make(NotificationWidget::Message, QStringLiteral("Документ сохранён")));
+    QScopedPointer<NotificationWidget> second(make(NotificationWidget::Error, QStringLiteral("Не удалось отправить письмо")));
+    first->show();
+    second->show(first.data());
+    QVERIFY(QTest::qWaitForWindowExposed(first.data()));
+    QVERIFY(QTest::qWaitForWindowExposed(second.data()));
+    QTRY_COMPARE(first->pos(), QPoint(area.x() + area.width() - 18 - 350, area.y() + area.height() - 18 - first->height()));
+    QTRY_COMPARE(second->pos(), QPoint(first->x(), first->y() - 9 - second->height()));
+    QTest::qWait(300);  // the fade-in
+    QVERIFY(zvwindowtest::saveScreenshot(screen->grabWindow(0).toImage(), QStringLiteral("notifications-stacked")));
+    first->stopAndClose();
+    second->stopAndClose();
 }
 
 ZV_WINDOW_TEST_MAIN(TestWaitDialogWindow)
