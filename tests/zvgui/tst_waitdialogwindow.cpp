@@ -73,7 +73,8 @@ QString TestWaitDialogWindow::netWmState(QWidget *widget)
 {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(widget->winId()), QStringLiteral("_NET_WM_STATE")});
+                {QStringLiteral("-id"), QString::number(widget->winId()), QStringLiteral("WM_STATE"),
+                 QStringLiteral("_NET_WM_STATE")});
     xprop.waitForFinished(5000);
     return QString::fromLatin1(xprop.readAllStandardOutput());
 }
@@ -193,20 +194,21 @@ void TestWaitDialogWindow::hideMinimisesAndRestoreRaises()
     QVERIFY(zvwindowtest::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                          QStringLiteral("waitdialog-before-hide")));
     QTest::mouseClick(dialog()->findChild<QToolButton *>(QStringLiteral("hideButton")), Qt::LeftButton);
-    QTRY_COMPARE(mainWindow->windowHandle()->windowState(), Qt::WindowMinimized);
     QTRY_VERIFY(netWmState(mainWindow).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
     QTRY_VERIFY(netWmState(dialog()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+    // The window system's report reaches the dialog, which minimises the rest again.
+    QTRY_VERIFY(dialog()->windowState() & Qt::WindowMinimized);
     QVERIFY(zvwindowtest::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                          QStringLiteral("waitdialog-minimised")));
 
-    // The main window comes back. openbox on Xvfb does not reliably report
-    // a de-iconify to the program, so the state report that the window
-    // system would deliver is sent here after restoring the window.
-    mainWindow->windowHandle()->setWindowState(Qt::WindowNoState);
-    QWindowStateChangeEvent report(Qt::WindowMinimized);
-    QCoreApplication::sendEvent(mainWindow->windowHandle(), &report);
+    // The user brings the main window back through the window manager, as a
+    // click on its task-bar entry would: the wait dialog comes back with it.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QString::number(mainWindow->winId())});
+    QTRY_VERIFY(netWmState(mainWindow).contains(QStringLiteral("window state: Normal")));
     QTRY_VERIFY(!(dialog()->windowState() & Qt::WindowMinimized));
-    QVERIFY(dialog()->isVisible());
+    QTRY_VERIFY(netWmState(dialog()).contains(QStringLiteral("window state: Normal")));
+    QTRY_VERIFY(!netWmState(dialog()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
     QVERIFY(systemUtils->refreshWaitDialog(-1, true));
     QVERIFY(zvwindowtest::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                          QStringLiteral("waitdialog-restored")));
@@ -268,8 +270,7 @@ void TestWaitDialogWindow::notificationsInTheWorkArea()
     QScopedPointer<NotificationWidget> second(make(NotificationWidget::Error, QStringLiteral("Не удалось отправить письмо")));
     first->show();
     second->show(first.data());
-    QVERIFY(QTest::qWaitForWindowExposed(first.data()));
-    QVERIFY(QTest::qWaitForWindowExposed(second.data()));
+    QTRY_VERIFY(first->isVisible() && second->isVisible());
     QTRY_COMPARE(first->pos(), QPoint(area.x() + area.width() - 18 - 350, area.y() + area.height() - 18 - first->height()));
     QTRY_COMPARE(second->pos(), QPoint(first->x(), first->y() - 9 - second->height()));
     QTest::qWait(300);  // the fade-in
