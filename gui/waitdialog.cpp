@@ -790,20 +790,30 @@ void WaitDialog::minimiseApplication()
 
 bool WaitDialog::eventFilter(QObject *object, QEvent *event)
 {
-    // Minimised, whether or not the window system also reports it active.
-    if (event->type() == QEvent::WindowStateChange && (windowState() & ~Qt::WindowActive) == Qt::WindowMinimized) {
-        if (object == this) {
-            minimiseApplication();
-            return true;
-        }
-        auto *window = qobject_cast<QWindow *>(object);
-        if (window && !(window->windowState() & Qt::WindowMinimized)) {
-            setWindowState(Qt::WindowActive);
-            raise();
-        }
-        return true;
+    if (event->type() != QEvent::WindowStateChange)
+        return QDialog::eventFilter(object, event);
+    auto minimised = [](Qt::WindowStates states) { return (states & ~Qt::WindowActive) == Qt::WindowMinimized; };
+    // The dialog's window knows at once that it was minimised; the widget
+    // learns it only from the window system's report, which may come late
+    // or, on some X servers, not at all.
+    const bool dialogMinimised =
+        minimised(windowState()) || (windowHandle() && minimised(windowHandle()->windowState()));
+    if (!dialogMinimised)
+        return QDialog::eventFilter(object, event);
+    if (object == this || object == windowHandle()) {
+        // Minimising the wait dialog minimises the whole application. The
+        // report to the dialog's window goes on, so that the widget learns
+        // its state.
+        minimiseApplication();
+        return object == this;
     }
-    return QDialog::eventFilter(object, event);
+    auto *window = qobject_cast<QWindow *>(object);
+    if (window && !minimised(window->windowState())) {
+        // Another window came back: the dialog comes back with it, on top.
+        setWindowState(Qt::WindowActive);
+        raise();
+    }
+    return true;
 }
 
 void WaitDialog::keyPressEvent(QKeyEvent *event)
