@@ -173,9 +173,13 @@ void NotificationWidget::createContextMenu(const QPoint &pos)
     contextMenu = nullptr;
 }
 
+// A menu dismissed without a choice fades the notification out. After a
+// choice the notification is already closed: fading it again would report
+// hidden a second time.
 void NotificationWidget::onMenuDestroyed(QObject *)
 {
-    hideAnimation(2000);
+    if (isVisible())
+        hideAnimation(2000);
 }
 
 void NotificationWidget::menuOpenHandler()

@@ -9,7 +9,10 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -30,6 +33,7 @@ private slots:
     void stripeColourOfEachStyle_data();
     void stripeColourOfEachStyle();
     void longTextGrowsTheHeight();
+    void contextMenu();
     void focusEffectModes();
 
 private:
@@ -170,6 +174,50 @@ void TestNotificationWidget::longTextGrowsTheHeight()
     bare.show();
     QCOMPARE(bare.minimumHeight(), 80);
     bare.stopAndClose();
+}
+
+void TestNotificationWidget::contextMenu()
+{
+    QScopedPointer<NotificationWidget> n(make(NotificationWidget::Message, QStringLiteral("С меню")));
+    QSignalSpy hidden(n.data(), &NotificationWidget::hidden);
+    QSignalSpy removed(n.data(), &NotificationWidget::menuRemove);
+    n->show();
+    QVERIFY(n->contextMenuPolicy() == Qt::CustomContextMenu);
+
+    // Choosing "Удалить" closes at once and tells the owner.
+    QStringList texts;
+    QTimer::singleShot(100, [&]() {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *action : menu->actions()) {
+            texts << action->text();
+            QVERIFY(!action->icon().isNull());
+        }
+        menu->actions().at(2)->trigger();
+        menu->close();
+    });
+    emit n->customContextMenuRequested(QPoint(10, 10));
+    QCOMPARE(texts, (QStringList{"Открыть", "Отметить как \"Прочитанное\"", "Удалить", "Закрыть"}));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(hidden.count(), 1);
+    QVERIFY(!n->isVisible());
+    QTest::qWait(100);  // the menu is deleted later; that does not report hidden again
+    QCOMPARE(hidden.count(), 1);
+
+    // Dismissing the menu without a choice fades the notification out over two seconds.
+    n->show();
+    QTRY_COMPARE(n->getPopupOpacity(), 0.9);
+    QTimer::singleShot(100, []() {
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    QElapsedTimer clock;
+    emit n->customContextMenuRequested(QPoint(10, 10));
+    clock.start();
+    QTRY_VERIFY(n->getPopupOpacity() < 0.9);
+    QCOMPARE(hidden.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 2, 4000);
+    QVERIFY(clock.elapsed() >= 1500);
 }
 
 void TestNotificationWidget::focusEffectModes()
