@@ -47,7 +47,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# ---- zvgui: the spelling dictionary of the platform storage ----
+# ---- zvgui: the spelling dictionary and the fonts of the platform storage ----
 # The Russian Hunspell dictionary is not kept in the repository; it is copied
 # from the system package into the platform storage's "dicts", where the spell
 # checker loads it ("ru_RU.aff" and "ru_RU.dic").
@@ -56,6 +56,14 @@ mkdir -p "$DICTS_DIR"
 for f in ru_RU.aff ru_RU.dic; do
   if [ -f "/usr/share/hunspell/$f" ] && ! cmp -s "/usr/share/hunspell/$f" "$DICTS_DIR/$f"; then
     cp "/usr/share/hunspell/$f" "$DICTS_DIR/$f"
+  fi
+done
+# The themes' font, loaded by the GUI helper from the platform storage's "fonts".
+FONTS_DIR="$(cd "$(dirname "$0")/.." && pwd)/storage/halcyon/fonts"
+mkdir -p "$FONTS_DIR"
+for f in OpenSans-Light.ttf OpenSans-Regular.ttf OpenSans-Bold.ttf; do
+  if [ -f "/usr/share/fonts/truetype/open-sans/$f" ] && ! cmp -s "/usr/share/fonts/truetype/open-sans/$f" "$FONTS_DIR/$f"; then
+    cp "/usr/share/fonts/truetype/open-sans/$f" "$FONTS_DIR/$f"
   fi
 done
 # ---- end of zvgui ----

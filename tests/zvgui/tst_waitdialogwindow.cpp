@@ -210,6 +210,8 @@ void TestWaitDialogWindow::hideMinimisesAndRestoreRaises()
     QTRY_VERIFY(netWmState(dialog()).contains(QStringLiteral("window state: Normal")));
     QTRY_VERIFY(!netWmState(dialog()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
     QVERIFY(systemUtils->refreshWaitDialog(-1, true));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog()));
+    QTest::qWait(300);  // both windows painted again
     QVERIFY(zvwindowtest::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                          QStringLiteral("waitdialog-restored")));
     systemUtils->hideWaitDialog(id, true);
