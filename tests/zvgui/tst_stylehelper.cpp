@@ -34,6 +34,7 @@ private slots:
     void iconVariantsAndReload();
     void objectKeepsItsLastIcon();
     void themeSwitchReappliesEverything();
+    void sharedIconResource();
 
 private:
     ThemeFixture *fx = nullptr;
@@ -349,6 +350,14 @@ void TestStyleHelper::themeSwitchReappliesEverything()
     QCOMPARE(switchLines.size(), 1);
     QVERIFY(switchLines.first().contains(QStringLiteral("dark")));
     qDeleteAll(frames);
+}
+
+void TestStyleHelper::sharedIconResource()
+{
+    for (const char *name : {"edit_view", "etap_up", "etap_down", "export_excel"}) {
+        const QImage image(QStringLiteral(":/icons/icons/%1.png").arg(QLatin1String(name)));
+        QCOMPARE(image.size(), QSize(32, 32));
+    }
 }
 
 QTEST_MAIN(TestStyleHelper)
