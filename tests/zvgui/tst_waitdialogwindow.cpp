@@ -1,5 +1,5 @@
 #include "guihelper.h"
-#include "notificationwidget.h"
+#include "notificationcontent.h"
 #include "stylehelper.h"
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -255,18 +255,7 @@ void TestWaitDialogWindow::notificationsInTheWorkArea()
     QCOMPARE(screen->geometry(), QRect(0, 0, 1920, 1080));
     const QRect area = screen->availableGeometry();
     auto make = [](NotificationWidget::NotificationStyle style, const QString &text) {
-        auto *n = new NotificationWidget(style, false, nullptr);
-        auto *content = new QWidget();
-        auto *layout = new QVBoxLayout(content);
-        auto *header = new QLabel(QStringLiteral("Новое уведомление"), content);
-        header->setObjectName(QStringLiteral("headerLabel"));
-        auto *body = new QLabel(text, content);
-        body->setObjectName(QStringLiteral("textLabel"));
-        body->setWordWrap(true);
-        layout->addWidget(header);
-        layout->addWidget(body);
-        n->addWidget(content);
-        return n;
+        return makeNotification(style, QStringLiteral("Новое уведомление"), text, false);
     };
     QScopedPointer<NotificationWidget> first(make(NotificationWidget::Message, QStringLiteral("Документ сохранён")));
     QScopedPointer<NotificationWidget> second(make(NotificationWidget::Error, QStringLiteral("Не удалось отправить письмо")));
