@@ -35,6 +35,7 @@ private slots:
     void objectKeepsItsLastIcon();
     void themeSwitchReappliesEverything();
     void sharedIconResource();
+    void imagesFromStyleOptions();
 
 private:
     ThemeFixture *fx = nullptr;
@@ -350,6 +351,39 @@ void TestStyleHelper::themeSwitchReappliesEverything()
     QCOMPARE(switchLines.size(), 1);
     QVERIFY(switchLines.first().contains(QStringLiteral("dark")));
     qDeleteAll(frames);
+}
+
+void TestStyleHelper::imagesFromStyleOptions()
+{
+    // The project answers the style option "logoBackground" with a file.
+    QString optionFile = fx->image(1, QStringLiteral("default"), QStringLiteral("option-one"), Qt::red);
+    auto connection = connect(systemUtils, &SystemUtils::getStyleOptionValueInGui, this,
+                              [&optionFile](QString name, QVariant *value) {
+                                  if (name == QLatin1String("logoBackground"))
+                                      *value = optionFile;
+                              },
+                              Qt::DirectConnection);
+    fx->image(0, QStringLiteral("default"), QStringLiteral("plain"), Qt::green);
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("withOption"),
+              "A{image:url(@path 'logoBackground')}\nB{image:url(@path 'plain')}\n");
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("withoutOption"), "C{image:url(@path 'plain')}");
+    QWidget a, b;
+    helper->setStyleSheet(&a, QStringLiteral("withOption"));
+    helper->setStyleSheet(&b, QStringLiteral("withoutOption"));
+    QVERIFY(a.styleSheet().contains(optionFile));
+    QCOMPARE(helper->getStyleSheetsWithImagesTakenFromStyleOptions(), QStringList{QStringLiteral("withOption")});
+    helper->loadStyleSheet(QStringLiteral("withOption"));
+    QCOMPARE(helper->getStyleSheetsWithImagesTakenFromStyleOptions().size(), 1);
+
+    // The project's options change: only the sheets with option images are read again.
+    optionFile = fx->image(1, QStringLiteral("default"), QStringLiteral("option-two"), Qt::blue);
+    const QString before = b.styleSheet();
+    zvtest::takeLogLines();
+    helper->reloadAllStyleSheetsWithImagesTakenFromStyleOptions();
+    QVERIFY(a.styleSheet().contains(optionFile));
+    QCOMPARE(b.styleSheet(), before);
+    QCOMPARE(zvtest::takeLogLines().filter(QStringLiteral("Loading stylesheet")).size(), 1);
+    disconnect(connection);
 }
 
 void TestStyleHelper::sharedIconResource()

@@ -36,6 +36,7 @@ private slots:
     void delayedShowWhileBusy();
     void progressFrames();
     void remainingTimeInSystemMode();
+    void estimateInIterationMode();
     void hideMinimisesAndRestoreRaises();
     void escapeAndCancel();
     void notificationsInTheWorkArea();
@@ -184,6 +185,29 @@ void TestWaitDialogWindow::remainingTimeInSystemMode()
     systemUtils->refreshWaitDialog(1, false);
     QVERIFY(dialog()->findChild<QLabel *>(QStringLiteral("elapsedTimeLabel"))->text().startsWith(
         QStringLiteral("Прошедшее время: ")));
+    systemUtils->hideWaitDialog(id, true);
+}
+
+void TestWaitDialogWindow::estimateInIterationMode()
+{
+    const QString id = systemUtils->showWaitDialog(false, false);
+    systemUtils->setWaitDialogMode(QStringLiteral("iterationTimeTrackingMode"),
+                                   QVariantMap{{QStringLiteral("processTimeForStartRefreshOperationMsec"), 100}});
+    QCOMPARE(systemUtils->getWaitDialogMode(), QStringLiteral("iterationTimeTrackingMode"));
+    QCOMPARE(systemUtils->getWaitDialogProperties().toMap().value(QStringLiteral("processTimeTotalForStartRefreshOperationMsec")),
+             QVariant(10000));
+    systemUtils->setupWaitDialogProgress(QStringLiteral("Итерации"), 10);
+    auto *operation = dialog()->findChild<QLabel *>(QStringLiteral("progressCurrentOperationLabel"));
+    // Steps of about 150 ms: the estimate for 10 steps is one second and a half.
+    for (int step = 0; step < 3; ++step) {
+        QThread::msleep(150);
+        systemUtils->refreshWaitDialog(step, false);
+    }
+    QVERIFY2(operation->text() == QStringLiteral("Время выполнения: 1 секунда "), qPrintable(operation->text()));
+    QVERIFY(!operation->isHidden());
+    // An empty mode is the system mode.
+    systemUtils->setWaitDialogMode(QString(), QVariant());
+    QCOMPARE(systemUtils->getWaitDialogMode(), QStringLiteral("systemMode"));
     systemUtils->hideWaitDialog(id, true);
 }
 
