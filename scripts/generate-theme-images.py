@@ -391,7 +391,7 @@ def splash():
     title = font(26)
     for k in range(24):
         img, d = pframe()
-        d.rounded_rectangle((W // 2 - 44, 30, W // 2 + 44, 118), radius=18, fill=4)
+        d.rounded_rectangle((W // 2 - 44, 30, W // 2 + 44, 118), radius=18, fill=3)
         d.line((W // 2 - 22, 52, W // 2 + 22, 52, W // 2 - 22, 96, W // 2 + 22, 96), fill=1, width=8)
         spinner_frame(k, 24, W // 2, 180, 30, 3, 5, (img, d))
         frames.append(img)

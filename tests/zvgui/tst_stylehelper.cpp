@@ -267,9 +267,15 @@ void TestStyleHelper::iconVariantsAndReload()
     QCOMPARE(helper->getIconNameByPath(disabled), QStringLiteral("menu/save-disabled"));
     QCOMPARE(helper->watchedIconFiles().size(), 3);
 
+    // An SVG image serves when there is no PNG of the name (the SVG plug-ins).
+    ThemeFixture::write(fx->path(0, QStringLiteral("default"), QStringLiteral("images"), QStringLiteral("vector.svg")),
+                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                        "<rect width=\"16\" height=\"16\" fill=\"#ff00ff\"/></svg>");
+    QCOMPARE(helper->getIcon(QStringLiteral("vector")).pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::magenta));
+
     // A missing image: an empty icon, cached, nothing watched.
     QVERIFY(helper->getIcon(QStringLiteral("nothing")).isNull());
-    QCOMPARE(helper->watchedIconFiles().size(), 3);
+    QCOMPARE(helper->watchedIconFiles().size(), 4);
 
     // Redrawing the normal image re-icons every registered object.
     QImage blue(16, 16, QImage::Format_ARGB32);

@@ -37,6 +37,7 @@ private slots:
     void progressFrames();
     void remainingTimeInSystemMode();
     void estimateInIterationMode();
+    void splash();
     void hideMinimisesAndRestoreRaises();
     void escapeAndCancel();
     void notificationsInTheWorkArea();
@@ -209,6 +210,21 @@ void TestWaitDialogWindow::estimateInIterationMode()
     systemUtils->setWaitDialogMode(QString(), QVariant());
     QCOMPARE(systemUtils->getWaitDialogMode(), QStringLiteral("systemMode"));
     systemUtils->hideWaitDialog(id, true);
+}
+
+void TestWaitDialogWindow::splash()
+{
+    systemUtils->showSplashDialog();
+    QVERIFY(dialog());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog()));
+    QMovie *movie = dialog()->findChild<QLabel *>(QStringLiteral("waitLabel"))->movie();
+    QVERIFY(movie->fileName().endsWith(QStringLiteral("/splash.gif")));
+    QCOMPARE(dialog()->findChild<QLabel *>(QStringLiteral("progressDetailedLabel"))->text(),
+             QStringLiteral("Загрузка приложения..."));
+    QVERIFY(dialog()->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isHidden());
+    QTest::qWait(200);
+    QVERIFY(zvwindowtest::saveScreenshot(dialog()->grab().toImage(), QStringLiteral("waitdialog-splash")));
+    systemUtils->hideWaitDialog(QStringLiteral("*"), true);
 }
 
 void TestWaitDialogWindow::hideMinimisesAndRestoreRaises()
