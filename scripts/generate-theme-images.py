@@ -97,8 +97,9 @@ def g_zoom(sign):
         if sign == "+":
             d.rectangle(s(12, 9, 14, 17), fill=c)
         elif sign == "=":
+            # the original size: a square frame inside the lens
             d.rectangle(s(9, 12, 17, 14), fill=(0, 0, 0, 0))
-            d.text(s(10, 7), "1", fill=c)
+            d.rectangle(s(9, 9, 17, 17), outline=c, width=2 * SCALE)
     return draw
 
 
