@@ -366,6 +366,8 @@ ObjectBase *ObjectBaseCreator::createObject(ObjectBaseTemplate *objectTemplate, 
             || propertyValue(object->getAllProperties(), QStringLiteral("createChildObjectsWhenCreating"), true)
                    .toBool()) {
             if (!createChildObjects(object, objectTemplate, properties, overrides, fullName)) {
+                // The template stays the caller's when no object comes back.
+                object->setObjectTemplate(nullptr);
                 delete object;
                 ZV_LOG(Log::Messages) << "ObjectBaseCreator::Create child object FAIL";
                 refreshApplication();
