@@ -49,9 +49,11 @@ public slots:
     void addChildWidget(QWidget *childWidget, ObjectWidget *childObjectWidget) override;
     void destructWidget() override;
     void onClose() { ++closeCount; }
+    void onOpen() { ++openCount; }
 
 public:
     int closeCount = 0;
+    int openCount = 0;
 
 private:
     QPointer<QFrame> frame;
