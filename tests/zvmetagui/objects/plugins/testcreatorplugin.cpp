@@ -1,7 +1,8 @@
 // One source, built into several plug-ins that differ by the class they
 // serve (TEST_PLUGIN_CLASS) and by their description (TEST_PLUGIN_NAME);
 // with TEST_PLUGIN_PLAIN the root instance is a creator that declares no
-// creator interface.
+// creator interface. The classes have internal linkage, so that the plug-ins
+// loaded into one process never share a definition.
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
 
@@ -25,8 +26,6 @@ public:
 private:
     QPointer<QLabel> label;
 };
-
-} // namespace
 
 #ifdef TEST_PLUGIN_PLAIN
 class TestPluginCreator : public ObjectBaseCreator
@@ -53,5 +52,7 @@ public:
     ObjectBase *construct(const ObjectPropertyList &properties) override { return new PluginLabel(properties); }
 };
 #endif
+
+} // namespace
 
 #include "testcreatorplugin.moc"
