@@ -15,27 +15,6 @@
 
 using zvobjects::codecText;
 
-namespace {
-
-
-// The style helper answers style constants once the theme part of the GUI
-// utilities provides getConstant; until then every constant is its default
-// (or the object's override).
-template<class Helper>
-auto themeConstant(Helper *helper, const QString &name, const QVariant &defaultValue, const QVariantMap &overrides, int)
-    -> decltype(helper->getConstant(name, defaultValue, QString(), overrides))
-{
-    return helper->getConstant(name, defaultValue, QStringLiteral("default"), overrides);
-}
-
-template<class Helper>
-QVariant themeConstant(Helper *, const QString &name, const QVariant &defaultValue, const QVariantMap &overrides, long)
-{
-    return overrides.contains(name) ? overrides.value(name) : defaultValue;
-}
-
-} // namespace
-
 ObjectWidget::ObjectWidget()
 {
     setObjectName(QStringLiteral("ObjectWidget"));
@@ -54,7 +33,10 @@ QString ObjectWidget::getObjectClassAlias() const
 QVariant ObjectWidget::getThemeConstant(const QString &name, const QVariant &defaultValue,
                                         const QVariantMap &overrides)
 {
-    return themeConstant(styleHelper, name, defaultValue, overrides, 0);
+    // Without a style helper (no GUI set up) every constant is its default.
+    if (!styleHelper)
+        return overrides.contains(name) ? overrides.value(name) : defaultValue;
+    return styleHelper->getConstant(name, defaultValue, QStringLiteral("default"), overrides);
 }
 
 QVariant ObjectWidget::getStyleConstant(const QString &name, const QVariant &defaultValue) const

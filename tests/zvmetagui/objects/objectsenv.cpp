@@ -2,6 +2,7 @@
 
 #include "objectguihelper/objectguihelper.h"
 #include "platformtestenv.h"
+#include "stylehelper.h"
 
 #include "objectbasetemplate.h"
 #include "objecttemplateproperties.h"
@@ -20,6 +21,8 @@ void initGlobals(int level)
         return;
     done = true;
     createObjectGuiHelper();
+    if (!styleHelper)
+        new StyleHelper();
     ObjectWidgetCreator::addObjectWidgetCreator(new TestWidgetCreator<TestFrame>(QStringLiteral("testFrame")));
     ObjectWidgetCreator::addObjectWidgetCreator(new TestWidgetCreator<TestButton>(QStringLiteral("testButton")));
     ObjectWidgetCreator::addObjectWidgetCreator(new TestWidgetCreator<TestLabel>(QStringLiteral("testLabel")));
