@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 using zvobjects::codecText;
 
@@ -375,9 +376,19 @@ ObjectBase *ObjectComponentCreator::construct(const ObjectPropertyList &properti
     if (const auto parent = qSharedPointerObjectCast<ObjectQVariantProperty>(
             ObjectProperty::findInList(properties, QStringLiteral("fullParentName"), QString())))
         fullParentName = parent->value.toString();
+    // A component whose template names its own class (a file that did not
+    // parse gives a message-box node of the class it was registered under)
+    // would build itself without end.
+    static QSet<const ObjectComponentCreator *> constructing;
+    if (constructing.contains(this)) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectComponentCreator::Component builds itself" << objectClass;
+        return nullptr;
+    }
+    constructing.insert(this);
     auto *copy = new ObjectBaseTemplate(objectTemplate);
     ObjectBase *object = ObjectBaseCreator::createObject(copy, filtered, childOverloads, fullParentName, nullptr);
     if (!object)
         ObjectBaseTemplate::deleteTree(copy);
+    constructing.remove(this);
     return object;
 }
