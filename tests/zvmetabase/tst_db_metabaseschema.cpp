@@ -190,7 +190,9 @@ private slots:
             tables.append(table.name);
         QCOMPARE(tables, QStringList({"dict_change_history", "dict_users", "dict_organizations", "dict_goods",
                                       "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
-                                      "dict_menu_subsystems", "part_order_lines"}));
+                                      "dict_menu_subsystems", "dict_qt_scripts", "dict_templates",
+                                      "dict_notification_types", "dict_event_types", "dict_notification_sources",
+                                      "dict_events", "dict_notifications", "part_order_lines"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
         QVERIFY(schema.findTable(1)->untouchable);
@@ -233,7 +235,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 11);
+        QCOMPARE(schema.tables.size(), 18);
         QCOMPARE(schema.types.size(), 21);
 
         // A connection that does not open leaves the schema untouched.
@@ -314,7 +316,12 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
         QCOMPARE(db.query(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
                                          "c.relnamespace WHERE n.nspname = 's_content' AND c.relkind IN ('r', 'S') "
                                          "ORDER BY 1")),
-                 QStringList({QStringLiteral("dict_change_history"), QStringLiteral("dict_change_history_id_seq")}));
+                 QStringList({"dict_change_history", "dict_change_history_id_seq", "dict_event_types",
+                              "dict_event_types_id_seq", "dict_events", "dict_events_id_seq",
+                              "dict_notification_sources", "dict_notification_sources_id_seq",
+                              "dict_notification_types", "dict_notification_types_id_seq", "dict_notifications",
+                              "dict_notifications_id_seq", "dict_qt_scripts", "dict_qt_scripts_id_seq",
+                              "dict_templates", "dict_templates_id_seq"}));
         QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid = "
                                          "t.typnamespace WHERE n.nspname = 's_content' AND t.typtype = 'd'")),
                  QStringList{QStringLiteral("0")});
