@@ -39,8 +39,7 @@ void registerObjectBaseMetaTypes()
     qRegisterMetaType<QList<ObjectWidgetPointer>>("QList<ObjectWidgetPointer>");
     qRegisterMetaType<ObjectWidget *>("ObjectWidget*");
     qRegisterMetaType<ObjectBase *>("ObjectBase*");
-    QMetaType::registerConverter<ObjectBasePointer, QObject *>(
-        [](const ObjectBasePointer &pointer) -> QObject * { return pointer.data(); });
+    // Qt itself converts a declared guarded pointer to a QObject pointer.
 }
 
 // ---- construction and destruction ----------------------------------------------------------
@@ -243,20 +242,6 @@ QList<QObject *> ObjectBase::findAllChildObjects(QObject *object)
 
 // ---- look-up -------------------------------------------------------------------------------
 
-ObjectBase *ObjectBase::findInList(const QList<ObjectBasePointer> &objects, const QString &name,
-                                   const QString &objectClass) const
-{
-    const bool anyName = name == QLatin1String("*");
-    const bool anyClass = objectClass == QLatin1String("*");
-    for (const ObjectBasePointer &object : objects) {
-        if (!object)
-            continue;
-        if ((anyName || object->getObjectName() == name) && (anyClass || object->getObjectClass() == objectClass))
-            return object.data();
-    }
-    return nullptr;
-}
-
 // The walk along a dotted name: each segment but the last is found anywhere
 // below the current object, the last one below the object reached. A failed
 // walk is retried once with the whole name as one segment (separator " "),
@@ -273,8 +258,30 @@ bool ObjectBase::findUnresolved(ObjectBase *start, const QString &_objectName, c
             return false;
     }
     const QString last = segments.isEmpty() ? _objectName : segments.last();
-    *result = findInList(all ? current->getAllChildObjects() : current->getChildObjects(), last, _objectClass);
+    *result = findBelow(current, last, _objectClass, all);
     return true;
+}
+
+// The first object in depth-first order (the start itself first when asked)
+// with that name and class; the same order as getAllChildObjects, without
+// building the list.
+ObjectBase *ObjectBase::findBelow(const ObjectBase *start, const QString &name, const QString &objectClass,
+                                  bool includeStart)
+{
+    const bool anyName = name == QLatin1String("*");
+    const bool anyClass = objectClass == QLatin1String("*");
+    const auto matches = [&](const ObjectBase *object) {
+        return (anyName || object->getObjectName() == name) && (anyClass || object->getObjectClass() == objectClass);
+    };
+    if (includeStart && matches(start))
+        return const_cast<ObjectBase *>(start);
+    for (const ObjectBasePointer &child : start->childObjects) {
+        if (!child)
+            continue;
+        if (ObjectBase *found = findBelow(child.data(), name, objectClass, true))
+            return found;
+    }
+    return nullptr;
 }
 
 ObjectBase *ObjectBase::findObjectInChildObjects(const QString &_objectName, const QString &_objectClass,
@@ -287,7 +294,7 @@ ObjectBase *ObjectBase::findObjectInChildObjects(const QString &_objectName, con
     if (objectNameSeparator == QLatin1String(" "))
         return nullptr;
     ObjectBase *found = findObjectInChildObjects(_objectName, _objectClass, QStringLiteral(" "));
-    return found ? findInList(found->getChildObjects(), _objectName, _objectClass) : nullptr;
+    return found ? findBelow(found, _objectName, _objectClass, false) : nullptr;
 }
 
 ObjectBase *ObjectBase::findObjectInAllChildObjects(const QString &_objectName, const QString &_objectClass,
@@ -299,7 +306,7 @@ ObjectBase *ObjectBase::findObjectInAllChildObjects(const QString &_objectName, 
     if (objectNameSeparator == QLatin1String(" "))
         return nullptr;
     ObjectBase *found = findObjectInAllChildObjects(_objectName, _objectClass, QStringLiteral(" "));
-    return found ? findInList(found->getChildObjects(), _objectName, _objectClass) : nullptr;
+    return found ? findBelow(found, _objectName, _objectClass, false) : nullptr;
 }
 
 ObjectBase *ObjectBase::findObjectInTree(const QString &_objectName, const QString &_objectClass)

@@ -238,7 +238,8 @@ public:
     static QString removeSpaces(const QString &text);
 
 protected:
-    ObjectBase *findInList(const QList<ObjectBasePointer> &objects, const QString &name, const QString &objectClass) const;
+    static ObjectBase *findBelow(const ObjectBase *start, const QString &name, const QString &objectClass,
+                                 bool includeStart);
     QString lookupString(const QString &name) const;
     QSharedPointer<ObjectQVariantProperty> findValueProperty(const QString &name, bool withTarget = true) const;
     bool findUnresolved(ObjectBase *start, const QString &_objectName, const QString &_objectClass,

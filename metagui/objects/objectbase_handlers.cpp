@@ -198,10 +198,10 @@ void ObjectBase::disconnectCallHandler(const QString &signal, QObject *sender, c
 // is dropped and the handler is connected to the new objects.
 bool ObjectBase::isConnectionMade(const QString &connectionKey)
 {
-    if (!connections.contains(connectionKey))
+    const auto made = connectionObjects.constFind(connectionKey);
+    if (made == connectionObjects.cend())
         return false;
-    const QList<QPointer<QObject>> objects = connectionObjects.value(connectionKey);
-    for (const QPointer<QObject> &object : objects) {
+    for (const QPointer<QObject> &object : made.value()) {
         if (!object) {
             connections.removeAll(connectionKey);
             connectionObjects.remove(connectionKey);
