@@ -4,6 +4,7 @@
 #include "objects/objectcomponent.h"
 
 #include "objectbasetemplate.h"
+#include "platformtestenv.h"
 #include "projectsettings.h"
 
 #include <QTemporaryDir>
@@ -68,6 +69,7 @@ private slots:
     void fastOverloadRenamesAnInnerObject();
     void brokenFileBuildsTheErrorNode();
     void missingFileGivesNoCreator();
+    void platformSamplesRead();
 
 private:
     QTemporaryDir appStorage;
@@ -202,6 +204,21 @@ void TestObjectComponents::missingFileGivesNoCreator()
     QVERIFY(!ObjectComponentCreator::createComponentCreator(appStorage.filePath(QStringLiteral("none.gui")), QString(),
                                                             false));
     QVERIFY(takeLogLines().join('\n').contains(QStringLiteral("ObjectGuiHelper::Can't open component file")));
+}
+
+void TestObjectComponents::platformSamplesRead()
+{
+    const QString templates = zvtest::platformStorageDir() + QStringLiteral("/templates");
+    QScopedPointer<ObjectComponentCreator> creator(ObjectComponentCreator::createComponentCreator(
+        templates + QStringLiteral("/components/ПанельКнопокДиалога.gui"), QString(), false));
+    QVERIFY(creator);
+    QCOMPARE(creator->getObjectClass(), QStringLiteral("dialogButtonsPanel"));
+    QCOMPARE(creator->getObjectDescription(), QStringLiteral("Панель кнопок диалога"));
+    QCOMPARE(creator->getObjectForChilds(), QStringLiteral("buttons"));
+    QFile connections(templates + QStringLiteral("/connections/baseFrame_to_baseController.gui"));
+    QVERIFY(connections.open(QIODevice::ReadOnly));
+    const ObjectPropertyList handlers = ObjectBaseTemplate::parseObjectConnections(connections.readAll());
+    QCOMPARE(handlers.size(), 1);
 }
 
 QTEST_MAIN(TestObjectComponents)
