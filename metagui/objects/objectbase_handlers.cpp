@@ -369,6 +369,15 @@ QObject *ObjectBase::getHandler(const QString &handler, QString &method, const Q
             }
         }
         if (sender) {
+            // The entry goes with its sender, so that an object made later
+            // at the same address does not inherit it.
+            if (!script->senderHandlerProperties.contains(sender)) {
+                QPointer<ObjectScriptProperty> guarded(script.data());
+                QObject::connect(sender, &QObject::destroyed, script.data(), [guarded, sender] {
+                    if (guarded)
+                        guarded->senderHandlerProperties.remove(sender);
+                });
+            }
             QVariantMap entry = script->senderHandlerProperties.value(sender);
             QString signal = signature;
             if (!signal.startsWith(QLatin1Char('2')))

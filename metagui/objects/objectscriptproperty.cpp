@@ -215,10 +215,10 @@ QVariant ObjectScriptProperty::execScriptWithArgs(const QVariantList &args, Scri
     ObjectBase *formObject = qobject_cast<ObjectBase *>(caller);
     if (!formObject && caller && caller->inherits("FieldEdit")) {
         // A field editor: its root widget holds the form's engine.
-        QObject *rootWidget = nullptr;
+        ObjectWidget *rootWidget = nullptr;
         QMetaObject::invokeMethod(caller, "getRootWidget", Qt::DirectConnection,
-                                  Q_RETURN_ARG(QObject *, rootWidget));
-        if (auto *root = qobject_cast<ObjectWidget *>(rootWidget)) {
+                                  Q_RETURN_ARG(ObjectWidget *, rootWidget));
+        if (auto *root = rootWidget) {
             globals.insert(QStringLiteral("rootObjectWidget"), QVariant::fromValue<ObjectWidget *>(root));
             engine = root->getScriptEngine();
         }
