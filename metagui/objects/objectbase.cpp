@@ -460,21 +460,23 @@ void ObjectBase::emitUserSignal(int role, const QVariant &data)
 
 // ---- form switches -------------------------------------------------------------------------
 
+// A switch of the whole form: the object's own property, else the root's.
+bool ObjectBase::formSwitch(const QString &name) const
+{
+    auto property = findPropertyAs<ObjectQVariantProperty>(getAllProperties(), name);
+    if (!property && getRootObject())
+        property = findPropertyAs<ObjectQVariantProperty>(getRootObject()->getAllProperties(), name);
+    return property ? property->value.toBool() : false;
+}
+
 bool ObjectBase::isModal() const
 {
-    auto property = findPropertyAs<ObjectQVariantProperty>(getAllProperties(), QStringLiteral("modal"));
-    if (!property && getRootObject())
-        property = findPropertyAs<ObjectQVariantProperty>(getRootObject()->getAllProperties(), QStringLiteral("modal"));
-    return property ? property->value.toBool() : false;
+    return formSwitch(QStringLiteral("modal"));
 }
 
 bool ObjectBase::isSilentMode() const
 {
-    auto property = findPropertyAs<ObjectQVariantProperty>(getAllProperties(), QStringLiteral("silentMode"));
-    if (!property && getRootObject())
-        property =
-            findPropertyAs<ObjectQVariantProperty>(getRootObject()->getAllProperties(), QStringLiteral("silentMode"));
-    return property ? property->value.toBool() : false;
+    return formSwitch(QStringLiteral("silentMode"));
 }
 
 // ---- properties ----------------------------------------------------------------------------
@@ -483,12 +485,6 @@ QSharedPointer<ObjectQVariantProperty> ObjectBase::findValueProperty(const QStri
 {
     return qSharedPointerObjectCast<ObjectQVariantProperty>(
         ObjectProperty::findInList(properties, name, withTarget ? getObjectName() : QString()));
-}
-
-QString ObjectBase::lookupString(const QString &name) const
-{
-    const auto property = findValueProperty(name);
-    return property ? property->value.toString() : QString();
 }
 
 ObjectPropertyList ObjectBase::getAllProperties() const

@@ -240,7 +240,7 @@ public:
 protected:
     static ObjectBase *findBelow(const ObjectBase *start, const QString &name, const QString &objectClass,
                                  bool includeStart);
-    QString lookupString(const QString &name) const;
+    bool formSwitch(const QString &name) const;
     QSharedPointer<ObjectQVariantProperty> findValueProperty(const QString &name, bool withTarget = true) const;
     bool findUnresolved(ObjectBase *start, const QString &_objectName, const QString &_objectClass,
                         const QString &separator, bool all, ObjectBase **result) const;

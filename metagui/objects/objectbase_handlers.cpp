@@ -12,6 +12,8 @@
 #include <QScriptEngine>
 #include <QSet>
 
+#include <functional>
+
 namespace {
 
 const QChar keySeparator = QLatin1Char('#');
@@ -434,6 +436,52 @@ QMap<QPointer<ObjectBase>, QStringList> ObjectBase::getCalls(const QString &call
     return result;
 }
 
+namespace {
+
+// Every call key of the objects of a scope (the scope itself first, then its
+// descendants), with the call, its object name and its sender resolved; a
+// sender that cannot be found is passed over, the keys after it are not.
+void forEachCallOfScope(
+    ObjectBase *scope,
+    const std::function<void(ObjectBase *holder, const QString &callKey, const QString &call,
+                             const QString &callObjectName, ObjectBase *sender)> &visit)
+{
+    const QList<ObjectBasePointer> walk = scope->getAllChildObjects();
+    for (const ObjectBasePointer &object : walk) {
+        if (!object)
+            continue;
+        const QString holderName = object->getObjectName();
+        const QMultiMap<QString, QString> handlers = object->getCallHandlers();
+        for (const QString &callKey : handlers.uniqueKeys()) {
+            QString callObjectName = callKey.section(keySeparator, 0, 0);
+            const QString call = callKey.section(keySeparator, 1, 1);
+            if (callObjectName.isEmpty())
+                callObjectName = holderName;
+            ObjectBase *sender = object.data();
+            if (callObjectName != holderName) {
+                ObjectBase *component = object->getComponentObject();
+                sender = component ? component->findObjectInAllChildObjects(callObjectName, QStringLiteral("*"),
+                                                                             QStringLiteral("."))
+                                   : nullptr;
+                if (!sender)
+                    continue;
+            }
+            visit(object.data(), callKey, call, callObjectName, sender);
+        }
+    }
+}
+
+// The handler, its object name (empty: the holder's) of a handler key.
+void readHandlerKey(const QString &handlerKey, const ObjectBase *holder, QString *handler, QString *handlerObjectName)
+{
+    *handlerObjectName = handlerKey.section(keySeparator, 0, 0);
+    *handler = handlerKey.section(keySeparator, 2, 2);
+    if (handlerObjectName->isEmpty())
+        *handlerObjectName = holder->getObjectName();
+}
+
+} // namespace
+
 QMap<QPointer<ObjectBase>, QStringList> ObjectBase::findVirtualSignalCalls(const QString &name,
                                                                            ObjectBase *requester)
 {
@@ -447,43 +495,24 @@ QMap<QPointer<ObjectBase>, QStringList> ObjectBase::findVirtualSignalCalls(const
     }
     resolvingNames().insert(guardKey);
     const QString componentName = requester->getObjectName();
-    QList<ObjectBasePointer> walk = getAllChildObjects();
-    for (const ObjectBasePointer &object : walk) {
-        if (!object)
-            continue;
-        const QMultiMap<QString, QString> handlers = object->getCallHandlers();
-        for (const QString &callKey : handlers.uniqueKeys()) {
-            QString callObjectName = callKey.section(keySeparator, 0, 0);
-            const QString call = callKey.section(keySeparator, 1, 1);
-            if (callObjectName.isEmpty())
-                callObjectName = object->getObjectName();
-            ObjectBase *sender = object.data();
-            if (callObjectName != object->getObjectName()) {
-                ObjectBase *component = object->getComponentObject();
-                sender = component ? component->findObjectInAllChildObjects(callObjectName, QStringLiteral("*"),
-                                                                             QStringLiteral("."))
-                                   : nullptr;
-                if (!sender)
-                    continue;
-            }
-            for (const QString &handlerKey : handlers.values(callKey)) {
-                QString handlerObjectName = handlerKey.section(keySeparator, 0, 0);
-                const QString handler = handlerKey.section(keySeparator, 2, 2);
-                if (handlerObjectName.isEmpty())
-                    handlerObjectName = object->getObjectName();
-                if (handler != name || handlerObjectName != componentName)
-                    continue;
-                const auto calls = sender->getCalls(call, sender);
-                for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
-                    QStringList &list = result[it.key()];
-                    for (const QString &signal : it.value()) {
-                        if (!list.contains(signal))
-                            list.append(signal);
-                    }
+    forEachCallOfScope(this, [&](ObjectBase *holder, const QString &callKey, const QString &call, const QString &,
+                                 ObjectBase *sender) {
+        for (const QString &handlerKey : holder->getCallHandlers().values(callKey)) {
+            QString handler;
+            QString handlerObjectName;
+            readHandlerKey(handlerKey, holder, &handler, &handlerObjectName);
+            if (handler != name || handlerObjectName != componentName)
+                continue;
+            const auto calls = sender->getCalls(call, sender);
+            for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+                QStringList &list = result[it.key()];
+                for (const QString &signal : it.value()) {
+                    if (!list.contains(signal))
+                        list.append(signal);
                 }
             }
         }
-    }
+    });
     resolvingNames().remove(guardKey);
     return result;
 }
@@ -494,50 +523,31 @@ QMap<QObject *, QStringList> ObjectBase::findVirtualSignalHandlers(const QString
     if (!requester)
         return result;
     const QString componentName = requester->getObjectName();
-    const QList<ObjectBasePointer> walk = getAllChildObjects();
-    for (const ObjectBasePointer &object : walk) {
-        if (!object)
-            continue;
-        const QMultiMap<QString, QString> handlers = object->getCallHandlers();
-        for (const QString &callKey : handlers.uniqueKeys()) {
-            QString callObjectName = callKey.section(keySeparator, 0, 0);
-            const QString call = callKey.section(keySeparator, 1, 1);
-            if (callObjectName.isEmpty())
-                callObjectName = object->getObjectName();
-            ObjectBase *sender = object.data();
-            if (callObjectName != object->getObjectName()) {
-                ObjectBase *component = object->getComponentObject();
-                sender = component ? component->findObjectInAllChildObjects(callObjectName, QStringLiteral("*"),
-                                                                             QStringLiteral("."))
-                                   : nullptr;
-                if (!sender)
+    forEachCallOfScope(this, [&](ObjectBase *holder, const QString &callKey, const QString &call,
+                                 const QString &callObjectName, ObjectBase *sender) {
+        if (call != name || callObjectName != componentName)
+            return;
+        for (const QString &handlerKey : holder->getCallHandlers().values(callKey)) {
+            QString handler;
+            QString handlerObjectName;
+            readHandlerKey(handlerKey, holder, &handler, &handlerObjectName);
+            ObjectBase *handling = holder;
+            if (handlerObjectName != holder->getObjectName()) {
+                ObjectBase *component = holder->getComponentObject();
+                handling = component ? component->findObjectInAllChildObjects(handlerObjectName, QStringLiteral("*"),
+                                                                               QStringLiteral("."))
+                                     : nullptr;
+                if (!handling)
                     continue;
             }
-            if (call != name || callObjectName != componentName)
+            if (!handling->hasHandler(handler))
                 continue;
-            for (const QString &handlerKey : handlers.values(callKey)) {
-                QString handlerObjectName = handlerKey.section(keySeparator, 0, 0);
-                const QString handler = handlerKey.section(keySeparator, 2, 2);
-                const QVariantMap handlerProperties = object->getHandlerProperties(handlerKey);
-                if (handlerObjectName.isEmpty())
-                    handlerObjectName = object->getObjectName();
-                ObjectBase *handling = object.data();
-                if (handlerObjectName != object->getObjectName()) {
-                    ObjectBase *component = object->getComponentObject();
-                    handling = component ? component->findObjectInAllChildObjects(
-                                               handlerObjectName, QStringLiteral("*"), QStringLiteral("."))
-                                         : nullptr;
-                    if (!handling)
-                        continue;
-                }
-                if (!handling->hasHandler(handler))
-                    continue;
-                QString method;
-                QObject *receiver = handling->getHandler(handler, method, handlerProperties, name, sender);
-                result[receiver].append(method);
-            }
+            QString method;
+            QObject *receiver =
+                handling->getHandler(handler, method, holder->getHandlerProperties(handlerKey), name, sender);
+            result[receiver].append(method);
         }
-    }
+    });
     return result;
 }
 
@@ -589,6 +599,17 @@ QMap<QString, QString> readMethods(const QObject *object, QMetaMethod::MethodTyp
     return result;
 }
 
+// A map read once and then served from its cache.
+template<class Map, class Read>
+const Map &cachedMap(Map &map, bool &read, Read reader)
+{
+    if (!read) {
+        map = reader();
+        read = true;
+    }
+    return map;
+}
+
 } // namespace
 
 QString ObjectBase::readSignal(QObject *object, int index)
@@ -635,38 +656,22 @@ QMap<QString, ObjectScriptPropertyPointer> ObjectBase::readScripts() const
 
 QMap<QString, QString> ObjectBase::getSlots()
 {
-    if (!slotsRead) {
-        slotsMap = readSlots();
-        slotsRead = true;
-    }
-    return slotsMap;
+    return cachedMap(slotsMap, slotsRead, [this] { return readSlots(); });
 }
 
 QMap<QString, QString> ObjectBase::getSignals()
 {
-    if (!signalsRead) {
-        signalsMap = readSignals();
-        signalsRead = true;
-    }
-    return signalsMap;
+    return cachedMap(signalsMap, signalsRead, [this] { return readSignals(); });
 }
 
 QMap<QString, QString> ObjectBase::getVirtualSignals()
 {
-    if (!virtualSignalsRead) {
-        virtualSignalsMap = readVirtualSignals();
-        virtualSignalsRead = true;
-    }
-    return virtualSignalsMap;
+    return cachedMap(virtualSignalsMap, virtualSignalsRead, [this] { return readVirtualSignals(); });
 }
 
 QMap<QString, ObjectScriptPropertyPointer> ObjectBase::getScripts()
 {
-    if (!scriptsRead) {
-        scriptsMap = readScripts();
-        scriptsRead = true;
-    }
-    return scriptsMap;
+    return cachedMap(scriptsMap, scriptsRead, [this] { return readScripts(); });
 }
 
 void ObjectBase::clearScriptsCache()

@@ -148,6 +148,7 @@ public slots:
 protected:
     // The widget part of refreshWidget: applies the widget properties.
     void applyWidgetProperties();
+    bool applyStyleProperties();
     static QSizePolicy::Policy getSizePolicy(const QString &name);
     static QString getSizePolicyString(const QSizePolicy::Policy &policy);
     static QStringList getSizePolicyItems();

@@ -157,14 +157,22 @@ ObjectPropertyList ObjectWidget::getFastConnectionSignalProperties() const
 void ObjectWidget::setProperties(const ObjectPropertyList &_properties)
 {
     ObjectBase::setProperties(_properties);
+    applyStyleProperties();
+}
+
+// The style sheet (kept once set, even when a later list lacks it) and the
+// overridden constants; only an object with a widget has them.
+bool ObjectWidget::applyStyleProperties()
+{
     QWidget *widget = getWidget();
     if (!widget)
-        return;
+        return false;
     if (const auto property = widgetProperty(QStringLiteral("styleSheet")))
         styleSheet = property->value.toString();
     applyStyleSheet(widget, styleSheet);
     if (const auto property = widgetProperty(QStringLiteral("constants")))
         constants = systemUtils->variantMapFromJson(property->value.toString());
+    return true;
 }
 
 void ObjectWidget::applyWidgetProperties()
@@ -187,14 +195,9 @@ void ObjectWidget::applyWidgetProperties()
     if (const auto property = widgetProperty(QStringLiteral("commitAllChangesEnabled")))
         commitAllChangesEnabled = property->value.toBool();
 
-    QWidget *widget = getWidget();
-    if (!widget)
+    if (!applyStyleProperties())
         return;
-    if (const auto property = widgetProperty(QStringLiteral("styleSheet")))
-        styleSheet = property->value.toString();
-    applyStyleSheet(widget, styleSheet);
-    if (const auto property = widgetProperty(QStringLiteral("constants")))
-        constants = systemUtils->variantMapFromJson(property->value.toString());
+    QWidget *widget = getWidget();
     if (const auto geometry = qSharedPointerObjectCast<ObjectGeometryProperty>(
             ObjectProperty::findInList(properties, QStringLiteral("geometry"), getObjectName()))) {
         if (!geometry->isNull())

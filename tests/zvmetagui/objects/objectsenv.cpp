@@ -62,6 +62,14 @@ QStringList takeLogLines()
     return zvtest::takeLogLines();
 }
 
+QStringList names(const QList<ObjectBasePointer> &objects)
+{
+    QStringList result;
+    for (const ObjectBasePointer &object : objects)
+        result << (object ? object->getObjectName() : QStringLiteral("<null>"));
+    return result;
+}
+
 } // namespace zvobjectstest
 
 // ---- the test widgets --------------------------------------------------------------------------

@@ -32,6 +32,9 @@ QString savePng(QWidget *widget, const QString &name);
 
 QStringList takeLogLines();
 
+// The objects' names in order, "<null>" for an object that is gone.
+QStringList names(const QList<ObjectBasePointer> &objects);
+
 } // namespace zvobjectstest
 
 // A frame whose children go into a vertical box layout.

@@ -14,14 +14,6 @@ using namespace zvobjectstest;
 
 namespace {
 
-QStringList names(const QList<ObjectBasePointer> &objects)
-{
-    QStringList result;
-    for (const ObjectBasePointer &object : objects)
-        result << (object ? object->getObjectName() : QStringLiteral("<null>"));
-    return result;
-}
-
 QString valueOf(ObjectBase *object, const QString &name)
 {
     const auto property = findPropertyAs<ObjectQVariantProperty>(object->getAllProperties(), name);

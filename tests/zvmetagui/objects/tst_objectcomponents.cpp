@@ -35,13 +35,6 @@ void writeFile(const QString &path, const QByteArray &text)
     file.write(text);
 }
 
-QStringList names(const QList<ObjectBasePointer> &objects)
-{
-    QStringList result;
-    for (const ObjectBasePointer &object : objects)
-        result << (object ? object->getObjectName() : QStringLiteral("<null>"));
-    return result;
-}
 
 } // namespace
 

@@ -12,14 +12,6 @@ using namespace zvobjectstest;
 
 namespace {
 
-QStringList names(const QList<ObjectBasePointer> &objects)
-{
-    QStringList result;
-    for (const ObjectBasePointer &object : objects)
-        result << (object ? object->getObjectName() : QStringLiteral("<null>"));
-    return result;
-}
-
 QString nameOf(ObjectBase *object)
 {
     return object ? object->getObjectName() : QStringLiteral("<null>");
