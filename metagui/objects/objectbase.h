@@ -101,6 +101,7 @@ public slots:
     // ---- signals, slots, virtual signals and scripts -----------------------
     virtual QMap<QString, QString> readSlots() const;
     virtual QMap<QString, QString> readSignals() const;
+    static QString readSignal(QObject *object, int index);
     virtual QMap<QString, QString> readVirtualSignals() const;
     virtual QMap<QString, ObjectScriptPropertyPointer> readScripts() const;
     virtual QMap<QString, QString> getSlots();
@@ -195,7 +196,6 @@ public:
     static QString getRequirementCaption(const QString &name, const QList<ObjectRequirement> &requirements);
 
     static QList<QObject *> findAllChildObjects(QObject *object);
-    static QString readSignal(QObject *object, int index);
 
     // ---- call handlers -----------------------------------------------------
     void addCallHandler(const QString &call, const QString &callObjectName, const QString &handler,

@@ -63,6 +63,7 @@ private slots:
     void editableMergeAndRemoval();
     void resetPropertiesKeepsWhatWasDerived();
     void holdingPropertiesReadNullOnceTheObjectIsGone();
+    void metaObjectOrderOfTheObjectBase();
 
 private:
     ObjectWidget *form = nullptr;
@@ -288,6 +289,22 @@ void TestObjectTree::holdingPropertiesReadNullOnceTheObjectIsGone()
     QVERIFY(static_cast<ObjectQWidgetProperty *>(widgetClone.data())->heldWidget.isNull());
     ObjectWidgetProperty empty;
     QVERIFY(empty.name.isEmpty() && empty.heldObjectWidget.isNull() && empty.privateProperty);
+}
+
+void TestObjectTree::metaObjectOrderOfTheObjectBase()
+{
+    // Plug-ins call these by index: the order is part of their interface.
+    const QMetaObject &meta = ObjectBase::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        methods << QString::fromLatin1(meta.method(i).methodSignature());
+    QCOMPARE(methods.size(), 83);
+    QCOMPARE(methods.mid(0, 6), QStringList({"userSignal(int,QVariant)", "operationExecuted()",
+                                             "createObjectStartSignal(QObject*)", "createObjectFinishSignal(QObject*)",
+                                             "createChildObjectsFinished()", "getObjectName()"}));
+    QCOMPARE(methods.at(27), QStringLiteral("readSignal(QObject*,int)"));
+    QCOMPARE(methods.at(81), QStringLiteral("connectCallHandlers(bool)"));
+    QCOMPARE(methods.at(82), QStringLiteral("connectCallHandlers()"));
 }
 
 QTEST_MAIN(TestObjectTree)
