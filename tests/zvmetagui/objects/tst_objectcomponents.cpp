@@ -138,6 +138,9 @@ void TestObjectComponents::componentFileBuildsIntoAForm()
     auto *extra = qobject_cast<ObjectWidget *>(first->findObjectInChildObjects(QStringLiteral("extra")));
     QCOMPARE(extra->getWidget()->parentWidget(), first->getWidgetForChilds());
     QCOMPARE(extra->getComponentObject(), first);
+    // A component may turn into any registered component class.
+    QCOMPARE(first->getTransformationClasses().value(QStringLiteral("Панель из файла")), QStringLiteral("filePanel"));
+    QVERIFY(first->isCanAddChild());
     // Each use is an object tree of its own; the virtual signal of each
     // component is raised by its own button.
     auto *second = qobject_cast<ObjectComponent *>(form->findObjectInChildObjects(QStringLiteral("second")));
