@@ -585,10 +585,17 @@ void ObjectBase::connectToVirtualSignal(const QString &name, QObject *sender, co
 
 namespace {
 
+// The slots or signals of a class, read once per class (GUI thread only)
+// and shared by its objects.
 QMap<QString, QString> readMethods(const QObject *object, QMetaMethod::MethodType type, const char *prefix)
 {
-    QMap<QString, QString> result;
+    static QHash<QPair<const QMetaObject *, int>, QMap<QString, QString>> byClass;
     const QMetaObject *meta = object->metaObject();
+    const QPair<const QMetaObject *, int> key(meta, int(type));
+    const auto known = byClass.constFind(key);
+    if (known != byClass.cend())
+        return known.value();
+    QMap<QString, QString> &result = byClass[key];
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
         if (method.methodType() != type)
