@@ -160,7 +160,10 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
         sheet.writeAttribute(QStringLiteral("r"), ExcelBase::getExcelLettersFromNumber(column) + row);
         QString style;
         QString number;
-        if (format == QLatin1String("-1")) {
+        if (format != QLatin1String("0") && value.isNull()) {
+            // A missing number or date is an empty cell, not a zero.
+            style = oddRow ? QStringLiteral("4") : QStringLiteral("3");
+        } else if (format == QLatin1String("-1")) {
             QString digits = value.toString();
             digits.replace(QLatin1Char(','), QLatin1Char('.')).remove(QLatin1Char('.'));
             QString plain;

@@ -150,7 +150,7 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QVariant>("value");
-        QTest::addColumn<QString>("number");  // the bare value, or empty for a shared string
+        QTest::addColumn<QString>("number");  // the bare value; empty for a shared string or an empty cell
         QTest::addColumn<QString>("text");    // the shared string
         QTest::addColumn<QString>("evenStyle");
         QTest::newRow("integer") << "integer" << QVariant(1234) << "1234" << "" << "3";
@@ -162,7 +162,9 @@ private slots:
         QTest::newRow("time") << "time" << QVariant(QTime(12, 0)) << "0.5000000000" << "" << "13";
         QTest::newRow("timestamp") << "timestamp" << QVariant(QDateTime(QDate(2020, 1, 1), QTime(6, 0)))
                                    << "43831.2500000000" << "" << "15";
+        // A missing value is an empty cell, not a zero or a text.
         QTest::newRow("empty date") << "date" << QVariant() << "" << "" << "3";
+        QTest::newRow("empty money") << "rub" << QVariant(QVariant::Double) << "" << "" << "3";
         QTest::newRow("control character") << "string" << QVariant(QStringLiteral("a\x01" "b")) << "" << "ab" << "3";
     }
 
@@ -185,7 +187,10 @@ private slots:
         const QDomElement odd = cells.value(QStringLiteral("A5"));
         QCOMPARE(even.attribute(QStringLiteral("s")), evenStyle);
         QCOMPARE(odd.attribute(QStringLiteral("s")).toInt(), evenStyle.toInt() + 1);
-        if (number.isEmpty()) {
+        if (number.isEmpty() && text.isEmpty()) {
+            QVERIFY(!even.hasAttribute(QStringLiteral("t")));
+            QVERIFY(even.text().isEmpty());
+        } else if (number.isEmpty()) {
             QCOMPARE(even.attribute(QStringLiteral("t")), QStringLiteral("s"));
             QCOMPARE(strings.value(even.text().toInt()), text);
         } else {
