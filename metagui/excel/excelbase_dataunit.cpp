@@ -154,7 +154,14 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
         FieldInfo description = field;
         if (byType && objectHelper)
             description = objectHelper->getFieldInfoByType(field, data.getType());
-        const QString text = FieldInfo::convertFieldValueForShow(value, data.getView(), data.getType(), description);
+        // The display text goes through the number formatter, which is
+        // dear: it is made only where the cell needs it (plain numbers and
+        // texts); a money, date or time value that is there has one.
+        QString text;
+        const bool typed = format == QLatin1String("4") || format == QLatin1String("14")
+                           || format == QLatin1String("21") || format == QLatin1String("22");
+        if (!typed || value.isNull())
+            text = FieldInfo::convertFieldValueForShow(value, data.getView(), data.getType(), description);
 
         sheet.writeStartElement(QStringLiteral("c"));
         sheet.writeAttribute(QStringLiteral("r"), ExcelBase::getExcelLettersFromNumber(column) + row);
@@ -177,25 +184,25 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
                 style = oddRow ? QStringLiteral("4") : QStringLiteral("3");
                 number = plain;
             }
-        } else if (!text.isEmpty() && format == QLatin1String("4")) {
+        } else if (format == QLatin1String("4")) {
             const QString money = value.toString().replace(QLatin1Char(','), QLatin1Char('.'));
             if (isNumber(money)) {
                 style = oddRow ? QStringLiteral("10") : QStringLiteral("9");
                 number = money;
             }
-        } else if (!text.isEmpty() && format == QLatin1String("14")) {
+        } else if (format == QLatin1String("14")) {
             const QDate date = value.toDate();
             if (date.isValid()) {
                 style = oddRow ? QStringLiteral("12") : QStringLiteral("11");
                 number = QString::number(excelEpoch().daysTo(date));
             }
-        } else if (!text.isEmpty() && format == QLatin1String("21")) {
+        } else if (format == QLatin1String("21")) {
             const QTime time = value.toTime();
             if (time.isValid()) {
                 style = oddRow ? QStringLiteral("14") : QStringLiteral("13");
                 number = QString::number(QTime(0, 0).secsTo(time) / 86400.0, 'f', 10);
             }
-        } else if (!text.isEmpty() && format == QLatin1String("22")) {
+        } else if (format == QLatin1String("22")) {
             const QDateTime moment = value.toDateTime();
             if (moment.isValid()) {
                 style = oddRow ? QStringLiteral("16") : QStringLiteral("15");
@@ -209,6 +216,8 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
             if (!number.isEmpty())
                 sheet.writeTextElement(QStringLiteral("v"), number);
         } else {
+            if (typed && !value.isNull())
+                text = FieldInfo::convertFieldValueForShow(value, data.getView(), data.getType(), description);
             excelsheet::writeSharedString(strings, printableText(text));
             sheet.writeAttribute(QStringLiteral("s"), oddRow ? QStringLiteral("4") : QStringLiteral("3"));
             sheet.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));
