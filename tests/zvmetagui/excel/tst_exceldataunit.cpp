@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QStandardItem>
 #include <QTemporaryDir>
@@ -223,6 +224,28 @@ private slots:
         const QDomDocument strings =
             exceltest::workbookPart(m_dir.filePath(QStringLiteral("empty.xlsx")), QStringLiteral("xl/sharedStrings.xml"));
         QCOMPARE(attributeOf(strings, QStringLiteral("sst"), QStringLiteral("uniqueCount")), QStringLiteral("0"));
+    }
+
+    // A worksheet part that cannot be written stops the export with a
+    // message; no workbook is packed from what an earlier export left.
+    void unwritablePartStopsTheExport()
+    {
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(m_fields, {{QStringLiteral("Чай"), 3, 120.5}}));
+        QStandardItem a(QStringLiteral("a"));
+        QVERIFY(exportUnit(unit.get(), QStringLiteral("before.xlsx"), {&a}));
+        QVERIFY(QFile::remove(ExcelBase::sheetPartPath()));
+        QVERIFY(QDir().mkpath(ExcelBase::sheetPartPath()));
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text) { errors << text; }, Qt::DirectConnection);
+        const bool written = exportUnit(unit.get(), QStringLiteral("after.xlsx"), {&a});
+        QVERIFY(QDir().rmdir(ExcelBase::sheetPartPath()));
+        QVERIFY(!written);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after.xlsx"))));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().startsWith(QStringLiteral("Не удалось записать временные файлы")));
+        QVERIFY(!QFile::exists(ExcelBase::sharedStringsPartPath()));
     }
 
     void peersReadTheWorkbook()
