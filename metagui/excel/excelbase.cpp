@@ -269,3 +269,29 @@ void writeSharedString(QXmlStreamWriter &writer, const QString &text, bool prese
 }
 
 } // namespace excelsheet
+
+// ---- keyset pages ----------------------------------------------------------------------
+
+namespace excelkeyset {
+
+QString condition(const QString &viewExpression, const QString &idExpression, const QString &lastView,
+                  quint64 lastId)
+{
+    if (lastView.isNull()) {
+        return QStringLiteral("((%1 IS NULL AND %2 > %3) OR %1 IS NOT NULL)")
+            .arg(viewExpression, idExpression, QString::number(lastId));
+    }
+    return QStringLiteral("(%1 > %3 OR (%1 = %3 AND %2 > %4))")
+        .arg(viewExpression, idExpression, FieldInfo::quotedLiteral(lastView), QString::number(lastId));
+}
+
+QString viewOf(const ObjectDataUnit::DataItem &item, const QString &viewAlias)
+{
+    const ObjectDataUnit::DataItem::DataField field = item.getDataField(viewAlias);
+    if (field.getValue().isNull())
+        return QString();
+    const QString view = field.getView();
+    return view.isNull() ? QStringLiteral("") : view;
+}
+
+} // namespace excelkeyset

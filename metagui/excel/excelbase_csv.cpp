@@ -1,6 +1,7 @@
 // The records of a data unit as ";"-separated text: the UUID, then the
 // display texts of the fields the user may see.
 #include "excelbase.h"
+#include "excelbase_p.h"
 
 #include "datahelper.h"
 #include "systemutils.h"
@@ -91,9 +92,8 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
         }
         QStringList conditions = whereConditions;
         if (page > 0) {
-            conditions << QStringLiteral("(%1.%2 > %3 OR (%1.%2 = %3 AND %1.%4 > %5))")
-                              .arg(table, viewAlias, FieldInfo::quotedLiteral(lastView), idAlias)
-                              .arg(lastId);
+            conditions << excelkeyset::condition(QStringLiteral("%1.%2").arg(table, viewAlias),
+                                                 QStringLiteral("%1.%2").arg(table, idAlias), lastView, lastId);
         }
         objectDataUnit->refresh(conditions,
                                 {QStringLiteral("%1.%2 %3, %1.%4 %5")
@@ -106,7 +106,7 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
             systemUtils->refreshWaitDialog(qint64(pageSize) * page + row, true);
             if (row == pageSize - 1) {
                 lastId = item.getId();
-                lastView = item.getDataField(viewAlias).getView();
+                lastView = excelkeyset::viewOf(item, viewAlias);
             }
         }
     }

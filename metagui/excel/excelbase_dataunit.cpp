@@ -98,13 +98,6 @@ void writeElement(QXmlStreamWriter &writer, const QDomElement &element)
     writer.writeEndElement();
 }
 
-QString keysetCondition(const QString &viewExpression, const QString &idExpression, const QString &lastView,
-                        quint64 lastId)
-{
-    return QStringLiteral("(%1 > %3 OR (%1 = %3 AND %2 > %4))")
-        .arg(viewExpression, idExpression, FieldInfo::quotedLiteral(lastView), QString::number(lastId));
-}
-
 // Text that XML 1.0 can carry: printable characters and white space.
 QString printableText(const QString &text)
 {
@@ -601,7 +594,7 @@ void ExcelBase::exportContentToExcel(QXmlStreamWriter &sheetWriter, QXmlStreamWr
         if (hasView) {
             sortOrders << QStringLiteral("%1 ASC NULLS FIRST, %2 ASC").arg(viewExpression, idExpression);
             if (page > 0)
-                conditions << keysetCondition(viewExpression, idExpression, lastView, lastId);
+                conditions << excelkeyset::condition(viewExpression, idExpression, lastView, lastId);
         } else if (page > 0) {
             conditions << QStringLiteral("(%1 > %2)").arg(idExpression).arg(lastId);
         }
@@ -610,7 +603,7 @@ void ExcelBase::exportContentToExcel(QXmlStreamWriter &sheetWriter, QXmlStreamWr
             ObjectDataUnit::DataItem item = objectDataUnit->getObjectDataItem(j, pageSize - j);
             if (j == pageSize - 1) {
                 lastId = item.getId();
-                lastView = item.getDataField(viewAlias).getView();
+                lastView = excelkeyset::viewOf(item, viewAlias);
             }
             if (j == pageSize)
                 break;

@@ -4,6 +4,8 @@
 // interface: the namespace identifiers of the generated parts and the
 // common pieces of the worksheet frame.
 
+#include "objectdataunit.h"
+
 #include <QDomDocument>
 #include <QString>
 
@@ -44,3 +46,14 @@ void writePageSetup(QXmlStreamWriter &writer, const QString &orientation);
 void startSharedStrings(QXmlStreamWriter &writer);
 void writeSharedString(QXmlStreamWriter &writer, const QString &text, bool preserveSpace = false);
 } // namespace excelsheet
+
+namespace excelkeyset {
+// The records after (lastView, lastId) in the order "view ASC NULLS FIRST,
+// id ASC". A null lastView stands for a record without a view: then the
+// records without a view and a greater id follow, and all with a view.
+QString condition(const QString &viewExpression, const QString &idExpression, const QString &lastView,
+                  quint64 lastId);
+// The view text of the record's view field; a null string when the field
+// has no value.
+QString viewOf(const ObjectDataUnit::DataItem &item, const QString &viewAlias);
+} // namespace excelkeyset

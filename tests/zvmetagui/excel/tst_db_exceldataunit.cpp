@@ -220,6 +220,52 @@ private slots:
         QCOMPARE(exportedNumbers(path, &error), (QStringList{"1", "1000", "2500"}));
     }
 
+    // Records without a name come first; when they reach over a page
+    // boundary the next page goes on with them, then with the named ones.
+    void keysetPagesOverRecordsWithoutView()
+    {
+        if (!exceltest::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed");
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_excel_rows SET name = NULL WHERE id BETWEEN 900 AND 2100")));
+        QPointer<ObjectDataUnit> unit = unitOf(QStringLiteral("ЗаписиВыгрузки"), QStringLiteral("excelNoView"));
+        QVERIFY(unit);
+        const QList<FieldInfo> fields = fieldsOf(unit, {QStringLiteral("Наименование"), QStringLiteral("Номер")});
+        QStandardItem name(QStringLiteral("Наименование")), number(QStringLiteral("Номер"));
+        const QString path = m_dir.filePath(QStringLiteral("noview.xlsx"));
+        bool written = false;
+        {
+            exceltest::Answers answering({0, 2});
+            written = ExcelBase::exportToExcel(unit, path, fields, {&name, &number}, {}, false, false);
+        }
+        const QString csvPath = m_dir.filePath(QStringLiteral("noview.csv"));
+        QPointer<ObjectDataUnit> csvUnit = unitOf(QStringLiteral("ЗаписиВыгрузки"), QStringLiteral("excelNoViewCsv"));
+        bool csvWritten = false;
+        {
+            exceltest::Answers answering({0});
+            csvWritten = ExcelBase::exportToCsv(csvUnit, csvPath, {}, {});
+        }
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_excel_rows SET name = 'it''s ' || lpad(((id - 1) / 3)::text, 4, '0') "
+                                           "WHERE name IS NULL")));
+        QVERIFY(written && csvWritten);
+        QStringList expected;
+        for (int i = 900; i <= 2100; ++i)
+            expected << QString::number(i);
+        for (int i = 1; i <= 2500; ++i) {
+            if (i < 900 || i > 2100)
+                expected << QString::number(i);
+        }
+        QString error;
+        QCOMPARE(exportedNumbers(path, &error), expected);
+        QString output;
+        QVERIFY2(exceltest::runPython(
+                     QStringLiteral("import csv, sys\n"
+                                    "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline=''), delimiter=';'))\n"
+                                    "print(' '.join(r[2].replace(' ', '').replace('\\u00a0', '') for r in rows[1:]))\n"),
+                     {csvPath}, &output, &error),
+                 qPrintable(error));
+        QCOMPARE(output.trimmed().split(QLatin1Char(' ')), expected);
+    }
+
     void csvKeysetPages()
     {
         QPointer<ObjectDataUnit> unit = unitOf(QStringLiteral("ЗаписиВыгрузки"), QStringLiteral("excelCsv"));
