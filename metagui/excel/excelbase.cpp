@@ -200,13 +200,26 @@ void writeColumn(QXmlStreamWriter &writer, int column, int width)
     writer.writeAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
 }
 
-void writeHeaderPane(QXmlStreamWriter &writer)
+void startPane(QXmlStreamWriter &writer)
 {
     writer.writeStartElement(QStringLiteral("sheetViews"));
     writer.writeStartElement(QStringLiteral("sheetView"));
     writer.writeAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
     writer.writeAttribute(QStringLiteral("workbookViewId"), QStringLiteral("0"));
     writer.writeEmptyElement(QStringLiteral("pane"));
+}
+
+void startRow(QXmlStreamWriter &writer, int row, int columnCount)
+{
+    writer.writeStartElement(QStringLiteral("row"));
+    writer.writeAttribute(QStringLiteral("r"), QString::number(row));
+    writer.writeAttribute(QStringLiteral("spans"), QStringLiteral("1:%1").arg(columnCount));
+    writer.writeAttribute(QStringLiteral("x14ac:dyDescent"), QStringLiteral("0.25"));
+}
+
+void writeHeaderPane(QXmlStreamWriter &writer)
+{
+    startPane(writer);
     writer.writeAttribute(QStringLiteral("ySplit"), QStringLiteral("1"));
     writer.writeAttribute(QStringLiteral("topLeftCell"), QStringLiteral("A2"));
     writer.writeAttribute(QStringLiteral("activePane"), QStringLiteral("bottomLeft"));

@@ -190,12 +190,7 @@ bool ExcelBase::exportTablesCompareToExcel(const QString &fileName, int exportKi
         sheet.writeEndElement();
         excelsheet::writeSharedString(strings, text);
     };
-    auto startRow = [&](int row) {
-        sheet.writeStartElement(QStringLiteral("row"));
-        sheet.writeAttribute(QStringLiteral("r"), QString::number(row));
-        sheet.writeAttribute(QStringLiteral("spans"), QStringLiteral("1:%1").arg(columnCount));
-        sheet.writeAttribute(QStringLiteral("x14ac:dyDescent"), QStringLiteral("0.25"));
-    };
+    auto startRow = [&](int row) { excelsheet::startRow(sheet, row, columnCount); };
     // Both the worksheet and the shared strings count a step per row.
     auto advance = [&]() {
         for (int step = 0; step < 2; ++step) {

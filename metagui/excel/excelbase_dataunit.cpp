@@ -127,10 +127,7 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
                  const QList<FieldInfo> &fields, int rowNumber, bool oddRow, int outlineLevel, bool byType,
                  int &stringIndex)
 {
-    sheet.writeStartElement(QStringLiteral("row"));
-    sheet.writeAttribute(QStringLiteral("r"), QString::number(rowNumber));
-    sheet.writeAttribute(QStringLiteral("spans"), QStringLiteral("1:%1").arg(fields.size()));
-    sheet.writeAttribute(QStringLiteral("x14ac:dyDescent"), QStringLiteral("0.25"));
+    excelsheet::startRow(sheet, rowNumber, fields.size());
     if (outlineLevel != 0) {
         sheet.writeAttribute(QStringLiteral("hidden"), QStringLiteral("1"));
         sheet.writeAttribute(QStringLiteral("outlineLevel"), QString::number(outlineLevel));
@@ -381,11 +378,7 @@ bool ExcelBase::exportToExcel(QPointer<ObjectDataUnit> &objectDataUnit, const QS
             ++headerRows;
         }
 
-        sheet.writeStartElement(QStringLiteral("sheetViews"));
-        sheet.writeStartElement(QStringLiteral("sheetView"));
-        sheet.writeAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
-        sheet.writeAttribute(QStringLiteral("workbookViewId"), QStringLiteral("0"));
-        sheet.writeEmptyElement(QStringLiteral("pane"));
+        excelsheet::startPane(sheet);
         sheet.writeAttribute(QStringLiteral("state"), QStringLiteral("frozen"));
         sheet.writeAttribute(QStringLiteral("ySplit"), QString::number(headerRows + 2));
         sheet.writeAttribute(QStringLiteral("topLeftCell"), QStringLiteral("A%1").arg(headerRows + 3));
@@ -408,10 +401,7 @@ bool ExcelBase::exportToExcel(QPointer<ObjectDataUnit> &objectDataUnit, const QS
         }
 
         sheet.writeStartElement(QStringLiteral("sheetData"));
-        sheet.writeStartElement(QStringLiteral("row"));
-        sheet.writeAttribute(QStringLiteral("r"), QStringLiteral("1"));
-        sheet.writeAttribute(QStringLiteral("spans"), QStringLiteral("1:%1").arg(fieldCount));
-        sheet.writeAttribute(QStringLiteral("x14ac:dyDescent"), QStringLiteral("0.25"));
+        excelsheet::startRow(sheet, 1, fieldCount);
         for (int k = 1; k <= fieldCount; ++k) {
             sheet.writeStartElement(QStringLiteral("c"));
             sheet.writeAttribute(QStringLiteral("r"), getExcelLettersFromNumber(k) + QStringLiteral("1"));

@@ -37,6 +37,12 @@ void startWorksheet(QXmlStreamWriter &writer);
 void writeSheetFormat(QXmlStreamWriter &writer);
 // One "col" element.
 void writeColumn(QXmlStreamWriter &writer, int column, int width);
+// "sheetViews" and "sheetView" started and the empty "pane" written, for the
+// caller to give the pane its attributes and end the two elements.
+void startPane(QXmlStreamWriter &writer);
+// Starts a "row" with its number, "spans" over the columns and the row's
+// descent.
+void startRow(QXmlStreamWriter &writer, int row, int columnCount);
 // The frozen pane above the first data row used by the model and compare
 // exports (one header row).
 void writeHeaderPane(QXmlStreamWriter &writer);

@@ -41,28 +41,25 @@ bool isNumber(const QVariant &value)
     }
 }
 
-QString horizontalAlignment(int alignment)
+// The alignment name of the flags, the later flag of the list winning.
+QString alignmentName(int alignment, const QList<QPair<int, const char *>> &flags)
 {
     QString result;
-    if (alignment & 0x1)
-        result = QStringLiteral("left");
-    if (alignment & 0x2)
-        result = QStringLiteral("right");
-    if (alignment & 0x4)
-        result = QStringLiteral("center");
+    for (const auto &flag : flags) {
+        if (alignment & flag.first)
+            result = QString::fromLatin1(flag.second);
+    }
     return result;
+}
+
+QString horizontalAlignment(int alignment)
+{
+    return alignmentName(alignment, {{0x1, "left"}, {0x2, "right"}, {0x4, "center"}});
 }
 
 QString verticalAlignment(int alignment)
 {
-    QString result;
-    if (alignment & 0x20)
-        result = QStringLiteral("top");
-    if (alignment & 0x40)
-        result = QStringLiteral("bottom");
-    if (alignment & 0x80)
-        result = QStringLiteral("center");
-    return result;
+    return alignmentName(alignment, {{0x20, "top"}, {0x40, "bottom"}, {0x80, "center"}});
 }
 
 } // namespace
@@ -332,10 +329,7 @@ bool ModelToExcel::ExportToExcel(const QString &fileName, QStandardItemModel *_m
         }
         sheet.writeStartElement(QStringLiteral("sheetData"));
         auto startRow = [&](int row, const QStandardItem *first, int outline) {
-            sheet.writeStartElement(QStringLiteral("row"));
-            sheet.writeAttribute(QStringLiteral("r"), QString::number(row));
-            sheet.writeAttribute(QStringLiteral("spans"), QStringLiteral("1:%1").arg(n));
-            sheet.writeAttribute(QStringLiteral("x14ac:dyDescent"), QStringLiteral("0.25"));
+            excelsheet::startRow(sheet, row, n);
             if (outline != 0) {
                 sheet.writeAttribute(QStringLiteral("hidden"), QStringLiteral("1"));
                 sheet.writeAttribute(QStringLiteral("outlineLevel"), QString::number(outline));
