@@ -135,6 +135,11 @@ private slots:
                                       {path}, &output, &error),
                  qPrintable(error));
         QCOMPARE(output, QStringLiteral("[0, 0, 1, 2, 0]\n'        Корень' 2.5 FFFF0000\n"));
+        if (!exceltest::haveSoffice())
+            QSKIP("LibreOffice is not installed");
+        QStringList lines;
+        QVERIFY2(exceltest::sofficeCsv(path, &lines, &error), qPrintable(error));
+        QCOMPARE(lines, (QStringList{"Имя,Значение", "Корень,к", "    Лист,к", "        Корень,г", "2.5,2.5"}));
     }
 
     void emptyModelGivesHeaderOnly()
