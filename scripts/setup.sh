@@ -24,6 +24,7 @@ PACKAGES=(
   perl  # scripts/create-demo-db.sh fills the database script's placeholders
   # spreadsheet output: LibreOffice opens the written workbooks in the tests
   libreoffice-calc-nogui
+  xclip  # another program owning the clipboard in the clipboard-rows test
 )
 
 SUDO=""

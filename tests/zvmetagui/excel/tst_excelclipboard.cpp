@@ -12,8 +12,12 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -191,6 +195,45 @@ private slots:
         text->setText(tsv);
         clipboard->setMimeData(text);
         QCOMPARE(ExcelBase::getExcelRowsFromClipboard(), QStringList());
+    }
+
+    // Another program owns the X clipboard (xclip under Xvfb, offering the
+    // spreadsheet form of the copied range): this test runs itself in that
+    // display and reads the rows through the real clipboard.
+    void fromAnotherProgramUnderXvfb()
+    {
+        if (qEnvironmentVariableIsSet("ZV_EXCEL_CLIPBOARD_CHILD"))
+            QSKIP("the child reads in childReadsTheClipboard");
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+            QSKIP("xvfb-run and xclip are needed");
+        const QString data = m_dir.filePath(QStringLiteral("clip.xml"));
+        QFile file(data);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(spreadsheet("<Table><Row><Cell><Data>Чай</Data></Cell><Cell><Data ss:Type=\"Number\">3.14159265"
+                               "</Data></Cell></Row><Row><Cell ss:Index=\"2\"><Data>450</Data></Cell></Row></Table>"));
+        file.close();
+        const QString script = QStringLiteral(
+            "xclip -selection clipboard -t 'XML Spreadsheet' -i \"$1\" && "
+            "ZV_EXCEL_CLIPBOARD_CHILD=1 QT_QPA_PLATFORM=xcb \"$2\" childReadsTheClipboard");
+        QProcess process;
+        process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                                  QStringLiteral("sh"), data, QCoreApplication::applicationFilePath()});
+        QVERIFY(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(process.exitCode() == 0, qPrintable(output + QString::fromUtf8(process.readAllStandardError())));
+        QVERIFY2(output.contains(QStringLiteral("ROWS [Чай|3.14159][|450]")), qPrintable(output));
+    }
+
+    void childReadsTheClipboard()
+    {
+        if (!qEnvironmentVariableIsSet("ZV_EXCEL_CLIPBOARD_CHILD"))
+            QSKIP("runs inside fromAnotherProgramUnderXvfb");
+        QString rows;
+        for (const QString &row : ExcelBase::getExcelRowsFromClipboard())
+            rows += QLatin1Char('[') + QString(row).replace(QLatin1Char('\t'), QLatin1Char('|')) + QLatin1Char(']');
+        std::printf("ROWS %s\n", rows.toUtf8().constData());
+        std::fflush(stdout);
     }
 };
 
