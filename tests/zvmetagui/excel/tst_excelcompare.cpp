@@ -130,6 +130,36 @@ private slots:
                  (QStringList{"50", "0"}));
     }
 
+    // The state styles as a spreadsheet program shows them.
+    void peersSeeTheStateColours()
+    {
+        if (!exceltest::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed");
+        Compare compare;
+        const QString path = m_dir.filePath(QStringLiteral("colours.xlsx"));
+        QVERIFY(compare.write(path, 3, 15, true));
+        QString output;
+        QString error;
+        QVERIFY2(exceltest::runPython(
+                     QStringLiteral("import sys, openpyxl\n"
+                                    "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                    "for ref in ('A1', 'C1', 'A2', 'A3', 'B3', 'A4', 'E5'):\n"
+                                    "    c = ws[ref]\n"
+                                    "    print(ref, c.value, c.fill.fgColor.rgb, c.font.b, c.font.name)\n"
+                                    "print(ws.freeze_panes)\n"),
+                     {path}, &output, &error),
+                 qPrintable(error));
+        QCOMPARE(output.split(QLatin1Char('\n')),
+                 (QStringList{"A1 Код 69602523 False Calibri", "C1  FF586169 False Calibri",
+                              "A2 1 00FFFFFF False Tahoma", "A3 2 00C8C8FF False Tahoma", "B3 b 00C8C8FF True Tahoma",
+                              "A4 3 00FFC8C8 False Tahoma", "E5 d 00C8FFC8 False Tahoma", "A2", ""}));
+        if (!exceltest::haveSoffice())
+            QSKIP("LibreOffice is not installed");
+        QStringList lines;
+        QVERIFY2(exceltest::sofficeCsv(path, &lines, &error), qPrintable(error));
+        QCOMPARE(lines, (QStringList{"Код,Имя,,Код,Имя", "1,a,,1,a", "2,b,,2,B", "3,c,,,", ",,,4,d"}));
+    }
+
     void cancelledExportWritesNothing()
     {
         // 600 identical rows reach the first progress check, which the
