@@ -150,14 +150,17 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
         QString text;
         const bool typed = format == QLatin1String("4") || format == QLatin1String("14")
                            || format == QLatin1String("21") || format == QLatin1String("22");
-        if (!typed || value.isNull())
+        if ((!typed || value.isNull()) && field.isAccessible())
             text = FieldInfo::convertFieldValueForShow(value, data.getView(), data.getType(), description);
 
         sheet.writeStartElement(QStringLiteral("c"));
         sheet.writeAttribute(QStringLiteral("r"), ExcelBase::getExcelLettersFromNumber(column) + row);
         QString style;
         QString number;
-        if (format != QLatin1String("0") && value.isNull()) {
+        if (!field.isAccessible()) {
+            // A column the user may not see keeps its place but shows nothing.
+            style = oddRow ? QStringLiteral("4") : QStringLiteral("3");
+        } else if (format != QLatin1String("0") && value.isNull()) {
             // A missing number or date is an empty cell, not a zero.
             style = oddRow ? QStringLiteral("4") : QStringLiteral("3");
         } else if (format == QLatin1String("-1")) {

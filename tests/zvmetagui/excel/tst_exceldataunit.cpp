@@ -214,6 +214,26 @@ private slots:
         QVERIFY(!cells.contains(QStringLiteral("A6")));
     }
 
+    // A field the user may not see keeps its column but no value reaches
+    // the workbook.
+    void hiddenFieldsStayEmpty()
+    {
+        m_fields[0].properties.insert(QStringLiteral("acc"), false);
+        m_fields[2].properties.insert(QStringLiteral("acc"), false);
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(m_fields, {{QStringLiteral("тайна"), 3, 120.5}}));
+        QStandardItem a(QStringLiteral("a")), b(QStringLiteral("b")), c(QStringLiteral("c"));
+        QVERIFY(exportUnit(unit.get(), QStringLiteral("hidden.xlsx"), {&a, &b, &c}));
+        const QString path = m_dir.filePath(QStringLiteral("hidden.xlsx"));
+        const auto cells = exceltest::cellsOf(exceltest::workbookPart(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+        QVERIFY(cells.value(QStringLiteral("A4")).text().isEmpty());
+        QVERIFY(!cells.value(QStringLiteral("A4")).hasAttribute(QStringLiteral("t")));
+        QCOMPARE(cells.value(QStringLiteral("B4")).text(), QStringLiteral("3"));
+        QVERIFY(cells.value(QStringLiteral("C4")).text().isEmpty());
+        const QStringList strings =
+            exceltest::sharedStringsOf(exceltest::workbookPart(path, QStringLiteral("xl/sharedStrings.xml")));
+        QVERIFY(!strings.contains(QStringLiteral("тайна")));
+    }
+
     void emptyTableAsksFirst()
     {
         std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(m_fields, {}));
