@@ -15,9 +15,7 @@
 
 namespace {
 
-// The templates dictionary, made here when the platform database does not
-// have it (types: 10 text, 11 short name, 18 boolean), its component mark
-// when the dictionary lacks it, and its rows, written through the column
+// Rows of the platform's templates dictionary, written through the column
 // names the metabase gives.
 const char templatesSql[] = R"sql(
 DO $templates$
@@ -32,29 +30,7 @@ DECLARE
         ['../outside', 'false', 'true', '']];
     r int;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM s_content_meta.t_table WHERE alias = 'Шаблоны') THEN
-        INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order)
-            VALUES (1961, 1, 1, 'Шаблоны', 'dict_templates', 'Шаблоны', 'dict_templates', 161);
-        INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
-            (9611, 1, 1961, 11, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', true, 1),
-            (9612, 1, 1961, 18, 1, 'ПризнакПерегруженногоФайла', 'overloaded', 'Перегруженный файл', false, 2),
-            (9613, 1, 1961, 18, 1, 'ИспользоватьСкрипт', 'use_script', 'Использовать', false, 3),
-            (9614, 1, 1961, 10, 1, 'ТекстСкрипта', 'script_text', 'Текст', false, 4),
-            (9615, 1, 1961, 11, 1, 'НазначениеСкриптаПапка', 'folder', 'Папка', false, 5),
-            (9616, 1, 1961, 18, 1, 'ПризнакКомпоненты', 'is_component', 'Компонента', false, 6);
-        PERFORM s_content_meta.f_make_content_table(1961);
-    END IF;
     SELECT t.* INTO target FROM s_content_meta.t_table t WHERE t.alias = 'Шаблоны';
-    -- The component mark, where the platform's dictionary has none yet.
-    IF NOT EXISTS (SELECT 1 FROM s_content_meta.t_table_field
-                    WHERE table_id = target.id AND alias = 'ПризнакКомпоненты') THEN
-        INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short,
-                                                  name_full, view_field, view_order)
-            SELECT max(id) + 1, 1, target.id, 18, 1, 'ПризнакКомпоненты', 'is_component', 'Компонента', false, 99
-              FROM s_content_meta.t_table_field;
-        EXECUTE format('ALTER TABLE %I.%I ADD COLUMN is_component s_content.%I', target.name_schema,
-                       target.name_short, (SELECT name_short FROM s_content_meta.t_type WHERE id = 18));
-    END IF;
     SELECT array_agg(f.name_short ORDER BY o.n) INTO cols
       FROM unnest(ARRAY['ПсевдонимОбъекта', 'ПризнакПерегруженногоФайла', 'ПризнакКомпоненты', 'ТекстСкрипта'])
            WITH ORDINALITY AS o(alias, n)
