@@ -22,6 +22,7 @@ PACKAGES=(
   python3 unzip xvfb xauth
   python3-openpyxl python3-dbf  # independent XLSX and DBF readers for the file-format tests
   perl  # scripts/create-demo-db.sh fills the database script's placeholders
+  libxml2-utils  # xmllint checks the exchange XML written by zvinfostruct
 )
 
 SUDO=""
