@@ -92,7 +92,8 @@ bool InformationStructureV2::updateFields()
     const QStringList firstPassFields{QStringLiteral("Код"),       QStringLiteral("ПризнакГруппы"),
                                       QStringLiteral("Псевдоним"), QStringLiteral("Формат"),
                                       QStringLiteral("СущностьИс"), QStringLiteral("Комментарий"),
-                                      QStringLiteral("КлассПоля"), QStringLiteral("УУИД")};
+                                      QStringLiteral("КлассПоля"), QStringLiteral("УУИД"),
+                                      QStringLiteral("Ис")};
     for (const FieldPointer &field : qAsConst(fieldList)) {
         if (!field)
             continue;
@@ -101,6 +102,12 @@ bool InformationStructureV2::updateFields()
         if (entityId == 0)
             return exitStatus(false, QStringLiteral("Не найдена сущность ИС по УУИД = %1.").arg(field->entityUuid));
         const quint64 classId = registryId(objectsHash, QStringLiteral("КлассПоля"), field->fieldClassUuid);
+        // "Ис" names the structure of the field's entity, which the readers
+        // select the fields of a structure by.
+        const EntityPointer entity = getEntityByUuid(field->entityUuid);
+        const quint64 structureId =
+            registryId(objectsHash, informationStructuresAlias,
+                       entity ? entity->informationStructureUuid : informationStructure.uuid);
         quint64 id = 0;
         const WriteOutcome outcome =
             writeRecord(unit,
@@ -111,6 +118,7 @@ bool InformationStructureV2::updateFields()
                                {QStringLiteral("Псевдоним"), field->alias},
                                {QStringLiteral("Формат"), field->format},
                                {QStringLiteral("СущностьИс"), idValue(entityId)},
+                               {QStringLiteral("Ис"), linkValue(structureId)},
                                {QStringLiteral("Комментарий"), field->comment},
                                {QStringLiteral("КлассПоля"), linkValue(classId)},
                                {QStringLiteral("УУИД"), field->uuid}},

@@ -275,7 +275,12 @@ void TestInfoStructExchange::changedRulesReplaceTheOldOnes()
                           "DELETE FROM s_content.dict_field_conversion_rules WHERE id = 3; "
                           "UPDATE s_content.dict_entity_conversion_rules SET tag_name = 'Номенклатура' WHERE id = 1; "
                           "UPDATE s_content.part_protocol_parameters SET name = 'клиент' WHERE name = 'client'; "
-                          "UPDATE s_content.dict_is_entity_fields SET format = '#' WHERE id = 17;"),
+                          "UPDATE s_content.dict_is_entity_fields SET format = '#' WHERE id = 17; "
+                          // A base type that B does not have yet: written there with its uuid.
+                          "INSERT INTO s_content.dict_field_base_types (uuid, name) VALUES "
+                          "('b2d0f37e-0001-4c1a-9a37-0000000000aa', 'Деньги'); "
+                          "UPDATE s_content.part_protocol_parameters SET type_id = (SELECT id FROM "
+                          "s_content.dict_field_base_types WHERE name = 'Деньги') WHERE name = 'org';"),
                       &error),
              qPrintable(error));
     QVERIFY(open(a));
@@ -286,6 +291,9 @@ void TestInfoStructExchange::changedRulesReplaceTheOldOnes()
     QCOMPARE(inB, snapshot(a));
     QVERIFY(inB.filter(QStringLiteral("d4e0f37e-0005-4c1a-9a37-000000000003")).isEmpty());
     QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_content.part_protocol_parameters")), QStringList{"2"});
+    QCOMPARE(b.query(QStringLiteral("SELECT name FROM s_content.dict_field_base_types WHERE uuid = "
+                                    "'b2d0f37e-0001-4c1a-9a37-0000000000aa'")),
+             QStringList{QStringLiteral("Деньги")});
 }
 
 void TestInfoStructExchange::failureInTheMiddleKeepsTheProtocol()

@@ -4,10 +4,12 @@
 // reader and the classifier catalogue.
 #include "dataunithelper.h"
 #include "exchangeprotocol.h"
+#include "exchangeprotocolv2.h"
 #include "informationstructurehelper.h"
 #include "unsiclassifierhelper.h"
 
 #include "objectdatatestenv.h"
+#include "objectdatahelper.h"
 #include "objectdataunit.h"
 
 #include <QDate>
@@ -36,6 +38,8 @@ private slots:
     void pagedReaderWindows_data();
     void pagedReaderWindows();
     void classifierCatalogue();
+    // Changes the metabase: runs last.
+    void metabaseWithoutOptionalFields();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvinfo")};
@@ -431,6 +435,49 @@ void TestInfoStructRead::classifierCatalogue()
     QVERIFY(links.isEmpty());
     UnsiClassifierHelper::destroy();
     QVERIFY(UnsiClassifierHelper::inst());
+}
+
+void TestInfoStructRead::metabaseWithoutOptionalFields()
+{
+    // A project whose protocol dictionaries lack the optional fields: the
+    // queries leave them out and the records read them as empty or false
+    // (the parameters' import and export flags as true).
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "DELETE FROM s_content_meta.t_table_field WHERE table_id IN (37007, 37008) AND alias IN "
+                           "('СкриптФормированияИмениФайла', 'ШаблонИмениФайла', 'Архивный', 'РасчетХэшКода', "
+                           "'Аббревиатура', 'ИдентификаторРодительскойЗаписи', 'ПризнакГруппы', 'ОбъединятьЗначения', "
+                           "'ПриВыгрузке', 'ПриЗагрузке')"),
+                       &error),
+             qPrintable(error));
+    // As after a restart: the metadata caches and the data units go.
+    objectDataHelper->deleteObjectDataUnits(true);
+    QVERIFY2(zvtest::openObjectDataDemo(db, &error, false), qPrintable(error));
+
+    ExchangeProtocol protocol;
+    QVERIFY(protocol.loadProtocol(1));
+    QCOMPARE(protocol.value().name, QStringLiteral("Обмен номенклатурой"));
+    QVERIFY(protocol.value().fileNameTemplate.isEmpty());
+    QVERIFY(!protocol.value().calculateHashCode);
+    QVERIFY(!protocol.value().protocolParameters.at(1).mergeValues);
+    QCOMPARE(protocol.generateFileName({{QStringLiteral("client"), QStringLiteral("ACME")}},
+                                       QStringLiteral("/out/base.part.xml")),
+             QStringLiteral("base"));
+
+    ExchangeProtocolV2 v2;
+    QVERIFY(v2.loadProtocol(1, false));
+    QCOMPARE(v2.value().uuid, QStringLiteral("d4e0f37e-0001-4c1a-9a37-000000000001"));
+    QVERIFY(v2.value().abbreviation.isEmpty());
+    QVERIFY(v2.value().fileNameTemplate.isEmpty());
+    QCOMPARE(v2.value().protocolParameters.size(), 2);
+    for (const ExchangeProtocolV2::ProtocolParameter &parameter : v2.value().protocolParameters) {
+        QVERIFY(!parameter.mergeValues);
+        QVERIFY(parameter.onExport);
+        QVERIFY(parameter.onImport);
+    }
+    QCOMPARE(v2.value().packageInfoParameters.size(), 2);
+    QVERIFY(!v2.loadProtocol(999, false));
+    QVERIFY(v2.value().uuid.isEmpty());
 }
 
 QTEST_MAIN(TestInfoStructRead)

@@ -188,9 +188,15 @@ private slots:
         QStringList tables;
         for (const OH::MetaBaseTable &table : schema.tables)
             tables.append(table.name);
+        // The platform's exchange dictionaries (ids 37001-) come after the
+        // demo's dictionaries, their part tables with the other part tables.
         QCOMPARE(tables, QStringList({"dict_change_history", "dict_users", "dict_organizations", "dict_goods",
                                       "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
-                                      "dict_menu_subsystems", "part_order_lines"}));
+                                      "dict_menu_subsystems", "dict_information_structures", "dict_is_entities",
+                                      "dict_field_classes", "dict_field_base_types", "dict_is_entity_fields",
+                                      "dict_exchange_protocols", "dict_entity_conversion_rules",
+                                      "dict_field_conversion_rules", "dict_classifiers", "part_protocol_parameters",
+                                      "part_is_field_types", "part_protocol_packageinfo", "part_order_lines"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
         QVERIFY(schema.findTable(1)->untouchable);
@@ -233,7 +239,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 11);
+        QCOMPARE(schema.tables.size(), 23);
         QCOMPARE(schema.types.size(), 21);
 
         // A connection that does not open leaves the schema untouched.

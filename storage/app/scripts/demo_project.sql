@@ -202,6 +202,8 @@ BEGIN
     FOR t IN SELECT ty.name_short, ty.db_type, ty.name_full
                FROM s_content_meta.t_type ty JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
               WHERE ty.table_id IS NULL AND b.name_short <> 'complex' ORDER BY ty.id LOOP
+        -- The platform script makes them for its own dictionaries.
+        CONTINUE WHEN to_regtype(format('s_content.%I', t.name_short)) IS NOT NULL;
         EXECUTE format('CREATE DOMAIN s_content.%I AS %s', t.name_short, t.db_type);
         EXECUTE format('COMMENT ON DOMAIN s_content.%I IS %L', t.name_short, t.name_full);
     END LOOP;
@@ -405,6 +407,9 @@ INSERT INTO s_content.dict_is_entity_fields (id, uuid, entity_id, parent_id, is_
     (17, 'c3e0f37e-0003-4c1a-9a37-000000000017', 5, NULL, false, 1, 'Цена', 'Цена', '', NULL, ''),
     (18, 'c3e0f37e-0003-4c1a-9a37-000000000018', 6, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
     (19, 'c3e0f37e-0003-4c1a-9a37-000000000019', 6, NULL, false, 1, 'ИНН', 'ИНН', '', NULL, '');
+-- A field's structure ("Ис") is its entity's.
+UPDATE s_content.dict_is_entity_fields f SET structure_id = e.structure_id
+  FROM s_content.dict_is_entities e WHERE e.id = f.entity_id;
 INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
     (1, 1, NULL), (2, 6, 1), (3, 2, NULL), (4, 5, NULL), (5, 1, NULL), (6, 1, NULL), (7, 1, NULL), (8, 1, NULL),
     (10, 6, 2), (12, 6, 1), (13, 2, NULL), (14, 2, NULL), (15, 1, NULL), (16, 1, NULL), (17, 2, NULL),

@@ -1198,7 +1198,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (37231, 1, 37004, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
 
     (37241, 1, 37005, 37102, 1, 'СущностьИс', 'entity_id', 'Сущность', false, 1, 'CASCADE'),
-    (37242, 1, 37005, 37101, 2, 'Ис', 'structure_id', 'Информационная структура', false, 2, 'CASCADE'),
+    (37242, 1, 37005, 37101, 1, 'Ис', 'structure_id', 'Информационная структура', false, 2, 'CASCADE'),
     (37243, 1, 37005, 37105, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 3, 'CASCADE'),
     (37244, 1, 37005, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 4, ''),
     (37245, 1, 37005, 37103, 1, 'КлассПоля', 'field_class_id', 'Класс поля', false, 5, ''),
@@ -1293,10 +1293,27 @@ UPDATE s_meta.t_table SET link_field_id = 37261 WHERE id = 37006;
 UPDATE s_meta.t_table SET link_field_id = 37291 WHERE id = 37008;
 UPDATE s_meta.t_table SET link_field_id = 37301 WHERE id = 37009;
 
--- The content tables, in id order (each after the tables it links to), in
--- the schema generator's form: sequence, id and uuid, the stored columns in
--- name order with their link constraints, the primary key and the unique
--- uuid. Column types are the types' database types.
+-- A domain per system and common type, as the schema generator declares
+-- the content columns on them (the demo project skips those made here).
+DO $exchange_domains$
+DECLARE
+    t record;
+BEGIN
+    FOR t IN SELECT ty.name_short, ty.db_type, ty.name_full
+               FROM s_meta.t_type ty JOIN s_meta.t_base_type b ON b.id = ty.base_type_id
+              WHERE ty.table_id IS NULL AND b.name_short <> 'complex' ORDER BY ty.id LOOP
+        IF to_regtype(format('s_content.%I', t.name_short)) IS NULL THEN
+            EXECUTE format('CREATE DOMAIN s_content.%I AS %s', t.name_short, t.db_type);
+            EXECUTE format('COMMENT ON DOMAIN s_content.%I IS %L', t.name_short, t.name_full);
+        END IF;
+    END LOOP;
+END
+$exchange_domains$;
+
+-- The content tables, in id order (each after the tables it links to), with
+-- the schema generator's statements: sequence, table with id, uuid and the
+-- stored columns in name order (link columns with their foreign key), uuid
+-- constraint, table and column comments.
 DO $exchange_tables$
 DECLARE
     t record;
@@ -1305,56 +1322,36 @@ DECLARE
 BEGIN
     FOR t IN SELECT * FROM s_meta.t_table WHERE id BETWEEN 37001 AND 37999 ORDER BY id LOOP
         EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
-        ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid bigint NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
-                      'uuid character varying(36) NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
-        FOR f IN SELECT tf.name_short, tf.delete_action, ty.db_type, lt.name_schema AS link_schema, lt.name_short AS link_table
+        ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
+                      'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
+        FOR f IN SELECT tf.name_short, tf.delete_action, ty.name_short AS type_name, lt.name_schema AS link_schema,
+                        lt.name_short AS link_table
                    FROM s_meta.t_table_field tf
                    JOIN s_meta.t_type ty ON ty.id = tf.type_id
                    LEFT JOIN s_meta.t_table lt ON lt.id = ty.table_id
                   WHERE tf.table_id = t.id ORDER BY tf.name_short LOOP
             IF f.link_table IS NOT NULL THEN
-                ddl := ddl || format(E'%1$s bigint,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
+                ddl := ddl || format(E'%1$s s_content.t_link,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
                                      f.name_short, f.link_schema, f.link_table,
                                      CASE WHEN f.delete_action = '' THEN 'NO ACTION' ELSE f.delete_action END);
             ELSE
-                ddl := ddl || format(E'%s %s,\n', f.name_short, f.db_type);
+                ddl := ddl || format(E'%s s_content.%s,\n', f.name_short, f.type_name);
             END IF;
         END LOOP;
         ddl := ddl || format(E'CONSTRAINT %s_pkey PRIMARY KEY (id)\n)', t.name_short);
         EXECUTE ddl;
         EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_uuid_%2$s UNIQUE(uuid)', t.name_schema, t.name_short);
         EXECUTE format('COMMENT ON TABLE %s.%s IS %L', t.name_schema, t.name_short, t.name_full);
+        FOR f IN SELECT tf.name_short, tf.name_full FROM s_meta.t_table_field tf
+                  WHERE tf.table_id = t.id ORDER BY tf.name_short LOOP
+            EXECUTE format('COMMENT ON COLUMN %s.%s.%s IS %L', t.name_schema, t.name_short, f.name_short, f.name_full);
+        END LOOP;
     END LOOP;
 END
 $exchange_tables$;
 
--- The structure of a field ("Ис") is the structure of its entity; the
--- writers set only the entity, the readers select fields by structure.
-CREATE FUNCTION s_content.tf_is_entity_field_structure() RETURNS trigger
-    LANGUAGE plpgsql
-    AS $$
-BEGIN
-    IF NEW.entity_id IS NOT NULL THEN
-        NEW.structure_id := (SELECT e.structure_id FROM s_content.dict_is_entities e WHERE e.id = NEW.entity_id);
-    END IF;
-    RETURN NEW;
-END
-$$;
-CREATE TRIGGER trg_dict_is_entity_fields_structure BEFORE INSERT OR UPDATE ON s_content.dict_is_entity_fields
-    FOR EACH ROW EXECUTE PROCEDURE s_content.tf_is_entity_field_structure();
-
--- An entity moved to another structure takes its fields along.
-CREATE FUNCTION s_content.tf_is_entity_structure_moved() RETURNS trigger
-    LANGUAGE plpgsql
-    AS $$
-BEGIN
-    UPDATE s_content.dict_is_entity_fields SET structure_id = NEW.structure_id WHERE entity_id = NEW.id;
-    RETURN NULL;
-END
-$$;
-CREATE TRIGGER trg_dict_is_entities_structure AFTER UPDATE OF structure_id ON s_content.dict_is_entities
-    FOR EACH ROW WHEN (OLD.structure_id IS DISTINCT FROM NEW.structure_id)
-    EXECUTE PROCEDURE s_content.tf_is_entity_structure_moved();
+-- "Ис" of an entity field names the structure of the field's entity; the
+-- structure writer sets it with the entity.
 
 -- The field classes (the names give the class numbers) and the base field
 -- types, with uuids that are the same in every database.
