@@ -7,13 +7,15 @@ using namespace zvinfostruct;
 bool ExchangeProtocol::loadProtocol(quint64 id, bool)
 {
     protocolInfo = ExchangeProtocolInfo();
-    const QStringList protocolFields = dictionaryFieldAliases(QStringLiteral("ПротоколыОбмена"));
-    const QStringList parameterFields = dictionaryFieldAliases(QStringLiteral("ПараметрыПротоколов"));
-    const bool scriptPresent = protocolFields.contains(QStringLiteral("СкриптФормированияИмениФайла"));
-    const bool templatePresent = protocolFields.contains(QStringLiteral("ШаблонИмениФайла"));
-    const bool archivePresent = protocolFields.contains(QStringLiteral("Архивный"));
-    const bool hashPresent = protocolFields.contains(QStringLiteral("РасчетХэшКода"));
-    const bool mergePresent = parameterFields.contains(QStringLiteral("ОбъединятьЗначения"));
+    const QSet<QString> present = presentFields(
+        QStringLiteral("ПротоколыОбмена"), {QStringLiteral("СкриптФормированияИмениФайла"), QStringLiteral("ШаблонИмениФайла"),
+                                            QStringLiteral("Архивный"), QStringLiteral("РасчетХэшКода")});
+    const bool scriptPresent = present.contains(QStringLiteral("СкриптФормированияИмениФайла"));
+    const bool templatePresent = present.contains(QStringLiteral("ШаблонИмениФайла"));
+    const bool archivePresent = present.contains(QStringLiteral("Архивный"));
+    const bool hashPresent = present.contains(QStringLiteral("РасчетХэшКода"));
+    const bool mergePresent =
+        !presentFields(QStringLiteral("ПараметрыПротоколов"), {QStringLiteral("ОбъединятьЗначения")}).isEmpty();
 
     const QString text =
         QStringLiteral(
@@ -43,18 +45,7 @@ bool ExchangeProtocol::loadProtocol(quint64 id, bool)
     protocolInfo.addConversionRulesToExportFile = value("ДобавлятьПравилаПреобразоыванияВФайлВыгрузки").toBool();
     protocolInfo.dbInformationStructureId = value("ИнформационнаяСтруктураБД").toULongLong();
     protocolInfo.externalInformationStructureId = value("ИнформационнаяСтруктураВнешняя").toULongLong();
-    protocolInfo.comment = value("Комментарий").toString();
-    protocolInfo.name = value("Наименование").toString();
-    protocolInfo.beforeExportScript = value("ПередВыгрузкой").toString();
-    protocolInfo.beforeImportScript = value("ПередЗагрузкой").toString();
-    protocolInfo.afterExportScript = value("ПослеВыгрузки").toString();
-    protocolInfo.afterImportScript = value("ПослеЗагрузки").toString();
-    if (scriptPresent)
-        protocolInfo.fileNameScript = value("СкриптФормированияИмениФайла").toString();
-    if (templatePresent)
-        protocolInfo.fileNameTemplate = value("ШаблонИмениФайла").toString();
-    if (hashPresent)
-        protocolInfo.calculateHashCode = value("РасчетХэшКода").toBool();
+    readProtocolTexts(protocolInfo, value, scriptPresent, templatePresent, hashPresent);
     protocolInfo.convertTextFieldsToBase64 = value("ПреобразовыватьТекстовыеПоляВBase64").toBool();
 
     const QString parametersText =

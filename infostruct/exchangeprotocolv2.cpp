@@ -16,14 +16,20 @@ bool ExchangeProtocolV2::exitStatus(bool ok, const QString &text)
 bool ExchangeProtocolV2::loadProtocol(quint64 id, bool withRules)
 {
     protocolInfo = ExchangeProtocolInfo();
-    const QStringList protocolFields = dictionaryFieldAliases(QStringLiteral("ПротоколыОбмена"));
-    const QStringList parameterFields = dictionaryFieldAliases(QStringLiteral("ПараметрыПротоколов"));
-    const bool scriptPresent = protocolFields.contains(QStringLiteral("СкриптФормированияИмениФайла"));
-    const bool templatePresent = protocolFields.contains(QStringLiteral("ШаблонИмениФайла"));
-    const bool parentPresent = protocolFields.contains(QStringLiteral("ИдентификаторРодительскойЗаписи"));
-    const bool abbreviationPresent = protocolFields.contains(QStringLiteral("Аббревиатура"));
-    const bool archivePresent = protocolFields.contains(QStringLiteral("Архивный"));
-    const bool hashPresent = protocolFields.contains(QStringLiteral("РасчетХэшКода"));
+    const QSet<QString> present = presentFields(
+        QStringLiteral("ПротоколыОбмена"),
+        {QStringLiteral("СкриптФормированияИмениФайла"), QStringLiteral("ШаблонИмениФайла"),
+         QStringLiteral("ИдентификаторРодительскойЗаписи"), QStringLiteral("Аббревиатура"), QStringLiteral("Архивный"),
+         QStringLiteral("РасчетХэшКода")});
+    const QSet<QString> parameterFields =
+        presentFields(QStringLiteral("ПараметрыПротоколов"),
+                      {QStringLiteral("ОбъединятьЗначения"), QStringLiteral("ПриВыгрузке"), QStringLiteral("ПриЗагрузке")});
+    const bool scriptPresent = present.contains(QStringLiteral("СкриптФормированияИмениФайла"));
+    const bool templatePresent = present.contains(QStringLiteral("ШаблонИмениФайла"));
+    const bool parentPresent = present.contains(QStringLiteral("ИдентификаторРодительскойЗаписи"));
+    const bool abbreviationPresent = present.contains(QStringLiteral("Аббревиатура"));
+    const bool archivePresent = present.contains(QStringLiteral("Архивный"));
+    const bool hashPresent = present.contains(QStringLiteral("РасчетХэшКода"));
     const bool mergePresent = parameterFields.contains(QStringLiteral("ОбъединятьЗначения"));
     const bool onExportPresent = parameterFields.contains(QStringLiteral("ПриВыгрузке"));
     const bool onImportPresent = parameterFields.contains(QStringLiteral("ПриЗагрузке"));
@@ -64,18 +70,7 @@ bool ExchangeProtocolV2::loadProtocol(quint64 id, bool withRules)
     protocolInfo.addConversionRulesToExportFile = value("ДобавлятьПравилаПреобразоыванияВФайлВыгрузки").toBool();
     protocolInfo.dbInformationStructureUuid = value("ИнформационнаяСтруктураБДУУИД").toString();
     protocolInfo.externalInformationStructureUuid = value("ИнформационнаяСтруктураВнешняяУУИД").toString();
-    protocolInfo.comment = value("Комментарий").toString();
-    protocolInfo.name = value("Наименование").toString();
-    protocolInfo.beforeExportScript = value("ПередВыгрузкой").toString();
-    protocolInfo.beforeImportScript = value("ПередЗагрузкой").toString();
-    protocolInfo.afterExportScript = value("ПослеВыгрузки").toString();
-    protocolInfo.afterImportScript = value("ПослеЗагрузки").toString();
-    if (scriptPresent)
-        protocolInfo.fileNameScript = value("СкриптФормированияИмениФайла").toString();
-    if (templatePresent)
-        protocolInfo.fileNameTemplate = value("ШаблонИмениФайла").toString();
-    if (hashPresent)
-        protocolInfo.calculateHashCode = value("РасчетХэшКода").toBool();
+    readProtocolTexts(protocolInfo, value, scriptPresent, templatePresent, hashPresent);
     if (abbreviationPresent)
         protocolInfo.abbreviation = value("Аббревиатура").toString();
     if (parentPresent) {

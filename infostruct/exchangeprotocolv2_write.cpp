@@ -15,22 +15,6 @@ const QString protocolsKey = QStringLiteral("ПротоколыОбмена");
 const QString entityRulesKey = QStringLiteral("ПравилаПреобразованияСущностей");
 const QString fieldRulesKey = QStringLiteral("ПравилаПреобразованияПолей");
 
-QVariant idValue(quint64 id)
-{
-    return QVariant::fromValue(id);
-}
-
-// A reference that cannot be resolved is written as no link.
-QVariant linkValue(quint64 id)
-{
-    return id == 0 ? QVariant() : QVariant::fromValue(id);
-}
-
-ObjectDataUnit *unitOf(const QString &metaAlias)
-{
-    return objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(metaAlias, true) : nullptr;
-}
-
 quint64 structureId(const QString &dictionary, const QString &uuid)
 {
     return registryId(InformationStructureV2::objectsHash, dictionary, uuid);
@@ -40,7 +24,7 @@ quint64 structureId(const QString &dictionary, const QString &uuid)
 
 bool ExchangeProtocolV2::updateExchangeProtocolInfo()
 {
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.ПротоколыОбмена"));
+    ObjectDataUnit *unit = contentUnit(QStringLiteral("Справочник.ПротоколыОбмена"));
     if (!unit)
         return exitStatus(false, QStringLiteral("Ошибка получения модуля справочника <b>Протоколы обмена</b>"));
     const ExchangeProtocolInfo &p = protocolInfo;
@@ -116,7 +100,7 @@ bool ExchangeProtocolV2::updateExchangeProtocolInfo()
              .result)
         return exitStatus(false, QStringLiteral("Ошибка удаления правил преобразования полей."));
 
-    ObjectDataUnit *parameters = unitOf(QStringLiteral("ПараметрыПротоколов"));
+    ObjectDataUnit *parameters = contentUnit(QStringLiteral("ПараметрыПротоколов"));
     if (!parameters)
         return exitStatus(false, QStringLiteral("Ошибка получения модуля справочника <b>ПараметрыПротоколов</b>"));
     for (const ProtocolParameter &parameter : p.protocolParameters) {
@@ -139,7 +123,7 @@ bool ExchangeProtocolV2::updateExchangeProtocolInfo()
             != QStringLiteral("SUCCESS"))
             return exitStatus(false, QStringLiteral("Ошибка добавления записи в параметры протокола обмена."));
     }
-    ObjectDataUnit *package = unitOf(QStringLiteral("ПараметрыPackageinfo"));
+    ObjectDataUnit *package = contentUnit(QStringLiteral("ПараметрыPackageinfo"));
     if (!package)
         return exitStatus(false, QStringLiteral("Ошибка получения модуля справочника <b>ПараметрыPackageinfo</b>"));
     for (const PackageInfoParameter &parameter : p.packageInfoParameters) {
@@ -165,7 +149,7 @@ bool ExchangeProtocolV2::updateExchangeProtocolInfo()
 
 bool ExchangeProtocolV2::updateMigrationEntityRules()
 {
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.ПравилаПреобразованияСущностей"));
+    ObjectDataUnit *unit = contentUnit(QStringLiteral("Справочник.ПравилаПреобразованияСущностей"));
     if (!unit)
         return exitStatus(false,
                           QStringLiteral("Ошибка получения модуля справочника <b>Правила Преобразования Сущностей</b>"));
@@ -210,7 +194,7 @@ bool ExchangeProtocolV2::updateMigrationEntityRules()
 
 bool ExchangeProtocolV2::updateMigrationFieldRules()
 {
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.ПравилаПреобразованияПолей"));
+    ObjectDataUnit *unit = contentUnit(QStringLiteral("Справочник.ПравилаПреобразованияПолей"));
     if (!unit)
         return exitStatus(false, QStringLiteral("Ошибка получения модуля справочника <b>Правила Преобразования Полей</b>"));
     const QString fieldsKey = QStringLiteral("ПоляСущностейИс");

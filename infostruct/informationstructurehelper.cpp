@@ -152,10 +152,7 @@ void InformationStructureHelper::loadEntityFields(const QSet<quint64> &entityIds
         field->isGroup = result.getRecordValue(QStringLiteral("ПризнакГруппы"), row).toBool();
         field->alias = result.getRecordValue(QStringLiteral("Псевдоним"), row).toString();
         field->entityId = result.getRecordValue(QStringLiteral("СущностьИс"), row).toULongLong();
-        field->baseType = result.getRecordValue(QStringLiteral("БазовыйТип"), row).toULongLong();
-        field->baseTypeView = result.getRecordView(QStringLiteral("БазовыйТип"), row).toString();
-        field->baseTypeEntity = result.getRecordValue(QStringLiteral("БазовыйТипСущность"), row).toULongLong();
-        field->baseTypeEntityView = result.getRecordView(QStringLiteral("БазовыйТипСущность"), row).toString();
+        readBaseTypes(result, row, *field);
         fieldList.append(field);
         newFields.append(field);
     }

@@ -57,17 +57,7 @@ bool InformationStructureHelper::loadFieldsTypeCache(const QStringList &tableAli
         fail(QStringLiteral("Ошибка загрузки типов полей сущностей информационной системы"));
         return false;
     }
-    fieldsTypeCache.reserve(fieldsTypeCache.size() + result.size());
-    for (const QVariant &row : result.records) {
-        FieldTypeCacheEntry entry;
-        entry.fieldAlias = result.getRecordValue(0, row).toString();
-        entry.typeId = result.getRecordValue(1, row).toULongLong();
-        entry.tableAlias = result.getRecordValue(2, row).toString();
-        const QString defaultValue = result.getRecordValue(3, row).toString();
-        if (defaultValue.startsWith(QLatin1Char(';')))
-            entry.defaultValue = defaultValue.mid(1);
-        fieldsTypeCache.append(entry);
-    }
+    appendFieldTypeRows(result, fieldsTypeCache);
     for (const QString &alias : tableAliases)
         typeCacheTables.insert(alias);
     return true;
@@ -97,10 +87,8 @@ quint64 InformationStructureHelper::getEntityFieldTypeId(const QString &, const 
 {
     if (!typeCacheTables.contains(tableAlias))
         loadFieldsTypeCache(QStringList{tableAlias});
-    for (const FieldTypeCacheEntry &entry : qAsConst(fieldsTypeCache))
-        if (entry.fieldAlias == fieldAlias && entry.tableAlias == tableAlias)
-            return entry.typeId;
-    return 0;
+    const FieldTypeCacheEntry *entry = findFieldType(fieldsTypeCache, tableAlias, fieldAlias);
+    return entry ? entry->typeId : 0;
 }
 
 QString InformationStructureHelper::getEntityFieldLinkTableAlias(const QString &, const QString &tableAlias,
@@ -108,10 +96,8 @@ QString InformationStructureHelper::getEntityFieldLinkTableAlias(const QString &
 {
     if (!typeCacheTables.contains(tableAlias))
         loadFieldsTypeCache(QStringList{tableAlias});
-    for (const FieldTypeCacheEntry &entry : qAsConst(fieldsTypeCache))
-        if (entry.fieldAlias == fieldAlias && entry.tableAlias == tableAlias)
-            return entry.defaultValue;
-    return QString();
+    const FieldTypeCacheEntry *entry = findFieldType(fieldsTypeCache, tableAlias, fieldAlias);
+    return entry ? entry->defaultValue : QString();
 }
 
 ObjectHelper::TypeCache InformationStructureHelper::getFieldTypeCache(const FieldPointer &field) const

@@ -182,10 +182,7 @@ void InformationStructureV2::loadEntityFields()
         field->comment = result.getRecordValue(QStringLiteral("Комментарий"), row).toString();
         field->entityUuid = result.getRecordValue(QStringLiteral("СущностьИс"), row).toString();
         field->isGroup = result.getRecordValue(QStringLiteral("ПризнакГруппы"), row).toBool();
-        field->baseType = result.getRecordValue(QStringLiteral("БазовыйТип"), row).toULongLong();
-        field->baseTypeView = result.getRecordView(QStringLiteral("БазовыйТип"), row).toString();
-        field->baseTypeEntity = result.getRecordValue(QStringLiteral("БазовыйТипСущность"), row).toULongLong();
-        field->baseTypeEntityView = result.getRecordView(QStringLiteral("БазовыйТипСущность"), row).toString();
+        readBaseTypes(result, row, *field);
         fieldList.append(field);
         newFields.append(field);
     }
@@ -223,10 +220,8 @@ quint64 InformationStructureV2::getEntityFieldTypeId(const QString &, const QStr
 {
     if (!typeCacheTables.contains(tableAlias))
         loadFieldsTypeCache(QStringList{tableAlias});
-    for (const FieldTypeCacheEntry &entry : qAsConst(fieldsTypeCache))
-        if (entry.fieldAlias == fieldAlias && entry.tableAlias == tableAlias)
-            return entry.typeId;
-    return 0;
+    const FieldTypeCacheEntry *entry = findFieldType(fieldsTypeCache, tableAlias, fieldAlias);
+    return entry ? entry->typeId : 0;
 }
 
 bool InformationStructureV2::loadFieldsTypeCache(const QStringList &tableAliases)
@@ -240,17 +235,7 @@ bool InformationStructureV2::loadFieldsTypeCache(const QStringList &tableAliases
         exitStatus(false, QStringLiteral("Ошибка загрузки типов полей сущностей информационной системы"));
         return false;
     }
-    fieldsTypeCache.reserve(fieldsTypeCache.size() + result.size());
-    for (const QVariant &row : result.records) {
-        FieldTypeCacheEntry entry;
-        entry.fieldAlias = result.getRecordValue(0, row).toString();
-        entry.typeId = result.getRecordValue(1, row).toULongLong();
-        entry.tableAlias = result.getRecordValue(2, row).toString();
-        const QString defaultValue = result.getRecordValue(3, row).toString();
-        if (defaultValue.startsWith(QLatin1Char(';')))
-            entry.defaultValue = defaultValue.mid(1);
-        fieldsTypeCache.append(entry);
-    }
+    appendFieldTypeRows(result, fieldsTypeCache);
     for (const QString &alias : tableAliases)
         typeCacheTables.insert(alias);
     return true;

@@ -2,6 +2,8 @@
 
 #include "zvinfostruct_global.h"
 
+#include "informationstructurehelper.h"
+
 #include <QDomNode>
 #include <QDomNodeList>
 #include <QHash>
@@ -62,13 +64,7 @@ public:
         QString baseTypeEntityView;
     };
 
-    struct FieldTypeCacheEntry
-    {
-        QString tableAlias;
-        QString fieldAlias;
-        QString defaultValue;
-        quint64 typeId = 0;
-    };
+    using FieldTypeCacheEntry = InformationStructureHelper::FieldTypeCacheEntry;
 
     using EntityPointer = QSharedPointer<InformationStructureEntity>;
     using FieldPointer = QSharedPointer<EntityField>;

@@ -10,27 +10,11 @@ namespace {
 
 using Values = QList<QPair<QString, QVariant>>;
 
-QVariant idValue(quint64 id)
-{
-    return QVariant::fromValue(id);
-}
-
-// An id that is 0 is written as no link.
-QVariant linkValue(quint64 id)
-{
-    return id == 0 ? QVariant() : QVariant::fromValue(id);
-}
-
-ObjectDataUnit *unitOf(const QString &metaAlias)
-{
-    return objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(metaAlias, true) : nullptr;
-}
-
 } // namespace
 
 bool InformationStructureV2::updateInformationStructure()
 {
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.") + informationStructuresAlias);
+    ObjectDataUnit *unit = contentUnit(QStringLiteral("Справочник.") + informationStructuresAlias);
     if (!unit)
         return exitStatus(false, QStringLiteral("Ошибка получения модуля справочника <b>Информационныe структуры</b>"));
     quint64 id = 0;
@@ -51,7 +35,7 @@ bool InformationStructureV2::updateInformationStructure()
 
 bool InformationStructureV2::updateEntityes()
 {
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.СущностиИнформационнойСтруктуры"));
+    ObjectDataUnit *unit = contentUnit(QStringLiteral("Справочник.СущностиИнформационнойСтруктуры"));
     if (!unit)
         return exitStatus(false,
                           QStringLiteral("Ошибка получения модуля справочника <b>Сущности информационной структуры</b>"));
@@ -85,7 +69,7 @@ bool InformationStructureV2::updateEntityes()
 
 bool InformationStructureV2::updateFields()
 {
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.ПоляСущностейИс"));
+    ObjectDataUnit *unit = contentUnit(QStringLiteral("Справочник.ПоляСущностейИс"));
     if (!unit)
         return exitStatus(false, QStringLiteral("Ошибка получения модуля справочника <b>Поля сущностей ИС</b>"));
     const QString fieldsKey = QStringLiteral("ПоляСущностейИс");

@@ -61,6 +61,42 @@ QStringList dictionaryFieldAliases(const QString &alias)
     return aliases;
 }
 
+QSet<QString> presentFields(const QString &alias, const QStringList &candidates)
+{
+    const QStringList fields = dictionaryFieldAliases(alias);
+    QSet<QString> present;
+    for (const QString &candidate : candidates)
+        if (fields.contains(candidate))
+            present.insert(candidate);
+    return present;
+}
+
+void appendFieldTypeRows(const QueryExecutor::QueryResult &result, FieldTypeCache &cache)
+{
+    cache.reserve(cache.size() + result.size());
+    for (const QVariant &row : result.records) {
+        InformationStructureHelper::FieldTypeCacheEntry entry;
+        entry.fieldAlias = result.getRecordValue(0, row).toString();
+        entry.typeId = result.getRecordValue(1, row).toULongLong();
+        entry.tableAlias = result.getRecordValue(2, row).toString();
+        // A link field's default value holds ";" and the linked table.
+        const QString defaultValue = result.getRecordValue(3, row).toString();
+        if (defaultValue.startsWith(QLatin1Char(';')))
+            entry.defaultValue = defaultValue.mid(1);
+        cache.append(entry);
+    }
+}
+
+const InformationStructureHelper::FieldTypeCacheEntry *findFieldType(const FieldTypeCache &cache,
+                                                                     const QString &tableAlias,
+                                                                     const QString &fieldAlias)
+{
+    for (const InformationStructureHelper::FieldTypeCacheEntry &entry : cache)
+        if (entry.fieldAlias == fieldAlias && entry.tableAlias == tableAlias)
+            return &entry;
+    return nullptr;
+}
+
 QString sqlLiteral(const QString &text)
 {
     QString quoted = text;
@@ -99,6 +135,21 @@ quint64 registryId(const QHash<QString, QHash<QString, QVariant>> &registry, con
 } // namespace zvinfostruct
 
 namespace zvinfostruct {
+
+QVariant idValue(quint64 id)
+{
+    return QVariant::fromValue(id);
+}
+
+QVariant linkValue(quint64 id)
+{
+    return id == 0 ? QVariant() : QVariant::fromValue(id);
+}
+
+ObjectDataUnit *contentUnit(const QString &metaAlias)
+{
+    return objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(metaAlias, true) : nullptr;
+}
 
 WriteOutcome writeRecord(ObjectDataUnit *unit, const QStringList &conditions, const QueryBindValueList &bindValues,
                          const QStringList &fieldAliases, const QList<QPair<QString, QVariant>> &values,

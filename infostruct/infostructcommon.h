@@ -4,6 +4,7 @@
 // query on the default connection, the field list of a dictionary, SQL
 // string literals and the uuid-to-id registries.
 
+#include "informationstructurehelper.h"
 #include "queryexecutor.h"
 #include "querybindvalue.h"
 
@@ -34,6 +35,49 @@ QueryExecutor::QueryResult runStatement(const QString &text,
 // empty when the object or its unit is not there.
 QStringList dictionaryFieldAliases(const QString &alias);
 
+// The candidates that the dictionary has among its fields (the optional
+// fields of a query).
+QSet<QString> presentFields(const QString &alias, const QStringList &candidates);
+
+// The field-type cache shared by both structure classes: the rows of the
+// field-type query (columns field alias, type id, table alias, default
+// value) appended to the cache, and the first entry of a table and field.
+using FieldTypeCache = QVector<InformationStructureHelper::FieldTypeCacheEntry>;
+void appendFieldTypeRows(const QueryExecutor::QueryResult &result, FieldTypeCache &cache);
+const InformationStructureHelper::FieldTypeCacheEntry *findFieldType(const FieldTypeCache &cache,
+                                                                     const QString &tableAlias,
+                                                                     const QString &fieldAlias);
+
+// The base type and the type entity of a field row (ТипПоля), value and view.
+template <typename Field>
+void readBaseTypes(const QueryExecutor::QueryResult &result, const QVariant &row, Field &field)
+{
+    field.baseType = result.getRecordValue(QStringLiteral("БазовыйТип"), row).toULongLong();
+    field.baseTypeView = result.getRecordView(QStringLiteral("БазовыйТип"), row).toString();
+    field.baseTypeEntity = result.getRecordValue(QStringLiteral("БазовыйТипСущность"), row).toULongLong();
+    field.baseTypeEntityView = result.getRecordView(QStringLiteral("БазовыйТипСущность"), row).toString();
+}
+
+// The texts both protocol records read alike from a protocol row: name,
+// comment, the four exchange scripts and, when the dictionary has them, the
+// file-name script and template and the hash flag.
+template <typename Info, typename Value>
+void readProtocolTexts(Info &info, Value value, bool scriptPresent, bool templatePresent, bool hashPresent)
+{
+    info.comment = value("Комментарий").toString();
+    info.name = value("Наименование").toString();
+    info.beforeExportScript = value("ПередВыгрузкой").toString();
+    info.beforeImportScript = value("ПередЗагрузкой").toString();
+    info.afterExportScript = value("ПослеВыгрузки").toString();
+    info.afterImportScript = value("ПослеЗагрузки").toString();
+    if (scriptPresent)
+        info.fileNameScript = value("СкриптФормированияИмениФайла").toString();
+    if (templatePresent)
+        info.fileNameTemplate = value("ШаблонИмениФайла").toString();
+    if (hashPresent)
+        info.calculateHashCode = value("РасчетХэшКода").toBool();
+}
+
 // 'text' with its single quotes doubled.
 QString sqlLiteral(const QString &text);
 // The elements of a list of aliases as SQL literals joined by ", ".
@@ -63,6 +107,11 @@ namespace zvinfostruct {
 // the row changed when asked) and the record is updated, or inserted with
 // the uuid among the values, whose new id is written back.
 enum class WriteOutcome { Written, UpdateFailed, InsertFailed };
+// A record id as a value; a link id, where 0 (unresolved) is written as no link.
+QVariant idValue(quint64 id);
+QVariant linkValue(quint64 id);
+// The content data unit of a meta alias (links of virtual parts followed).
+ObjectDataUnit *contentUnit(const QString &metaAlias);
 WriteOutcome writeRecord(ObjectDataUnit *unit, const QStringList &conditions, const QueryBindValueList &bindValues,
                          const QStringList &fieldAliases, const QList<QPair<QString, QVariant>> &values,
                          bool markFirstChanged, quint64 &id);
