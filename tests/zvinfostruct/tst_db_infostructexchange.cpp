@@ -95,6 +95,7 @@ private slots:
     void secondImportUpdatesInPlace();
     void changedRulesReplaceTheOldOnes();
     void failureInTheMiddleKeepsTheProtocol();
+    void fieldOfAnUnwrittenEntityIsRefused();
 
 private:
     bool open(zvtest::TestDatabase &db);
@@ -320,6 +321,26 @@ void TestInfoStructExchange::failureInTheMiddleKeepsTheProtocol()
     // The connection is usable again and the same import now succeeds.
     QVERIFY2(importDocument(xml, &error), qPrintable(error));
     QCOMPARE(snapshot(b), snapshot(a));
+}
+
+void TestInfoStructExchange::fieldOfAnUnwrittenEntityIsRefused()
+{
+    QVERIFY(open(b));
+    const QStringList before = snapshot(b);
+    QSharedPointer<InformationStructureV2> structure(new InformationStructureV2());
+    QDomDocument document;
+    document.setContent(QByteArray("<ИнформационнаяСтруктура><ИнформационныeСтруктуры><УУИД>s-new</УУИД>"
+                                   "<Наименование>Новая</Наименование></ИнформационныeСтруктуры>"
+                                   "<ПоляСущностейИс><УУИД>f-new</УУИД><Псевдоним>Поле</Псевдоним>"
+                                   "<СущностьИс>e-missing</СущностьИс></ПоляСущностейИс></ИнформационнаяСтруктура>"));
+    structure->deserialize(document.documentElement());
+    ExchangeProtocolV2 protocol;
+    QString error;
+    QVERIFY(!ExchangeProtocolV2::writeToDatabase({structure}, protocol, &error));
+    QCOMPARE(error, QStringLiteral("Не найдена сущность ИС по УУИД = e-missing."));
+    // The structure record written before the failure is rolled back too.
+    QCOMPARE(snapshot(b), before);
+    QVERIFY(InformationStructureV2::objectsHash.value(QStringLiteral("ИнформационныeСтруктуры")).isEmpty());
 }
 
 QTEST_MAIN(TestInfoStructExchange)

@@ -154,6 +154,11 @@ void TestInfoStructRead::lookupsByAlias()
     QCOMPARE(helper.getFieldsAliases(QStringLiteral("Заказы"), Helper::Attribute, QStringLiteral("СтрокиЗаказа")),
              (QSet<QString>{QStringLiteral("Номенклатура"), QStringLiteral("Количество"), QStringLiteral("Цена")}));
     QCOMPARE(helper.getFieldsAliases(QStringLiteral("Нет"), Helper::Attribute, QString()), QSet<QString>());
+    // The metabase description of a field behind an entity field.
+    const FieldInfo price = helper.getFieldInfoByAlias(QStringLiteral("dict_table"), QStringLiteral("Номенклатура"),
+                                                       QStringLiteral("Цена"));
+    QCOMPARE(price.fieldMetaAlias, QStringLiteral("Цена"));
+    QCOMPARE(price.fieldName, QStringLiteral("price"));
 
     // A helper assigned from a fresh one is empty until it reads again.
     Helper other(1);
