@@ -1143,8 +1143,8 @@ INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, a
 -- ---------------------------------------------------------------------------
 -- Exchange dictionaries: information structures, their entities and fields,
 -- field classes and base field types, exchange protocols with their
--- parameter parts, entity and field conversion rules, and the classifier
--- catalogue. The information-structure library and the exchange read and
+-- parameter parts, entity and field conversion rules, the classifier
+-- catalogue and the exchange journal. The information-structure library and the exchange read and
 -- write them by these aliases, which must stay exactly as written here:
 -- "ИнформационныeСтруктуры" has a Latin "e" after "Информационны",
 -- "ДобавлятьПравилаПреобразоыванияВФайлВыгрузки" is spelt that way, and
@@ -1167,7 +1167,8 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (37009, 1, 4, 'ПараметрыPackageinfo', 'part_protocol_packageinfo', 'Служебная информация протокола', 'part_protocol_packageinfo', 0),
     (37010, 1, 1, 'ПравилаПреобразованияСущностей', 'dict_entity_conversion_rules', 'Правила преобразования сущностей', 'dict_entity_conversion_rules', 0),
     (37011, 1, 1, 'ПравилаПреобразованияПолей', 'dict_field_conversion_rules', 'Правила преобразования полей', 'dict_field_conversion_rules', 0),
-    (37012, 1, 1, 'КаталогКлассификаторов', 'dict_classifiers', 'Каталог классификаторов', 'dict_classifiers', 0);
+    (37012, 1, 1, 'КаталогКлассификаторов', 'dict_classifiers', 'Каталог классификаторов', 'dict_classifiers', 0),
+    (37013, 1, 2, 'ОбменДанными', 'func_data_exchange', 'Журнал обмена данными', 'func_data_exchange', 0);
 
 INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
     (37101, 1, 26, 37001, 'СсылкаНаИнформационныeСтруктуры', 'link', 'Ссылка на информационную структуру', 'bigint'),
@@ -1286,7 +1287,18 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (37356, 1, 37012, 11, 1, 'ПсевдонимТаблицыДанных', 'data_table_alias', 'Псевдоним таблицы данных', false, 6, ''),
     (37357, 1, 37012, 11, 1, 'Состояние', 'state', 'Состояние', false, 7, ''),
     (37358, 1, 37012, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 8, ''),
-    (37359, 1, 37012, 37112, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, 9, 'CASCADE');
+    (37359, 1, 37012, 37112, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, 9, 'CASCADE'),
+
+    -- The exchange journal: one row per import or export. The user is the
+    -- record id of the project's user dictionary, kept as a plain id (the
+    -- platform does not own that dictionary, so there is nothing to link).
+    (37361, 1, 37013, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37362, 1, 37013, 11, 1, 'Операция', 'operation', 'Операция', false, 2, ''),
+    (37363, 1, 37013, 10, 1, 'ИмяФайла', 'file_name', 'Имя файла', false, 3, ''),
+    (37364, 1, 37013, 10, 1, 'ИмяФайлаЛога', 'log_file_name', 'Имя файла журнала', false, 4, ''),
+    (37365, 1, 37013, 21, 1, 'ДатаОперации', 'operation_time', 'Дата операции', false, 5, ''),
+    (37366, 1, 37013, 1, 1, 'Пользователь', 'user_id', 'Пользователь', false, 6, ''),
+    (37367, 1, 37013, 10, 1, 'Результат', 'result', 'Результат', false, 7, '');
 
 -- Part tables belong to their owners through their "link" fields.
 UPDATE s_meta.t_table SET link_field_id = 37261 WHERE id = 37006;
