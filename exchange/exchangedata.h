@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QMap>
+#include <QList>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 // One metabase type as the exchange keeps it (the field names are the keys
 // of the saved state).
@@ -33,6 +37,107 @@ class ZVEXCHANGE_EXPORT ExchangeData : public QObject
     Q_OBJECT
 
 public:
+    // ---- the rules model --------------------------------------------------------
+    // The rule of one field, or a group of field rules standing for a table
+    // part (its members in properties).
+    struct ZVEXCHANGE_EXPORT PropertyRuleExchange
+    {
+        PropertyRuleExchange() = default;
+        // The filling constructors store order multiplied by 10.
+        PropertyRuleExchange(const QString &name, const QString &source, const QString &receiver,
+                             const QString &typeSource, const QString &typeReceiver, const QString &ruleSync,
+                             int order, bool isGroup, bool isSync);
+        PropertyRuleExchange(const QString &name, const QString &type, const QString &ruleSync, int order,
+                             bool isGroup, bool isSync);
+
+        QString name;
+        bool isGroup = false;
+        bool isSync = false;
+        int order = 0;
+        QString source;
+        QString receiver;
+        QString typeSource;
+        QString typeReceiver;
+        QString ruleSync;
+        QMap<QString, PropertyRuleExchange> properties;
+        QString scriptAtUnload;
+        QString scriptAtDownload;
+        QString nameTag;
+        QString nameFieldlink;
+        QString queryUnload;
+    };
+
+    // The rule of one table.
+    struct ZVEXCHANGE_EXPORT RuleExchange
+    {
+        RuleExchange(const QString &name, const QString &source, const QString &receiver);
+        RuleExchange(const QString &name, const QString &table);
+        RuleExchange(const RuleExchange &) = delete;
+        RuleExchange &operator=(const RuleExchange &) = delete;
+
+        QString name;
+        QString source;
+        QString receiver;
+        bool syncByUID = true;
+        bool overwrite = true;
+        bool notCreateNew = false;
+        bool uploadOnLink = false;
+        bool isRuleUpload = false;
+        bool isUploadUpLevel = false;
+        QString nameTag;
+        QString keyGroupField;
+        int order = 0;
+        QString queryUpload;
+        QMap<QString, PropertyRuleExchange> properties;
+        QStringList listPropertiesSync;
+        QString scriptBeforeUnload;
+        QString scriptBeforeDownload;
+        QString scriptAfterUnload;
+        QString scriptAfterDownload;
+    };
+
+    // A rule set: one rule per table; it owns its rules.
+    struct ZVEXCHANGE_EXPORT RulesExchange
+    {
+        explicit RulesExchange(bool autoGenerate = false);
+        RulesExchange(const QStringList &objectsNotUploadOnLink, bool autoGenerate);
+        ~RulesExchange();
+        RulesExchange(const RulesExchange &) = delete;
+        RulesExchange &operator=(const RulesExchange &) = delete;
+
+        qulonglong idProtocol = 0;
+        QString confSource;
+        QString confReceiver;
+        QString versionMetadata;
+        QString versionPlatform;
+        QString versionRules;
+        QMap<QString, RuleExchange *> rules;
+        QString type;
+        bool autoGenerate = false;
+        QStringList objectsNotUploadOnLink;
+        QStringList objectsUploadOnLinkOnly;
+        bool checkHashSum = false;
+        bool stringToBase64 = false;
+        bool addRulesInFile = true;
+        bool notUnloadNullElements = false;
+        bool calcHash = false;
+        QHash<QString, QStringList> hashSumFields;
+        QString scriptBeforeUnload;
+        QString scriptBeforeDownload;
+        QString scriptAfterUnload;
+        QString scriptAfterDownload;
+        QString scriptDownloadData;
+        QString scriptUploadData;
+    };
+
+    // One entry of the load order of an import: a rule and the rules its
+    // records refer to.
+    struct ZVEXCHANGE_EXPORT RuleLink
+    {
+        QString name;
+        QStringList links;
+    };
+
     explicit ExchangeData(QObject *parent = nullptr, bool init = true);
     ~ExchangeData() override;
 
@@ -77,6 +182,28 @@ public:
     static void addInfoExchangeToLogExchange(const QString &operation, const QString &name, const QString &fileName,
                                              const QString &logFileName, const QVariantMap &fields,
                                              const QString &result);
+
+    // ---- rules -------------------------------------------------------------------------
+    // The rule of that name; a set with autoGenerate asks the metabase
+    // generator for a missing one (none yet: null).
+    RuleExchange *getRuleOnName(const QString &name, RulesExchange *rules, bool withVirtualParts);
+    virtual RuleExchange *generateRuleOnNameObject(const QString &name, RulesExchange *rules, bool withVirtualParts);
+    // The rules whose top-level properties refer to the rule of that name,
+    // in ascending rule-name order, each once.
+    QList<RuleExchange *> getUpLevelsRulesOnName(const QString &name, RulesExchange *rules);
+    // Appends to order the load order of the rules described by links
+    // (referenced rules first); links is consumed.
+    void sortRulesOnLinks(QList<RuleLink> &links, QStringList &order);
+    void orderProc(QList<RuleLink> &links, QStringList &order);
+
+    // The rules section of an exchange file ("rules").
+    void createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules);
+    // Reads an exchange or rules file from the reader's position: a new set
+    // the caller owns (never null), with the file's header in info.
+    static RulesExchange *getRulesExchangeOnXML(QXmlStreamReader &reader, QMap<QString, QVariant> &info);
+    static void getRules(QXmlStreamReader &reader, RulesExchange *rules);
+    static void getPropertiesRule(QXmlStreamReader &reader, RuleExchange *rule);
+    static void getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchange &property);
 
     // ---- type cache (read by rules and export) ------------------------------------------
     const QHash<QString, QStringList> &getConfComplexTypes() const { return confComplexTypes; }
