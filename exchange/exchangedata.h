@@ -196,6 +196,16 @@ public:
     void sortRulesOnLinks(QList<RuleLink> &links, QStringList &order);
     void orderProc(QList<RuleLink> &links, QStringList &order);
 
+    // The rule set of an exchange protocol (by record id or abbreviation),
+    // owned by the caller; null when a top-level property refers to an
+    // entity rule the protocol does not define, or (by abbreviation) when no
+    // protocol has it. ruleNames is accepted and not consulted.
+    RulesExchange *getRulesExchangeOnProtocols(qulonglong idProtocol, const QStringList &ruleNames = QStringList());
+    RulesExchange *getRulesExchangeOnProtocolAbrv(const QString &abbreviation);
+    // The type alias of a field of the table named by the last dot-separated
+    // part of objectName; empty when the translator knows neither.
+    static QString getTypeAliasOnNameField(const QString &objectName, const QString &fieldAlias);
+
     // The rules section of an exchange file ("rules").
     void createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules);
     // Reads an exchange or rules file from the reader's position: a new set
