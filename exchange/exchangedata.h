@@ -206,6 +206,13 @@ public:
     // part of objectName; empty when the translator knows neither.
     static QString getTypeAliasOnNameField(const QString &objectName, const QString &fieldAlias);
 
+    // The header of an exchange file (versions 2.0 and 2.1) into info,
+    // without reading the records; false on a parse error before the header
+    // or when info would hold more than 1000 entries. The second form hands
+    // the "hash" attribute back separately.
+    static bool readInfoFileExchange(QXmlStreamReader &reader, QVariantMap &info);
+    static bool readInfoFileExchange(QXmlStreamReader &reader, QVariantMap &info, QString &hash);
+
     // The rules section of an exchange file ("rules").
     void createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules);
     // Reads an exchange or rules file from the reader's position: a new set
