@@ -65,6 +65,9 @@ public:
         QString nameTag;
         QString nameFieldlink;
         QString queryUnload;
+
+        // The plain-data form scripts get (nested properties recursively).
+        QVariantMap toVariantMap() const;
     };
 
     // The rule of one table.
@@ -94,6 +97,8 @@ public:
         QString scriptBeforeDownload;
         QString scriptAfterUnload;
         QString scriptAfterDownload;
+
+        QVariantMap toVariantMap() const;
     };
 
     // A rule set: one rule per table; it owns its rules.
@@ -128,6 +133,8 @@ public:
         QString scriptAfterDownload;
         QString scriptDownloadData;
         QString scriptUploadData;
+
+        QVariantMap toVariantMap() const;
     };
 
     // One entry of the load order of an import: a rule and the rules its

@@ -444,3 +444,102 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
                                                                 .arg(reader.columnNumber()));
     return rules;
 }
+
+// ---- the plain-data form for scripts ---------------------------------------------------------
+
+namespace {
+
+QVariantList textList(const QStringList &texts)
+{
+    QVariantList list;
+    for (const QString &text : texts)
+        list.append(text);
+    return list;
+}
+
+} // namespace
+
+QVariantMap ExchangeData::PropertyRuleExchange::toVariantMap() const
+{
+    QVariantMap map{{QStringLiteral("name"), name},
+                    {QStringLiteral("isGroup"), isGroup},
+                    {QStringLiteral("isSync"), isSync},
+                    {QStringLiteral("order"), order},
+                    {QStringLiteral("source"), source},
+                    {QStringLiteral("receiver"), receiver},
+                    {QStringLiteral("typeSource"), typeSource},
+                    {QStringLiteral("typeReceiver"), typeReceiver},
+                    {QStringLiteral("ruleSync"), ruleSync},
+                    {QStringLiteral("scriptAtUnload"), scriptAtUnload},
+                    {QStringLiteral("scriptAtDownload"), scriptAtDownload},
+                    {QStringLiteral("nameTag"), nameTag},
+                    {QStringLiteral("nameFieldlink"), nameFieldlink},
+                    {QStringLiteral("queryUnload"), queryUnload}};
+    if (!properties.isEmpty()) {
+        QVariantMap nested;
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            nested.insert(it.key(), it.value().toVariantMap());
+        map.insert(QStringLiteral("properties"), nested);
+    }
+    return map;
+}
+
+QVariantMap ExchangeData::RuleExchange::toVariantMap() const
+{
+    QVariantMap map{{QStringLiteral("name"), name},
+                    {QStringLiteral("source"), source},
+                    {QStringLiteral("receiver"), receiver},
+                    {QStringLiteral("syncByUID"), syncByUID},
+                    {QStringLiteral("overwrite"), overwrite},
+                    {QStringLiteral("notCreateNew"), notCreateNew},
+                    {QStringLiteral("uploadOnLink"), uploadOnLink},
+                    {QStringLiteral("isRuleUpload"), isRuleUpload},
+                    {QStringLiteral("isUploadUpLevel"), isUploadUpLevel},
+                    {QStringLiteral("nameTag"), nameTag},
+                    {QStringLiteral("keyGroupField"), keyGroupField},
+                    {QStringLiteral("order"), order},
+                    {QStringLiteral("queryUpload"), queryUpload},
+                    {QStringLiteral("scriptBeforeUnload"), scriptBeforeUnload},
+                    {QStringLiteral("scriptBeforeDownload"), scriptBeforeDownload},
+                    {QStringLiteral("scriptAfterUnload"), scriptAfterUnload},
+                    {QStringLiteral("scriptAfterDownload"), scriptAfterDownload}};
+    if (!listPropertiesSync.isEmpty())
+        map.insert(QStringLiteral("listPropertiesSync"), textList(listPropertiesSync));
+    if (!properties.isEmpty()) {
+        QVariantMap nested;
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            nested.insert(it.key(), it.value().toVariantMap());
+        map.insert(QStringLiteral("properties"), nested);
+    }
+    return map;
+}
+
+QVariantMap ExchangeData::RulesExchange::toVariantMap() const
+{
+    QVariantMap map{{QStringLiteral("idProtocol"), idProtocol},
+                    {QStringLiteral("confSource"), confSource},
+                    {QStringLiteral("confReceiver"), confReceiver},
+                    {QStringLiteral("versionMetadata"), versionMetadata},
+                    {QStringLiteral("versionPlatform"), versionPlatform},
+                    {QStringLiteral("versionRules"), versionRules},
+                    {QStringLiteral("type"), type},
+                    {QStringLiteral("autoGenerate"), autoGenerate},
+                    {QStringLiteral("checkHashSum"), checkHashSum},
+                    {QStringLiteral("stringToBase64"), stringToBase64},
+                    {QStringLiteral("addRulesInFile"), addRulesInFile},
+                    {QStringLiteral("notUnloadNullElements"), notUnloadNullElements},
+                    {QStringLiteral("calcHash"), calcHash},
+                    {QStringLiteral("scriptBeforeUnload"), scriptBeforeUnload},
+                    {QStringLiteral("scriptBeforeDownload"), scriptBeforeDownload},
+                    {QStringLiteral("scriptAfterUnload"), scriptAfterUnload},
+                    {QStringLiteral("scriptAfterDownload"), scriptAfterDownload}};
+    if (!objectsNotUploadOnLink.isEmpty())
+        map.insert(QStringLiteral("objectsNotUploadOnLink"), textList(objectsNotUploadOnLink));
+    QVariantMap ruleMaps;
+    for (auto it = rules.cbegin(); it != rules.cend(); ++it)
+        if (it.value())
+            ruleMaps.insert(it.key(), it.value()->toVariantMap());
+    if (!ruleMaps.isEmpty())
+        map.insert(QStringLiteral("rules"), ruleMaps);
+    return map;
+}

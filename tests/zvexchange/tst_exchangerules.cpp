@@ -77,6 +77,7 @@ private slots:
     void loadOrder();
     void rulesSectionRoundTrip();
     void readerRules();
+    void mapFormForScripts();
 };
 
 void TestExchangeRules::constructorsAndLookups()
@@ -219,6 +220,35 @@ void TestExchangeRules::readerRules()
     QScopedPointer<Rules> none(ExchangeData::getRulesExchangeOnXML(broken, info));
     QVERIFY(none->rules.isEmpty());
     QVERIFY(info.value(QStringLiteral("xmlParsingEror")).toString().contains(QStringLiteral("Строка 1. Колонка")));
+}
+
+void TestExchangeRules::mapFormForScripts()
+{
+    QScopedPointer<Rules> rules(sampleRules());
+    rules->idProtocol = 4;
+    const QVariantMap map = rules->toVariantMap();
+    QCOMPARE(map.value(QStringLiteral("idProtocol")).toULongLong(), qulonglong(4));
+    QCOMPARE(map.value(QStringLiteral("objectsNotUploadOnLink")).toList(), QVariantList{QStringLiteral("Склады")});
+    // Scripts of the whole exchange and the private lists are not part of it.
+    QVERIFY(!map.contains(QStringLiteral("scriptUploadData")));
+    QVERIFY(!map.contains(QStringLiteral("hashSumFields")));
+    const QVariantMap ruleMaps = map.value(QStringLiteral("rules")).toMap();
+    QCOMPARE(ruleMaps.keys(), (QStringList{QStringLiteral("Заказы"), QStringLiteral("Номенклатура")})); // the null entry is left out
+    const QVariantMap orders = ruleMaps.value(QStringLiteral("Заказы")).toMap();
+    QVERIFY(!orders.contains(QStringLiteral("listPropertiesSync")));
+    const QVariantMap lines =
+        orders.value(QStringLiteral("properties")).toMap().value(QStringLiteral("СтрокиЗаказа")).toMap();
+    QVERIFY(lines.value(QStringLiteral("isGroup")).toBool());
+    QCOMPARE(lines.value(QStringLiteral("order")).toInt(), 20);
+    const QVariantMap member =
+        lines.value(QStringLiteral("properties")).toMap().value(QStringLiteral("Номенклатура")).toMap();
+    QCOMPARE(member.value(QStringLiteral("ruleSync")).toString(), QStringLiteral("Номенклатура"));
+    QVERIFY(!member.contains(QStringLiteral("properties")));
+    // A set without rules or lists carries neither key.
+    const QVariantMap empty = Rules().toVariantMap();
+    QVERIFY(!empty.contains(QStringLiteral("rules")));
+    QVERIFY(!empty.contains(QStringLiteral("objectsNotUploadOnLink")));
+    QCOMPARE(empty.value(QStringLiteral("addRulesInFile")).toBool(), true);
 }
 
 QTEST_MAIN(TestExchangeRules)
