@@ -294,10 +294,103 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_status_graph', 'SELECT', NULL),
                ('dict_status_models', 'SELECT', NULL),
                ('dict_position_mapping', 'SELECT', NULL),
-               ('dict_user_log', 'SELECT,INSERT', NULL)) e(entity, actions, filter)
+               ('dict_user_log', 'SELECT,INSERT', NULL),
+               -- the exchange dictionaries and journal: read only
+               ('dict_information_structures', 'SELECT', NULL),
+               ('dict_is_entities', 'SELECT', NULL),
+               ('dict_field_classes', 'SELECT', NULL),
+               ('dict_field_base_types', 'SELECT', NULL),
+               ('dict_is_entity_fields', 'SELECT', NULL),
+               ('dict_exchange_protocols', 'SELECT', NULL),
+               ('dict_entity_conversion_rules', 'SELECT', NULL),
+               ('dict_field_conversion_rules', 'SELECT', NULL),
+               ('dict_classifiers', 'SELECT', NULL),
+               ('func_data_exchange', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 4);
+
+-- ---------------------------------------------------------------------------
+-- Exchange: a database-side information structure over the demo's
+-- dictionaries, an external structure, and an exchange protocol between
+-- them with parameters, package information and conversion rules (the
+-- dictionaries are the platform's). Field classes: 1 attribute, 2 table
+-- part; base types: 1 string, 2 number, 5 boolean, 6 link.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_content.dict_information_structures (id, uuid, name, comment) VALUES
+    (1, 'c3e0f37e-0001-4c1a-9a37-000000000001', 'Демо: учет запасов', 'Справочники и заказы демонстрационного проекта'),
+    (2, 'c3e0f37e-0001-4c1a-9a37-000000000002', 'Внешняя торговая система', 'Формат файлов обмена партнера');
+INSERT INTO s_content.dict_is_entities (id, uuid, structure_id, name, alias, comment, deletion_mark) VALUES
+    (1, 'c3e0f37e-0002-4c1a-9a37-000000000001', 1, 'Номенклатура', 'Номенклатура', 'Товары и группы', false),
+    (2, 'c3e0f37e-0002-4c1a-9a37-000000000002', 1, 'Организации', 'Организации', '', false),
+    (3, 'c3e0f37e-0002-4c1a-9a37-000000000003', 1, 'Склады', 'Склады', '', false),
+    (4, 'c3e0f37e-0002-4c1a-9a37-000000000004', 1, 'Заказы покупателей', 'Заказы', '', false),
+    (5, 'c3e0f37e-0002-4c1a-9a37-000000000005', 2, 'Товар', 'Товар', '', false),
+    (6, 'c3e0f37e-0002-4c1a-9a37-000000000006', 2, 'Контрагент', 'Контрагент', '', false);
+INSERT INTO s_content.dict_is_entity_fields (id, uuid, entity_id, parent_id, is_group, field_class_id, name, alias,
+                                             comment, linked_field_id, format) VALUES
+    (1, 'c3e0f37e-0003-4c1a-9a37-000000000001', 1, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (2, 'c3e0f37e-0003-4c1a-9a37-000000000002', 1, NULL, false, 1, 'Родитель', 'Родитель', 'Группа товара', NULL, ''),
+    (3, 'c3e0f37e-0003-4c1a-9a37-000000000003', 1, NULL, false, 1, 'Цена', 'Цена', '', NULL, '0.00'),
+    (4, 'c3e0f37e-0003-4c1a-9a37-000000000004', 1, NULL, false, 1, 'Это группа', 'ЭтоГруппа', '', NULL, ''),
+    (5, 'c3e0f37e-0003-4c1a-9a37-000000000005', 2, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (6, 'c3e0f37e-0003-4c1a-9a37-000000000006', 2, NULL, false, 1, 'ИНН', 'ИНН', '', NULL, ''),
+    (7, 'c3e0f37e-0003-4c1a-9a37-000000000007', 3, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (8, 'c3e0f37e-0003-4c1a-9a37-000000000008', 4, NULL, false, 1, 'Номер', 'Номер', '', NULL, ''),
+    (9, 'c3e0f37e-0003-4c1a-9a37-000000000009', 4, NULL, false, 1, 'Дата', 'Дата', '', NULL, 'dd.MM.yyyy'),
+    (10, 'c3e0f37e-0003-4c1a-9a37-000000000010', 4, NULL, false, 1, 'Организация', 'Организация', '', 5, ''),
+    (11, 'c3e0f37e-0003-4c1a-9a37-000000000011', 4, NULL, true, 2, 'Строки заказа', 'СтрокиЗаказа', '', NULL, ''),
+    (12, 'c3e0f37e-0003-4c1a-9a37-000000000012', 4, 11, false, 1, 'Номенклатура', 'Номенклатура', '', NULL, ''),
+    (13, 'c3e0f37e-0003-4c1a-9a37-000000000013', 4, 11, false, 1, 'Количество', 'Количество', '', NULL, ''),
+    (14, 'c3e0f37e-0003-4c1a-9a37-000000000014', 4, 11, false, 1, 'Цена', 'Цена', '', NULL, '0.00'),
+    (15, 'c3e0f37e-0003-4c1a-9a37-000000000015', 5, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (16, 'c3e0f37e-0003-4c1a-9a37-000000000016', 5, NULL, false, 1, 'Артикул', 'Артикул', '', NULL, ''),
+    (17, 'c3e0f37e-0003-4c1a-9a37-000000000017', 5, NULL, false, 1, 'Цена', 'Цена', '', NULL, ''),
+    (18, 'c3e0f37e-0003-4c1a-9a37-000000000018', 6, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (19, 'c3e0f37e-0003-4c1a-9a37-000000000019', 6, NULL, false, 1, 'ИНН', 'ИНН', '', NULL, '');
+-- A field's structure ("Ис") is its entity's.
+UPDATE s_content.dict_is_entity_fields f SET structure_id = e.structure_id
+  FROM s_content.dict_is_entities e WHERE e.id = f.entity_id;
+INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
+    (1, 1, NULL), (2, 6, 1), (3, 2, NULL), (4, 5, NULL), (5, 1, NULL), (6, 1, NULL), (7, 1, NULL), (8, 1, NULL),
+    (10, 6, 2), (12, 6, 1), (13, 2, NULL), (14, 2, NULL), (15, 1, NULL), (16, 1, NULL), (17, 2, NULL),
+    (18, 1, NULL), (19, 1, NULL);
+
+INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, comment, xsd_schema, db_structure_id, external_structure_id,
+                                               add_rules_to_file, text_fields_to_base64, before_export, before_import,
+                                               after_export, after_import, file_name_script, file_name_template,
+                                               archived, calc_hash, abbreviation, parent_id, is_group) VALUES
+    (1, 'd4e0f37e-0001-4c1a-9a37-000000000001', 'Обмен номенклатурой', 'Товары и контрагенты с партнером',
+     E'<?xml version="1.0" encoding="UTF-8"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n  <xs:element name="exchange" type="xs:anyType"/>\n</xs:schema>\n',
+     1, 2, true, false, E'// перед выгрузкой\nvar n = 1;', '', '', '', '', '{$client}_{DATE:yyyyMMdd}',
+     false, true, 'ОН', NULL, false);
+INSERT INTO s_content.part_protocol_parameters (link, uuid, name, required, is_list, merge_values, on_export, on_import, type_id) VALUES
+    (1, 'd4e0f37e-0002-4c1a-9a37-000000000001', 'client', true, false, false, true, true, 1),
+    (1, 'd4e0f37e-0002-4c1a-9a37-000000000002', 'org', false, true, true, true, false, 2);
+INSERT INTO s_content.part_protocol_packageinfo (link, uuid, name, serial_number, default_value, type_id) VALUES
+    (1, 'd4e0f37e-0003-4c1a-9a37-000000000001', 'version', 1, '2.1', 1),
+    (1, 'd4e0f37e-0003-4c1a-9a37-000000000002', 'sender', 2, '', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, uuid, name, protocol_id, db_entity_id, external_entity_id,
+                                                    is_export_rule, replace_existing, do_not_create, not_add_to_xsd,
+                                                    tag_name, transition_key_group, match_by_uuid, export_by_reference,
+                                                    export_query, before_export_object, after_export_object,
+                                                    before_import_object, after_import_object) VALUES
+    (1, 'd4e0f37e-0004-4c1a-9a37-000000000001', 'Товары', 1, 1, 5, true, true, false, false, 'Товар', 'goods', false, false,
+     'SELECT Номенклатура.Код FROM Справочник.Номенклатура AS Номенклатура', '', '', '', ''),
+    (2, 'd4e0f37e-0004-4c1a-9a37-000000000002', 'Контрагенты', 1, 2, 6, true, false, true, true, 'Контрагент', '', true, true,
+     '', '', '', E'if (obj.ИНН == "") return false;\nreturn true;', '');
+INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group, name, db_field_id, external_field_id,
+                                                   conversion_rule_id, parent_conversion_rule_id, perform_search,
+                                                   export_query, on_import_field, on_export_field, tag_name, link_field_name) VALUES
+    (1, 'd4e0f37e-0005-4c1a-9a37-000000000001', NULL, false, 'Наименование товара', 1, 15, NULL, 1, true, '', '', '', 'Наименование', ''),
+    (2, 'd4e0f37e-0005-4c1a-9a37-000000000002', NULL, false, 'Цена товара', 3, 17, NULL, 1, false, '', '', 'value * 1', 'Цена', ''),
+    (3, 'd4e0f37e-0005-4c1a-9a37-000000000003', NULL, false, 'Наименование контрагента', 5, 18, NULL, 2, false, '', '', '', 'Наименование', ''),
+    (4, 'd4e0f37e-0005-4c1a-9a37-000000000004', NULL, false, 'ИНН контрагента', 6, 19, 2, 2, true, '', '', '', 'ИНН', 'ИНН'),
+    (5, 'd4e0f37e-0005-4c1a-9a37-000000000005', NULL, true, 'Реквизиты товара', NULL, NULL, NULL, 1, false, '', '', '', '', '');
+UPDATE s_content.dict_field_conversion_rules SET parent_id = 5 WHERE id = 2;
+SELECT setval('s_content.dict_information_structures_id_seq', 2), setval('s_content.dict_is_entities_id_seq', 6),
+       setval('s_content.dict_is_entity_fields_id_seq', 19), setval('s_content.dict_exchange_protocols_id_seq', 1),
+       setval('s_content.dict_entity_conversion_rules_id_seq', 2), setval('s_content.dict_field_conversion_rules_id_seq', 5);
 
 COMMIT;
