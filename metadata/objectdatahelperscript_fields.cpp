@@ -14,14 +14,20 @@ using namespace zvscriptdata;
 
 namespace {
 
-QueryPointer parsedMetaQuery(const QString &text)
+// A parsed query; with complete, translated once so that every source has
+// its name (a table without alias is named by its table).
+QueryPointer parsedMetaQuery(const QString &text, bool complete = false)
 {
     if (text.trimmed().isEmpty())
         return QueryPointer();
     Translator local;
     Translator *translator = objectTranslator ? objectTranslator : &local;
-    const Translator::ResultTranslate result = translator->translateToObject(text);
-    return result.success ? result.query : QueryPointer();
+    Translator::ResultTranslate result = translator->translateToObject(text);
+    if (!result.success || !result.query)
+        return QueryPointer();
+    if (complete)
+        translator->translate(result.query, QVariantMap());
+    return result.query;
 }
 
 // An object-item set from its map form; items may be shared pointers (the
@@ -63,9 +69,11 @@ ObjectDataUnit *unitOfItems(const ObjectItems &items)
 
 } // namespace
 
-QVariantMap ObjectDataHelperScriptHelperModule::getObjectField(FieldInfo fieldInfo)
+QVariantMap ObjectDataHelperScriptHelperModule::getObjectField(QVariant fieldInfo)
 {
-    return fieldMap(fieldInfo);
+    if (fieldInfo.userType() == qMetaTypeId<FieldInfo>())
+        return fieldMap(fieldInfo.value<FieldInfo>());
+    return fieldMap(fieldInfo.userType() == QMetaType::QVariantMap ? FieldInfo(fieldInfo.toMap()) : FieldInfo());
 }
 
 QScriptValue ObjectDataHelperScriptHelperModule::getTableFields(QScriptValue mainTableAlias, QScriptValue partTableAlias)
@@ -165,7 +173,7 @@ QVariantList ObjectDataHelperScriptHelperModule::getMetaQueryFields(QScriptValue
 QVariantList ObjectDataHelperScriptHelperModule::getQueryObjectFields(QScriptValue metaQueryStr)
 {
     QVariantList result;
-    QueryPointer query = parsedMetaQuery(metaQueryStr.isString() ? metaQueryStr.toString() : QString());
+    QueryPointer query = parsedMetaQuery(metaQueryStr.isString() ? metaQueryStr.toString() : QString(), true);
     if (!query || !objectHelper)
         return result;
     const QList<QueryInfoWrapper::QuerySource> sources = query->getSources();
@@ -179,7 +187,10 @@ QVariantList ObjectDataHelperScriptHelperModule::getQueryObjectFields(QScriptVal
         for (const QList<QueryInfoWrapper::ElementExpression> &element : elements) {
             if (element.size() != 1 || element.first().type != QLatin1String("field"))
                 continue;
-            QStringList parts = element.first().value.split(QLatin1Char('.'));
+            // The parsed query names its fields; the name stands for the
+            // dotted path as written.
+            const QString path = query->getStringUnitsField(element.first().value);
+            QStringList parts = (path.isEmpty() ? element.first().value : path).split(QLatin1Char('.'));
             const QString fieldName = parts.takeLast();
             if (!parts.contains(source.name))
                 continue;

@@ -205,11 +205,6 @@ ObjectDataHelperScriptHelperModule::ObjectDataHelperScriptHelperModule(QObject *
     setObjectName(QStringLiteral("ObjectDataHelperScriptHelperModule"));
     qRegisterMetaType<DBSerial>("DBSerial");
     qRegisterMetaType<ObjectDataUnit::DataItem::DataField>("ObjectDataUnit::DataItem::DataField");
-    // Scripts hand field descriptions and cells in as plain objects too.
-    if (!QMetaType::hasRegisteredConverterFunction<QVariantMap, FieldInfo>())
-        QMetaType::registerConverter<QVariantMap, FieldInfo>([](const QVariantMap &map) { return FieldInfo(map); });
-    if (!QMetaType::hasRegisteredConverterFunction<QVariantMap, ObjectDataUnit::DataItem::DataField>())
-        QMetaType::registerConverter<QVariantMap, ObjectDataUnit::DataItem::DataField>(&dataFieldFromMap);
 }
 
 void ObjectDataHelperScriptHelperModule::startDataUnitsOperation()
@@ -505,11 +500,16 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnitFieldType(QSc
 
 void ObjectDataHelperScriptHelperModule::setContentDataUnitDataField(QScriptValue scriptContentDataUnit,
                                                                      QScriptValue fieldMetaAlias,
-                                                                     ObjectDataUnit::DataItem::DataField dataField,
-                                                                     int itemNumber)
+                                                                     QVariant dataField, int itemNumber)
 {
-    if (ObjectDataUnit *unit = unitOf(scriptContentDataUnit))
-        unit->setObjectDataField(fieldMetaAlias.toString(), dataField, itemNumber, false);
+    ObjectDataUnit *unit = unitOf(scriptContentDataUnit);
+    if (!unit)
+        return;
+    const ObjectDataUnit::DataItem::DataField field =
+        dataField.canConvert<ObjectDataUnit::DataItem::DataField>() && dataField.userType() != QMetaType::QVariantMap
+            ? dataField.value<ObjectDataUnit::DataItem::DataField>()
+            : dataFieldFromMap(dataField.toMap());
+    unit->setObjectDataField(fieldMetaAlias.toString(), field, itemNumber, false);
 }
 
 void ObjectDataHelperScriptHelperModule::setContentDataUnitDataFieldMap(QScriptValue scriptContentDataUnit,

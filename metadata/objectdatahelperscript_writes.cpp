@@ -142,7 +142,7 @@ bool ObjectDataHelperScriptHelperModule::calcCodesByHierarchy(QString tableMetaA
     if (alias.isEmpty())
         return false;
     const QueryExecutor::QueryResult roots = queryExecutor->execQuery(
-        QStringLiteral("SELECT т.Код AS Код FROM Справочник.%1 AS т WHERE т.ИдентификаторРодительскойЗаписи IS NULL")
+        QStringLiteral("SELECT т.Код AS Код FROM %1 т WHERE т.ИдентификаторРодительскойЗаписи IS NULL")
             .arg(alias),
         QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код")}), false, QueryBindValueList(),
         QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
@@ -267,7 +267,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::replaceFileInUploads(QScriptVal
         return QScriptValue(false);
     const QueryBindValueList idBind{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue(recordId))};
     const QueryExecutor::QueryResult current = queryExecutor->execQuery(
-        QStringLiteral("SELECT з.ПутьКФайлу AS ПутьКФайлу FROM Справочник.ЗагрузкиСистемный AS з WHERE з.Код = :objectId"),
+        QStringLiteral("SELECT з.ПутьКФайлу AS ПутьКФайлу FROM ЗагрузкиСистемный з WHERE з.Код = :objectId"),
         QueryExecutor::QueryParams(3, QStringList{QStringLiteral("ПутьКФайлу")}), false, idBind,
         QueryBindValueList(), true, false, connection);
     if (!current.result || current.records.size() != 1

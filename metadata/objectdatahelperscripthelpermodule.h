@@ -89,8 +89,10 @@ public slots:
                                              int itemNumber = 0);
     QScriptValue getContentDataUnitFieldType(QScriptValue scriptContentDataUnit, QScriptValue fieldMetaAlias,
                                              int itemNumber = 0);
+    // dataField: the opaque value of getContentDataUnitDataField (a
+    // data-field map is read too; anything else is an empty cell).
     void setContentDataUnitDataField(QScriptValue scriptContentDataUnit, QScriptValue fieldMetaAlias,
-                                     ObjectDataUnit::DataItem::DataField dataField, int itemNumber = 0);
+                                     QVariant dataField, int itemNumber = 0);
     void setContentDataUnitDataFieldMap(QScriptValue scriptContentDataUnit, QScriptValue fieldMetaAlias,
                                         QScriptValue scriptDataField, int itemNumber = 0);
     void setContentDataUnitFieldValue(QScriptValue scriptContentDataUnit, QScriptValue fieldMetaAlias,
@@ -178,7 +180,9 @@ public slots:
     DBSerial getInitialInternalId();
 
     // ---- object fields and item lists --------------------------------------------------
-    QVariantMap getObjectField(FieldInfo fieldInfo);
+    // fieldInfo: a FieldInfo value, or its map form; anything else is the
+    // empty description.
+    QVariantMap getObjectField(QVariant fieldInfo);
     QScriptValue getTableFields(QScriptValue mainTableAlias, QScriptValue partTableAlias = QScriptValue());
     QScriptValue getLinkFieldInfoMap(QScriptValue tableMetaAlias, QScriptValue tablePartMetaAlias);
     QVariantList getItemFormFieldsForObject(QScriptValue scriptContentDataUnit, QScriptValue fieldTypes = QScriptValue());
