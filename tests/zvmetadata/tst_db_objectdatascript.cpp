@@ -418,6 +418,59 @@ private slots:
         QVERIFY(!run(QStringLiteral("objectDataHelper.calcCodesByHierarchy('НетТакого')")).toBool());
     }
 
+    // The views of universal-storage attributes: a batch over the demo rows
+    // reads each setting and measurement once and writes the views in
+    // memory; an empty setting stops it before anything is written.
+    void universalStorageViews()
+    {
+        zvmetadatatest::takeLogLines();
+        const QScriptValue views = run(QStringLiteral(R"js(
+            var m = objectDataHelper.getContentDataUnitByAlias("ИзмеряемыеОбъекты");
+            objectDataHelper.refreshContentDataUnit(m, [], ["ИзмеряемыеОбъекты.Код ASC"]);
+            usHelper.calculateContentDataUnitUniversalStorageViews(m, [0, 1, 2]);
+            var texts = [];
+            for (var i = 0; i < 3; ++i)
+                texts.push(objectDataHelper.getContentDataUnitFieldValue(m, "УХ_П_Длина", i) + "/" +
+                           objectDataHelper.getContentDataUnitFieldValue(m, "УХ_П_Масса", i));
+            texts.join(";")
+        )js"));
+        QCOMPARE(views.toString(), QStringLiteral("2 м/30.0 кг;1 м/5.0 кг;3 м/Основной склад"));
+        QStringList settingsReads;
+        for (const QString &line : zvmetadatatest::takeLogLines()) {
+            if (line.contains(QStringLiteral("Parse query")) && !line.contains(QStringLiteral("COUNT("))
+                && line.contains(QStringLiteral("НастройкиУниверсальногоХранилища.Код IN")))
+                settingsReads.append(line);
+        }
+        QCOMPARE(settingsReads.size(), 1);
+        QVERIFY2(settingsReads.first().contains(QStringLiteral("IN (1, 2, 3)")), qPrintable(settingsReads.first()));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_measured_objects WHERE us_view_length IS NOT NULL")),
+                 QStringLiteral("0"));
+
+        const QScriptValue single = run(QStringLiteral(R"js(
+            [usHelper.getContentDataUnitUniversalStorageView(m, "УХ_П_Масса", 1),
+             usHelper.getContentDataUnitUniversalStorageView(m, "УХ_З_Масса", 1),
+             usHelper.calculateView("mass#12#x", "НастройкиУниверсальногоХранилища"),
+             usHelper.calculateView("plain", "НастройкиУниверсальногоХранилища"),
+             usHelper.calculateView("nobody#1", "НастройкиУниверсальногоХранилища")]
+        )js"));
+        QCOMPARE(single.property(0).toString(), QStringLiteral("5.0 кг"));
+        QCOMPARE(single.property(1).toString(), QString());
+        QCOMPARE(single.property(2).toString(), QStringLiteral("12.0 кг"));
+        QCOMPARE(single.property(3).toString(), QStringLiteral("plain"));
+        QCOMPARE(single.property(4).toString(), QStringLiteral("nobody#1"));
+
+        zvmetadatatest::takeLogLines();
+        const QScriptValue stopped = run(QStringLiteral(R"js(
+            objectDataHelper.refreshContentDataUnit(m, [], ["ИзмеряемыеОбъекты.Код ASC"]);
+            objectDataHelper.setContentDataUnitFieldValue(m, "УХ_Н_Масса", null, 1);
+            usHelper.calculateContentDataUnitUniversalStorageViews(m, [0, 1]);
+            objectDataHelper.getContentDataUnitFieldView(m, "УХ_П_Длина", 0) + "|" +
+                (objectDataHelper.getContentDataUnitFieldValue(m, "УХ_П_Длина", 0) || "")
+        )js"));
+        QCOMPARE(stopped.toString(), QStringLiteral("|"));
+        QCOMPARE(zvmetadatatest::takeLogLines().filter(QStringLiteral("Setting is NULL")).size(), 1);
+    }
+
     // Units are shared and counted; a released unit is no unit any more.
     void unitsAreSharedAndReleased()
     {
