@@ -16,22 +16,12 @@ using objectdatatest::setCurrentUser;
 
 namespace {
 
-// 249 more stores (250 rows), and the mapping of archived and new
-// classifier positions: A <- B <- T (two links), C <- D <- C (a cycle
+// 249 more stores (250 rows), and rows of the platform's mapping of
+// archived and new classifier positions: A <- B <- T (two links), C <- D <- C (a cycle
 // that avoids every target).
 const char *extraSql = R"sql(
 INSERT INTO s_content.dict_stores (name) SELECT 'Склад ' || lpad(n::text, 3, '0') FROM generate_series(1, 249) n;
-INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
-    (1930, 1, 1, 'СоответствиеАрхивныхИНовыхПозиций', 'dict_position_mapping', 'Соответствие архивных и новых позиций',
-     'dict_position_mapping', 130);
-INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
-    (9301, 1, 1930, 1950, 1, 'КлассификаторИсходнойЗаписи', 'source_classifier', 'Классификатор исходной записи', false, 1),
-    (9302, 1, 1930, 11, 1, 'ИсходнаяЗапись', 'source_record', 'Исходная запись', true, 2),
-    (9303, 1, 1930, 1950, 1, 'КлассификаторНовойЗаписи', 'new_classifier', 'Классификатор новой записи', false, 3),
-    (9304, 1, 1930, 11, 1, 'НоваяЗапись', 'new_record', 'Новая запись', false, 4);
-CREATE TABLE s_content.dict_position_mapping (id bigserial PRIMARY KEY, uuid text NOT NULL DEFAULT s_content.uuid_generate_v4(),
-    source_classifier bigint, source_record text, new_classifier bigint, new_record text);
-INSERT INTO s_content.dict_position_mapping (new_classifier, new_record, source_classifier, source_record) VALUES
+INSERT INTO s_content.dict_position_mapping (new_classifier, new_uuid, source_classifier, source_uuid) VALUES
     (1, 'A', 1, 'B'), (1, 'B', 2, 'T'), (1, 'C', 1, 'D'), (1, 'D', 1, 'C'), (1, 'A', 3, 'E');
 )sql";
 
