@@ -461,6 +461,139 @@ private slots:
         QCOMPARE(zvmetadatatest::takeLogLines().filter(QStringLiteral("Setting is NULL")).size(), 1);
     }
 
+    // The result forms of the query operations and the kept queries.
+    void queryResultsAndKeptQueries()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var text = "SELECT о.Наименование AS Имя FROM Организации о WHERE о.Код = :id";
+            var rows = objectDataHelper.execMetaQuery(text, {id: 1});
+            var aliased = objectDataHelper.execMetaQuery(text, {id: 1}, false, false, true);
+            var full = objectDataHelper.execMetaQuery(text, {id: 1}, false, false, false, true);
+            var simple = objectDataHelper.execMetaQuerySimple("ВЫБРАТЬ о.Наименование КАК Имя ИЗ Организации о УПОРЯДОЧИТЬ ПО о.Код");
+            var first = objectDataHelper.execMetaQueryForReuse("orgs", text, {id: 1});
+            var again = objectDataHelper.execMetaQueryForReuse("orgs", "SELECT н.Наименование AS Имя FROM Номенклатура н WHERE н.Код = :id", {id: 2});
+            objectDataHelper.clearPreparedMetaQuery("orgs");
+            var renewed = objectDataHelper.execMetaQueryForReuse("orgs", "SELECT н.Наименование AS Имя FROM Номенклатура н WHERE н.Код = :id", {id: 2});
+            objectDataHelper.clearPreparedMetaQuery("orgs");
+            var unnamed = objectDataHelper.execMetaQueryForReuse("", text, {id: 1});
+            [rows[0].Имя.value, Object.keys(aliased[0].Имя).sort().join(","), full.r, full.sr[0].Имя.view,
+             simple.fields.Имя, simple.records[1][0], first[0].Имя.value, again[0].Имя.value, renewed[0].Имя.value,
+             unnamed[0].Имя.value, objectDataHelper.execPreparedMetaQuery("") === undefined,
+             objectDataHelper.execPreparedMetaQuery("nothing") === undefined,
+             objectDataHelper.execMetaQuery("SELECT broken FROM", undefined, false, false, false, false, undefined, false)]
+        )js"));
+        QCOMPARE(answers.property(0).toString(), QStringLiteral("ООО «Ромашка»"));
+        QCOMPARE(answers.property(1).toString(),
+                 QStringLiteral("Type,Value,View,type,value,view,Значение,Представление,Тип"));
+        QVERIFY(answers.property(2).toBool());
+        QCOMPARE(answers.property(3).toString(), QStringLiteral("ООО «Ромашка»"));
+        QCOMPARE(answers.property(4).toInt32(), 0);
+        QCOMPARE(answers.property(5).toString(), QStringLiteral("АО «Василёк»"));
+        QCOMPARE(answers.property(6).toString(), QStringLiteral("ООО «Ромашка»"));
+        QCOMPARE(answers.property(7).toString(), QStringLiteral("АО «Василёк»"));   // the kept text, new binds
+        QCOMPARE(answers.property(8).toString(), QStringLiteral("Чай чёрный"));
+        QCOMPARE(answers.property(9).toString(), QStringLiteral("ООО «Ромашка»"));
+        QVERIFY(answers.property(10).toBool());
+        QVERIFY(answers.property(11).toBool());
+        QVERIFY(answers.property(12).isBool() && !answers.property(12).toBool());
+    }
+
+    // Lookups of metadata, types, options and settings.
+    void metadataLookups_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("object info by purpose") << "JSON.stringify([objectDataHelper.getObjectInfo('dict_table').oid,"
+                                                   " objectDataHelper.getObjectInfo('dict_table').op])"
+                                                << "[0,\"dict_table\"]";
+        QTest::newRow("object info by alias") << "objectDataHelper.getObjectInfoByAlias('Номенклатура').objectId" << "1003";
+        QTest::newRow("alias of an id") << "objectDataHelper.fillObjectAlias(1003, 'dict_table', 'dict_tables')"
+                                        << "Номенклатура";
+        QTest::newRow("no children") << "JSON.stringify(objectDataHelper.findObjectChilds('part_table', 'part_tables', 'Склады'))"
+                                     << "[]";
+        QTest::newRow("property case-sensitive") << "String(objectDataHelper.findObjectProperty({a: 1}, 'A'))" << "undefined";
+        QTest::newRow("property found") << "objectDataHelper.findObjectProperty({a: 'x'}, 'a')" << "x";
+        QTest::newRow("type alias both names") << "objectDataHelper.getTypeAlias(1103) + '|' + objectDataHelper.findTypeAliasById(1103)"
+                                               << "СсылкаНаНоменклатура|СсылкаНаНоменклатура";
+        QTest::newRow("type id") << "objectDataHelper.getTypeId('СсылкаНаНоменклатура')" << "1103";
+        QTest::newRow("table of a type both names")
+            << "objectDataHelper.getTypeTableAliasByAlias('СсылкаНаСклады') + '|' + objectDataHelper.getTableAliasByTypeAlias('СсылкаНаСклады')"
+            << "Склады|Склады";
+        QTest::newRow("type of a table") << "objectDataHelper.getLinkObjectTypeAlias('Склады')" << "СсылкаНаСклады";
+        QTest::newRow("type of no table") << "objectDataHelper.getLinkObjectTypeAlias('')" << "";
+        QTest::newRow("linked edit type") << "objectDataHelper.isLinkedType('link') + '|' + objectDataHelper.isLinkedType('')"
+                                          << "true|false";
+        QTest::newRow("field map without map") << "String(objectDataHelper.isLinkedTypeFieldInfo({name: 'x'}))" << "false";
+        QTest::newRow("view by type") << "objectDataHelper.getViewByValueAndTypeAlias(2, 'СсылкаНаОрганизации')"
+                                      << "АО «Василёк»";
+        QTest::newRow("table exists") << "objectDataHelper.existsDBTable('Склады') + '|' + objectDataHelper.existsDBTable('Нет')"
+                                       << "true|false";
+        QTest::newRow("option in memory")
+            << "objectDataHelper.setOption('ВалютаУчета', 'EUR'); objectDataHelper.getOption('ВалютаУчета')" << "EUR";
+        QTest::newRow("internal id bound") << "objectDataHelper.getInitialInternalId()" << "1125899906842623";
+        QTest::newRow("icons are compact json") << "objectDataHelper.getFieldEditTypeIcons().indexOf('\\n')" << "-1";
+        QTest::newRow("setting column not a number")
+            << "objectDataHelper.setSettingValue('скрипт', 'значение', 99); objectDataHelper.getSettingValue('скрипт', '99')"
+            << "значение";
+    }
+
+    void metadataLookups()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, answer);
+        QCOMPARE(run(call).toString(), answer);
+    }
+
+    // Object-item sets: the changed items only, or every item with its
+    // state; fields the unit does not know are dropped and ids are 0.
+    void objectItemSets()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var set = {oi: objectDataHelper.getObjectInfoByAlias("Склады"), oilist: [
+                {id: "5", s: 0, dfmap: {"Наименование": {vl: "новый"}}},
+                {id: "6", s: 1, dfmap: {"Наименование": {vl: "изменён"}, "Чужое": {vl: 1}}},
+                {id: "7", s: 3, dfmap: {"Наименование": {vl: "удалён"}}}]};
+            var changed = objectDataHelper.getObjectItemsDataItems(set);
+            var all = objectDataHelper.getObjectItemsDataItemsWithStates(set);
+            [Object.keys(changed).join(","), changed["1"].id, Object.keys(changed["1"].dfmap).join(","),
+             Object.keys(all).join(","), all["0"].rstate + "," + all["1"].rstate + "," + all["2"].rstate,
+             objectDataHelper.getObjectItemsTableMetaAlias(set),
+             objectDataHelper.getObjectItemsDataItems({dp: "nothing"}) === undefined]
+        )js"));
+        QCOMPARE(answers.property(0).toString(), QStringLiteral("1"));
+        QCOMPARE(answers.property(1).toInt32(), 0);
+        QCOMPARE(answers.property(2).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(answers.property(3).toString(), QStringLiteral("0,1,2"));
+        QCOMPARE(answers.property(4).toString(), QStringLiteral("0,1,3"));
+        QCOMPARE(answers.property(5).toString(), QStringLiteral("Склады"));
+        QVERIFY(answers.property(6).toBool());
+    }
+
+    // Fields of tables and units; setters never extend the item count.
+    void tableFieldsAndItemCount()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var fields = objectDataHelper.getTableFields("Заказы", "СтрокиЗаказа");
+            var main = objectDataHelper.getTableFields("Заказы", "Нет");
+            var u = objectDataHelper.getContentDataUnitByAlias("Организации");
+            objectDataHelper.refreshContentDataUnit(u, ["", "Организации.Код < 3"]);
+            var count = objectDataHelper.getContentDataUnitDataItems(u);
+            objectDataHelper.setContentDataUnitFieldValue(u, "Наименование", "пятый", 5);
+            [fields.map(function(f) { return f.metaAlias; }).indexOf("Количество") >= 0,
+             main === undefined ? "undefined" : main.map(function(f) { return f.metaAlias; }).indexOf("Номер") >= 0,
+             objectDataHelper.getTableFields("") === undefined, objectDataHelper.getTableFields("Нет") === undefined,
+             Object.keys(count).length, Object.keys(objectDataHelper.getContentDataUnitDataItems(u)).length,
+             JSON.stringify(objectDataHelper.getLinkFieldInfoMap("", "СтрокиЗаказа"))]
+        )js"));
+        QVERIFY(answers.property(0).toBool());
+        QVERIFY(answers.property(1).toBool());
+        QVERIFY(answers.property(2).toBool());
+        QVERIFY(answers.property(3).toBool());
+        QCOMPARE(answers.property(4).toInt32(), 2);
+        QCOMPARE(answers.property(5).toInt32(), 2);
+        QCOMPARE(answers.property(6).toString(), QStringLiteral("{}"));
+    }
+
     // Units are shared and counted; a released unit is no unit any more.
     void unitsAreSharedAndReleased()
     {
