@@ -14,22 +14,6 @@ using namespace zvscriptdata;
 
 namespace {
 
-// A parsed query; with complete, translated once so that every source has
-// its name (a table without alias is named by its table).
-QueryPointer parsedMetaQuery(const QString &text, bool complete = false)
-{
-    if (text.trimmed().isEmpty())
-        return QueryPointer();
-    Translator local;
-    Translator *translator = objectTranslator ? objectTranslator : &local;
-    Translator::ResultTranslate result = translator->translateToObject(text);
-    if (!result.success || !result.query)
-        return QueryPointer();
-    if (complete)
-        translator->translate(result.query, QVariantMap());
-    return result.query;
-}
-
 // An object-item set from its map form; items may be shared pointers (the
 // form passed within the process) or item maps (a script's own objects).
 ObjectItems objectItemsOf(const QVariantMap &map)
@@ -225,9 +209,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::objectItemsDataItems(const QScr
             if (unitFields.contains(it.key()))
                 dataItem.setDataField(it.key(), it.value());
         }
-        QScriptValue entry = engine->newObject();
-        entry.setProperty(QStringLiteral("id"), idValue(engine, dataItem.getId()));
-        entry.setProperty(QStringLiteral("dfmap"), engine->toScriptValue(dataItem.getDataFieldsMap()));
+        QScriptValue entry = dataItemValue(engine, dataItem);
         if (withStates)
             entry.setProperty(QStringLiteral("rstate"), QScriptValue(int(objectItem->state)));
         result.setProperty(QString::number(i), entry);

@@ -7,6 +7,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "querybindvalue.h"
+#include "translator.h"
 
 #include <QScriptEngine>
 #include <QScriptValue>
@@ -39,6 +40,10 @@ quint32 oidOf(const QScriptValue &value);
 // An id as a script number (exact up to 2^53).
 QScriptValue idValue(QScriptEngine *engine, quint64 id);
 
+// A data item as scripts see it: {"id": record id, "dfmap": field name ->
+// data-field map}.
+QScriptValue dataItemValue(QScriptEngine *engine, const ObjectDataUnit::DataItem &item);
+
 // An object-info argument (long keys before short ones), and an object
 // info in the form handed to scripts ("op", "oid", "mid", "p",
 // "objectPurpose", "objectId").
@@ -55,6 +60,11 @@ ObjectInfo lookupByAlias(const QString &alias, const QString &purpose, const QSt
 // The map form of one field description handed to scripts.
 QVariantMap fieldMap(const FieldInfo &fieldInfo);
 QScriptValue fieldMaps(QScriptEngine *engine, const QList<FieldInfo> &fieldInfos);
+
+// A meta-query text parsed into a query object (null when it does not
+// parse); with complete, translated once as well, so that every source has
+// its name (a table written without alias is named by its table).
+QueryPointer parsedMetaQuery(const QString &text, bool complete = false);
 
 // The trust level of an engine (0 without engine).
 int scriptLevelOf(QScriptEngine *engine);

@@ -101,6 +101,14 @@ QScriptValue idValue(QScriptEngine *engine, quint64 id)
     return QScriptValue(double(id));
 }
 
+QScriptValue dataItemValue(QScriptEngine *engine, const ObjectDataUnit::DataItem &item)
+{
+    QScriptValue entry = engine->newObject();
+    entry.setProperty(QStringLiteral("id"), idValue(engine, item.getId()));
+    entry.setProperty(QStringLiteral("dfmap"), engine->toScriptValue(item.getDataFieldsMap()));
+    return entry;
+}
+
 ObjectInfo objectInfoOf(const QScriptValue &value)
 {
     if (!value.isObject() || value.isArray())
@@ -167,6 +175,20 @@ QScriptValue fieldMaps(QScriptEngine *engine, const QList<FieldInfo> &fieldInfos
     for (const FieldInfo &field : fieldInfos)
         array.setProperty(index++, engine->toScriptValue(fieldMap(field)));
     return array;
+}
+
+QueryPointer parsedMetaQuery(const QString &text, bool complete)
+{
+    if (text.trimmed().isEmpty())
+        return QueryPointer();
+    Translator local;
+    Translator *translator = objectTranslator ? objectTranslator : &local;
+    Translator::ResultTranslate result = translator->translateToObject(text);
+    if (!result.success || !result.query)
+        return QueryPointer();
+    if (complete)
+        translator->translate(result.query, QVariantMap());
+    return result.query;
 }
 
 int scriptLevelOf(QScriptEngine *engine)
@@ -380,11 +402,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnitDataItems(QSc
     const int end = count < 0 ? unit->getDataItemsCount() : count;
     QScriptValue items = engine->newObject();
     for (int i = qMax(offset, 0); i < end; ++i) {
-        const ObjectDataUnit::DataItem item = unit->getObjectDataItem(i, 100);
-        QScriptValue entry = engine->newObject();
-        entry.setProperty(QStringLiteral("id"), idValue(engine, item.getId()));
-        entry.setProperty(QStringLiteral("dfmap"), engine->toScriptValue(item.getDataFieldsMap()));
-        items.setProperty(QString::number(i), entry);
+        items.setProperty(QString::number(i), dataItemValue(engine, unit->getObjectDataItem(i, 100)));
     }
     return items;
 }
@@ -395,11 +413,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnitEmptyDataItem
     QScriptEngine *engine = scriptContentDataUnit.engine();
     if (!unit || !engine)
         return QScriptValue();
-    const ObjectDataUnit::DataItem item = unit->makeEmptyDataItem();
-    QScriptValue entry = engine->newObject();
-    entry.setProperty(QStringLiteral("id"), idValue(engine, item.getId()));
-    entry.setProperty(QStringLiteral("dfmap"), engine->toScriptValue(item.getDataFieldsMap()));
-    return entry;
+    return dataItemValue(engine, unit->makeEmptyDataItem());
 }
 
 void ObjectDataHelperScriptHelperModule::setContentDataUnitDataItems(QScriptValue scriptContentDataUnit,
@@ -732,28 +746,13 @@ bool ObjectDataHelperScriptHelperModule::isContentDataUnitPrefilled(QScriptValue
 
 // ---- meta-query texts ----------------------------------------------------------------
 
-namespace {
-
-QueryPointer parsedQuery(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return QueryPointer();
-    Translator local;
-    Translator *translator = objectTranslator ? objectTranslator : &local;
-    const Translator::ResultTranslate result = translator->translateToObject(text);
-    if (!result.success || !result.query)
-        return QueryPointer();
-    return result.query;
-}
-
-} // namespace
 
 QScriptValue ObjectDataHelperScriptHelperModule::getDataUnitMetaQueryStr(QScriptValue scriptContentDataUnit)
 {
     ObjectDataUnit *unit = unitOf(scriptContentDataUnit);
     if (!unit)
         return QScriptValue(QString());
-    QueryPointer query = parsedQuery(unit->getMetaQueryStr(true));
+    QueryPointer query = parsedMetaQuery(unit->getMetaQueryStr(true));
     if (!query)
         return QScriptValue(QString());
     query->clearWhere();
@@ -764,7 +763,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::getDataUnitMetaQueryStr(QScript
 
 QScriptValue ObjectDataHelperScriptHelperModule::getDataUnitCountMetaQueryStr(QScriptValue metaQueryStr)
 {
-    QueryPointer query = parsedQuery(metaQueryStr.toString());
+    QueryPointer query = parsedMetaQuery(metaQueryStr.toString());
     if (!query)
         return QScriptValue(QString());
     query->clearSelect();

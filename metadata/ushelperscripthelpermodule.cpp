@@ -2,6 +2,7 @@
 
 #include "dbutils.h"
 #include "log.h"
+#include "objectdatahelperscript_p.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
@@ -10,6 +11,8 @@
 #include <QMap>
 #include <QScriptEngine>
 #include <QStringList>
+
+using zvscriptdata::unitOf;
 
 namespace {
 
@@ -26,11 +29,6 @@ const char *logPrefix = "UniversalStorageHelperScriptHelperModule::";
 QString logText(const char *text)
 {
     return QString::fromLatin1(logPrefix) + QString::fromUtf8(text);
-}
-
-ObjectDataUnit *unitOf(const QScriptValue &value)
-{
-    return value.isQObject() ? qobject_cast<ObjectDataUnit *>(value.toQObject()) : nullptr;
 }
 
 // The shared content unit of a table, or null (logged).
