@@ -264,7 +264,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::getFieldInfoByTypeAlias(QScript
 bool ObjectDataHelperScriptHelperModule::isLinkedType(QScriptValue editType)
 {
     const QString text = editType.toString();
-    return !text.isEmpty() && editType.isString() && FieldInfo::isLinkedType(text);
+    return !text.isEmpty() && FieldInfo::isLinkedType(text);
 }
 
 bool ObjectDataHelperScriptHelperModule::isLinkedTypeFieldInfo(QScriptValue fieldInfoScriptValue)

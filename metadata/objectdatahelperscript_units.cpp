@@ -286,6 +286,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnitByAlias(QScri
             object = objectHelper->getLinkTable(parent, object);
         }
         const QString unique = uniqueObjectPurpose.isValid() && !uniqueObjectPurpose.isUndefined()
+                                       && !uniqueObjectPurpose.isNull()
                                    ? uniqueObjectPurpose.toString()
                                    : QString();
         unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo(unique));

@@ -195,7 +195,8 @@ private slots:
                                       "dict_test_journal", "dict_statuses", "dict_status_graph", "dict_status_models",
                                       "dict_position_mapping", "dict_users", "dict_organizations", "dict_goods",
                                       "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
-                                      "dict_menu_subsystems", "part_order_lines", "part_status_entities",
+                                      "dict_menu_subsystems", "dict_rubricator", "dict_measurements",
+                                      "dict_us_settings", "dict_measured_objects", "part_order_lines", "part_status_entities",
                                       "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
@@ -239,7 +240,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 29);
+        QCOMPARE(schema.tables.size(), 33);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.
