@@ -536,7 +536,8 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"23", "1", "5", "4"})); // dict, function, part, register (platform's included)
+             (QStringList{"30", "1", "5", "4"})); // dict, function, part, register (the platform's and the
+                                                  // business dictionaries included)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: record locks, option values, settings, the log.
     QCOMPARE(db.query(QStringLiteral(
