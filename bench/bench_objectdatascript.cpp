@@ -1,8 +1,9 @@
 // Data items of a 10,000-row dictionary read through the script module
 // "objectDataHelper" (getContentDataUnitDataItems, a script object per row)
 // against a bare walk over the same unit's items (the item and its field map
-// per row). Both load every page from the database. Needs the throwaway
-// server (ZV_TEST_DB_*), as the database tests do.
+// per row). Both load every page from the database. Then one meta query run
+// from a script, translated each time against kept under an alias. Needs
+// the throwaway server (ZV_TEST_DB_*), as the database tests do.
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "scripthelper.h"
@@ -105,5 +106,23 @@ int main(int argc, char **argv)
     out << "bare ObjectDataUnit page walk:       " << bare << " ms\n";
     out << "getContentDataUnitDataItems (script): " << module << " ms\n";
     out << "ratio module / bare: " << QString::number(double(module) / double(bare), 'f', 2) << "\n";
+
+    // One meta query run many times: translated on every run, or kept
+    // under an alias and rerun with new bind values.
+    const int runs = 2000;
+    const QString text = QStringLiteral("SELECT с.Наименование AS Имя FROM Склады с WHERE с.Код = :id");
+    engine->globalObject().setProperty(QStringLiteral("text"), text);
+    QElapsedTimer timer;
+    timer.start();
+    engine->evaluate(QStringLiteral("for (var i = 0; i < %1; ++i) objectDataHelper.execMetaQuery(text, {id: i % 100 + 1});")
+                         .arg(runs));
+    const qint64 translated = qMax<qint64>(1, timer.restart());
+    engine->evaluate(QStringLiteral("objectDataHelper.execMetaQueryForReuse('bench', text, {id: 1});"
+                                    "for (var i = 0; i < %1; ++i) objectDataHelper.execPreparedMetaQuery('bench', {id: i % 100 + 1});")
+                         .arg(runs));
+    const qint64 kept = qMax<qint64>(1, timer.elapsed());
+    out << runs << " runs of one meta query, translated each time: " << translated << " ms\n";
+    out << runs << " runs of the same query kept under an alias:   " << kept << " ms\n";
+    out << "ratio kept / translated: " << QString::number(double(kept) / double(translated), 'f', 2) << "\n";
     return 0;
 }
