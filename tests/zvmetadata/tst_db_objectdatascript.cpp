@@ -239,6 +239,13 @@ private slots:
         run(QStringLiteral("objectDataHelper.clearPreparedMetaQuery('stores')"), none.data());
         QVERIFY(run(QStringLiteral("objectDataHelper.execPreparedMetaQuery('stores')")).isUndefined());
 
+        // A query kept without bind values runs again too.
+        QCOMPARE(run(QStringLiteral("objectDataHelper.execMetaQueryForReuse('all', 'SELECT count(*) AS n FROM Склады с');"
+                                    "objectDataHelper.execPreparedMetaQuery('all')[0].n.value"))
+                     .toInt32(),
+                 250);
+        run(QStringLiteral("objectDataHelper.clearPreparedMetaQuery('all')"));
+
         // A unit's privilege switch needs level 3 as well.
         run(QStringLiteral("var stores = objectDataHelper.getContentDataUnitByAlias('Склады');"), two.data());
         run(QStringLiteral("objectDataHelper.setContentDataUnitPrivilegeMode(stores, true)"), two.data());
