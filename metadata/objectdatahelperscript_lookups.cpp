@@ -29,6 +29,18 @@ bool allowedPrivilege(QScriptEngine *engine, bool asked)
     return false;
 }
 
+// Native SQL skips the translation and with it the access filters, so an
+// engine below the privileged level may not run it at all.
+bool refusedNative(QScriptEngine *engine, const QString &text)
+{
+    if (text.trimmed().left(6).compare(QLatin1String("NATIVE"), Qt::CaseInsensitive) != 0
+        || scriptLevelOf(engine) >= ObjectDataHelperScriptHelperModule::privilegeLevel)
+        return false;
+    ZV_LOG(Log::Scripts) << "ObjectDataHelperScriptHelperModule::Native query refused below script level"
+                         << ObjectDataHelperScriptHelperModule::privilegeLevel;
+    return true;
+}
+
 QString aliasText(const QScriptValue &alias)
 {
     return alias.isUndefined() || alias.isNull() || !alias.isValid() ? QString() : alias.toString();
@@ -66,15 +78,17 @@ QScriptValue ObjectDataHelperScriptHelperModule::executeForReuse(const QString &
                                                                  bool isShowErrorMessageOnError)
 {
     QScriptEngine *engine = scriptMetaQuery.engine();
-    if (!engine || scriptLevelOf(engine) < 1 || !queryExecutor)
+    const QString text = scriptMetaQuery.toString();
+    if (!engine || scriptLevelOf(engine) < 1 || !queryExecutor || refusedNative(engine, text))
         return QScriptValue();
     const bool privilege = allowedPrivilege(engine, isPrivelegeMode);
     const QVariant result = queryExecutor->execMetaQueryForReuse(
-        alias, scriptMetaQuery.toString(), privilege, bindValuesOf(scriptBindValues), isShowErrorMessageOnError,
+        alias, text, privilege, bindValuesOf(scriptBindValues), isShowErrorMessageOnError,
         simpleSQL, addAliases, connectionName.isEmpty() ? DBUtils::defaultConnectionName : connectionName,
         needFullResult);
     if (!alias.isEmpty()) {
-        if (privilege && queryExecutor->havePreparedMetaQuery(alias))
+        const bool native = text.trimmed().left(6).compare(QLatin1String("NATIVE"), Qt::CaseInsensitive) == 0;
+        if ((privilege || native) && queryExecutor->havePreparedMetaQuery(alias))
             privilegedPreparedAliases.insert(alias);
         else
             privilegedPreparedAliases.remove(alias);
@@ -87,7 +101,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::execMetaQuerySimple(QScriptValu
                                                                      bool isPrivelegeMode, bool simpleSQL)
 {
     QScriptEngine *engine = scriptMetaQuery.engine();
-    if (!engine || scriptLevelOf(engine) < 1 || !queryExecutor)
+    if (!engine || scriptLevelOf(engine) < 1 || !queryExecutor || refusedNative(engine, scriptMetaQuery.toString()))
         return QScriptValue();
     const QVariant result =
         queryExecutor->execMetaQuerySimple(scriptMetaQuery.toString(), allowedPrivilege(engine, isPrivelegeMode),

@@ -31,8 +31,9 @@
 // Trust levels (the engine property "scriptLevel"): the executing query
 // slots answer undefined below 1; privilege mode (no access filters, native
 // SQL) is honoured only from level 3 on, for queries as for
-// setContentDataUnitPrivilegeMode, and a query kept under an alias in
-// privilege mode is not rerun from an engine below 3.
+// setContentDataUnitPrivilegeMode; native SQL ("NATIVE ...") needs level 3
+// too, and a query kept under an alias in privilege mode or as native SQL
+// is not rerun from an engine below 3.
 //
 // GUI thread only; the module keeps no state beyond the data-unit operation
 // flag and the aliases of privileged kept queries.

@@ -221,6 +221,9 @@ private slots:
         QScopedPointer<QScriptEngine> low(newEngine(1));
         run(insert, low.data());
         QCOMPARE(rows(), 0);
+        // Native text needs the privileged level even without privilege mode.
+        QVERIFY(run(QStringLiteral("objectDataHelper.execMetaQuery('NATIVE SELECT 1 AS n')"), low.data()).isUndefined());
+        QVERIFY(run(QStringLiteral("objectDataHelper.execMetaQuerySimple(' native SELECT 1 AS n')"), low.data()).isUndefined());
         QScopedPointer<QScriptEngine> none(newEngine(0));
         QVERIFY(run(QStringLiteral("objectDataHelper.execMetaQuery('SELECT Склады.Код AS Код FROM Склады')"), none.data())
                     .isUndefined());
