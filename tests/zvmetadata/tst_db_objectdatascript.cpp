@@ -415,7 +415,11 @@ private slots:
         QVERIFY(run(QStringLiteral("objectDataHelper.calcCodesByHierarchy('Рубрикатор')")).toBool());
         QCOMPARE(m_db.query(QStringLiteral("SELECT id || ':' || COALESCE(codes, '-') FROM s_content.dict_rubricator ORDER BY id")),
                  (QStringList{"1:01", "2:01|.|02", "3:01|.|02|.|05", "4:01|.|07", "5:10"}));
+        zvmetadatatest::takeLogLines();
         QVERIFY(!run(QStringLiteral("objectDataHelper.calcCodesByHierarchy('НетТакого')")).toBool());
+        QVERIFY(zvmetadatatest::takeLogLines().filter(QStringLiteral("Parse query")).isEmpty());
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_rubricator")));
+        QVERIFY(run(QStringLiteral("objectDataHelper.calcCodesByHierarchy('Рубрикатор')")).toBool());
     }
 
     // The views of universal-storage attributes: a batch over the demo rows
