@@ -612,9 +612,11 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnitObjectField(Q
         return QScriptValue();
     const QList<FieldInfo> fields =
         itemNumber >= 0 ? unit->getObjectFieldsWithValues(itemNumber) : unit->getObjectFields(needAllFields);
+    // Fields of a unit are named by their columns; scripts name them by
+    // meta alias. Either finds the field.
     const QString name = fieldMetaAlias.toString();
     for (const FieldInfo &field : fields) {
-        if (field.fieldName == name)
+        if (field.fieldMetaAlias == name || field.fieldName == name)
             return engine->toScriptValue(fieldMap(field));
     }
     return QScriptValue();

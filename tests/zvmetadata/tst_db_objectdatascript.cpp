@@ -608,6 +608,43 @@ private slots:
         QCOMPARE(answers.property(6).toString(), QStringLiteral("{}"));
     }
 
+    // Cells and field descriptions of a unit as scripts read and write them.
+    void cellsAndFieldDescriptions()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var g = objectDataHelper.getContentDataUnitByAlias("Номенклатура", "dict_table", "dict_tables", "cells");
+            objectDataHelper.refreshContentDataUnit(g, ["Номенклатура.Код IN (2, 3)"], ["Номенклатура.Код ASC"]);
+            var price = objectDataHelper.getContentDataUnitObjectField(g, "Цена", 0);
+            var cell = objectDataHelper.getContentDataUnitDataField(g, "Наименование", 1);
+            objectDataHelper.setContentDataUnitDataField(g, "Наименование", cell, 0);
+            var copied = objectDataHelper.getContentDataUnitFieldValue(g, "Наименование", 0);
+            objectDataHelper.setContentDataUnitDataFieldMap(g, "Наименование", {vl: "карта", v: "вид"}, 0);
+            var map = objectDataHelper.getContentDataUnitDataFieldMap(g, "Наименование", 0);
+            var query = objectDataHelper.getDataUnitMetaQueryStr(g);
+            [price.currentValue, copied, map.vl + "/" + map.v, query.indexOf("WHERE") < 0 && query.indexOf("Номенклатура") >= 0,
+             JSON.stringify(objectDataHelper.getContentDataUnitTableFilters(g)),
+             objectDataHelper.isContentDataUnitFieldTypeIsLinkedType(g, "Родитель"),
+             objectDataHelper.isContentDataUnitFieldTypeIsLinkedType(g, "Цена"),
+             objectDataHelper.getItemFormFieldsForObject({}).length,
+             objectDataHelper.getContentDataUnitObjectFields(g).length > 3,
+             JSON.stringify(objectDataHelper.getChangesHistoryFieldsForObject(g)),
+             objectDataHelper.getContentDataUnitProperties(g).tableName,
+             objectDataHelper.getContentDataUnitProperty(g, "uniqueObjectInfo").objectPurpose]
+        )js"));
+        QCOMPARE(answers.property(0).toNumber(), 120.5);
+        QCOMPARE(answers.property(1).toString(), QStringLiteral("Кофе молотый"));
+        QCOMPARE(answers.property(2).toString(), QStringLiteral("карта/вид"));
+        QVERIFY(answers.property(3).toBool());
+        QCOMPARE(answers.property(4).toString(), QStringLiteral("[\"(Номенклатура.ЭтоГруппа = FALSE)\"]"));
+        QVERIFY(answers.property(5).toBool());
+        QVERIFY(!answers.property(6).toBool());
+        QCOMPARE(answers.property(7).toInt32(), 0);
+        QVERIFY(answers.property(8).toBool());
+        QCOMPARE(answers.property(9).toString(), QStringLiteral("{}"));
+        QCOMPARE(answers.property(10).toString(), QStringLiteral("ИмяТаблицы"));
+        QCOMPARE(answers.property(11).toString(), QStringLiteral("cells"));
+    }
+
     // Units are shared and counted; a released unit is no unit any more.
     void unitsAreSharedAndReleased()
     {
