@@ -473,6 +473,26 @@ private slots:
         )js"));
         QCOMPARE(stopped.toString(), QStringLiteral("|"));
         QCOMPARE(zvmetadatatest::takeLogLines().filter(QStringLiteral("Setting is NULL")).size(), 1);
+
+        // A view field the user may not see is neither calculated nor found.
+        run(QStringLiteral("objectDataHelper.refreshContentDataUnit(m, [], ['ИзмеряемыеОбъекты.Код ASC'])"));
+        ObjectDataUnit *unit = qobject_cast<ObjectDataUnit *>(m_engine->evaluate(QStringLiteral("m")).toQObject());
+        QVERIFY(unit);
+        for (FieldInfo &field : unit->fieldInfos) {
+            if (field.fieldMetaAlias == QStringLiteral("УХ_П_Масса"))
+                field.setAccessible(false);
+        }
+        const QScriptValue hidden = run(QStringLiteral(R"js(
+            usHelper.calculateContentDataUnitUniversalStorageViews(m, [0]);
+            [objectDataHelper.getContentDataUnitFieldValue(m, "УХ_П_Длина", 0),
+             objectDataHelper.getContentDataUnitFieldValue(m, "УХ_П_Масса", 0),
+             usHelper.getContentDataUnitUniversalStorageView(m, "УХ_П_Масса", 0)]
+        )js"));
+        for (FieldInfo &field : unit->fieldInfos)
+            field.setAccessible(true);
+        QCOMPARE(hidden.property(0).toString(), QStringLiteral("2 м"));
+        QVERIFY2(hidden.property(1).isNull(), qPrintable(hidden.property(1).toString()));
+        QCOMPARE(hidden.property(2).toString(), QString());
     }
 
     // The result forms of the query operations and the kept queries.
