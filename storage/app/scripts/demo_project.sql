@@ -183,6 +183,47 @@ INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature
 INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, table_id, view_order) VALUES
     (2, 5101, 1004, 2);
 
+-- ---- Script module checks: hierarchy codes and universal storage ----------
+-- A rubricator whose records compute their codes by hierarchy, a
+-- measurement dictionary whose scripts split input formats and render
+-- views, the universal storage settings that name a measurement, and a
+-- table of measured things whose attributes "Длина" and "Масса" keep their
+-- setting ("УХ_Н_"), value ("УХ_З_") and view ("УХ_П_").
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1061, 2, 1, 'Рубрикатор', 'dict_rubricator', 'Рубрикатор', 'dict_rubricator', false, false,
+     'hierarchical_calcCodesByHierarchy_codeField:Шифр', 61),
+    (1062, 2, 1, 'Размерности', 'dict_measurements', 'Размерности', 'dict_measurements', false, false, '', 62),
+    (1063, 2, 1, 'НастройкиУниверсальногоХранилища', 'dict_us_settings', 'Настройки универсального хранилища',
+     'dict_us_settings', false, false, '', 63),
+    (1064, 2, 1, 'ИзмеряемыеОбъекты', 'dict_measured_objects', 'Измеряемые объекты', 'dict_measured_objects',
+     false, false, '', 64);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1162, 2, 26, 1062, 'СсылкаНаРазмерности', 'link', 'Ссылка на размерность', 'bigint'),
+    (1163, 2, 26, 1063, 'СсылкаНаНастройкиУниверсальногоХранилища', 'link', 'Ссылка на настройку хранилища', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2161, 2, 1061, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (2162, 2, 1061, 15, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, false, false, false, '', 2, ''),
+    (2163, 2, 1061, 11, 1, 'Шифр', 'code', 'Шифр', false, false, false, false, '', 3, ''),
+    (2164, 2, 1061, 10, 1, 'КодыПоИерархии', 'codes', 'Коды по иерархии', false, false, false, false, '', 4, ''),
+    (2171, 2, 1062, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (2172, 2, 1062, 27, 1, 'Скрипт', 'script', 'Скрипт', false, false, false, false, '', 2, ''),
+    (2176, 2, 1063, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (2177, 2, 1063, 11, 1, 'Алиас', 'alias', 'Алиас', false, false, true, false, '', 2, ''),
+    (2178, 2, 1063, 1162, 1, 'Размерность', 'measurement', 'Размерность', false, false, false, false, '', 3, ''),
+    (2179, 2, 1063, 10, 1, 'ФорматВвода', 'input_format', 'Формат ввода', false, false, false, false, '', 4, ''),
+    (2180, 2, 1063, 10, 1, 'ФорматВывода', 'output_format', 'Формат вывода', false, false, false, false, '', 5, ''),
+    (2181, 2, 1064, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (2182, 2, 1064, 1163, 1, 'УХ_Н_Длина', 'us_setting_length', 'Настройка длины', false, false, false, false, '', 2, ''),
+    (2183, 2, 1064, 10, 1, 'УХ_З_Длина', 'us_value_length', 'Значение длины', false, false, false, false, '', 3, ''),
+    (2184, 2, 1064, 10, 1, 'УХ_П_Длина', 'us_view_length', 'Длина', false, false, false, false, '', 4, ''),
+    (2185, 2, 1064, 1163, 1, 'УХ_Н_Масса', 'us_setting_mass', 'Настройка массы', false, false, false, false, '', 5, ''),
+    (2186, 2, 1064, 10, 1, 'УХ_З_Масса', 'us_value_mass', 'Значение массы', false, false, false, false, '', 6, ''),
+    (2187, 2, 1064, 10, 1, 'УХ_П_Масса', 'us_view_mass', 'Масса', false, false, false, false, '', 7, '');
+-- ---- end of the script module checks' metadata ------------------------------
+
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -238,6 +279,54 @@ INSERT INTO s_content.reg_stock (store, goods, quantity, registrar) VALUES
     (1, 3, 2, 1);
 SELECT setval('s_content.dict_users_id_seq', 2), setval('s_content.dict_organizations_id_seq', 2),
        setval('s_content.dict_goods_id_seq', 3), setval('s_content.func_orders_id_seq', 1);
+
+-- ---- Script module checks: rows ------------------------------------------
+-- Rubrics 1 (01) > 2 (02) > 3 (05), and 1 > 4; a second root 5 (10).
+INSERT INTO s_content.dict_rubricator (id, name, parent_id, code) VALUES
+    (1, 'Экономика', NULL, '01'), (2, 'Торговля', 1, '02'), (3, 'Оптовая торговля', 2, '05'),
+    (4, 'Услуги', 1, '07'), (5, 'Производство', NULL, '10');
+-- Measurement scripts: getFieldEditParts splits the input format into the
+-- parts of an editor, calculateView fills the output format with the value.
+-- The third measurement stores links ("arbitrary": type alias, "#", id).
+INSERT INTO s_content.dict_measurements (id, name, script) VALUES
+    (1, 'Метры', $js$
+function getFieldEditParts() {
+    var parts = [], re = /\[([^\]:]*)[^\]]*\]|[^\[]+/g, m;
+    while ((m = re.exec(formatVvoda)) !== null)
+        parts.push(m[1] !== undefined ? {text: m[0], isPlaceholder: true, type: 'number'} : {text: m[0], isPlaceholder: false});
+    return parts;
+}
+function calculateView() {
+    return formatVyvoda.replace('[n]', String(value));
+}
+$js$),
+    (2, 'Килограммы', $js$
+function getFieldEditParts() {
+    return [{text: formatVvoda, isPlaceholder: true, type: 'number'}];
+}
+function calculateView() {
+    return formatVyvoda.replace('[n]', String(Number(value).toFixed(1)));
+}
+$js$),
+    (3, 'Ссылка', $js$
+function getFieldEditParts() {
+    return [{text: 'Объект: ', isPlaceholder: false}, {text: formatVvoda, isPlaceholder: true, type: 'arbitrary'}];
+}
+function calculateView() {
+    return 'не используется';
+}
+$js$);
+INSERT INTO s_content.dict_us_settings (id, name, alias, measurement, input_format, output_format) VALUES
+    (1, 'Длина', 'length', 1, 'Длина [n:0:1000] м', '[n] м'),
+    (2, 'Масса', 'mass', 2, '[n]', '[n] кг'),
+    (3, 'Склад хранения', 'store', 3, '[ref]', '');
+INSERT INTO s_content.dict_measured_objects (id, name, us_setting_length, us_value_length, us_setting_mass, us_value_mass) VALUES
+    (1, 'Стол', 1, '2', 2, '30'),
+    (2, 'Стул', 1, '1', 2, '5'),
+    (3, 'Ящик', 1, '3', 3, 'СсылкаНаСклады#1');
+SELECT setval('s_content.dict_rubricator_id_seq', 5), setval('s_content.dict_measurements_id_seq', 3),
+       setval('s_content.dict_us_settings_id_seq', 3), setval('s_content.dict_measured_objects_id_seq', 3);
+-- ---- end of the script module checks' rows ----------------------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
