@@ -22,6 +22,8 @@ PACKAGES=(
   python3 unzip xvfb xauth
   python3-openpyxl python3-dbf  # independent XLSX and DBF readers for the file-format tests
   perl  # scripts/create-demo-db.sh fills the database script's placeholders
+  # the meta-query parser fuzzer (bench/fuzz.sh): clang with the libFuzzer runtime
+  clang libclang-rt-dev
 )
 
 SUDO=""
