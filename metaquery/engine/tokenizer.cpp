@@ -245,12 +245,6 @@ private:
         const quint64 opening = m_consumed - 1;
         QString collected;
         while (!atEnd()) {
-            if (current().unicode() == 0) {
-                // PostgreSQL keeps no NUL in a text or a name.
-                refuse(m_consumed, QStringLiteral("символ NUL в кавычках"));
-                m_at = m_text.size();
-                return;
-            }
             if (current() == quote) {
                 step();
                 if (atEnd() || current() != quote) {
@@ -389,5 +383,14 @@ TokenList splitIntoTokens(const QString &text)
 {
     if (text.isEmpty())
         return TokenList();
+    // A text holding a NUL character is refused as a whole, at the first
+    // one: PostgreSQL keeps no NUL in a text or a name, and a NUL inside a
+    // name would not read back.
+    const int nul = text.indexOf(QChar(0));
+    if (nul >= 0) {
+        Token token("ERROR_SYS", QString(), quint64(nul));
+        token.text = QStringLiteral("символ NUL в тексте запроса");
+        return TokenList{token};
+    }
     return Splitter(text).run();
 }

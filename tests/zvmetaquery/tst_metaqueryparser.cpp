@@ -459,13 +459,21 @@ void TestMetaQueryParser::unreadableTextIsRefused_data()
         << QStringLiteral("кавычка внутри слова");
     QTest::newRow("NUL in a value")
         << QStringLiteral("SELECT g.Код FROM Товары g WHERE g.Наименование = 'a") + QChar(0) + QStringLiteral("'")
-        << quint64(52) << QStringLiteral("символ NUL в кавычках");
-    // A fuzzer finding: an alias word running into a quote that is never
+        << quint64(52) << QStringLiteral("символ NUL в тексте запроса");
+    QTest::newRow("NUL in a number used as an alias")
+        << QStringLiteral("SELECT 0 0") + QChar(0) + QStringLiteral("88D FROM Товары") << quint64(10)
+        << QStringLiteral("символ NUL в тексте запроса");
+    // Fuzzer findings: an alias word running into a quote that is never
     // closed, after signs and characters the tokenizer drops.
     QTest::newRow("fuzzer finding")
         << utf8WithNul(QByteArray::fromBase64(
                "U0VMRUNULSO1RUxFQ1QtI7XQu9DQQ7W8CtC70NAAIkNDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ7wKAA=="))
-        << quint64(28) << QStringLiteral("кавычка внутри слова");
+        << quint64(27) << QStringLiteral("символ NUL в тексте запроса");
+    QTest::newRow("fuzzer finding without its NUL")
+        << utf8WithNul(QByteArray::fromBase64(
+               "U0VMRUNULSO1RUxFQ1QtI7XQu9DQQ7W8CtC70NAAIkNDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ7wKAA==")
+               .replace('\0', ' '))
+        << quint64(28) << QStringLiteral("не закрыта кавычка имени");
 }
 
 void TestMetaQueryParser::unreadableTextIsRefused()

@@ -57,12 +57,13 @@ void TestMetaQueryText::tokenizing_data()
         << QStringLiteral("a\"b c") << QStringLiteral("ERROR_SYS:кавычка внутри слова@1");
     QTest::newRow("quote inside a number")
         << QStringLiteral("1 12\"b") << QStringLiteral("DIGITAL:1@0 ERROR_SYS:кавычка внутри слова@4");
+    // A NUL anywhere refuses the whole text, at the first one.
     QTest::newRow("NUL in a quoted name")
-        << QStringLiteral("\"a") + QChar(0) + QStringLiteral("b\"") << QStringLiteral("ERROR_SYS:символ NUL в кавычках@2");
+        << QStringLiteral("\"a") + QChar(0) + QStringLiteral("b\"") << QStringLiteral("ERROR_SYS:символ NUL в тексте запроса@2");
     QTest::newRow("NUL in a string")
-        << QStringLiteral("x '") + QChar(0) + QStringLiteral("'") << QStringLiteral("VAR:x@0 ERROR_SYS:символ NUL в кавычках@3");
-    QTest::newRow("NUL between tokens is dropped")
-        << QStringLiteral("a") + QChar(0) + QStringLiteral(" b") << QStringLiteral("VAR:a@1 VAR:b@3");
+        << QStringLiteral("x '") + QChar(0) + QStringLiteral("'") << QStringLiteral("ERROR_SYS:символ NUL в тексте запроса@3");
+    QTest::newRow("NUL in a number")
+        << QStringLiteral("a 0") + QChar(0) + QStringLiteral("1 ") + QChar(0) << QStringLiteral("ERROR_SYS:символ NUL в тексте запроса@3");
     QTest::newRow("closed quoted name with a doubled quote")
         << QStringLiteral("\"a\"\"b\"") << QStringLiteral("IDS:a\"\"b@2");
     QTest::newRow("decimal") << QStringLiteral("12.5") << QStringLiteral("DIGITAL:12.5@0");
