@@ -107,8 +107,7 @@ LEFT JOIN s_content.partners AS joinsupplier_id2
 ON joinsupplier_id2.id=joingoods_id1.supplier_id  
 WHERE
  orders1.num = :num)sql");
-    QTest::newRow("fullModeLinkView") << QStringLiteral(R"mq(SELECT g.Поставщик, g.Наименование FROM Товары g ORDER BY 2)mq") << false << false << false
-        << QStringLiteral(R"sql(SELECT 
+    const QString linkViewSelect = QStringLiteral(R"sql(SELECT 
  goods0.supplier_id AS field_0,
  joinsupplier_id1.name AS field_0_view,
 110 AS field_0_type,
@@ -120,22 +119,12 @@ s_content.goods AS goods0
 LEFT JOIN s_content.partners AS joinsupplier_id1
 ON joinsupplier_id1.id=goods0.supplier_id   
 ORDER BY
- 5)sql");
+)sql");
+    QTest::newRow("fullModeLinkView") << QStringLiteral(R"mq(SELECT g.Поставщик, g.Наименование FROM Товары g ORDER BY 2)mq") << false << false << false
+        << linkViewSelect + QStringLiteral(" 5");
     // A position with its sorting words points at the same display column.
     QTest::newRow("fullModePositionWithDirection") << QStringLiteral(R"mq(SELECT g.Поставщик, g.Наименование FROM Товары g ORDER BY 2 DESC, 1 ASC NULLS LAST)mq") << false << false << false
-        << QStringLiteral(R"sql(SELECT 
- goods0.supplier_id AS field_0,
- joinsupplier_id1.name AS field_0_view,
-110 AS field_0_type,
- goods0.name AS field_1,
- goods0.name AS field_1_view,
-1 AS field_1_type
-FROM
-s_content.goods AS goods0  
-LEFT JOIN s_content.partners AS joinsupplier_id1
-ON joinsupplier_id1.id=goods0.supplier_id   
-ORDER BY
- 5 DESC, 2 ASC NULLS LAST)sql");
+        << linkViewSelect + QStringLiteral(" 5 DESC, 2 ASC NULLS LAST");
     QTest::newRow("complexLinkFullMode") << QStringLiteral(R"mq(SELECT s.Владелец FROM Остатки s)mq") << false << false << false
         << QStringLiteral(R"sql(SELECT 
  CASE
