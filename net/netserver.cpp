@@ -150,8 +150,10 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
     if (type == QLatin1String("REG") && command == QLatin1String("UNREG")) {
         if (!cmd.ParseBodyFromData(data, true))
             return false;
-        if (ConnectionExists(cmd.Sender()))
-            ConnectionHaveUnregCommand(cmd.Sender());
+        // Only a client's own leave counts: another connection naming it as
+        // the sender would have its later loss reported as orderly.
+        if (cmd.Sender() == connectionName && ConnectionExists(connectionName))
+            ConnectionHaveUnregCommand(connectionName);
         return true;
     }
     if (type == QLatin1String("MSG") && command == QLatin1String("UNREG")) {

@@ -98,6 +98,7 @@ private slots:
     void reservedNamesAreRefused_data();
     void reservedNamesAreRefused();
     void clientSurvivesHostileServer();
+    void leaveAnnouncedForAnotherIsIgnored();
 
 private:
     SystemUtils utils;
@@ -250,6 +251,49 @@ void NetHostileTest::clientSurvivesHostileServer()
     QTRY_VERIFY_WITH_TIMEOUT(again->canReadLine(), waitMs);
     QVERIFY(again->readLine().contains("cmd=\"Reply\""));
     client.Exit();
+}
+
+// "REG"/"UNREG" marks an orderly leave only for the connection it came on:
+// a peer writing another client's name as the sender does not make that
+// client's later loss look orderly ("Result" of "DISCON").
+void NetHostileTest::leaveAnnouncedForAnotherIsIgnored()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    Collector serverCommands, connected, refused, events;
+    watchServer(server, serverCommands, connected, refused);
+    QObject::connect(&server, QOverload<QString, Argument>::of(&NetServer::SendEvent), &events,
+                     &Collector::onEvent, Qt::QueuedConnection);
+    QVERIFY(server.Init());
+
+    QTcpSocket victim;
+    QTcpSocket evil;
+    for (QTcpSocket *peer : {&victim, &evil}) {
+        peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(peer->waitForConnected(waitMs));
+    }
+    victim.write(line("Victim", "-", "REG", "REG"));
+    evil.write(line("Evil", "-", "REG", "REG"));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 2, waitMs);
+    evil.write(line("Victim", "-", "REG", "UNREG"));
+    evil.write(line("Evil", "Srv", "MSG", "Done"));
+    QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("Done")), 1, waitMs);
+    victim.abort();
+    QString result;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const auto &event : qAsConst(events.events))
+                if (event.first == QLatin1String("DISCON")
+                    && event.second.GetArgument(QStringLiteral("DisConnection")).toString() == QLatin1String("Victim")) {
+                    result = event.second.GetArgument(QStringLiteral("Result")).toString();
+                    return true;
+                }
+            return false;
+        }(),
+        waitMs);
+    QCOMPARE(result, QStringLiteral("0"));
+    evil.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
 }
 
 QTEST_MAIN(NetHostileTest)
