@@ -1,8 +1,8 @@
-// Adding words one at a time to a personal word list: the time per word of
-// HunspellUtils::addWordToDic against a bare baseline doing the same work
-// (append the line to the file, teach the engine the word), for 1,000 and
-// 10,000 words. Linear growth shows as ratios that stay flat as the list
-// grows.
+// Adding words one at a time to a personal word list: the time and the
+// memory per word of HunspellUtils::addWordToDic against a bare baseline
+// doing the same work (append the line to the file, teach the engine the
+// word), for 1,000 and 10,000 words. Linear growth shows as ratios that stay
+// flat as the list grows.
 #include "hunspellutils.h"
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -28,6 +28,18 @@ void writeFile(const QString &path, const QByteArray &data)
 QString word(int i)
 {
     return QStringLiteral("слово%1x").arg(i);
+}
+
+// The resident set of the process in kilobytes.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
 
 // Microseconds per word through the library.
@@ -76,10 +88,15 @@ int main(int argc, char **argv)
 
     double small = 0;
     for (const int count : {1000, 10000}) {
+        const qint64 before = residentKb();
         const double ours = library(storage.path() + QStringLiteral("/words%1.dic").arg(count), count);
+        const qint64 between = residentKb();
         const double base = bare(storage.path() + QStringLiteral("/bare%1.dic").arg(count), engine, count);
+        const qint64 after = residentKb();
         out << count << " words: " << QString::number(ours, 'f', 1) << " us/word, bare "
-            << QString::number(base, 'f', 1) << " us/word, ratio " << QString::number(ours / base, 'f', 2) << "\n";
+            << QString::number(base, 'f', 1) << " us/word, ratio " << QString::number(ours / base, 'f', 2)
+            << "; memory " << QString::number((between - before) * 1024.0 / count, 'f', 0) << " bytes/word, bare "
+            << QString::number((after - between) * 1024.0 / count, 'f', 0) << " bytes/word\n";
         if (count == 1000)
             small = ours;
         else
