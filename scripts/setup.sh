@@ -26,6 +26,8 @@ PACKAGES=(
   libreoffice-calc-nogui
   xclip  # another program owning the clipboard in the clipboard-rows test
   libxml2-utils  # xmllint checks the exchange XML written by zvinfostruct
+  # the meta-query parser fuzzer (bench/fuzz.sh): clang with the libFuzzer runtime
+  clang libclang-rt-dev
 )
 
 SUDO=""
