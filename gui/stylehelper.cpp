@@ -233,9 +233,14 @@ void StyleHelper::refreshStyleSheet(QWidget *widget)
 void StyleHelper::reapplyStyleSheet(const QString &name)
 {
     const QList<QPointer<QWidget>> widgets = liveEntries(styleSheetWidgets.value(name));
-    for (const QPointer<QWidget> &widget : widgets)
-        if (widget)
-            widget->setStyleSheet(getStyleSheet(name));
+    for (const QPointer<QWidget> &widget : widgets) {
+        if (!widget)
+            continue;
+        // Setting the same text again would only polish the widget once more.
+        const QString text = getStyleSheet(name);
+        if (widget->styleSheet() != text)
+            widget->setStyleSheet(text);
+    }
 }
 
 void StyleHelper::reloadStyleSheet(const QString &path)
