@@ -22,6 +22,12 @@ PACKAGES=(
   python3 unzip xvfb xauth
   python3-openpyxl python3-dbf  # independent XLSX and DBF readers for the file-format tests
   perl  # scripts/create-demo-db.sh fills the database script's placeholders
+  # spreadsheet output: LibreOffice opens the written workbooks in the tests
+  libreoffice-calc-nogui
+  xclip  # another program owning the clipboard in the clipboard-rows test
+  libxml2-utils  # xmllint checks the exchange XML written by zvinfostruct
+  # the meta-query parser fuzzer (bench/fuzz.sh): clang with the libFuzzer runtime
+  clang libclang-rt-dev
   # ---- zvgui: themes, spell checking, window tests ----
   libqt5svg5  # SVG theme images and icons (image format and icon engine plug-ins)
   hunspell-ru  # the platform's spelling dictionary, copied into storage/halcyon/dicts below

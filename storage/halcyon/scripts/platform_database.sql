@@ -1020,6 +1020,136 @@ CREATE FUNCTION s_meta.f_islocked_db() RETURNS integer
     LANGUAGE sql STABLE AS $$ SELECT s_content_meta.f_islocked_db() $$;
 
 -- ---------------------------------------------------------------------------
+-- Content tables in the form the schema generator gives them, used for the
+-- platform's own dictionaries below and by the demo project.
+-- ---------------------------------------------------------------------------
+
+-- A domain in s_content per common and system type of the live metabase
+-- that has none yet.
+CREATE FUNCTION s_content_meta.f_make_content_domains() RETURNS integer
+    LANGUAGE plpgsql
+    AS $$
+DECLARE
+    t record;
+    made integer := 0;
+BEGIN
+    FOR t IN SELECT ty.name_short, ty.db_type, ty.name_full
+               FROM s_content_meta.t_type ty JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+              WHERE ty.table_id IS NULL AND b.name_short <> 'complex'
+                AND to_regtype(format('s_content.%I', ty.name_short)) IS NULL
+              ORDER BY ty.id LOOP
+        EXECUTE format('CREATE DOMAIN s_content.%I AS %s', t.name_short, t.db_type);
+        EXECUTE format('COMMENT ON DOMAIN s_content.%I IS %L', t.name_short, t.name_full);
+        made := made + 1;
+    END LOOP;
+    RETURN made;
+END
+$$;
+
+-- The statements of the schema generator for one table of the live
+-- metabase: sequence, table with id, uuid and the stored columns in name
+-- order (link columns with their foreign key), uuid constraint, history and
+-- version triggers, full-text indexes, unique constraints, predefined rows,
+-- indexes and comments. Tables it links to must exist already.
+CREATE FUNCTION s_content_meta.f_make_content_table(target_table_id bigint) RETURNS boolean
+    LANGUAGE plpgsql
+    AS $$
+DECLARE
+    t record;
+    f record;
+    ix record;
+    d record;
+    ddl text;
+    view_column text;
+    groups jsonb;
+    g text;
+BEGIN
+    SELECT tb.* INTO t FROM s_content_meta.t_table tb WHERE tb.id = target_table_id;
+    IF NOT FOUND THEN
+        RETURN false;
+    END IF;
+    EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
+    ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
+                  'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
+    FOR f IN SELECT tf.name_short, tf.delete_action, ty.name_short AS type_name, lt.name_schema AS link_schema,
+                    lt.name_short AS link_table
+               FROM s_content_meta.t_table_field tf
+               JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
+               LEFT JOIN s_content_meta.t_table lt ON lt.id = ty.table_id
+              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
+              ORDER BY tf.name_short LOOP
+        IF f.link_table IS NOT NULL THEN
+            ddl := ddl || format(E'%1$s s_content.t_link,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
+                                 f.name_short, f.link_schema, f.link_table,
+                                 CASE WHEN f.delete_action = '' THEN 'NO ACTION' ELSE f.delete_action END);
+        ELSE
+            ddl := ddl || format(E'%s s_content.%s%s,\n', f.name_short, f.type_name,
+                                 CASE WHEN f.name_short = 'version_stamp' THEN ' DEFAULT now()' ELSE '' END);
+        END IF;
+    END LOOP;
+    ddl := ddl || format(E'CONSTRAINT %s_pkey PRIMARY KEY (id)\n)', t.name_short);
+    EXECUTE ddl;
+    EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_uuid_%2$s UNIQUE(uuid)', t.name_schema, t.name_short);
+    IF t.write_history THEN
+        EXECUTE format('CREATE TRIGGER trg_%2$s_write_history AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history()', t.name_schema, t.name_short);
+    END IF;
+    IF t.write_version THEN
+        EXECUTE format('CREATE TRIGGER trg_%2$s_version_changed AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed()', t.name_schema, t.name_short);
+    END IF;
+    EXECUTE format('COMMENT ON TABLE %s.%s IS %L', t.name_schema, t.name_short, t.name_full);
+    FOR f IN SELECT tf.name_short, tf.name_full, tf.for_text_search, ty.table_id IS NOT NULL AS is_link
+               FROM s_content_meta.t_table_field tf JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
+              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value) ORDER BY tf.name_short LOOP
+        IF f.for_text_search AND NOT f.is_link THEN
+            EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
+                           t.name_schema, t.name_short, f.name_short);
+        END IF;
+        EXECUTE format('COMMENT ON COLUMN %s.%s.%s IS %L', t.name_schema, t.name_short, f.name_short, f.name_full);
+    END LOOP;
+    -- Unique columns: alone, or together when they share a group (the
+    -- property text holds "name:value" entries joined by "_").
+    groups := '{}'::jsonb;
+    FOR f IN SELECT tf.name_short,
+                    (SELECT substring(e FROM 'uniqueFieldGroups:(.*)') FROM unnest(string_to_array(tf.properties, '_')) e
+                      WHERE e LIKE 'uniqueFieldGroups:%' LIMIT 1) AS grp,
+                    'useUniqueFieldGroupsInDb' = ANY (string_to_array(COALESCE(tf.properties, ''), '_')) AS in_db
+               FROM s_content_meta.t_table_field tf
+              WHERE tf.table_id = t.id AND tf.unique_field ORDER BY lower(tf.name_short) LOOP
+        IF f.grp IS NULL OR f.grp = '' THEN
+            EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_%3$s_%2$s UNIQUE(%3$s)', t.name_schema, t.name_short, f.name_short);
+        ELSE
+            g := f.grp || CASE WHEN f.in_db THEN '#true' ELSE '' END;
+            groups := jsonb_set(groups, ARRAY[g], COALESCE(groups -> g, '[]'::jsonb) || to_jsonb(f.name_short));
+        END IF;
+    END LOOP;
+    FOR g IN SELECT jsonb_object_keys(groups) ORDER BY 1 LOOP
+        EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_%3$s_%2$s UNIQUE(%4$s)', t.name_schema, t.name_short,
+                       CASE WHEN g LIKE '%#true' THEN left(g, -5)
+                            ELSE (SELECT string_agg(c, '_' ORDER BY lower(c)) FROM jsonb_array_elements_text(groups -> g) c) END,
+                       (SELECT string_agg(c, ',' ORDER BY lower(c)) FROM jsonb_array_elements_text(groups -> g) c));
+    END LOOP;
+    SELECT tf.name_short INTO view_column FROM s_content_meta.t_table_field tf
+     WHERE tf.table_id = t.id AND tf.view_field ORDER BY tf.name_short LIMIT 1;
+    FOR d IN SELECT * FROM s_content_meta.t_table_default_field df WHERE df.table_id = t.id AND df.for_insert ORDER BY df.id LOOP
+        IF view_column IS NOT NULL THEN
+            EXECUTE format('INSERT INTO %s.%s(uuid, %s) VALUES (%L, %L)', t.name_schema, t.name_short, view_column, d.uuid, d.name_full);
+        END IF;
+    END LOOP;
+    FOR ix IN SELECT i.id, i.name_short, i.access_method, i.description FROM s_content_meta.t_table_index i WHERE i.table_id = t.id ORDER BY i.id LOOP
+        EXECUTE format('CREATE INDEX %s_asc ON %s.%s USING %s(%s)', ix.name_short, t.name_schema, t.name_short, ix.access_method,
+                       (SELECT string_agg(COALESCE(tf.name_short, xf.table_field_name) || ' ' ||
+                                          CASE WHEN xf.sort_direction = '' THEN 'ASC NULLS FIRST' ELSE xf.sort_direction END,
+                                          ',' ORDER BY xf.view_order)
+                          FROM s_content_meta.t_table_index_field xf
+                          LEFT JOIN s_content_meta.t_table_field tf ON tf.id = xf.table_field_id
+                         WHERE xf.table_index_id = ix.id));
+        EXECUTE format('COMMENT ON INDEX %s.%s_asc IS %L', t.name_schema, ix.name_short, ix.description);
+    END LOOP;
+    RETURN true;
+END
+$$;
+
+-- ---------------------------------------------------------------------------
 -- Seed rows, written into the editing metabase and published at the end.
 -- ---------------------------------------------------------------------------
 
@@ -1140,6 +1270,405 @@ INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, a
     (1, 1, 11, 2, 'Пользователь', 'user_name', 'Пользователь базы данных', false, false, false, 6),
     (1, 1, 22, 2, 'ИзмененныеДанные', 'changed_data', 'Измененные данные', false, false, false, 7);
 
+-- ---------------------------------------------------------------------------
+-- Platform dictionaries and registers that the object data helper and its
+-- services read by alias: open documents (record locks), system uploads,
+-- option and feature values, table and user settings, saved filters, the
+-- change history settings, object actions, the test journal, statuses and
+-- status models, and the archived-to-new position mapping. "Пользователь"
+-- fields hold the id of an application user as a number, since the users
+-- dictionary belongs to the project. Their content tables
+-- are made after the publication below.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type) VALUES
+    (150, 1, 2, 'БольшоеЦелоеЧисло', 't_bigint', 'Большое целое число', 'bigint');
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (101, 1, 3, 'ЗначенияПараметровОкружения', 'reg_environment_values', 'Значения параметров окружения', 'reg_environment_values', 101),
+    (102, 1, 3, 'ЗначенияФункциональныхОсобенностей', 'reg_feature_values', 'Значения функциональных особенностей', 'reg_feature_values', 102),
+    (103, 1, 1, 'ОткрытыеДокументы', 'dict_open_documents', 'Открытые документы', 'dict_open_documents', 103),
+    (104, 1, 1, 'ЗагрузкиСистемный', 'dict_uploads', 'Загрузки', 'dict_uploads', 104),
+    (105, 1, 3, 'НастройкаТаблиц', 'reg_table_settings', 'Настройка таблиц', 'reg_table_settings', 105),
+    (106, 1, 1, 'НастройкиПользователей', 'dict_user_settings', 'Настройки пользователей', 'dict_user_settings', 106),
+    (107, 1, 1, 'ПользовательскиеФильтры', 'dict_user_filters', 'Пользовательские фильтры', 'dict_user_filters', 107),
+    (108, 1, 1, 'НастройкаВеденияИсторииИзменений', 'dict_history_settings', 'Настройка ведения истории изменений', 'dict_history_settings', 108),
+    (109, 1, 1, 'ДействияНадОбъектами', 'dict_object_actions', 'Действия над объектами', 'dict_object_actions', 109),
+    (110, 1, 1, 'ЖурналТестовСистемный', 'dict_test_journal', 'Журнал тестов', 'dict_test_journal', 110),
+    (111, 1, 1, 'Статусы', 'dict_statuses', 'Статусы', 'dict_statuses', 111),
+    (112, 1, 1, 'ГрафПереходовСтатусов', 'dict_status_graph', 'Граф переходов статусов', 'dict_status_graph', 112),
+    (113, 1, 1, 'СтатусныеМодели', 'dict_status_models', 'Статусные модели', 'dict_status_models', 113),
+    (114, 1, 4, 'СущностиСтатуснойМодели', 'part_status_entities', 'Сущности статусной модели', 'part_status_entities', 114),
+    (115, 1, 4, 'ДоступНаРедактирование', 'part_status_edit_roles', 'Доступ на редактирование', 'part_status_edit_roles', 115),
+    (116, 1, 4, 'НастройкаПравДоступа', 'part_transition_roles', 'Настройка прав доступа', 'part_transition_roles', 116),
+    (117, 1, 4, 'СоответствиеРолейИПользователей', 'part_role_users', 'Соответствие ролей и пользователей', 'part_role_users', 117),
+    (118, 1, 1, 'СоответствиеАрхивныхИНовыхПозиций', 'dict_position_mapping', 'Соответствие архивных и новых позиций', 'dict_position_mapping', 118);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (151, 1, 26, 111, 'СсылкаНаСтатусы', 'link', 'Ссылка на статус', 'bigint'),
+    (152, 1, 26, 112, 'СсылкаНаГрафПереходовСтатусов', 'link', 'Ссылка на переход', 'bigint'),
+    (153, 1, 26, 113, 'СсылкаНаСтатусныеМодели', 'link', 'Ссылка на модель', 'bigint');
+-- Types: 10 text, 11 short name,
+-- 15 integer, 18 boolean, 21 timestamp, 150 big integer. Kinds: 1 field,
+-- 3 system (the owner link of a part table).
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order,
+                                  delete_action) VALUES
+    (10001, 1, 101, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1, ''),
+    (10002, 1, 101, 18, 1, 'СтилеваяОпция', 'is_style', 'Стилевая опция', false, 2, ''),
+    (10003, 1, 101, 10, 1, 'СериализованныеЗначения', 'serialized_values', 'Значения', true, 3, ''),
+    (10011, 1, 102, 10, 1, 'СериализованныеЗначения', 'serialized_values', 'Значения', true, 1, ''),
+    (10021, 1, 103, 11, 1, 'ПсевдонимТаблицы', 'table_alias', 'Псевдоним таблицы', true, 1, ''),
+    (10022, 1, 103, 11, 1, 'УуидЗаписиТаблицы', 'record_uuid', 'УУИД записи', false, 2, ''),
+    (10023, 1, 103, 11, 1, 'ИмяУзла', 'host_name', 'Имя узла', false, 3, ''),
+    (10024, 1, 103, 11, 1, 'СистемноеИмяПользователя', 'os_user', 'Системное имя пользователя', false, 4, ''),
+    (10025, 1, 103, 11, 1, 'ИмяПользователяБазыДанных', 'app_user', 'Имя пользователя базы данных', false, 5, ''),
+    (10026, 1, 103, 21, 1, 'ВремяДоступа', 'access_time', 'Время доступа', false, 6, ''),
+    (10031, 1, 104, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (10032, 1, 104, 150, 1, 'ПутьКФайлу', 'file_oid', 'Объект файла', false, 2, ''),
+    (10033, 1, 104, 15, 1, 'Размер', 'file_size', 'Размер', false, 3, ''),
+    (10034, 1, 104, 11, 1, 'ТипФайла', 'file_type', 'Тип файла', false, 4, ''),
+    (10035, 1, 104, 11, 1, 'КонтрольнаяСумма', 'file_sum', 'Контрольная сумма', false, 5, ''),
+    (10036, 1, 104, 21, 1, 'ДатаЗагрузки', 'upload_time', 'Дата загрузки', false, 6, ''),
+    (10037, 1, 104, 150, 1, 'ЗагруженоПользователем', 'uploaded_by', 'Загружено пользователем', false, 7, ''),
+    (10038, 1, 104, 21, 1, 'ДатаПоследнегоДоступа', 'last_access', 'Дата последнего доступа', false, 8, ''),
+    (10041, 1, 105, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1, ''),
+    (10042, 1, 105, 10, 1, 'Таблица', 'table_name', 'Таблица', true, 2, ''),
+    (10043, 1, 105, 10, 1, 'ШиринаСтолбцов', 'column_widths', 'Ширина столбцов', false, 3, ''),
+    (10044, 1, 105, 10, 1, 'ПорядокОтображенияСтолбцов', 'column_order', 'Порядок столбцов', false, 4, ''),
+    (10045, 1, 105, 10, 1, 'ВидимостьСтолбцов', 'column_visibility', 'Видимость столбцов', false, 5, ''),
+    (10046, 1, 105, 10, 1, 'СортировкаПоСтолбцам', 'column_sorting', 'Сортировка', false, 6, ''),
+    (10047, 1, 105, 10, 1, 'ФильтрПоСтолбцам', 'column_filters', 'Фильтр', false, 7, ''),
+    (10048, 1, 105, 10, 1, 'РазмерИПоложениеФормJson', 'form_geometry', 'Размер и положение формы', false, 8, ''),
+    (10049, 1, 105, 11, 1, 'ТипПлатформыQtИлиWeb', 'platform_kind', 'Тип платформы', false, 9, ''),
+    (10050, 1, 105, 21, 1, 'МоментВремени', 'moment', 'Момент времени', false, 10, ''),
+    (10061, 1, 106, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1, ''),
+    (10062, 1, 106, 11, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (10063, 1, 106, 10, 1, 'ДанныеНастройки', 'setting_data', 'Данные настройки', false, 3, ''),
+    (10071, 1, 107, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1, ''),
+    (10072, 1, 107, 11, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (10073, 1, 107, 10, 1, 'НастройкиФильтрации', 'filter_settings', 'Настройки фильтрации', false, 3, ''),
+    (10074, 1, 107, 10, 1, 'Таблица', 'table_name', 'Таблица', false, 4, ''),
+    (10075, 1, 107, 11, 1, 'ТипПлатформыQtИлиWeb', 'platform_kind', 'Тип платформы', false, 5, ''),
+    (10081, 1, 108, 11, 1, 'ПсевдонимСущности', 'entity_alias', 'Сущность', true, 1, ''),
+    (10082, 1, 108, 11, 1, 'ПолеДатыСоздания', 'created_field', 'Поле даты создания', false, 2, ''),
+    (10083, 1, 108, 11, 1, 'ПолеСоздателя', 'creator_field', 'Поле создателя', false, 3, ''),
+    (10084, 1, 108, 11, 1, 'ПолеДатыРедактирования', 'edited_field', 'Поле даты редактирования', false, 4, ''),
+    (10085, 1, 108, 11, 1, 'ПолеРедактора', 'editor_field', 'Поле редактора', false, 5, ''),
+    (10091, 1, 109, 11, 1, 'Объект', 'entity', 'Объект', false, 1, ''),
+    (10092, 1, 109, 11, 1, 'ТипДействия', 'action_type', 'Тип действия', false, 2, ''),
+    (10093, 1, 109, 11, 1, 'Действие', 'caption', 'Действие', true, 3, ''),
+    (10094, 1, 109, 11, 1, 'Картинка', 'image', 'Картинка', false, 4, ''),
+    (10095, 1, 109, 11, 1, 'НаименованиеСкриптаДействия', 'script_name', 'Скрипт', false, 5, ''),
+    (10096, 1, 109, 11, 1, 'РасширениеСкриптаДействия', 'script_ext', 'Расширение', false, 6, ''),
+    (10097, 1, 109, 10, 1, 'Примечание', 'note', 'Примечание', false, 7, ''),
+    (10101, 1, 110, 11, 1, 'ПорядковыйНомерТекста', 'text_number', 'Номер текста', false, 1, ''),
+    (10102, 1, 110, 11, 1, 'НаименованиеТеста', 'name', 'Наименование теста', true, 2, ''),
+    (10103, 1, 110, 10, 1, 'СкриптТестирования', 'script', 'Скрипт', false, 3, ''),
+    (10111, 1, 111, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (10112, 1, 111, 15, 1, 'СтатуснаяМодель', 'model', 'Модель', false, 2, ''),
+    (10113, 1, 111, 11, 1, 'КодСтатуса', 'code', 'Код статуса', false, 3, ''),
+    (10114, 1, 111, 18, 1, 'ДоступНаРедактирование', 'edit_limited', 'Доступ на редактирование', false, 4, ''),
+    (10121, 1, 112, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (10122, 1, 112, 15, 1, 'СтатуснаяМодель', 'model', 'Модель', false, 2, ''),
+    (10123, 1, 112, 151, 1, 'Откуда', 'from_status', 'Откуда', false, 3, ''),
+    (10124, 1, 112, 151, 1, 'Куда', 'to_status', 'Куда', false, 4, ''),
+    (10125, 1, 112, 11, 1, 'ОткудаКодСтатуса', 'from_code', 'Откуда (код)', false, 5, ''),
+    (10126, 1, 112, 18, 1, 'ЗапрашиватьПодтверждение', 'confirm', 'Запрашивать подтверждение', false, 6, ''),
+    (10131, 1, 113, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (10141, 1, 114, 153, 3, 'Ссылка', 'link', 'Модель', false, 0, 'CASCADE'),
+    (10142, 1, 114, 11, 1, 'ПсевдонимСущности', 'entity_alias', 'Сущность', true, 1, ''),
+    (10143, 1, 114, 11, 1, 'ПолеСущности', 'entity_field', 'Поле сущности', false, 2, ''),
+    (10151, 1, 115, 151, 3, 'Ссылка', 'link', 'Статус', false, 0, 'CASCADE'),
+    (10152, 1, 115, 15, 1, 'Роль', 'role_id', 'Роль', true, 1, ''),
+    (10161, 1, 116, 152, 3, 'Ссылка', 'link', 'Переход', false, 0, 'CASCADE'),
+    (10162, 1, 116, 15, 1, 'Роль', 'role_id', 'Роль', true, 1, ''),
+    (10171, 1, 117, 153, 3, 'Ссылка', 'link', 'Модель', false, 0, 'CASCADE'),
+    (10172, 1, 117, 15, 1, 'Роль', 'role_id', 'Роль', true, 1, ''),
+    (10173, 1, 117, 15, 1, 'Пользователь', 'user_id', 'Пользователь', false, 2, ''),
+    (10181, 1, 118, 150, 1, 'КлассификаторИсходнойЗаписи', 'source_classifier', 'Классификатор исходной записи', false, 1, ''),
+    (10182, 1, 118, 11, 1, 'ИсходнаяЗапись', 'source_uuid', 'Исходная запись', true, 2, ''),
+    (10183, 1, 118, 150, 1, 'КлассификаторНовойЗаписи', 'new_classifier', 'Классификатор новой записи', false, 3, ''),
+    (10184, 1, 118, 11, 1, 'НоваяЗапись', 'new_uuid', 'Новая запись', false, 4, '');
+UPDATE s_meta.t_table SET link_field_id = (id - 100) * 10 + 10001 WHERE id BETWEEN 114 AND 117;
+
+-- ---------------------------------------------------------------------------
+-- Business-logic dictionaries: the scripts and form templates the business
+-- logic reads by alias ("СкриптыQt", "Шаблоны"), and the journal of events
+-- with the per-user notifications and their look-up dictionaries. Like the
+-- change history they are platform tables made here (untouchable), with the
+-- id and uuid columns every table has; links are plain ids (an event of no
+-- type or source stores 0).
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            name_schema, untouchable, view_order) VALUES
+    (1801, 1, 1, 'СкриптыQt', 'dict_qt_scripts', 'Скрипты', 'dict_qt_scripts', 's_content', 'true', 181),
+    (1802, 1, 1, 'Шаблоны', 'dict_templates', 'Шаблоны', 'dict_templates', 's_content', 'true', 182),
+    (1803, 1, 1, 'ТипыУведомлений', 'dict_notification_types', 'Типы уведомлений', 'dict_notification_types',
+     's_content', 'true', 183),
+    (1804, 1, 1, 'ТипыСобытий', 'dict_event_types', 'Типы событий', 'dict_event_types', 's_content', 'true', 184),
+    (1805, 1, 1, 'ИсточникиУведомлений', 'dict_notification_sources', 'Источники уведомлений',
+     'dict_notification_sources', 's_content', 'true', 185),
+    (1806, 1, 1, 'События', 'dict_events', 'События', 'dict_events', 's_content', 'true', 186),
+    (1807, 1, 1, 'Уведомления', 'dict_notifications', 'Уведомления', 'dict_notifications', 's_content', 'true', 187);
+-- Types: 3 id without foreign key, 10 text, 11 short name, 12 string(50),
+-- 18 boolean, 21 timestamp, 27 script.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order) VALUES
+    (18011, 1, 1801, 10, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', true, true, 1),
+    (18012, 1, 1801, 12, 1, 'Расширение', 'extension', 'Расширение', false, false, 2),
+    (18013, 1, 1801, 18, 1, 'ИспользоватьСкрипт', 'use_script', 'Использовать', false, false, 3),
+    (18014, 1, 1801, 18, 1, 'ПризнакПерегруженногоФайла', 'overloaded', 'Перегруженный файл', false, false, 4),
+    (18015, 1, 1801, 27, 1, 'ТекстСкрипта', 'script_text', 'Текст скрипта', false, false, 5),
+    (18021, 1, 1802, 11, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', true, true, 1),
+    (18022, 1, 1802, 18, 1, 'ПризнакПерегруженногоФайла', 'overloaded', 'Перегруженный файл', false, false, 2),
+    (18023, 1, 1802, 18, 1, 'ИспользоватьСкрипт', 'use_script', 'Использовать', false, false, 3),
+    (18024, 1, 1802, 10, 1, 'ТекстСкрипта', 'script_text', 'Текст шаблона', false, false, 4),
+    (18025, 1, 1802, 11, 1, 'НазначениеСкриптаПапка', 'folder', 'Папка', false, false, 5),
+    (18026, 1, 1802, 18, 1, 'ПризнакКомпоненты', 'is_component', 'Компонента', false, false, 6),
+    (18031, 1, 1803, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
+    (18041, 1, 1804, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
+    (18051, 1, 1805, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
+    (18061, 1, 1806, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 1),
+    (18062, 1, 1806, 10, 1, 'Сообщение', 'message', 'Сообщение', false, false, 2),
+    (18063, 1, 1806, 3, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
+    (18064, 1, 1806, 3, 1, 'ТипСобытия', 'event_type', 'Тип события', false, false, 4),
+    (18065, 1, 1806, 3, 1, 'Источник', 'source', 'Источник', false, false, 5),
+    (18066, 1, 1806, 21, 1, 'Дата', 'event_time', 'Дата', false, false, 6),
+    (18067, 1, 1806, 10, 1, 'АтрибутыСобытия', 'attributes', 'Атрибуты события', false, false, 7),
+    (18071, 1, 1807, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 1),
+    (18072, 1, 1807, 3, 1, 'Событие', 'event', 'Событие', false, false, 2),
+    (18073, 1, 1807, 3, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
+    (18074, 1, 1807, 18, 1, 'Прочитано', 'is_read', 'Прочитано', false, false, 4),
+    (18075, 1, 1807, 3, 1, 'Получатель', 'recipient', 'Получатель', false, false, 5);
+
+CREATE TABLE s_content.dict_qt_scripts (
+    id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    uuid character varying(36) NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE,
+    object_alias text,
+    extension character varying(50),
+    use_script boolean,
+    overloaded boolean,
+    script_text text
+);
+CREATE INDEX dict_qt_scripts_alias_idx ON s_content.dict_qt_scripts (object_alias);
+CREATE TABLE s_content.dict_templates (
+    id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    uuid character varying(36) NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE,
+    object_alias character varying(150),
+    overloaded boolean,
+    use_script boolean,
+    script_text text,
+    folder character varying(150),
+    is_component boolean
+);
+CREATE INDEX dict_templates_alias_idx ON s_content.dict_templates (object_alias);
+CREATE TABLE s_content.dict_notification_types (
+    id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    uuid character varying(36) NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE,
+    name character varying(150)
+);
+CREATE TABLE s_content.dict_event_types (
+    id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    uuid character varying(36) NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE,
+    name character varying(150)
+);
+CREATE TABLE s_content.dict_notification_sources (
+    id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    uuid character varying(36) NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE,
+    name character varying(150)
+);
+CREATE TABLE s_content.dict_events (
+    id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    uuid character varying(36) NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE,
+    name character varying(150),
+    message text,
+    notification_type bigint,
+    event_type bigint,
+    source bigint,
+    event_time timestamp with time zone,
+    attributes text
+);
+CREATE TABLE s_content.dict_notifications (
+    id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    uuid character varying(36) NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE,
+    name character varying(150),
+    event bigint,
+    notification_type bigint,
+    is_read boolean,
+    recipient bigint
+);
+CREATE INDEX dict_notifications_recipient_idx ON s_content.dict_notifications (recipient, is_read);
+INSERT INTO s_content.dict_notification_types (name) VALUES
+    ('Ошибка'), ('Сообщение'), ('Напоминание'), ('Предупреждение');
+
+-- ---------------------------------------------------------------------------
+-- Exchange dictionaries: information structures, their entities and fields,
+-- field classes and base field types, exchange protocols with their
+-- parameter parts, entity and field conversion rules, the classifier
+-- catalogue and the exchange journal. The information-structure library and the exchange read and
+-- write them by these aliases, which must stay exactly as written here:
+-- "ИнформационныeСтруктуры" has a Latin "e" after "Информационны",
+-- "ДобавлятьПравилаПреобразоыванияВФайлВыгрузки" is spelt that way, and
+-- "XsdСхема", "НеДобавлятьВXsd", "ПреобразовыватьТекстовыеПоляВBase64" and
+-- "ПараметрыPackageinfo" mix Latin and Cyrillic letters.
+--
+-- Ids 37001-37999 belong to this block. The field classes and the base
+-- field types are fixed rows with fixed uuids: structures and protocols
+-- carried between databases refer to them by uuid.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (37001, 1, 1, 'ИнформационныeСтруктуры', 'dict_information_structures', 'Информационные структуры', 'dict_information_structures', 0),
+    (37002, 1, 1, 'СущностиИнформационнойСтруктуры', 'dict_is_entities', 'Сущности информационной структуры', 'dict_is_entities', 0),
+    (37003, 1, 1, 'КлассПоля', 'dict_field_classes', 'Классы полей', 'dict_field_classes', 0),
+    (37004, 1, 1, 'БазовыеТипыПолей', 'dict_field_base_types', 'Базовые типы полей', 'dict_field_base_types', 0),
+    (37005, 1, 1, 'ПоляСущностейИс', 'dict_is_entity_fields', 'Поля сущностей ИС', 'dict_is_entity_fields', 0),
+    (37006, 1, 4, 'ТипПоля', 'part_is_field_types', 'Тип поля', 'part_is_field_types', 0),
+    (37007, 1, 1, 'ПротоколыОбмена', 'dict_exchange_protocols', 'Протоколы обмена', 'dict_exchange_protocols', 0),
+    (37008, 1, 4, 'ПараметрыПротоколов', 'part_protocol_parameters', 'Параметры протокола', 'part_protocol_parameters', 0),
+    (37009, 1, 4, 'ПараметрыPackageinfo', 'part_protocol_packageinfo', 'Служебная информация протокола', 'part_protocol_packageinfo', 0),
+    (37010, 1, 1, 'ПравилаПреобразованияСущностей', 'dict_entity_conversion_rules', 'Правила преобразования сущностей', 'dict_entity_conversion_rules', 0),
+    (37011, 1, 1, 'ПравилаПреобразованияПолей', 'dict_field_conversion_rules', 'Правила преобразования полей', 'dict_field_conversion_rules', 0),
+    (37012, 1, 1, 'КаталогКлассификаторов', 'dict_classifiers', 'Каталог классификаторов', 'dict_classifiers', 0),
+    (37013, 1, 2, 'ОбменДанными', 'func_data_exchange', 'Журнал обмена данными', 'func_data_exchange', 0);
+
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (37101, 1, 26, 37001, 'СсылкаНаИнформационныeСтруктуры', 'link', 'Ссылка на информационную структуру', 'bigint'),
+    (37102, 1, 26, 37002, 'СсылкаНаСущностиИнформационнойСтруктуры', 'link', 'Ссылка на сущность информационной структуры', 'bigint'),
+    (37103, 1, 26, 37003, 'СсылкаНаКлассПоля', 'link', 'Ссылка на класс поля', 'bigint'),
+    (37104, 1, 26, 37004, 'СсылкаНаБазовыеТипыПолей', 'link', 'Ссылка на базовый тип поля', 'bigint'),
+    (37105, 1, 26, 37005, 'СсылкаНаПоляСущностейИс', 'link', 'Ссылка на поле сущности ИС', 'bigint'),
+    (37107, 1, 26, 37007, 'СсылкаНаПротоколыОбмена', 'link', 'Ссылка на протокол обмена', 'bigint'),
+    (37110, 1, 26, 37010, 'СсылкаНаПравилаПреобразованияСущностей', 'link', 'Ссылка на правило преобразования сущности', 'bigint'),
+    (37111, 1, 26, 37011, 'СсылкаНаПравилаПреобразованияПолей', 'link', 'Ссылка на правило преобразования поля', 'bigint'),
+    (37112, 1, 26, 37012, 'СсылкаНаКаталогКлассификаторов', 'link', 'Ссылка на классификатор', 'bigint');
+
+-- Types: 10 text, 11 short name, 13 abbreviation, 15 integer, 18 boolean,
+-- 19 date, 26 query, 27 script. Field kinds: 1 field, 2 read-only, 3 system.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (37201, 1, 37001, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37202, 1, 37001, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 2, ''),
+
+    (37211, 1, 37002, 37101, 1, 'ИнформационнаяСтруктураОбъекта', 'structure_id', 'Информационная структура', false, 1, 'CASCADE'),
+    (37212, 1, 37002, 11, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (37213, 1, 37002, 11, 1, 'Псевдоним', 'alias', 'Псевдоним', false, 3, ''),
+    (37214, 1, 37002, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 4, ''),
+    (37215, 1, 37002, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, 5, ''),
+
+    (37221, 1, 37003, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+
+    (37231, 1, 37004, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+
+    (37241, 1, 37005, 37102, 1, 'СущностьИс', 'entity_id', 'Сущность', false, 1, 'CASCADE'),
+    (37242, 1, 37005, 37101, 1, 'Ис', 'structure_id', 'Информационная структура', false, 2, 'CASCADE'),
+    (37243, 1, 37005, 37105, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 3, 'CASCADE'),
+    (37244, 1, 37005, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 4, ''),
+    (37245, 1, 37005, 37103, 1, 'КлассПоля', 'field_class_id', 'Класс поля', false, 5, ''),
+    (37246, 1, 37005, 11, 1, 'Наименование', 'name', 'Наименование', true, 6, ''),
+    (37247, 1, 37005, 11, 1, 'Псевдоним', 'alias', 'Псевдоним', false, 7, ''),
+    (37248, 1, 37005, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 8, ''),
+    (37249, 1, 37005, 37105, 1, 'СвязанноеПоле', 'linked_field_id', 'Связанное поле', false, 9, 'SET NULL'),
+    (37250, 1, 37005, 10, 1, 'Формат', 'format', 'Формат', false, 10, ''),
+
+    (37261, 1, 37006, 37105, 3, 'Ссылка', 'link', 'Поле', false, 0, 'CASCADE'),
+    (37262, 1, 37006, 37104, 1, 'БазовыйТип', 'base_type_id', 'Базовый тип', true, 1, ''),
+    (37263, 1, 37006, 37102, 1, 'Сущность', 'entity_id', 'Сущность', false, 2, 'SET NULL'),
+
+    (37271, 1, 37007, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37272, 1, 37007, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 2, ''),
+    (37273, 1, 37007, 10, 1, 'XsdСхема', 'xsd_schema', 'XSD-схема', false, 3, ''),
+    (37274, 1, 37007, 37101, 1, 'ИнформационнаяСтруктураБД', 'db_structure_id', 'Информационная структура БД', false, 4, ''),
+    (37275, 1, 37007, 37101, 1, 'ИнформационнаяСтруктураВнешняя', 'external_structure_id', 'Внешняя информационная структура', false, 5, ''),
+    (37276, 1, 37007, 18, 1, 'ДобавлятьПравилаПреобразоыванияВФайлВыгрузки', 'add_rules_to_file', 'Добавлять правила преобразования в файл выгрузки', false, 6, ''),
+    (37277, 1, 37007, 18, 1, 'ПреобразовыватьТекстовыеПоляВBase64', 'text_fields_to_base64', 'Преобразовывать текстовые поля в Base64', false, 7, ''),
+    (37278, 1, 37007, 27, 1, 'ПередВыгрузкой', 'before_export', 'Перед выгрузкой', false, 8, ''),
+    (37279, 1, 37007, 27, 1, 'ПередЗагрузкой', 'before_import', 'Перед загрузкой', false, 9, ''),
+    (37280, 1, 37007, 27, 1, 'ПослеВыгрузки', 'after_export', 'После выгрузки', false, 10, ''),
+    (37281, 1, 37007, 27, 1, 'ПослеЗагрузки', 'after_import', 'После загрузки', false, 11, ''),
+    (37282, 1, 37007, 27, 1, 'СкриптФормированияИмениФайла', 'file_name_script', 'Скрипт формирования имени файла', false, 12, ''),
+    (37283, 1, 37007, 10, 1, 'ШаблонИмениФайла', 'file_name_template', 'Шаблон имени файла', false, 13, ''),
+    (37284, 1, 37007, 18, 1, 'Архивный', 'archived', 'Архивный', false, 14, ''),
+    (37285, 1, 37007, 18, 1, 'РасчетХэшКода', 'calc_hash', 'Расчет хэш-кода', false, 15, ''),
+    (37286, 1, 37007, 13, 1, 'Аббревиатура', 'abbreviation', 'Аббревиатура', false, 16, ''),
+    (37287, 1, 37007, 37107, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, 17, 'SET NULL'),
+    (37288, 1, 37007, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 18, ''),
+
+    (37291, 1, 37008, 37107, 3, 'Ссылка', 'link', 'Протокол', false, 0, 'CASCADE'),
+    (37292, 1, 37008, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37293, 1, 37008, 18, 1, 'Обязательный', 'required', 'Обязательный', false, 2, ''),
+    (37294, 1, 37008, 18, 1, 'Список', 'is_list', 'Список', false, 3, ''),
+    (37295, 1, 37008, 18, 1, 'ОбъединятьЗначения', 'merge_values', 'Объединять значения', false, 4, ''),
+    (37296, 1, 37008, 18, 1, 'ПриВыгрузке', 'on_export', 'При выгрузке', false, 5, ''),
+    (37297, 1, 37008, 18, 1, 'ПриЗагрузке', 'on_import', 'При загрузке', false, 6, ''),
+    (37298, 1, 37008, 37104, 1, 'Тип', 'type_id', 'Тип', false, 7, ''),
+
+    (37301, 1, 37009, 37107, 3, 'Ссылка', 'link', 'Протокол', false, 0, 'CASCADE'),
+    (37302, 1, 37009, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37303, 1, 37009, 15, 1, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, 2, ''),
+    (37304, 1, 37009, 10, 1, 'ЗначениеПоУмолчанию', 'default_value', 'Значение по умолчанию', false, 3, ''),
+    (37305, 1, 37009, 37104, 1, 'Тип', 'type_id', 'Тип', false, 4, ''),
+
+    (37311, 1, 37010, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37312, 1, 37010, 37107, 1, 'ПротоколОбмена', 'protocol_id', 'Протокол обмена', false, 2, 'CASCADE'),
+    (37313, 1, 37010, 37102, 1, 'СущностьБД', 'db_entity_id', 'Сущность БД', false, 3, 'SET NULL'),
+    (37314, 1, 37010, 37102, 1, 'СущностьВнешняя', 'external_entity_id', 'Внешняя сущность', false, 4, 'SET NULL'),
+    (37315, 1, 37010, 18, 1, 'ПравилоВыгрузки', 'is_export_rule', 'Правило выгрузки', false, 5, ''),
+    (37316, 1, 37010, 18, 1, 'ЗамещатьСуществующиеОбъекты', 'replace_existing', 'Замещать существующие объекты', false, 6, ''),
+    (37317, 1, 37010, 18, 1, 'НеСоздаватьНовыйОбъектЕслиОнНеНайден', 'do_not_create', 'Не создавать новый объект, если он не найден', false, 7, ''),
+    (37318, 1, 37010, 18, 1, 'НеДобавлятьВXsd', 'not_add_to_xsd', 'Не добавлять в XSD', false, 8, ''),
+    (37319, 1, 37010, 11, 1, 'ИмяТега', 'tag_name', 'Имя тега', false, 9, ''),
+    (37320, 1, 37010, 11, 1, 'ГруппаКлючейПерехода', 'transition_key_group', 'Группа ключей перехода', false, 10, ''),
+    (37321, 1, 37010, 18, 1, 'СопоставлятьПоУУИД', 'match_by_uuid', 'Сопоставлять по УУИД', false, 11, ''),
+    (37322, 1, 37010, 18, 1, 'ВыгружатьПоСсылке', 'export_by_reference', 'Выгружать по ссылке', false, 12, ''),
+    (37323, 1, 37010, 26, 1, 'ЗапросНаВыгрузку', 'export_query', 'Запрос на выгрузку', false, 13, ''),
+    (37324, 1, 37010, 27, 1, 'ПередВыгрузкойОбъекта', 'before_export_object', 'Перед выгрузкой объекта', false, 14, ''),
+    (37325, 1, 37010, 27, 1, 'ПослеВыгрузкиОбъекта', 'after_export_object', 'После выгрузки объекта', false, 15, ''),
+    (37326, 1, 37010, 27, 1, 'ПередЗагрузкойОбъекта', 'before_import_object', 'Перед загрузкой объекта', false, 16, ''),
+    (37327, 1, 37010, 27, 1, 'ПослеЗагрузкиОбъекта', 'after_import_object', 'После загрузки объекта', false, 17, ''),
+
+    (37331, 1, 37011, 37111, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 1, 'SET NULL'),
+    (37332, 1, 37011, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 2, ''),
+    (37333, 1, 37011, 11, 1, 'Наименование', 'name', 'Наименование', true, 3, ''),
+    (37334, 1, 37011, 37105, 1, 'ПолеБД', 'db_field_id', 'Поле БД', false, 4, 'SET NULL'),
+    (37335, 1, 37011, 37105, 1, 'ПолеВнешнейСущности', 'external_field_id', 'Поле внешней сущности', false, 5, 'SET NULL'),
+    (37336, 1, 37011, 37110, 1, 'ПравилоПреобразования', 'conversion_rule_id', 'Правило преобразования', false, 6, 'SET NULL'),
+    (37337, 1, 37011, 37110, 1, 'ПравилоПреобразованияРодительское', 'parent_conversion_rule_id', 'Правило преобразования сущности', false, 7, 'CASCADE'),
+    (37338, 1, 37011, 18, 1, 'ОсуществлятьПоиск', 'perform_search', 'Осуществлять поиск', false, 8, ''),
+    (37339, 1, 37011, 26, 1, 'ЗапросНаВыгрузку', 'export_query', 'Запрос на выгрузку', false, 9, ''),
+    (37340, 1, 37011, 27, 1, 'ПриЗагрузкеПоля', 'on_import_field', 'При загрузке поля', false, 10, ''),
+    (37341, 1, 37011, 27, 1, 'ПриВыгрузкеПоля', 'on_export_field', 'При выгрузке поля', false, 11, ''),
+    (37342, 1, 37011, 11, 1, 'ИмяТега', 'tag_name', 'Имя тега', false, 12, ''),
+    (37343, 1, 37011, 11, 1, 'ИмяПоляСвязи', 'link_field_name', 'Имя поля связи', false, 13, ''),
+
+    (37351, 1, 37012, 11, 1, 'Аббревиатура', 'abbreviation', 'Аббревиатура', false, 1, ''),
+    (37352, 1, 37012, 11, 1, 'ВерсияКлассификатора', 'version', 'Версия классификатора', false, 2, ''),
+    (37353, 1, 37012, 11, 1, 'НаименованиеКлассификатора', 'name', 'Наименование классификатора', true, 3, ''),
+    (37354, 1, 37012, 19, 1, 'ДатаПоследнегоОбновления', 'last_update', 'Дата последнего обновления', false, 4, ''),
+    (37355, 1, 37012, 11, 1, 'ПсевдонимПредставления', 'metaview', 'Псевдоним представления', false, 5, ''),
+    (37356, 1, 37012, 11, 1, 'ПсевдонимТаблицыДанных', 'data_table_alias', 'Псевдоним таблицы данных', false, 6, ''),
+    (37357, 1, 37012, 11, 1, 'Состояние', 'state', 'Состояние', false, 7, ''),
+    (37358, 1, 37012, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 8, ''),
+    (37359, 1, 37012, 37112, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, 9, 'CASCADE'),
+
+    -- The exchange journal: one row per import or export. The user is the
+    -- record id of the project's user dictionary, kept as a plain id (the
+    -- platform does not own that dictionary, so there is nothing to link).
+    (37361, 1, 37013, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37362, 1, 37013, 11, 1, 'Операция', 'operation', 'Операция', false, 2, ''),
+    (37363, 1, 37013, 10, 1, 'ИмяФайла', 'file_name', 'Имя файла', false, 3, ''),
+    (37364, 1, 37013, 10, 1, 'ИмяФайлаЛога', 'log_file_name', 'Имя файла журнала', false, 4, ''),
+    (37365, 1, 37013, 21, 1, 'ДатаОперации', 'operation_time', 'Дата операции', false, 5, ''),
+    (37366, 1, 37013, 1, 1, 'Пользователь', 'user_id', 'Пользователь', false, 6, ''),
+    (37367, 1, 37013, 10, 1, 'Результат', 'result', 'Результат', false, 7, '');
+
+-- Part tables belong to their owners through their "link" fields.
+UPDATE s_meta.t_table SET link_field_id = 37261 WHERE id = 37006;
+UPDATE s_meta.t_table SET link_field_id = 37291 WHERE id = 37008;
+UPDATE s_meta.t_table SET link_field_id = 37301 WHERE id = 37009;
+
+-- Their content tables are made with the other platform dictionaries'
+-- after the publication below, and their fixed rows written then.
+-- ---------------------------------------------------------------------------
+-- End of the exchange dictionaries.
+-- ---------------------------------------------------------------------------
+
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
                                        fts_config, package_name, program_caption, description) VALUES
     (2, $zv$@PROJECT_NAME@$zv$, 'subsystems', '0.1.0', '1', 'russian', $zv$@PACKAGE_NAME@$zv$,
@@ -1153,5 +1682,39 @@ BEGIN
     PERFORM s_content_meta.f_copy_metadata();
 END
 $publish$;
+
+-- The domains of the platform's types and the content tables of the
+-- platform dictionaries above (in id order: a table after those it links
+-- to).
+DO $platform_tables$
+DECLARE
+    t record;
+BEGIN
+    PERFORM s_content_meta.f_make_content_domains();
+    FOR t IN SELECT id FROM s_content_meta.t_table WHERE module_id = 1 AND untouchable = '' ORDER BY id LOOP
+        PERFORM s_content_meta.f_make_content_table(t.id);
+    END LOOP;
+END
+$platform_tables$;
+
+-- Exchange dictionaries: the fixed rows.
+-- "Ис" of an entity field names the structure of the field's entity; the
+-- structure writer sets it with the entity.
+
+-- The field classes (the names give the class numbers) and the base field
+-- types, with uuids that are the same in every database.
+INSERT INTO s_content.dict_field_classes (id, uuid, name) VALUES
+    (1, 'a1c0f37e-0001-4c1a-9a37-000000000001', 'Реквизит'),
+    (2, 'a1c0f37e-0001-4c1a-9a37-000000000002', 'Табличная часть'),
+    (3, 'a1c0f37e-0001-4c1a-9a37-000000000003', 'Виртуальная табличная часть'),
+    (4, 'a1c0f37e-0001-4c1a-9a37-000000000004', 'Аббревиатура');
+INSERT INTO s_content.dict_field_base_types (id, uuid, name) VALUES
+    (1, 'b2d0f37e-0001-4c1a-9a37-000000000001', 'Строка'),
+    (2, 'b2d0f37e-0001-4c1a-9a37-000000000002', 'Число'),
+    (3, 'b2d0f37e-0001-4c1a-9a37-000000000003', 'Дата'),
+    (4, 'b2d0f37e-0001-4c1a-9a37-000000000004', 'ДатаВремя'),
+    (5, 'b2d0f37e-0001-4c1a-9a37-000000000005', 'Булево'),
+    (6, 'b2d0f37e-0001-4c1a-9a37-000000000006', 'Ссылка');
+SELECT setval('s_content.dict_field_classes_id_seq', 4), setval('s_content.dict_field_base_types_id_seq', 6);
 
 COMMIT;
