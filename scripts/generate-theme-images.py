@@ -288,6 +288,59 @@ THEME_ICONS = {
     "components/arrow-down": (g_arrow(False), DARK),
 }
 
+# ---- item views and calendar: sort and filter marks, period arrows ----------
+
+def g_triangle(up):
+    def draw(d, c):
+        if up:
+            d.polygon(s(16, 6, 28, 24, 4, 24), fill=c)
+        else:
+            d.polygon(s(4, 8, 28, 8, 16, 26), fill=c)
+    return draw
+
+
+def g_funnel(d, c):
+    d.polygon(s(3, 4, 29, 4, 19, 16, 19, 28, 13, 24, 13, 16), fill=c)
+
+
+def g_chevron(left):
+    def draw(d, c):
+        if left:
+            d.line(s(21, 4, 9, 16), fill=c, width=5 * SCALE)
+            d.line(s(9, 16, 21, 28), fill=c, width=5 * SCALE)
+        else:
+            d.line(s(11, 4, 23, 16), fill=c, width=5 * SCALE)
+            d.line(s(23, 16, 11, 28), fill=c, width=5 * SCALE)
+    return draw
+
+
+# Seven-segment digits, so that the sort numbers need no font file.
+SEGMENTS = {1: "bc", 2: "abged", 3: "abgcd", 4: "fgbc", 5: "afgcd", 6: "afgecd", 7: "abc", 8: "abcdefg",
+            9: "abcdfg"}
+
+
+def g_number(n):
+    def draw(d, c):
+        d.ellipse(s(1, 1, 31, 31), fill=c)
+        box = {"a": (11, 6, 21, 9), "b": (18, 6, 21, 16), "c": (18, 15, 21, 26), "d": (11, 23, 21, 26),
+               "e": (11, 15, 14, 26), "f": (11, 6, 14, 16), "g": (11, 14, 21, 17)}
+        for seg in SEGMENTS[n]:
+            d.rectangle(s(*box[seg]), fill=WHITE)
+    return draw
+
+
+THEME_ICONS.update({
+    "menu/sorts/asc": (g_triangle(True), BLUE),
+    "menu/sorts/desc": (g_triangle(False), BLUE),
+    "menu/filtered_field": (g_funnel, ORANGE),
+    "menu/filter-selected": (g_funnel, BLUE),
+    "calendar/previous_period": (g_chevron(True), DARK),
+    "calendar/next_period": (g_chevron(False), DARK),
+    "calendar/reject": (g_cross, RED),
+})
+THEME_ICONS.update({"menu/sorts/field_number_%d" % n: (g_number(n), DARK) for n in range(1, 10)})
+
+
 # Images that widgets show in a "-disabled" or "-selected" state.
 VARIANTS = ["menu/save", "menu/edit_edit", "menu/play", "edit_add", "editor/save", "editor/exec_script",
             "editor/debug_script", "tree/folder_opened", "tree/folder_closed", "tree/folder_file"]

@@ -1,0 +1,561 @@
+#include "advancedtreewidget.h"
+
+#include "systemutils.h"
+
+#include <QCursor>
+#include <QDataStream>
+#include <QJsonDocument>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QLinearGradient>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QSet>
+#include <QTextCodec>
+
+namespace {
+
+const int GroupBoxRole = Qt::UserRole + 10;
+const int PropertiesRole = Qt::UserRole + 30;
+const int RowDataRole = Qt::UserRole + 70;
+const int DataRole = Qt::UserRole + 80;
+const int InternalIdRole = Qt::UserRole + 120;
+const int IconPathRole = Qt::UserRole + 190;
+
+// A shaded band across the viewport showing where a drop lands.
+void paintDropBand(QWidget *viewport, const QRect &band, int topAlpha, int bottomAlpha)
+{
+    if (band.width() == 0)
+        return;
+    QPainter painter(viewport);
+    QLinearGradient gradient(band.center().x(), band.top(), band.center().x(), band.bottom());
+    gradient.setColorAt(0, QColor(0, 0, 0, topAlpha));
+    gradient.setColorAt(1, QColor(0, 0, 0, bottomAlpha));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRect(band);
+}
+
+QString textCodec(const char *utf8)
+{
+    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- items
+
+AdvancedTreeWidgetItem::AdvancedTreeWidgetItem(AdvancedTreeWidget *tree)
+    : QTreeWidgetItem(tree, QTreeWidgetItem::Type)
+    , tree(tree)
+{
+}
+
+AdvancedTreeWidgetItem::AdvancedTreeWidgetItem(QTreeWidget *tree)
+    : QTreeWidgetItem(tree, QTreeWidgetItem::Type)
+{
+}
+
+AdvancedTreeWidgetItem::AdvancedTreeWidgetItem(QTreeWidgetItem *parent)
+    : QTreeWidgetItem(parent, QTreeWidgetItem::Type)
+{
+}
+
+AdvancedTreeWidgetItem::AdvancedTreeWidgetItem(const AdvancedTreeWidgetItem &other)
+    : QTreeWidgetItem(other)
+    , tree(other.tree)
+{
+}
+
+AdvancedTreeWidgetItem &AdvancedTreeWidgetItem::operator=(const AdvancedTreeWidgetItem &other)
+{
+    QTreeWidgetItem::operator=(other);
+    tree = other.tree;
+    return *this;
+}
+
+AdvancedTreeWidget *AdvancedTreeWidgetItem::sortTree() const
+{
+    return tree ? tree : qobject_cast<AdvancedTreeWidget *>(treeWidget());
+}
+
+bool AdvancedTreeWidgetItem::operator<(const QTreeWidgetItem &other) const
+{
+    AdvancedTreeWidget *owner = sortTree();
+    if (!owner)
+        return QTreeWidgetItem::operator<(other);
+    const int column = owner->sortColumn();
+    const QString a = text(column);
+    const QString b = other.text(column);
+    switch (owner->columnType(column)) {
+    case QVariant::Bool:
+    case QVariant::Int:
+    case QVariant::UInt:
+        return a.toInt() < b.toInt();
+    case QVariant::Double:
+        return a.toDouble() < b.toDouble();
+    default:
+        return a.toLower() < b.toLower();
+    }
+}
+
+// ---------------------------------------------------------------- tree
+
+AdvancedTreeWidget::AdvancedTreeWidget(QWidget *parent, const QString &name)
+    : QTreeWidget(parent)
+{
+    setObjectName(name);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAlternatingRowColors(true);
+    setAllColumnsShowFocus(true);
+}
+
+AdvancedTreeWidget::AdvancedTreeWidget(AdvancedTreeWidget *parentTree, QTreeWidgetItem *parentItem,
+                                       bool &autoResize, const QString &name)
+    : QTreeWidget(parentTree)
+    , parentTree(parentTree)
+    , parentItem(parentItem)
+{
+    setObjectName(name);
+    setContentHeightAutoResize(autoResize);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);
+    header()->hide();
+    setDragEnabled(true);
+    if (!parentTree)
+        connect(this, &QTreeWidget::itemPressed, this, &AdvancedTreeWidget::setSelectedItem);
+}
+
+void AdvancedTreeWidget::addColumn(const QString &title, QVariant::Type &type, const QList<QVariant> &extraValues)
+{
+    const int column = columnCount();
+    setColumnCount(column + 1);
+    QTreeWidgetItem *head = headerItem();
+    head->setText(column, title);
+    for (int i = 0; i < extraValues.size(); ++i)
+        head->setData(column, Qt::UserRole + i, extraValues.at(i));
+    columnTypes[column] = type;
+}
+
+void AdvancedTreeWidget::setDataType(int column, QVariant::Type &type)
+{
+    columnTypes[column] = type;
+}
+
+QVariant AdvancedTreeWidget::getData(int column, int i) const
+{
+    return headerItem()->data(column, Qt::UserRole + i);
+}
+
+void AdvancedTreeWidget::sortColumns(int from)
+{
+    QHeaderView *head = header();
+    const int count = columnCount();
+    auto title = [&](int visual) { return headerItem()->text(head->logicalIndex(visual)); };
+    for (int a = from; a < count; ++a)
+        for (int v = count - 1; v > a; --v)
+            if (title(v) < title(v - 1))
+                head->moveSection(v, v - 1);
+}
+
+bool AdvancedTreeWidget::filterByText(const QString &text, int column)
+{
+    bool any = false;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = topLevelItem(i);
+        const bool visible = checkItemAccordanceByText(item, text, column);
+        if (item->treeWidget())
+            item->setHidden(!visible);
+        any = any || visible;
+    }
+    return any;
+}
+
+bool AdvancedTreeWidget::checkItemAccordanceByText(QTreeWidgetItem *item, const QString &text, int column)
+{
+    if (QTreeWidget *owner = item->treeWidget()) {
+        auto *nested = qobject_cast<AdvancedTreeWidget *>(owner->itemWidget(item, column));
+        const bool nestedMatch = nested && nested->filterByText(text, column);
+        item->setHidden(!nestedMatch);
+        if (nestedMatch)
+            return true;
+    }
+    if (item->childCount() > 0) {
+        bool anyChild = false;
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem *child = item->child(i);
+            const bool visible = checkItemAccordanceByText(child, text, column);
+            child->setHidden(!visible);
+            anyChild = anyChild || visible;
+        }
+        if (anyChild)
+            return true;
+    }
+    return item->text(column).toUpper().contains(text.toUpper());
+}
+
+void AdvancedTreeWidget::clearItemSelectionDown(QTreeWidgetItem *item)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem *child = item->child(i);
+        if (auto *nested = qobject_cast<AdvancedTreeWidget *>(itemWidget(child, 0)))
+            clearTreeSelectionDown(nested);
+        clearItemSelectionDown(child);
+    }
+}
+
+void AdvancedTreeWidget::clearTreeSelectionDown(AdvancedTreeWidget *tree)
+{
+    if (!tree)
+        return;
+    if (tree->selectionModel())
+        tree->selectionModel()->clearSelection();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = tree->topLevelItem(i);
+        if (auto *nested = qobject_cast<AdvancedTreeWidget *>(tree->itemWidget(item, 0)))
+            clearTreeSelectionDown(nested);
+        tree->clearItemSelectionDown(item);
+    }
+}
+
+AdvancedTreeWidget *AdvancedTreeWidget::getTopTree()
+{
+    AdvancedTreeWidget *tree = this;
+    QSet<AdvancedTreeWidget *> seen;
+    while (tree->parentTree && !seen.contains(tree)) {
+        seen.insert(tree);
+        tree = tree->parentTree;
+    }
+    return tree;
+}
+
+void AdvancedTreeWidget::setContentHeightAutoResize(bool on)
+{
+    if (on == contentHeightAutoResize && on)
+        return;
+    contentHeightAutoResize = on;
+    if (on) {
+        connect(this, &QTreeWidget::itemExpanded, this, &AdvancedTreeWidget::changeHeight, Qt::UniqueConnection);
+        connect(this, &QTreeWidget::itemCollapsed, this, &AdvancedTreeWidget::changeHeight, Qt::UniqueConnection);
+    } else {
+        disconnect(this, &QTreeWidget::itemExpanded, this, &AdvancedTreeWidget::changeHeight);
+        disconnect(this, &QTreeWidget::itemCollapsed, this, &AdvancedTreeWidget::changeHeight);
+    }
+}
+
+QIcon AdvancedTreeWidget::getColorIcon(const QString &name)
+{
+    QString bare = name;
+    bare.remove(QLatin1Char('"'));
+    QPixmap pixmap(16, 16);
+    QColor colour;
+    colour.setNamedColor(bare);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+int AdvancedTreeWidget::getHeightRec(QTreeWidgetItem *item)
+{
+    if (!item)
+        return 0;
+    int height = rowHeight(indexFromItem(item, 0));
+    if (item->treeWidget() && item->isExpanded())
+        for (int i = 0; i < item->childCount(); ++i)
+            height += getHeightRec(item->child(i));
+    return height;
+}
+
+int AdvancedTreeWidget::getHeightForItem(QTreeWidgetItem *item)
+{
+    return item ? rowHeight(indexFromItem(item, 0)) : 0;
+}
+
+void AdvancedTreeWidget::changeHeight(QTreeWidgetItem *)
+{
+    if (!contentHeightAutoResize || topLevelItemCount() == 0)
+        return;
+    int sum = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        sum += getHeightRec(topLevelItem(i));
+    if (sum == 0)
+        return;
+    if (!header()->isHidden())
+        sum += header()->sizeHint().height();
+    sum += 1;
+    setMinimumHeight(sum);
+    setMaximumHeight(sum);
+    if (parentItem && parentItem->treeWidget())
+        parentItem->setSizeHint(0, QSize(parentItem->treeWidget()->rect().width(), sum));
+    if (parentTree) {
+        if (parentTree->contentHeightAutoResize)
+            parentTree->changeHeight(parentItem);
+        parentTree->updateGeometries();
+    }
+}
+
+void AdvancedTreeWidget::setSelectedItem(QTreeWidgetItem *item, int)
+{
+    clearTreeSelectionDown(getTopTree());
+    if (!item)
+        return;
+    clearSelection();
+    if (item->treeWidget())
+        item->setSelected(true);
+    emit on_itemSelectionChanged();
+}
+
+QVariantMap AdvancedTreeWidget::getItemData(QTreeWidgetItem *item) const
+{
+    QVariantMap map;
+    if (!item || item->data(0, GroupBoxRole).toString() == QLatin1String("groupBoxItem"))
+        return map;
+    const bool isGroup = item->data(0, PropertiesRole).toMap().value(QStringLiteral("isGroup")).toBool();
+    QVariantList columns;
+    for (int c = 0; c < item->columnCount(); ++c) {
+        QVariantMap column;
+        column.insert(QStringLiteral("text"), item->text(c));
+        column.insert(QStringLiteral("rowData"), item->data(c, RowDataRole));
+        column.insert(QStringLiteral("data"), item->data(c, DataRole));
+        column.insert(QStringLiteral("id"), item->data(c, Qt::UserRole));
+        column.insert(QStringLiteral("internalId"), item->data(c, InternalIdRole));
+        column.insert(QStringLiteral("checked"), item->checkState(c) == Qt::Checked);
+        column.insert(QStringLiteral("iconPath"), item->data(c, IconPathRole));
+        column.insert(QStringLiteral("isGroup"), isGroup);
+        columns << column;
+    }
+    QVariantList children;
+    for (int i = 0; i < item->childCount(); ++i)
+        children << getItemData(item->child(i));
+    map.insert(QStringLiteral("columnsData"), columns);
+    map.insert(QStringLiteral("isEnabled"), !item->isDisabled());
+    map.insert(QStringLiteral("childrenData"), children);
+    return map;
+}
+
+QMimeData *AdvancedTreeWidget::mimeData(const QList<QTreeWidgetItem *> items) const
+{
+    QMimeData *data = QTreeWidget::mimeData(items);
+    if (!data)
+        data = new QMimeData();
+    QByteArray names;
+    {
+        QDataStream stream(&names, QIODevice::WriteOnly);
+        for (QTreeWidgetItem *item : items) {
+            const QString group = item->parent() ? item->parent()->data(0, RowDataRole).toString()
+                                                 : textCodec("Поля таблицы");
+            stream << item->data(0, RowDataRole).toString() << item->text(0) << group;
+        }
+    }
+    QVariantList maps;
+    for (QTreeWidgetItem *item : items)
+        maps << getItemData(item);
+    QByteArray json;
+    {
+        QDataStream stream(&json, QIODevice::WriteOnly);
+        stream << (systemUtils ? systemUtils->variantListToJson(maps, true)
+                               : QString::fromUtf8(QJsonDocument::fromVariant(maps).toJson(QJsonDocument::Compact)));
+    }
+    data->setData(QStringLiteral("itemNames"), names);
+    data->setData(QStringLiteral("mime_json"), json);
+    return data;
+}
+
+bool AdvancedTreeWidget::dropMimeData(QTreeWidgetItem *parent, int index, const QMimeData *data,
+                                      Qt::DropAction action)
+{
+    return QTreeWidget::dropMimeData(parent, index, data, action);
+}
+
+void AdvancedTreeWidget::startDrag(Qt::DropActions supportedActions)
+{
+    dragging = true;
+    QAbstractItemView::startDrag(supportedActions);
+    dragging = false;
+    viewport()->update();
+}
+
+void AdvancedTreeWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    QAbstractItemView::dragEnterEvent(event);
+    if (event->isAccepted())
+        dragEntered = true;
+}
+
+void AdvancedTreeWidget::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QAbstractItemView::dragLeaveEvent(event);
+    dragEntered = false;
+}
+
+void AdvancedTreeWidget::dropEvent(QDropEvent *event)
+{
+    dragEntered = false;
+    if (event->source() == this) {
+        QTreeWidgetItem *target = itemAt(event->pos());
+        const QModelIndex index = indexAt(event->pos());
+        if (index.isValid() && (!target || target->isDisabled())) {
+            event->setDropAction(Qt::IgnoreAction);
+            return;
+        }
+    }
+    QTreeWidget::dropEvent(event);
+}
+
+void AdvancedTreeWidget::keyboardSearch(const QString &search)
+{
+    QTreeWidgetItem *before = currentItem();
+    QTreeView::keyboardSearch(search);
+    QTreeWidgetItem *after = currentItem();
+    if (after && after != before)
+        setSelectedItem(after, 0);
+}
+
+void AdvancedTreeWidget::resizeEvent(QResizeEvent *event)
+{
+    QAbstractItemView::resizeEvent(event);
+    updateGeometries();
+}
+
+void AdvancedTreeWidget::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (!dragging && !dragEntered)
+        return;
+    QTreeWidgetItem *item = itemAt(viewport()->mapFromGlobal(QCursor::pos()));
+    const QRect r = item ? visualItemRect(item) : QRect();
+    switch (dropIndicatorPosition()) {
+    case QAbstractItemView::OnItem:
+        if (item && (item->flags() & Qt::ItemIsDropEnabled))
+            paintDropBand(viewport(), r, 0, 150);
+        break;
+    case QAbstractItemView::AboveItem:
+        paintDropBand(viewport(), QRect(r.left(), r.top(), r.width(), 8), 150, 0);
+        break;
+    case QAbstractItemView::BelowItem: {
+        QTreeWidgetItem *holder = item ? (item->parent() ? item->parent() : invisibleRootItem()) : nullptr;
+        if (item && (holder->flags() & Qt::ItemIsDropEnabled))
+            paintDropBand(viewport(), QRect(r.left(), r.bottom() - 8, r.width(), 8), 0, 150);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- view
+
+AdvancedTreeView::AdvancedTreeView(QWidget *parent, const QString &name)
+    : QTreeView(parent)
+{
+    setObjectName(name);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAlternatingRowColors(true);
+    setAllColumnsShowFocus(true);
+}
+
+void AdvancedTreeView::setSelectedItem(const QModelIndex &modelIndex, int)
+{
+    if (!modelIndex.isValid() || !model() || !selectionModel())
+        return;
+    selectionModel()->clearSelection();
+    const QModelIndex parent = modelIndex.parent();
+    const int last = model()->columnCount() - 1;
+    const QItemSelection selection(model()->index(modelIndex.row(), 0, parent),
+                                   model()->index(modelIndex.row(), qMax(0, last), parent));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    emit onItemSelectionChanged();
+}
+
+void AdvancedTreeView::keyboardSearch(const QString &search)
+{
+    const QModelIndex start = currentIndex();
+    QSet<QPersistentModelIndex> reached;
+    for (;;) {
+        QTreeView::keyboardSearch(search);
+        const QModelIndex current = currentIndex();
+        const Qt::ItemFlags flags = current.isValid() ? current.flags() : Qt::ItemFlags();
+        if (current.isValid() && (flags & Qt::ItemIsEnabled) && (flags & Qt::ItemIsSelectable)) {
+            if (current != start)
+                setSelectedItem(current, 0);
+            return;
+        }
+        if (current == start && current.isValid())
+            return;
+        const QPersistentModelIndex key(current);
+        if (reached.contains(key))
+            return;
+        reached.insert(key);
+    }
+}
+
+void AdvancedTreeView::startDrag(Qt::DropActions supportedActions)
+{
+    dragging = true;
+    QTreeView::startDrag(supportedActions);
+    dragging = false;
+    viewport()->update();
+}
+
+void AdvancedTreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    QTreeView::dragEnterEvent(event);
+    if (event->isAccepted())
+        dragEntered = true;
+}
+
+void AdvancedTreeView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QTreeView::dragLeaveEvent(event);
+    dragEntered = false;
+    viewport()->update();
+}
+
+void AdvancedTreeView::dropEvent(QDropEvent *event)
+{
+    QTreeView::dropEvent(event);
+    dragEntered = false;
+    viewport()->update();
+}
+
+void AdvancedTreeView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractItemView::resizeEvent(event);
+    updateGeometries();
+}
+
+void AdvancedTreeView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if ((!dragging && !dragEntered) || !model())
+        return;
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+    QRect first, last;
+    if (index.isValid()) {
+        const int lastColumn = model()->columnCount() - 1;
+        first = visualRect(model()->index(index.row(), 0, index.parent()));
+        last = visualRect(model()->index(index.row(), qMax(0, lastColumn), index.parent()));
+    }
+    const bool parentDrop = index.isValid() && (model()->flags(index.parent()) & Qt::ItemIsDropEnabled);
+    switch (dropIndicatorPosition()) {
+    case QAbstractItemView::OnItem:
+        if (index.isValid() && (index.flags() & Qt::ItemIsDropEnabled))
+            paintDropBand(viewport(), QRect(first.topLeft(), last.bottomRight()), 0, 150);
+        break;
+    case QAbstractItemView::AboveItem:
+        if (parentDrop)
+            paintDropBand(viewport(), QRect(QPoint(first.left(), first.top()), QPoint(last.right(), last.top() + 8)),
+                          150, 0);
+        break;
+    case QAbstractItemView::BelowItem:
+        if (parentDrop)
+            paintDropBand(viewport(),
+                          QRect(QPoint(first.left(), first.bottom() - 8), QPoint(last.right(), last.bottom())), 0, 150);
+        break;
+    default:
+        break;
+    }
+}
