@@ -53,6 +53,7 @@ public:
     AdvancedTreeWidget *getTopTree();
     void setContentHeightAutoResize(bool on);
     static QIcon getColorIcon(const QString &name);
+    void keyboardSearch(const QString &search) override;
 
     using QTreeWidget::indexFromItem;
     using QTreeWidget::itemFromIndex;
@@ -72,7 +73,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void keyboardSearch(const QString &search) override;
     void startDrag(Qt::DropActions supportedActions) override;
     QMimeData *mimeData(const QList<QTreeWidgetItem *> items) const override;
     bool dropMimeData(QTreeWidgetItem *parent, int index, const QMimeData *data, Qt::DropAction action) override;
@@ -97,6 +97,7 @@ class ZVGUI_EXPORT AdvancedTreeView : public QTreeView
 
 public:
     explicit AdvancedTreeView(QWidget *parent = nullptr, const QString &name = QStringLiteral("advancedTreeWidget"));
+    void keyboardSearch(const QString &search) override;
 
 signals:
     void onItemSelectionChanged();
@@ -110,7 +111,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void keyboardSearch(const QString &search) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:

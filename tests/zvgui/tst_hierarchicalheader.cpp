@@ -216,8 +216,7 @@ void TestHierarchicalHeader::indicatorPicturesComeFromTheTheme()
     const QRect o2 = recording->rects.value(QStringLiteral("o2")).first();
     QVERIFY(!hasColourIn(image, o2.adjusted(2, 2, -2, -2), Blue));
     QVERIFY(!hasColourIn(image, o2.adjusted(2, 2, -2, -2), Dark));
-    // Group cells carry their leaves' marks only at the leaves; "Flat" has no
-    // sort number (absent reads as 0) and shows the direction picture only.
+    // "Flat" has no sort number (absent reads as 0): the direction picture only.
     const QRect flat = recording->rects.value(QStringLiteral("Flat")).first();
     QVERIFY(hasColourIn(image, flat.adjusted(2, 2, -2, -2), Blue));
     QVERIFY(!hasColourIn(image, flat.adjusted(2, 2, -2, -2), Orange));
