@@ -1,0 +1,440 @@
+#pragma once
+
+#include "zvdashboard_global.h"
+
+#include <QColor>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMap>
+#include <QSet>
+#include <QSharedPointer>
+#include <QUuid>
+#include <QVariantMap>
+#include <QWeakPointer>
+#include <QWidget>
+
+// ---------------------------------------------------------------- model
+
+// One node of a module diagram. Whoever builds the graph appends a child to
+// the parent's children and a weak reference to the parent to the child's
+// parents.
+class ZVDASHBOARD_EXPORT ModuleDiagramItem
+{
+public:
+    ModuleDiagramItem();
+
+    QUuid uuid;
+    QString title;
+    QString text;
+    QString toolTip;
+    QList<QWeakPointer<ModuleDiagramItem>> parents;
+    QList<QSharedPointer<ModuleDiagramItem>> children;
+    bool external = false;
+    QString type;
+    QVariantMap userData;
+
+    // Links child below parent in both directions.
+    static void link(const QSharedPointer<ModuleDiagramItem> &parent, const QSharedPointer<ModuleDiagramItem> &child);
+};
+
+// The display settings of one node type (under one parent type).
+class ZVDASHBOARD_EXPORT ModuleDiagramItemSettings
+{
+public:
+    QString type;
+    QString parentType;
+    QString itemType;
+    QString formerType;
+    QString linkType;
+    QColor color;
+    bool visible = true;
+
+    static ModuleDiagramItemSettings defaults();
+};
+
+namespace ModuleDiagramKeys {
+ZVDASHBOARD_EXPORT extern const char *const ItemBase;
+ZVDASHBOARD_EXPORT extern const char *const ItemBaseTitled;
+ZVDASHBOARD_EXPORT extern const char *const ItemEllipse;
+ZVDASHBOARD_EXPORT extern const char *const ItemRhombus;
+ZVDASHBOARD_EXPORT extern const char *const LinkBase;
+ZVDASHBOARD_EXPORT extern const char *const LinkArrow;
+ZVDASHBOARD_EXPORT extern const char *const FormerArchimedeanSpiral;
+ZVDASHBOARD_EXPORT extern const char *const FormerFibonacciSpiral;
+ZVDASHBOARD_EXPORT extern const char *const FormerTree;
+ZVDASHBOARD_EXPORT extern const char *const FormerTreeHorizontal;
+// The display name of a layout key ("Архимед", ...), empty for others.
+ZVDASHBOARD_EXPORT QString formerDisplayName(const QString &key);
+} // namespace ModuleDiagramKeys
+
+// The choice of settings for a node by its type and its layout parent's type.
+class ZVDASHBOARD_EXPORT ModuleDiagramSettingsLookup
+{
+public:
+    ModuleDiagramSettingsLookup(const QList<ModuleDiagramItemSettings> &list, const ModuleDiagramItemSettings &defaults);
+    QString itemType(const QString &type, const QString &parentType) const;
+    QString formerType(const QString &type, const QString &parentType) const;
+    QString linkType(const QString &type, const QString &parentType) const;
+    QColor color(const QString &type, const QString &parentType) const;
+    // Inherits through the parents when no entry matches; a cycle of
+    // parents falls back to the default.
+    bool visible(const ModuleDiagramItem *node, const QString &parentType) const;
+
+private:
+    const ModuleDiagramItemSettings *firstMatch(const QString &type, const QString &parentType,
+                                                QString ModuleDiagramItemSettings::*field) const;
+    bool visibleWalk(const ModuleDiagramItem *node, const QString &parentType, QSet<const ModuleDiagramItem *> &seen) const;
+
+    QList<ModuleDiagramItemSettings> list;
+    ModuleDiagramItemSettings defaultSettings;
+};
+
+// ---------------------------------------------------------------- shapes and links
+
+class SceneItemLink;
+
+class ZVDASHBOARD_EXPORT SceneItem : public QGraphicsObject
+{
+    Q_OBJECT
+
+public:
+    explicit SceneItem(const QString &itemType, QGraphicsItem *parent = nullptr);
+    ~SceneItem() override;
+
+    QRectF boundingRect() const override;
+    virtual QPolygonF outlinePolygon() const;
+
+    void setUuid(const QUuid &value) { itemUuid = value; }
+    QUuid uuid() const { return itemUuid; }
+    void setTitle(const QString &value) { title = value; }
+    QString getTitle() const { return title; }
+    void setText(const QString &value) { text = value; }
+    void setType(const QString &value) { nodeType = value; }
+    // The node type (named so beside QGraphicsItem::type, the item class number).
+    QString getType() const { return nodeType; }
+    void setFormerType(const QString &value) { former = value; }
+    QString formerType() const { return former; }
+    void setColor(const QColor &value) { fill = value; }
+    QColor color() const { return fill; }
+    void setExternal(bool value) { external = value; }
+    void setUserData(const QVariantMap &value) { data = value; }
+    QVariantMap userData() const { return data; }
+    QString itemType() const { return key; }
+    QRectF bodyRect() const { return rect; }
+
+    void setShown(bool on);
+    bool isShown() const { return shown; }
+    void addChild(SceneItem *child);
+    QList<SceneItem *> children() const { return childItems; }
+    int childCount() const { return childItems.size(); }
+    void addLink(SceneItemLink *link) { links.insert(link); }
+    void removeLink(SceneItemLink *link) { links.remove(link); }
+    QSet<SceneItemLink *> itemLinks() const { return links; }
+    QPointF offset() const { return itemOffset; }
+    void setOffset(const QPointF &value) { itemOffset = value; }
+    void applyPosition(const QPointF &parentPosition);
+    QRectF subtreeRect() const;
+    QList<QRectF> subtreeRects(const QPointF &origin = QPointF()) const;
+    void setHighlighted(bool on, int depth);
+    bool isHighlighted() const { return highlighted; }
+
+protected:
+    void beginPaint(QPainter *painter, QPen &pen) const;
+
+    QUuid itemUuid;
+    bool highlighted = false;
+    QList<SceneItem *> childItems;
+    QString title;
+    QString text;
+    QSet<SceneItemLink *> links;
+    QString key;
+    QRectF rect;
+    QPointF itemOffset;
+    bool external = false;
+    QString former;
+    bool shown = true;
+    QColor fill{135, 206, 250};
+    QString nodeType;
+    QVariantMap data;
+    int width = 0;
+    int height = 0;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemBase : public SceneItem
+{
+    Q_OBJECT
+public:
+    explicit SceneItemBase(QGraphicsItem *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemBaseTitled : public SceneItem
+{
+    Q_OBJECT
+public:
+    explicit SceneItemBaseTitled(QGraphicsItem *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemEllipse : public SceneItem
+{
+    Q_OBJECT
+public:
+    explicit SceneItemEllipse(QGraphicsItem *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemRhombus : public SceneItem
+{
+    Q_OBJECT
+public:
+    explicit SceneItemRhombus(QGraphicsItem *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemLink : public QGraphicsObject
+{
+    Q_OBJECT
+
+public:
+    explicit SceneItemLink(const QString &linkType, QGraphicsItem *parent = nullptr);
+    ~SceneItemLink() override;
+
+    QRectF boundingRect() const override { return rect; }
+    void setStartItem(SceneItem *item);
+    void setEndItem(SceneItem *item);
+    SceneItem *startItem() const { return start; }
+    SceneItem *endItem() const { return end; }
+    void updatePosition();
+    void updateRect();
+    void itemGone(SceneItem *item);
+    void setHighlighted(bool on, int depth);
+    bool isHighlighted() const { return highlighted; }
+    QString linkType() const { return key; }
+
+protected:
+    bool ends(QPointF &p1, QPointF &p2) const;
+    QPen linkPen() const;
+
+    SceneItem *start = nullptr;
+    SceneItem *end = nullptr;
+    bool highlighted = false;
+    QString key;
+    QRectF rect;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemLinkBase : public SceneItemLink
+{
+    Q_OBJECT
+public:
+    explicit SceneItemLinkBase(QGraphicsItem *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemLinkArrow : public SceneItemLink
+{
+    Q_OBJECT
+public:
+    explicit SceneItemLinkArrow(QGraphicsItem *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // The point where the link meets the end shape's outline.
+    QPointF headPoint() const;
+};
+
+ZVDASHBOARD_EXPORT SceneItem *createSceneItem(const QString &key);
+ZVDASHBOARD_EXPORT SceneItemLink *createSceneItemLink(const QString &key);
+
+// ---------------------------------------------------------------- layout formers
+
+class ZVDASHBOARD_EXPORT SceneItemFormer
+{
+public:
+    explicit SceneItemFormer(const QString &name);
+    virtual ~SceneItemFormer();
+    virtual QPointF placeItem(SceneItem *item) = 0;
+    virtual void setParentItem(SceneItem *item) { parentItem = item; }
+    QString name() const { return formerName; }
+
+    // Whether some rectangle of one list meets one of the other (a shared
+    // area, or one containing the other).
+    static bool collide(const QList<QRectF> &a, const QList<QRectF> &b);
+
+protected:
+    QString formerName;
+    SceneItem *parentItem = nullptr;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemFormerSpiral : public SceneItemFormer
+{
+public:
+    QPointF placeItem(SceneItem *item) override;
+
+protected:
+    SceneItemFormerSpiral(const QString &name, double angleStep);
+    virtual double radius(double angle) const = 0;
+
+    double angleStep;
+    int startIndex = 1;
+    QMap<int, SceneItem *> placed;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemFormerArchimedeanSpiral : public SceneItemFormerSpiral
+{
+public:
+    SceneItemFormerArchimedeanSpiral();
+
+protected:
+    double radius(double angle) const override { return radiusFactor * angle; }
+    double radiusFactor = 50.0;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemFormerFibonacci : public SceneItemFormerSpiral
+{
+public:
+    SceneItemFormerFibonacci();
+
+protected:
+    double radius(double angle) const override;
+    double radiusFactor = 0.005;
+    double growth = 0.5;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemFormerTree : public SceneItemFormer
+{
+public:
+    SceneItemFormerTree();
+    QPointF placeItem(SceneItem *item) override;
+
+protected:
+    explicit SceneItemFormerTree(const QString &name) : SceneItemFormer(name) {}
+    QList<SceneItem *> placedItems;
+};
+
+class ZVDASHBOARD_EXPORT SceneItemFormerTreeHorizontal : public SceneItemFormerTree
+{
+public:
+    SceneItemFormerTreeHorizontal();
+    QPointF placeItem(SceneItem *item) override;
+};
+
+ZVDASHBOARD_EXPORT SceneItemFormer *createSceneItemFormer(const QString &key);
+
+// ---------------------------------------------------------------- scene, builder, view, widget
+
+class ZVDASHBOARD_EXPORT ModuleDiagramScene : public QGraphicsScene
+{
+    Q_OBJECT
+
+public:
+    explicit ModuleDiagramScene(QObject *parent = nullptr);
+    ~ModuleDiagramScene() override;
+
+    void addShape(SceneItem *shape);
+    SceneItem *findShape(const QUuid &uuid) const;
+    void clearShapes();
+    void setRoot(SceneItem *shape);
+    SceneItem *rootShape() const { return root; }
+    QList<SceneItem *> shownShapes() const { return shapes; }
+    void markMoved() { moved = true; }
+    void setSelectionEnabled(bool on) { selectionEnabled = on; }
+
+signals:
+    void elementSelected(const QUuid &_uuid, const QVariantMap &_userData);
+    void elementActivated(const QUuid &_uuid, const QVariantMap &_userData);
+
+protected:
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    SceneItem *root = nullptr;
+    bool moved = false;
+    QList<SceneItem *> shapes;
+    bool selectionEnabled = true;
+};
+
+class ZVDASHBOARD_EXPORT ModuleDiagramSceneBuilder
+{
+public:
+    ModuleDiagramSceneBuilder(ModuleDiagramScene *scene, const QList<ModuleDiagramItemSettings> &settings,
+                              const ModuleDiagramItemSettings &defaults);
+    SceneItem *build(const QSharedPointer<ModuleDiagramItem> &root);
+    SceneItem *buildItem(const QSharedPointer<ModuleDiagramItem> &node, SceneItem *parentShape);
+    void layoutChildren(SceneItem *shape);
+
+private:
+    ModuleDiagramScene *scene;
+    ModuleDiagramSettingsLookup lookup;
+    // The shapes of the nodes on the current path, so that a cycle ends in a link.
+    QHash<QUuid, SceneItem *> path;
+};
+
+class ZVDASHBOARD_EXPORT ModuleDiagramView : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit ModuleDiagramView(QWidget *parent = nullptr);
+    ~ModuleDiagramView() override;
+
+    void setModel(const QSharedPointer<ModuleDiagramItem> &root);
+    void setItemSettingList(const QList<ModuleDiagramItemSettings> &list, const ModuleDiagramItemSettings &defaults);
+    ModuleDiagramItemSettings defaultSettings() const { return defaults; }
+    QList<ModuleDiagramItemSettings> itemSettings() const { return settings; }
+    void setDefaultItemType(const QString &key) { defaults.itemType = key; }
+    void setDefaultFormerType(const QString &key) { defaults.formerType = key; }
+    void enableSelection(bool on) { diagramScene->setSelectionEnabled(on); }
+    ModuleDiagramScene *diagram() const { return diagramScene; }
+    double zoomFactor() const { return zoom; }
+
+signals:
+    void elementSelected(const QUuid &_uuid, const QVariantMap &_userData);
+    void elementActivated(const QUuid &_uuid, const QVariantMap &_userData);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void rebuild();
+
+    QSharedPointer<ModuleDiagramItem> model;
+    ModuleDiagramScene *diagramScene;
+    double lastMouseX = 0;
+    double lastMouseY = 0;
+    QList<ModuleDiagramItemSettings> settings;
+    ModuleDiagramItemSettings defaults;
+    double zoom = 1.0;
+};
+
+// The embeddable diagram: the view in a splitter (the settings panel beside
+// it is still to come).
+class ZVDASHBOARD_EXPORT ModuleDiagramWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ModuleDiagramWidget(QWidget *parent = nullptr);
+
+    void setDiagramModel(const QSharedPointer<ModuleDiagramItem> &root);
+    ModuleDiagramItemSettings getDefaultSettings() const;
+    QList<ModuleDiagramItemSettings> getItemSettings() const;
+    void setDefaultItemType(const QString &key);
+    void setDefaultFormerType(const QString &key);
+    void enableSelection(bool on);
+    ModuleDiagramView *view() const { return graphicsView; }
+
+signals:
+    void elementSelected(const QUuid &_uuid, const QVariantMap &_userData);
+    void elementActivated(const QUuid &_uuid, const QVariantMap &_userData);
+
+public slots:
+    void setItemSettingList(const QList<ModuleDiagramItemSettings> &_settings,
+                            const ModuleDiagramItemSettings &_default);
+
+private:
+    ModuleDiagramView *graphicsView;
+};

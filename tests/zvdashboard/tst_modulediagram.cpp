@@ -1,0 +1,374 @@
+#include "diagramgraph.h"
+#include "modulediagram.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace ModuleDiagramKeys;
+using zvdiagramtest::graphFromJson;
+using zvdiagramtest::treeJson;
+
+namespace {
+
+ModuleDiagramItemSettings entry(const QString &type, const QString &parentType, const QString &former = QString(),
+                                bool visible = true, const QString &item = QString())
+{
+    ModuleDiagramItemSettings s;
+    s.type = type;
+    s.parentType = parentType;
+    s.formerType = former;
+    s.itemType = item;
+    s.visible = visible;
+    return s;
+}
+
+QString screenshotPath(const QString &name)
+{
+    QString dir = qEnvironmentVariable("ZV_BINARY_DIR");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    dir += QStringLiteral("/test-screenshots");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+// Offsets of leaf base shapes placed by one former below a base parent.
+QList<QPointF> placeLeaves(const QString &former, int count)
+{
+    SceneItemBase parent;
+    QScopedPointer<SceneItemFormer> f(createSceneItemFormer(former));
+    f->setParentItem(&parent);
+    QList<QPointF> offsets;
+    for (int i = 0; i < count; ++i) {
+        auto *child = new SceneItemBase();
+        parent.addChild(child);
+        f->placeItem(child);
+        offsets << child->offset();
+    }
+    QList<QPointF> result;
+    for (SceneItem *child : parent.children())
+        result << child->offset();
+    return result;
+}
+
+bool near(const QPointF &a, const QPointF &b)
+{
+    return qAbs(a.x() - b.x()) < 0.01 && qAbs(a.y() - b.y()) < 0.01;
+}
+
+} // namespace
+
+// The module diagram: settings lookup, shapes, formers, the scene builder
+// (cycles included), selection and the rendered diagram.
+class TestModuleDiagram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsLookup();
+    void shapeGeometry();
+    void formerOffsets_data();
+    void formerOffsets();
+    void thirtyNodesByEachFormer_data();
+    void thirtyNodesByEachFormer();
+    void cyclicGraphIsDrawnOnce();
+    void hiddenChildrenAndSceneRect();
+    void nodeOfTwoParentsDrawnOnce();
+    void clickSelectsAndDoubleClickActivates();
+    void widgetDefaults();
+};
+
+void TestModuleDiagram::settingsLookup()
+{
+    auto root = QSharedPointer<ModuleDiagramItem>::create();
+    root->type = QStringLiteral("root");
+    auto group = QSharedPointer<ModuleDiagramItem>::create();
+    group->type = QStringLiteral("group");
+    auto leaf = QSharedPointer<ModuleDiagramItem>::create();
+    leaf->type = QStringLiteral("leaf");
+    auto shownLeaf = QSharedPointer<ModuleDiagramItem>::create();
+    shownLeaf->type = QStringLiteral("shown");
+    ModuleDiagramItem::link(root, group);
+    ModuleDiagramItem::link(group, leaf);
+    ModuleDiagramItem::link(group, shownLeaf);
+
+    ModuleDiagramItemSettings defaults = ModuleDiagramItemSettings::defaults();
+    defaults.itemType = QLatin1String(ItemEllipse);
+    const QList<ModuleDiagramItemSettings> list{
+        entry("group", "root", QString(), false),
+        entry("group", "", QLatin1String(FormerTree)),
+        entry("shown", "", QString(), true),
+    };
+    ModuleDiagramSettingsLookup lookup(list, defaults);
+    QCOMPARE(lookup.itemType(QStringLiteral("anything"), QString()), QLatin1String(ItemEllipse));
+    // The first matching entry leaves the layout empty; a later one supplies it.
+    QCOMPARE(lookup.formerType(QStringLiteral("group"), QStringLiteral("root")), QLatin1String(FormerTree));
+    QCOMPARE(lookup.formerType(QStringLiteral("leaf"), QStringLiteral("group")), QLatin1String(FormerArchimedeanSpiral));
+    // The first matching entry decides visibility; descendants without an entry inherit it.
+    QVERIFY(!lookup.visible(group.data(), QStringLiteral("root")));
+    QVERIFY(lookup.visible(group.data(), QStringLiteral("other")));
+    QVERIFY(!lookup.visible(leaf.data(), QStringLiteral("group")));
+    QVERIFY(lookup.visible(shownLeaf.data(), QStringLiteral("group")));
+    QVERIFY(lookup.visible(root.data(), QString()));
+    QCOMPARE(lookup.color(QStringLiteral("x"), QString()), QColor(135, 206, 250));
+    QCOMPARE(formerDisplayName(QLatin1String(FormerTreeHorizontal)), QStringLiteral("Горизонтальное дерево"));
+
+    // Parents that form a cycle end the inheritance walk at the default.
+    auto a = QSharedPointer<ModuleDiagramItem>::create();
+    auto b = QSharedPointer<ModuleDiagramItem>::create();
+    a->type = QStringLiteral("a");
+    b->type = QStringLiteral("b");
+    ModuleDiagramItem::link(a, b);
+    ModuleDiagramItem::link(b, a);
+    QVERIFY(lookup.visible(a.data(), QStringLiteral("b")));
+    a->children.clear();
+    b->children.clear();
+}
+
+void TestModuleDiagram::shapeGeometry()
+{
+    SceneItemBase base;
+    QCOMPARE(base.boundingRect(), QRectF(-80, -30, 160, 60));
+    SceneItemBaseTitled titled;
+    QCOMPARE(titled.boundingRect(), QRectF(-190, -100, 380, 200));
+    SceneItemRhombus rhombus;
+    QCOMPARE(rhombus.outlinePolygon().boundingRect(), QRectF(-75, -25, 150, 50));
+    auto *child = new SceneItemBase();
+    base.addChild(child);
+    base.addChild(child);
+    base.addChild(nullptr);
+    QCOMPARE(base.childCount(), 1);
+    child->setShown(false);
+    QVERIFY(child->subtreeRect().isNull());
+
+    // The arrow head lies on the end shape's body, 75 left of its centre.
+    QGraphicsScene scene;
+    auto *start = new SceneItemBase();
+    auto *end = new SceneItemBase();
+    scene.addItem(start);
+    scene.addItem(end);
+    end->setOffset(QPointF(300, 0));
+    end->applyPosition(QPointF());
+    auto *arrow = new SceneItemLinkArrow();
+    scene.addItem(arrow);
+    arrow->setStartItem(start);
+    arrow->setEndItem(end);
+    QVERIFY(near(arrow->headPoint(), QPointF(225, 0)));
+    QCOMPARE(arrow->boundingRect(), QRectF(0, 0, 300, 0));
+    // Highlighting reaches the shape, its children and links starting at it.
+    start->addChild(end);
+    start->setHighlighted(true, 2);
+    QVERIFY(start->isHighlighted() && end->isHighlighted() && arrow->isHighlighted());
+    start->setHighlighted(false, -1);
+    QVERIFY(!end->isHighlighted() && !arrow->isHighlighted());
+    delete arrow;
+    QVERIFY(start->itemLinks().isEmpty());
+}
+
+void TestModuleDiagram::formerOffsets_data()
+{
+    QTest::addColumn<QString>("former");
+    QTest::addColumn<QList<QPointF>>("offsets");
+    QTest::newRow("archimedean") << QString::fromLatin1(FormerArchimedeanSpiral)
+                                 << QList<QPointF>{{12.1229, 68.7526}, {-164.0074, -59.6931}, {-147.0700, -123.4058}};
+    QTest::newRow("fibonacci, first") << QString::fromLatin1(FormerFibonacciSpiral)
+                                      << QList<QPointF>{{65.43, 63.19}};
+    QTest::newRow("tree, one") << QString::fromLatin1(FormerTree) << QList<QPointF>{{-80, 100}};
+    QTest::newRow("tree, two") << QString::fromLatin1(FormerTree) << QList<QPointF>{{-160, 100}, {0, 100}};
+    QTest::newRow("tree, three") << QString::fromLatin1(FormerTree)
+                                 << QList<QPointF>{{-240, 100}, {-80, 100}, {80, 100}};
+    QTest::newRow("horizontal tree, two") << QString::fromLatin1(FormerTreeHorizontal)
+                                          << QList<QPointF>{{210, -60}, {210, 0}};
+    QTest::newRow("unknown key") << QStringLiteral("FORMER.NONE") << QList<QPointF>{{12.1229, 68.7526}};
+}
+
+void TestModuleDiagram::formerOffsets()
+{
+    QFETCH(QString, former);
+    QFETCH(QList<QPointF>, offsets);
+    const QList<QPointF> placed = placeLeaves(former, offsets.size());
+    for (int i = 0; i < offsets.size(); ++i) {
+        QVERIFY2(qAbs(placed.at(i).x() - offsets.at(i).x()) < 0.01 && qAbs(placed.at(i).y() - offsets.at(i).y()) < 0.01,
+                 qPrintable(QStringLiteral("child %1 at (%2, %3)").arg(i).arg(placed.at(i).x()).arg(placed.at(i).y())));
+    }
+}
+
+void TestModuleDiagram::thirtyNodesByEachFormer_data()
+{
+    QTest::addColumn<QString>("former");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("archimedean") << QString::fromLatin1(FormerArchimedeanSpiral) << QString::fromLatin1(ItemBase);
+    QTest::newRow("fibonacci") << QString::fromLatin1(FormerFibonacciSpiral) << QString::fromLatin1(ItemEllipse);
+    QTest::newRow("tree") << QString::fromLatin1(FormerTree) << QString::fromLatin1(ItemRhombus);
+    QTest::newRow("horizontal tree") << QString::fromLatin1(FormerTreeHorizontal) << QString::fromLatin1(ItemBase);
+}
+
+void TestModuleDiagram::thirtyNodesByEachFormer()
+{
+    QFETCH(QString, former);
+    QFETCH(QString, shape);
+    const auto nodes = graphFromJson(treeJson(30));
+    ModuleDiagramView view;
+    ModuleDiagramItemSettings defaults = ModuleDiagramItemSettings::defaults();
+    defaults.formerType = former;
+    defaults.itemType = shape;
+    defaults.linkType = QLatin1String(LinkArrow);
+    QList<ModuleDiagramItemSettings> list{entry("level1", "", QString(), true, QString())};
+    list.first().color = QColor(250, 200, 120);
+    view.setItemSettingList(list, defaults);
+    view.setModel(nodes.value(QStringLiteral("n0")));
+    ModuleDiagramScene *scene = view.diagram();
+    const QList<SceneItem *> shapes = scene->shownShapes();
+    QCOMPARE(shapes.size(), 30);
+    // Every shape's bounding rectangle is clear of every other one.
+    for (int i = 0; i < shapes.size(); ++i)
+        for (int j = i + 1; j < shapes.size(); ++j) {
+            const QRectF a = shapes.at(i)->sceneBoundingRect();
+            const QRectF b = shapes.at(j)->sceneBoundingRect();
+            const QRectF shared = a.intersected(b);
+            QVERIFY2(!(shared.width() > 0 && shared.height() > 0),
+                     qPrintable(shapes.at(i)->getTitle() + QStringLiteral(" meets ") + shapes.at(j)->getTitle()));
+        }
+    int links = 0;
+    for (QGraphicsItem *item : scene->items())
+        if (dynamic_cast<SceneItemLink *>(item))
+            ++links;
+    QCOMPARE(links, 29);
+    QCOMPARE(scene->sceneRect(), scene->rootShape()->subtreeRect().adjusted(-100, -100, 100, 100));
+
+    QImage image(scene->sceneRect().size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene->render(&painter);
+    painter.end();
+    QVERIFY(image.save(screenshotPath(QStringLiteral("diagram-30-") + QString(QTest::currentDataTag()).replace(' ', '-'))));
+    // The fill colour of a level-1 node is at its centre.
+    SceneItem *first = scene->rootShape()->children().first();
+    const QPointF centre = first->scenePos() - scene->sceneRect().topLeft() + QPointF(0, shape == QLatin1String(ItemBase) ? 15 : 0);
+    const QColor pixel = image.pixelColor(centre.toPoint() + QPoint(30, 0));
+    QCOMPARE(pixel, QColor(250, 200, 120));
+}
+
+void TestModuleDiagram::cyclicGraphIsDrawnOnce()
+{
+    // a -> b -> c -> a, and c -> b: the cycle closes with links only.
+    const auto nodes = graphFromJson(R"({"nodes": [{"id": "a", "title": "A", "type": "t"},
+        {"id": "b", "title": "B", "type": "t"}, {"id": "c", "title": "C", "type": "t"}],
+        "links": [["a", "b"], ["b", "c"], ["c", "a"], ["c", "b"]]})");
+    ModuleDiagramView view;
+    view.setModel(nodes.value(QStringLiteral("a")));
+    QCOMPARE(view.diagram()->shownShapes().size(), 3);
+    int links = 0;
+    for (QGraphicsItem *item : view.diagram()->items())
+        if (dynamic_cast<SceneItemLink *>(item))
+            ++links;
+    QCOMPARE(links, 4);
+
+    // The same cycle through hidden nodes ends too. The root inherits the
+    // hiding through its parent c (whose parent b has type "t").
+    ModuleDiagramItemSettings defaults = ModuleDiagramItemSettings::defaults();
+    view.setItemSettingList({entry("t", "t", QString(), false)}, defaults);
+    QCOMPARE(view.diagram()->shownShapes().size(), 0);
+    QVERIFY(view.diagram()->rootShape());
+    QVERIFY(!view.diagram()->rootShape()->isShown());
+    view.setItemSettingList({}, defaults);
+    QCOMPARE(view.diagram()->shownShapes().size(), 3);
+    view.resize(400, 300);
+    QVERIFY(screenshotPath(QStringLiteral("diagram-cycle")).size() > 0);
+    QVERIFY(view.grab().toImage().save(screenshotPath(QStringLiteral("diagram-cycle"))));
+    for (const auto &node : nodes)
+        node->children.clear();
+}
+
+void TestModuleDiagram::hiddenChildrenAndSceneRect()
+{
+    auto root = QSharedPointer<ModuleDiagramItem>::create();
+    for (int i = 0; i < 2; ++i) {
+        auto child = QSharedPointer<ModuleDiagramItem>::create();
+        child->type = QStringLiteral("A");
+        ModuleDiagramItem::link(root, child);
+    }
+    ModuleDiagramView view;
+    view.setItemSettingList({entry("A", "", QString(), false)}, ModuleDiagramItemSettings::defaults());
+    view.setModel(root);
+    QCOMPARE(view.diagram()->shownShapes().size(), 1);
+    QCOMPARE(view.diagram()->sceneRect(), QRectF(-180, -130, 360, 260));
+}
+
+void TestModuleDiagram::nodeOfTwoParentsDrawnOnce()
+{
+    const auto nodes = graphFromJson(R"({"nodes": [{"id": "r"}, {"id": "p"}, {"id": "q"}, {"id": "shared"}],
+        "links": [["r", "p"], ["r", "q"], ["p", "shared"], ["q", "shared"]]})");
+    ModuleDiagramView view;
+    view.setModel(nodes.value(QStringLiteral("r")));
+    QCOMPARE(view.diagram()->shownShapes().size(), 4);
+    SceneItem *p = view.diagram()->findShape(nodes.value(QStringLiteral("p"))->uuid);
+    SceneItem *q = view.diagram()->findShape(nodes.value(QStringLiteral("q"))->uuid);
+    QCOMPARE(p->childCount(), 1);
+    QCOMPARE(q->childCount(), 0);
+    QCOMPARE(q->itemLinks().size(), 2);
+}
+
+void TestModuleDiagram::clickSelectsAndDoubleClickActivates()
+{
+    const auto nodes = graphFromJson(treeJson(4));
+    ModuleDiagramView view;
+    view.resize(800, 600);
+    view.setModel(nodes.value(QStringLiteral("n0")));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy selected(&view, &ModuleDiagramView::elementSelected);
+    QSignalSpy activated(&view, &ModuleDiagramView::elementActivated);
+    SceneItem *target = view.diagram()->findShape(nodes.value(QStringLiteral("n2"))->uuid);
+    const QPoint at = view.mapFromScene(target->scenePos());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.first().at(0).toUuid(), nodes.value(QStringLiteral("n2"))->uuid);
+    QCOMPARE(selected.first().at(1).toMap().value("itemId").toString(), QStringLiteral("n2"));
+    QVERIFY(target->isHighlighted());
+    // Empty space: the null uuid and every highlight cleared.
+    const QPoint empty = view.mapFromScene(view.diagram()->sceneRect().topLeft() + QPointF(5, 5));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+    QCOMPARE(selected.count(), 2);
+    QVERIFY(selected.last().at(0).toUuid().isNull());
+    QVERIFY(!target->isHighlighted());
+    // With selection off a click does nothing; a double click still activates.
+    view.enableSelection(false);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(selected.count(), 2);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.first().at(0).toUuid(), nodes.value(QStringLiteral("n2"))->uuid);
+
+    // Zoom: eight steps in reach 1.1^8, more are ignored.
+    for (int i = 0; i < 10; ++i) {
+        QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+    }
+    QVERIFY(qAbs(view.zoomFactor() - std::pow(1.1, 8)) < 1e-9);
+}
+
+void TestModuleDiagram::widgetDefaults()
+{
+    ModuleDiagramWidget widget;
+    QVERIFY(widget.getItemSettings().isEmpty());
+    const ModuleDiagramItemSettings d = widget.getDefaultSettings();
+    QCOMPARE(d.itemType, QLatin1String(ItemBase));
+    QCOMPARE(d.formerType, QLatin1String(FormerArchimedeanSpiral));
+    QCOMPARE(d.linkType, QLatin1String(LinkBase));
+    QCOMPARE(d.color, QColor(135, 206, 250));
+    QVERIFY(d.visible);
+    QCOMPARE(widget.size(), QSize(852, 610));
+    widget.setDefaultFormerType(QLatin1String(FormerTree));
+    widget.setItemSettingList({}, ModuleDiagramItemSettings::defaults());
+    QCOMPARE(widget.getDefaultSettings().formerType, QLatin1String(FormerArchimedeanSpiral));
+    QSignalSpy forwarded(&widget, &ModuleDiagramWidget::elementSelected);
+    emit widget.view()->diagram()->elementSelected(QUuid(), QVariantMap());
+    QCOMPARE(forwarded.count(), 1);
+}
+
+QTEST_MAIN(TestModuleDiagram)
+#include "tst_modulediagram.moc"
