@@ -1,0 +1,171 @@
+// The module diagram's model builder on the demo metabase: root "Модули",
+// one node per chosen module, the folders and objects of each module as the
+// database holds them, switched-off folders and objects left out.
+#include "metabasetestenv.h"
+#include "modulediagramwidgethelper.h"
+#include "objecthelper.h"
+
+#include <QtTest>
+
+namespace {
+
+QSharedPointer<ModuleDiagramItem> childByType(const QSharedPointer<ModuleDiagramItem> &node, const QString &type)
+{
+    for (const auto &child : node->children)
+        if (child->type == type)
+            return child;
+    return QSharedPointer<ModuleDiagramItem>();
+}
+
+QStringList titles(const QSharedPointer<ModuleDiagramItem> &node)
+{
+    QStringList result;
+    if (node)
+        for (const auto &child : node->children)
+            result << child->title;
+    return result;
+}
+
+QSharedPointer<ModuleComponentFilter> filterNode(const QString &object, const QString &parent, quint64 id, bool on)
+{
+    auto n = QSharedPointer<ModuleComponentFilter>::create();
+    n->object = object;
+    n->parentObject = parent;
+    n->objectId = id;
+    n->enabled = on;
+    return n;
+}
+
+} // namespace
+
+class DbModuleDiagramBuilderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void modulesAndObjectsMatchTheDatabase();
+    void switchedOffFoldersAndObjectsAreLeftOut();
+    void emptyAndNullFilters();
+
+private:
+    QStringList tableCaptions(int module, const QString &typeName);
+    zvtest::TestDatabase m_db{QStringLiteral("zvdashboard")};
+};
+
+void DbModuleDiagramBuilderTest::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvmetabasetest::initGlobals(0x000f0000);
+    QString error;
+    QVERIFY2(zvmetabasetest::openDemoDatabase(m_db, &error), qPrintable(error));
+    objectHelper->prepareCache();
+    objectHelper->loadObjectCacheFromCache();
+    objectHelper->addObjectToCache(ObjectHelper::ObjectInfo(QStringLiteral("root")));
+}
+
+QStringList DbModuleDiagramBuilderTest::tableCaptions(int module, const QString &typeName)
+{
+    QStringList rows = m_db.query(QStringLiteral("SELECT t.name_full FROM s_content_meta.t_table t JOIN "
+                                                 "s_content_meta.t_table_type tt ON tt.id = t.table_type_id "
+                                                 "WHERE tt.name_short = '%1' AND t.module_id = %2 "
+                                                 "ORDER BY t.view_order, t.alias")
+                                      .arg(typeName)
+                                      .arg(module));
+    return rows;
+}
+
+void DbModuleDiagramBuilderTest::modulesAndObjectsMatchTheDatabase()
+{
+    auto filter = QSharedPointer<ModuleFilter>::create();
+    filter->modules = {2, 0};
+    ModuleDiagramWidgetHelper helper(filter);
+    QVERIFY(helper.buildDataModel());
+    const QSharedPointer<ModuleDiagramItem> root = helper.getModel();
+    QCOMPARE(root->title, QStringLiteral("Модули"));
+    QCOMPARE(root->children.size(), 1);
+    const QSharedPointer<ModuleDiagramItem> module = root->children.first();
+    QCOMPARE(module->title, m_db.query(QStringLiteral("SELECT name_full FROM s_content_meta.t_module WHERE id = 2")).value(0));
+    QCOMPARE(module->type, QStringLiteral("root"));
+    QCOMPARE(module->userData.value(QStringLiteral("itemId")).toULongLong(), 2ULL);
+
+    // Dictionaries, registers and procedures of the project module, as the
+    // database rows give them.
+    const auto dicts = childByType(module, QStringLiteral("dict_tables"));
+    QVERIFY(dicts);
+    QCOMPARE(titles(dicts), tableCaptions(2, QStringLiteral("dict")));
+    QCOMPARE(titles(childByType(module, QStringLiteral("register_tables"))), tableCaptions(2, QStringLiteral("register")));
+    const QStringList procedures = m_db.query(
+        QStringLiteral("SELECT name_full FROM s_content_meta.t_procedure WHERE module_id = 2 ORDER BY name_full"));
+    QVERIFY(!procedures.isEmpty());
+    QStringList built = titles(childByType(module, QStringLiteral("procedures")));
+    built.sort();
+    QStringList expected = procedures;
+    expected.sort();
+    QCOMPARE(built, expected);
+    for (const auto &object : dicts->children) {
+        QCOMPARE(object->type, QStringLiteral("dict_table"));
+        QCOMPARE(object->parents.first().toStrongRef(), dicts);
+        const quint64 id = object->userData.value(QStringLiteral("itemId")).toULongLong();
+        QCOMPARE(m_db.query(QStringLiteral("SELECT module_id FROM s_content_meta.t_table WHERE id = %1").arg(id)).value(0),
+                 QStringLiteral("2"));
+    }
+    // The modules folder is never walked.
+    QVERIFY(!childByType(module, QStringLiteral("modules")));
+
+    // Both modules: the platform module keeps its own dictionaries only.
+    filter->modules = {1, 2};
+    QVERIFY(helper.buildDataModel());
+    QCOMPARE(helper.getModel()->children.size(), 2);
+    for (const auto &m : helper.getModel()->children) {
+        const int id = int(m->userData.value(QStringLiteral("itemId")).toULongLong());
+        QCOMPARE(titles(childByType(m, QStringLiteral("dict_tables"))), tableCaptions(id, QStringLiteral("dict")));
+    }
+    QVERIFY(ModuleDiagramWidgetHelper::getPurposes().contains(QStringLiteral("dict_tables.dict_table")));
+    QCOMPARE(ModuleDiagramWidgetHelper::getParentPurpose(QStringLiteral("dict_table")), QStringLiteral("dict_tables"));
+}
+
+void DbModuleDiagramBuilderTest::switchedOffFoldersAndObjectsAreLeftOut()
+{
+    const QStringList dicts = tableCaptions(2, QStringLiteral("dict"));
+    QVERIFY(dicts.size() >= 2);
+    const QString firstId = m_db.query(QStringLiteral("SELECT t.id FROM s_content_meta.t_table t WHERE t.module_id = 2 "
+                                                      "AND t.table_type_id = 1 ORDER BY t.view_order, t.alias LIMIT 1"))
+                                .value(0);
+    auto filter = QSharedPointer<ModuleFilter>::create();
+    filter->modules = {2};
+    auto root = filterNode("root", "", 0, true);
+    auto dictFolder = filterNode("dict_tables", "root", 0, true);
+    dictFolder->childs << filterNode("dict_table", "dict_tables", firstId.toULongLong(), false);
+    root->childs << dictFolder << filterNode("register_tables", "root", 0, false);
+    filter->componentFilter = root;
+    ModuleDiagramWidgetHelper helper(filter);
+    QVERIFY(helper.buildDataModel());
+    const auto module = helper.getModel()->children.value(0);
+    QVERIFY(module);
+    QVERIFY(!childByType(module, QStringLiteral("register_tables")));
+    // Objects missing from the filter follow their folder; the switched-off one is gone.
+    QCOMPARE(titles(childByType(module, QStringLiteral("dict_tables"))), dicts.mid(1));
+    QCOMPARE(ModuleDiagramWidgetHelper::getFilterFor(root, QString(), QStringLiteral("dict_table"), firstId.toULongLong()),
+             dictFolder->childs.first());
+    QVERIFY(!ModuleDiagramWidgetHelper::getFilterFor(root, QStringLiteral("other"), QStringLiteral("dict_table"),
+                                                     firstId.toULongLong()));
+
+    // A switched-off root: no module gets a node.
+    root->enabled = false;
+    QVERIFY(helper.buildDataModel());
+    QVERIFY(helper.getModel()->children.isEmpty());
+}
+
+void DbModuleDiagramBuilderTest::emptyAndNullFilters()
+{
+    ModuleDiagramWidgetHelper none{QSharedPointer<ModuleFilter>()};
+    QVERIFY(!none.buildDataModel());
+    QCOMPARE(none.getModel()->title, QStringLiteral("Модули"));
+    ModuleDiagramWidgetHelper empty(QSharedPointer<ModuleFilter>::create());
+    QVERIFY(empty.buildDataModel());
+    QVERIFY(empty.getModel()->children.isEmpty());
+}
+
+QTEST_MAIN(DbModuleDiagramBuilderTest)
+#include "tst_db_modulediagrambuilder.moc"
