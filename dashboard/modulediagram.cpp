@@ -1,5 +1,7 @@
 #include "modulediagram.h"
 
+#include "modulediagramcomponentsettings.h"
+
 #include <QGraphicsSceneMouseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -920,6 +922,9 @@ ModuleDiagramWidget::ModuleDiagramWidget(QWidget *parent)
     layout->setContentsMargins(1, 1, 1, 1);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("splitter"));
+    settingsPanel = new ModuleDiagramComponentSettingsWidget(splitter);
+    settingsPanel->setObjectName(QStringLiteral("settingsWidget"));
+    splitter->addWidget(settingsPanel);
     graphicsView = new ModuleDiagramView(splitter);
     graphicsView->setObjectName(QStringLiteral("graphicsView"));
     graphicsView->setTransformationAnchor(QGraphicsView::NoAnchor);
@@ -953,6 +958,11 @@ void ModuleDiagramWidget::setDefaultItemType(const QString &key)
 void ModuleDiagramWidget::setDefaultFormerType(const QString &key)
 {
     graphicsView->setDefaultFormerType(key);
+}
+
+void ModuleDiagramWidget::setShowSettingsWidget(bool show)
+{
+    settingsPanel->setVisible(show);
 }
 
 void ModuleDiagramWidget::enableSelection(bool on)

@@ -410,8 +410,10 @@ private:
     double zoom = 1.0;
 };
 
-// The embeddable diagram: the view in a splitter (the settings panel beside
-// it is still to come).
+class ModuleDiagramComponentSettingsWidget;
+
+// The embeddable diagram: the display-settings panel and the view side by
+// side in a splitter; every operation forwards to one of them.
 class ZVDASHBOARD_EXPORT ModuleDiagramWidget : public QWidget
 {
     Q_OBJECT
@@ -425,6 +427,8 @@ public:
     void setDefaultItemType(const QString &key);
     void setDefaultFormerType(const QString &key);
     void enableSelection(bool on);
+    void setShowSettingsWidget(bool show);
+    ModuleDiagramComponentSettingsWidget *settingsWidget() const { return settingsPanel; }
     ModuleDiagramView *view() const { return graphicsView; }
 
 signals:
@@ -436,5 +440,8 @@ public slots:
                             const ModuleDiagramItemSettings &_default);
 
 private:
+    ModuleDiagramComponentSettingsWidget *settingsPanel;
     ModuleDiagramView *graphicsView;
 };
+
+Q_DECLARE_METATYPE(ModuleDiagramItemSettings)

@@ -3,6 +3,10 @@
 // database holds them, switched-off folders and objects left out.
 #include "metabasetestenv.h"
 #include "modulediagramwidgethelper.h"
+#include "modulediagramcomponentsettings.h"
+
+#include <QSignalSpy>
+#include <QTreeWidget>
 #include "objecthelper.h"
 
 #include <QtTest>
@@ -47,6 +51,7 @@ private slots:
     void modulesAndObjectsMatchTheDatabase();
     void switchedOffFoldersAndObjectsAreLeftOut();
     void emptyAndNullFilters();
+    void settingsPanelFromTheFilter();
 
 private:
     QStringList tableCaptions(int module, const QString &typeName);
@@ -165,6 +170,59 @@ void DbModuleDiagramBuilderTest::emptyAndNullFilters()
     ModuleDiagramWidgetHelper empty(QSharedPointer<ModuleFilter>::create());
     QVERIFY(empty.buildDataModel());
     QVERIFY(empty.getModel()->children.isEmpty());
+}
+
+namespace {
+int depthOf(QTreeWidgetItem *item)
+{
+    int deepest = 0;
+    for (int i = 0; i < item->childCount(); ++i)
+        deepest = qMax(deepest, depthOf(item->child(i)));
+    return deepest + 1;
+}
+} // namespace
+
+void DbModuleDiagramBuilderTest::settingsPanelFromTheFilter()
+{
+    ModuleDiagramComponentSettingsWidget panel;
+    QSignalSpy applied(&panel, &ModuleDiagramComponentSettingsWidget::applySettings);
+    panel.on_pbAcceptClicked();
+    QCOMPARE(applied.count(), 0);
+    panel.fillData(QSharedPointer<ModuleFilter>());
+    QCOMPARE(panel.tree()->topLevelItemCount(), 1);
+    QCOMPARE(panel.root()->childCount(), 0);
+
+    auto filter = QSharedPointer<ModuleFilter>::create();
+    filter->componentFilter = filterNode("root", "", 0, true);
+    filter->componentFilter->childs << filterNode("dict_tables", "root", 0, true)
+                                    << filterNode("procedures", "root", 0, true);
+    panel.fillData(filter);
+    QCOMPARE(panel.root()->childCount(), 2);
+    QVERIFY(depthOf(panel.root()->child(0)) <= 4);
+    QVERIFY(depthOf(panel.root()->child(1)) <= 3);
+    QCOMPARE(panel.root()->child(0)->data(0, Qt::UserRole + 1).toString(), QStringLiteral("dict_tables"));
+
+    panel.on_pbAcceptClicked();
+    QCOMPARE(applied.count(), 1);
+    const auto list = applied.first().at(0).value<QList<ModuleDiagramItemSettings>>();
+    const auto defaults = applied.first().at(1).value<ModuleDiagramItemSettings>();
+    QVERIFY(defaults.type.isEmpty() && defaults.parentType.isEmpty());
+    QCOMPARE(defaults.formerType, QLatin1String(ModuleDiagramKeys::FormerArchimedeanSpiral));
+    QCOMPARE(defaults.color, QColor(135, 206, 250));
+    QVERIFY(defaults.visible);
+    QVERIFY(!list.isEmpty());
+    QCOMPARE(list.first().type, QStringLiteral("dict_tables"));
+    QCOMPARE(list.first().parentType, QStringLiteral("root"));
+    for (const auto &entry : list) {
+        QCOMPARE(entry.itemType, QLatin1String(ModuleDiagramKeys::ItemBase));
+        QVERIFY(entry.linkType.isEmpty());
+    }
+    // Unchecking the root unchecks every component.
+    panel.root()->setCheckState(0, Qt::Unchecked);
+    panel.on_treeViewClicked(panel.tree()->model()->index(0, 0));
+    panel.on_pbAcceptClicked();
+    for (const auto &entry : applied.last().at(0).value<QList<ModuleDiagramItemSettings>>())
+        QVERIFY(!entry.visible);
 }
 
 QTEST_MAIN(DbModuleDiagramBuilderTest)

@@ -365,9 +365,10 @@ void TestModuleDiagram::widgetDefaults()
     widget.setDefaultFormerType(QLatin1String(FormerTree));
     widget.setItemSettingList({}, ModuleDiagramItemSettings::defaults());
     QCOMPARE(widget.getDefaultSettings().formerType, QLatin1String(FormerArchimedeanSpiral));
-    QSignalSpy forwarded(&widget, &ModuleDiagramWidget::elementSelected);
+    int forwarded = 0;
+    connect(&widget, &ModuleDiagramWidget::elementSelected, &widget, [&](const QUuid &, const QVariantMap &) { ++forwarded; });
     emit widget.view()->diagram()->elementSelected(QUuid(), QVariantMap());
-    QCOMPARE(forwarded.count(), 1);
+    QCOMPARE(forwarded, 1);
 }
 
 QTEST_MAIN(TestModuleDiagram)
