@@ -1,5 +1,6 @@
 #include "diagramgraph.h"
 #include "modulediagram.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,16 +23,6 @@ ModuleDiagramItemSettings entry(const QString &type, const QString &parentType, 
     s.itemType = item;
     s.visible = visible;
     return s;
-}
-
-QString screenshotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZV_BINARY_DIR");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    dir += QStringLiteral("/test-screenshots");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 // Offsets of leaf base shapes placed by one former below a base parent.
@@ -243,7 +234,7 @@ void TestModuleDiagram::thirtyNodesByEachFormer()
     QPainter painter(&image);
     scene->render(&painter);
     painter.end();
-    QVERIFY(image.save(screenshotPath(QStringLiteral("diagram-30-") + QString(QTest::currentDataTag()).replace(' ', '-'))));
+    QVERIFY(image.save(zvwindowtest::screenshotPath(QStringLiteral("diagram-30-") + QString(QTest::currentDataTag()).replace(' ', '-'))));
     // The fill colour of a level-1 node is at its centre.
     SceneItem *first = scene->rootShape()->children().first();
     const QPointF centre = first->scenePos() - scene->sceneRect().topLeft() + QPointF(0, shape == QLatin1String(ItemBase) ? 15 : 0);
@@ -276,8 +267,8 @@ void TestModuleDiagram::cyclicGraphIsDrawnOnce()
     view.setItemSettingList({}, defaults);
     QCOMPARE(view.diagram()->shownShapes().size(), 3);
     view.resize(400, 300);
-    QVERIFY(screenshotPath(QStringLiteral("diagram-cycle")).size() > 0);
-    QVERIFY(view.grab().toImage().save(screenshotPath(QStringLiteral("diagram-cycle"))));
+    QVERIFY(zvwindowtest::screenshotPath(QStringLiteral("diagram-cycle")).size() > 0);
+    QVERIFY(view.grab().toImage().save(zvwindowtest::screenshotPath(QStringLiteral("diagram-cycle"))));
     for (const auto &node : nodes)
         node->children.clear();
 }
