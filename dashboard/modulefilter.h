@@ -3,6 +3,7 @@
 #include "zvdashboard_global.h"
 
 #include <QJsonObject>
+#include <QMetaType>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
@@ -46,3 +47,5 @@ public:
     static void saveFilterStr(const QString &text);
     static QString filterFilePath();
 };
+
+Q_DECLARE_METATYPE(QSharedPointer<ModuleFilter>)

@@ -4,6 +4,7 @@
 #include "metabasetestenv.h"
 #include "modulediagramwidgethelper.h"
 #include "modulediagramcomponentsettings.h"
+#include "modulediagramfilterwidget.h"
 
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -52,6 +53,7 @@ private slots:
     void switchedOffFoldersAndObjectsAreLeftOut();
     void emptyAndNullFilters();
     void settingsPanelFromTheFilter();
+    void filterWidgetChoosesModulesAndObjects();
 
 private:
     QStringList tableCaptions(int module, const QString &typeName);
@@ -223,6 +225,74 @@ void DbModuleDiagramBuilderTest::settingsPanelFromTheFilter()
     panel.on_pbAcceptClicked();
     for (const auto &entry : applied.last().at(0).value<QList<ModuleDiagramItemSettings>>())
         QVERIFY(!entry.visible);
+}
+
+namespace {
+QTreeWidgetItem *childWithPurpose(QTreeWidgetItem *item, const QString &purpose)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        if (item->child(i)->data(0, ModuleDiagramFilterWidget::PurposeRole).toString() == purpose)
+            return item->child(i);
+    return nullptr;
+}
+} // namespace
+
+void DbModuleDiagramBuilderTest::filterWidgetChoosesModulesAndObjects()
+{
+    using W = ModuleDiagramFilterWidget;
+    W widget(true, QStringLiteral("Выбор"), QStringLiteral("Выгрузить"));
+    QSignalSpy applied(&widget, &W::applyDiagramFilter);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    // Without a filter: every module and component object checked, the service branch not.
+    QCOMPARE(widget.modules()->childCount(), 2);
+    for (int i = 0; i < widget.modules()->childCount(); ++i)
+        QCOMPARE(widget.modules()->child(i)->checkState(0), Qt::Checked);
+    QTreeWidgetItem *dicts = childWithPurpose(widget.components(), QStringLiteral("dict_tables"));
+    QVERIFY(dicts);
+    QCOMPARE(dicts->child(0)->text(0), QStringLiteral("Все"));
+    QCOMPARE(dicts->childCount() - 1, tableCaptions(1, "dict").size() + tableCaptions(2, "dict").size());
+    QCOMPARE(widget.serviceComponents()->checkState(0), Qt::Unchecked);
+
+    // Unchecking module 1 leaves the objects of module 2 only.
+    QTreeWidgetItem *platform = nullptr;
+    for (int i = 0; i < widget.modules()->childCount(); ++i)
+        if (widget.modules()->child(i)->data(0, W::ObjectIdRole).toULongLong() == 1)
+            platform = widget.modules()->child(i);
+    QVERIFY(platform);
+    platform->setCheckState(0, Qt::Unchecked);
+    widget.on_treeViewClicked(widget.findChild<QTreeWidget *>()->model()->index(platform->parent()->indexOfChild(platform), 0,
+                                                                                 widget.findChild<QTreeWidget *>()->model()->index(0, 0)));
+    dicts = childWithPurpose(widget.components(), QStringLiteral("dict_tables"));
+    QCOMPARE(dicts->childCount() - 1, tableCaptions(2, "dict").size());
+    // "Все" unchecked: the folder lists its objects one by one; one switched off.
+    dicts->child(0)->setCheckState(0, Qt::Unchecked);
+    dicts->child(1)->setCheckState(0, Qt::Unchecked);
+    widget.on_pbAccept_clicked();
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(applied.first().at(1).value<W::ReturnStatus>(), W::ReturnAccept);
+    const auto filter = applied.first().at(0).value<QSharedPointer<ModuleFilter>>();
+    QCOMPARE(filter->modules, QSet<quint64>{2});
+    QVERIFY(!widget.isVisible());
+
+    // The accepted filter survives its JSON form and drives the builder.
+    const auto reread = ModuleFilterSerializer::fromJson(ModuleFilterSerializer::toJson(filter));
+    ModuleDiagramWidgetHelper helper(reread);
+    QVERIFY(helper.buildDataModel());
+    const auto module = helper.getModel()->children.value(0);
+    QVERIFY(module);
+    QCOMPARE(titles(childByType(module, QStringLiteral("dict_tables"))), tableCaptions(2, "dict").mid(1));
+    QVERIFY(!childByType(module, QStringLiteral("table_types")));
+
+    // Shown again with that filter: Escape returns it unchanged, reset returns none.
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QTest::keyClick(&widget, Qt::Key_Escape);
+    QCOMPARE(applied.last().at(1).value<W::ReturnStatus>(), W::ReturnCancel);
+    QCOMPARE(applied.last().at(0).value<QSharedPointer<ModuleFilter>>(), filter);
+    widget.on_pbReset_clicked();
+    QCOMPARE(applied.last().at(1).value<W::ReturnStatus>(), W::ReturnReset);
+    QVERIFY(applied.last().at(0).value<QSharedPointer<ModuleFilter>>().isNull());
 }
 
 QTEST_MAIN(DbModuleDiagramBuilderTest)
