@@ -2,6 +2,8 @@
 
 #include "zvexchange_global.h"
 
+#include "dbtable.h"
+
 #include <QAbstractMessageHandler>
 #include <QByteArray>
 #include <QFile>
@@ -191,10 +193,15 @@ public:
                                              const QString &result);
 
     // ---- rules -------------------------------------------------------------------------
-    // The rule of that name; a set with autoGenerate asks the metabase
-    // generator for a missing one (none yet: null).
+    // The rule of that name; a set with autoGenerate generates a missing one
+    // from the metabase.
     RuleExchange *getRuleOnName(const QString &name, RulesExchange *rules, bool withVirtualParts);
-    virtual RuleExchange *generateRuleOnNameObject(const QString &name, RulesExchange *rules, bool withVirtualParts);
+    // Generates the rule of a table from the metabase ("data" sets: the
+    // translator's description; "meta" sets: the catalogues of s_meta),
+    // inserts it into the set and returns it; null when none can be made.
+    RuleExchange *generateRuleOnNameObject(const QString &objectName, RulesExchange *rules, bool withVirtualParts);
+    // A new set with the generated rules of every table of the metabase.
+    RulesExchange *getRulesExchangeData(const QStringList &objectsNotUploadOnLink);
     // The rules whose top-level properties refer to the rule of that name,
     // in ascending rule-name order, each once.
     QList<RuleExchange *> getUpLevelsRulesOnName(const QString &name, RulesExchange *rules);
@@ -244,6 +251,16 @@ public slots:
     void initFromVariant(const QVariant &initData);
 
 protected:
+    // A new set as the options say (generated at once or on demand, the
+    // hash-sum field lists from the checksum settings); never null.
+    RulesExchange *fillRulesExchange(const QMap<QString, QVariant> &options);
+    // Metadata lookups of the exchange.
+    QString getAliasTypeOnNameObject(const QString &objectName);
+    QString getNameObjectOnIdType(qulonglong typeId);
+    static QSharedPointer<DBTable::DBField> getDBField(const QString &objectName, const QString &fieldAlias);
+    static QString getNsiAttributeEntity(const QString &positionCode);
+    static qulonglong checkForClassifier(const QString &viewAlias, bool &isPositions);
+
     // Records an error: its text, a blank and the detail go into the error
     // list, the log and refreshInfoUpload; the code is returned.
     int kodReturn(int code, const QString &detail);
@@ -306,6 +323,10 @@ protected:
     void handleMessage(QtMsgType type, const QString &description, const QUrl &identifier,
                        const QSourceLocation &sourceLocation) override;
 };
+
+// The name of the first rule (in name order) whose source is that table;
+// empty when none.
+ZVEXCHANGE_EXPORT QString getNameRuleOnSource(const ExchangeData::RulesExchange *rules, const QString &tableAlias);
 
 ZVEXCHANGE_EXPORT extern ExchangeData *objectExchangeData;
 ZVEXCHANGE_EXPORT void createExchangeData();

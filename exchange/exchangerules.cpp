@@ -55,13 +55,6 @@ ExchangeData::RuleExchange *ExchangeData::getRuleOnName(const QString &name, Rul
     return rules->autoGenerate ? generateRuleOnNameObject(name, rules, withVirtualParts) : nullptr;
 }
 
-ExchangeData::RuleExchange *ExchangeData::generateRuleOnNameObject(const QString &, RulesExchange *, bool)
-{
-    // Rules generated from the metabase come with the rule sources of the
-    // exchange; until then a missing rule stays missing.
-    return nullptr;
-}
-
 QList<ExchangeData::RuleExchange *> ExchangeData::getUpLevelsRulesOnName(const QString &name, RulesExchange *rules)
 {
     QList<RuleExchange *> result;

@@ -163,7 +163,7 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglon
         const QStringList fieldColumns = presentColumns(QStringLiteral("ПравилаПреобразованияПолей"), optional);
         QStringList fieldClauses;
         for (const QString &column : fieldColumns)
-            fieldClauses.append(column == QLatin1String("Порядок") || column == QLatin1String("ЗапросНаВыгрузку")
+            fieldClauses.append(column == QStringLiteral("Порядок") || column == QStringLiteral("ЗапросНаВыгрузку")
                                     ? QStringLiteral("ПреобрПолей.%1 AS %1,").arg(column)
                                     : QStringLiteral("ПреобрПолей.%1 as %1,").arg(column));
         const QueryExecutor::QueryResult fields = run(
@@ -229,7 +229,7 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglon
                     readOptional(property);
                     group.properties.insert(property.name, property);
                 } else {
-                    if (classSource == QLatin1String("Атрибут")) {
+                    if (classSource == QStringLiteral("Атрибут")) {
                         property.typeSource = classSource;
                         property.typeReceiver = value(QStringLiteral("КлассВнешнейСущности")).toString();
                     } else {
