@@ -216,6 +216,11 @@ public:
     // protocol has it. ruleNames is accepted and not consulted.
     RulesExchange *getRulesExchangeOnProtocols(qulonglong idProtocol, const QStringList &ruleNames = QStringList());
     RulesExchange *getRulesExchangeOnProtocolAbrv(const QString &abbreviation);
+    // Warning lines (joined by line feeds) about a protocol's rules against
+    // the metabase: missing fields, links without a rule and plain fields
+    // with one, virtual parts without a link field, rules without a search
+    // field. A protocol whose rules cannot be built gives one line saying so.
+    QString checkProtocol(qulonglong protocolId);
     // The type alias of a field of the table named by the last dot-separated
     // part of objectName; empty when the translator knows neither.
     static QString getTypeAliasOnNameField(const QString &objectName, const QString &fieldAlias);
