@@ -3,6 +3,7 @@
 #include "zvexchange_global.h"
 
 #include "dbtable.h"
+#include "objecthelper.h"
 
 #include <QAbstractMessageHandler>
 #include <QByteArray>
@@ -265,6 +266,11 @@ protected:
     static QSharedPointer<DBTable::DBField> getDBField(const QString &objectName, const QString &fieldAlias);
     static QString getNsiAttributeEntity(const QString &positionCode);
     static qulonglong checkForClassifier(const QString &viewAlias, bool &isPositions);
+    // The physical structure of metabase tables (columns, data types, the
+    // tables their first foreign-key columns refer to) from the catalogue:
+    // the table named, or the fixed list of metabase tables when none is.
+    static void getMetaSchema(const QString &schemaName, ObjectHelper::MetaBaseSchema &schema,
+                              const QString &tableName);
 
     // Records an error: its text, a blank and the detail go into the error
     // list, the log and refreshInfoUpload; the code is returned.

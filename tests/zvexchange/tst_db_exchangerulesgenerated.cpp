@@ -21,6 +21,7 @@ public:
     using ExchangeData::fillRulesExchange;
     using ExchangeData::getAliasTypeOnNameObject;
     using ExchangeData::getDBField;
+    using ExchangeData::getMetaSchema;
     using ExchangeData::getNameObjectOnIdType;
     using ExchangeData::getNsiAttributeEntity;
 };
@@ -40,6 +41,7 @@ private slots:
     void setOfAllTables();
     void setFromOptions();
     void lookups();
+    void metaSchemaFromTheCatalogue();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvexchgen")};
@@ -226,6 +228,40 @@ void TestExchangeRulesGenerated::lookups()
     rules.rules.insert(QStringLiteral("А"), new Rule(QStringLiteral("А"), QStringLiteral("Склады")));
     QCOMPARE(getNameRuleOnSource(&rules, QStringLiteral("Склады")), QStringLiteral("А"));
     QVERIFY(getNameRuleOnSource(&rules, QStringLiteral("склады")).isEmpty());
+}
+
+void TestExchangeRulesGenerated::metaSchemaFromTheCatalogue()
+{
+    ObjectHelper::MetaBaseSchema all;
+    Probe::getMetaSchema(QStringLiteral("s_meta"), all, QString());
+    QCOMPARE(all.tables.size(), 26);
+    QCOMPARE(all.tables.first().name, QStringLiteral("t_module"));
+    QCOMPARE(all.tables.last().name, QStringLiteral("t_project_settings"));
+    for (const ObjectHelper::MetaBaseTable &table : all.tables)
+        for (const ObjectHelper::MetaBaseField &field : table.fields)
+            QVERIFY(field.name != QLatin1String("id"));
+
+    ObjectHelper::MetaBaseSchema one;
+    Probe::getMetaSchema(QStringLiteral("s_meta"), one, QStringLiteral("t_table_field"));
+    QCOMPARE(one.tables.size(), 1);
+    const ObjectHelper::MetaBaseTable &fields = one.tables.first();
+    QCOMPARE(fields.alias, QStringLiteral("t_table_field"));
+    QCOMPARE(fields.schema, QStringLiteral("s_meta"));
+    auto field = [&fields](const QString &name) {
+        for (const ObjectHelper::MetaBaseField &f : fields.fields)
+            if (f.name == name)
+                return f;
+        return ObjectHelper::MetaBaseField();
+    };
+    QCOMPARE(field(QStringLiteral("table_id")).typeTableName, QStringLiteral("t_table"));
+    QCOMPARE(field(QStringLiteral("alias")).typeName, QStringLiteral("text"));
+    QVERIFY(field(QStringLiteral("alias")).typeTableName.isEmpty());
+    // A table the catalogue does not know comes with no fields; a quote in
+    // its name stays inside the literal.
+    ObjectHelper::MetaBaseSchema unknown;
+    Probe::getMetaSchema(QStringLiteral("s_meta"), unknown, QStringLiteral("x' OR '1'='1"));
+    QCOMPARE(unknown.tables.size(), 1);
+    QVERIFY(unknown.tables.first().fields.isEmpty());
 }
 
 QTEST_MAIN(TestExchangeRulesGenerated)
