@@ -4,8 +4,10 @@
 
 #include "dbtable.h"
 #include "objecthelper.h"
+#include "objectexchange.h"
 
 #include <QAbstractMessageHandler>
+#include <QScriptEngine>
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -242,6 +244,13 @@ public:
     static void getPropertiesRule(QXmlStreamReader &reader, RuleExchange *rule);
     static void getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchange &property);
 
+    // ---- exchange by script ------------------------------------------------------------
+    // Hand the whole export or import to the rule set's script
+    // (scriptUploadData / scriptDownloadData); its return value goes into
+    // params["exchangeOutputData"]; 41 when the script set abort.
+    int uploadDataByScript(RulesExchange *rules, QVariantMap &params);
+    int downloadDataByScript(RulesExchange *rules, QVariantMap &params);
+
     // ---- type cache (read by rules and export) ------------------------------------------
     const QHash<QString, QStringList> &getConfComplexTypes() const { return confComplexTypes; }
     const QHash<qulonglong, ExchangeTypeInfo> &getTypes() const { return types; }
@@ -271,6 +280,12 @@ protected:
     // the table named, or the fixed list of metabase tables when none is.
     static void getMetaSchema(const QString &schemaName, ObjectHelper::MetaBaseSchema &schema,
                               const QString &tableName);
+
+    // Run a rule script: as the body of "main" in a new engine with the
+    // globals (objectDataHelper and objectExchange added), or as it is in a
+    // prepared engine that keeps its globals between objects.
+    void executeScript(const QString &script, ObjectExchange *object, QVariantMap &globals);
+    void executeScript(const QString &script, QScriptEngine *engine, ObjectExchange *object);
 
     // Records an error: its text, a blank and the detail go into the error
     // list, the log and refreshInfoUpload; the code is returned.
@@ -303,6 +318,7 @@ protected:
     QVariantMap manifestData;
 
 private:
+    int runWholeExchangeScript(RulesExchange *rules, const QString &script, QVariantMap &params);
     int validate(const QString &xsd, QFile *file, const QByteArray &data);
 };
 
