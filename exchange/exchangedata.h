@@ -5,6 +5,7 @@
 #include "dbtable.h"
 #include "objecthelper.h"
 #include "objectexchange.h"
+#include "querybindvalue.h"
 
 #include <QAbstractMessageHandler>
 #include <QScriptEngine>
@@ -244,6 +245,57 @@ public:
     static void getPropertiesRule(QXmlStreamReader &reader, RuleExchange *rule);
     static void getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchange &property);
 
+    // ---- export --------------------------------------------------------------------------
+    // One entry of the export registry (key "rule:id").
+    struct ZVEXCHANGE_EXPORT StructUploaded
+    {
+        bool uploaded = false;
+        QString keyValue;
+        QMap<QString, QString> keyValues;
+        int number = 0;
+    };
+    using UploadRegistry = QHash<QString, StructUploaded>;
+
+    // One page of one rule's query into the writer; linked objects are
+    // exported on the spot, before the objects that refer to them.
+    int uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules, QXmlStreamWriter &writer,
+                   UploadRegistry &registry, const QVariantMap &params, bool write, int offset, int fetch);
+    // The objects of other rules that refer to exported objects of rules
+    // marked for it.
+    int uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry);
+    QString getTextQueryForObject(const QString &source, const QString &keyField, const QStringList &ids);
+    QString getTextQueryForObject(const QString &source, const QString &keyField, qulonglong id);
+    // The value of a data transition key (cached per key group).
+    QString getTransitionKeyValue(const QString &keyGroup, const QString &sourceValue);
+    // The records of one table, chosen by conditions, as a complete file text.
+    int uploadDataOnObjectInfoToString(const QString &ruleName, const ObjectHelper::ObjectInfo &object,
+                                       const ObjectHelper::ObjectInfo &parentObject, const QStringList &conditions,
+                                       const QVariantMap &params, QString &result, RulesExchange *rules);
+    // Files from a list of queries ({"rule", "query"}), into the caller's
+    // writer or as a text; the rule set (built from params when null) is
+    // released before they return.
+    int uploadDataOnQueriesToStream(const QVariantList &queries, QVariantMap &params, QXmlStreamWriter &writer,
+                                    RulesExchange *rules);
+    int uploadDataOnQueriesToString(const QVariantList &queries, QVariantMap params, QString &result,
+                                    RulesExchange *rules);
+    // Files of an exchange protocol (or of a rule set, which is taken over).
+    int uploadDataOnProtocolToStream(qulonglong protocolId, const QVariantMap &params, QXmlStreamWriter &writer);
+    int uploadDataOnProtocolToStream(RulesExchange *rules, const QVariantMap &params, QXmlStreamWriter &writer,
+                                     bool init);
+    int uploadDataOnProtocolToString(qulonglong protocolId, const QVariantMap &params, QString &result);
+
+    // ---- properties and parts of exported objects ----------------------------------------
+    int createProperty(qulonglong typeId, const QVariant &value, const PropertyRuleExchange *ruleProperty,
+                       RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry,
+                       ObjectExchange::Property &property, const QString &ownerSource);
+    int getPropertiesParts(RuleExchange *rule, RulesExchange *rules, QList<ObjectExchange *> &objects,
+                           QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params);
+    int getPropertiesVirtParts(RuleExchange *linkedRule, RulesExchange *rules, ObjectExchange *object,
+                               const QString &linkField, QXmlStreamWriter &writer, UploadRegistry &registry,
+                               const QueryBindValueList &bindValues);
+    void addNodeValueOnPropertyForUpload(QXmlStreamWriter &writer, const QList<ObjectExchange::Property> &properties);
+    void addNodeValueOnPropertyForUpload2(QXmlStreamWriter &writer, const QList<ObjectExchange::Property> &properties);
+
     // ---- exchange by script ------------------------------------------------------------
     // Hand the whole export or import to the rule set's script
     // (scriptUploadData / scriptDownloadData); its return value goes into
@@ -318,6 +370,10 @@ protected:
     QVariantMap manifestData;
 
 private:
+    void buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
+                        QString &result);
+    QVariantList protocolQueries(RulesExchange *rules, const QVariantMap &params, bool stream);
+    bool readPackageInfo(qulonglong protocolId, QVariantMap &params, bool refresh, int &code);
     int runWholeExchangeScript(RulesExchange *rules, const QString &script, QVariantMap &params);
     int validate(const QString &xsd, QFile *file, const QByteArray &data);
 };
