@@ -7,6 +7,7 @@
 #include "exchangedata.h"
 
 #include "objectdatatestenv.h"
+#include "systemutils.h"
 
 #include <QBuffer>
 #include <QDomDocument>
@@ -105,6 +106,7 @@ private slots:
     void textFormMatchesTheStream();
     void pagingGivesTheSameObjects();
     void queryHelpers();
+    void cancelKeepsTheCallersText();
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
@@ -302,6 +304,26 @@ void TestExchangeExport::queryHelpers()
         {{QStringLiteral("autoGenerate"), true}}, text, nullptr);
     QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QVERIFY2(text.contains(QStringLiteral("Основной склад")), qPrintable(text));
+}
+
+void TestExchangeExport::cancelKeepsTheCallersText()
+{
+    // The user stops the export in the wait dialog after a few steps.
+    int steps = 0;
+    const QMetaObject::Connection connection = connect(
+        systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+        [&steps](qlonglong, bool *isRunning, bool) {
+            if (++steps > 3)
+                *isRunning = false;
+        },
+        Qt::DirectConnection);
+    QString text = QStringLiteral("unchanged");
+    const int code = objectExchangeData->uploadDataOnProtocolToString(10, QVariantMap(), text);
+    disconnect(connection);
+    QVERIFY2(steps > 3, "the export has no cancellation point");
+    QCOMPARE(code, 33);
+    QCOMPARE(text, QStringLiteral("unchanged"));
+    QCOMPARE(objectExchangeData->getLastError(), QStringLiteral("Обработка прервана пользователем "));
 }
 
 QTEST_MAIN(TestExchangeExport)
