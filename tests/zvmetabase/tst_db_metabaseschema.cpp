@@ -196,7 +196,8 @@ private slots:
                                       "dict_field_classes", "dict_field_base_types", "dict_is_entity_fields",
                                       "dict_exchange_protocols", "dict_entity_conversion_rules",
                                       "dict_field_conversion_rules", "dict_classifiers", "func_data_exchange",
-                                      "dict_checksum_settings", "part_is_field_types", "part_protocol_parameters",
+                                      "dict_checksum_settings", "dict_transition_keys", "part_is_field_types",
+                                      "part_protocol_parameters",
                                       "part_protocol_packageinfo", "part_checksum_fields", "part_order_lines"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
@@ -240,7 +241,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 26);
+        QCOMPARE(schema.tables.size(), 27);
         QCOMPARE(schema.types.size(), 21);
 
         // A connection that does not open leaves the schema untouched.

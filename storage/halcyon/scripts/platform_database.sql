@@ -1144,7 +1144,8 @@ INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, a
 -- Exchange dictionaries: information structures, their entities and fields,
 -- field classes and base field types, exchange protocols with their
 -- parameter parts, entity and field conversion rules, the classifier
--- catalogue, the exchange journal and the checksum settings. The information-structure library and the exchange read and
+-- catalogue, the exchange journal, the checksum settings and the data
+-- transition keys. The information-structure library and the exchange read and
 -- write them by these aliases, which must stay exactly as written here:
 -- "ИнформационныeСтруктуры" has a Latin "e" after "Информационны",
 -- "ДобавлятьПравилаПреобразоыванияВФайлВыгрузки" is spelt that way, and
@@ -1170,7 +1171,8 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (37012, 1, 1, 'КаталогКлассификаторов', 'dict_classifiers', 'Каталог классификаторов', 'dict_classifiers', 0),
     (37013, 1, 2, 'ОбменДанными', 'func_data_exchange', 'Журнал обмена данными', 'func_data_exchange', 0),
     (37014, 1, 1, 'НастройкаКонтрольныхСумм', 'dict_checksum_settings', 'Настройка контрольных сумм', 'dict_checksum_settings', 0),
-    (37015, 1, 4, 'ПереченьПолей', 'part_checksum_fields', 'Перечень полей', 'part_checksum_fields', 0);
+    (37015, 1, 4, 'ПереченьПолей', 'part_checksum_fields', 'Перечень полей', 'part_checksum_fields', 0),
+    (37016, 1, 1, 'КлючиПереходаДанных', 'dict_transition_keys', 'Ключи перехода данных', 'dict_transition_keys', 0);
 
 INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
     (37101, 1, 26, 37001, 'СсылкаНаИнформационныeСтруктуры', 'link', 'Ссылка на информационную структуру', 'bigint'),
@@ -1308,7 +1310,13 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (37371, 1, 37014, 11, 1, 'ПсевдонимТаблицы', 'table_alias', 'Псевдоним таблицы', true, 1, ''),
     (37381, 1, 37015, 37114, 3, 'Ссылка', 'link', 'Настройка', false, 0, 'CASCADE'),
     (37382, 1, 37015, 11, 1, 'Поле', 'field_alias', 'Поле', true, 1, ''),
-    (37383, 1, 37015, 15, 1, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, 2, '');
+    (37383, 1, 37015, 15, 1, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, 2, ''),
+
+    -- Data transition keys: per key group (Наименование), the value a
+    -- source value stands for on this side.
+    (37391, 1, 37016, 11, 1, 'Наименование', 'name', 'Группа ключей', true, 1, ''),
+    (37392, 1, 37016, 10, 1, 'ЗначениеИсточника', 'source_value', 'Значение источника', false, 2, ''),
+    (37393, 1, 37016, 10, 1, 'Значение', 'value', 'Значение', false, 3, '');
 
 -- Part tables belong to their owners through their "link" fields.
 UPDATE s_meta.t_table SET link_field_id = 37261 WHERE id = 37006;
