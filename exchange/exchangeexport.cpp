@@ -130,7 +130,11 @@ QString withCondition(const QString &query, const QString &column, const QString
 
 } // namespace
 
-QString ExchangeData::getTextQueryForObject(const QString &source, const QString &keyField, const QStringList &ids)
+namespace {
+
+// "SELECT ttable.<stored columns> FROM <kind>.<table> AS ttable WHERE " and
+// the condition; empty without a key field or a known table.
+QString selectByKey(const QString &source, const QString &keyField, const QString &condition)
 {
     if (keyField.isEmpty() || !objectTranslator)
         return QString();
@@ -141,25 +145,21 @@ QString ExchangeData::getTextQueryForObject(const QString &source, const QString
     for (const QSharedPointer<DBTable::DBField> &field : table->getFields())
         if (field && !field->isCalcField())
             columns.append(field->getAlias());
-    return QStringLiteral("SELECT ttable.%1 FROM %2.%3 AS ttable WHERE ttable.%4 IN(%5) ORDER BY ttable.%4")
-        .arg(columns.join(QStringLiteral(",ttable.")), table->getTypeNameFull(), table->getAlias(), keyField,
-             ids.join(QLatin1Char(',')));
+    return QStringLiteral("SELECT ttable.%1 FROM %2.%3 AS ttable WHERE %4")
+        .arg(columns.join(QStringLiteral(",ttable.")), table->getTypeNameFull(), table->getAlias(), condition);
+}
+
+} // namespace
+
+QString ExchangeData::getTextQueryForObject(const QString &source, const QString &keyField, const QStringList &ids)
+{
+    return selectByKey(source, keyField,
+                       QStringLiteral("ttable.%1 IN(%2) ORDER BY ttable.%1").arg(keyField, ids.join(QLatin1Char(','))));
 }
 
 QString ExchangeData::getTextQueryForObject(const QString &source, const QString &keyField, qulonglong id)
 {
-    if (keyField.isEmpty() || !objectTranslator)
-        return QString();
-    const DBTablePointer table = objectTranslator->getDBTable(lastPart(source));
-    if (!table)
-        return QString();
-    QStringList columns;
-    for (const QSharedPointer<DBTable::DBField> &field : table->getFields())
-        if (field && !field->isCalcField())
-            columns.append(field->getAlias());
-    return QStringLiteral("SELECT ttable.%1 FROM %2.%3 AS ttable WHERE ttable.%4 = %5")
-        .arg(columns.join(QStringLiteral(",ttable.")), table->getTypeNameFull(), table->getAlias(), keyField,
-             QString::number(id));
+    return selectByKey(source, keyField, QStringLiteral("ttable.%1 = %2").arg(keyField).arg(id));
 }
 
 QString ExchangeData::getTransitionKeyValue(const QString &keyGroup, const QString &sourceValue)

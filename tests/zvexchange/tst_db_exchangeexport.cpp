@@ -110,6 +110,9 @@ private slots:
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
+    // Writes the document into the directory and has xmllint check it
+    // against the protocol's schema.
+    bool lintFile(const QByteArray &xml, const QString &name, QString *output);
     zvtest::TestDatabase db{QStringLiteral("zvexport")};
     QTemporaryDir dir;
     QString schemaPath;
@@ -142,6 +145,16 @@ QByteArray TestExchangeExport::exportToStream(Rules *rules, const QVariantMap &p
     return xml;
 }
 
+bool TestExchangeExport::lintFile(const QByteArray &xml, const QString &name, QString *output)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+        return false;
+    file.close();
+    return lint(path, schemaPath, output);
+}
+
 void TestExchangeExport::version21ByProtocol()
 {
     QByteArray xml;
@@ -155,14 +168,8 @@ void TestExchangeExport::version21ByProtocol()
             writer);
         QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     }
-    const QString path = dir.filePath(QStringLiteral("export21.xml"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(xml);
-    }
     QString output;
-    QVERIFY2(lint(path, schemaPath, &output), qPrintable(output));
+    QVERIFY2(lintFile(xml, QStringLiteral("export21.xml"), &output), qPrintable(output));
 
     QDomDocument document;
     QVERIFY(document.setContent(xml));
@@ -214,14 +221,8 @@ void TestExchangeExport::version20LinksComeFirst()
     int code = 0;
     const QByteArray xml = exportToStream(rules, QVariantMap(), &code);
     QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
-    const QString path = dir.filePath(QStringLiteral("export20.xml"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(xml);
-    }
     QString output;
-    QVERIFY2(lint(path, schemaPath, &output), qPrintable(output));
+    QVERIFY2(lintFile(xml, QStringLiteral("export20.xml"), &output), qPrintable(output));
     QDomDocument document;
     QVERIFY(document.setContent(xml));
     const QList<Written> objects = objectsOf20(document);
