@@ -1387,7 +1387,15 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (10183, 1, 118, 150, 1, 'КлассификаторНовойЗаписи', 'new_classifier', 'Классификатор новой записи', false, 3, ''),
     (10184, 1, 118, 11, 1, 'НоваяЗапись', 'new_uuid', 'Новая запись', false, 4, '');
 UPDATE s_meta.t_table SET link_field_id = (id - 100) * 10 + 10001 WHERE id BETWEEN 114 AND 117;
+-- One lock row per record: taking a lock is a single conditional insert
+-- under this key.
+UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:recordlock_useUniqueFieldGroupsInDb'
+ WHERE id IN (10021, 10022);
 UPDATE s_meta.t_table SET link_field_id = (id - 100) * 10 + 10001 WHERE id BETWEEN 114 AND 117;
+-- One lock row per record: taking a lock is a single conditional insert
+-- under this key.
+UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:recordlock_useUniqueFieldGroupsInDb'
+ WHERE id IN (10021, 10022);
 
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
                                        fts_config, package_name, program_caption, description) VALUES
