@@ -617,7 +617,9 @@ CREATE TABLE s_content.dict_change_history (
     id_record bigint,
     operation text NOT NULL,
     action_time timestamp with time zone NOT NULL DEFAULT now(),
-    user_name text NOT NULL DEFAULT session_user,
+    -- The application user the session announced ("zv.app_user", set by
+    -- the query executor), else the database login.
+    user_name text NOT NULL DEFAULT COALESCE(NULLIF(current_setting('zv.app_user', true), ''), session_user),
     changed_data jsonb NOT NULL
 );
 CREATE INDEX dict_change_history_record_idx ON s_content.dict_change_history (alias, uuid);

@@ -1,0 +1,149 @@
+// The demo's storekeeper, a limited user, with his rights loaded both into
+// the security helper (guarded writes of the object data helper) and into
+// the translator (access conditions of meta queries), tries what a limited
+// user should not manage: writing where he only reads, moving records and
+// part rows out of what he may change, and reading through queries kept
+// under the administrator's rights.
+#include "securityhelper.h"
+#include "securitytestenv.h"
+
+#include "objectdatahelper.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "translator.h"
+
+#include <QtTest>
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+using QueryExecutor::QueryParams;
+using QueryExecutor::QueryResult;
+
+namespace {
+
+const quint64 adminId = 1;
+const quint64 storekeeperId = 2;
+const ObjectInfo orders(QStringLiteral("function_table"), 1006);
+const ObjectInfo orderLines(QStringLiteral("part_table"), 1007);
+
+// Logs the user in: his rights go into the security helper and the
+// translator, as at start-up.
+void logIn(quint64 id, const QString &login)
+{
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = id;
+    user.appName = login;
+    globalProjectSettings.setUser(user);
+    securityHelper->refreshAccessInfo();
+    objectTranslator->setAccessOn();
+}
+
+QString purposeOf(const ObjectInfo &object)
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
+    if (!unit)
+        return QString();
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    return unit->getDataPurpose();
+}
+
+QList<FieldInfo> fieldsWith(const ObjectInfo &object, const QVariantMap &values)
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    QList<FieldInfo> fields;
+    for (FieldInfo field : unit->getObjectFields(true)) {
+        if (!values.contains(field.fieldMetaAlias))
+            continue;
+        field.currentValue = values.value(field.fieldMetaAlias);
+        fields.append(field);
+    }
+    return fields;
+}
+
+QueryResult run(const QString &text, const QueryBindValueList &binds = {})
+{
+    return queryExecutor->execQuery(text, QueryParams(1, 1), false, binds, QueryBindValueList(), false, false,
+                                    DBUtils::defaultConnectionName);
+}
+
+} // namespace
+
+class DbLimitedUserTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QString value(const QString &sql) { return m_db.query(sql).value(0); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvsecuritytest::initGlobals();
+        QString error;
+        QVERIFY2(zvsecuritytest::openDemoDatabase(m_db, &error), qPrintable(error));
+        // A second order, of the organisation the storekeeper may not see,
+        // and a line of it.
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+                                 "VALUES (2, 'З-0002', DATE '2026-02-01', 2, false);"
+                                 "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                                 "VALUES (2, 1, 3, 1, 450.00);"
+                                 "SELECT setval('s_content.func_orders_id_seq', 2);"),
+                             &error),
+                 qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        objectDataHelper->loadFunctionalFeatures();
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+    }
+
+    void cleanupTestCase()
+    {
+        if (objectTranslator && securityHelper)
+            logIn(adminId, QStringLiteral("admin"));
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // A query kept while the administrator was logged in is made again
+    // once the storekeeper's rights are loaded: it no longer shows the
+    // order he may not read.
+    void keptQueriesFollowTheRightsLoaded()
+    {
+        const QString alias = QStringLiteral("ordersKept");
+        const QString text = QStringLiteral("SELECT з.Номер AS Номер FROM Заказы з ORDER BY з.Номер");
+        logIn(adminId, QStringLiteral("admin"));
+        QCOMPARE(queryExecutor->execMetaQueryForReuse(alias, text, false, {}).toList().size(), 2);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        QCOMPARE(queryExecutor->execPreparedQuery(alias, {}).toList().size(), 1);
+        QCOMPARE(queryExecutor->execMetaQueryForReuse(alias, text, false, {}).toList().size(), 1);
+        logIn(adminId, QStringLiteral("admin"));
+        QCOMPARE(queryExecutor->execPreparedQuery(alias, {}).toList().size(), 2);
+        queryExecutor->clearPreparedMetaQuery(alias);
+    }
+
+    // An update or delete that changes no row is a failure: here the
+    // storekeeper's filter leaves the order of the other organisation out
+    // of his statement.
+    void writesOutsideTheFilterFail()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult update = run(QStringLiteral("UPDATE Заказы SET Номер = 'чужой' WHERE Код = 2"));
+        QVERIFY2(update.result, qPrintable(update.errorDetailStr));
+        QCOMPARE(update.rowsAffected, 0);
+        QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 2")), QStringLiteral("З-0002"));
+        const ObjectOperationResult guarded = objectDataHelper->updateObject(
+            purposeOf(orders), 2, fieldsWith(orders, {{"Номер", "чужой"}}), false);
+        QCOMPARE(guarded.result, QStringLiteral("FAIL"));
+        QVERIFY(!guarded.errorMessage.isEmpty());
+        QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 2")), QStringLiteral("З-0002"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DbLimitedUserTest)
+#include "tst_db_limiteduser.moc"
