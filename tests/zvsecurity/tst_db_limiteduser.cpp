@@ -127,6 +127,59 @@ private slots:
         queryExecutor->clearPreparedMetaQuery(alias);
     }
 
+    // An INSERT meta query asks for the INSERT right as UPDATE and DELETE
+    // ask for theirs: a reader of a dictionary may not add to it, and no
+    // limited user adds an administrator.
+    void insertsNeedTheInsertRight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("goods are only read") << "INSERT INTO Номенклатура (Наименование) VALUES ('Сахар')" << false;
+        QTest::newRow("users are not his") << "INSERT INTO Пользователи (Наименование, Логин, Администратор) "
+                                              "VALUES ('Взломщик', 'intruder', TRUE)"
+                                           << false;
+        QTest::newRow("orders he may add") << "INSERT INTO Заказы (Номер, Дата, Организация) VALUES ('З-0100', "
+                                              "'2026-03-01', 1)"
+                                           << true;
+        QTest::newRow("his own table settings") << "INSERT INTO НастройкаТаблиц (Пользователь, Таблица) VALUES (2, 'мои')"
+                                                << true;
+        QTest::newRow("table settings of another user") << "INSERT INTO НастройкаТаблиц (Пользователь, Таблица) "
+                                                           "VALUES (1, 'чужие')"
+                                                        << false;
+    }
+
+    void insertsNeedTheInsertRight()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, allowed);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString counts = QStringLiteral(
+            "SELECT (SELECT count(*) FROM s_content.dict_goods) || '|' || (SELECT count(*) FROM s_content.dict_users) "
+            "|| '|' || (SELECT count(*) FROM s_content.func_orders) || '|' || (SELECT count(*) FROM s_content.reg_table_settings)");
+        const QString before = value(counts);
+        const QueryResult result = run(text);
+        QCOMPARE(result.result, allowed);
+        if (allowed) {
+            QVERIFY(value(counts) != before);
+        } else {
+            QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
+            QCOMPARE(value(counts), before);
+        }
+    }
+
+    // A link that an UPDATE only reads needs the SELECT right on the linked
+    // table: the storekeeper only reads organisations, and his update
+    // through one formerly changed nothing without a word.
+    void linksReadInsideWritesNeedTheSelectRight()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult update =
+            run(QStringLiteral("UPDATE Заказы SET Номер = 'З-0001а' WHERE Организация.ИНН = '7701000001' AND Код = 1"));
+        QVERIFY2(update.result, qPrintable(update.errorDetailStr));
+        QCOMPARE(update.rowsAffected, 1);
+        QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 1")), QStringLiteral("З-0001а"));
+    }
+
     // An update or delete that changes no row is a failure: here the
     // storekeeper's filter leaves the order of the other organisation out
     // of his statement.

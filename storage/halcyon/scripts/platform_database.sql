@@ -1013,6 +1013,16 @@ CREATE FUNCTION s_content_meta.f_islocked_db() RETURNS integer
     LANGUAGE sql STABLE
     AS $$ SELECT CASE WHEN s_content_meta.f_db_lock_holders(false) > 0 THEN 1 ELSE 0 END $$;
 
+-- Raised by an INSERT meta query whose new row the user's record filter does
+-- not allow: the statement fails and so inserts nothing.
+CREATE FUNCTION s_content_meta.f_refuse_access(entity text) RETURNS boolean
+    LANGUAGE plpgsql VOLATILE
+    AS $$
+BEGIN
+    RAISE EXCEPTION 'У Вас НЕТ прав для работы с объектом %', entity USING ERRCODE = 'insufficient_privilege';
+END
+$$;
+
 -- The same lock reached through the editing schema.
 CREATE FUNCTION s_meta.f_lock_db() RETURNS boolean
     LANGUAGE sql AS $$ SELECT s_content_meta.f_lock_db() $$;
