@@ -410,10 +410,14 @@ ErrorCode TranslatorCore::getInsertAccessCondition(const QueryInfoPtr &node, con
     if (fullAccess || !table)
         return ErrorCode();
     // A new row of a part table changes the record that owns it: the owner's
-    // UPDATE right (and filter) decides, read from the row's link.
+    // UPDATE right (and filter) decides, read from the row's link. A role
+    // that may only add owners has their INSERT right instead (the guarded
+    // writes of the security library then limit it to owners just added).
     const bool part = table->typeNameShort == QLatin1String("part");
     QString joins;
-    const ErrorCode r = getAccessCondition(condition, joins, rowAlias, table, node, part ? "UPDATE" : "INSERT");
+    ErrorCode r = getAccessCondition(condition, joins, rowAlias, table, node, part ? "UPDATE" : "INSERT");
+    if (r.code == 0 && part && condition == QLatin1String("FALSE"))
+        r = getAccessCondition(condition, joins, rowAlias, table, node, "INSERT");
     if (r.code != 0)
         return r;
     if (condition == QLatin1String("FALSE"))

@@ -196,6 +196,74 @@ private slots:
         QVERIFY(!guarded.errorMessage.isEmpty());
         QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 2")), QStringLiteral("З-0002"));
     }
+
+    // The record filter judges the order as it will be stored as well: the
+    // storekeeper may not move an order to the organisation he may not see.
+    void updatesStayInsideTheFilter()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString purpose = purposeOf(orders);
+        QCOMPARE(objectDataHelper->updateObject(purpose, 1, fieldsWith(orders, {{"Организация", 2}}), false).result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(value(QStringLiteral("SELECT organization FROM s_content.func_orders WHERE id = 1")), QStringLiteral("1"));
+        QCOMPARE(objectDataHelper
+                     ->updateObject(purpose, 1, fieldsWith(orders, {{"Номер", "З-0001б"}, {"Организация", 1}}), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 1")), QStringLiteral("З-0001б"));
+    }
+
+    // A row of an order moved to another order changes that order too: the
+    // storekeeper may not move a row into the order he may not update.
+    void partRowsMoveOnlyToOwnersTheUserMayChange()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString linesPurpose = purposeOf(orderLines);
+        const QString line = value(QStringLiteral("SELECT min(id) FROM s_content.part_order_lines WHERE link = 1"));
+        QCOMPARE(objectDataHelper->updateObject(linesPurpose, line.toULongLong(), fieldsWith(orderLines, {{"Ссылка", 2}}),
+                                                false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(value(QStringLiteral("SELECT link FROM s_content.part_order_lines WHERE id = ") + line), QStringLiteral("1"));
+        QCOMPARE(objectDataHelper->updateObject(linesPurpose, line.toULongLong(), fieldsWith(orderLines, {{"Количество", 12}}),
+                                                false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+    }
+
+    // With the INSERT right on orders but no UPDATE right, the storekeeper
+    // adds rows to an order he has just added, and to no other order.
+    void insertRightCoversOnlyNewOwners()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects o USING s_service.access_actions a "
+                                           "WHERE o.id_action = a.id AND o.id_role = 2 AND o.nameentity = 'func_orders' "
+                                           "AND a.abbreviation = 'UPDATE'")));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString ordersPurpose = purposeOf(orders);
+        const QString linesPurpose = purposeOf(orderLines);
+        const auto lineFields = [](quint64 order) {
+            return fieldsWith(orderLines, {{"Ссылка", order}, {"Номенклатура", 2}, {"ПорядковыйНомер", 7}, {"Количество", 1}});
+        };
+        quint64 lineId = 0;
+        QCOMPARE(objectDataHelper->insertObject(linesPurpose, lineId, lineFields(1), false).result, QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->insertObject(linesPurpose, lineId, lineFields(2), false).result, QStringLiteral("FAIL"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE serialNumber = 7")),
+                 QStringLiteral("0"));
+
+        quint64 orderId = 0;
+        const ObjectOperationResult added = objectDataHelper->insertObject(
+            ordersPurpose, orderId,
+            fieldsWith(orders, {{"Номер", "З-0300"}, {"Дата", QDate(2026, 3, 2)}, {"Организация", 1}}), false);
+        QCOMPARE(added.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(objectDataHelper->insertObject(linesPurpose, lineId, lineFields(orderId), false).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT link FROM s_content.part_order_lines WHERE serialNumber = 7")),
+                 QString::number(orderId));
+
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access) "
+                                           "SELECT 2, a.id, 1, 'func_orders', true FROM s_service.access_actions a "
+                                           "WHERE a.abbreviation = 'UPDATE'")));
+    }
 };
 
 QTEST_GUILESS_MAIN(DbLimitedUserTest)
