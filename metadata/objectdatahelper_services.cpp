@@ -621,13 +621,30 @@ struct LockTable
     bool valid = false;
 };
 
-LockTable lockTableOf(ObjectDataUnit *unit)
+// Read from the metabase, not from a data unit: a user without rights on
+// the dictionary gets no unit of it, yet must see and take locks.
+LockTable lockTableOf()
 {
     LockTable t;
-    if (!unit)
+    if (!objectHelper)
         return t;
-    const auto column = [unit, &t](const char *alias, QString &target) {
-        const FieldInfo field = unit->getObjectField(QString::fromUtf8(alias));
+    const ObjectHelper::ObjectInfo table =
+        objectHelper->getObjectByAlias(QStringLiteral("ОткрытыеДокументы"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    if (table.isEmpty())
+        return t;
+    const QString purpose = objectHelper->getUniqueDataUnit(table, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    const QList<FieldInfo> fields =
+        objectHelper->getObjectFields(ObjectHelper::ObjectInfo(purpose, table.objectId, 0), QStringList(), QStringList());
+    const auto fieldOf = [&fields](const QString &alias) {
+        for (const FieldInfo &field : fields) {
+            if (field.fieldMetaAlias == alias)
+                return field;
+        }
+        return FieldInfo(QString(), QVariant(), QString(), QString());
+    };
+    const auto column = [&fieldOf, &t](const char *alias, QString &target) {
+        const FieldInfo field = fieldOf(QString::fromUtf8(alias));
         if (field.fieldName.isEmpty())
             return false;
         target = quotedIdentifier(field.fieldName);
@@ -640,7 +657,7 @@ LockTable lockTableOf(ObjectDataUnit *unit)
               && column("ИмяУзла", t.hostName) && column("СистемноеИмяПользователя", t.osUser)
               && column("ИмяПользователяБазыДанных", t.appUser) && column("ВремяДоступа", t.accessTime)
               && !t.table.isEmpty();
-    const FieldInfo id = unit->getObjectField(QStringLiteral("Код"));
+    const FieldInfo id = fieldOf(QStringLiteral("Код"));
     t.id = quotedIdentifier(id.fieldName.isEmpty() ? QStringLiteral("id") : id.fieldName);
     return t;
 }
@@ -675,7 +692,7 @@ QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const
                                              quint64 &lockId, bool &sameUser)
 {
     lockId = 0;
-    const LockTable t = lockTableOf(openDocumentsDataUnit.data());
+    const LockTable t = lockTableOf();
     if (!t.valid || !objectHelper)
         return QString();
     // The newest row decides (with the unique key there is only one).
@@ -713,7 +730,7 @@ QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const
 
 bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId)
 {
-    const LockTable t = lockTableOf(openDocumentsDataUnit.data());
+    const LockTable t = lockTableOf();
     if (!t.valid || !objectHelper || recordUuid.isEmpty())
         return false;
     QueryBindValueList values = holderValues();
@@ -740,7 +757,7 @@ bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString
 
 bool ObjectDataHelper::unlockTableItem(quint64 lockId)
 {
-    const LockTable t = lockTableOf(openDocumentsDataUnit.data());
+    const LockTable t = lockTableOf();
     if (!t.valid || lockId == 0)
         return false;
     // Only this client's own lock is released.
@@ -756,7 +773,7 @@ bool ObjectDataHelper::unlockTableItem(quint64 lockId)
 
 void ObjectDataHelper::unlockCurrentTableItems()
 {
-    const LockTable t = lockTableOf(openDocumentsDataUnit.data());
+    const LockTable t = lockTableOf();
     if (!t.valid)
         return;
     runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockHost AND %3 = :zvLockOsUser AND %4 = :zvLockAppUser")
@@ -766,7 +783,7 @@ void ObjectDataHelper::unlockCurrentTableItems()
 
 void ObjectDataHelper::unlockOldTableItems()
 {
-    const LockTable t = lockTableOf(openDocumentsDataUnit.data());
+    const LockTable t = lockTableOf();
     if (!t.valid)
         return;
     runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 < now() - make_interval(secs => %3)")

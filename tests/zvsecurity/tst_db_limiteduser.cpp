@@ -180,6 +180,44 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 1")), QStringLiteral("З-0001а"));
     }
 
+    // Record locks are read, taken and released whatever the user's rights
+    // on the lock dictionary: without any right on it the storekeeper still
+    // sees the administrator's lock and cannot take it, and his renewals
+    // keep one row.
+    void recordLocksDoNotDependOnRights()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND "
+                                           "nameentity = 'dict_open_documents'")));
+        const ObjectInfo organisations(QStringLiteral("dict_table"), 1002);
+        const QString record = value(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 2"));
+        logIn(adminId, QStringLiteral("admin"));
+        objectDataHelper->prepareCache();
+        quint64 adminLock = 0;
+        QVERIFY(objectDataHelper->lockTableItem(organisations, record, adminLock));
+
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        objectDataHelper->prepareCache();
+        quint64 seen = 0;
+        bool sameUser = false;
+        const QString message = objectDataHelper->checkLockTableItem(organisations, record, seen, sameUser);
+        QVERIFY2(message.contains(QStringLiteral("<b>admin</b>")), qPrintable(message));
+        QCOMPARE(seen, adminLock);
+        quint64 mine = 0;
+        QVERIFY(!objectDataHelper->lockTableItem(organisations, record, mine));
+        QVERIFY(!objectDataHelper->unlockTableItem(adminLock));
+
+        const QString own = value(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1"));
+        for (int renewal = 0; renewal < 3; ++renewal)
+            QVERIFY(objectDataHelper->lockTableItem(organisations, own, mine));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents WHERE app_user = 'storekeeper'")),
+                 QStringLiteral("1"));
+        QVERIFY(objectDataHelper->unlockTableItem(mine));
+
+        logIn(adminId, QStringLiteral("admin"));
+        QVERIFY(objectDataHelper->unlockTableItem(adminLock));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringLiteral("0"));
+    }
+
     // An update or delete that changes no row is a failure: here the
     // storekeeper's filter leaves the order of the other organisation out
     // of his statement.
