@@ -195,7 +195,15 @@ private slots:
                                       "dict_test_journal", "dict_statuses", "dict_status_graph", "dict_status_models",
                                       "dict_position_mapping", "dict_users", "dict_organizations", "dict_goods",
                                       "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
-                                      "dict_menu_subsystems", "part_order_lines", "part_status_entities",
+                                      "dict_menu_subsystems", "dict_rubricator", "dict_measurements", "dict_us_settings",
+                                      "dict_measured_objects", "dict_qt_scripts", "dict_templates",
+                                      "dict_notification_types", "dict_event_types", "dict_notification_sources",
+                                      "dict_events", "dict_notifications", "dict_information_structures", "dict_is_entities",
+                                      "dict_field_classes", "dict_field_base_types", "dict_is_entity_fields",
+                                      "dict_exchange_protocols", "dict_entity_conversion_rules",
+                                      "dict_field_conversion_rules", "dict_classifiers", "func_data_exchange",
+                                      "part_is_field_types", "part_protocol_packageinfo", "part_protocol_parameters",
+                                      "part_order_lines", "part_status_entities",
                                       "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
@@ -239,7 +247,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 29);
+        QCOMPARE(schema.tables.size(), 53);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.
@@ -320,7 +328,12 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
         QCOMPARE(db.query(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
                                          "c.relnamespace WHERE n.nspname = 's_content' AND c.relkind IN ('r', 'S') "
                                          "ORDER BY 1")),
-                 QStringList({QStringLiteral("dict_change_history"), QStringLiteral("dict_change_history_id_seq")}));
+                 QStringList({"dict_change_history", "dict_change_history_id_seq", "dict_event_types",
+                              "dict_event_types_id_seq", "dict_events", "dict_events_id_seq",
+                              "dict_notification_sources", "dict_notification_sources_id_seq",
+                              "dict_notification_types", "dict_notification_types_id_seq", "dict_notifications",
+                              "dict_notifications_id_seq", "dict_qt_scripts", "dict_qt_scripts_id_seq",
+                              "dict_templates", "dict_templates_id_seq"}));
         QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid = "
                                          "t.typnamespace WHERE n.nspname = 's_content' AND t.typtype = 'd'")),
                  QStringList{QStringLiteral("0")});

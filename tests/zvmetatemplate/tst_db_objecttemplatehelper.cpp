@@ -9,37 +9,10 @@
 
 namespace {
 
-// The templates dictionary (types: 10 text, 11 short name, 18 boolean) with
-// an object row, an object row that is switched off, and two general rows
-// of which the overloaded one ranks first.
+// Rows of the platform's templates dictionary "Шаблоны": an object row, an
+// object row that is switched off, and two general rows of which the
+// overloaded one ranks first.
 const char templatesSql[] = R"sql(
-INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
-    (1961, 1, 1, 'Шаблоны', 'dict_templates', 'Шаблоны', 'dict_templates', 161);
-INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
-    (9611, 1, 1961, 11, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', true, 1),
-    (9612, 1, 1961, 18, 1, 'ПризнакПерегруженногоФайла', 'overloaded', 'Перегруженный файл', false, 2),
-    (9613, 1, 1961, 18, 1, 'ИспользоватьСкрипт', 'use_script', 'Использовать', false, 3),
-    (9614, 1, 1961, 10, 1, 'ТекстСкрипта', 'script_text', 'Текст', false, 4),
-    (9615, 1, 1961, 11, 1, 'НазначениеСкриптаПапка', 'folder', 'Папка', false, 5);
-DO $tables$
-DECLARE
-    t record;
-    f record;
-    ddl text;
-BEGIN
-    FOR t IN SELECT * FROM s_content_meta.t_table WHERE id = 1961 LOOP
-        EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
-        ddl := format('CREATE TABLE %1$s.%2$s (id s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq'') PRIMARY KEY, '
-                      'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4() UNIQUE', t.name_schema, t.name_short);
-        FOR f IN SELECT tf.name_short, ty.name_short AS type_name
-                   FROM s_content_meta.t_table_field tf
-                   JOIN s_content_meta.t_type ty ON ty.id = tf.type_id WHERE tf.table_id = t.id ORDER BY tf.name_short LOOP
-            ddl := ddl || format(', %s s_content.%s', f.name_short, f.type_name);
-        END LOOP;
-        EXECUTE ddl || ')';
-    END LOOP;
-END
-$tables$;
 INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, script_text, folder) VALUES
     ('form.Заказы', false, true, 'object text', 'db'),
     ('form.Товары', false, false, 'switched off', 'off'),
