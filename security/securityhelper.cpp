@@ -594,28 +594,45 @@ bool SecurityHelper::CheckAccessNewObject(const ObjectInfo &objectInfo, const QL
     return false;
 }
 
+const QList<SecurityHelper::InfoObjectAccess> *SecurityHelper::recordAccessEntries(const ObjectInfo &objectInfo,
+                                                                                 QString &alias)
+{
+    QString entity;
+    recordObjectNames(objectInfo, alias, entity);
+    const auto found = objectsAccess.constFind(entity);
+    return found == objectsAccess.constEnd() ? nullptr : &found.value();
+}
+
+namespace {
+
+// A record filter's meta query with the system-made values put in.
+QString recordFilterText(QString text, const QString &alias, quint64 objectId)
+{
+    text.replace(QStringLiteral("#currentUserId"), currentUserId());
+    text.replace(QStringLiteral("#userId"), currentUserId());
+    text.replace(QStringLiteral("#entityname"), alias);
+    text.replace(QStringLiteral("#itemId"), QString::number(objectId));
+    return text;
+}
+
+} // namespace
+
 bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 objectId, const QString &action)
 {
     if (superUser)
         return true;
     QString alias;
-    QString entity;
-    recordObjectNames(objectInfo, alias, entity);
-    const auto found = objectsAccess.constFind(entity);
-    if (found == objectsAccess.constEnd())
+    const QList<InfoObjectAccess> *entries = recordAccessEntries(objectInfo, alias);
+    if (!entries)
         return false;
     QStringList wrapped;
-    for (const InfoObjectAccess &entry : found.value()) {
+    for (const InfoObjectAccess &entry : *entries) {
         if (entry.action != action || entry.fieldsName != table)
             continue;
         if (entry.filter.isEmpty())
             return true;
-        QString text = entry.filter;
-        text.replace(QStringLiteral("#currentUserId"), currentUserId());
-        text.replace(QStringLiteral("#userId"), currentUserId());
-        text.replace(QStringLiteral("#entityname"), alias);
-        text.replace(QStringLiteral("#itemId"), QString::number(objectId));
-        wrapped.append(QStringLiteral("uuid IN (%1)").arg(translatePrivileged(text).textSQL));
+        wrapped.append(QStringLiteral("uuid IN (%1)")
+                           .arg(translatePrivileged(recordFilterText(entry.filter, alias, objectId)).textSQL));
     }
     if (wrapped.isEmpty())
         return false;
@@ -634,12 +651,10 @@ bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 obj
     if (superUser)
         return true;
     QString alias;
-    QString entity;
-    recordObjectNames(objectInfo, alias, entity);
-    const auto found = objectsAccess.constFind(entity);
-    if (found == objectsAccess.constEnd())
+    const QList<InfoObjectAccess> *entries = recordAccessEntries(objectInfo, alias);
+    if (!entries)
         return false;
-    for (const InfoObjectAccess &entry : found.value()) {
+    for (const InfoObjectAccess &entry : *entries) {
         if (entry.action != action || entry.fieldsName == table)
             continue;
         const FieldInfo *field = nullptr;
@@ -686,22 +701,20 @@ bool SecurityHelper::CheckAccessChangedObject(const ObjectInfo &objectInfo, quin
     if (superUser)
         return true;
     QString alias;
-    QString entity;
-    recordObjectNames(objectInfo, alias, entity);
-    const auto found = objectsAccess.constFind(entity);
-    if (found == objectsAccess.constEnd())
+    const QList<InfoObjectAccess> *entries = recordAccessEntries(objectInfo, alias);
+    if (!entries)
         return false;
     // The changed columns of the record's table, as JSON laid over the row.
-    QString table;
+    QString physicalTable;
     QJsonObject changes;
     for (const FieldInfo &field : fieldInfos) {
         if (field.fieldName.isEmpty() || field.tableName.isEmpty() || field.fieldName == QLatin1String("id"))
             continue;
         const QString fieldTable = QStringLiteral("%1.%2").arg(
             field.tableSchema.isEmpty() ? QStringLiteral("s_content") : field.tableSchema, field.tableName);
-        if (table.isEmpty())
-            table = fieldTable;
-        if (fieldTable != table)
+        if (physicalTable.isEmpty())
+            physicalTable = fieldTable;
+        if (fieldTable != physicalTable)
             continue;
         const QString editType = FieldInfo::isComplexType(field.fieldType.editType) && objectHelper
                                      ? objectHelper->getTypeEditTypeByAlias(field.currentType)
@@ -713,22 +726,18 @@ bool SecurityHelper::CheckAccessChangedObject(const ObjectInfo &objectInfo, quin
         return true;
     const QString changesText = QString::fromUtf8(QJsonDocument(changes).toJson(QJsonDocument::Compact));
     bool anyFilter = false;
-    for (const InfoObjectAccess &entry : found.value()) {
-        if (entry.action != action || entry.fieldsName != QLatin1String("table"))
+    for (const InfoObjectAccess &entry : *entries) {
+        if (entry.action != action || entry.fieldsName != table)
             continue;
         if (entry.filter.isEmpty())
             return true;
         anyFilter = true;
-        QString text = entry.filter;
-        text.replace(QStringLiteral("#currentUserId"), currentUserId());
-        text.replace(QStringLiteral("#userId"), currentUserId());
-        text.replace(QStringLiteral("#entityname"), alias);
-        text.replace(QStringLiteral("#itemId"), QString::number(objectId));
-        const Translator::ResultTranslate translated = translatePrivileged(text);
+        const Translator::ResultTranslate translated =
+            translatePrivileged(recordFilterText(entry.filter, alias, objectId));
         if (translationFailed(translated))
             return false;
         QString sql = translated.textSQL;
-        const QString from = QStringLiteral("\nFROM\n") + table + QStringLiteral(" AS ");
+        const QString from = QStringLiteral("\nFROM\n") + physicalTable + QStringLiteral(" AS ");
         const int at = sql.indexOf(from);
         if (at < 0)
             return true;
@@ -736,7 +745,7 @@ bool SecurityHelper::CheckAccessChangedObject(const ObjectInfo &objectInfo, quin
         sql.replace(at, from.size(),
                     QStringLiteral("\nFROM\n(SELECT (json_populate_record(zv_stored, CAST(:zvChanges AS json))).* FROM %1 "
                                    "AS zv_stored WHERE zv_stored.id = %2) AS ")
-                        .arg(table)
+                        .arg(physicalTable)
                         .arg(objectId));
         if (passes(runNative(QStringLiteral("NATIVE ") + sql, 1,
                              QueryBindValueList{QueryBindValue(QStringLiteral("zvChanges"), changesText)})))

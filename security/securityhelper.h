@@ -131,6 +131,9 @@ private:
     // The same for the object whose rights govern its records: the owner's
     // for a row of a part table (both empty when the owner is not found).
     void recordObjectNames(const ObjectHelper::ObjectInfo &objectInfo, QString &alias, QString &entityName);
+    // The rights entries of the object whose rights govern its records
+    // (see recordObjectNames); null when it has none.
+    const QList<InfoObjectAccess> *recordAccessEntries(const ObjectHelper::ObjectInfo &objectInfo, QString &alias);
     // The owner record of a part-table row, 0 when it cannot be read.
     quint64 partRowOwnerId(const QString &dataPurpose, quint64 rowId);
     bool checkPartRowInsert(const ObjectHelper::ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos);

@@ -37,31 +37,6 @@ void logIn(quint64 id, const QString &login)
     objectTranslator->setAccessOn();
 }
 
-QString purposeOf(const ObjectInfo &object)
-{
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
-    if (!unit)
-        return QString();
-    if (!unit->isRefreshed())
-        unit->refresh(false);
-    return unit->getDataPurpose();
-}
-
-QList<FieldInfo> fieldsWith(const ObjectInfo &object, const QVariantMap &values)
-{
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
-    if (!unit->isRefreshed())
-        unit->refresh(false);
-    QList<FieldInfo> fields;
-    for (FieldInfo field : unit->getObjectFields(true)) {
-        if (!values.contains(field.fieldMetaAlias))
-            continue;
-        field.currentValue = values.value(field.fieldMetaAlias);
-        fields.append(field);
-    }
-    return fields;
-}
-
 QueryResult run(const QString &text, const QueryBindValueList &binds = {})
 {
     return queryExecutor->execQuery(text, QueryParams(1, 1), false, binds, QueryBindValueList(), false, false,
@@ -69,6 +44,9 @@ QueryResult run(const QString &text, const QueryBindValueList &binds = {})
 }
 
 } // namespace
+
+using zvsecuritytest::fieldsWith;
+using zvsecuritytest::purposeOf;
 
 class DbLimitedUserTest : public QObject
 {
