@@ -338,7 +338,9 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     }
     queryResult.result = executed;
-    queryResult.rowsAffected = executed ? query.numRowsAffected() : -1;
+    // A write checked by a record filter runs as a SELECT over its changed
+    // rows: the rows it returns are the rows it changed.
+    queryResult.rowsAffected = !executed ? -1 : query.isSelect() ? query.size() : query.numRowsAffected();
     if (!executed) {
         queryResult.errorStr = execErrorText;
         queryResult.errorDetailStr =

@@ -404,7 +404,7 @@ ErrorCode TranslatorCore::getMainTableAccessCondition(const QueryInfoPtr &node, 
 }
 
 ErrorCode TranslatorCore::getInsertAccessCondition(const QueryInfoPtr &node, const DBTableInner *table,
-                                                   const QString &rowAlias, QString &condition)
+                                                   const QString &rowAlias, QString &condition, bool update)
 {
     condition.clear();
     if (fullAccess || !table)
@@ -415,8 +415,8 @@ ErrorCode TranslatorCore::getInsertAccessCondition(const QueryInfoPtr &node, con
     // writes of the security library then limit it to owners just added).
     const bool part = table->typeNameShort == QLatin1String("part");
     QString joins;
-    ErrorCode r = getAccessCondition(condition, joins, rowAlias, table, node, part ? "UPDATE" : "INSERT");
-    if (r.code == 0 && part && condition == QLatin1String("FALSE"))
+    ErrorCode r = getAccessCondition(condition, joins, rowAlias, table, node, part || update ? "UPDATE" : "INSERT");
+    if (r.code == 0 && part && !update && condition == QLatin1String("FALSE"))
         r = getAccessCondition(condition, joins, rowAlias, table, node, "INSERT");
     if (r.code != 0)
         return r;
@@ -1461,6 +1461,25 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
         sql += QStringLiteral("\nFROM\n") + f;
     if (!w.isEmpty())
         sql += QStringLiteral("\nWHERE\n") + w;
+    // A record filter of the UPDATE right judges the rows as changed too: an
+    // update must not move a row out of the filter that allowed it. The
+    // statement fails (and so changes nothing) when it would.
+    QString check;
+    if (!privilegMode && targetEntry.kind == "table") {
+        r = getInsertAccessCondition(node, targetEntry.table, targetEntry.sqlName, check, true);
+        if (r.code != 0)
+            return r;
+    }
+    if (!check.isEmpty()) {
+        node->sqlText = QStringLiteral("WITH zv_changed AS (\n") + sql + QStringLiteral("\nRETURNING ")
+                        + targetEntry.sqlName + QStringLiteral(".*)\nSELECT ")
+                        + (returning.isEmpty() ? QStringLiteral("NULL") : joinStrings(returning, QStringLiteral(",")))
+                        + QStringLiteral("\nFROM zv_changed AS ") + targetEntry.sqlName
+                        + QStringLiteral("\nWHERE CASE WHEN ") + check
+                        + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(")
+                        + quoted(targetEntry.table->alias) + QStringLiteral(") END");
+        return ErrorCode();
+    }
     if (!returning.isEmpty())
         sql += QStringLiteral("\nRETURNING ") + joinStrings(returning, QStringLiteral(","));
     node->sqlText = sql;

@@ -14,7 +14,8 @@ class TestMetaQueryDb : public QObject
 private slots:
     void generatedSqlRuns_data();
     void generatedSqlRuns();
-    void insertTheFilterRefusesInsertsNothing();
+    void writesTheFilterRefusesChangeNothing_data();
+    void writesTheFilterRefusesChangeNothing();
 };
 
 namespace {
@@ -224,17 +225,37 @@ void TestMetaQueryDb::generatedSqlRuns()
     QCOMPARE(result.join(QLatin1Char(';')), expected);
 }
 
-// One new row the INSERT right's filter does not allow fails the whole
-// statement with the rights message, and nothing is inserted.
-void TestMetaQueryDb::insertTheFilterRefusesInsertsNothing()
+// One new or changed row that the right's filter does not allow fails the
+// whole statement with the rights message, and nothing is written: an
+// INSERT of a row outside the filter, and an UPDATE that would move a row
+// out of the filter that allowed it.
+void TestMetaQueryDb::writesTheFilterRefusesChangeNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("insert outside the filter")
+        << QStringLiteral("INSERT INTO Контрагенты (Наименование, Рейтинг) VALUES ('N', 2), ('Z', 0)")
+        << QStringLiteral("Контрагенты") << QStringLiteral("SELECT name FROM s_content.partners ORDER BY id")
+        << QStringLiteral("Acme;Beta");
+    QTest::newRow("update out of the filter")
+        << QStringLiteral("UPDATE Заказы SET Номер = 'Z-9' WHERE Номер = 'A-1'") << QStringLiteral("Заказы")
+        << QStringLiteral("SELECT num FROM s_content.orders ORDER BY id") << QStringLiteral("A-1;B-2");
+}
+
+void TestMetaQueryDb::writesTheFilterRefusesChangeNothing()
 {
     ZV_REQUIRE_TEST_DB();
+    QFETCH(QString, text);
+    QFETCH(QString, alias);
+    QFETCH(QString, check);
+    QFETCH(QString, rows);
     TranslatorCore core;
     mqfixture::fill(core);
     mqfixture::applyAccess(core);
     QueryInfoPtr root;
-    ErrorCode e = core.parseText(QStringLiteral("INSERT INTO Контрагенты (Наименование, Рейтинг) VALUES ('N', 2), ('Z', 0)"),
-                                 root);
+    ErrorCode e = core.parseText(text, root);
     if (!e.failed())
         e = core.generateSql(root, true, false);
     QVERIFY2(!e.failed(), qPrintable(e.message()));
@@ -246,8 +267,8 @@ void TestMetaQueryDb::insertTheFilterRefusesInsertsNothing()
     QVERIFY2(db.create(&error), qPrintable(error));
     QVERIFY2(db.runSql(contentSql(), &error), qPrintable(error));
     QVERIFY(!db.runSql(sql + QLatin1Char('\n'), &error));
-    QVERIFY2(error.contains(QStringLiteral("У Вас НЕТ прав для работы с объектом Контрагенты")), qPrintable(error));
-    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.partners")), QStringList{"2"});
+    QVERIFY2(error.contains(QStringLiteral("У Вас НЕТ прав для работы с объектом ") + alias), qPrintable(error));
+    QCOMPARE(db.query(check).join(QLatin1Char(';')), rows);
 }
 
 QTEST_GUILESS_MAIN(TestMetaQueryDb)

@@ -389,7 +389,8 @@ WHERE
 FROM
 s_content.partners AS partners0 )sql");
     QTest::newRow("accessUpdateSingleTable") << QStringLiteral(R"mq(UPDATE Заказы SET Номер = 'X' WHERE Номер = 'A-1')mq") << true << false << true
-        << QStringLiteral(R"sql(UPDATE s_content.orders AS orders0
+        << QStringLiteral(R"sql(WITH zv_changed AS (
+UPDATE s_content.orders AS orders0
 SET num= 'X' 
 WHERE
 ( orders0.num = 'A-1')
@@ -399,7 +400,17 @@ SELECT
 FROM
 s_content.orders AS orders0  
 WHERE
- orders0.num = 'A-1')))sql");
+ orders0.num = 'A-1'))
+RETURNING orders0.*)
+SELECT NULL
+FROM zv_changed AS orders0
+WHERE CASE WHEN (EXISTS(
+SELECT 
+ orders0.uuid AS field_0
+FROM
+(SELECT orders0.*) AS orders0  
+WHERE
+ orders0.num = 'A-1')) THEN TRUE ELSE s_content_meta.f_refuse_access('Заказы') END)sql");
     QTest::newRow("accessUpdateRussian") << QStringLiteral(R"mq(ОБНОВИТЬ Контрагенты УСТАНОВИТЬ Рейтинг = 1 ГДЕ ИНН = '7700')mq") << true << false << true
         << QStringLiteral(R"sql(UPDATE s_content.partners AS partners0
 SET rating= 1 
@@ -407,7 +418,8 @@ WHERE
 ( partners0.inn = '7700')
 AND TRUE)sql");
     QTest::newRow("accessUpdatePartTable") << QStringLiteral(R"mq(UPDATE СтрокиЗаказа SET Количество = 1)mq") << true << false << true
-        << QStringLiteral(R"sql(UPDATE s_content.order_lines AS order_lines0
+        << QStringLiteral(R"sql(WITH zv_changed AS (
+UPDATE s_content.order_lines AS order_lines0
 SET qty= 1 
 WHERE
 (order_lines0.link IN (SELECT id FROM s_content.orders WHERE uuid IN (
@@ -416,7 +428,17 @@ SELECT
 FROM
 s_content.orders AS orders0  
 WHERE
- orders0.num = 'A-1'))))sql");
+ orders0.num = 'A-1')))
+RETURNING order_lines0.*)
+SELECT NULL
+FROM zv_changed AS order_lines0
+WHERE CASE WHEN (order_lines0.link IN (SELECT id FROM s_content.orders WHERE uuid IN (
+SELECT 
+ orders0.uuid AS field_0
+FROM
+s_content.orders AS orders0  
+WHERE
+ orders0.num = 'A-1'))) THEN TRUE ELSE s_content_meta.f_refuse_access('СтрокиЗаказа') END)sql");
     QTest::newRow("accessDeletePartTable") << QStringLiteral(R"mq(DELETE FROM СтрокиЗаказа WHERE Количество > 10)mq") << true << false << true
         << QStringLiteral(R"sql(DELETE FROM s_content.order_lines AS order_lines0
 WHERE

@@ -222,6 +222,11 @@ private slots:
         QCOMPARE(objectDataHelper->updateObject(purpose, 1, fieldsWith(orders, {{"Организация", 2}}), false).result,
                  QStringLiteral("FAIL"));
         QCOMPARE(value(QStringLiteral("SELECT organization FROM s_content.func_orders WHERE id = 1")), QStringLiteral("1"));
+        // The same through a meta query: the statement fails and changes nothing.
+        const QueryResult moved = run(QStringLiteral("UPDATE Заказы SET Организация = 2 WHERE Код = 1"));
+        QVERIFY(!moved.result);
+        QVERIFY2(moved.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(moved.errorDetailStr));
+        QCOMPARE(value(QStringLiteral("SELECT organization FROM s_content.func_orders WHERE id = 1")), QStringLiteral("1"));
         QCOMPARE(objectDataHelper
                      ->updateObject(purpose, 1, fieldsWith(orders, {{"Номер", "З-0001б"}, {"Организация", 1}}), false)
                      .result,
