@@ -35,6 +35,10 @@ class ZVMETABASE_EXPORT ObjectHelper : public QObject
     Q_OBJECT
 
 public:
+    // The name of an operation on an object ("GET", "POST", "PUT", ...). Signal
+    // and slot signatures of the business logic use this name literally.
+    typedef QString ObjectOperation;
+
     // ---- identity of one metadata object or record ----------------------------
     struct ZVMETABASE_EXPORT ObjectInfo
     {

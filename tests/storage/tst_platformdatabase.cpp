@@ -521,7 +521,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"15", "1", "1", "1"})); // dict (history and the business dictionaries included),
+             (QStringList{"16", "1", "2", "1"})); // dict (history and the business dictionaries included),
                                                   // function, part, register
     // Every table of the demo metabase has its content table, and every
     // stored column of it exists there.

@@ -190,9 +190,10 @@ private slots:
             tables.append(table.name);
         QCOMPARE(tables, QStringList({"dict_change_history", "dict_users", "dict_organizations", "dict_goods",
                                       "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
-                                      "dict_menu_subsystems", "dict_qt_scripts", "dict_templates",
+                                      "dict_menu_subsystems", "dict_suppliers", "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
-                                      "dict_events", "dict_notifications", "part_order_lines"}));
+                                      "dict_events", "dict_notifications", "part_order_lines",
+                                      "part_supplier_contacts"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
         QVERIFY(schema.findTable(1)->untouchable);
@@ -235,7 +236,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 18);
+        QCOMPARE(schema.tables.size(), 20);
         QCOMPARE(schema.types.size(), 21);
 
         // A connection that does not open leaves the schema untouched.

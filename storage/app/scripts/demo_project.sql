@@ -183,6 +183,40 @@ INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature
 INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, table_id, view_order) VALUES
     (2, 5101, 1004, 2);
 
+-- ---------------------------------------------------------------------------
+-- Business-logic demo: the suppliers dictionary with a contacts part table,
+-- written through the record flow by the storekeeper; its business script,
+-- object script and a subscription lie in qtscripts of this storage.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1051, 2, 1, 'Поставщики', 'dict_suppliers', 'Поставщики', 'dict_suppliers', true, false, '', 11),
+    (1052, 2, 4, 'КонтактыПоставщика', 'part_supplier_contacts', 'Контакты поставщика', 'part_supplier_contacts',
+     false, false, '', 12);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1151, 2, 26, 1051, 'СсылкаНаПоставщики', 'link', 'Ссылка на поставщика', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2151, 2, 1051, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (2152, 2, 1051, 11, 1, 'ИНН', 'inn', 'ИНН', false, false, false, false, '', 2, ''),
+    (2153, 2, 1051, 15, 1, 'Рейтинг', 'rating', 'Рейтинг', false, false, false, false, '', 3, ''),
+    (2154, 2, 1051, 18, 1, 'Зафиксирован', 'committed', 'Зафиксирован', false, false, false, false, '', 4, ''),
+    (2155, 2, 1051, 10, 1, 'Примечание', 'note', 'Примечание', false, false, false, false, '', 5, ''),
+    (2161, 2, 1052, 1151, 3, 'Ссылка', 'link', 'Поставщик', false, true, false, false, '', 0, 'CASCADE'),
+    (2162, 2, 1052, 11, 1, 'Контакт', 'contact', 'Контакт', true, false, false, false, '', 1, ''),
+    (2163, 2, 1052, 11, 1, 'Телефон', 'phone', 'Телефон', false, false, false, false, '', 2, '');
+UPDATE s_meta.t_table SET link_field_id = 2161 WHERE id = 1052;
+INSERT INTO s_meta.t_table_field_group (id, module_id, table_id, alias, name_full, view_order) VALUES
+    (2551, 2, 1051, 'Реквизиты', 'Реквизиты', 1),
+    (2552, 2, 1051, 'Оценка', 'Оценка', 2);
+UPDATE s_meta.t_table_field SET table_field_group_id = 2551 WHERE id IN (2151, 2152);
+UPDATE s_meta.t_table_field SET table_field_group_id = 2552 WHERE id IN (2153, 2155);
+INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, script_name,
+                                   script_text, create_trigger) VALUES
+    (3251, 2, 5, 'checkSupplier', 'Проверка поставщика', 'checkSupplier', '', false);
+INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id, view_order) VALUES (2, 3251, 1051, 0);
+
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -366,5 +400,26 @@ SELECT 2, a.id, e.entity, true
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 1);
+
+-- Business-logic demo: the storekeeper keeps the suppliers and writes what
+-- the record flow writes beside them (user log, events, notifications,
+-- record locks), and reads the scripts and templates dictionaries.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_suppliers'), ('part_supplier_contacts')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW', 'ADD', 'EDIT', 'REMOVE', 'COMMIT',
+                          'CANCELCOMMIT', 'EDITCOMMIT');
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_user_log'), ('dict_events'), ('dict_notifications'), ('dict_open_documents')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE');
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_qt_scripts'), ('dict_templates'), ('dict_notification_types'), ('dict_event_types'),
+                     ('dict_notification_sources')) e(entity)
+ WHERE a.abbreviation = 'SELECT';
 
 COMMIT;
