@@ -241,6 +241,22 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
            "AND pg_relation_is_updatable('s_meta.system_log'::regclass, false) & 8 = 8"
         << QStringList{"t"};
     QTest::newRow("uuid generator") << "SELECT length(s_content.uuid_generate_v4())" << QStringList{"36"};
+    // The dictionaries the object data helper reads by alias, each with its
+    // content table made from the metadata.
+    QTest::newRow("platform dictionaries with their content tables")
+        << "SELECT string_agg(alias, ',' ORDER BY id) FROM s_content_meta.t_table "
+           "WHERE module_id = 1 AND untouchable = '' AND to_regclass(name_schema || '.' || name_short) IS NOT NULL"
+        << QStringList{"ЗначенияПараметровОкружения,ЗначенияФункциональныхОсобенностей,ОткрытыеДокументы,"
+                       "ЗагрузкиСистемный,НастройкаТаблиц,НастройкиПользователей,ПользовательскиеФильтры,"
+                       "НастройкаВеденияИсторииИзменений,ДействияНадОбъектами,ЖурналТестовСистемный,Статусы,"
+                       "ГрафПереходовСтатусов,СтатусныеМодели,СущностиСтатуснойМодели,ДоступНаРедактирование,"
+                       "НастройкаПравДоступа,СоответствиеРолейИПользователей,СоответствиеАрхивныхИНовыхПозиций"};
+    QTest::newRow("part tables of the platform belong to their owners")
+        << "SELECT string_agg(t.alias || '>' || o.alias, ',' ORDER BY t.id) FROM s_content_meta.t_table t "
+           "JOIN s_content_meta.t_table_field f ON f.id = t.link_field_id JOIN s_content_meta.t_type ty ON ty.id = f.type_id "
+           "JOIN s_content_meta.t_table o ON o.id = ty.table_id WHERE t.module_id = 1"
+        << QStringList{"СущностиСтатуснойМодели>СтатусныеМодели,ДоступНаРедактирование>Статусы,"
+                       "НастройкаПравДоступа>ГрафПереходовСтатусов,СоответствиеРолейИПользователей>СтатусныеМодели"};
 }
 
 void TestPlatformDatabase::seedRowsOfTheMetabase()
@@ -500,18 +516,17 @@ void TestPlatformDatabase::clearOptionsValuesKeepsDeclaredNames()
 {
     zvtest::TestDatabase db(QStringLiteral("zvopt"));
     QVERIFY2(zvtest::createPlatformDatabase(db, false, &m_error), qPrintable(m_error));
-    // A register of option values with one JSON object per row; the option
-    // "Старая" is no longer declared, a row that is not JSON stays as it is.
+    // The platform's register of option values with one JSON object per
+    // row; the option "Старая" is no longer declared, a row that is not JSON
+    // stays as it is.
     QVERIFY2(db.runSql(QStringLiteral(
-                           "INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short) VALUES (600, 2, 3, 'ЗначенияПараметровОкружения', 'reg_env');"
-                           "INSERT INTO s_meta.t_table_field (table_id, type_id, field_type_id, alias, name_short) VALUES (600, 10, 1, 'СериализованныеЗначения', 'serialized');"
                            "INSERT INTO s_meta.t_option (module_id, alias, default_value) VALUES (2, 'Новая', '1');"
-                           "CREATE TABLE s_content.reg_env (id bigint PRIMARY KEY, serialized text);"
-                           "INSERT INTO s_content.reg_env VALUES (1, '{\"Новая\": 5, \"Старая\": 6}'), (2, 'not json'), (3, '{\"Новая\": 1}');"),
+                           "INSERT INTO s_content.reg_environment_values (id, serialized_values) VALUES "
+                           "(1, '{\"Новая\": 5, \"Старая\": 6}'), (2, 'not json'), (3, '{\"Новая\": 1}');"),
                        &m_error),
              qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT s_content_meta.f_clear_options_values()")), QStringList{QStringLiteral("1")});
-    QCOMPARE(db.query(QStringLiteral("SELECT serialized FROM s_content.reg_env ORDER BY id")),
+    QCOMPARE(db.query(QStringLiteral("SELECT serialized_values FROM s_content.reg_environment_values ORDER BY id")),
              (QStringList{QStringLiteral("{\"Новая\": 5}"), QStringLiteral("not json"), QStringLiteral("{\"Новая\": 1}")}));
 }
 
@@ -521,8 +536,27 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"16", "1", "2", "1"})); // dict (history and the business dictionaries included),
-                                                  // function, part, register
+             (QStringList{"27", "1", "6", "4"})); // dict, function, part, register (the platform's and the
+                                                  // business dictionaries included)
+    // The storekeeper reads every platform dictionary, and may write those
+    // a working user writes: record locks, option values, settings, the log.
+    QCOMPARE(db.query(QStringLiteral(
+                 "SELECT t.alias FROM s_content_meta.t_table t WHERE t.module_id = 1 AND t.untouchable = '' "
+                 "AND t.table_type_id <> 4 AND NOT EXISTS (SELECT 1 FROM s_service.access_objects o "
+                 "JOIN s_service.access_actions a ON a.id = o.id_action "
+                 "WHERE o.id_role = 2 AND a.abbreviation = 'SELECT' AND o.nameentity = t.name_entity)")),
+             QStringList());
+    QCOMPARE(db.query(QStringLiteral(
+                 "SELECT o.nameentity || ':' || string_agg(a.abbreviation, ',' ORDER BY a.id) FROM s_service.access_objects o "
+                 "JOIN s_service.access_actions a ON a.id = o.id_action WHERE o.id_role = 2 AND a.abbreviation <> 'SELECT' "
+                 "AND o.nameentity IN ('dict_open_documents', 'reg_table_settings', 'dict_user_log', 'func_orders') "
+                 "GROUP BY o.nameentity ORDER BY o.nameentity")),
+             (QStringList{"dict_open_documents:INSERT,DELETE", "dict_user_log:INSERT",
+                          "func_orders:INSERT,UPDATE,VIEW,ADD,EDIT,COMMIT", "reg_table_settings:INSERT,UPDATE"}));
+    QCOMPARE(db.query(QStringLiteral(
+                 "SELECT a.abbreviation FROM s_service.access_objects o JOIN s_service.access_actions a ON a.id = o.id_action "
+                 "WHERE o.id_role = 2 AND o.nameentity = 'func_orders' AND o.id_filter IS NOT NULL ORDER BY a.id")),
+             (QStringList{"SELECT", "UPDATE"}));
     // Every table of the demo metabase has its content table, and every
     // stored column of it exists there.
     QCOMPARE(db.query(QStringLiteral(

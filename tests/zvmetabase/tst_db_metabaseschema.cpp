@@ -184,16 +184,22 @@ private slots:
         Changes unreal;
         const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_content_meta"), &unreal);
         QCOMPARE(texts(unreal), QStringList());
-        QCOMPARE(schema.types.size(), 21);
+        QCOMPARE(schema.types.size(), 22);
         QStringList tables;
         for (const OH::MetaBaseTable &table : schema.tables)
             tables.append(table.name);
-        QCOMPARE(tables, QStringList({"dict_change_history", "dict_users", "dict_organizations", "dict_goods",
+        // The platform's dictionaries first, then the demo's, part tables last.
+        QCOMPARE(tables, QStringList({"dict_change_history", "reg_environment_values", "reg_feature_values",
+                                      "dict_open_documents", "dict_uploads", "reg_table_settings", "dict_user_settings",
+                                      "dict_user_filters", "dict_history_settings", "dict_object_actions",
+                                      "dict_test_journal", "dict_statuses", "dict_status_graph", "dict_status_models",
+                                      "dict_position_mapping", "dict_users", "dict_organizations", "dict_goods",
                                       "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
                                       "dict_menu_subsystems", "dict_suppliers", "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
-                                      "dict_events", "dict_notifications", "part_order_lines",
-                                      "part_supplier_contacts"}));
+                                      "dict_events", "dict_notifications", "part_order_lines", "part_supplier_contacts",
+                                      "part_status_entities", "part_status_edit_roles", "part_transition_roles",
+                                      "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
         QVERIFY(schema.findTable(1)->untouchable);
@@ -236,8 +242,8 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 20);
-        QCOMPARE(schema.types.size(), 21);
+        QCOMPARE(schema.tables.size(), 38);
+        QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.
         params.insert(QStringLiteral("databaseName"), db.name() + QStringLiteral("_missing"));

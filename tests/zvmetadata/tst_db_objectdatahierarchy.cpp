@@ -20,7 +20,7 @@ INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_sh
     (1920, 2, 1, 'Рубрики', 'dict_rubrics', 'Рубрики', 'dict_rubrics', 'hierarchical_calcCodesByHierarchy_codeField:Шифр', 120);
 INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
     (9201, 2, 1920, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
-    (9202, 2, 1920, 1950, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 2),
+    (9202, 2, 1920, 150, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 2),
     (9203, 2, 1920, 11, 1, 'Шифр', 'code', 'Шифр', false, 3),
     (9204, 2, 1920, 10, 1, 'КодыПоИерархии', 'codes', 'Коды по иерархии', false, 4);
 CREATE SEQUENCE s_content.dict_rubrics_id_seq;
@@ -39,7 +39,7 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
     (9211, 2, 1921, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
     (9212, 2, 1921, 11, 1, 'ФорматВвода', 'input_format', 'Формат ввода', false, 2),
     (9221, 2, 1922, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
-    (9222, 2, 1922, 1950, 1, 'Классификатор', 'classifier', 'Классификатор', false, 2),
+    (9222, 2, 1922, 150, 1, 'Классификатор', 'classifier', 'Классификатор', false, 2),
     (9231, 2, 1923, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
     (9232, 2, 1923, 11, 1, 'ПсевдонимПредставления', 'view_alias', 'Псевдоним представления', false, 2);
 CREATE TABLE s_content.dict_storage_settings (id bigint PRIMARY KEY, uuid text NOT NULL DEFAULT s_content.uuid_generate_v4(),

@@ -106,14 +106,18 @@ private slots:
         }
         goodsActions.sort();
         QCOMPARE(goodsActions, (QStringList{"SELECT", "VIEW"}));
-        bool filteredSelect = false;
+        // The orders of one organization: the same filter limits what the
+        // storekeeper reads and what he changes.
+        int filtered = 0;
         for (const auto &entry : SecurityHelperTestAccess::entries(*securityHelper, QStringLiteral("func_orders"))) {
-            if (entry.action == QLatin1String("SELECT"))
-                filteredSelect = entry.filter.contains(QStringLiteral("Организация = 1"));
-            else
+            if (entry.action == QLatin1String("SELECT") || entry.action == QLatin1String("UPDATE")) {
+                QVERIFY(entry.filter.contains(QStringLiteral("Организация = 1")));
+                ++filtered;
+            } else {
                 QVERIFY(entry.filter.isEmpty());
+            }
         }
-        QVERIFY(filteredSelect);
+        QCOMPARE(filtered, 2);
 
         setUser(99);
         QVERIFY(securityHelper->getUserRoles().isEmpty());
@@ -251,12 +255,12 @@ private slots:
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral(
                                  "INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES "
-                                 "(2, 'ВЫБРАТЬ о.УУИД ИЗ Организации о ГДЕ о.Код = 1', 'first'), "
-                                 "(3, 'NATIVE SELECT 1 WHERE CAST(#ИНН AS text) = ''7700''', 'inn');"
+                                 "(12, 'ВЫБРАТЬ о.УУИД ИЗ Организации о ГДЕ о.Код = 1', 'first'), "
+                                 "(13, 'NATIVE SELECT 1 WHERE CAST(#ИНН AS text) = ''7700''', 'inn');"
                                  "INSERT INTO s_service.access_filters_fields (link, fields_name, condition_to_field) VALUES "
-                                 "(2, 'ИНН', 'NATIVE SELECT 1 WHERE CAST(#ИНН AS text) <> ''0000''');"
+                                 "(12, 'ИНН', 'NATIVE SELECT 1 WHERE CAST(#ИНН AS text) <> ''0000''');"
                                  "INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access) "
-                                 "SELECT 2, a.id, CASE a.abbreviation WHEN 'UPDATE' THEN 2 ELSE 3 END, 'dict_organizations', true "
+                                 "SELECT 2, a.id, CASE a.abbreviation WHEN 'UPDATE' THEN 12 ELSE 13 END, 'dict_organizations', true "
                                  "FROM s_service.access_actions a WHERE a.abbreviation IN ('UPDATE', 'INSERT')"),
                              &error),
                  qPrintable(error));
@@ -301,7 +305,7 @@ private slots:
         // Deleting is allowed for the first organisation only.
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, id_filter, "
-                                            "nameentity, access) SELECT 2, a.id, 2, 'dict_organizations', true "
+                                            "nameentity, access) SELECT 2, a.id, 12, 'dict_organizations', true "
                                             "FROM s_service.access_actions a WHERE a.abbreviation = 'DELETE'"),
                              &error),
                  qPrintable(error));

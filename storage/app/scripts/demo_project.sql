@@ -228,115 +228,19 @@ $publish$;
 -- Content schema, as the schema generator makes it from the metadata
 -- ---------------------------------------------------------------------------
 
--- A domain per system and common type.
-DO $domains$
-DECLARE
-    t record;
-BEGIN
-    FOR t IN SELECT ty.name_short, ty.db_type, ty.name_full
-               FROM s_content_meta.t_type ty JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
-              WHERE ty.table_id IS NULL AND b.name_short <> 'complex' ORDER BY ty.id LOOP
-        EXECUTE format('CREATE DOMAIN s_content.%I AS %s', t.name_short, t.db_type);
-        EXECUTE format('COMMENT ON DOMAIN s_content.%I IS %L', t.name_short, t.name_full);
-    END LOOP;
-END
-$domains$;
+-- A domain per type that has none yet (the platform script made those of
+-- its own types).
+SELECT s_content_meta.f_make_content_domains();
 
 -- Per table, in id order (every table after those it links to), the
--- statements of the schema generator: sequence, table with id, uuid and the
--- stored columns in name order (link columns with their foreign key),
--- uuid constraint, history and version triggers, full-text indexes,
--- unique constraints, predefined rows, indexes and comments.
+-- statements of the schema generator (s_content_meta.f_make_content_table).
 DO $tables$
 DECLARE
     t record;
-    f record;
-    ix record;
-    d record;
-    ddl text;
-    view_column text;
-    groups jsonb;
-    g text;
 BEGIN
-    FOR t IN SELECT tb.* FROM s_content_meta.t_table tb JOIN s_content_meta.t_table_type tt ON tt.id = tb.table_type_id
+    FOR t IN SELECT tb.id FROM s_content_meta.t_table tb
               WHERE tb.module_id = 2 AND tb.untouchable = '' ORDER BY tb.id LOOP
-        EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
-        ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
-                      'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
-        FOR f IN SELECT tf.name_short, tf.delete_action, ty.name_short AS type_name, lt.name_schema AS link_schema,
-                        lt.name_short AS link_table
-                   FROM s_content_meta.t_table_field tf
-                   JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
-                   LEFT JOIN s_content_meta.t_table lt ON lt.id = ty.table_id
-                  WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
-                  ORDER BY tf.name_short LOOP
-            IF f.link_table IS NOT NULL THEN
-                ddl := ddl || format(E'%1$s s_content.t_link,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
-                                     f.name_short, f.link_schema, f.link_table,
-                                     CASE WHEN f.delete_action = '' THEN 'NO ACTION' ELSE f.delete_action END);
-            ELSE
-                ddl := ddl || format(E'%s s_content.%s%s,\n', f.name_short, f.type_name,
-                                     CASE WHEN f.name_short = 'version_stamp' THEN ' DEFAULT now()' ELSE '' END);
-            END IF;
-        END LOOP;
-        ddl := ddl || format(E'CONSTRAINT %s_pkey PRIMARY KEY (id)\n)', t.name_short);
-        EXECUTE ddl;
-        EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_uuid_%2$s UNIQUE(uuid)', t.name_schema, t.name_short);
-        IF t.write_history THEN
-            EXECUTE format('CREATE TRIGGER trg_%2$s_write_history AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history()', t.name_schema, t.name_short);
-        END IF;
-        IF t.write_version THEN
-            EXECUTE format('CREATE TRIGGER trg_%2$s_version_changed AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed()', t.name_schema, t.name_short);
-        END IF;
-        EXECUTE format('COMMENT ON TABLE %s.%s IS %L', t.name_schema, t.name_short, t.name_full);
-        FOR f IN SELECT tf.name_short, tf.name_full, tf.for_text_search, ty.table_id IS NOT NULL AS is_link
-                   FROM s_content_meta.t_table_field tf JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
-                  WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value) ORDER BY tf.name_short LOOP
-            IF f.for_text_search AND NOT f.is_link THEN
-                EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
-                               t.name_schema, t.name_short, f.name_short);
-            END IF;
-            EXECUTE format('COMMENT ON COLUMN %s.%s.%s IS %L', t.name_schema, t.name_short, f.name_short, f.name_full);
-        END LOOP;
-        -- Unique columns: alone, or together when they share a group (the
-        -- property text holds "name:value" entries joined by "_").
-        groups := '{}'::jsonb;
-        FOR f IN SELECT tf.name_short,
-                        (SELECT substring(e FROM 'uniqueFieldGroups:(.*)') FROM unnest(string_to_array(tf.properties, '_')) e
-                          WHERE e LIKE 'uniqueFieldGroups:%' LIMIT 1) AS grp,
-                        'useUniqueFieldGroupsInDb' = ANY (string_to_array(COALESCE(tf.properties, ''), '_')) AS in_db
-                   FROM s_content_meta.t_table_field tf
-                  WHERE tf.table_id = t.id AND tf.unique_field ORDER BY lower(tf.name_short) LOOP
-            IF f.grp IS NULL OR f.grp = '' THEN
-                EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_%3$s_%2$s UNIQUE(%3$s)', t.name_schema, t.name_short, f.name_short);
-            ELSE
-                g := f.grp || CASE WHEN f.in_db THEN '#true' ELSE '' END;
-                groups := jsonb_set(groups, ARRAY[g], COALESCE(groups -> g, '[]'::jsonb) || to_jsonb(f.name_short));
-            END IF;
-        END LOOP;
-        FOR g IN SELECT jsonb_object_keys(groups) ORDER BY 1 LOOP
-            EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_%3$s_%2$s UNIQUE(%4$s)', t.name_schema, t.name_short,
-                           CASE WHEN g LIKE '%#true' THEN left(g, -5)
-                                ELSE (SELECT string_agg(c, '_' ORDER BY lower(c)) FROM jsonb_array_elements_text(groups -> g) c) END,
-                           (SELECT string_agg(c, ',' ORDER BY lower(c)) FROM jsonb_array_elements_text(groups -> g) c));
-        END LOOP;
-        SELECT tf.name_short INTO view_column FROM s_content_meta.t_table_field tf
-         WHERE tf.table_id = t.id AND tf.view_field ORDER BY tf.name_short LIMIT 1;
-        FOR d IN SELECT * FROM s_content_meta.t_table_default_field WHERE table_id = t.id AND for_insert ORDER BY id LOOP
-            IF view_column IS NOT NULL THEN
-                EXECUTE format('INSERT INTO %s.%s(uuid, %s) VALUES (%L, %L)', t.name_schema, t.name_short, view_column, d.uuid, d.name_full);
-            END IF;
-        END LOOP;
-        FOR ix IN SELECT i.id, i.name_short, i.access_method, i.description FROM s_content_meta.t_table_index i WHERE i.table_id = t.id ORDER BY i.id LOOP
-            EXECUTE format('CREATE INDEX %s_asc ON %s.%s USING %s(%s)', ix.name_short, t.name_schema, t.name_short, ix.access_method,
-                           (SELECT string_agg(COALESCE(tf.name_short, xf.table_field_name) || ' ' ||
-                                              CASE WHEN xf.sort_direction = '' THEN 'ASC NULLS FIRST' ELSE xf.sort_direction END,
-                                              ',' ORDER BY xf.view_order)
-                              FROM s_content_meta.t_table_index_field xf
-                              LEFT JOIN s_content_meta.t_table_field tf ON tf.id = xf.table_field_id
-                             WHERE xf.table_index_id = ix.id));
-            EXECUTE format('COMMENT ON INDEX %s.%s_asc IS %L', t.name_schema, ix.name_short, ix.description);
-        END LOOP;
+        PERFORM s_content_meta.f_make_content_table(t.id);
     END LOOP;
 END
 $tables$;
@@ -371,7 +275,8 @@ SELECT setval('s_content.dict_users_id_seq', 2), setval('s_content.dict_organiza
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
--- reads the dictionaries and keeps the stock.
+-- reads the dictionaries and keeps the stock (orders of one organization:
+-- the same filter limits what is read and what is changed).
 -- ---------------------------------------------------------------------------
 INSERT INTO s_service.access_users (id, login, name_full) VALUES
     (1, 'admin', 'Администратор'),
@@ -388,7 +293,8 @@ SELECT 2, a.id, NULL, e.entity, true
   CROSS JOIN (VALUES ('dict_goods'), ('dict_organizations'), ('dict_stores'), ('Справочники'), ('Склад')) e(entity)
  WHERE a.abbreviation IN ('SELECT', 'VIEW');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
-SELECT 2, a.id, CASE WHEN a.abbreviation = 'SELECT' THEN 1 END, e.entity, true
+SELECT 2, a.id, CASE WHEN a.abbreviation = 'SELECT' OR (a.abbreviation = 'UPDATE' AND e.entity = 'func_orders') THEN 1 END,
+       e.entity, true
   FROM s_service.access_actions a
   CROSS JOIN (VALUES ('func_orders'), ('part_order_lines'), ('reg_stock')) e(entity)
  WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'VIEW', 'ADD', 'EDIT', 'COMMIT');
@@ -397,13 +303,40 @@ SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a
   CROSS JOIN (VALUES ('ПересчетОстатков'), ('ОтчетОстатки'), ('ИспользоватьСклады')) e(entity)
  WHERE a.abbreviation = 'VIEW';
+-- The storekeeper and the platform dictionaries: reads them all; takes and
+-- releases record locks; keeps his own option values, table settings,
+-- saved filters and settings (a filter on the user keeps them private);
+-- writes the user log and uploads files.
+INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
+    (2, 'ВЫБРАТЬ н.УУИД ИЗ НастройкиПользователей н ГДЕ н.Пользователь = #currentUserId', 'Свои настройки'),
+    (3, 'ВЫБРАТЬ ф.УУИД ИЗ ПользовательскиеФильтры ф ГДЕ ф.Пользователь = #currentUserId', 'Свои фильтры'),
+    (4, 'ВЫБРАТЬ н.УУИД ИЗ НастройкаТаблиц н ГДЕ н.Пользователь = #currentUserId', 'Свои настройки таблиц');
+INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
+SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_settings' THEN e.filter END, e.entity, true
+  FROM s_service.access_actions a
+  JOIN (VALUES ('reg_environment_values', 'SELECT,INSERT,UPDATE', NULL::bigint),
+               ('reg_feature_values', 'SELECT', NULL),
+               ('dict_open_documents', 'SELECT,INSERT,DELETE', NULL),
+               ('dict_uploads', 'SELECT,INSERT,UPDATE', NULL),
+               ('reg_table_settings', 'SELECT,INSERT,UPDATE', 4),
+               ('dict_user_settings', 'SELECT,INSERT,UPDATE', 2),
+               ('dict_user_filters', 'SELECT,INSERT,UPDATE', 3),
+               ('dict_history_settings', 'SELECT', NULL),
+               ('dict_object_actions', 'SELECT', NULL),
+               ('dict_test_journal', 'SELECT', NULL),
+               ('dict_statuses', 'SELECT', NULL),
+               ('dict_status_graph', 'SELECT', NULL),
+               ('dict_status_models', 'SELECT', NULL),
+               ('dict_position_mapping', 'SELECT', NULL),
+               ('dict_user_log', 'SELECT,INSERT', NULL)) e(entity, actions, filter)
+    ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
-       setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 1);
+       setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 4);
 
--- Business-logic demo: the storekeeper keeps the suppliers and writes what
--- the record flow writes beside them (user log, events, notifications,
--- record locks), and reads the scripts and templates dictionaries.
+-- Business-logic demo: the storekeeper keeps the suppliers, adds events and
+-- notifications, and reads the scripts and templates dictionaries (the user
+-- log and record locks are granted with the platform dictionaries above).
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a
@@ -413,8 +346,8 @@ SELECT 2, a.id, e.entity, true
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a
-  CROSS JOIN (VALUES ('dict_user_log'), ('dict_events'), ('dict_notifications'), ('dict_open_documents')) e(entity)
- WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE');
+  CROSS JOIN (VALUES ('dict_events'), ('dict_notifications')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT');
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a

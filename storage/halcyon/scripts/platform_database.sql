@@ -1020,6 +1020,136 @@ CREATE FUNCTION s_meta.f_islocked_db() RETURNS integer
     LANGUAGE sql STABLE AS $$ SELECT s_content_meta.f_islocked_db() $$;
 
 -- ---------------------------------------------------------------------------
+-- Content tables in the form the schema generator gives them, used for the
+-- platform's own dictionaries below and by the demo project.
+-- ---------------------------------------------------------------------------
+
+-- A domain in s_content per common and system type of the live metabase
+-- that has none yet.
+CREATE FUNCTION s_content_meta.f_make_content_domains() RETURNS integer
+    LANGUAGE plpgsql
+    AS $$
+DECLARE
+    t record;
+    made integer := 0;
+BEGIN
+    FOR t IN SELECT ty.name_short, ty.db_type, ty.name_full
+               FROM s_content_meta.t_type ty JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+              WHERE ty.table_id IS NULL AND b.name_short <> 'complex'
+                AND to_regtype(format('s_content.%I', ty.name_short)) IS NULL
+              ORDER BY ty.id LOOP
+        EXECUTE format('CREATE DOMAIN s_content.%I AS %s', t.name_short, t.db_type);
+        EXECUTE format('COMMENT ON DOMAIN s_content.%I IS %L', t.name_short, t.name_full);
+        made := made + 1;
+    END LOOP;
+    RETURN made;
+END
+$$;
+
+-- The statements of the schema generator for one table of the live
+-- metabase: sequence, table with id, uuid and the stored columns in name
+-- order (link columns with their foreign key), uuid constraint, history and
+-- version triggers, full-text indexes, unique constraints, predefined rows,
+-- indexes and comments. Tables it links to must exist already.
+CREATE FUNCTION s_content_meta.f_make_content_table(target_table_id bigint) RETURNS boolean
+    LANGUAGE plpgsql
+    AS $$
+DECLARE
+    t record;
+    f record;
+    ix record;
+    d record;
+    ddl text;
+    view_column text;
+    groups jsonb;
+    g text;
+BEGIN
+    SELECT tb.* INTO t FROM s_content_meta.t_table tb WHERE tb.id = target_table_id;
+    IF NOT FOUND THEN
+        RETURN false;
+    END IF;
+    EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
+    ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
+                  'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
+    FOR f IN SELECT tf.name_short, tf.delete_action, ty.name_short AS type_name, lt.name_schema AS link_schema,
+                    lt.name_short AS link_table
+               FROM s_content_meta.t_table_field tf
+               JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
+               LEFT JOIN s_content_meta.t_table lt ON lt.id = ty.table_id
+              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
+              ORDER BY tf.name_short LOOP
+        IF f.link_table IS NOT NULL THEN
+            ddl := ddl || format(E'%1$s s_content.t_link,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
+                                 f.name_short, f.link_schema, f.link_table,
+                                 CASE WHEN f.delete_action = '' THEN 'NO ACTION' ELSE f.delete_action END);
+        ELSE
+            ddl := ddl || format(E'%s s_content.%s%s,\n', f.name_short, f.type_name,
+                                 CASE WHEN f.name_short = 'version_stamp' THEN ' DEFAULT now()' ELSE '' END);
+        END IF;
+    END LOOP;
+    ddl := ddl || format(E'CONSTRAINT %s_pkey PRIMARY KEY (id)\n)', t.name_short);
+    EXECUTE ddl;
+    EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_uuid_%2$s UNIQUE(uuid)', t.name_schema, t.name_short);
+    IF t.write_history THEN
+        EXECUTE format('CREATE TRIGGER trg_%2$s_write_history AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history()', t.name_schema, t.name_short);
+    END IF;
+    IF t.write_version THEN
+        EXECUTE format('CREATE TRIGGER trg_%2$s_version_changed AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed()', t.name_schema, t.name_short);
+    END IF;
+    EXECUTE format('COMMENT ON TABLE %s.%s IS %L', t.name_schema, t.name_short, t.name_full);
+    FOR f IN SELECT tf.name_short, tf.name_full, tf.for_text_search, ty.table_id IS NOT NULL AS is_link
+               FROM s_content_meta.t_table_field tf JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
+              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value) ORDER BY tf.name_short LOOP
+        IF f.for_text_search AND NOT f.is_link THEN
+            EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
+                           t.name_schema, t.name_short, f.name_short);
+        END IF;
+        EXECUTE format('COMMENT ON COLUMN %s.%s.%s IS %L', t.name_schema, t.name_short, f.name_short, f.name_full);
+    END LOOP;
+    -- Unique columns: alone, or together when they share a group (the
+    -- property text holds "name:value" entries joined by "_").
+    groups := '{}'::jsonb;
+    FOR f IN SELECT tf.name_short,
+                    (SELECT substring(e FROM 'uniqueFieldGroups:(.*)') FROM unnest(string_to_array(tf.properties, '_')) e
+                      WHERE e LIKE 'uniqueFieldGroups:%' LIMIT 1) AS grp,
+                    'useUniqueFieldGroupsInDb' = ANY (string_to_array(COALESCE(tf.properties, ''), '_')) AS in_db
+               FROM s_content_meta.t_table_field tf
+              WHERE tf.table_id = t.id AND tf.unique_field ORDER BY lower(tf.name_short) LOOP
+        IF f.grp IS NULL OR f.grp = '' THEN
+            EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_%3$s_%2$s UNIQUE(%3$s)', t.name_schema, t.name_short, f.name_short);
+        ELSE
+            g := f.grp || CASE WHEN f.in_db THEN '#true' ELSE '' END;
+            groups := jsonb_set(groups, ARRAY[g], COALESCE(groups -> g, '[]'::jsonb) || to_jsonb(f.name_short));
+        END IF;
+    END LOOP;
+    FOR g IN SELECT jsonb_object_keys(groups) ORDER BY 1 LOOP
+        EXECUTE format('ALTER TABLE %1$s.%2$s ADD CONSTRAINT unique_%3$s_%2$s UNIQUE(%4$s)', t.name_schema, t.name_short,
+                       CASE WHEN g LIKE '%#true' THEN left(g, -5)
+                            ELSE (SELECT string_agg(c, '_' ORDER BY lower(c)) FROM jsonb_array_elements_text(groups -> g) c) END,
+                       (SELECT string_agg(c, ',' ORDER BY lower(c)) FROM jsonb_array_elements_text(groups -> g) c));
+    END LOOP;
+    SELECT tf.name_short INTO view_column FROM s_content_meta.t_table_field tf
+     WHERE tf.table_id = t.id AND tf.view_field ORDER BY tf.name_short LIMIT 1;
+    FOR d IN SELECT * FROM s_content_meta.t_table_default_field df WHERE df.table_id = t.id AND df.for_insert ORDER BY df.id LOOP
+        IF view_column IS NOT NULL THEN
+            EXECUTE format('INSERT INTO %s.%s(uuid, %s) VALUES (%L, %L)', t.name_schema, t.name_short, view_column, d.uuid, d.name_full);
+        END IF;
+    END LOOP;
+    FOR ix IN SELECT i.id, i.name_short, i.access_method, i.description FROM s_content_meta.t_table_index i WHERE i.table_id = t.id ORDER BY i.id LOOP
+        EXECUTE format('CREATE INDEX %s_asc ON %s.%s USING %s(%s)', ix.name_short, t.name_schema, t.name_short, ix.access_method,
+                       (SELECT string_agg(COALESCE(tf.name_short, xf.table_field_name) || ' ' ||
+                                          CASE WHEN xf.sort_direction = '' THEN 'ASC NULLS FIRST' ELSE xf.sort_direction END,
+                                          ',' ORDER BY xf.view_order)
+                          FROM s_content_meta.t_table_index_field xf
+                          LEFT JOIN s_content_meta.t_table_field tf ON tf.id = xf.table_field_id
+                         WHERE xf.table_index_id = ix.id));
+        EXECUTE format('COMMENT ON INDEX %s.%s_asc IS %L', t.name_schema, ix.name_short, ix.description);
+    END LOOP;
+    RETURN true;
+END
+$$;
+
+-- ---------------------------------------------------------------------------
 -- Seed rows, written into the editing metabase and published at the end.
 -- ---------------------------------------------------------------------------
 
@@ -1139,6 +1269,124 @@ INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, a
     (1, 1, 21, 2, 'ВремяДействия', 'action_time', 'Время действия', false, false, false, 5),
     (1, 1, 11, 2, 'Пользователь', 'user_name', 'Пользователь базы данных', false, false, false, 6),
     (1, 1, 22, 2, 'ИзмененныеДанные', 'changed_data', 'Измененные данные', false, false, false, 7);
+
+-- ---------------------------------------------------------------------------
+-- Platform dictionaries and registers that the object data helper and its
+-- services read by alias: open documents (record locks), system uploads,
+-- option and feature values, table and user settings, saved filters, the
+-- change history settings, object actions, the test journal, statuses and
+-- status models, and the archived-to-new position mapping. "Пользователь"
+-- fields hold the id of an application user as a number, since the users
+-- dictionary belongs to the project. Their content tables
+-- are made after the publication below.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type) VALUES
+    (150, 1, 2, 'БольшоеЦелоеЧисло', 't_bigint', 'Большое целое число', 'bigint');
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (101, 1, 3, 'ЗначенияПараметровОкружения', 'reg_environment_values', 'Значения параметров окружения', 'reg_environment_values', 101),
+    (102, 1, 3, 'ЗначенияФункциональныхОсобенностей', 'reg_feature_values', 'Значения функциональных особенностей', 'reg_feature_values', 102),
+    (103, 1, 1, 'ОткрытыеДокументы', 'dict_open_documents', 'Открытые документы', 'dict_open_documents', 103),
+    (104, 1, 1, 'ЗагрузкиСистемный', 'dict_uploads', 'Загрузки', 'dict_uploads', 104),
+    (105, 1, 3, 'НастройкаТаблиц', 'reg_table_settings', 'Настройка таблиц', 'reg_table_settings', 105),
+    (106, 1, 1, 'НастройкиПользователей', 'dict_user_settings', 'Настройки пользователей', 'dict_user_settings', 106),
+    (107, 1, 1, 'ПользовательскиеФильтры', 'dict_user_filters', 'Пользовательские фильтры', 'dict_user_filters', 107),
+    (108, 1, 1, 'НастройкаВеденияИсторииИзменений', 'dict_history_settings', 'Настройка ведения истории изменений', 'dict_history_settings', 108),
+    (109, 1, 1, 'ДействияНадОбъектами', 'dict_object_actions', 'Действия над объектами', 'dict_object_actions', 109),
+    (110, 1, 1, 'ЖурналТестовСистемный', 'dict_test_journal', 'Журнал тестов', 'dict_test_journal', 110),
+    (111, 1, 1, 'Статусы', 'dict_statuses', 'Статусы', 'dict_statuses', 111),
+    (112, 1, 1, 'ГрафПереходовСтатусов', 'dict_status_graph', 'Граф переходов статусов', 'dict_status_graph', 112),
+    (113, 1, 1, 'СтатусныеМодели', 'dict_status_models', 'Статусные модели', 'dict_status_models', 113),
+    (114, 1, 4, 'СущностиСтатуснойМодели', 'part_status_entities', 'Сущности статусной модели', 'part_status_entities', 114),
+    (115, 1, 4, 'ДоступНаРедактирование', 'part_status_edit_roles', 'Доступ на редактирование', 'part_status_edit_roles', 115),
+    (116, 1, 4, 'НастройкаПравДоступа', 'part_transition_roles', 'Настройка прав доступа', 'part_transition_roles', 116),
+    (117, 1, 4, 'СоответствиеРолейИПользователей', 'part_role_users', 'Соответствие ролей и пользователей', 'part_role_users', 117),
+    (118, 1, 1, 'СоответствиеАрхивныхИНовыхПозиций', 'dict_position_mapping', 'Соответствие архивных и новых позиций', 'dict_position_mapping', 118);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (151, 1, 26, 111, 'СсылкаНаСтатусы', 'link', 'Ссылка на статус', 'bigint'),
+    (152, 1, 26, 112, 'СсылкаНаГрафПереходовСтатусов', 'link', 'Ссылка на переход', 'bigint'),
+    (153, 1, 26, 113, 'СсылкаНаСтатусныеМодели', 'link', 'Ссылка на модель', 'bigint');
+-- Types: 10 text, 11 short name,
+-- 15 integer, 18 boolean, 21 timestamp, 150 big integer. Kinds: 1 field,
+-- 3 system (the owner link of a part table).
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order,
+                                  delete_action) VALUES
+    (10001, 1, 101, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1, ''),
+    (10002, 1, 101, 18, 1, 'СтилеваяОпция', 'is_style', 'Стилевая опция', false, 2, ''),
+    (10003, 1, 101, 10, 1, 'СериализованныеЗначения', 'serialized_values', 'Значения', true, 3, ''),
+    (10011, 1, 102, 10, 1, 'СериализованныеЗначения', 'serialized_values', 'Значения', true, 1, ''),
+    (10021, 1, 103, 11, 1, 'ПсевдонимТаблицы', 'table_alias', 'Псевдоним таблицы', true, 1, ''),
+    (10022, 1, 103, 11, 1, 'УуидЗаписиТаблицы', 'record_uuid', 'УУИД записи', false, 2, ''),
+    (10023, 1, 103, 11, 1, 'ИмяУзла', 'host_name', 'Имя узла', false, 3, ''),
+    (10024, 1, 103, 11, 1, 'СистемноеИмяПользователя', 'os_user', 'Системное имя пользователя', false, 4, ''),
+    (10025, 1, 103, 11, 1, 'ИмяПользователяБазыДанных', 'app_user', 'Имя пользователя базы данных', false, 5, ''),
+    (10026, 1, 103, 21, 1, 'ВремяДоступа', 'access_time', 'Время доступа', false, 6, ''),
+    (10031, 1, 104, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (10032, 1, 104, 150, 1, 'ПутьКФайлу', 'file_oid', 'Объект файла', false, 2, ''),
+    (10033, 1, 104, 15, 1, 'Размер', 'file_size', 'Размер', false, 3, ''),
+    (10034, 1, 104, 11, 1, 'ТипФайла', 'file_type', 'Тип файла', false, 4, ''),
+    (10035, 1, 104, 11, 1, 'КонтрольнаяСумма', 'file_sum', 'Контрольная сумма', false, 5, ''),
+    (10036, 1, 104, 21, 1, 'ДатаЗагрузки', 'upload_time', 'Дата загрузки', false, 6, ''),
+    (10037, 1, 104, 150, 1, 'ЗагруженоПользователем', 'uploaded_by', 'Загружено пользователем', false, 7, ''),
+    (10038, 1, 104, 21, 1, 'ДатаПоследнегоДоступа', 'last_access', 'Дата последнего доступа', false, 8, ''),
+    (10041, 1, 105, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1, ''),
+    (10042, 1, 105, 10, 1, 'Таблица', 'table_name', 'Таблица', true, 2, ''),
+    (10043, 1, 105, 10, 1, 'ШиринаСтолбцов', 'column_widths', 'Ширина столбцов', false, 3, ''),
+    (10044, 1, 105, 10, 1, 'ПорядокОтображенияСтолбцов', 'column_order', 'Порядок столбцов', false, 4, ''),
+    (10045, 1, 105, 10, 1, 'ВидимостьСтолбцов', 'column_visibility', 'Видимость столбцов', false, 5, ''),
+    (10046, 1, 105, 10, 1, 'СортировкаПоСтолбцам', 'column_sorting', 'Сортировка', false, 6, ''),
+    (10047, 1, 105, 10, 1, 'ФильтрПоСтолбцам', 'column_filters', 'Фильтр', false, 7, ''),
+    (10048, 1, 105, 10, 1, 'РазмерИПоложениеФормJson', 'form_geometry', 'Размер и положение формы', false, 8, ''),
+    (10049, 1, 105, 11, 1, 'ТипПлатформыQtИлиWeb', 'platform_kind', 'Тип платформы', false, 9, ''),
+    (10050, 1, 105, 21, 1, 'МоментВремени', 'moment', 'Момент времени', false, 10, ''),
+    (10061, 1, 106, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1, ''),
+    (10062, 1, 106, 11, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (10063, 1, 106, 10, 1, 'ДанныеНастройки', 'setting_data', 'Данные настройки', false, 3, ''),
+    (10071, 1, 107, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 1, ''),
+    (10072, 1, 107, 11, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (10073, 1, 107, 10, 1, 'НастройкиФильтрации', 'filter_settings', 'Настройки фильтрации', false, 3, ''),
+    (10074, 1, 107, 10, 1, 'Таблица', 'table_name', 'Таблица', false, 4, ''),
+    (10075, 1, 107, 11, 1, 'ТипПлатформыQtИлиWeb', 'platform_kind', 'Тип платформы', false, 5, ''),
+    (10081, 1, 108, 11, 1, 'ПсевдонимСущности', 'entity_alias', 'Сущность', true, 1, ''),
+    (10082, 1, 108, 11, 1, 'ПолеДатыСоздания', 'created_field', 'Поле даты создания', false, 2, ''),
+    (10083, 1, 108, 11, 1, 'ПолеСоздателя', 'creator_field', 'Поле создателя', false, 3, ''),
+    (10084, 1, 108, 11, 1, 'ПолеДатыРедактирования', 'edited_field', 'Поле даты редактирования', false, 4, ''),
+    (10085, 1, 108, 11, 1, 'ПолеРедактора', 'editor_field', 'Поле редактора', false, 5, ''),
+    (10091, 1, 109, 11, 1, 'Объект', 'entity', 'Объект', false, 1, ''),
+    (10092, 1, 109, 11, 1, 'ТипДействия', 'action_type', 'Тип действия', false, 2, ''),
+    (10093, 1, 109, 11, 1, 'Действие', 'caption', 'Действие', true, 3, ''),
+    (10094, 1, 109, 11, 1, 'Картинка', 'image', 'Картинка', false, 4, ''),
+    (10095, 1, 109, 11, 1, 'НаименованиеСкриптаДействия', 'script_name', 'Скрипт', false, 5, ''),
+    (10096, 1, 109, 11, 1, 'РасширениеСкриптаДействия', 'script_ext', 'Расширение', false, 6, ''),
+    (10097, 1, 109, 10, 1, 'Примечание', 'note', 'Примечание', false, 7, ''),
+    (10101, 1, 110, 11, 1, 'ПорядковыйНомерТекста', 'text_number', 'Номер текста', false, 1, ''),
+    (10102, 1, 110, 11, 1, 'НаименованиеТеста', 'name', 'Наименование теста', true, 2, ''),
+    (10103, 1, 110, 10, 1, 'СкриптТестирования', 'script', 'Скрипт', false, 3, ''),
+    (10111, 1, 111, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (10112, 1, 111, 15, 1, 'СтатуснаяМодель', 'model', 'Модель', false, 2, ''),
+    (10113, 1, 111, 11, 1, 'КодСтатуса', 'code', 'Код статуса', false, 3, ''),
+    (10114, 1, 111, 18, 1, 'ДоступНаРедактирование', 'edit_limited', 'Доступ на редактирование', false, 4, ''),
+    (10121, 1, 112, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (10122, 1, 112, 15, 1, 'СтатуснаяМодель', 'model', 'Модель', false, 2, ''),
+    (10123, 1, 112, 151, 1, 'Откуда', 'from_status', 'Откуда', false, 3, ''),
+    (10124, 1, 112, 151, 1, 'Куда', 'to_status', 'Куда', false, 4, ''),
+    (10125, 1, 112, 11, 1, 'ОткудаКодСтатуса', 'from_code', 'Откуда (код)', false, 5, ''),
+    (10126, 1, 112, 18, 1, 'ЗапрашиватьПодтверждение', 'confirm', 'Запрашивать подтверждение', false, 6, ''),
+    (10131, 1, 113, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (10141, 1, 114, 153, 3, 'Ссылка', 'link', 'Модель', false, 0, 'CASCADE'),
+    (10142, 1, 114, 11, 1, 'ПсевдонимСущности', 'entity_alias', 'Сущность', true, 1, ''),
+    (10143, 1, 114, 11, 1, 'ПолеСущности', 'entity_field', 'Поле сущности', false, 2, ''),
+    (10151, 1, 115, 151, 3, 'Ссылка', 'link', 'Статус', false, 0, 'CASCADE'),
+    (10152, 1, 115, 15, 1, 'Роль', 'role_id', 'Роль', true, 1, ''),
+    (10161, 1, 116, 152, 3, 'Ссылка', 'link', 'Переход', false, 0, 'CASCADE'),
+    (10162, 1, 116, 15, 1, 'Роль', 'role_id', 'Роль', true, 1, ''),
+    (10171, 1, 117, 153, 3, 'Ссылка', 'link', 'Модель', false, 0, 'CASCADE'),
+    (10172, 1, 117, 15, 1, 'Роль', 'role_id', 'Роль', true, 1, ''),
+    (10173, 1, 117, 15, 1, 'Пользователь', 'user_id', 'Пользователь', false, 2, ''),
+    (10181, 1, 118, 150, 1, 'КлассификаторИсходнойЗаписи', 'source_classifier', 'Классификатор исходной записи', false, 1, ''),
+    (10182, 1, 118, 11, 1, 'ИсходнаяЗапись', 'source_uuid', 'Исходная запись', true, 2, ''),
+    (10183, 1, 118, 150, 1, 'КлассификаторНовойЗаписи', 'new_classifier', 'Классификатор новой записи', false, 3, ''),
+    (10184, 1, 118, 11, 1, 'НоваяЗапись', 'new_uuid', 'Новая запись', false, 4, '');
+UPDATE s_meta.t_table SET link_field_id = (id - 100) * 10 + 10001 WHERE id BETWEEN 114 AND 117;
 
 -- ---------------------------------------------------------------------------
 -- Business-logic dictionaries: the scripts and form templates the business
@@ -1266,5 +1514,19 @@ BEGIN
     PERFORM s_content_meta.f_copy_metadata();
 END
 $publish$;
+
+-- The domains of the platform's types and the content tables of the
+-- platform dictionaries above (in id order: a table after those it links
+-- to).
+DO $platform_tables$
+DECLARE
+    t record;
+BEGIN
+    PERFORM s_content_meta.f_make_content_domains();
+    FOR t IN SELECT id FROM s_content_meta.t_table WHERE module_id = 1 AND untouchable = '' ORDER BY id LOOP
+        PERFORM s_content_meta.f_make_content_table(t.id);
+    END LOOP;
+END
+$platform_tables$;
 
 COMMIT;
