@@ -315,6 +315,76 @@ private slots:
                  (QStringList{QStringLiteral("DELETE"), QStringLiteral("DELETE")}));
     }
 
+    // The record lock: "GET" writes the lock row and the timer rewrites it;
+    // "DELETE" of a locked record is refused, whoever holds the lock;
+    // "UNLOCK" removes the row. A fresh lock of another holder opens the
+    // record for viewing after question B; a stale one is taken over.
+    void recordLocks()
+    {
+        const quint64 id = insertSupplier(QStringLiteral("Запертый"));
+        QVERIFY(id != 0);
+        const QString uuid = one(QStringLiteral("SELECT uuid FROM s_content.dict_suppliers WHERE id = %1").arg(id));
+        const QString locks = QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents WHERE "
+                                             "table_alias = 'Поставщики' AND record_uuid = '%1'").arg(uuid);
+        const QString lockId = QStringLiteral("SELECT id FROM s_content.dict_open_documents WHERE "
+                                              "record_uuid = '%1'").arg(uuid);
+        const ObjectInfo record(QStringLiteral("dict_item"), id, 0, QVariantMap());
+        const ObjectPropertyList withId{BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id)};
+
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(
+            BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("GET"), ObjectPropertyList()));
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QVERIFY(logic->isLocked());
+        QCOMPARE(one(locks), QStringLiteral("1"));
+        const QString firstLock = one(lockId);
+        QVERIFY(QMetaObject::invokeMethod(logic, "updateLockTimerTimeout"));
+        QCOMPARE(one(locks), QStringLiteral("1"));
+        QVERIFY(one(lockId) != firstLock);
+
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("DELETE"), withId);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QCOMPARE(m_messages->errors.value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("Ошибка удаления"));
+        QVERIFY(m_messages->errors.value(0).contains(QStringLiteral("Запись редактируется другим пользователем")));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("1"));
+
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("UNLOCK"), ObjectPropertyList());
+        QVERIFY(!logic->isLocked());
+        QCOMPARE(one(locks), QStringLiteral("0"));
+
+        // Another holder, 10 s ago: viewing only, nothing written.
+        const QString otherLock = QStringLiteral(
+            "INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, os_user, app_user, "
+            "access_time) VALUES ('Поставщики', '%1', 'другой-узел', 'other', 'other', now() - interval '%2 seconds')");
+        QVERIFY(m_db.runSql(otherLock.arg(uuid).arg(10)));
+        m_messages->answer = 1;
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("GET"), ObjectPropertyList());
+        QCOMPARE(m_messages->questions,
+                 QStringList{QStringLiteral("Открытие записи в режиме редактирования в данный момент невозможно")});
+        QVERIFY(!logic->isLocked());
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QVERIFY(BaseBusinessLogic::propertyValue(logic->lastOperationProperties, QStringLiteral("readOnly")).toBool());
+        QCOMPARE(one(locks), QStringLiteral("1"));
+
+        // The same lock 100 s old has expired: the record is locked anew.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_open_documents SET access_time = now() - "
+                                           "interval '100 seconds' WHERE record_uuid = '%1'").arg(uuid)));
+        m_messages->questions.clear();
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("GET"), ObjectPropertyList());
+        QVERIFY(m_messages->questions.isEmpty());
+        QVERIFY(logic->isLocked());
+        QCOMPARE(one(QStringLiteral("SELECT host_name <> 'другой-узел' FROM s_content.dict_open_documents WHERE "
+                                    "record_uuid = '%1'").arg(uuid)),
+                 QStringLiteral("t"));
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("UNLOCK"), ObjectPropertyList());
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("DELETE"), withId);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("0"));
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
     // Events and their notifications land in the platform dictionaries.
     void eventsAndNotifications()
     {
