@@ -307,10 +307,28 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     properties.append(refreshed);
     if (businessLogicHelper)
         businessLogicHelper->refreshGuiLogic(objectInfo, properties);
-    if (ObjectDataUnit *stored = recordUnit(ObjectInfo())) {
+    // The identity of the stored record for the user log and the lock: from
+    // the record's unit when a form keeps one; otherwise the uuid is read
+    // alone and the view is the value just written, so that a record saved
+    // without a form does not build a unit only to read two values.
+    ObjectDataUnit *stored = nullptr;
+    for (const QPointer<ObjectDataUnit> &candidate : qAsConst(objectDataHelper->objectDataUnits)) {
+        if (candidate && !candidate->metaDataUnit && candidate->objectInfo == objectInfo
+            && candidate->parentObjectInfo == parentObjectInfo && candidate->uniqueObjectInfo.isEmpty()) {
+            stored = candidate.data();
+            break;
+        }
+    }
+    if (stored) {
         if (!stored->isRefreshed())
             stored->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
         readIdentity(stored);
+    } else {
+        itemUuid = objectDataHelper->getItemUuidById(parentObjectInfo, objectInfo.objectId);
+        const QString viewField = unit->getDataUnit() ? unit->getDataUnit()->tableViewMetaAlias : QString();
+        itemView = unit->getObjectFieldView(viewField, 0);
+        if (itemView.isEmpty())
+            itemView = unit->getObjectFieldValue(viewField, 0).toString();
     }
     if (refreshed->toVariant().toBool())
         startLockTimer();

@@ -137,7 +137,11 @@ private slots:
         QVERIFY(logic);
         QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
 
+        // The record's form reads it, the user changes a field, the form saves.
         ObjectDataUnit *storedUnit = objectDataHelper->getContentDataUnit(stored, m_suppliers, ObjectInfo());
+        storedUnit->refresh(true);
+        QCOMPARE(storedUnit->getObjectFieldValue(QStringLiteral("Наименование")).toString(),
+                 QStringLiteral("ООО «Снабжение»"));
         storedUnit->setObjectFieldValue(QStringLiteral("ИНН"), QStringLiteral("7701234567"), 0, false);
         businessLogicHelper->executeOperation(
             stored, m_suppliers, QStringLiteral("PUT"),
