@@ -4,7 +4,6 @@
 #include "basebusinesslogic.h"
 
 #include "businesslogichelper.h"
-#include "dictbusinesslogic.h"
 #include "log.h"
 #include "objectbasetemplate.h"
 #include "objecttemplatehelper.h"
@@ -79,16 +78,4 @@ ObjectBaseTemplate *BaseBusinessLogic::getObjectTemplate(const ObjectPropertyLis
                                                                                    fillObjectAlias(), false)),
                                   false);
     return result;
-}
-
-// The form of a record is the one found for it; the fields, groups and
-// part tables of the record's form are placed by the templates themselves.
-ObjectBaseTemplate *DictItemBusinessLogic::getObjectTemplate(const ObjectPropertyList &properties)
-{
-    return BaseBusinessLogic::getObjectTemplate(properties);
-}
-
-QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::getObjectChildTemplates(const ObjectPropertyList &properties)
-{
-    return BaseBusinessLogic::getObjectChildTemplates(properties);
 }

@@ -2,6 +2,7 @@
 
 #include "basebusinesslogic.h"
 
+#include <QMap>
 #include <QTimer>
 
 // The logic of a dictionary as a whole: "GET" shows its window, "POST"
@@ -39,6 +40,20 @@ public:
     QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
 
     bool savePartTables(const ObjectPropertyList &properties);
+
+    // ---- form templates --------------------------------------------------------
+    bool autoBuildTemplate(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties);
+    ObjectBaseTemplate *getFieldFrameTemplate(const FieldInfo &field, const ObjectPropertyList &properties);
+    ObjectBaseTemplate *getGroupFrameTemplate(const FieldInfo &group, const ObjectPropertyList &properties,
+                                              ObjectBaseTemplate **layout);
+    void addChildObjectFieldsAndGroups(const FieldInfo &group, const ObjectPropertyList &properties,
+                                       QList<FieldInfo> &fields, ObjectBaseTemplate *layout,
+                                       QMap<QString, ObjectBaseTemplate *> *layouts);
+    ObjectBaseTemplate *createPartTableGroupFrameTemplate(const QString &partTableAlias, const QString &caption,
+                                                          ObjectBaseTemplate **layout);
+    void insertPartTableContainersInGroupLayouts(ObjectBaseTemplate *objectTemplate,
+                                                 QMap<QString, ObjectBaseTemplate *> *layouts, bool virtualParts,
+                                                 ObjectBaseTemplate *fieldsParent);
     bool isLocked() const { return updateLockTimer != nullptr; }
     quint64 getLockItemId() const { return lockItemId; }
 
@@ -71,6 +86,11 @@ protected:
     void executeUnlock(const QString &operation, const ObjectPropertyList &properties);
 
     QString tableMetaAlias;
+
+private:
+    QString elementAlias(const QString &metaAlias, const ObjectPropertyList &properties);
+    ObjectDataUnit *formUnit(const ObjectPropertyList &properties);
+    ObjectBaseTemplate *partTableWidget(const ObjectInfo &table, bool virtualPart);
 
 private slots:
     void updateLockTimerTimeout();

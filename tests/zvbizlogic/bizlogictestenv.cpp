@@ -28,6 +28,7 @@ bool startUp(zvtest::TestDatabase &db, QString *error, quint64 userId, bool fill
     if (!businessLogicHelper)
         createBusinessLogicHelper();
     businessLogicHelper->setUseScriptsFromFiles(true);
+    objectTemplateHelper->setUseScriptsFromFiles(true);
     if (!securityHelper) {
         securityHelper = new SecurityHelper();
         securityHelper->init();

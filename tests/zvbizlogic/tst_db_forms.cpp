@@ -1,0 +1,120 @@
+// The form template that the business logic builds for a record of the
+// demo's suppliers dictionary (two field groups, a part table, a virtual
+// part table) from the demo's item template, compared as a tree.
+#include "basebusinesslogic.h"
+#include "bizlogictestenv.h"
+#include "businesslogichelper.h"
+#include "objectbasetemplate.h"
+#include "objectdatahelper.h"
+
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+namespace {
+
+// A virtual part table of the suppliers: their contacts as a list.
+const char fixtureSql[] = R"sql(
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                                    link_field_id, view_order) VALUES
+    (1071, 2, 5, 'КонтактыСписком', 'vpart_supplier_contacts', 'Контакты списком', 'vpart_supplier_contacts', 2161, 13);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                          view_field, view_order) VALUES
+    (2171, 2, 1071, 1151, 3, 'Ссылка', 'link', 'Поставщик', false, 0);
+-- The contacts part table asks to be shown in the group "Оценка" and to
+-- create its children in the background.
+UPDATE s_content_meta.t_table SET purpose = 'parentgroupcaption:Оценка_backgroundCreation' WHERE id = 1052;
+)sql";
+
+// The shape of a template tree: class, name, child name and type of a
+// container, visibility, a few telling properties, and the children.
+QString shape(const ObjectBaseTemplate *node, int depth = 0)
+{
+    QString line = QString(depth * 2, QLatin1Char(' ')) + node->getObjectClass() + QLatin1Char(' ') + node->getObjectName();
+    if (!node->getObjectChildType().isEmpty())
+        line += QStringLiteral(" [%1/%2]").arg(node->getObjectChildName(), node->getObjectChildType());
+    if (!node->isVisible())
+        line += QStringLiteral(" hidden");
+    for (const char *name : {"frameCaption", "fieldFrameCaption", "objectAlias", "mainDataSourceObjectName",
+                             "tableFeatures", "linkObjectTypeAlias", "createChildObjectsWhenCreating"}) {
+        for (const ObjectPropertyPointer &property : node->getObjectProperties()) {
+            if (property && property->name == QLatin1String(name))
+                line += QStringLiteral(" %1=%2").arg(property->name, property->toVariant().toString());
+        }
+    }
+    QString text = line + QLatin1Char('\n');
+    for (const ObjectBaseTemplate *child : node->getChildObjectTemplates())
+        text += shape(child, depth + 1);
+    return text;
+}
+
+// The form reviewed once: the fields container replaced by the two group
+// frames (fields in view order, the field frames that the child templates
+// bring placed into the generated frames of the same fields) and the
+// ungrouped field; the part table, asking for the group "Оценка", inside
+// that group's layout, which leaves the part-table container empty and
+// hidden; the virtual part table in its container with the features of
+// its linked table; the form's data source and controller last.
+const char expectedForm[] =
+    "baseDataWindow ФормаЭлементаСправочника objectAlias=Поставщики\n"
+    "  baseFrame baseFrame_ГруппаПолейРеквизиты frameCaption=Реквизиты objectAlias=ГруппаПолейРеквизиты.Поставщики\n"
+    "    baseBoxLayout КомпоновщикГруппыГруппаПолейРеквизиты\n"
+    "      baseFieldFrame baseFieldFrame_Наименование [Наименование/field] fieldFrameCaption=Наименование: objectAlias=Наименование.Поставщики\n"
+    "        baseFieldFrame baseFieldFrame_Наименование [Наименование/field] fieldFrameCaption=Наименование: fieldFrameCaption=Наименование: objectAlias=Наименование.Поставщики objectAlias=Наименование.Поставщики\n"
+    "      baseFieldFrame baseFieldFrame_ИНН [ИНН/field] fieldFrameCaption=ИНН: objectAlias=ИНН.Поставщики\n"
+    "        baseFieldFrame baseFieldFrame_ИНН [ИНН/field] fieldFrameCaption=ИНН: fieldFrameCaption=ИНН: objectAlias=ИНН.Поставщики objectAlias=ИНН.Поставщики\n"
+    "  baseFrame baseFrame_ГруппаПолейОценка frameCaption=Оценка objectAlias=ГруппаПолейОценка.Поставщики\n"
+    "    baseBoxLayout КомпоновщикГруппыГруппаПолейОценка\n"
+    "      baseFieldFrame baseFieldFrame_Рейтинг [Рейтинг/field] fieldFrameCaption=Рейтинг: objectAlias=Рейтинг.Поставщики\n"
+    "        baseFieldFrame baseFieldFrame_Рейтинг [Рейтинг/field] fieldFrameCaption=Рейтинг: fieldFrameCaption=Рейтинг: objectAlias=Рейтинг.Поставщики objectAlias=Рейтинг.Поставщики\n"
+    "      baseFieldFrame baseFieldFrame_Примечание [Примечание/field] fieldFrameCaption=Примечание: objectAlias=Примечание.Поставщики\n"
+    "        baseFieldFrame baseFieldFrame_Примечание [Примечание/field] fieldFrameCaption=Примечание: fieldFrameCaption=Примечание: objectAlias=Примечание.Поставщики objectAlias=Примечание.Поставщики\n"
+    "      partTableWidget,partFieldEditWidget partTableWidget_КонтактыПоставщика [КонтактыПоставщика/*]\n"
+    "        partTableWidget partTableWidget_КонтактыПоставщика frameCaption=Контакты поставщика objectAlias=КонтактыПоставщика createChildObjectsWhenCreating=false\n"
+    "          baseDataSource baseDataSource_КонтактыПоставщика tableFeatures=parentgroupcaption:Оценка_backgroundCreation linkObjectTypeAlias=СсылкаНаПоставщики\n"
+    "          baseController baseController_КонтактыПоставщика mainDataSourceObjectName=baseDataSource_КонтактыПоставщика\n"
+    "  baseFieldFrame baseFieldFrame_Зафиксирован [Зафиксирован/field] fieldFrameCaption=Зафиксирован: objectAlias=Зафиксирован.Поставщики\n"
+    "    baseFieldFrame baseFieldFrame_Зафиксирован [Зафиксирован/field] fieldFrameCaption=Зафиксирован: fieldFrameCaption=Зафиксирован: objectAlias=Зафиксирован.Поставщики objectAlias=Зафиксирован.Поставщики\n"
+    "  partTableWidget,partFieldEditWidget КонтейнерТабличныхЧастей [*/part_tables] hidden\n"
+    "  virtualPartTableWidget,virtualPartTreeTableWidget КонтейнерВиртуальныхТабличныхЧастей [*/virtual_part_tables]\n"
+    "    virtualPartTableWidget virtualPartTableWidget_КонтактыСписком frameCaption=Контакты списком objectAlias=КонтактыСписком createChildObjectsWhenCreating=false\n"
+    "      baseDataSource baseDataSource_КонтактыСписком tableFeatures=parentgroupcaption:Оценка_backgroundCreation linkObjectTypeAlias=СсылкаНаПоставщики\n"
+    "      baseController baseController_КонтактыСписком mainDataSourceObjectName=baseDataSource_КонтактыСписком\n"
+    "  baseDataSource baseDataSource_Элемент справочника tableFeatures=\n"
+    "  baseController baseController_Элемент справочника mainDataSourceObjectName=baseDataSource_Элемент справочника\n";
+
+} // namespace
+
+class DbFormsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    ObjectInfo m_suppliers;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
+        objectHelper->clearObjectsCaches();
+        objectHelper->prepareCache();
+        m_suppliers = zvbizlogictest::dictionary(QStringLiteral("Поставщики"));
+    }
+
+    void itemFormOfTheSuppliers()
+    {
+        const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("f-1")}});
+        ObjectBaseTemplate *form = BaseBusinessLogic::getObjectTemplate(record, m_suppliers, ObjectPropertyList());
+        QVERIFY(form);
+        const QString actual = shape(form);
+        ObjectBaseTemplate::deleteTree(form);
+        QCOMPARE(actual.split(QLatin1Char('\n')), QString::fromUtf8(expectedForm).split(QLatin1Char('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(DbFormsTest)
+#include "tst_db_forms.moc"
