@@ -175,9 +175,15 @@ public:
     void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
 };
 
+// An item whose data is an XML document described by an XSD schema, both
+// handed in as properties: validated, turned into in-memory data units and
+// shown with a form built from the schema, or an error window.
 class ZVBIZLOGIC_EXPORT XsdItemBusinessLogic : public BaseBusinessLogic
 {
     Q_OBJECT
 public:
     XsdItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+    ObjectBaseTemplate *getObjectTemplate(const ObjectPropertyList &properties) override;
+    QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
 };

@@ -206,9 +206,3 @@ void ReportBusinessLogic::executeOperation(const QString &, const ObjectProperty
     BaseBusinessLogic::executeOperation(executor, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("GET"),
                                         extended);
 }
-
-XsdItemBusinessLogic::XsdItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
-    : BaseBusinessLogic(_objectInfo, _parentObjectInfo, QString())
-{
-    setObjectName(QStringLiteral("XsdItemBusinessLogic"));
-}

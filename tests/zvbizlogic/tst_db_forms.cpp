@@ -7,6 +7,7 @@
 #include "objectbasetemplate.h"
 #include "objectdatahelper.h"
 
+#include <QFile>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -83,6 +84,21 @@ const char expectedForm[] =
     "  baseDataSource baseDataSource_Элемент справочника tableFeatures=\n"
     "  baseController baseController_Элемент справочника mainDataSourceObjectName=baseDataSource_Элемент справочника\n";
 
+// The request document's form: a field frame per field placed in the
+// template's field container, the rows' widget with its data source in
+// the part-table container, the item's data source and controller last.
+const char expectedXsdForm[] =
+    "baseDataWindow ФормаЭлементаXSD objectAlias=Элемент XSD\n"
+    "  baseFieldFrame КонтейнерПолейДокумента [*/*]\n"
+    "    baseFieldFrame baseFieldFrame_Номер [Номер/field] fieldFrameCaption=Номер: objectAlias=Номер.Элемент XSD\n"
+    "    baseFieldFrame baseFieldFrame_Сумма [Сумма/field] fieldFrameCaption=Сумма: objectAlias=Сумма.Элемент XSD\n"
+    "  partTableWidget КонтейнерТабличныхЧастей [*/part_tables]\n"
+    "    partTableWidget partTableWidget_Строки frameCaption=Строки objectAlias=Строки.Элемент XSD\n"
+    "      baseDataSource baseDataSource_Строки tableFeatures=useitemsbuffer_directedit_formeditrestricted_nofilter linkObjectTypeAlias=\n"
+    "      baseController baseController_Строки mainDataSourceObjectName=baseDataSource_Строки\n"
+    "  baseDataSource baseDataSource_Заявка\n"
+    "  baseController baseController_Заявка mainDataSourceObjectName=baseDataSource_Заявка\n";
+
 } // namespace
 
 class DbFormsTest : public QObject
@@ -113,6 +129,69 @@ private slots:
         const QString actual = shape(form);
         ObjectBaseTemplate::deleteTree(form);
         QCOMPARE(actual.split(QLatin1Char('\n')), QString::fromUtf8(expectedForm).split(QLatin1Char('\n')));
+    }
+
+    // The XSD item opens the demo's request document: the item's unit holds
+    // one item with its code, the rows are numbered from 0, and the form has
+    // a field frame per field and the rows' widget. A document the schema
+    // rejects opens the error window with the validator's line and column.
+    void xsdItem_data()
+    {
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid document") << true;
+        QTest::newRow("quantity that is no number") << false;
+    }
+
+    void xsdItem()
+    {
+        QFETCH(bool, valid);
+        const QString dir = qEnvironmentVariable("ZV_STORAGE_DIR") + QStringLiteral("/app/xsd/");
+        QFile xsd(dir + QStringLiteral("supplier_request.xsd"));
+        QFile xml(dir + QStringLiteral("supplier_request.xml"));
+        QVERIFY(xsd.open(QIODevice::ReadOnly) && xml.open(QIODevice::ReadOnly));
+        QString document = QString::fromUtf8(xml.readAll());
+        if (!valid)
+            document.replace(QStringLiteral("<Количество>1</Количество>"), QStringLiteral("<Количество>много</Количество>"));
+
+        // The GUI logic answers "SHOW" by asking for the form template.
+        ObjectBaseTemplate *form = nullptr;
+        const QMetaObject::Connection show = connect(
+            businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+            [&form](ObjectInfo object, ObjectInfo parent, QString, ObjectPropertyList properties, ObjectOperationResult &) {
+                form = BaseBusinessLogic::getObjectTemplate(object, parent, properties);
+            },
+            Qt::DirectConnection);
+        const ObjectInfo item(QStringLiteral("xsd_item"), 1);
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            item, ObjectInfo(), QStringLiteral("GET"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("xsd"), QString::fromUtf8(xsd.readAll())),
+             BaseBusinessLogic::privateValue(QStringLiteral("xml"), document)});
+        disconnect(show);
+        QVERIFY(logic);
+        QCOMPARE(logic->objectName(), QStringLiteral("XsdItemBusinessLogic"));
+        QVERIFY(form);
+        const QString actual = shape(form);
+        ObjectBaseTemplate::deleteTree(form);
+        if (!valid) {
+            QVERIFY2(actual.startsWith(QStringLiteral("baseMessageBox ОкноОшибки\n")), qPrintable(actual));
+            const QVariant details = BaseBusinessLogic::propertyValue(logic->lastOperationProperties,
+                                                                      QStringLiteral("xsdItemStructureParseError"));
+            QVERIFY2(details.toString().startsWith(QStringLiteral("Строка 9 Колонка ")), qPrintable(details.toString()));
+            QVERIFY(!BaseBusinessLogic::hasValueProperty(logic->lastOperationProperties,
+                                                         QStringLiteral("xsdItemStructure")));
+            return;
+        }
+        QCOMPARE(actual.split(QLatin1Char('\n')), QString::fromUtf8(expectedXsdForm).split(QLatin1Char('\n')));
+        const auto unitInfo = findPropertyAs<ObjectInfoProperty>(logic->lastOperationProperties,
+                                                                 QStringLiteral("objectInfo"));
+        const auto parentInfo = findPropertyAs<ObjectInfoProperty>(logic->lastOperationProperties,
+                                                                   QStringLiteral("parentObjectInfo"));
+        QVERIFY(unitInfo && parentInfo);
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(unitInfo->objectInfo, parentInfo->objectInfo,
+                                                                    ObjectInfo(QStringLiteral("xsd")));
+        QCOMPARE(unit->getDataItemsCount(), 1);
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong(), unitInfo->objectInfo.objectId);
+        QCOMPARE(unit->getObjectFieldView(QStringLiteral("Номер"), 0), QStringLiteral("З-7"));
     }
 };
 
