@@ -87,6 +87,13 @@ protected:
 
     QString tableMetaAlias;
 
+    // One field frame per field the user may access; a register's frames
+    // carry no child name and type and are matched by the field's purpose.
+    QList<ChildItem> fieldChildTemplates(const ObjectPropertyList &properties, bool byFieldPurpose);
+    // The form found for the record with its data source and controller.
+    ObjectBaseTemplate *formWithDataSource(const ObjectPropertyList &properties, bool withFeatures);
+    void placeChildTemplates(ObjectBaseTemplate *form, const ObjectPropertyList &working);
+
 private:
     QString elementAlias(const QString &metaAlias, const ObjectPropertyList &properties);
     ObjectDataUnit *formUnit(const ObjectPropertyList &properties);
@@ -143,18 +150,26 @@ public:
     FunctionItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
 };
 
+// A register record: the dictionary flow, a form without generated layout
+// whose field frames are matched by the fields' purposes.
 class ZVBIZLOGIC_EXPORT RegisterItemBusinessLogic : public DictItemBusinessLogic
 {
     Q_OBJECT
 public:
     RegisterItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    ObjectBaseTemplate *getObjectTemplate(const ObjectPropertyList &properties) override;
+    QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
 };
 
+// A part-table row: the dictionary flow, except that "POST" and "PUT" of a
+// part table in items-buffer mode only check the row and refresh the forms.
 class ZVBIZLOGIC_EXPORT PartItemBusinessLogic : public DictItemBusinessLogic
 {
     Q_OBJECT
 public:
     PartItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+    QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
 };
 
 // Procedures keep the base behaviour ("GET" shows the form); plug-ins

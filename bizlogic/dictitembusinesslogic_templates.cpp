@@ -88,14 +88,11 @@ ObjectDataUnit *DictItemBusinessLogic::formUnit(const ObjectPropertyList &proper
     return unit;
 }
 
-ObjectBaseTemplate *DictItemBusinessLogic::getObjectTemplate(const ObjectPropertyList &properties)
+ObjectBaseTemplate *DictItemBusinessLogic::formWithDataSource(const ObjectPropertyList &properties, bool withFeatures)
 {
     ObjectBaseTemplate *form = BaseBusinessLogic::getObjectTemplate(properties);
     if (!form)
         return form;
-    ObjectDataUnit *meta = metaUnitOf(parentObjectInfo);
-    const QString features = meta ? meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString()
-                                  : QString();
     const QString alias = aliasOf(objectInfo);
     const QString dataSourceName = QStringLiteral("%1_%2").arg(QStringLiteral("baseDataSource"), alias);
     const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias);
@@ -103,7 +100,11 @@ ObjectBaseTemplate *DictItemBusinessLogic::getObjectTemplate(const ObjectPropert
                                                  dataSourceName);
     addInfo(dataSource, QStringLiteral("objectInfo"), objectInfo);
     addInfo(dataSource, QStringLiteral("parentObjectInfo"), parentObjectInfo);
-    addValue(dataSource, QStringLiteral("tableFeatures"), features);
+    if (withFeatures) {
+        ObjectDataUnit *meta = metaUnitOf(parentObjectInfo);
+        addValue(dataSource, QStringLiteral("tableFeatures"),
+                 meta ? meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString() : QString());
+    }
     form->addChildObjectTemplate(dataSource);
     ObjectBaseTemplate *controller = newTemplate(QStringLiteral("controller"), QStringLiteral("baseController"),
                                                  controllerName);
@@ -111,10 +112,11 @@ ObjectBaseTemplate *DictItemBusinessLogic::getObjectTemplate(const ObjectPropert
     form->addChildObjectTemplate(controller);
     addValue(form, QStringLiteral("mainDataSourceTemplate"), dataSourceName, false);
     addValue(form, QStringLiteral("mainControllerTemplate"), controllerName, false);
+    return form;
+}
 
-    ObjectPropertyList working = form->getCompoundObjectProperties(properties);
-    const bool built = autoBuildTemplate(form, working);
-    working.append(privateValue(QStringLiteral("templateIsAutoBuilded"), built));
+void DictItemBusinessLogic::placeChildTemplates(ObjectBaseTemplate *form, const ObjectPropertyList &working)
+{
     for (const ChildItem &child : getObjectChildTemplates(working)) {
         if (!child.enabled || !child.objectTemplate)
             continue;
@@ -122,6 +124,17 @@ ObjectBaseTemplate *DictItemBusinessLogic::getObjectTemplate(const ObjectPropert
             ObjectBaseTemplate::deleteTree(child.objectTemplate);
     }
     form->hideEmptyObjectTemplates();
+}
+
+ObjectBaseTemplate *DictItemBusinessLogic::getObjectTemplate(const ObjectPropertyList &properties)
+{
+    ObjectBaseTemplate *form = formWithDataSource(properties, true);
+    if (!form)
+        return form;
+    ObjectPropertyList working = form->getCompoundObjectProperties(properties);
+    const bool built = autoBuildTemplate(form, working);
+    working.append(privateValue(QStringLiteral("templateIsAutoBuilded"), built));
+    placeChildTemplates(form, working);
     return form;
 }
 
@@ -366,16 +379,28 @@ ObjectBaseTemplate *DictItemBusinessLogic::partTableWidget(const ObjectInfo &tab
     return widget;
 }
 
-QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::getObjectChildTemplates(const ObjectPropertyList &properties)
+QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::fieldChildTemplates(const ObjectPropertyList &properties,
+                                                                              bool byFieldPurpose)
 {
     QList<ChildItem> result;
     if (ObjectDataUnit *unit = formUnit(properties)) {
         for (const FieldInfo &field : unit->getObjectFields(false)) {
-            result.append(ChildItem(getFieldFrameTemplate(field, properties), field.fieldMetaAlias,
-                                    field.fieldType.fieldKind, true));
+            ObjectBaseTemplate *frame = getFieldFrameTemplate(field, properties);
+            if (byFieldPurpose) {
+                frame->setObjectChildName(QString());
+                frame->setObjectChildType(QString());
+            }
+            result.append(ChildItem(frame, field.fieldMetaAlias,
+                                    byFieldPurpose ? field.fieldType.fieldPurpose : field.fieldType.fieldKind, true));
             ZV_LOG(Log::Messages) << "DictItemBusinessLogic::Added field template for" << field.fieldMetaAlias;
         }
     }
+    return result;
+}
+
+QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::getObjectChildTemplates(const ObjectPropertyList &properties)
+{
+    QList<ChildItem> result = fieldChildTemplates(properties, false);
     for (const bool virtualPart : {false, true}) {
         const QString purpose = virtualPart ? QStringLiteral("virtual_part_tables") : QStringLiteral("part_tables");
         BaseBusinessLogic *tables = businessLogicHelper ? businessLogicHelper->createBusinessLogic(
@@ -389,4 +414,51 @@ QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::getObjectChildTemplat
         }
     }
     return result;
+}
+
+// ---- register records and part-table rows ----------------------------------------
+
+ObjectBaseTemplate *RegisterItemBusinessLogic::getObjectTemplate(const ObjectPropertyList &properties)
+{
+    ObjectBaseTemplate *form = formWithDataSource(properties, false);
+    if (form)
+        placeChildTemplates(form, form->getCompoundObjectProperties(properties));
+    return form;
+}
+
+QList<BaseBusinessLogic::ChildItem> RegisterItemBusinessLogic::getObjectChildTemplates(const ObjectPropertyList &properties)
+{
+    return fieldChildTemplates(properties, true);
+}
+
+QList<BaseBusinessLogic::ChildItem> PartItemBusinessLogic::getObjectChildTemplates(const ObjectPropertyList &properties)
+{
+    return fieldChildTemplates(properties, false);
+}
+
+void PartItemBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
+{
+    ObjectDataUnit *meta = metaUnitOf(parentObjectInfo);
+    const QString features = meta ? meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString()
+                                  : QString();
+    if (!meta || !features.contains(QStringLiteral("useitemsbuffer"))
+        || (operation != QLatin1String("POST") && operation != QLatin1String("PUT"))) {
+        DictItemBusinessLogic::executeOperation(operation, properties);
+        return;
+    }
+    // Items buffer: the row lives in its form until the owner is saved.
+    ObjectDataUnit *unit = recordUnit(ObjectInfo());
+    if (!unit)
+        return;
+    const ObjectPropertyList extended = addObjectInfosToProperties(properties, objectInfo, parentObjectInfo, ObjectInfo());
+    const ObjectOperationResult check = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (check.result != QLatin1String("SUCCESS")) {
+        operationFail(operation, check, extended);
+        return;
+    }
+    if (businessLogicHelper) {
+        businessLogicHelper->refreshGuiLogic(ObjectInfo(), extended);
+        businessLogicHelper->refreshGui(objectInfo, extended);
+    }
+    operationFinished(operation, ObjectOperationResult(), extended);
 }

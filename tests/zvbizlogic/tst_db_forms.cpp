@@ -23,8 +23,9 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
                                           view_field, view_order) VALUES
     (2171, 2, 1071, 1151, 3, 'Ссылка', 'link', 'Поставщик', false, 0);
 -- The contacts part table asks to be shown in the group "Оценка" and to
--- create its children in the background.
-UPDATE s_content_meta.t_table SET purpose = 'parentgroupcaption:Оценка_backgroundCreation' WHERE id = 1052;
+-- create its children in the background; its rows are kept in the
+-- form until the supplier is saved.
+UPDATE s_content_meta.t_table SET purpose = 'parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer' WHERE id = 1052;
 )sql";
 
 // The shape of a template tree: class, name, child name and type of a
@@ -72,14 +73,14 @@ const char expectedForm[] =
     "        baseFieldFrame baseFieldFrame_Примечание [Примечание/field] fieldFrameCaption=Примечание: fieldFrameCaption=Примечание: objectAlias=Примечание.Поставщики objectAlias=Примечание.Поставщики\n"
     "      partTableWidget,partFieldEditWidget partTableWidget_КонтактыПоставщика [КонтактыПоставщика/*]\n"
     "        partTableWidget partTableWidget_КонтактыПоставщика frameCaption=Контакты поставщика objectAlias=КонтактыПоставщика createChildObjectsWhenCreating=false\n"
-    "          baseDataSource baseDataSource_КонтактыПоставщика tableFeatures=parentgroupcaption:Оценка_backgroundCreation linkObjectTypeAlias=СсылкаНаПоставщики\n"
+    "          baseDataSource baseDataSource_КонтактыПоставщика tableFeatures=parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer linkObjectTypeAlias=СсылкаНаПоставщики\n"
     "          baseController baseController_КонтактыПоставщика mainDataSourceObjectName=baseDataSource_КонтактыПоставщика\n"
     "  baseFieldFrame baseFieldFrame_Зафиксирован [Зафиксирован/field] fieldFrameCaption=Зафиксирован: objectAlias=Зафиксирован.Поставщики\n"
     "    baseFieldFrame baseFieldFrame_Зафиксирован [Зафиксирован/field] fieldFrameCaption=Зафиксирован: fieldFrameCaption=Зафиксирован: objectAlias=Зафиксирован.Поставщики objectAlias=Зафиксирован.Поставщики\n"
     "  partTableWidget,partFieldEditWidget КонтейнерТабличныхЧастей [*/part_tables] hidden\n"
     "  virtualPartTableWidget,virtualPartTreeTableWidget КонтейнерВиртуальныхТабличныхЧастей [*/virtual_part_tables]\n"
     "    virtualPartTableWidget virtualPartTableWidget_КонтактыСписком frameCaption=Контакты списком objectAlias=КонтактыСписком createChildObjectsWhenCreating=false\n"
-    "      baseDataSource baseDataSource_КонтактыСписком tableFeatures=parentgroupcaption:Оценка_backgroundCreation linkObjectTypeAlias=СсылкаНаПоставщики\n"
+    "      baseDataSource baseDataSource_КонтактыСписком tableFeatures=parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer linkObjectTypeAlias=СсылкаНаПоставщики\n"
     "      baseController baseController_КонтактыСписком mainDataSourceObjectName=baseDataSource_КонтактыСписком\n"
     "  baseDataSource baseDataSource_Элемент справочника tableFeatures=\n"
     "  baseController baseController_Элемент справочника mainDataSourceObjectName=baseDataSource_Элемент справочника\n";
@@ -129,6 +130,63 @@ private slots:
         const QString actual = shape(form);
         ObjectBaseTemplate::deleteTree(form);
         QCOMPARE(actual.split(QLatin1Char('\n')), QString::fromUtf8(expectedForm).split(QLatin1Char('\n')));
+    }
+
+    // A register record's fields go to the containers by their purpose:
+    // dimensions to the one for dimensions, the rest to the general one.
+    void registerRecordForm()
+    {
+        const ObjectInfo stock = objectHelper->getObjectByAlias(QStringLiteral("ОстаткиТоваров"));
+        QVERIFY(stock.objectId != 0);
+        QCOMPARE(stock.objectPurpose, QStringLiteral("register_table"));
+        const ObjectInfo record(QStringLiteral("register_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("r-1")}});
+        ObjectBaseTemplate *form = BaseBusinessLogic::getObjectTemplate(record, stock, ObjectPropertyList());
+        QVERIFY(form);
+        const QString actual = shape(form);
+        ObjectBaseTemplate::deleteTree(form);
+        QStringList lines = actual.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = line.section(QStringLiteral(" fieldFrameCaption"), 0, 0).section(QStringLiteral(" objectAlias"), 0, 0);
+        QCOMPARE(lines.mid(1, 8), (QStringList{
+                                      "  baseFieldFrame Измерения [*/dimension]",
+                                      "    baseFieldFrame baseFieldFrame_Склад",
+                                      "    baseFieldFrame baseFieldFrame_Номенклатура",
+                                      "  baseFieldFrame Ресурсы [*/*]",
+                                      "    baseFieldFrame baseFieldFrame_Количество",
+                                      "    baseFieldFrame baseFieldFrame_Регистратор",
+                                      "  baseDataSource baseDataSource_Запись регистра сведений",
+                                      "  baseController baseController_Запись регистра сведений "
+                                      "mainDataSourceObjectName=baseDataSource_Запись регистра сведений"}));
+        QVERIFY(!actual.contains(QStringLiteral("tableFeatures")));
+    }
+
+    // Rows of a part table in items-buffer mode: "POST" only checks the row
+    // and writes nothing; a row without its required link is refused.
+    void itemsBufferRows()
+    {
+        const ObjectInfo contacts = objectHelper->getObjectByAlias(QStringLiteral("КонтактыПоставщика"));
+        const QString rows = QStringLiteral("SELECT count(*) FROM s_content.part_supplier_contacts");
+        const QString before = m_db.query(rows).value(0);
+        for (const bool withLink : {true, false}) {
+            const ObjectInfo row(QStringLiteral("part_item"), 0, 0,
+                                 {{QStringLiteral("uuid"), withLink ? QStringLiteral("p-1") : QStringLiteral("p-2")}});
+            ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(row, contacts, ObjectInfo());
+            unit->refresh(false);
+            unit->setDataItemsCount(1, true);
+            unit->setObjectFieldValue(QStringLiteral("Контакт"), QStringLiteral("Иван"), 0, false);
+            // The form marks a required field without a value as not valid.
+            if (withLink)
+                unit->setObjectFieldValue(QStringLiteral("Ссылка"), 1, 0, false);
+            else
+                unit->setObjectFieldValid(QStringLiteral("Ссылка"), false, 0, false);
+            BaseBusinessLogic *logic =
+                BaseBusinessLogic::executeOperation(row, contacts, QStringLiteral("POST"), ObjectPropertyList());
+            QVERIFY(logic);
+            QCOMPARE(logic->objectName(), QStringLiteral("PartItemBusinessLogic"));
+            QCOMPARE(logic->lastOperationResult.result,
+                     withLink ? QStringLiteral("SUCCESS") : QStringLiteral("FAIL"));
+            QCOMPARE(m_db.query(rows).value(0), before);
+        }
     }
 
     // The XSD item opens the demo's request document: the item's unit holds
