@@ -462,6 +462,43 @@ void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPr
         }
         target->setObjectFieldInfo(field, 0, false);
     }
+    // Part-table rows go along for part tables kept in the form's buffer:
+    // as new rows (no id, no uuid, no owner yet).
+    BaseBusinessLogic *parts = businessLogicHelper ? businessLogicHelper->createBusinessLogic(
+                                                         ObjectInfo(QStringLiteral("part_tables"), parentObjectInfo.objectId),
+                                                         objectInfo)
+                                                   : nullptr;
+    for (const ObjectInfo &partTable : parts ? parts->getChildInfos() : QList<ObjectInfo>()) {
+        if (ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(partTable, objectInfo, ObjectInfo())) {
+            if (!meta->isRefreshed())
+                meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+            if (!meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString().contains(
+                    QStringLiteral("useitemsbuffer")))
+                continue;
+        }
+        ObjectDataUnit *sourceRows = objectDataHelper->getContentDataUnit(partTable, objectInfo, ObjectInfo());
+        ObjectDataUnit *targetRows = objectDataHelper->getContentDataUnit(partTable, copy, copyUnique);
+        if (!sourceRows || !targetRows || !objectHelper)
+            continue;
+        const FieldInfo link = objectHelper->getLinkField(parentObjectInfo, partTable);
+        sourceRows->refresh({QStringLiteral("%1.%2 = :linkObjectId").arg(link.tableMetaAlias, link.fieldMetaAlias)},
+                            {QueryBindValue(QStringLiteral("linkObjectId"), QVariant::fromValue<quint64>(objectInfo.objectId))},
+                            QStringList(), QStringList(), QStringList(), true);
+        if (!targetRows->isRefreshed())
+            targetRows->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
+        targetRows->setPrefilledType(ObjectDataUnit::Prefilled);
+        const int count = sourceRows->getDataItemsCount();
+        targetRows->setDataItemsCount(count, false);
+        for (int i = 0; i < count; ++i) {
+            ObjectDataUnit::DataItem item = sourceRows->getObjectDataItem(i);
+            item.setId(0);
+            item.setUuid(QString());
+            ObjectDataUnit::DataItem::DataField owner = item.getDataField(QStringLiteral("Ссылка"));
+            owner.setValue(0);
+            item.setDataField(QStringLiteral("Ссылка"), owner);
+            targetRows->setObjectDataItem(item, i, false);
+        }
+    }
     const ObjectPropertyList copyProperties = addObjectInfosToProperties(received, copy, parentObjectInfo, copyUnique);
     BaseBusinessLogic::executeOperation(copy, parentObjectInfo, QStringLiteral("GET"), copyProperties);
     result = executeSubscriptions(parentObjectInfo, {QStringLiteral("event_after_copy")}, properties);

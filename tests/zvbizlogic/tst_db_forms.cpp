@@ -189,6 +189,47 @@ private slots:
         }
     }
 
+    // "COPY" prepares an unsaved copy: the view field "%1 (копия)", the
+    // rows of the buffered part table as new rows, nothing written.
+    void copyOfARecord()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_suppliers (id, name, inn) VALUES (501, 'Образец', '7700000501'); "
+            "INSERT INTO s_content.part_supplier_contacts (link, contact) VALUES (501, 'Первый'), (501, 'Второй')")));
+        const QString rows = QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers");
+        const QString before = m_db.query(rows).value(0);
+        const ObjectInfo record(QStringLiteral("dict_item"), 501);
+        BaseBusinessLogic *logic =
+            BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("COPY"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(rows).value(0), before);
+        ObjectDataUnit *copy = nullptr;
+        ObjectDataUnit *copiedRows = nullptr;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (!unit || unit->uniqueObjectInfo.objectPurpose != QLatin1String("copy"))
+                continue;
+            if (unit->objectInfo.objectPurpose == QLatin1String("dict_item"))
+                copy = unit.data();
+            else if (unit->objectInfo.objectPurpose == QLatin1String("part_table"))
+                copiedRows = unit.data();
+        }
+        QVERIFY(copy && copiedRows);
+        QCOMPARE(copy->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), QStringLiteral("Образец (копия)"));
+        QCOMPARE(copy->getObjectFieldValue(QStringLiteral("ИНН"), 0).toString(), QStringLiteral("7700000501"));
+        QCOMPARE(copiedRows->getDataItemsCount(), 2);
+        QStringList contacts;
+        for (int i = 0; i < 2; ++i) {
+            const ObjectDataUnit::DataItem item = copiedRows->getObjectDataItem(i);
+            QCOMPARE(item.getId(), DBSerial(0));
+            QVERIFY(item.getUuid().isEmpty());
+            QCOMPARE(copiedRows->getObjectFieldValue(QStringLiteral("Ссылка"), i).toInt(), 0);
+            contacts.append(copiedRows->getObjectFieldValue(QStringLiteral("Контакт"), i).toString());
+        }
+        contacts.sort();
+        QCOMPARE(contacts, (QStringList{QStringLiteral("Второй"), QStringLiteral("Первый")}));
+    }
+
     // The XSD item opens the demo's request document: the item's unit holds
     // one item with its code, the rows are numbered from 0, and the form has
     // a field frame per field and the rows' widget. A document the schema
