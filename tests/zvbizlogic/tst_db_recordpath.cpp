@@ -389,6 +389,49 @@ private slots:
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // The GUI answers "SHOW" in place, and a GUI logic that shows the new
+    // record takes the refresh: the record is locked for its form.
+    void guiRelay()
+    {
+        const QMetaObject::Connection refusing = connect(
+            businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+            [](ObjectInfo, ObjectInfo, QString operation, ObjectPropertyList, ObjectOperationResult &result) {
+                if (operation == QLatin1String("SHOW"))
+                    result = ObjectOperationResult(QStringLiteral("FAIL"), QStringLiteral("Форма не открыта"));
+            },
+            Qt::DirectConnection);
+        BaseBusinessLogic *table =
+            BaseBusinessLogic::executeOperation(m_suppliers, ObjectInfo(QStringLiteral("dict_tables")),
+                                                QStringLiteral("GET"), ObjectPropertyList());
+        disconnect(refusing);
+        QVERIFY(table);
+        QCOMPARE(table->lastOperationResult.result, QStringLiteral("FAIL"));
+        QCOMPARE(table->lastOperationResult.errorMessage, QStringLiteral("Форма не открыта"));
+
+        const QMetaObject::Connection showing = connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectInfo, ObjectPropertyList properties) {
+                if (auto refreshed = findPropertyAs<ObjectQVariantProperty>(properties, QStringLiteral("guiLogicRefreshed")))
+                    refreshed->value = true;
+            },
+            Qt::DirectConnection);
+        const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("g-1")}});
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+        unit->refresh(false);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("Показанный"), 0, false);
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(
+            BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("POST"), ObjectPropertyList()));
+        disconnect(showing);
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QVERIFY(logic->isLocked());
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents d JOIN s_content.dict_suppliers s "
+                                    "ON s.uuid = d.record_uuid WHERE s.name = 'Показанный'")),
+                 QStringLiteral("1"));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
     // Events and their notifications land in the platform dictionaries.
     void eventsAndNotifications()
     {
@@ -411,6 +454,49 @@ private slots:
                                            "ON t.id = n.notification_type WHERE n.event = %1 ORDER BY n.id").arg(eventId)),
                  (QStringList{QStringLiteral("2|false|Предупреждение"), QStringLiteral("1|false|Предупреждение")}));
         QVERIFY(BaseBusinessLogic::addEventNotifications(QStringLiteral("Никому"), eventId, QVariantMap()).isEmpty());
+
+        // Look-ups by uuid are bound values; an unknown type or source is 0
+        // and the event is written all the same.
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_event_types (uuid, name) VALUES "
+                                           "('e0000000-0000-4000-8000-000000000001', 'Склад')")));
+        const quint64 typed = BaseBusinessLogic::addMessageEvent(
+            QStringLiteral("Типизированное"), QString(),
+            {{QStringLiteral("eventType"), QStringLiteral("e0000000-0000-4000-8000-000000000001")},
+             {QStringLiteral("source"), QStringLiteral("' OR ''='")}});
+        QVERIFY(typed != 0);
+        QCOMPARE(one(QStringLiteral("SELECT t.name || '|' || COALESCE(e.source, 0) FROM s_content.dict_events e JOIN "
+                                    "s_content.dict_event_types t ON t.id = e.event_type WHERE e.id = %1").arg(typed)),
+                 QStringLiteral("Склад|0"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_notification_types WHERE name = 'Ошибка'")));
+        const quint64 error = BaseBusinessLogic::addErrorEvent(QStringLiteral("Без типа"), QString(), QVariantMap());
+        QVERIFY(error != 0);
+        QCOMPARE(one(QStringLiteral("SELECT COALESCE(notification_type, 0) FROM s_content.dict_events WHERE id = %1").arg(error)),
+                 QStringLiteral("0"));
+    }
+
+    // The record slots of the module: a first argument that is no data unit
+    // gives 0, the default item is item 0; the roles of the storekeeper.
+    void scriptModuleSlots()
+    {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(),
+                                                                    ObjectInfo(QStringLiteral("zvtestSlots")));
+        unit->refresh(false);
+        unit->setDataItemsCount(1, true);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("Из скрипта"), 0, false);
+        const QString script = QStringLiteral(
+            "function run() {\n"
+            "    var helper = scriptHelper.getModule(\"businessLogicHelper\");\n"
+            "    return [helper.insertObject({}), helper.insertObject(unit) > 0 ? \"id\" : \"none\",\n"
+            "            helper.getCurrentUserRoles()].join(\",\");\n"
+            "}\n");
+        QCOMPARE(scriptHelper
+                     ->executeScriptByName(script, QStringLiteral("run"),
+                                           {{QStringLiteral("unit"), QVariant::fromValue<QObject *>(unit)}},
+                                           QVariantMap(), QVariantList(), QVariantMap(), QList<QScriptValue>())
+                     .toString(),
+                 QStringLiteral("0,id,2"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Из скрипта'")),
+                 QStringLiteral("1"));
     }
 
     // A script deletes a record: "DELETE" sent to the dictionary itself does
