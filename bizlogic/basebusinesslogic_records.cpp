@@ -229,32 +229,39 @@ quint64 lookUpId(ObjectDataUnit *unit, const QString &alias, const QString &fiel
 
 } // namespace
 
+namespace {
+
+// The typed events differ in their log line and notification type only.
+quint64 typedEvent(quint64 (*add)(const QString &, const QString &, const QString &, const QVariantMap &),
+                   const char *kind, const QString &typeName, const QString &name, const QString &text,
+                   const QVariantMap &attributes)
+{
+    ZV_LOG(Log::Messages) << qPrintable(QStringLiteral("BaseBusinessLogic::Add %1 event").arg(QLatin1String(kind)))
+                          << "name:" << name << "text:" << text << "attributes:" << attributes;
+    return add(name, text, typeName, attributes);
+}
+
+} // namespace
+
 quint64 BaseBusinessLogic::addErrorEvent(const QString &name, const QString &text, const QVariantMap &attributes)
 {
-    ZV_LOG(Log::Messages) << "BaseBusinessLogic::Add error event" << "name:" << name << "text:" << text
-                          << "attributes:" << attributes;
-    return addEvent(name, text, QStringLiteral("Ошибка"), attributes);
+    return typedEvent(&BaseBusinessLogic::addEvent, "error", QStringLiteral("Ошибка"), name, text, attributes);
 }
 
 quint64 BaseBusinessLogic::addMessageEvent(const QString &name, const QString &text, const QVariantMap &attributes)
 {
-    ZV_LOG(Log::Messages) << "BaseBusinessLogic::Add message event" << "name:" << name << "text:" << text
-                          << "attributes:" << attributes;
-    return addEvent(name, text, QStringLiteral("Сообщение"), attributes);
+    return typedEvent(&BaseBusinessLogic::addEvent, "message", QStringLiteral("Сообщение"), name, text, attributes);
 }
 
 quint64 BaseBusinessLogic::addReminderEvent(const QString &name, const QString &text, const QVariantMap &attributes)
 {
-    ZV_LOG(Log::Messages) << "BaseBusinessLogic::Add reminder event" << "name:" << name << "text:" << text
-                          << "attributes:" << attributes;
-    return addEvent(name, text, QStringLiteral("Напоминание"), attributes);
+    return typedEvent(&BaseBusinessLogic::addEvent, "reminder", QStringLiteral("Напоминание"), name, text, attributes);
 }
 
 quint64 BaseBusinessLogic::addWarningEvent(const QString &name, const QString &text, const QVariantMap &attributes)
 {
-    ZV_LOG(Log::Messages) << "BaseBusinessLogic::Add warning event" << "name:" << name << "text:" << text
-                          << "attributes:" << attributes;
-    return addEvent(name, text, QStringLiteral("Предупреждение"), attributes);
+    return typedEvent(&BaseBusinessLogic::addEvent, "warning", QStringLiteral("Предупреждение"), name, text,
+                      attributes);
 }
 
 quint64 BaseBusinessLogic::addEvent(const QString &name, const QString &text, const QString &typeName,

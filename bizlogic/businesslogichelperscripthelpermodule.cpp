@@ -118,28 +118,39 @@ void BusinessLogicHelperScriptHelperModule::executeChildOperation(QScriptValue o
                  execOnAppServer, true);
 }
 
+namespace {
+
+typedef quint64 (*AddEvent)(const QString &, const QString &, const QVariantMap &);
+
+QScriptValue eventId(AddEvent add, const QScriptValue &name, const QScriptValue &text, const QVariantMap &attributes)
+{
+    return QScriptValue(double(add(name.toString(), text.toString(), attributes)));
+}
+
+} // namespace
+
 QScriptValue BusinessLogicHelperScriptHelperModule::addMessageEvent(QScriptValue name, QScriptValue text,
                                                                     QVariantMap attributes)
 {
-    return QScriptValue(double(BaseBusinessLogic::addMessageEvent(name.toString(), text.toString(), attributes)));
+    return eventId(&BaseBusinessLogic::addMessageEvent, name, text, attributes);
 }
 
 QScriptValue BusinessLogicHelperScriptHelperModule::addWarningEvent(QScriptValue name, QScriptValue text,
                                                                     QVariantMap attributes)
 {
-    return QScriptValue(double(BaseBusinessLogic::addWarningEvent(name.toString(), text.toString(), attributes)));
+    return eventId(&BaseBusinessLogic::addWarningEvent, name, text, attributes);
 }
 
 QScriptValue BusinessLogicHelperScriptHelperModule::addErrorEvent(QScriptValue name, QScriptValue text,
                                                                   QVariantMap attributes)
 {
-    return QScriptValue(double(BaseBusinessLogic::addErrorEvent(name.toString(), text.toString(), attributes)));
+    return eventId(&BaseBusinessLogic::addErrorEvent, name, text, attributes);
 }
 
 QScriptValue BusinessLogicHelperScriptHelperModule::addReminderEvent(QScriptValue name, QScriptValue text,
                                                                      QVariantMap attributes)
 {
-    return QScriptValue(double(BaseBusinessLogic::addReminderEvent(name.toString(), text.toString(), attributes)));
+    return eventId(&BaseBusinessLogic::addReminderEvent, name, text, attributes);
 }
 
 QScriptValue BusinessLogicHelperScriptHelperModule::addEventNotifications(QScriptValue name, int eventId,

@@ -75,6 +75,9 @@ protected:
     void readIdentity(ObjectDataUnit *unit);
     bool beginOwnTransaction(const ObjectPropertyList &properties);
     bool commitOwnTransaction(bool began, const QString &operation, const ObjectPropertyList &properties);
+    // Commit, refresh of the GUI and the "SUCCESS" of a finished write.
+    bool finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties);
+    QString tableDataPurpose(ObjectDataUnit *unit);
     void startLockTimer();
     void writeUserLog(const QString &action);
 

@@ -82,6 +82,24 @@ bool DictItemBusinessLogic::commitOwnTransaction(bool began, const QString &oper
     return false;
 }
 
+QString DictItemBusinessLogic::tableDataPurpose(ObjectDataUnit *unit)
+{
+    const QString purpose = objectHelper ? objectHelper->getDataUnit(parentObjectInfo, ObjectInfo()) : QString();
+    return purpose.isEmpty() ? unit->getDataPurpose() : purpose;
+}
+
+bool DictItemBusinessLogic::finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties)
+{
+    if (!commitOwnTransaction(began, operation, properties))
+        return false;
+    if (businessLogicHelper) {
+        businessLogicHelper->refreshGuiLogic(ObjectInfo(), properties);
+        businessLogicHelper->refreshGui(ObjectInfo(), properties);
+    }
+    operationFinished(operation, ObjectOperationResult(), properties);
+    return true;
+}
+
 void DictItemBusinessLogic::startLockTimer()
 {
     updateLockTimerTimeout();
@@ -262,9 +280,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
         return fail(result);
     unit->fillChangesHistoryFields(0);
 
-    QString dataPurpose = objectHelper ? objectHelper->getDataUnit(parentObjectInfo, ObjectInfo()) : QString();
-    if (dataPurpose.isEmpty())
-        dataPurpose = unit->getDataPurpose();
+    const QString dataPurpose = tableDataPurpose(unit);
     QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
     quint64 newId = objectInfo.objectId;
     if (hasValueProperty(received, QStringLiteral("objectUuid"))) {
@@ -374,9 +390,7 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
     unit->fillChangesHistoryFields(0);
-    QString dataPurpose = objectHelper ? objectHelper->getDataUnit(parentObjectInfo, ObjectInfo()) : QString();
-    if (dataPurpose.isEmpty())
-        dataPurpose = unit->getDataPurpose();
+    const QString dataPurpose = tableDataPurpose(unit);
     result = objectDataHelper->updateObject(dataPurpose, id, unit->getObjectFieldsWithValues(0),
                                             unit->isPrivilegeMode());
     if (!isSuccess(result))
@@ -392,13 +406,8 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
                                       properties);
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
-    if (!commitOwnTransaction(began, operation, properties))
+    if (!finishWrite(began, operation, properties))
         return;
-    if (businessLogicHelper) {
-        businessLogicHelper->refreshGuiLogic(ObjectInfo(), properties);
-        businessLogicHelper->refreshGui(ObjectInfo(), properties);
-    }
-    operationFinished(operation, ObjectOperationResult(), properties);
     writeUserLog(QStringLiteral("Изменение записи"));
 }
 
@@ -563,9 +572,7 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
         executeSubscriptions(parentObjectInfo, {QStringLiteral("event_before_delete")}, properties);
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
-    QString dataPurpose = objectHelper ? objectHelper->getDataUnit(parentObjectInfo, ObjectInfo()) : QString();
-    if (dataPurpose.isEmpty())
-        dataPurpose = unit->getDataPurpose();
+    const QString dataPurpose = tableDataPurpose(unit);
     result = objectDataHelper->deleteObject(dataPurpose, id, unit->isPrivilegeMode());
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
@@ -574,13 +581,8 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
         result = executeSubscriptions(parentObjectInfo, {QStringLiteral("event_after_delete")}, properties);
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
-    if (!commitOwnTransaction(began, operation, properties))
+    if (!finishWrite(began, operation, properties))
         return;
-    if (businessLogicHelper) {
-        businessLogicHelper->refreshGuiLogic(ObjectInfo(), properties);
-        businessLogicHelper->refreshGui(ObjectInfo(), properties);
-    }
-    operationFinished(operation, ObjectOperationResult(), properties);
 }
 
 // ---- UNLOCK -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objectbasetemplate.h"
+#include "templatebuilding_p.h"
 #include "objectdatahelper.h"
 #include "objecttemplateproperties.h"
 
@@ -16,26 +17,11 @@
 
 namespace {
 
+using namespace zvbizlogic;
 typedef ObjectHelper::ObjectInfo ObjectInfo;
 
-ObjectBaseTemplate *newTemplate(const QString &type, const QString &className, const QString &name)
-{
-    auto *node = new ObjectBaseTemplate();
-    node->setObjectType(type);
-    node->setObjectClass(className);
-    node->setObjectName(name);
-    return node;
-}
 
-void addValue(ObjectBaseTemplate *node, const QString &name, const QVariant &value, bool isPrivate = true)
-{
-    node->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(name, value, isPrivate)), false);
-}
 
-void addInfo(ObjectBaseTemplate *node, const QString &name, const ObjectInfo &info)
-{
-    node->addObjectProperty(ObjectPropertyPointer(new ObjectInfoProperty(name, info, true)), false);
-}
 
 QString aliasOf(const ObjectInfo &object)
 {
@@ -94,10 +80,7 @@ ObjectBaseTemplate *DictItemBusinessLogic::formWithDataSource(const ObjectProper
     if (!form)
         return form;
     const QString alias = aliasOf(objectInfo);
-    const QString dataSourceName = QStringLiteral("%1_%2").arg(QStringLiteral("baseDataSource"), alias);
-    const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias);
-    ObjectBaseTemplate *dataSource = newTemplate(QStringLiteral("dataSource"), QStringLiteral("baseDataSource"),
-                                                 dataSourceName);
+    ObjectBaseTemplate *dataSource = dataSourceWithController(form, alias);
     addInfo(dataSource, QStringLiteral("objectInfo"), objectInfo);
     addInfo(dataSource, QStringLiteral("parentObjectInfo"), parentObjectInfo);
     if (withFeatures) {
@@ -105,13 +88,9 @@ ObjectBaseTemplate *DictItemBusinessLogic::formWithDataSource(const ObjectProper
         addValue(dataSource, QStringLiteral("tableFeatures"),
                  meta ? meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString() : QString());
     }
-    form->addChildObjectTemplate(dataSource);
-    ObjectBaseTemplate *controller = newTemplate(QStringLiteral("controller"), QStringLiteral("baseController"),
-                                                 controllerName);
-    addValue(controller, QStringLiteral("mainDataSourceObjectName"), dataSourceName);
-    form->addChildObjectTemplate(controller);
-    addValue(form, QStringLiteral("mainDataSourceTemplate"), dataSourceName, false);
-    addValue(form, QStringLiteral("mainControllerTemplate"), controllerName, false);
+    addValue(form, QStringLiteral("mainDataSourceTemplate"), dataSource->getObjectName(), false);
+    addValue(form, QStringLiteral("mainControllerTemplate"),
+             QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias), false);
     return form;
 }
 
@@ -181,19 +160,7 @@ bool DictItemBusinessLogic::autoBuildTemplate(ObjectBaseTemplate *objectTemplate
 ObjectBaseTemplate *DictItemBusinessLogic::getFieldFrameTemplate(const FieldInfo &field,
                                                                  const ObjectPropertyList &properties)
 {
-    ObjectBaseTemplate *frame = newTemplate(QStringLiteral("container"), QStringLiteral("baseFieldFrame"),
-                                            QStringLiteral("%1_%2").arg(QStringLiteral("baseFieldFrame"), field.fieldMetaAlias));
-    addValue(frame, QStringLiteral("fieldFrameCaption"), QStringLiteral("%1:").arg(field.comment));
-    addValue(frame, QStringLiteral("fieldFrameDescription"), field.description);
-    frame->addObjectProperty(
-        ObjectPropertyPointer(new ObjectFieldInfoProperty(QStringLiteral("fieldFrameFieldInfo"), field, true)), false);
-    addValue(frame, QStringLiteral("fieldFrameLabelSize"), 200);
-    addValue(frame, QStringLiteral("fieldFrameEditSize"), QStringLiteral("allSpace"));
-    addInfo(frame, QStringLiteral("objectInfo"), ObjectInfo(QStringLiteral("table_field")));
-    addValue(frame, QStringLiteral("objectAlias"), elementAlias(field.fieldMetaAlias, properties), false);
-    frame->setObjectChildName(field.fieldMetaAlias);
-    frame->setObjectChildType(field.fieldType.fieldKind);
-    return frame;
+    return fieldFrame(field, elementAlias(field.fieldMetaAlias, properties));
 }
 
 ObjectBaseTemplate *DictItemBusinessLogic::getGroupFrameTemplate(const FieldInfo &group,
@@ -329,10 +296,9 @@ ObjectBaseTemplate *DictItemBusinessLogic::partTableWidget(const ObjectInfo &tab
         horizontal->targetNames = QStringList{QStringLiteral("ПолеВвода")};
         widget->addObjectProperty(ObjectPropertyPointer(horizontal), false);
     }
-    const QString dataSourceName = QStringLiteral("%1_%2").arg(QStringLiteral("baseDataSource"), alias);
+    ObjectBaseTemplate *dataSource = dataSourceWithController(widget, alias);
+    const QString dataSourceName = dataSource->getObjectName();
     const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias);
-    ObjectBaseTemplate *dataSource = newTemplate(QStringLiteral("dataSource"), QStringLiteral("baseDataSource"),
-                                                 dataSourceName);
     addInfo(dataSource, QStringLiteral("objectInfo"), virtualPart ? linked : table);
     addInfo(dataSource, QStringLiteral("parentObjectInfo"), objectInfo);
     if (virtualPart)
@@ -362,11 +328,6 @@ ObjectBaseTemplate *DictItemBusinessLogic::partTableWidget(const ObjectInfo &tab
         if (!parentLink.isEmpty())
             addValue(dataSource, QStringLiteral("parentLinkTableField"), parentLink);
     }
-    widget->addChildObjectTemplate(dataSource);
-    ObjectBaseTemplate *controller = newTemplate(QStringLiteral("controller"), QStringLiteral("baseController"),
-                                                 controllerName);
-    addValue(controller, QStringLiteral("mainDataSourceObjectName"), dataSourceName);
-    widget->addChildObjectTemplate(controller);
     addValue(widget, QStringLiteral("objectAlias"), alias, false);
     addValue(widget, QStringLiteral("mainDataSourceTemplate"), dataSourceName, false);
     addValue(widget, QStringLiteral("mainControllerTemplate"), controllerName, false);

@@ -5,34 +5,20 @@
 
 #include "log.h"
 #include "objectbasetemplate.h"
+#include "templatebuilding_p.h"
 #include "objectdatahelper.h"
 #include "objectdatahelper_xsditem.h"
 #include "xsdvalidatorwrapper.h"
 
 namespace {
 
+using namespace zvbizlogic;
 typedef ObjectHelper::ObjectInfo ObjectInfo;
 
 const ObjectInfo xsdUnique(QStringLiteral("xsd"));
 
-ObjectBaseTemplate *newTemplate(const QString &type, const QString &className, const QString &name)
-{
-    auto *node = new ObjectBaseTemplate();
-    node->setObjectType(type);
-    node->setObjectClass(className);
-    node->setObjectName(name);
-    return node;
-}
 
-void addValue(ObjectBaseTemplate *node, const QString &name, const QVariant &value, bool isPrivate = true)
-{
-    node->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(name, value, isPrivate)), false);
-}
 
-void addInfo(ObjectBaseTemplate *node, const QString &name, const ObjectInfo &info)
-{
-    node->addObjectProperty(ObjectPropertyPointer(new ObjectInfoProperty(name, info, true)), false);
-}
 
 // Prefills a unit with the given fields and rows of values; "Код" numbers
 // the rows as `codes` says.
@@ -142,19 +128,12 @@ ObjectBaseTemplate *XsdItemBusinessLogic::getObjectTemplate(const ObjectProperty
     ObjectBaseTemplate *form = BaseBusinessLogic::getObjectTemplate(properties);
     if (!form)
         return form;
-    const QString dataSourceName = QStringLiteral("%1_%2").arg(QStringLiteral("baseDataSource"), structure.name);
-    const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), structure.name);
-    ObjectBaseTemplate *dataSource = newTemplate(QStringLiteral("dataSource"), QStringLiteral("baseDataSource"),
-                                                 dataSourceName);
+    ObjectBaseTemplate *dataSource = dataSourceWithController(form, structure.name);
     addInfo(dataSource, QStringLiteral("objectInfo"), structure.objectInfo);
     addInfo(dataSource, QStringLiteral("parentObjectInfo"), structure.parentObjectInfo);
-    form->addChildObjectTemplate(dataSource);
-    ObjectBaseTemplate *controller = newTemplate(QStringLiteral("controller"), QStringLiteral("baseController"),
-                                                 controllerName);
-    addValue(controller, QStringLiteral("mainDataSourceObjectName"), dataSourceName);
-    form->addChildObjectTemplate(controller);
-    addValue(form, QStringLiteral("mainDataSourceTemplate"), dataSourceName, false);
-    addValue(form, QStringLiteral("mainControllerTemplate"), controllerName, false);
+    addValue(form, QStringLiteral("mainDataSourceTemplate"), dataSource->getObjectName(), false);
+    addValue(form, QStringLiteral("mainControllerTemplate"),
+             QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), structure.name), false);
     addValue(form, QStringLiteral("readOnly"), true, false);
     for (const ChildItem &child : getObjectChildTemplates(form->getCompoundObjectProperties(properties))) {
         if (!child.enabled || !child.objectTemplate)
@@ -173,34 +152,18 @@ QList<BaseBusinessLogic::ChildItem> XsdItemBusinessLogic::getObjectChildTemplate
     if (!structureOf(properties, structure))
         return result;
     for (const FieldInfo &field : structure.fields) {
-        ObjectBaseTemplate *frame = newTemplate(QStringLiteral("container"), QStringLiteral("baseFieldFrame"),
-                                                QStringLiteral("%1_%2").arg(QStringLiteral("baseFieldFrame"),
-                                                                            field.fieldMetaAlias));
-        addValue(frame, QStringLiteral("fieldFrameCaption"), QStringLiteral("%1:").arg(field.comment));
-        addValue(frame, QStringLiteral("fieldFrameDescription"), field.description);
-        frame->addObjectProperty(
-            ObjectPropertyPointer(new ObjectFieldInfoProperty(QStringLiteral("fieldFrameFieldInfo"), field, true)),
-            false);
-        addValue(frame, QStringLiteral("fieldFrameLabelSize"), 200);
-        addValue(frame, QStringLiteral("fieldFrameEditSize"), QStringLiteral("allSpace"));
-        addInfo(frame, QStringLiteral("objectInfo"), ObjectInfo(QStringLiteral("table_field")));
-        addValue(frame, QStringLiteral("objectAlias"), aliasWith(field.fieldMetaAlias, properties), false);
-        frame->setObjectChildName(field.fieldMetaAlias);
-        frame->setObjectChildType(field.fieldType.fieldKind);
-        result.append(ChildItem(frame, field.fieldMetaAlias, field.fieldType.fieldKind, true));
+        result.append(ChildItem(fieldFrame(field, aliasWith(field.fieldMetaAlias, properties)), field.fieldMetaAlias,
+                                field.fieldType.fieldKind, true));
         ZV_LOG(Log::Messages) << "XsdItemBusinessLogic::Added field template for" << field.fieldMetaAlias;
     }
     const QString features = QStringList{QStringLiteral("useitemsbuffer"), QStringLiteral("directedit"),
                                          QStringLiteral("formeditrestricted"), QStringLiteral("nofilter")}
                                  .join(QLatin1Char('_'));
     for (const XsdPartTableStructure &part : structure.partTables) {
-        const QString dataSourceName = QStringLiteral("%1_%2").arg(QStringLiteral("baseDataSource"), part.name);
-        const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), part.name);
         ObjectBaseTemplate *widget = newTemplate(QStringLiteral("container"), QStringLiteral("partTableWidget"),
                                                  QStringLiteral("%1_%2").arg(QStringLiteral("partTableWidget"), part.name));
         addValue(widget, QStringLiteral("frameCaption"), part.caption);
-        ObjectBaseTemplate *dataSource = newTemplate(QStringLiteral("dataSource"), QStringLiteral("baseDataSource"),
-                                                     dataSourceName);
+        ObjectBaseTemplate *dataSource = dataSourceWithController(widget, part.name);
         addInfo(dataSource, QStringLiteral("objectInfo"), part.objectInfo);
         addInfo(dataSource, QStringLiteral("parentObjectInfo"), part.parentObjectInfo);
         dataSource->addObjectProperty(ObjectPropertyPointer(new ObjectFieldInfoProperty(
@@ -209,11 +172,8 @@ QList<BaseBusinessLogic::ChildItem> XsdItemBusinessLogic::getObjectChildTemplate
         addValue(dataSource, QStringLiteral("linkObjectId"), QVariant::fromValue<quint64>(structure.objectInfo.objectId));
         addValue(dataSource, QStringLiteral("linkObjectTypeAlias"), part.linkField.fieldType.typeAlias);
         addValue(dataSource, QStringLiteral("tableFeatures"), features);
-        widget->addChildObjectTemplate(dataSource);
-        ObjectBaseTemplate *controller = newTemplate(QStringLiteral("controller"), QStringLiteral("baseController"),
-                                                     controllerName);
-        addValue(controller, QStringLiteral("mainDataSourceObjectName"), dataSourceName);
-        widget->addChildObjectTemplate(controller);
+        const QString dataSourceName = dataSource->getObjectName();
+        const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), part.name);
         const QString alias = aliasWith(part.name, properties);
         addValue(widget, QStringLiteral("objectAlias"), alias, false);
         addValue(widget, QStringLiteral("mainDataSourceTemplate"), dataSourceName, false);
