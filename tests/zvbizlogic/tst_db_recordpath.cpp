@@ -432,6 +432,56 @@ private slots:
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // The same path with the scripts taken from the scripts dictionary
+    // instead of the storage files.
+    void scriptsFromTheDictionary()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES "
+            "('subscriptions/checkSupplier', 'js', true, false, $zv$function checkSupplier(event, properties) {\n"
+            "    var fields = (properties.objectItem || {}).dfmap || {};\n"
+            "    var name = fields[\"Наименование\"] ? String(fields[\"Наименование\"].vl) : \"\";\n"
+            "    return name.charAt(0) === \"#\" ? [\"Из словаря: отказ\", name, \"MessageTypeInformation\"] : \"SUCCESS\";\n"
+            "}$zv$)")));
+        businessLogicHelper->setUseScriptsFromFiles(false);
+        BaseBusinessLogic::clearScriptTexts();
+        quint64 id = 0;
+        const ObjectOperationResult refused =
+            BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(QStringLiteral("#Решётка")));
+        const quint64 accepted = insertSupplier(QStringLiteral("!Восклицание"));
+        businessLogicHelper->setUseScriptsFromFiles(true);
+        BaseBusinessLogic::clearScriptTexts();
+        QCOMPARE(refused.result, QStringLiteral("FAIL"));
+        QCOMPARE(refused.errorMessage, QStringLiteral("Из словаря: отказ"));
+        QCOMPARE(refused.messageType, 1);
+        // The file's rule ("!") is not in force while scripts come from the dictionary.
+        QVERIFY(accepted != 0);
+    }
+
+    // The storekeeper updates only orders of the organization his filter
+    // names: an order of another one is refused and stays as it was.
+    void rightsOfTheLimitedUser()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                           "committed) VALUES (71, 'З-0071', DATE '2026-02-01', 2, false), "
+                                           "(72, 'З-0072', DATE '2026-02-01', 1, false)")));
+        const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
+        unit->refresh(true);
+        for (const quint64 id : {quint64(72), quint64(71)}) {
+            QList<FieldInfo> fields = unit->getObjectFieldsWithDefaultValues();
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Номер"), QStringLiteral("З-%1-изм").arg(id));
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Дата"), QDate(2026, 2, 2));
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Организация"), id == 72 ? 1 : 2);
+            for (FieldInfo &field : fields)
+                field.setValid(true);
+            const ObjectOperationResult result = BaseBusinessLogic::updateObject(unit, id, fields);
+            QCOMPARE(result.result, id == 72 ? QStringLiteral("SUCCESS") : QStringLiteral("FAIL"));
+            QCOMPARE(one(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = %1").arg(id)),
+                     id == 72 ? QStringLiteral("З-72-изм") : QStringLiteral("З-0071"));
+        }
+    }
+
     // Events and their notifications land in the platform dictionaries.
     void eventsAndNotifications()
     {
