@@ -22,6 +22,9 @@ PACKAGES=(
   python3 unzip xvfb xauth
   python3-openpyxl python3-dbf  # independent XLSX and DBF readers for the file-format tests
   perl  # scripts/create-demo-db.sh fills the database script's placeholders
+  # spreadsheet output: LibreOffice opens the written workbooks in the tests
+  libreoffice-calc-nogui
+  xclip  # another program owning the clipboard in the clipboard-rows test
 )
 
 SUDO=""

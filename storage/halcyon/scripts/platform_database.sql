@@ -1426,6 +1426,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (18023, 1, 1802, 18, 1, 'ИспользоватьСкрипт', 'use_script', 'Использовать', false, false, 3),
     (18024, 1, 1802, 10, 1, 'ТекстСкрипта', 'script_text', 'Текст шаблона', false, false, 4),
     (18025, 1, 1802, 11, 1, 'НазначениеСкриптаПапка', 'folder', 'Папка', false, false, 5),
+    (18026, 1, 1802, 18, 1, 'ПризнакКомпоненты', 'is_component', 'Компонента', false, false, 6),
     (18031, 1, 1803, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
     (18041, 1, 1804, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
     (18051, 1, 1805, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
@@ -1459,7 +1460,8 @@ CREATE TABLE s_content.dict_templates (
     overloaded boolean,
     use_script boolean,
     script_text text,
-    folder character varying(150)
+    folder character varying(150),
+    is_component boolean
 );
 CREATE INDEX dict_templates_alias_idx ON s_content.dict_templates (object_alias);
 CREATE TABLE s_content.dict_notification_types (

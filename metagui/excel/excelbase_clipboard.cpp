@@ -1,0 +1,239 @@
+// The rows a spreadsheet program copied to the clipboard, read from its XML
+// form: XML Spreadsheet ("Table") or OpenDocument content ("table"), the
+// latter also as a zipped document package.
+#include "excelbase.h"
+
+#include "log.h"
+#include "systemutils.h"
+#include "unzip.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QMimeData>
+#include <QXmlStreamReader>
+
+namespace {
+
+int intAttribute(const QXmlStreamReader &reader, const QString &name, int absent)
+{
+    const QStringRef value = reader.attributes().value(name);
+    if (value.isNull())
+        return absent;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? number : absent;
+}
+
+// Moves to the next start element inside the current element; false at
+// its end (or at the end of the input).
+bool nextChild(QXmlStreamReader &reader)
+{
+    return reader.readNextStartElement();
+}
+
+QString excelCellText(const QString &type, const QString &text)
+{
+    if (type == QLatin1String("DateTime")) {
+        const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!moment.isValid())
+            return QString();
+        if (text.endsWith(QLatin1String("00:00:00.000")))
+            return moment.toString(QStringLiteral("dd.MM.yyyy"));
+        if (text.startsWith(QLatin1String("1899-12-31")))
+            return moment.toString(QStringLiteral("hh:mm:ss"));
+        return moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    if (type == QLatin1String("Number") && text.contains(QLatin1Char('.'))) {
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return ok ? QString::number(number, 'g', 6) : text;
+    }
+    return text;
+}
+
+} // namespace
+
+QStringList ExcelBase::getExcelRowsFromClipboard()
+{
+    QByteArray data;
+    const QMimeData *mime = QApplication::clipboard() ? QApplication::clipboard()->mimeData(QClipboard::Clipboard) : nullptr;
+    bool found = false;
+    if (mime) {
+        for (const QString &format : mime->formats()) {
+            if (format.contains(QLatin1String("xml"), Qt::CaseInsensitive)) {
+                data = mime->data(format);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return QStringList();
+    return getExcelRowsFromData(data);
+}
+
+QStringList ExcelBase::getExcelRowsFromData(QByteArray data)
+{
+    systemUtils->showWaitDialog(false, false);
+    systemUtils->setupWaitDialogProgress(QStringLiteral("Подготовка данных"), 0);
+    if (data.startsWith("PK")) {
+        const QString tmp = systemUtils->getTmpDir(true);
+        const QString archive = tmp + QStringLiteral("/clipboard.zip");
+        const QString target = tmp + QStringLiteral("/clipboard");
+        // The previous paste's content must not answer for this one.
+        QFile::remove(target + QStringLiteral("/content.xml"));
+        systemUtils->writeDataToFile(archive, data, true);
+        UnZip::zipDecompress(archive, target, QString());
+        data = systemUtils->readDataFromFile(target + QStringLiteral("/content.xml"));
+    }
+
+    QStringList rows;
+    QXmlStreamReader reader(QString::fromUtf8(data));
+    while (!reader.atEnd() && !reader.hasError()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("Table")) {
+            rows = parseExcelXml(reader);
+            break;
+        }
+        if (reader.name() == QLatin1String("table")) {
+            rows = parseOpenOfficeXml(reader);
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        ZV_LOG(Log::ErrorMessages) << "Can't parse clipboard XML:" << reader.errorString() << reader.lineNumber()
+                                   << reader.columnNumber() << reader.characterOffset();
+        rows.clear();
+    }
+    systemUtils->hideWaitDialog(QString(), true);
+    return rows;
+}
+
+QStringList ExcelBase::parseExcelXml(QXmlStreamReader &reader)
+{
+    const int rowCount = qMin(intAttribute(reader, QStringLiteral("ss:ExpandedRowCount"), 0), 1048576);
+    const int columnCount = qMin(intAttribute(reader, QStringLiteral("ss:ExpandedColumnCount"), 0), ExcelBase::maxColumns);
+    const QString emptyRow(qMax(columnCount, 0), QLatin1Char('\t'));
+    QStringList rows;
+    while (nextChild(reader)) {
+        if (reader.name() == QLatin1String("Row")) {
+            const int target = intAttribute(reader, QStringLiteral("ss:Index"), 0) > 0
+                                   ? intAttribute(reader, QStringLiteral("ss:Index"), 0) - 1
+                                   : rows.size();
+            while (rows.size() < qMin(target, 1048576))
+                rows << emptyRow;
+            QStringList cells = readExcelRow(reader);
+            while (cells.size() < columnCount)
+                cells << QString();
+            rows << cells.join(QLatin1Char('\t'));
+        } else {
+            reader.skipCurrentElement();
+        }
+        systemUtils->refreshWaitDialog(-1, true);
+    }
+    while (rows.size() < rowCount)
+        rows << emptyRow;
+    return rows;
+}
+
+QStringList ExcelBase::readExcelRow(QXmlStreamReader &reader)
+{
+    QStringList cells;
+    while (nextChild(reader)) {
+        if (reader.name() != QLatin1String("Cell")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const int index = intAttribute(reader, QStringLiteral("ss:Index"), 0);
+        const int target = index > 0 ? index - 1 : cells.size();
+        while (cells.size() < qMin(target, int(ExcelBase::maxColumns)))
+            cells << QString();
+        if (!nextChild(reader)) {
+            cells << QString(); // an empty cell: its end came first
+            continue;
+        }
+        if (reader.name() == QLatin1String("Data")) {
+            QString type = reader.attributes().value(QStringLiteral("ss:Type")).toString();
+            if (type.isEmpty())
+                type = QStringLiteral("String");
+            const QString text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            if (reader.hasError())
+                return cells;
+            cells << excelCellText(type, text);
+        } else {
+            reader.skipCurrentElement();
+            cells << QString();
+        }
+        // The rest of the cell (comments, named ranges).
+        while (nextChild(reader))
+            reader.skipCurrentElement();
+    }
+    return cells;
+}
+
+QStringList ExcelBase::parseOpenOfficeXml(QXmlStreamReader &reader)
+{
+    QStringList rows;
+    int leadingColumns = 0;
+    bool firstRow = true;
+    while (nextChild(reader)) {
+        if (reader.name() == QLatin1String("table-column")) {
+            if (leadingColumns == 0)
+                leadingColumns = intAttribute(reader, QStringLiteral("table:number-columns-repeated"), 1);
+            reader.skipCurrentElement();
+        } else if (reader.name() == QLatin1String("table-row")) {
+            // Repetitions are bounded by the size of a sheet.
+            const int repeat = qMin(intAttribute(reader, QStringLiteral("table:number-rows-repeated"), 1), 1048576);
+            bool rowIsEmpty = true;
+            const QString row = readOpenOfficeRow(reader, leadingColumns, rowIsEmpty).join(QLatin1Char('\t'));
+            if (!(firstRow && rowIsEmpty)) {
+                for (int i = 0; i < repeat; ++i)
+                    rows << row;
+            }
+            firstRow = false;
+        } else {
+            reader.skipCurrentElement();
+        }
+        systemUtils->refreshWaitDialog(-1, true);
+    }
+    return rows;
+}
+
+QStringList ExcelBase::readOpenOfficeRow(QXmlStreamReader &reader, int leadingColumns, bool &rowIsEmpty)
+{
+    QStringList cells;
+    rowIsEmpty = true;
+    bool firstCell = true;
+    while (nextChild(reader)) {
+        if (reader.name() != QLatin1String("table-cell")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const int repeat = qMin(intAttribute(reader, QStringLiteral("table:number-columns-repeated"), 1), ExcelBase::maxColumns);
+        bool paragraph = false;
+        QString text;
+        while (nextChild(reader)) {
+            if (!paragraph && reader.name() == QLatin1String("p")) {
+                paragraph = true;
+                text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else {
+                reader.skipCurrentElement();
+            }
+        }
+        if (paragraph) {
+            rowIsEmpty = false;
+            for (int i = 0; i < repeat; ++i)
+                cells << text;
+        } else if (firstCell) {
+            for (int i = leadingColumns; i < repeat; ++i)
+                cells << QString();
+        } else {
+            for (int i = 0; i < repeat; ++i)
+                cells << QString();
+        }
+        firstCell = false;
+    }
+    return cells;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "zvmetagui_global.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QMap>
+#include <QModelIndex>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class QStandardItem;
+class QStandardItemModel;
+
+// Writes an item model (a tree of rows under a horizontal header) into a
+// workbook that keeps its look: every distinct font, text colour,
+// background and alignment becomes a cell style, child rows become hidden
+// outline rows, the first cell of a child row is indented. One object
+// serves one export.
+class ZVMETAGUI_EXPORT ModelToExcel : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct FontStyle
+    {
+        QFont font;
+        QBrush textBrush;
+        int index = -1;
+    };
+    struct FillStyle
+    {
+        QBrush brush;
+        int index = -1;
+    };
+    struct CellStyle
+    {
+        QString fontKey;
+        QString fillKey;
+        int alignment = 0;
+        int xfIndex = -1;
+    };
+
+    ModelToExcel();
+    ~ModelToExcel() override;
+
+    // Writes the workbook; rowCount only sizes the progress display. False
+    // when the workbook could not be made (the reason is logged and, on the
+    // GUI thread, shown).
+    bool ExportToExcel(const QString &fileName, QStandardItemModel *model, int rowCount);
+
+    bool toFirstRow();
+    bool toNextRow();
+    void toFirstColumn();
+    bool toNextColumn();
+    QStandardItem *item();
+    int level();
+    int eRow();
+    int eColumn();
+
+private:
+    void generateMapStyle(int cellId, const QVariant &font, const QVariant &foreground, const QVariant &background,
+                          int alignment);
+    bool modelToExcelStylesCreate();
+    QString sharedStringKey(QString *text) const;
+
+    QMap<QString, FontStyle> fontStyles;
+    QMap<QString, FillStyle> fillStyles;
+    QMap<QString, CellStyle> cellStyles;
+    QMap<int, QString> cellStyleKeys;
+    QMap<QString, QString> sharedStrings;
+    QStandardItemModel *model = nullptr;
+    QModelIndex currentIndex;
+    int treeLevel = 0;
+    int excelRow = 0;
+    int excelColumn = 0;
+};

@@ -1,0 +1,241 @@
+// Spreadsheet rows from the clipboard: XML Spreadsheet tables, OpenDocument
+// content (plain and zipped), their padding and repetition rules and the
+// failures that give no rows.
+#include "excel/excelbase.h"
+#include "excelenv.h"
+
+#include "platformtestenv.h"
+#include "systemutils.h"
+#include "zip.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray spreadsheet(const QString &table)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?>\n"
+                          "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                          "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+                          "<Worksheet ss:Name=\"Лист1\">%1</Worksheet></Workbook>")
+        .arg(table)
+        .toUtf8();
+}
+
+QByteArray openDocument(const QString &table)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                          "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+                          "<office:body><office:spreadsheet><table:table table:name=\"Лист1\">%1</table:table>"
+                          "</office:spreadsheet></office:body></office:document-content>")
+        .arg(table)
+        .toUtf8();
+}
+
+QString cell(const QString &text, int repeat = 1)
+{
+    const QString repeated =
+        repeat == 1 ? QString() : QStringLiteral(" table:number-columns-repeated=\"%1\"").arg(repeat);
+    return text.isNull() ? QStringLiteral("<table:table-cell%1/>").arg(repeated)
+                         : QStringLiteral("<table:table-cell%1><text:p>%2</text:p></table:table-cell>").arg(repeated, text);
+}
+
+// The OpenDocument content packed the way office programs put it on the
+// clipboard.
+QByteArray zipped(const QByteArray &content, const QString &dir)
+{
+    QFile file(dir + QStringLiteral("/content.xml"));
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    file.close();
+    Zip zip;
+    zip.createArchive(dir + QStringLiteral("/clip.ods"), true);
+    zip.addFile(dir + QStringLiteral("/content.xml"), QString(), Zip::BestCompression);
+    zip.closeArchive();
+    QFile archive(dir + QStringLiteral("/clip.ods"));
+    archive.open(QIODevice::ReadOnly);
+    return archive.readAll();
+}
+
+} // namespace
+
+class TestExcelClipboard : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        exceltest::initGlobals();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("rows left out are padded") << spreadsheet(
+            "<Table ss:ExpandedColumnCount=\"3\" ss:ExpandedRowCount=\"4\"><Column/>"
+            "<Row ss:Index=\"3\"><Cell><Data ss:Type=\"String\">a</Data></Cell></Row></Table>")
+                                                  << QStringList{"\t\t\t", "\t\t\t", "a\t\t", "\t\t\t"};
+        QTest::newRow("cell index") << spreadsheet("<Table><Row><Cell><Data>a</Data></Cell>"
+                                                   "<Cell ss:Index=\"4\"><Data>d</Data><Comment/></Cell>"
+                                                   "<Cell/></Row></Table>")
+                                    << QStringList{"a\t\t\td\t"};
+        QTest::newRow("dates and numbers") << spreadsheet(
+            "<Table><Row>"
+            "<Cell><Data ss:Type=\"DateTime\">2023-05-17T00:00:00.000</Data></Cell>"
+            "<Cell><Data ss:Type=\"DateTime\">2023-05-17T13:45:10.000</Data></Cell>"
+            "<Cell><Data ss:Type=\"DateTime\">1899-12-31T13:45:10.000</Data></Cell>"
+            "<Cell><Data ss:Type=\"DateTime\">1899-12-31T00:00:00.000</Data></Cell>"
+            "<Cell><Data ss:Type=\"DateTime\">не дата</Data></Cell>"
+            "<Cell><Data ss:Type=\"Number\">42</Data></Cell>"
+            "<Cell><Data ss:Type=\"Number\">3.14159265</Data></Cell>"
+            "<Cell><Data ss:Type=\"Number\">0.125</Data></Cell>"
+            "</Row></Table>")
+                                           << QStringList{"17.05.2023\t17.05.2023 13:45:10\t13:45:10\t31.12.1899\t\t42\t3.14159\t0.125"};
+        QTest::newRow("tabs split, line breaks stay") << spreadsheet(
+            "<Table><Row><Cell><Data>a&#9;b</Data></Cell><Cell><Data>c&#10;d</Data></Cell></Row></Table>")
+                                                      << QStringList{"a\tb\tc\nd"};
+        QTest::newRow("data with an element") << spreadsheet(
+            "<Table><Row><Cell><Data>a<B>b</B></Data></Cell></Row></Table>") << QStringList();
+        QTest::newRow("not well formed") << QByteArray("<Table><Row><Cell>") << QStringList();
+        QTest::newRow("no table") << spreadsheet(QString()) << QStringList();
+
+        QTest::newRow("open document") << openDocument(
+            "<table:table-column table:number-columns-repeated=\"2\"/><table:table-column/>"
+            "<table:table-row>" + cell(QString(), 4) + "</table:table-row>"
+            "<table:table-row>" + cell(QString(), 3) + cell("x") + "</table:table-row>"
+            "<table:table-row>" + cell("a") + cell(QString()) + cell("<text:span>b</text:span>c") +
+            "<table:covered-table-cell/></table:table-row>"
+            "<table:table-row table:number-rows-repeated=\"2\">" + cell("r", 2) + "</table:table-row>"
+            "<table:table-row>" + cell(QString()) + "</table:table-row>")
+                                       << QStringList{"\tx", "a\t\tbc", "r\tr", "r\tr", ""};
+    }
+
+    void rows()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, rows);
+        zvtest::takeLogLines();
+        QCOMPARE(ExcelBase::getExcelRowsFromData(data), rows);
+        if (rows.isEmpty() && !QByteArray(QTest::currentDataTag()).startsWith("no table"))
+            QVERIFY(zvtest::takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Can't parse clipboard XML:")));
+    }
+
+    void zippedOpenDocument()
+    {
+        const QByteArray content = openDocument("<table:table-row>" + cell("Чай") + cell("3") + "</table:table-row>");
+        QCOMPARE(ExcelBase::getExcelRowsFromData(zipped(content, m_dir.path())), QStringList{"Чай\t3"});
+        // An archive without the content gives no rows, not the last paste's.
+        QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("content.xml"))));
+        QFile other(m_dir.filePath(QStringLiteral("other.xml")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("<x/>");
+        other.close();
+        Zip zip;
+        QCOMPARE(zip.createArchive(m_dir.filePath(QStringLiteral("other.zip")), true), Zip::Ok);
+        QCOMPARE(zip.addFile(m_dir.filePath(QStringLiteral("other.xml")), QString(), Zip::BestCompression), Zip::Ok);
+        zip.closeArchive();
+        QFile archive(m_dir.filePath(QStringLiteral("other.zip")));
+        QVERIFY(archive.open(QIODevice::ReadOnly));
+        QCOMPARE(ExcelBase::getExcelRowsFromData(archive.readAll()), QStringList());
+    }
+
+    // The clipboard as a spreadsheet program fills it: the text form (tab
+    // separated) beside an XML form; the rows read from the XML form are the
+    // lines of the text form.
+    void fromTheClipboard_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("data");
+        const QString tsv = QStringLiteral("Чай\t3\t120,5\nКофе\t5\t450");
+        QTest::newRow("XML Spreadsheet") << "application/x-qt-windows-mime;value=\"XML Spreadsheet\""
+                                         << spreadsheet("<Table><Row><Cell><Data>Чай</Data></Cell><Cell><Data "
+                                                        "ss:Type=\"Number\">3</Data></Cell><Cell><Data>120,5</Data>"
+                                                        "</Cell></Row><Row><Cell><Data>Кофе</Data></Cell><Cell><Data "
+                                                        "ss:Type=\"Number\">5</Data></Cell><Cell><Data "
+                                                        "ss:Type=\"Number\">450</Data></Cell></Row></Table>");
+        QTest::newRow("zipped OpenDocument")
+            << "application/x-openoffice-embed-source-xml;windows_formatname=\"Star Embed Source (XML)\""
+            << zipped(openDocument("<table:table-row>" + cell("Чай") + cell("3") + cell("120,5") +
+                                   "</table:table-row><table:table-row>" + cell("Кофе") + cell("5") + cell("450") +
+                                   "</table:table-row>"),
+                      m_dir.path());
+    }
+
+    void fromTheClipboard()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, data);
+        QClipboard *clipboard = QApplication::clipboard();
+        auto *mime = new QMimeData;
+        const QString tsv = QStringLiteral("Чай\t3\t120,5\nКофе\t5\t450");
+        mime->setText(tsv);
+        mime->setData(format, data);
+        clipboard->setMimeData(mime);
+        if (!clipboard->mimeData() || !clipboard->mimeData()->hasFormat(format))
+            QSKIP("this platform keeps no clipboard");
+        QCOMPARE(ExcelBase::getExcelRowsFromClipboard(), tsv.split(QLatin1Char('\n')));
+        auto *text = new QMimeData;
+        text->setText(tsv);
+        clipboard->setMimeData(text);
+        QCOMPARE(ExcelBase::getExcelRowsFromClipboard(), QStringList());
+    }
+
+    // Another program owns the X clipboard (xclip under Xvfb, offering the
+    // spreadsheet form of the copied range): this test runs itself in that
+    // display and reads the rows through the real clipboard.
+    void fromAnotherProgramUnderXvfb()
+    {
+        if (qEnvironmentVariableIsSet("ZV_EXCEL_CLIPBOARD_CHILD"))
+            QSKIP("the child reads in childReadsTheClipboard");
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+            QSKIP("xvfb-run and xclip are needed");
+        const QString data = m_dir.filePath(QStringLiteral("clip.xml"));
+        QFile file(data);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(spreadsheet("<Table><Row><Cell><Data>Чай</Data></Cell><Cell><Data ss:Type=\"Number\">3.14159265"
+                               "</Data></Cell></Row><Row><Cell ss:Index=\"2\"><Data>450</Data></Cell></Row></Table>"));
+        file.close();
+        const QString script = QStringLiteral(
+            "xclip -selection clipboard -t 'XML Spreadsheet' -i \"$1\" && "
+            "ZV_EXCEL_CLIPBOARD_CHILD=1 QT_QPA_PLATFORM=xcb \"$2\" childReadsTheClipboard");
+        QProcess process;
+        process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                                  QStringLiteral("sh"), data, QCoreApplication::applicationFilePath()});
+        QVERIFY(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(process.exitCode() == 0, qPrintable(output + QString::fromUtf8(process.readAllStandardError())));
+        QVERIFY2(output.contains(QStringLiteral("ROWS [Чай|3.14159][|450]")), qPrintable(output));
+    }
+
+    void childReadsTheClipboard()
+    {
+        if (!qEnvironmentVariableIsSet("ZV_EXCEL_CLIPBOARD_CHILD"))
+            QSKIP("runs inside fromAnotherProgramUnderXvfb");
+        QString rows;
+        for (const QString &row : ExcelBase::getExcelRowsFromClipboard())
+            rows += QLatin1Char('[') + QString(row).replace(QLatin1Char('\t'), QLatin1Char('|')) + QLatin1Char(']');
+        std::printf("ROWS %s\n", rows.toUtf8().constData());
+        std::fflush(stdout);
+    }
+};
+
+QTEST_MAIN(TestExcelClipboard)
+#include "tst_excelclipboard.moc"

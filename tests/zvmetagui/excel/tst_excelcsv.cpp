@@ -1,0 +1,113 @@
+// The CSV export of a data unit: one line per record, ";" between the
+// UUID and the visible fields' display texts, read back by Python's csv.
+#include "excel/excelbase.h"
+#include "excelenv.h"
+
+#include "objectdataunit.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestExcelCsv : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QByteArray exportBytes(ObjectDataUnit *unit, const QList<int> &answers = {1}, QStringList *questions = nullptr)
+    {
+        exceltest::Answers answering(answers);
+        const QString path = m_dir.filePath(QStringLiteral("unit.csv"));
+        QFile::remove(path);
+        if (!ExcelBase::exportToCsv(unit, path, {}, {}))
+            return QByteArray();
+        if (questions)
+            *questions = answering.questions;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        exceltest::initGlobals();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void linesAndTexts()
+    {
+        FieldInfo hidden = exceltest::field(QStringLiteral("Скрытое"), QStringLiteral("string"));
+        hidden.properties.insert(QStringLiteral("acc"), false);
+        const QList<FieldInfo> fields{exceltest::field(QStringLiteral("Наименование"), QStringLiteral("string"),
+                                                       QStringLiteral("Товар; вид")),
+                                      hidden, exceltest::field(QStringLiteral("Есть"), QStringLiteral("bool"))};
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(
+            fields, {{QStringLiteral("a;b"), QStringLiteral("тайна"), true},
+                     {QStringLiteral("  x \n\t y  "), QString(), false},
+                     {QStringLiteral("\"кавычки\""), QString(), true}}));
+        const QByteArray bytes = exportBytes(unit.get());
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(!bytes.contains('\r'));
+        QCOMPARE(QString::fromUtf8(bytes).split(QLatin1Char('\n')),
+                 (QStringList{"УУИД;Товар, вид;Есть", "uuid-1;a,b;Да", "uuid-2;x y;Нет", "uuid-3;\"кавычки\";Да", ""}));
+    }
+
+    void withoutVisibleFields()
+    {
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit({}, {{}, {}}));
+        QCOMPARE(exportBytes(unit.get()), QByteArray("УУИД;\nuuid-1;\nuuid-2;\n"));
+    }
+
+    void unwritableTargetWritesNothing()
+    {
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit({}, {{}}));
+        exceltest::Answers answering({1});
+        QVERIFY(!ExcelBase::exportToCsv(unit.get(), m_dir.filePath(QStringLiteral("missing/unit.csv")), {}, {}));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("missing/unit.csv"))));
+        QVERIFY(answering.questions.isEmpty());
+    }
+
+    // The order question comes from one full page on; a unit held in memory
+    // is written in its own order whatever the answer.
+    void largeUnitsAskForTheOrder_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("999") << 999 << 0;
+        QTest::newRow("1000") << 1000 << 1;
+        QTest::newRow("2500") << 2500 << 1;
+    }
+
+    void largeUnitsAskForTheOrder()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, questions);
+        const QList<FieldInfo> fields{exceltest::field(QStringLiteral("Наименование"), QStringLiteral("string"))};
+        QList<QVariantList> values;
+        for (int i = 0; i < rows; ++i)
+            values << QVariantList{QStringLiteral("строка %1").arg(i)};
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(fields, values));
+        QStringList asked;
+        const QByteArray bytes = exportBytes(unit.get(), {0}, &asked);
+        QCOMPARE(asked.size(), questions);
+        const QString path = m_dir.filePath(QStringLiteral("unit.csv"));
+        QString output;
+        QString error;
+        QVERIFY2(exceltest::runPython(QStringLiteral("import csv, sys\n"
+                                                     "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline=''), delimiter=';'))\n"
+                                                     "names = [r[1] for r in rows[1:]]\n"
+                                                     "print(len(rows), len(set(names)), names == ['строка %d' % i for i in range(len(names))])\n"),
+                                      {path}, &output, &error),
+                 qPrintable(error));
+        QCOMPARE(output.trimmed(), QStringLiteral("%1 %2 True").arg(rows + 1).arg(rows));
+        QVERIFY(!bytes.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestExcelCsv)
+#include "tst_excelcsv.moc"
