@@ -250,7 +250,8 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "ЗагрузкиСистемный,НастройкаТаблиц,НастройкиПользователей,ПользовательскиеФильтры,"
                        "НастройкаВеденияИсторииИзменений,ДействияНадОбъектами,ЖурналТестовСистемный,Статусы,"
                        "ГрафПереходовСтатусов,СтатусныеМодели,СущностиСтатуснойМодели,ДоступНаРедактирование,"
-                       "НастройкаПравДоступа,СоответствиеРолейИПользователей,СоответствиеАрхивныхИНовыхПозиций"};
+                       "НастройкаПравДоступа,СоответствиеРолейИПользователей,СоответствиеАрхивныхИНовыхПозиций,"
+                       "ЖурналДействийПользователей"};
     QTest::newRow("part tables of the platform belong to their owners")
         << "SELECT string_agg(t.alias || '>' || o.alias, ',' ORDER BY t.id) FROM s_content_meta.t_table t "
            "JOIN s_content_meta.t_table_field f ON f.id = t.link_field_id JOIN s_content_meta.t_type ty ON ty.id = f.type_id "

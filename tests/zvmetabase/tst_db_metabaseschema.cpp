@@ -194,10 +194,10 @@ private slots:
                                       "dict_user_filters", "dict_history_settings", "dict_object_actions",
                                       "dict_test_journal", "dict_statuses", "dict_status_graph", "dict_status_models",
                                       "dict_position_mapping", "dict_users", "dict_organizations", "dict_goods",
-                                      "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
+                                      "dict_stores", "dict_active_users", "func_orders", "reg_stock",
                                       "dict_menu_subsystems", "dict_suppliers", "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
-                                      "dict_events", "dict_notifications", "part_order_lines", "part_supplier_contacts",
+                                      "dict_events", "dict_notifications", "dict_user_log", "part_order_lines", "part_supplier_contacts",
                                       "part_status_entities", "part_status_edit_roles", "part_transition_roles",
                                       "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)

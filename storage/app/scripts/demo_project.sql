@@ -48,7 +48,6 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (1006, 2, 2, 'Заказы', 'func_orders', 'Заказы покупателей', 'func_orders', true, false, 'performscommit', 6),
     (1007, 2, 4, 'СтрокиЗаказа', 'part_order_lines', 'Строки заказа', 'part_order_lines', false, false, '', 7),
     (1008, 2, 3, 'ОстаткиТоваров', 'reg_stock', 'Остатки товаров', 'reg_stock', false, false, '', 8),
-    (1009, 2, 1, 'ЖурналДействийПользователей', 'dict_user_log', 'Журнал действий пользователей', 'dict_user_log', false, false, '', 9),
     (1010, 2, 1, 'ПодсистемыМеню', 'dict_menu_subsystems', 'Подсистемы меню', 'dict_menu_subsystems', false, false, '', 10);
 
 -- A linked type per table that others link to.
@@ -102,14 +101,6 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2072, 2, 1008, 1103, 1, 'Номенклатура', 'goods', 'Номенклатура', true, true, false, false, 'dimension', 2, ''),
     (2073, 2, 1008, 15, 1, 'Количество', 'quantity', 'Количество', false, false, false, false, 'value', 3, ''),
     (2074, 2, 1008, 1106, 2, 'Регистратор', 'registrar', 'Регистратор', false, false, false, false, '', 4, 'CASCADE'),
-    (2081, 2, 1009, 21, 2, 'ДатаИВремя', 'action_time', 'Дата и время', false, true, false, false, '', 1, ''),
-    (2082, 2, 1009, 11, 2, 'Действие', 'action', 'Действие', true, true, false, false, '', 2, ''),
-    (2083, 2, 1009, 11, 2, 'ИмяУзла', 'host_name', 'Имя узла', false, false, false, false, '', 3, ''),
-    (2084, 2, 1009, 11, 2, 'ИмяПользователя', 'os_user', 'Имя пользователя', false, false, false, false, '', 4, ''),
-    (2085, 2, 1009, 1101, 2, 'Пользователь', 'user_id', 'Пользователь', false, false, false, false, '', 5, 'SET NULL'),
-    (2086, 2, 1009, 11, 2, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, false, false, false, '', 6, ''),
-    (2087, 2, 1009, 11, 2, 'УУИДОбъекта', 'object_uuid', 'УУИД объекта', false, false, false, false, '', 7, ''),
-    (2088, 2, 1009, 10, 2, 'ПолеПредставленияОбъекта', 'object_view', 'Представление объекта', false, false, false, false, '', 8, ''),
     (2091, 2, 1010, 11, 1, 'ПсевдонимПодсистемы', 'subsystem_alias', 'Псевдоним подсистемы', true, true, false, false, '', 1, ''),
     (2092, 2, 1010, 11, 1, 'Продукт', 'product', 'Продукт', false, false, false, false, '', 2, ''),
     (2093, 2, 1010, 3, 1, 'Роль', 'role_id', 'Роль', false, false, false, false, '', 3, '');
