@@ -116,6 +116,19 @@ private slots:
         QVERIFY(!registry.findBusinessLogic(m_suppliers, m_dictionaries, QString()));
     }
 
+    // The warning about scripts from the database is asked until the user
+    // answers "Больше не напоминать" (the second button).
+    void scriptsFromFilesWarning()
+    {
+        zvbizlogictest::MessageRecorder recorder;
+        for (const int answer : {0, 1, 0}) {
+            recorder.answer = answer;
+            businessLogicHelper->showUseScriptsFromFilesWarning();
+        }
+        QCOMPARE(recorder.questions.size(), 2);
+        QVERIFY(recorder.questions.first().startsWith(QStringLiteral("Редактор метаданных запущен в режиме чтения")));
+    }
+
     // The proxy forwards an operation only when the caller asks for the
     // application server and one exists; a template request whenever one
     // exists. A request reaches the server's map-taking slot with the keys
