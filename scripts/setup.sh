@@ -25,6 +25,7 @@ PACKAGES=(
   # spreadsheet output: LibreOffice opens the written workbooks in the tests
   libreoffice-calc-nogui
   xclip  # another program owning the clipboard in the clipboard-rows test
+  libxml2-utils  # xmllint checks the exchange XML written by zvinfostruct
 )
 
 SUDO=""

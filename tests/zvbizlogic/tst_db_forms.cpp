@@ -18,10 +18,10 @@ namespace {
 const char fixtureSql[] = R"sql(
 INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
                                     link_field_id, view_order) VALUES
-    (1071, 2, 5, 'КонтактыСписком', 'vpart_supplier_contacts', 'Контакты списком', 'vpart_supplier_contacts', 2161, 13);
+    (1071, 2, 5, 'КонтактыСписком', 'vpart_supplier_contacts', 'Контакты списком', 'vpart_supplier_contacts', 2156, 13);
 INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                           view_field, view_order) VALUES
-    (2171, 2, 1071, 1151, 3, 'Ссылка', 'link', 'Поставщик', false, 0);
+    (2159, 2, 1071, 1151, 3, 'Ссылка', 'link', 'Поставщик', false, 0);
 -- The contacts part table asks to be shown in the group "Оценка" and to
 -- create its children in the background; its rows are kept in the
 -- form until the supplier is saved.
