@@ -6,6 +6,7 @@
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
 #include "objectdatatestenv.h"
+#include "objectbasetemplate.h"
 #include "systemutils.h"
 
 #include <QTemporaryDir>
@@ -132,6 +133,89 @@ private slots:
                  QStringLiteral("overloading"));
         QCOMPARE(lookUp(), QStringLiteral("edited"));
         zvtest::setDataDirs(m_platformDir, m_appDir);
+    }
+
+    // The business-logic script answers first: anything but "IGNORE" (a
+    // function returning nothing included) ends "GET" without asking the
+    // GUI for "SHOW"; the property "useBusinessLogicScripts" false skips the
+    // script; the function called is the first one the text declares.
+    void businessScriptAnswersFirst_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("useScripts");
+        QTest::addColumn<int>("shows");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("ignore") << "function b(o, p) { return \"IGNORE\"; }" << true << 1 << "SUCCESS";
+        QTest::newRow("nothing returned") << "function b(o, p) { }" << true << 0 << "";
+        QTest::newRow("an answer") << "function b(o, p) { return o + \":\" + p.mark; }" << true << 0 << "GET:7";
+        QTest::newRow("scripts switched off") << "function b(o, p) { return \"x\"; }" << false << 1 << "SUCCESS";
+        QTest::newRow("the first declared function runs")
+            << "function first(o, p) { return \"first\"; }\nfunction businessLogic(o, p) { return \"IGNORE\"; }" << true
+            << 0 << "first";
+    }
+
+    void businessScriptAnswersFirst()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, useScripts);
+        QFETCH(int, shows);
+        QFETCH(QString, result);
+        QTemporaryDir platform;
+        QTemporaryDir app;
+        zvtest::setDataDirs(platform.path(), app.path());
+        businessLogicHelper->setUseScriptsFromFiles(true);
+        BaseBusinessLogic::clearScriptTexts();
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_qt_scripts")));
+        write(app.path() + QStringLiteral("/qtscripts/business/Справочник.Поставщики.js"), script);
+        int showCount = 0;
+        const QMetaObject::Connection show = connect(
+            businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+            [&showCount](ObjectInfo, ObjectInfo, QString operation, ObjectPropertyList, ObjectOperationResult &) {
+                showCount += operation == QLatin1String("SHOW");
+            },
+            Qt::DirectConnection);
+        const QVariant answer = BaseBusinessLogic::executeOperationWithResult(
+            m_suppliers, m_dictionaries, QStringLiteral("GET"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("mark"), 7),
+             BaseBusinessLogic::privateValue(QStringLiteral("useBusinessLogicScripts"), useScripts)});
+        BaseBusinessLogic *logic = businessLogicHelper->findBusinessLogic(m_suppliers, m_dictionaries, QString());
+        disconnect(show);
+        zvtest::setDataDirs(m_platformDir, m_appDir);
+        BaseBusinessLogic::clearScriptTexts();
+        QVERIFY(logic);
+        QCOMPARE(showCount, shows);
+        QCOMPARE(logic->lastOperationResult.result, result);
+        if (shows == 0 && !result.isEmpty())
+            QCOMPARE(answer.toString(), result);
+    }
+
+    // The dictionary window: the base template completed with the data
+    // source and controller; a hierarchical dictionary gets the tree window.
+    void dictionaryWindow_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("plain") << "Поставщики" << "dictTableWindow";
+        QTest::newRow("hierarchical") << "Номенклатура" << "dictTreeTableWindow";
+    }
+
+    void dictionaryWindow()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(QString, windowClass);
+        const ObjectInfo table = zvbizlogictest::dictionary(dictionary);
+        ObjectBaseTemplate *window = BaseBusinessLogic::getObjectTemplate(table, m_dictionaries, ObjectPropertyList());
+        QVERIFY(window);
+        QCOMPARE(window->getObjectClass(), windowClass);
+        QStringList children;
+        for (const ObjectBaseTemplate *child : window->getChildObjectTemplates())
+            children.append(child->getObjectClass() + QLatin1Char(' ') + child->getObjectName());
+        QCOMPARE(children, (QStringList{QStringLiteral("baseDataSource baseDataSource_%1").arg(dictionary),
+                                        QStringLiteral("baseController baseController_%1").arg(dictionary)}));
+        QCOMPARE(BaseBusinessLogic::propertyValue(window->getObjectProperties(), QStringLiteral("mainDataSourceTemplate"))
+                     .toString(),
+                 QStringLiteral("baseDataSource_%1").arg(dictionary));
+        ObjectBaseTemplate::deleteTree(window);
     }
 
     void namesAndPaths()
