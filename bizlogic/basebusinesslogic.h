@@ -143,6 +143,3 @@ private:
                             const QVariantMap &attributes);
     static QHash<QString, QString> scriptTexts;
 };
-
-// The identity of an object travels through queued signals and variants.
-Q_DECLARE_METATYPE(ObjectHelper::ObjectInfo)

@@ -746,3 +746,7 @@ private:
 // The process-wide object helper (an ObjectHelperProxy made by
 // createObjectHelper).
 ZVMETABASE_EXPORT extern ObjectHelper *objectHelper;
+
+// The identity of an object travels in variants and through signals that
+// are connected by their signature strings.
+Q_DECLARE_METATYPE(ObjectHelper::ObjectInfo)
