@@ -44,7 +44,7 @@ QString textProperty(const ObjectPropertyList &properties, const QString &name)
 
 namespace zvfieldeditstest {
 
-void initGlobals(int level)
+void initGlobals(int level, bool init)
 {
     zvtest::installLogCapture();
     zvtest::initCoreGlobals(level);
@@ -58,7 +58,8 @@ void initGlobals(int level)
         new StyleHelper();
     createObjectGuiHelper();
     objectGuiHelper->preInit();
-    objectGuiHelper->init();
+    if (init)
+        objectGuiHelper->init();
     ObjectWidgetCreator::addObjectWidgetCreator(new WidgetCreator<TestDialog>(QStringLiteral("testDialog")));
     ObjectWidgetCreator::addObjectWidgetCreator(new WidgetCreator<TestFieldFrame>(QStringLiteral("testFieldFrame")));
     ObjectWidgetCreator::addObjectWidgetCreator(new WidgetCreator<TestPushButton>(QStringLiteral("testButton")));

@@ -26,7 +26,9 @@ namespace zvfieldeditstest {
 // Log capture, the core globals, the GUI, style and form GUI helpers with
 // preInit and init (the built-in field editors), and the test creators
 // "testDialog", "testDataSource", "testFieldFrame" and "testButton".
-void initGlobals(int level = 0x00ff0000);
+// Without init, only preInit runs (the first group of field editors), so
+// that a test can point the storages at its plug-ins first.
+void initGlobals(int level = 0x00ff0000, bool init = true);
 
 ObjectWidget *buildForm(const QString &body, const ObjectPropertyList &properties = ObjectPropertyList());
 QString savePng(QWidget *widget, const QString &name);
