@@ -472,7 +472,9 @@ bool FieldDictTextEdit::eventFilter(QObject *watched, QEvent *event)
 
 void FieldDictTextEdit::fillFiltersWithFieldValues(QList<FieldInfo> &filters, ObjectWidget *rootWidget)
 {
-    static const QRegularExpression reference(QStringLiteral("#(([\\d\\w_]+)(\\.([\\d\\w_]+))?)#"));
+    // Names are Cyrillic as often as Latin: \w must match any letter.
+    static const QRegularExpression reference(QStringLiteral("#(([\\d\\w_]+)(\\.([\\d\\w_]+))?)#"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
     for (FieldInfo &filter : filters) {
         const QString expression = filter.currentValue.toString().trimmed();
         if (!expression.contains(QLatin1Char('#')))
