@@ -10,6 +10,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "platformtestenv.h"
+#include "scripthelper.h"
 #include "stylehelper.h"
 
 #include <QApplication>
@@ -52,6 +53,9 @@ void initGlobals(int level, bool init)
     if (done)
         return;
     done = true;
+    // The number texts go through the numeral library of the script helper.
+    if (scriptHelper)
+        scriptHelper->init();
     if (!guiHelper)
         guiHelper = new GuiHelper();
     if (!styleHelper)
