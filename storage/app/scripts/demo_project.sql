@@ -183,10 +183,7 @@ INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature
 INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, table_id, view_order) VALUES
     (2, 5101, 1004, 2);
 
--- Field editors: the pause after which a user's edit of a field counts as a
--- change (ms), and spell checking of text fields (off until switched on).
-INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
-    (5401, 2, 15, 'ИнтервалОжиданияИзмененияПоляПользователем', 'Пауза перед учетом правки поля, мс', '2000', false, true);
+-- Field editors: spell checking of text fields (off until switched on).
 INSERT INTO s_meta.t_functional_feature (id, module_id, name_short, name_full, description, use_access_rights, default_value) VALUES
     (5411, 2, 'RunSpellCheck', 'Проверка орфографии', 'Проверка орфографии в текстовых полях', false, false);
 
