@@ -162,6 +162,167 @@ void followText(AdvancedLineEdit *edit, QSlider *slider, QValidator *validator, 
 
 } // namespace
 
+// ---- the shared part --------------------------------------------------------------------------
+
+FieldNumberEditBase::FieldNumberEditBase(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker,
+                                         QWidget *parent, bool _integer)
+    : FieldEdit(_fieldInfo, _changesChecker, parent), integer(_integer)
+{
+}
+
+FieldNumberEditBase::~FieldNumberEditBase()
+{
+    if (guiHelper) {
+        if (integer)
+            guiHelper->freeIntegerEdit(lineEdit);
+        else
+            guiHelper->freeFloatEdit(lineEdit);
+    }
+    if (integer && changesChecker)
+        changesChecker->removeObject(lineEdit);
+    if (lineEdit)
+        lineEdit->clearFocus();
+    delete mainFrame.data();
+}
+
+QVariantMap FieldNumberEditBase::editFormatMap() const
+{
+    const QString format = fieldInfo.properties.value(QStringLiteral("ve")).toString();
+    return integer ? FieldIntegerEdit::getEditFormatMap(format) : FieldFloatEdit::getEditFormatMap(format);
+}
+
+void FieldNumberEditBase::build(const char *textSlot, const char *sliderSlot)
+{
+    const QString prefix = integer ? QStringLiteral("FieldIntegerEdit") : QStringLiteral("FieldFloatEdit");
+    const NumberParts parts = buildNumberEdit(prefix, editFormatMap(), integer, qobject_cast<QWidget *>(parent()),
+                                              this, textSlot, sliderSlot);
+    mainFrame = parts.frame;
+    mainLayout = parts.layout;
+    slider = parts.slider;
+    lineEdit = parts.edit;
+    if (changesChecker) {
+        // The editor's own text slot reports changes; the checker tracks
+        // typing only while the editor has the focus.
+        if (integer) {
+            changesChecker->addLineEdit(lineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
+            setFieldCheckerEnabled(false);
+        } else {
+            changesChecker->setObjectProperties(lineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
+        }
+    }
+    setReadOnly(!getEditable());
+}
+
+QValidator *FieldNumberEditBase::getValidator() const
+{
+    if (integer)
+        return findValidator<IntValidator>(lineEdit);
+    return findValidator<FloatValidator>(lineEdit);
+}
+
+void FieldNumberEditBase::setNeedFixupForValidate(bool needFixup)
+{
+    if (auto *validator = findValidator<IntValidator>(lineEdit))
+        validator->setNeedFixup(needFixup);
+    if (auto *validator = findValidator<FloatValidator>(lineEdit))
+        validator->setNeedFixup(needFixup);
+}
+
+void FieldNumberEditBase::setFieldCheckerEnabled(bool enabled)
+{
+    switchCheckerTracking(lineEdit, changesChecker, enabled);
+}
+
+void FieldNumberEditBase::setFieldInfo(FieldInfo _fieldInfo)
+{
+    FieldEdit::setFieldInfo(_fieldInfo);
+    if (!lineEdit)
+        return;
+    delete getValidator();
+    const QString format = editFormatMap().value(QStringLiteral("ve")).toString();
+    if (integer)
+        lineEdit->setValidator(new IntValidator(format, lineEdit));
+    else
+        lineEdit->setValidator(new FloatValidator(format, lineEdit));
+}
+
+QWidget *FieldNumberEditBase::widget() const
+{
+    return mainFrame.data();
+}
+
+QWidget *FieldNumberEditBase::focusWidget() const
+{
+    return lineEdit.data();
+}
+
+void FieldNumberEditBase::connectSignals(QObject *parent, QMap<QString, QString> parentSignals)
+{
+    FieldEdit::connectSignals(parent, parentSignals);
+    if (parentSignals.contains(QStringLiteral("textChanged(QString)")))
+        connectByName(lineEdit, QStringLiteral("2textChanged(QString)"), parent,
+                      parentSignals.value(QStringLiteral("textChanged(QString)")));
+}
+
+void FieldNumberEditBase::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    showNumber(lineEdit, fieldInfo, inFocus);
+}
+
+FieldInfo FieldNumberEditBase::getField() const
+{
+    return readNumber(FieldEdit::getField(), lineEdit, getValidator(), inFocus, alwaysValid);
+}
+
+void FieldNumberEditBase::setFocusIn(int reason)
+{
+    setNeedFixupForValidate(true);
+    if (lineEdit)
+        lineEdit->setText(
+            FieldInfo::getFloatFromText(fieldInfo.currentValue.toString(), viewFormat(fieldInfo)).toString());
+    FieldEdit::setFocusIn(reason);
+    setFieldCheckerEnabled(true);
+}
+
+void FieldNumberEditBase::setFocusOut(int reason)
+{
+    setFieldCheckerEnabled(false);
+    const FieldInfo field = getField();
+    FieldEdit::setFocusOut(reason);
+    setField(field);
+    setNeedFixupForValidate(false);
+}
+
+void FieldNumberEditBase::setReadOnly(bool _isReadOnly)
+{
+    FieldEdit::setReadOnly(_isReadOnly);
+    markEdit(lineEdit, readOnly, getField().necessaryField, true);
+}
+
+void FieldNumberEditBase::textChanged(bool reportChange)
+{
+    QValidator *validator = getValidator();
+    if (!validator || !lineEdit)
+        return;
+    if (reportChange) {
+        const QVariant current = inFocus ? FieldInfo::getFloatFromText(lineEdit->text(), viewFormat(fieldInfo))
+                                         : fieldInfo.currentValue;
+        if (current != fieldInfo.currentValue)
+            setChanged(true);
+    }
+    followText(lineEdit, slider, validator, fieldInfo, readOnly);
+}
+
+void FieldNumberEditBase::sliderMoved(int value)
+{
+    if (!slider || !guiHelper)
+        return;
+    slider->setProperty("setValueProcessing", true);
+    setValue(guiHelper->convertValueFromSliderValue(getValidator(), value));
+    slider->setProperty("setValueProcessing", false);
+}
+
 // ---- FieldIntegerEdit -------------------------------------------------------------------------
 
 QVariantMap FieldIntegerEdit::getEditFormatMap(const QString &editFormat)
@@ -173,131 +334,23 @@ QVariantMap FieldIntegerEdit::getEditFormatMap(const QString &editFormat)
 }
 
 FieldIntegerEdit::FieldIntegerEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
-    : FieldEdit(_fieldInfo, _changesChecker, parent)
+    : FieldNumberEditBase(_fieldInfo, _changesChecker, parent, true)
 {
     setObjectName(QStringLiteral("FieldIntegerEdit"));
-    const QVariantMap formatMap = getEditFormatMap(fieldInfo.properties.value(QStringLiteral("ve")).toString());
-    const NumberParts parts = buildNumberEdit(QStringLiteral("FieldIntegerEdit"), formatMap, true, parent, this,
-                                              SLOT(fieldIntegerEdit_textChanged(QString)),
-                                              SLOT(fieldSlider_valueChanged(int)));
-    mainFrame = parts.frame;
-    mainLayout = parts.layout;
-    slider = parts.slider;
-    lineEdit = parts.edit;
-    if (changesChecker) {
-        changesChecker->addLineEdit(lineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
-        setFieldCheckerEnabled(false);
-    }
-    setReadOnly(!getEditable());
+    build(SLOT(fieldIntegerEdit_textChanged(QString)), SLOT(fieldSlider_valueChanged(int)));
 }
 
-FieldIntegerEdit::~FieldIntegerEdit()
-{
-    if (guiHelper)
-        guiHelper->freeIntegerEdit(lineEdit);
-    if (changesChecker)
-        changesChecker->removeObject(lineEdit);
-    if (lineEdit)
-        lineEdit->clearFocus();
-    delete mainFrame.data();
-}
-
-QValidator *FieldIntegerEdit::getIntValidator() const
-{
-    return findValidator<IntValidator>(lineEdit);
-}
-
-void FieldIntegerEdit::setNeedFixupForValidate(bool needFixup)
-{
-    if (auto *validator = findValidator<IntValidator>(lineEdit))
-        validator->setNeedFixup(needFixup);
-}
-
-void FieldIntegerEdit::setFieldCheckerEnabled(bool enabled)
-{
-    switchCheckerTracking(lineEdit, changesChecker, enabled);
-}
-
-void FieldIntegerEdit::setFieldInfo(FieldInfo _fieldInfo)
-{
-    FieldEdit::setFieldInfo(_fieldInfo);
-    if (!lineEdit)
-        return;
-    delete findValidator<IntValidator>(lineEdit);
-    const QVariantMap formatMap = getEditFormatMap(fieldInfo.properties.value(QStringLiteral("ve")).toString());
-    lineEdit->setValidator(new IntValidator(formatMap.value(QStringLiteral("ve")).toString(), lineEdit));
-}
-
-QWidget *FieldIntegerEdit::widget() const
-{
-    return mainFrame.data();
-}
-
-QWidget *FieldIntegerEdit::focusWidget() const
-{
-    return lineEdit.data();
-}
-
-void FieldIntegerEdit::connectSignals(QObject *parent, QMap<QString, QString> parentSignals)
-{
-    FieldEdit::connectSignals(parent, parentSignals);
-    if (parentSignals.contains(QStringLiteral("textChanged(QString)")))
-        connectByName(lineEdit, QStringLiteral("2textChanged(QString)"), parent,
-                      parentSignals.value(QStringLiteral("textChanged(QString)")));
-}
-
-void FieldIntegerEdit::setField(FieldInfo _fieldInfo)
-{
-    FieldEdit::setField(_fieldInfo);
-    showNumber(lineEdit, fieldInfo, inFocus);
-}
-
-FieldInfo FieldIntegerEdit::getField() const
-{
-    return readNumber(FieldEdit::getField(), lineEdit, getIntValidator(), inFocus, alwaysValid);
-}
-
-void FieldIntegerEdit::setFocusIn(int reason)
-{
-    setNeedFixupForValidate(true);
-    if (lineEdit)
-        lineEdit->setText(
-            FieldInfo::getFloatFromText(fieldInfo.currentValue.toString(), viewFormat(fieldInfo)).toString());
-    FieldEdit::setFocusIn(reason);
-    setFieldCheckerEnabled(true);
-}
-
-void FieldIntegerEdit::setFocusOut(int reason)
-{
-    setFieldCheckerEnabled(false);
-    const FieldInfo field = getField();
-    FieldEdit::setFocusOut(reason);
-    setField(field);
-    setNeedFixupForValidate(false);
-}
-
-void FieldIntegerEdit::setReadOnly(bool _isReadOnly)
-{
-    FieldEdit::setReadOnly(_isReadOnly);
-    markEdit(lineEdit, readOnly, getField().necessaryField, true);
-}
+FieldIntegerEdit::~FieldIntegerEdit() = default;
 
 void FieldIntegerEdit::fieldIntegerEdit_textChanged(QString text)
 {
     Q_UNUSED(text)
-    QValidator *validator = getIntValidator();
-    if (!validator || !lineEdit)
-        return;
-    followText(lineEdit, slider, validator, fieldInfo, readOnly);
+    textChanged(false);
 }
 
 void FieldIntegerEdit::fieldSlider_valueChanged(int value)
 {
-    if (!slider || !guiHelper)
-        return;
-    slider->setProperty("setValueProcessing", true);
-    setValue(guiHelper->convertValueFromSliderValue(getIntValidator(), value));
-    slider->setProperty("setValueProcessing", false);
+    sliderMoved(value);
 }
 
 // ---- FieldFloatEdit ---------------------------------------------------------------------------
@@ -316,129 +369,23 @@ QVariantMap FieldFloatEdit::getEditFormatMap(const QString &editFormat)
 }
 
 FieldFloatEdit::FieldFloatEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
-    : FieldEdit(_fieldInfo, _changesChecker, parent)
+    : FieldNumberEditBase(_fieldInfo, _changesChecker, parent, false)
 {
     setObjectName(QStringLiteral("FieldFloatEdit"));
-    const QVariantMap formatMap = getEditFormatMap(fieldInfo.properties.value(QStringLiteral("ve")).toString());
-    const NumberParts parts = buildNumberEdit(QStringLiteral("FieldFloatEdit"), formatMap, false, parent, this,
-                                              SLOT(fieldFloatEdit_textChanged(QString)),
-                                              SLOT(fieldSlider_valueChanged(int)));
-    mainFrame = parts.frame;
-    mainLayout = parts.layout;
-    slider = parts.slider;
-    lineEdit = parts.edit;
-    if (changesChecker)
-        changesChecker->setObjectProperties(lineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
-    setReadOnly(!getEditable());
+    build(SLOT(fieldFloatEdit_textChanged(QString)), SLOT(fieldSlider_valueChanged(int)));
 }
 
-FieldFloatEdit::~FieldFloatEdit()
-{
-    if (guiHelper)
-        guiHelper->freeFloatEdit(lineEdit);
-    delete mainFrame.data();
-}
-
-QValidator *FieldFloatEdit::getFloatValidator() const
-{
-    return findValidator<FloatValidator>(lineEdit);
-}
-
-void FieldFloatEdit::setNeedFixupForValidate(bool needFixup)
-{
-    if (auto *validator = findValidator<FloatValidator>(lineEdit))
-        validator->setNeedFixup(needFixup);
-}
-
-void FieldFloatEdit::setFieldCheckerEnabled(bool enabled)
-{
-    switchCheckerTracking(lineEdit, changesChecker, enabled);
-}
-
-void FieldFloatEdit::setFieldInfo(FieldInfo _fieldInfo)
-{
-    FieldEdit::setFieldInfo(_fieldInfo);
-    if (!lineEdit)
-        return;
-    delete findValidator<FloatValidator>(lineEdit);
-    const QVariantMap formatMap = getEditFormatMap(fieldInfo.properties.value(QStringLiteral("ve")).toString());
-    lineEdit->setValidator(new FloatValidator(formatMap.value(QStringLiteral("ve")).toString(), lineEdit));
-}
-
-QWidget *FieldFloatEdit::widget() const
-{
-    return mainFrame.data();
-}
-
-QWidget *FieldFloatEdit::focusWidget() const
-{
-    return lineEdit.data();
-}
-
-void FieldFloatEdit::connectSignals(QObject *parent, QMap<QString, QString> parentSignals)
-{
-    FieldEdit::connectSignals(parent, parentSignals);
-    if (parentSignals.contains(QStringLiteral("textChanged(QString)")))
-        connectByName(lineEdit, QStringLiteral("2textChanged(QString)"), parent,
-                      parentSignals.value(QStringLiteral("textChanged(QString)")));
-}
-
-void FieldFloatEdit::setField(FieldInfo _fieldInfo)
-{
-    FieldEdit::setField(_fieldInfo);
-    showNumber(lineEdit, fieldInfo, inFocus);
-}
-
-FieldInfo FieldFloatEdit::getField() const
-{
-    return readNumber(FieldEdit::getField(), lineEdit, getFloatValidator(), inFocus, alwaysValid);
-}
-
-void FieldFloatEdit::setFocusIn(int reason)
-{
-    setNeedFixupForValidate(true);
-    if (lineEdit)
-        lineEdit->setText(
-            FieldInfo::getFloatFromText(fieldInfo.currentValue.toString(), viewFormat(fieldInfo)).toString());
-    FieldEdit::setFocusIn(reason);
-    setFieldCheckerEnabled(true);
-}
-
-void FieldFloatEdit::setFocusOut(int reason)
-{
-    setFieldCheckerEnabled(false);
-    const FieldInfo field = getField();
-    FieldEdit::setFocusOut(reason);
-    setField(field);
-    setNeedFixupForValidate(false);
-}
-
-void FieldFloatEdit::setReadOnly(bool _isReadOnly)
-{
-    FieldEdit::setReadOnly(_isReadOnly);
-    markEdit(lineEdit, readOnly, getField().necessaryField, true);
-}
+FieldFloatEdit::~FieldFloatEdit() = default;
 
 void FieldFloatEdit::fieldFloatEdit_textChanged(QString text)
 {
     Q_UNUSED(text)
-    QValidator *validator = getFloatValidator();
-    if (!validator || !lineEdit)
-        return;
-    const QVariant current = inFocus ? FieldInfo::getFloatFromText(lineEdit->text(), viewFormat(fieldInfo))
-                                     : fieldInfo.currentValue;
-    if (current != fieldInfo.currentValue)
-        setChanged(true);
-    followText(lineEdit, slider, validator, fieldInfo, readOnly);
+    textChanged(true);
 }
 
 void FieldFloatEdit::fieldSlider_valueChanged(int value)
 {
-    if (!slider || !guiHelper)
-        return;
-    slider->setProperty("setValueProcessing", true);
-    setValue(guiHelper->convertValueFromSliderValue(getFloatValidator(), value));
-    slider->setProperty("setValueProcessing", false);
+    sliderMoved(value);
 }
 
 FieldPriceEdit::FieldPriceEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
