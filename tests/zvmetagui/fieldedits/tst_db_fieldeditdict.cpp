@@ -7,6 +7,8 @@
 #include "fieldedits/fielddicttextedit.h"
 #include "fieldedits/fieldeditcreator.h"
 #include "fieldedits/fieldtextedit.h"
+
+#include "advancedtextedit.h"
 #include "objectguihelper/objectguihelper.h"
 
 #include "dbutils.h"
@@ -104,8 +106,14 @@ private slots:
         zvtest::initObjectDataGlobals(0x00ff0000);
         zvfieldeditstest::initGlobals();
         QString error;
-        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
         QVERIFY2(m_db.runSql(QString::fromUtf8(rowsSql), &error), qPrintable(error));
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
+        // Spell checking switched on, as the program's start-up would load it.
+        ObjectHelper::FunctionalFeatureCache spellCheck;
+        spellCheck.name = QStringLiteral("RunSpellCheck");
+        spellCheck.value = true;
+        objectHelper->addFunctionalFeature(spellCheck);
         // The goods' link to their parent group: a link field of the demo.
         ObjectDataUnit *goods = objectDataHelper->getContentDataUnit(
             objectHelper->getObjectByAlias(QStringLiteral("Номенклатура"),
@@ -241,6 +249,43 @@ private slots:
         QCOMPARE(edit->getValue().toULongLong(), 3ULL);
         QCOMPARE(edit->getView(), QStringLiteral("Кофе молотый"));
         disconnect(objectGuiHelper, nullptr, &standIn, nullptr);
+        delete edit;
+    }
+
+    void spellCheckFieldsGetATextEdit_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("spellCheck");
+        QTest::newRow("string") << "string" << "spellCheck" << true;
+        QTest::newRow("string without the word") << "string" << "notUseCheckerTimer" << false;
+        QTest::newRow("text") << "text" << "spellCheck" << true;
+        QTest::newRow("big text") << "bigtext" << "spellCheck" << true;
+    }
+
+    void spellCheckFieldsGetATextEdit()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, settings);
+        QFETCH(bool, spellCheck);
+        QVERIFY2(objectHelper->getFunctionalFeatureValue(QStringLiteral("RunSpellCheck")), "switched on in the fixture");
+        FieldInfo info = zvfieldeditstest::field(editType, QStringLiteral("Описание"),
+                                                 {{QStringLiteral("ps"), settings}, {QStringLiteral("ve"), QStringLiteral("999")}});
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(info, nullptr, m_host);
+        QVERIFY(edit);
+        auto *textEdit = qobject_cast<AdvancedTextEdit *>(edit->widget());
+        QCOMPARE(bool(textEdit), spellCheck);
+        bool reported = !spellCheck;
+        QVERIFY(QMetaObject::invokeMethod(edit, "getSpellCheck", Q_RETURN_ARG(bool, reported)));
+        QCOMPARE(reported, spellCheck);
+        if (textEdit) {
+            QVERIFY(textEdit->isSpellChecking());
+            info.currentValue = QStringLiteral("Текст с ашибкой");
+            edit->setField(info);
+            QCOMPARE(edit->getValue().toString(), QStringLiteral("Текст с ашибкой"));
+        } else if (auto *line = qobject_cast<AdvancedLineEdit *>(edit->widget())) {
+            QVERIFY2(line->validator(), "without spell checking the format gives a validator");
+        }
         delete edit;
     }
 
