@@ -166,6 +166,27 @@ private slots:
         delete edit;
     }
 
+    void numbersAreBareInFocusAndFormattedOutside()
+    {
+        ChangesChecker checker;
+        auto *edit = make<FieldFloatEdit>(QStringLiteral("float"), {{QStringLiteral("vf"), QStringLiteral("0,0.00")}},
+                                          &checker);
+        edit->setField(withValue(edit, QStringLiteral("1234.5")));
+        const QString formatted = FieldInfo::getFloatText(QStringLiteral("1234.5"), QStringLiteral("0,0.00"));
+        QVERIFY(formatted != QStringLiteral("1234.5"));
+        QCOMPARE(edit->getLineEdit()->text(), formatted);
+        checker.setHaveChanged(false);
+        edit->setFocusIn(Qt::TabFocusReason);
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("1234.5"));
+        QVERIFY(!checker.haveChanged());
+        edit->getLineEdit()->setText(QStringLiteral("99"));
+        QVERIFY2(checker.haveChanged(), "a float editor reports a differing number at once");
+        edit->setFocusOut(Qt::TabFocusReason);
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("99"));
+        QCOMPARE(edit->getLineEdit()->text(), FieldInfo::getFloatText(QStringLiteral("99"), QStringLiteral("0,0.00")));
+        delete edit;
+    }
+
     void priceFormatsAreFixedUp()
     {
         QCOMPARE(FieldFloatEdit::getEditFormatMap(QStringLiteral("price")).value(QStringLiteral("ve")).toString(),
