@@ -1,0 +1,415 @@
+#pragma once
+
+#include "zvexchange_global.h"
+
+#include "dbtable.h"
+#include "objecthelper.h"
+#include "objectexchange.h"
+#include "querybindvalue.h"
+
+#include <QAbstractMessageHandler>
+#include <QScriptEngine>
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QMap>
+#include <QList>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+// One metabase type as the exchange keeps it (the field names are the keys
+// of the saved state).
+struct ZVEXCHANGE_EXPORT ExchangeTypeInfo
+{
+    qulonglong idt = 0;
+    QString a;
+    QString nbt;
+    qulonglong idlt = 0;
+    int to = 0;
+};
+
+// The exchange object: the state an exchange run shares (options, counters,
+// recorded errors, the metabase type cache, validation messages) and the
+// operations on exchange files. One process-wide instance, made by
+// createExchangeData and reached through objectExchangeData; one exchange
+// at a time, on the thread that owns it.
+class ZVEXCHANGE_EXPORT ExchangeData : public QObject
+{
+    Q_OBJECT
+
+public:
+    // ---- the rules model --------------------------------------------------------
+    // The rule of one field, or a group of field rules standing for a table
+    // part (its members in properties).
+    struct ZVEXCHANGE_EXPORT PropertyRuleExchange
+    {
+        PropertyRuleExchange() = default;
+        // The filling constructors store order multiplied by 10.
+        PropertyRuleExchange(const QString &name, const QString &source, const QString &receiver,
+                             const QString &typeSource, const QString &typeReceiver, const QString &ruleSync,
+                             int order, bool isGroup, bool isSync);
+        PropertyRuleExchange(const QString &name, const QString &type, const QString &ruleSync, int order,
+                             bool isGroup, bool isSync);
+
+        QString name;
+        bool isGroup = false;
+        bool isSync = false;
+        int order = 0;
+        QString source;
+        QString receiver;
+        QString typeSource;
+        QString typeReceiver;
+        QString ruleSync;
+        QMap<QString, PropertyRuleExchange> properties;
+        QString scriptAtUnload;
+        QString scriptAtDownload;
+        QString nameTag;
+        QString nameFieldlink;
+        QString queryUnload;
+
+        // The plain-data form scripts get (nested properties recursively).
+        QVariantMap toVariantMap() const;
+    };
+
+    // The rule of one table.
+    struct ZVEXCHANGE_EXPORT RuleExchange
+    {
+        RuleExchange(const QString &name, const QString &source, const QString &receiver);
+        RuleExchange(const QString &name, const QString &table);
+        RuleExchange(const RuleExchange &) = delete;
+        RuleExchange &operator=(const RuleExchange &) = delete;
+
+        QString name;
+        QString source;
+        QString receiver;
+        bool syncByUID = true;
+        bool overwrite = true;
+        bool notCreateNew = false;
+        bool uploadOnLink = false;
+        bool isRuleUpload = false;
+        bool isUploadUpLevel = false;
+        QString nameTag;
+        QString keyGroupField;
+        int order = 0;
+        QString queryUpload;
+        QMap<QString, PropertyRuleExchange> properties;
+        QStringList listPropertiesSync;
+        QString scriptBeforeUnload;
+        QString scriptBeforeDownload;
+        QString scriptAfterUnload;
+        QString scriptAfterDownload;
+
+        QVariantMap toVariantMap() const;
+    };
+
+    // A rule set: one rule per table; it owns its rules.
+    struct ZVEXCHANGE_EXPORT RulesExchange
+    {
+        explicit RulesExchange(bool autoGenerate = false);
+        RulesExchange(const QStringList &objectsNotUploadOnLink, bool autoGenerate);
+        ~RulesExchange();
+        RulesExchange(const RulesExchange &) = delete;
+        RulesExchange &operator=(const RulesExchange &) = delete;
+
+        qulonglong idProtocol = 0;
+        QString confSource;
+        QString confReceiver;
+        QString versionMetadata;
+        QString versionPlatform;
+        QString versionRules;
+        QMap<QString, RuleExchange *> rules;
+        QString type;
+        bool autoGenerate = false;
+        QStringList objectsNotUploadOnLink;
+        QStringList objectsUploadOnLinkOnly;
+        bool checkHashSum = false;
+        bool stringToBase64 = false;
+        bool addRulesInFile = true;
+        bool notUnloadNullElements = false;
+        bool calcHash = false;
+        QHash<QString, QStringList> hashSumFields;
+        QString scriptBeforeUnload;
+        QString scriptBeforeDownload;
+        QString scriptAfterUnload;
+        QString scriptAfterDownload;
+        QString scriptDownloadData;
+        QString scriptUploadData;
+
+        QVariantMap toVariantMap() const;
+    };
+
+    // One entry of the load order of an import: a rule and the rules its
+    // records refer to.
+    struct ZVEXCHANGE_EXPORT RuleLink
+    {
+        QString name;
+        QStringList links;
+    };
+
+    explicit ExchangeData(QObject *parent = nullptr, bool init = true);
+    ~ExchangeData() override;
+
+    // Fills the type cache from the metabase (s_content_meta).
+    virtual void init();
+
+    // ---- options ---------------------------------------------------------------
+    void setArchiveOldItems(bool value) { archiveOldItems = value; }
+    void setTrimValuesBegin(bool value) { trimValuesBegin = value; }
+    void setTrimValuesEnd(bool value) { trimValuesEnd = value; }
+    void setUnloadActualDataOnly(bool value) { unloadActualDataOnly = value; }
+    void setSchemaLocation(const QString &value) { schemaLocation = value; }
+
+    // ---- counters and recorded errors ---------------------------------------------
+    int getCountInsertedItems() const { return countInsertedItems; }
+    int getCountUpdatedItems() const { return countUpdatedItems; }
+    QString getLastError();
+    QString getAllErrorsExchange();
+    QString getErrorsValidateXML() { return errorsValidateXML; }
+    QVariantMap getExchangeInformations() { return exchangeInformations; }
+    QVariantMap getManifestData() const { return manifestData; }
+    void clearLists();
+
+    // The text of an exchange error code (0 to 41; empty for 0 and for codes
+    // outside the list).
+    static QString errorText(int code);
+
+    // ---- integrity digest and schema validation --------------------------------------
+    static QString getHashSum(const QByteArray &data);
+    static QString getHashSum(const QString &text);
+    static QString getHashSum(QFile &file);
+    static bool checkHashSum(QByteArray &data, const QString &hash, const QString &placeholder);
+    static bool checkHashSum(QFile &file, const QString &hash, const QString &placeholder);
+    static bool calcHashProtocol(qulonglong protocolId);
+    int validateXML(const QString &xsd, QFile &file);
+    int validateXML(const QString &xsd, const QByteArray &data);
+    static bool schemaXSDIsValid(const QString &xsd);
+
+    // ---- utilities --------------------------------------------------------------------
+    static bool greaterThanVersion(const QString &version, const QString &than, bool &ok);
+    static QString getTmpFileForExchange();
+    static void addInfoExchangeToLogExchange(const QString &operation, const QString &name, const QString &fileName,
+                                             const QString &logFileName, const QVariantMap &fields,
+                                             const QString &result);
+
+    // ---- rules -------------------------------------------------------------------------
+    // The rule of that name; a set with autoGenerate generates a missing one
+    // from the metabase.
+    RuleExchange *getRuleOnName(const QString &name, RulesExchange *rules, bool withVirtualParts);
+    // Generates the rule of a table from the metabase ("data" sets: the
+    // translator's description; "meta" sets: the catalogues of s_meta),
+    // inserts it into the set and returns it; null when none can be made.
+    RuleExchange *generateRuleOnNameObject(const QString &objectName, RulesExchange *rules, bool withVirtualParts);
+    // A new set with the generated rules of every table of the metabase.
+    RulesExchange *getRulesExchangeData(const QStringList &objectsNotUploadOnLink);
+    // The rules whose top-level properties refer to the rule of that name,
+    // in ascending rule-name order, each once.
+    QList<RuleExchange *> getUpLevelsRulesOnName(const QString &name, RulesExchange *rules);
+    // Appends to order the load order of the rules described by links
+    // (referenced rules first); links is consumed.
+    void sortRulesOnLinks(QList<RuleLink> &links, QStringList &order);
+    void orderProc(QList<RuleLink> &links, QStringList &order);
+
+    // The rule set of an exchange protocol (by record id or abbreviation),
+    // owned by the caller; null when a top-level property refers to an
+    // entity rule the protocol does not define, or (by abbreviation) when no
+    // protocol has it. ruleNames is accepted and not consulted.
+    RulesExchange *getRulesExchangeOnProtocols(qulonglong idProtocol, const QStringList &ruleNames = QStringList());
+    RulesExchange *getRulesExchangeOnProtocolAbrv(const QString &abbreviation);
+    // Warning lines (joined by line feeds) about a protocol's rules against
+    // the metabase: missing fields, links without a rule and plain fields
+    // with one, virtual parts without a link field, rules without a search
+    // field. A protocol whose rules cannot be built gives one line saying so.
+    QString checkProtocol(qulonglong protocolId);
+    // The type alias of a field of the table named by the last dot-separated
+    // part of objectName; empty when the translator knows neither.
+    static QString getTypeAliasOnNameField(const QString &objectName, const QString &fieldAlias);
+
+    // The header of an exchange file (versions 2.0 and 2.1) into info,
+    // without reading the records; false on a parse error before the header
+    // or when info would hold more than 1000 entries. The second form hands
+    // the "hash" attribute back separately.
+    static bool readInfoFileExchange(QXmlStreamReader &reader, QVariantMap &info);
+    static bool readInfoFileExchange(QXmlStreamReader &reader, QVariantMap &info, QString &hash);
+
+    // The rules section of an exchange file ("rules").
+    void createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules);
+    // Reads an exchange or rules file from the reader's position: a new set
+    // the caller owns (never null), with the file's header in info.
+    static RulesExchange *getRulesExchangeOnXML(QXmlStreamReader &reader, QMap<QString, QVariant> &info);
+    static void getRules(QXmlStreamReader &reader, RulesExchange *rules);
+    static void getPropertiesRule(QXmlStreamReader &reader, RuleExchange *rule);
+    static void getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchange &property);
+
+    // ---- export --------------------------------------------------------------------------
+    // One entry of the export registry (key "rule:id").
+    struct ZVEXCHANGE_EXPORT StructUploaded
+    {
+        bool uploaded = false;
+        QString keyValue;
+        QMap<QString, QString> keyValues;
+        int number = 0;
+    };
+    using UploadRegistry = QHash<QString, StructUploaded>;
+
+    // One page of one rule's query into the writer; linked objects are
+    // exported on the spot, before the objects that refer to them.
+    int uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules, QXmlStreamWriter &writer,
+                   UploadRegistry &registry, const QVariantMap &params, bool write, int offset, int fetch);
+    // The objects of other rules that refer to exported objects of rules
+    // marked for it.
+    int uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry);
+    QString getTextQueryForObject(const QString &source, const QString &keyField, const QStringList &ids);
+    QString getTextQueryForObject(const QString &source, const QString &keyField, qulonglong id);
+    // The value of a data transition key (cached per key group).
+    QString getTransitionKeyValue(const QString &keyGroup, const QString &sourceValue);
+    // The records of one table, chosen by conditions, as a complete file text.
+    int uploadDataOnObjectInfoToString(const QString &ruleName, const ObjectHelper::ObjectInfo &object,
+                                       const ObjectHelper::ObjectInfo &parentObject, const QStringList &conditions,
+                                       const QVariantMap &params, QString &result, RulesExchange *rules);
+    // Files from a list of queries ({"rule", "query"}), into the caller's
+    // writer or as a text; the rule set (built from params when null) is
+    // released before they return.
+    int uploadDataOnQueriesToStream(const QVariantList &queries, QVariantMap &params, QXmlStreamWriter &writer,
+                                    RulesExchange *rules);
+    int uploadDataOnQueriesToString(const QVariantList &queries, QVariantMap params, QString &result,
+                                    RulesExchange *rules);
+    // Files of an exchange protocol (or of a rule set, which is taken over).
+    int uploadDataOnProtocolToStream(qulonglong protocolId, const QVariantMap &params, QXmlStreamWriter &writer);
+    int uploadDataOnProtocolToStream(RulesExchange *rules, const QVariantMap &params, QXmlStreamWriter &writer,
+                                     bool init);
+    int uploadDataOnProtocolToString(qulonglong protocolId, const QVariantMap &params, QString &result);
+
+    // ---- properties and parts of exported objects ----------------------------------------
+    int createProperty(qulonglong typeId, const QVariant &value, const PropertyRuleExchange *ruleProperty,
+                       RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry,
+                       ObjectExchange::Property &property, const QString &ownerSource);
+    int getPropertiesParts(RuleExchange *rule, RulesExchange *rules, QList<ObjectExchange *> &objects,
+                           QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params);
+    int getPropertiesVirtParts(RuleExchange *linkedRule, RulesExchange *rules, ObjectExchange *object,
+                               const QString &linkField, QXmlStreamWriter &writer, UploadRegistry &registry,
+                               const QueryBindValueList &bindValues);
+    void addNodeValueOnPropertyForUpload(QXmlStreamWriter &writer, const QList<ObjectExchange::Property> &properties);
+    void addNodeValueOnPropertyForUpload2(QXmlStreamWriter &writer, const QList<ObjectExchange::Property> &properties);
+
+    // ---- exchange by script ------------------------------------------------------------
+    // Hand the whole export or import to the rule set's script
+    // (scriptUploadData / scriptDownloadData); its return value goes into
+    // params["exchangeOutputData"]; 41 when the script set abort.
+    int uploadDataByScript(RulesExchange *rules, QVariantMap &params);
+    int downloadDataByScript(RulesExchange *rules, QVariantMap &params);
+
+    // ---- type cache (read by rules and export) ------------------------------------------
+    const QHash<QString, QStringList> &getConfComplexTypes() const { return confComplexTypes; }
+    const QHash<qulonglong, ExchangeTypeInfo> &getTypes() const { return types; }
+    qulonglong getIdTypeString() const { return idTypeString; }
+    const QHash<QString, QString> &getAliasesObjectInType() const { return aliasesObjectInType; }
+
+signals:
+    void refreshInfoUpload(QString infoUpload);
+
+public slots:
+    void sendMessage(QString msg);
+    QVariant initToVariant();
+    void initFromVariant(const QVariant &initData);
+
+protected:
+    // A new set as the options say (generated at once or on demand, the
+    // hash-sum field lists from the checksum settings); never null.
+    RulesExchange *fillRulesExchange(const QMap<QString, QVariant> &options);
+    // Metadata lookups of the exchange.
+    QString getAliasTypeOnNameObject(const QString &objectName);
+    QString getNameObjectOnIdType(qulonglong typeId);
+    static QSharedPointer<DBTable::DBField> getDBField(const QString &objectName, const QString &fieldAlias);
+    static QString getNsiAttributeEntity(const QString &positionCode);
+    static qulonglong checkForClassifier(const QString &viewAlias, bool &isPositions);
+    // The physical structure of metabase tables (columns, data types, the
+    // tables their first foreign-key columns refer to) from the catalogue:
+    // the table named, or the fixed list of metabase tables when none is.
+    static void getMetaSchema(const QString &schemaName, ObjectHelper::MetaBaseSchema &schema,
+                              const QString &tableName);
+
+    // Run a rule script: as the body of "main" in a new engine with the
+    // globals (objectDataHelper and objectExchange added), or as it is in a
+    // prepared engine that keeps its globals between objects.
+    void executeScript(const QString &script, ObjectExchange *object, QVariantMap &globals);
+    void executeScript(const QString &script, QScriptEngine *engine, ObjectExchange *object);
+
+    // Records an error: its text, a blank and the detail go into the error
+    // list, the log and refreshInfoUpload; the code is returned.
+    int kodReturn(int code, const QString &detail);
+    void initOperationExchange();
+    void sendSignalInfoOperation(const QString &text);
+    // Stores a file value of an exchange file (Base64 of compressed bytes)
+    // in the database; fileId gets its id.
+    int textXMLToFile(const QString &text, QString &fileId, bool reportError);
+
+    QStringList errorsExchange;
+    QStringList writtenIds;
+    QVariantMap exchangeInformations;
+    bool archiveOldItems = false;
+    QString errorsValidateXML;
+    QString schemaLocation;
+    bool addLinkEntityAttributes = false;
+    bool getAttributeEntityNsi = false;
+    bool unloadActualDataOnly = false;
+    bool trimValuesBegin = false;
+    bool trimValuesEnd = false;
+    int countUpdatedItems = 0;
+    int countInsertedItems = 0;
+    bool ignoreLackRules = false;
+    QHash<QString, QString> aliasesObjectInType;
+    QHash<QString, QHash<QString, QString>> transitionKeyValues;
+    QHash<qulonglong, ExchangeTypeInfo> types;
+    qulonglong idTypeString = 0;
+    QHash<QString, QStringList> confComplexTypes;
+    QVariantMap manifestData;
+
+private:
+    void buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
+                        QString &result);
+    QVariantList protocolQueries(RulesExchange *rules, const QVariantMap &params, bool stream);
+    bool readPackageInfo(qulonglong protocolId, QVariantMap &params, bool refresh, int &code);
+    int runWholeExchangeScript(RulesExchange *rules, const QString &script, QVariantMap &params);
+    int validate(const QString &xsd, QFile *file, const QByteArray &data);
+};
+
+// The process-wide instance: asks the application server for the type
+// cache when one is in use, else reads the metabase.
+class ZVEXCHANGE_EXPORT ExchangeDataProxy : public ExchangeData
+{
+    Q_OBJECT
+
+public:
+    explicit ExchangeDataProxy(QObject *parent = nullptr);
+
+public slots:
+    void init() override;
+};
+
+// Collects the messages of the XML Schema validator.
+class ZVEXCHANGE_EXPORT MessageHandlerValidator : public QAbstractMessageHandler
+{
+    Q_OBJECT
+
+public:
+    MessageHandlerValidator() = default;
+
+signals:
+    void sendMessage(QString msg);
+
+protected:
+    void handleMessage(QtMsgType type, const QString &description, const QUrl &identifier,
+                       const QSourceLocation &sourceLocation) override;
+};
+
+// The name of the first rule (in name order) whose source is that table;
+// empty when none.
+ZVEXCHANGE_EXPORT QString getNameRuleOnSource(const ExchangeData::RulesExchange *rules, const QString &tableAlias);
+
+ZVEXCHANGE_EXPORT extern ExchangeData *objectExchangeData;
+ZVEXCHANGE_EXPORT void createExchangeData();
