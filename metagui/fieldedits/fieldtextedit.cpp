@@ -54,7 +54,7 @@ void markWidget(QWidget *widget, bool isReadOnly, bool isNecessary, bool isValid
 // for user edits.
 AdvancedTextEdit *makeSpellCheckEdit(const FieldInfo &field, ChangesChecker *checker, QWidget *parent)
 {
-    auto *edit = new AdvancedTextEdit(parent);
+    auto *edit = new AdvancedTextEdit(parent, checker);
     int interval = objectHelper ? objectHelper
                                       ->getOptionValue(QStringLiteral("ИнтервалОжиданияИзмененияПоляПользователем"),
                                                        QVariant())
@@ -62,8 +62,7 @@ AdvancedTextEdit *makeSpellCheckEdit(const FieldInfo &field, ChangesChecker *che
                                 : 0;
     if (interval <= 0)
         interval = 2;
-    edit->setSpellChecking(true);
-    edit->setProperty("spellCheckInterval", interval);
+    edit->setSpellCheckEnable(true, interval);
     if (checker)
         checker->addTextEdit(edit, field.tableMetaAlias, field.fieldMetaAlias);
     return edit;
@@ -118,12 +117,7 @@ FieldTextEdit::FieldTextEdit(const FieldInfo &_fieldInfo, ChangesChecker *_chang
         textEdit->setObjectName(QStringLiteral("fieldTextEdit"));
         changeSize(textEdit, 24, 24);
         textEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // One line: no wrapping, no scroll bars, Return is not a new line.
-        textEdit->setLineWrapMode(QTextEdit::NoWrap);
-        textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        textEdit->setAcceptRichText(false);
-        textEdit->setProperty("singleLineEditingMode", true);
+        textEdit->setSingleLineEditingMode();
     } else {
         lineEdit = new AdvancedLineEdit(parent);
         lineEdit->setProperty("selectAllOnFocus", false);

@@ -279,7 +279,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(edit, "getSpellCheck", Q_RETURN_ARG(bool, reported)));
         QCOMPARE(reported, spellCheck);
         if (textEdit) {
-            QVERIFY(textEdit->isSpellChecking());
+            QVERIFY(textEdit->isSpellCheckEnabled());
             info.currentValue = QStringLiteral("Текст с ашибкой");
             edit->setField(info);
             QCOMPARE(edit->getValue().toString(), QStringLiteral("Текст с ашибкой"));
