@@ -208,6 +208,10 @@ INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, na
     (3251, 2, 5, 'checkSupplier', 'Проверка поставщика', 'checkSupplier', '', false);
 INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id, view_order) VALUES (2, 3251, 1051, 0);
 
+-- Field editors: spell checking of text fields (off until switched on).
+INSERT INTO s_meta.t_functional_feature (id, module_id, name_short, name_full, description, use_access_rights, default_value) VALUES
+    (5411, 2, 'RunSpellCheck', 'Проверка орфографии', 'Проверка орфографии в текстовых полях', false, false);
+
 -- ---- Script module checks: hierarchy codes and universal storage ----------
 -- A rubricator whose records compute their codes by hierarchy, a
 -- measurement dictionary whose scripts split input formats and render
