@@ -303,7 +303,12 @@ void BaseTabWidget::addChildWidget(QWidget *childWidget, ObjectWidget *childObje
     if (index < toolTips.size() && !toolTips.at(index).isEmpty())
         tabWidget->setTabToolTip(index, toolTips.at(index));
     tabObjects.insert(index, childObjectWidget);
-    if (caption != untitled)
+    // The names stay aligned with the tabs: a tab within the list keeps its
+    // caption at its own place (appending it again would give later tabs the
+    // names of earlier ones at the next refresh).
+    if (position < tabsNames.size())
+        tabsNames[position] = caption;
+    else if (caption != untitled)
         tabsNames.append(caption);
     const QString image = index < iconNames.size() && systemUtils ? systemUtils->getImage(iconNames.at(index))
                                                                    : QString();

@@ -25,11 +25,11 @@ public:
     QFrame *getBackgroundFrame() const { return backgroundFrame; }
     QToolButton *getLeftArrow() const { return leftArrow; }
     QToolButton *getRightArrow() const { return rightArrow; }
+    QSize tabSizeHint(int index) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    QSize tabSizeHint(int index) const override;
 
 private:
     QFrame *backgroundFrame = nullptr;
