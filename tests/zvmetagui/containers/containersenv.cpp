@@ -98,6 +98,22 @@ QStringList takeLogLines()
     return zvtest::takeLogLines();
 }
 
+QString prop(const char *name, const QString &value)
+{
+    return QStringLiteral("<property name=\"%1\"><string>%2</string></property>").arg(QLatin1String(name), value);
+}
+
+QString intProp(const char *name, int value)
+{
+    return QStringLiteral("<property name=\"%1\"><int>%2</int></property>").arg(QLatin1String(name)).arg(value);
+}
+
+QString boolProp(const char *name, bool value)
+{
+    return QStringLiteral("<property name=\"%1\"><bool>%2</bool></property>")
+        .arg(QLatin1String(name), value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 } // namespace zvcontainerstest
 
 FixedBox::FixedBox(const ObjectPropertyList &properties)

@@ -34,6 +34,11 @@ QRect geometryIn(QWidget *widget, QWidget *ancestor);
 
 QStringList takeLogLines();
 
+// Template property elements.
+QString prop(const char *name, const QString &value);
+QString intProp(const char *name, int value);
+QString boolProp(const char *name, bool value);
+
 } // namespace zvcontainerstest
 
 // A frame of a fixed size given by its properties "boxWidth" and "boxHeight".

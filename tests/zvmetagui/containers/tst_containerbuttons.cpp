@@ -16,17 +16,6 @@ using namespace zvcontainerstest;
 
 namespace {
 
-QString prop(const char *name, const QString &value)
-{
-    return QStringLiteral("<property name=\"%1\"><string>%2</string></property>").arg(QLatin1String(name), value);
-}
-
-QString boolProperty(const char *name, bool value)
-{
-    return QStringLiteral("<property name=\"%1\"><bool>%2</bool></property>")
-        .arg(QLatin1String(name), value ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
 QColor centre(const QImage &image)
 {
     return image.pixelColor(image.width() / 2, image.height() / 2);
@@ -128,7 +117,7 @@ void TestContainerButtons::checkableButtonShowsTheCheckedImageOnlyWhileChecked()
     QVERIFY(!systemUtils->getImage(QStringLiteral("zvtest/state-checked")).isEmpty());
     ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"baseToolButton\" name=\"state\">")
                                    + prop("buttonImagePath", QStringLiteral("zvtest/state"))
-                                   + boolProperty("buttonCheckable", true) + prop("buttonText", "Открыть")
+                                   + boolProp("buttonCheckable", true) + prop("buttonText", "Открыть")
                                    + prop("buttonCheckedText", "Закрыть") + "</widget>");
     auto *button = qobject_cast<BaseToolButton *>(form);
     QSignalSpy states(button, &BaseToolButton::stateChanged);
@@ -152,7 +141,7 @@ void TestContainerButtons::checkableButtonShowsTheCheckedImageOnlyWhileChecked()
     // Without a "-checked" image the picture stays.
     form = buildForm(QStringLiteral("<widget class=\"baseToolButton\" name=\"plain\">")
                      + prop("buttonImagePath", QStringLiteral("zvtest/plain"))
-                     + boolProperty("buttonCheckable", true) + "</widget>");
+                     + boolProp("buttonCheckable", true) + "</widget>");
     button = qobject_cast<BaseToolButton *>(form);
     button->setChecked(true);
     QCOMPARE(button->getImagePath(), QStringLiteral("zvtest/plain"));
@@ -237,7 +226,7 @@ void TestContainerButtons::checkableChildrenSwitchInTurn()
     QString body = QStringLiteral("<widget class=\"baseToolButton\" name=\"mode\">");
     for (const char *name : {"A", "B", "C"})
         body += QStringLiteral("<widget class=\"baseToolButton\" name=\"%1\">").arg(QLatin1String(name))
-                + prop("buttonText", QLatin1String(name)) + boolProperty("buttonCheckable", true)
+                + prop("buttonText", QLatin1String(name)) + boolProp("buttonCheckable", true)
                 + QStringLiteral("</widget>");
     body += QStringLiteral("</widget>");
     ObjectWidget *form = buildForm(body);
@@ -276,7 +265,7 @@ void TestContainerButtons::childVisibilityTurnsTheMenuOnAndOff()
     QString body = QStringLiteral("<widget class=\"baseToolButton\" name=\"print\">");
     for (const char *name : {"one", "two"})
         body += QStringLiteral("<widget class=\"baseToolButton\" name=\"%1\">").arg(QLatin1String(name))
-                + prop("buttonText", QLatin1String(name)) + boolProperty("buttonCheckable", true)
+                + prop("buttonText", QLatin1String(name)) + boolProp("buttonCheckable", true)
                 + QStringLiteral("</widget>");
     body += QStringLiteral("<widget class=\"baseLabel\" name=\"ignored\"/></widget>");
     ObjectWidget *form = buildForm(body);

@@ -18,22 +18,6 @@ using namespace zvcontainerstest;
 
 namespace {
 
-QString prop(const char *name, const QString &value)
-{
-    return QStringLiteral("<property name=\"%1\"><string>%2</string></property>").arg(QLatin1String(name), value);
-}
-
-QString intProp(const char *name, int value)
-{
-    return QStringLiteral("<property name=\"%1\"><int>%2</int></property>").arg(QLatin1String(name)).arg(value);
-}
-
-QString boolProp(const char *name, bool value)
-{
-    return QStringLiteral("<property name=\"%1\"><bool>%2</bool></property>")
-        .arg(QLatin1String(name), value ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
 // What a message box showed; the box is answered by the button at a position.
 struct ShownBox
 {

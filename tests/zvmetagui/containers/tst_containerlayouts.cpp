@@ -23,11 +23,6 @@ QString box(const char *name, int width, int height)
         .arg(height);
 }
 
-QString stringProperty(const char *name, const QString &value)
-{
-    return QStringLiteral("<property name=\"%1\"><string>%2</string></property>").arg(QLatin1String(name), value);
-}
-
 QString positionOf(ObjectBase *object)
 {
     const auto position = qSharedPointerObjectCast<ObjectLayoutPositionProperty>(
@@ -74,13 +69,13 @@ void TestContainerLayouts::initTestCase()
 void TestContainerLayouts::boxLayoutsPlaceChildrenByDirectionSpacingAndMargins()
 {
     // A column of two rows; each row holds boxes and one spacer.
-    const QString rowProps = stringProperty("direction", QStringLiteral("LeftToRight"))
+    const QString rowProps = prop("direction", QStringLiteral("LeftToRight"))
                              + QStringLiteral("<property name=\"layoutSpacing\"><int>4</int></property>")
-                             + stringProperty("layoutMargins", QStringLiteral("[2, 2, 2, 2]"));
+                             + prop("layoutMargins", QStringLiteral("[2, 2, 2, 2]"));
     const QString body =
         QStringLiteral("<widget class=\"baseBoxLayout\" name=\"column\">")
         + QStringLiteral("<property name=\"layoutSpacing\"><int>6</int></property>")
-        + stringProperty("layoutMargins", QStringLiteral("[10, 8, 12, 14]"))
+        + prop("layoutMargins", QStringLiteral("[10, 8, 12, 14]"))
         + QStringLiteral("<widget class=\"baseBoxLayout\" name=\"row1\">") + rowProps + box("a", 60, 30)
         + QStringLiteral("<widget class=\"horizontalSpacer\" name=\"gap1\"/>") + box("b", 50, 30)
         + QStringLiteral("</widget><widget class=\"baseBoxLayout\" name=\"row2\">") + rowProps + box("c", 80, 40)
@@ -129,17 +124,17 @@ void TestContainerLayouts::boxLayoutDefaultsAndAlignment_data()
     QTest::addColumn<int>("alignment");
     QTest::newRow("no properties") << QString() << int(QBoxLayout::TopToBottom)
                                    << int(Qt::AlignHCenter | Qt::AlignTop);
-    QTest::newRow("row defaults") << stringProperty("direction", QStringLiteral("LeftToRight"))
+    QTest::newRow("row defaults") << prop("direction", QStringLiteral("LeftToRight"))
                                   << int(QBoxLayout::LeftToRight) << int(Qt::AlignLeft | Qt::AlignVCenter);
-    QTest::newRow("unknown direction is a row") << stringProperty("direction", QStringLiteral("Diagonal"))
+    QTest::newRow("unknown direction is a row") << prop("direction", QStringLiteral("Diagonal"))
                                                 << int(QBoxLayout::LeftToRight)
                                                 << int(Qt::AlignLeft | Qt::AlignVCenter);
     QTest::newRow("unknown horizontal name adds nothing")
-        << stringProperty("horizontalAlignment", QStringLiteral("AlignMiddle"))
-               + stringProperty("verticalAlignment", QStringLiteral("AlignBottom"))
+        << prop("horizontalAlignment", QStringLiteral("AlignMiddle"))
+               + prop("verticalAlignment", QStringLiteral("AlignBottom"))
         << int(QBoxLayout::TopToBottom) << int(Qt::AlignBottom);
     QTest::newRow("two empty names fill the frame")
-        << stringProperty("horizontalAlignment", QString()) + stringProperty("verticalAlignment", QString())
+        << prop("horizontalAlignment", QString()) + prop("verticalAlignment", QString())
         << int(QBoxLayout::TopToBottom) << 0;
 }
 
@@ -168,8 +163,8 @@ void TestContainerLayouts::boxLayoutReportsAndTakesLayoutProperties()
     QCOMPARE(BaseBoxLayout::getDirectionName(7), QStringLiteral("Out of range"));
 
     ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"baseBoxLayout\" name=\"box\">")
-                                   + stringProperty("direction", QStringLiteral("LeftToRight"))
-                                   + stringProperty("layoutMargins", QStringLiteral("[1, 1, 1, 1]"))
+                                   + prop("direction", QStringLiteral("LeftToRight"))
+                                   + prop("layoutMargins", QStringLiteral("[1, 1, 1, 1]"))
                                    + QStringLiteral("<property name=\"layoutSpacing\"><int>9</int></property>")
                                    + QStringLiteral("</widget>"));
     auto *box = qobject_cast<BaseBoxLayout *>(form);
@@ -234,7 +229,7 @@ void TestContainerLayouts::spacersFollowTheirOrientation()
     QFETCH(QString, orientation);
     QFETCH(bool, vertical);
     const QString properties =
-        orientation.isEmpty() ? QString() : stringProperty("baseSpacerOrientation", orientation);
+        orientation.isEmpty() ? QString() : prop("baseSpacerOrientation", orientation);
     ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"%1\" name=\"gap\">%2</widget>")
                                        .arg(objectClass, properties));
     QWidget *frame = form->getWidget();
@@ -265,7 +260,7 @@ void TestContainerLayouts::gridChildWithoutPositionTakesTheNextCell()
     // named targets does not count.
     form = buildForm(QStringLiteral("<widget class=\"baseGridLayout\" name=\"grid\">")
                      + QStringLiteral("<widget class=\"fixedBox\" name=\"placed\">")
-                     + stringProperty("layoutPosition", QStringLiteral("[0, 2, 1, 1]")) + QStringLiteral("</widget>")
+                     + prop("layoutPosition", QStringLiteral("[0, 2, 1, 1]")) + QStringLiteral("</widget>")
                      + box("next", 40, 20)
                      + QStringLiteral("<widget class=\"fixedBox\" name=\"aimed\">"
                                       "<property name=\"layoutPosition\" target=\"other\"><string>[3, 3, 1, 1]"
@@ -293,9 +288,9 @@ void TestContainerLayouts::gridSpacingsAndRebuild()
     ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"baseGridLayout\" name=\"grid\">")
                                    + QStringLiteral("<property name=\"layoutSpacing\"><int>6</int></property>"
                                                     "<property name=\"layoutHSpacing\"><int>10</int></property>")
-                                   + stringProperty("layoutMargins", QStringLiteral("[5, 5, 5, 5]"))
+                                   + prop("layoutMargins", QStringLiteral("[5, 5, 5, 5]"))
                                    + QStringLiteral("<widget class=\"fixedBox\" name=\"wide\">")
-                                   + stringProperty("layoutPosition", QStringLiteral("[1, 0, 1, 2]"))
+                                   + prop("layoutPosition", QStringLiteral("[1, 0, 1, 2]"))
                                    + QStringLiteral("</widget>") + QStringLiteral("</widget>"));
     auto *gridLayout = qobject_cast<BaseGridLayout *>(form);
     auto *grid = qobject_cast<QGridLayout *>(form->getLayout());

@@ -11,11 +11,6 @@ using namespace zvcontainerstest;
 
 namespace {
 
-QString prop(const char *name, const QString &value)
-{
-    return QStringLiteral("<property name=\"%1\"><string>%2</string></property>").arg(QLatin1String(name), value);
-}
-
 QString label(const char *name, const QString &text)
 {
     return QStringLiteral("<widget class=\"baseLabel\" name=\"%1\">").arg(QLatin1String(name))
