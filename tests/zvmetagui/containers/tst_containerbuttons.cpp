@@ -294,6 +294,7 @@ void TestContainerButtons::actionWithHelpSizesAndShowsItsHelpButton()
                               .width();
     QCOMPARE(main->minimumWidth(), textWidth + 24);
     QVERIFY(action->getHelpButton()->isHidden());
+    QVERIFY(!action->getHelpButton()->icon().isNull());
     QCOMPARE(main->property("hasIcon").toBool(), false);
     action->setHelpText(QStringLiteral("<b>Справка</b>"));
     action->adjustSize();

@@ -2,6 +2,8 @@
 
 #include "objectguihelper/objectguihelper.h"
 
+#include "systemutils.h"
+
 #include <QtTest>
 
 using namespace zvcontainerstest;
@@ -78,6 +80,8 @@ void TestContainerCreators::creatorsDescribeTheirComponents()
     QCOMPARE(creator->getObjectClass(), objectClass);
     QCOMPARE(creator->getObjectDescription(), description);
     QCOMPARE(creator->getObjectIconName(), icon);
+    // The palette icon is in the theme.
+    QVERIFY(!systemUtils->getImage(icon).isEmpty());
     QCOMPARE(creator->getObjectGroup(), group);
     QVERIFY(!creator->isContainerRequired());
     QVERIFY(!creator->haveAutoConnections());

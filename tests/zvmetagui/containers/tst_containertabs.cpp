@@ -75,6 +75,7 @@ void TestContainerTabs::childrenBecomeTabPages()
     QCOMPARE(tabs->getTabObjectClassByTabName(QStringLiteral("Адрес")), QStringLiteral("baseLabel"));
     QCOMPARE(tabs->getTabObjectNameByTabIndex(9), QString());
     QVERIFY(tabs->getShowTabsButton()->isVisibleTo(widget));
+    QVERIFY(!tabs->getShowTabsButton()->icon().isNull());
     QCOMPARE(tabs->getTabMenu()->actions().size(), 4);
 
     QSignalSpy changed(tabs, &BaseTabWidget::currentTabChanged);
