@@ -3,6 +3,7 @@
 #include "containers/containers_p.h"
 
 #include "guihelper.h"
+#include "log.h"
 #include "objecttemplateproperties.h"
 #include "scripthelper.h"
 #include "stylehelper.h"
@@ -481,6 +482,12 @@ void BaseToolButton::splitScriptName(const QString &name, QString *baseName, QSt
     *extension = name.mid(dot + 1);
 }
 
+bool BaseToolButton::isPlainScriptName(const QString &name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1String(".."));
+}
+
 void BaseToolButton::execScript()
 {
     if (scriptName.isEmpty() || !systemUtils || !scriptHelper)
@@ -488,6 +495,12 @@ void BaseToolButton::execScript()
     QString baseName;
     QString extension;
     splitScriptName(scriptName, &baseName, &extension);
+    // A script is a file of the scripts directory: a name that leads out of it
+    // (a path separator or "..") is refused.
+    if (!isPlainScriptName(scriptName)) {
+        ZV_LOG(Log::ErrorMessages) << "BaseToolButton::Script name refused" << scriptName;
+        return;
+    }
     const QString scriptText = systemUtils->getScriptText(baseName, QString(), extension);
     const QString functionName = systemUtils->findValue(scriptText, QStringLiteral("function "), QStringLiteral("("),
                                                         QStringLiteral("action"), false);

@@ -62,6 +62,8 @@ public:
     QMenu *getMenu() const { return menu.data(); }
     // The base name and the extension of a script name ("a.b.c": "a.b", "c").
     static void splitScriptName(const QString &scriptName, QString *baseName, QString *extension);
+    // Whether a script name stays inside the scripts directory.
+    static bool isPlainScriptName(const QString &name);
 
 signals:
     void clicked();

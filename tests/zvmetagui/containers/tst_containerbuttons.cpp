@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMovie>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +49,9 @@ private slots:
     void clickRunsTheScriptOnceAfterRefreshes();
     void scriptNamesSplitAtTheLastDot_data();
     void scriptNamesSplitAtTheLastDot();
+    void scriptNamesLeadingOutOfTheScriptsAreRefused_data();
+    void scriptNamesLeadingOutOfTheScriptsAreRefused();
+    void gifImageAnimatesTheIcon();
     void checkableChildrenSwitchInTurn();
     void childVisibilityTurnsTheMenuOnAndOff();
     void actionWithHelpSizesAndShowsItsHelpButton();
@@ -219,6 +223,55 @@ void TestContainerButtons::scriptNamesSplitAtTheLastDot()
     BaseToolButton::splitScriptName(name, &gotBase, &gotExtension);
     QCOMPARE(gotBase, base);
     QCOMPARE(gotExtension, extension);
+}
+
+void TestContainerButtons::scriptNamesLeadingOutOfTheScriptsAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("plain") << "count.click.js" << true;
+    QTest::newRow("parent directory") << "../count.click.js" << false;
+    QTest::newRow("dots inside") << "count..click.js" << false;
+    QTest::newRow("slash") << "sub/count.click.js" << false;
+    QTest::newRow("backslash") << "sub\\count.click.js" << false;
+}
+
+void TestContainerButtons::scriptNamesLeadingOutOfTheScriptsAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, runs);
+    scriptText = QStringLiteral("function onClick() { objectWidget.setHelpText('ran'); }");
+    // The answering store would give the text for any of these names.
+    QStringList asked;
+    const auto connection = connect(systemUtils, &SystemUtils::getScriptTextInBusinessLogic, this,
+                                    [&](QString scriptName, QString, QString, QString *text) {
+                                        asked << scriptName;
+                                        *text = scriptText;
+                                    });
+    auto *button = new BaseToolButton(ObjectPropertyList());
+    button->setScriptName(name);
+    button->execScript();
+    disconnect(connection);
+    QCOMPARE(button->getHelpText() == QLatin1String("ran"), runs);
+    QCOMPARE(asked.isEmpty(), !runs);
+    delete button;
+}
+
+void TestContainerButtons::gifImageAnimatesTheIcon()
+{
+    auto *button = new BaseToolButton(ObjectPropertyList());
+    button->setGifImage(QStringLiteral("circul"));
+    QVERIFY(!button->getIcon().isNull());
+    QMovie *movie = button->findChild<QMovie *>();
+    QVERIFY(movie);
+    QCOMPARE(movie->state(), QMovie::Running);
+    const QImage first = button->getIcon().pixmap(32).toImage();
+    QTRY_VERIFY(button->getIcon().pixmap(32).toImage() != first);
+    // A GIF that cannot be found leaves an empty icon and no movie.
+    button->setGifImage(QStringLiteral("noSuchAnimation"));
+    QVERIFY(button->getIcon().isNull() || button->getIcon().pixmap(32).isNull());
+    QVERIFY(!button->findChild<QMovie *>());
+    delete button;
 }
 
 void TestContainerButtons::checkableChildrenSwitchInTurn()
