@@ -54,6 +54,7 @@ private slots:
     void gifImageAnimatesTheIcon();
     void checkableChildrenSwitchInTurn();
     void childVisibilityTurnsTheMenuOnAndOff();
+    void entriesOfScriptAndPlainChildren();
     void actionWithHelpSizesAndShowsItsHelpButton();
     void buttonGroupReportsButtonPositions();
 
@@ -330,6 +331,46 @@ void TestContainerButtons::childVisibilityTurnsTheMenuOnAndOff()
     QVERIFY(parent->getToolButton()->isHidden());
     child<BaseToolButton>(form, "two")->setVisible(true);
     QCOMPARE(parent->getToolButton()->menu(), parent->getMenu());
+    objectGuiHelper->deleteObject(form);
+}
+
+void TestContainerButtons::entriesOfScriptAndPlainChildren()
+{
+    scriptText = QStringLiteral("function onClick() { objectWidget.setHelpText(objectWidget.getHelpText() + 'x'); }");
+    ObjectWidget *form = buildForm(
+        QStringLiteral("<widget class=\"baseToolButton\" name=\"actions\">"
+                       "<widget class=\"baseToolButton\" name=\"scripted\">")
+        + prop("buttonText", "Пересчитать") + prop("buttonScriptName", "count.click.js")
+        + QStringLiteral("</widget><widget class=\"baseToolButton\" name=\"plain\">") + prop("buttonText", "Обычная")
+        + QStringLiteral("</widget><widget class=\"baseToolButton\" name=\"hidden\">")
+        + boolProp("visible", false) + QStringLiteral("</widget></widget>"));
+    auto *parent = qobject_cast<BaseToolButton *>(form);
+    const QList<QAction *> actions = parent->getMenu()->actions();
+    QCOMPARE(actions.size(), 3);
+    QVERIFY(qobject_cast<ActionWithHelp *>(actions.at(0)));
+    QVERIFY(!qobject_cast<ActionWithHelp *>(actions.at(1)));
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("Обычная"));
+    QVERIFY(!actions.at(2)->isVisible());
+    // Two visible children reach the minimum: the menu stays offered.
+    QCOMPARE(parent->getToolButton()->menu(), parent->getMenu());
+    // Picking an entry is a click of its child: the scripted child runs its script.
+    auto *scripted = child<BaseToolButton>(form, "scripted");
+    actions.at(0)->trigger();
+    QCOMPARE(scripted->getHelpText(), QStringLiteral("x"));
+    auto *plain = child<BaseToolButton>(form, "plain");
+    QSignalSpy clicked(plain, &BaseToolButton::clicked);
+    actions.at(1)->trigger();
+    QCOMPARE(clicked.count(), 1);
+    objectGuiHelper->deleteObject(form);
+
+    // A hidden child added to a single visible one switches the menu off at once.
+    form = buildForm(QStringLiteral("<widget class=\"baseToolButton\" name=\"few\">"
+                                    "<widget class=\"baseToolButton\" name=\"one\"/>"
+                                    "<widget class=\"baseToolButton\" name=\"two\">")
+                     + boolProp("visible", false) + QStringLiteral("</widget></widget>"));
+    parent = qobject_cast<BaseToolButton *>(form);
+    QVERIFY(!parent->getToolButton()->menu());
+    QCOMPARE(parent->getToolButton()->popupMode(), QToolButton::DelayedPopup);
     objectGuiHelper->deleteObject(form);
 }
 
