@@ -1,6 +1,7 @@
 #include "advancedplaintextedit.h"
 
 #include "guihelper.h"
+#include "guistyle_p.h"
 #include "stylehelper.h"
 #include "systemutils.h"
 
@@ -14,16 +15,8 @@
 
 namespace {
 
-QString text(const char *utf8)
-{
-    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
-}
-
-void setStyleIcon(QObject *object, const char *name)
-{
-    if (styleHelper)
-        styleHelper->setObjectIcon(object, QLatin1String(name));
-}
+using zvgui::setStyleIcon;
+using zvgui::text;
 
 // Tab: four spaces; Ctrl+Tab goes on as a plain Tab to the parent (focus
 // moves on); Shift+Tab (Backtab) goes to the parent. true when handled.
@@ -126,12 +119,8 @@ protected:
 
 QToolButton *makeSaveButton(QWidget *parent, const char *name, const char *label, int width)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text(label));
-    setStyleIcon(button, "menu/save");
+    QToolButton *button = zvgui::makeToolButton(parent, name, label, nullptr, "menu/save", Qt::ToolButtonTextBesideIcon);
     button->setMinimumSize(width, 32);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return button;
 }
 
@@ -145,14 +134,9 @@ TextEditDialog::TextEditDialog(QWidget *parent)
     layout->setObjectName(QStringLiteral("layout"));
     layout->setContentsMargins(0, 0, 0, 0);
     textEdit = new DialogTextEdit(this);
-    topFrame = new QFrame(this);
-    topFrame->setObjectName(QStringLiteral("topFrame"));
-    topFrame->setFrameShape(QFrame::StyledPanel);
-    topFrame->setFrameShadow(QFrame::Raised);
+    topFrame = zvgui::makeTopFrame(this, topFrameLayout);
     saveAndCloseButton = makeSaveButton(topFrame, "saveAndCloseButton", "Сохранить и закрыть", 170);
     saveButton = makeSaveButton(topFrame, "saveButton", "Сохранить", 110);
-    topFrameLayout = new QHBoxLayout(topFrame);
-    topFrameLayout->setObjectName(QStringLiteral("topFrameLayout"));
     topFrameLayout->setContentsMargins(2, 2, 2, 2);
     topFrameLayout->setSpacing(8);
     topFrameLayout->addWidget(saveAndCloseButton);

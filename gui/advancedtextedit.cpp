@@ -1,6 +1,7 @@
 #include "advancedtextedit.h"
 
 #include "changeschecker.h"
+#include "guistyle_p.h"
 #include "hunspellutils.h"
 #include "log.h"
 #include "stylehelper.h"
@@ -24,26 +25,9 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace {
-
-QString text(const char *utf8)
-{
-    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
-}
-
-QColor constantColour(const char *name, const char *defaultValue)
-{
-    QColor colour;
-    colour.setNamedColor(styleConstant(QLatin1String(name), QLatin1String(defaultValue)).toString());
-    return colour;
-}
-
-QIcon styleIcon(const char *name)
-{
-    return styleHelper ? styleHelper->getIcon(QLatin1String(name)) : QIcon();
-}
-
-} // namespace
+using zvgui::constantColour;
+using zvgui::styleIcon;
+using zvgui::text;
 
 AdvancedTextEdit::AdvancedTextEdit(QWidget *parent, ChangesChecker *changesChecker)
     : QTextEdit(parent), changesChecker(changesChecker)

@@ -151,34 +151,21 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const
         const QSize s = item->sizeHint();
 
         if (horizontal) {
-            if (columnWidth == 0) {
-                if (x + s.width() > e.right() && extent > 0) {
-                    x = e.x();
-                    y += extent + sy;
-                    extent = 0;
-                }
-                if (!testOnly)
-                    item->setGeometry(QRect(QPoint(x, y), s));
-                x += s.width() + sx;
-            } else if (columns <= 1) {
-                if (x + columnWidth > e.right() && extent > 0) {
-                    x = e.x();
-                    y += extent + sy;
-                    extent = 0;
-                }
-                if (!testOnly)
-                    item->setGeometry(QRect(x, y, e.width(), s.height()));
-                x += columnWidth + sx;
-            } else {
-                if (x + columnWidth + sx - sx * columns > e.right() && extent > 0) {
-                    x = e.x();
-                    y += extent + sy;
-                    extent = 0;
-                }
-                if (!testOnly)
-                    item->setGeometry(QRect(x, y, columnWidth, s.height()));
-                x += columnWidth + sx;
+            // Free mode places at the size hint; columns have their width
+            // (the whole width when only one fits).
+            const int w = columnWidth == 0 ? s.width() : (columns <= 1 ? e.width() : columnWidth);
+            const int step = columnWidth == 0 ? s.width() : columnWidth;
+            const int need = columnWidth == 0 ? s.width()
+                             : columns <= 1   ? columnWidth
+                                              : columnWidth + sx - sx * columns;
+            if (x + need > e.right() && extent > 0) {
+                x = e.x();
+                y += extent + sy;
+                extent = 0;
             }
+            if (!testOnly)
+                item->setGeometry(QRect(x, y, w, s.height()));
+            x += step + sx;
             extent = qMax(extent, s.height());
         } else {
             if (y + s.height() > e.bottom() && extent > 0) {

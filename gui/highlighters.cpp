@@ -30,6 +30,18 @@ const char *const tagNames[] = {
     "td", "template", "textarea", "tfoot", "th", "thead", "time", "title", "tr", "track", "tt", "u", "ul", "var",
     "video", "wbr", "xmp"};
 
+// Calls found(index, length) for every match of the pattern in the text.
+template <typename Found>
+void forEachMatch(const QRegExp &pattern, const QString &text, Found found)
+{
+    QRegExp expression(pattern);
+    for (int index = expression.indexIn(text); index >= 0;) {
+        const int length = expression.matchedLength();
+        found(index, length);
+        index = expression.indexIn(text, index + qMax(length, 1));
+    }
+}
+
 } // namespace
 
 // ---- script ---------------------------------------------------------------------------
@@ -59,15 +71,8 @@ ScriptHighlighter::ScriptHighlighter(QTextDocument *parent) : QSyntaxHighlighter
 
 void ScriptHighlighter::highlightBlock(const QString &text)
 {
-    for (const HighlightRule &rule : qAsConst(rules)) {
-        QRegExp expression(rule.pattern);
-        int index = expression.indexIn(text);
-        while (index >= 0) {
-            const int length = expression.matchedLength();
-            setFormat(index, length, rule.format);
-            index = expression.indexIn(text, index + qMax(length, 1));
-        }
-    }
+    for (const HighlightRule &rule : qAsConst(rules))
+        forEachMatch(rule.pattern, text, [&](int index, int length) { setFormat(index, length, rule.format); });
     setCurrentBlockState(0);
 
     QRegExp open(blockCommentOpen);
@@ -162,25 +167,14 @@ void HtmlHighLighter::highlightBlock(const QString &text)
     }
 
     // Known tag names.
-    for (const HighlightRule &rule : qAsConst(openingTagRules)) {
-        QRegExp expression(rule.pattern);
-        int index = expression.indexIn(text);
-        while (index >= 0) {
-            const int length = expression.matchedLength();
-            setFormat(index + 1, length - 1, rule.format);
-            index = expression.indexIn(text, index + length);
-        }
-    }
-    for (const HighlightRule &rule : qAsConst(closingTagRules)) {
-        QRegExp expression(rule.pattern);
-        int index = expression.indexIn(text);
-        while (index >= 0) {
-            const int length = expression.matchedLength();
+    for (const HighlightRule &rule : qAsConst(openingTagRules))
+        forEachMatch(rule.pattern, text,
+                     [&](int index, int length) { setFormat(index + 1, length - 1, rule.format); });
+    for (const HighlightRule &rule : qAsConst(closingTagRules))
+        forEachMatch(rule.pattern, text, [&](int index, int length) {
             setFormat(index + 1, 1, tagEdgeStyle);
             setFormat(index + 2, length - 2, rule.format);
-            index = expression.indexIn(text, index + length);
-        }
-    }
+        });
 
     // Comments last: everything inside them is grey.
     int commentStart = previous == 2 ? 0 : text.indexOf(commentOpen);

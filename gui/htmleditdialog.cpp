@@ -1,6 +1,7 @@
 #include "htmleditdialog.h"
 
 #include "guihelper.h"
+#include "guistyle_p.h"
 #include "stylehelper.h"
 
 #include <QFrame>
@@ -10,20 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QToolButton *makeButton(QWidget *parent, const char *name, const QString &text, const char *icon)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    if (styleHelper)
-        styleHelper->setObjectIcon(button, QLatin1String(icon));
-    return button;
-}
-
-} // namespace
 
 HtmlEditDialog::HtmlEditDialog(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
@@ -36,16 +23,13 @@ HtmlEditDialog::HtmlEditDialog(QWidget *parent)
     textBrowser = new QTextBrowser(this);
     textBrowser->setObjectName(QStringLiteral("htmlTextBrowser"));
     textBrowser->setOpenExternalLinks(true);
-    topFrame = new QFrame(this);
-    topFrame->setObjectName(QStringLiteral("topFrame"));
-    topFrame->setFrameShape(QFrame::StyledPanel);
-    topFrame->setFrameShadow(QFrame::Raised);
-    topFrameLayout = new QHBoxLayout(topFrame);
-    topFrameLayout->setObjectName(QStringLiteral("topFrameLayout"));
+    topFrame = zvgui::makeTopFrame(this, topFrameLayout);
     topFrameLayout->setContentsMargins(0, 0, 0, 0);
-    execButton = makeButton(topFrame, "execButton", QStringLiteral("Выполнить"), "menu/play");
+    execButton = zvgui::makeToolButton(topFrame, "execButton", "Выполнить", nullptr, "menu/play",
+                                       Qt::ToolButtonTextBesideIcon);
     execButton->hide();
-    closeButton = makeButton(topFrame, "closeButton", QStringLiteral("Закрыть"), "editor/close");
+    closeButton = zvgui::makeToolButton(topFrame, "closeButton", "Закрыть", nullptr, "editor/close",
+                                        Qt::ToolButtonTextBesideIcon);
     topFrameLayout->addStretch();
     topFrameLayout->addWidget(closeButton);
     layout->addWidget(topFrame);

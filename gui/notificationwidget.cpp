@@ -1,5 +1,7 @@
 #include "notificationwidget.h"
 
+#include "guistyle_p.h"
+
 #include "stylehelper.h"
 #include "systemutils.h"
 
@@ -14,21 +16,7 @@
 #include <QTextCodec>
 #include <QTimer>
 
-namespace {
-
-QString text(const char *utf8)
-{
-    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
-}
-
-QColor namedColour(const char *name, const char *defaultValue)
-{
-    QColor colour;
-    colour.setNamedColor(styleConstant(QLatin1String(name), QLatin1String(defaultValue)).toString());
-    return colour;
-}
-
-} // namespace
+using zvgui::text;
 
 NotificationWidget::NotificationWidget(NotificationStyle style, bool withContextMenu, QWidget *parent)
     : QWidget(parent), animation(this, "popupOpacity")
@@ -163,8 +151,7 @@ void NotificationWidget::createContextMenu(const QPoint &pos)
                    {"Закрыть", "notifications/menuClose", &NotificationWidget::menuCloseHandler}};
     for (const auto &entry : entries) {
         QAction *action = contextMenu->addAction(text(entry.label));
-        if (styleHelper)
-            styleHelper->setObjectIcon(action, QLatin1String(entry.icon));
+        zvgui::setStyleIcon(action, entry.icon);
         connect(action, &QAction::triggered, this, entry.handler);
     }
     contextMenu->move(mapToGlobal(pos));
@@ -235,7 +222,7 @@ QColor NotificationWidget::stripeColor(NotificationStyle style)
 {
     static const char *const names[] = {"notificationMessageColor", "notificationWarningColor",
                                         "notificationErrorColor", "notificationReminderColor"};
-    return namedColour(names[qBound(0, int(style), 3)], "#FFF");
+    return zvgui::constantColour(names[qBound(0, int(style), 3)], "#FFF");
 }
 
 void NotificationWidget::paintEvent(QPaintEvent *)
@@ -243,7 +230,7 @@ void NotificationWidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QRect r(3, 3, width() - 7, height() - 7);
-    QColor background = namedColour("notificationMainColor", "#FFF");
+    QColor background = zvgui::constantColour("notificationMainColor", "#FFF");
     background.setAlpha(styleConstant(QStringLiteral("notificationAlpha"), 180).toInt());
     painter.setBrush(QBrush(background));
     painter.drawRoundedRect(r, 7, 7, Qt::AbsoluteSize);

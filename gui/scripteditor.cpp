@@ -3,6 +3,7 @@
 #include "advancedlineedit.h"
 #include "advancedtextedit.h"
 #include "flowlayout.h"
+#include "guistyle_p.h"
 #include "guihelper.h"
 #include "highlighters.h"
 #include "scripthelper.h"
@@ -15,25 +16,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+using zvgui::text;
 
-QString text(const char *utf8)
-{
-    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
-}
+namespace {
 
 QToolButton *makeTool(QWidget *parent, const char *name, const char *label, const char *tooltip, const char *icon,
                       Qt::ToolButtonStyle style)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text(label));
-    if (tooltip)
-        button->setToolTip(text(tooltip));
-    button->setToolButtonStyle(style);
-    if (styleHelper)
-        styleHelper->setObjectIcon(button, QLatin1String(icon));
-    return button;
+    return zvgui::makeToolButton(parent, name, label, tooltip, icon, style);
 }
 
 } // namespace
@@ -134,12 +124,7 @@ ScriptEditDialog::ScriptEditDialog(QWidget *parent)
 {
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    topFrame = new QFrame(this);
-    topFrame->setObjectName(QStringLiteral("topFrame"));
-    topFrame->setFrameShape(QFrame::StyledPanel);
-    topFrame->setFrameShadow(QFrame::Raised);
-    topFrameLayout = new QHBoxLayout(topFrame);
-    topFrameLayout->setObjectName(QStringLiteral("topFrameLayout"));
+    topFrame = zvgui::makeTopFrame(this, topFrameLayout);
     const int left = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
     const int right = style()->pixelMetric(QStyle::PM_LayoutRightMargin);
     topFrameLayout->setContentsMargins(left, 3, right, 3);

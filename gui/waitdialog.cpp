@@ -56,6 +56,22 @@ QLabel *makeTextLabel(QFrame *frame, QLayout *layout, const char *name)
     return label;
 }
 
+// A frame of the form holding one text label in a layout named after the
+// frame (spacing 0, no margins); the label shows its own name as placeholder.
+QLabel *makeLabelFrame(QWidget *parent, QFrame *&frame, const char *frameName, int height, bool vertical,
+                       const char *labelName, bool fixed = true)
+{
+    frame = makeFrame(parent, frameName, 300, height, fixed);
+    QBoxLayout *layout = vertical ? static_cast<QBoxLayout *>(new QVBoxLayout(frame))
+                                  : static_cast<QBoxLayout *>(new QHBoxLayout(frame));
+    layout->setObjectName(QLatin1String(frameName) + QStringLiteral("Layout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *label = makeTextLabel(frame, layout, labelName);
+    label->setText(QLatin1String(labelName));
+    return label;
+}
+
 QLabel *makeAnimationLabel(QFrame *frame, const char *name)
 {
     auto *label = new QLabel(frame);
@@ -167,31 +183,12 @@ struct WaitDialog::Form
         mainFrameLayout->setSpacing(3);
         mainFrameLayout->setContentsMargins(15, 10, 15, 10);
 
-        titleFrame = makeFrame(mainFrame, "titleFrame", 300, 20);
-        auto *titleFrameLayout = new QHBoxLayout(titleFrame);
-        titleFrameLayout->setObjectName(QStringLiteral("titleFrameLayout"));
-        titleFrameLayout->setSpacing(0);
-        titleFrameLayout->setContentsMargins(0, 0, 0, 0);
-        titleLabel = makeTextLabel(titleFrame, titleFrameLayout, "titleLabel");
+        titleLabel = makeLabelFrame(mainFrame, titleFrame, "titleFrame", 20, false, "titleLabel");
         titleLabel->setFont(shellFont(10, true));
         titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         titleLabel->setText(QStringLiteral("Идет выполнение операции. Подождите..."));
-
-        progressFrame = makeFrame(mainFrame, "progressFrame", 300, 20);
-        auto *progressFrameLayout = new QVBoxLayout(progressFrame);
-        progressFrameLayout->setObjectName(QStringLiteral("progressFrameLayout"));
-        progressFrameLayout->setSpacing(0);
-        progressFrameLayout->setContentsMargins(0, 0, 0, 0);
-        progressLabel = makeTextLabel(progressFrame, progressFrameLayout, "progressLabel");
-        progressLabel->setText(QStringLiteral("progressLabel"));
-
-        endTimeFrame = makeFrame(mainFrame, "endTimeFrame", 300, 24);
-        auto *endTimeFrameLayout = new QHBoxLayout(endTimeFrame);
-        endTimeFrameLayout->setObjectName(QStringLiteral("endTimeFrameLayout"));
-        endTimeFrameLayout->setSpacing(0);
-        endTimeFrameLayout->setContentsMargins(0, 0, 0, 0);
-        endTimeLabel = makeTextLabel(endTimeFrame, endTimeFrameLayout, "endTimeLabel");
-        endTimeLabel->setText(QStringLiteral("endTimeLabel"));
+        progressLabel = makeLabelFrame(mainFrame, progressFrame, "progressFrame", 20, true, "progressLabel");
+        endTimeLabel = makeLabelFrame(mainFrame, endTimeFrame, "endTimeFrame", 24, false, "endTimeLabel");
 
         waitFrame = makeFrame(mainFrame, "waitFrame", 300, 260);
         waitFrame->setFrameShape(QFrame::StyledPanel);
@@ -207,31 +204,13 @@ struct WaitDialog::Form
         progressDetailedFrameLayout->setSpacing(3);
         progressDetailedFrameLayout->setContentsMargins(0, 0, 0, 0);
 
-        progressDetailedLabelFrame = makeFrame(progressDetailedFrame, "progressDetailedLabelFrame", 300, 24);
-        auto *labelFrameLayout = new QHBoxLayout(progressDetailedLabelFrame);
-        labelFrameLayout->setObjectName(QStringLiteral("progressDetailedLabelFrameLayout"));
-        labelFrameLayout->setSpacing(0);
-        labelFrameLayout->setContentsMargins(0, 0, 0, 0);
-        progressDetailedLabel = makeTextLabel(progressDetailedLabelFrame, labelFrameLayout, "progressDetailedLabel");
-        progressDetailedLabel->setText(QStringLiteral("progressDetailedLabel"));
-
-        progressCurrentOperationFrame =
-            makeFrame(progressDetailedFrame, "progressCurrentOperationFrame", 300, 24, false);
-        auto *operationLayout = new QHBoxLayout(progressCurrentOperationFrame);
-        operationLayout->setObjectName(QStringLiteral("progressCurrentOperationFrameLayout"));
-        operationLayout->setSpacing(0);
-        operationLayout->setContentsMargins(0, 0, 0, 0);
+        progressDetailedLabel = makeLabelFrame(progressDetailedFrame, progressDetailedLabelFrame,
+                                               "progressDetailedLabelFrame", 24, false, "progressDetailedLabel");
         progressCurrentOperationLabel =
-            makeTextLabel(progressCurrentOperationFrame, operationLayout, "progressCurrentOperationLabel");
-        progressCurrentOperationLabel->setText(QStringLiteral("progressCurrentOperationLabel"));
-
-        elapsedTimeFrame = makeFrame(progressDetailedFrame, "elapsedTimeFrame", 300, 24);
-        auto *elapsedLayout = new QHBoxLayout(elapsedTimeFrame);
-        elapsedLayout->setObjectName(QStringLiteral("elapsedTimeFrameLayout"));
-        elapsedLayout->setSpacing(0);
-        elapsedLayout->setContentsMargins(0, 0, 0, 0);
-        elapsedTimeLabel = makeTextLabel(elapsedTimeFrame, elapsedLayout, "elapsedTimeLabel");
-        elapsedTimeLabel->setText(QStringLiteral("elapsedTimeLabel"));
+            makeLabelFrame(progressDetailedFrame, progressCurrentOperationFrame, "progressCurrentOperationFrame", 24,
+                           false, "progressCurrentOperationLabel", false);
+        elapsedTimeLabel = makeLabelFrame(progressDetailedFrame, elapsedTimeFrame, "elapsedTimeFrame", 24, false,
+                                          "elapsedTimeLabel");
 
         progressDetailedFrameLayout->addWidget(progressDetailedLabelFrame);
         progressDetailedFrameLayout->addWidget(progressCurrentOperationFrame);

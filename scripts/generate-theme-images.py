@@ -97,8 +97,9 @@ def g_zoom(sign):
         if sign == "+":
             d.rectangle(s(12, 9, 14, 17), fill=c)
         elif sign == "=":
+            # the original size: a square frame inside the lens
             d.rectangle(s(9, 12, 17, 14), fill=(0, 0, 0, 0))
-            d.text(s(10, 7), "1", fill=c)
+            d.rectangle(s(9, 9, 17, 17), outline=c, width=2 * SCALE)
     return draw
 
 
@@ -458,7 +459,7 @@ def splash():
     title = font(26)
     for k in range(24):
         img, d = pframe()
-        d.rounded_rectangle((W // 2 - 44, 30, W // 2 + 44, 118), radius=18, fill=4)
+        d.rounded_rectangle((W // 2 - 44, 30, W // 2 + 44, 118), radius=18, fill=3)
         d.line((W // 2 - 22, 52, W // 2 + 22, 52, W // 2 - 22, 96, W // 2 + 22, 96), fill=1, width=8)
         spinner_frame(k, 24, W // 2, 180, 30, 3, 5, (img, d))
         frames.append(img)

@@ -192,7 +192,8 @@ void TestAdvancedTextEdit::contextMenuOffersAtMostFifteen()
     // The word under the click is selected.
     QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("превет"));
 
-    // A short garbled word has many suggestions: at most fifteen are shown.
+    // A short garbled word has many suggestions (Hunspell itself gives at most
+    // fifteen): the menu shows them all, up to its own limit of fifteen.
     edit.setPlainText(QStringLiteral("кот ота"));
     const QStringList many = HunspellUtils::instance()->suggest(QStringLiteral("ота"));
     const QStringList manyTexts = runContextMenu(edit, QStringLiteral("ота"), QString());

@@ -1,4 +1,4 @@
-#include "notificationwidget.h"
+#include "notificationcontent.h"
 #include "projectsettings.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -50,18 +50,7 @@ void TestNotificationWidget::initTestCase()
 
 NotificationWidget *TestNotificationWidget::make(NotificationWidget::NotificationStyle style, const QString &text)
 {
-    auto *n = new NotificationWidget(style, true, nullptr);
-    auto *content = new QWidget();
-    auto *layout = new QVBoxLayout(content);
-    auto *header = new QLabel(QStringLiteral("Заголовок"), content);
-    header->setObjectName(QStringLiteral("headerLabel"));
-    auto *body = new QLabel(text, content);
-    body->setObjectName(QStringLiteral("textLabel"));
-    body->setWordWrap(true);
-    layout->addWidget(header);
-    layout->addWidget(body);
-    n->addWidget(content);
-    return n;
+    return makeNotification(style, QStringLiteral("Заголовок"), text, true);
 }
 
 void TestNotificationWidget::placementAndStacking()

@@ -157,6 +157,16 @@ void TestScriptEditor::dialogButtonsByMode()
         dialog.setHtml(page);
         QCOMPARE(dialog.getHtml(), page);
         QVERIFY(dialog.findChild<HtmlHighLighter *>());
+        // "Просмотр" shows the edited source as a page.
+        QString title, shown;
+        zvtest::whenModal([&](QWidget *w) {
+            title = w->windowTitle();
+            shown = qobject_cast<HtmlEditDialog *>(w)->toPlainText();
+            w->close();
+        });
+        dialog.findChild<QToolButton *>(QStringLiteral("viewButton"))->click();
+        QCOMPARE(title, QStringLiteral("Просмотр HTML"));
+        QCOMPARE(shown, QStringLiteral("текст"));
     }
     systemUtils->setDebugMode(true);
     {

@@ -1,5 +1,5 @@
 #include "guihelper.h"
-#include "notificationwidget.h"
+#include "notificationcontent.h"
 #include "stylehelper.h"
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -36,6 +36,8 @@ private slots:
     void delayedShowWhileBusy();
     void progressFrames();
     void remainingTimeInSystemMode();
+    void estimateInIterationMode();
+    void splash();
     void hideMinimisesAndRestoreRaises();
     void escapeAndCancel();
     void notificationsInTheWorkArea();
@@ -116,10 +118,16 @@ void TestWaitDialogWindow::delayedShowWhileBusy()
         QVERIFY(!dialog()->isVisible());
         QThread::msleep(10);
     }
-    while (clock.elapsed() < 2060)
-        QThread::msleep(10);
-    systemUtils->refreshWaitDialog(-1, false);
+    // Shown by the first refresh after the delay, never before it; the
+    // dialog's own clock started after ours, so a loaded machine may need a
+    // few more refreshes.
+    while (clock.elapsed() < 6000 && !dialog()->isVisible()) {
+        systemUtils->refreshWaitDialog(-1, false);
+        if (!dialog()->isVisible())
+            QThread::msleep(10);
+    }
     QVERIFY(dialog()->isVisible());
+    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(QTest::qWaitForWindowExposed(dialog()));
 
     QCOMPARE(dialog()->size(), QSize(331, 461));
@@ -185,6 +193,44 @@ void TestWaitDialogWindow::remainingTimeInSystemMode()
     QVERIFY(dialog()->findChild<QLabel *>(QStringLiteral("elapsedTimeLabel"))->text().startsWith(
         QStringLiteral("Прошедшее время: ")));
     systemUtils->hideWaitDialog(id, true);
+}
+
+void TestWaitDialogWindow::estimateInIterationMode()
+{
+    const QString id = systemUtils->showWaitDialog(false, false);
+    systemUtils->setWaitDialogMode(QStringLiteral("iterationTimeTrackingMode"),
+                                   QVariantMap{{QStringLiteral("processTimeForStartRefreshOperationMsec"), 100}});
+    QCOMPARE(systemUtils->getWaitDialogMode(), QStringLiteral("iterationTimeTrackingMode"));
+    QCOMPARE(systemUtils->getWaitDialogProperties().toMap().value(QStringLiteral("processTimeTotalForStartRefreshOperationMsec")),
+             QVariant(10000));
+    systemUtils->setupWaitDialogProgress(QStringLiteral("Итерации"), 10);
+    auto *operation = dialog()->findChild<QLabel *>(QStringLiteral("progressCurrentOperationLabel"));
+    // Steps of about 150 ms: the estimate for 10 steps is one second and a half.
+    for (int step = 0; step < 3; ++step) {
+        QThread::msleep(150);
+        systemUtils->refreshWaitDialog(step, false);
+    }
+    QVERIFY2(operation->text() == QStringLiteral("Время выполнения: 1 секунда "), qPrintable(operation->text()));
+    QVERIFY(!operation->isHidden());
+    // An empty mode is the system mode.
+    systemUtils->setWaitDialogMode(QString(), QVariant());
+    QCOMPARE(systemUtils->getWaitDialogMode(), QStringLiteral("systemMode"));
+    systemUtils->hideWaitDialog(id, true);
+}
+
+void TestWaitDialogWindow::splash()
+{
+    systemUtils->showSplashDialog();
+    QVERIFY(dialog());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog()));
+    QMovie *movie = dialog()->findChild<QLabel *>(QStringLiteral("waitLabel"))->movie();
+    QVERIFY(movie->fileName().endsWith(QStringLiteral("/splash.gif")));
+    QCOMPARE(dialog()->findChild<QLabel *>(QStringLiteral("progressDetailedLabel"))->text(),
+             QStringLiteral("Загрузка приложения..."));
+    QVERIFY(dialog()->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isHidden());
+    QTest::qWait(200);
+    QVERIFY(zvwindowtest::saveScreenshot(dialog()->grab().toImage(), QStringLiteral("waitdialog-splash")));
+    systemUtils->hideWaitDialog(QStringLiteral("*"), true);
 }
 
 void TestWaitDialogWindow::hideMinimisesAndRestoreRaises()
@@ -255,18 +301,7 @@ void TestWaitDialogWindow::notificationsInTheWorkArea()
     QCOMPARE(screen->geometry(), QRect(0, 0, 1920, 1080));
     const QRect area = screen->availableGeometry();
     auto make = [](NotificationWidget::NotificationStyle style, const QString &text) {
-        auto *n = new NotificationWidget(style, false, nullptr);
-        auto *content = new QWidget();
-        auto *layout = new QVBoxLayout(content);
-        auto *header = new QLabel(QStringLiteral("Новое уведомление"), content);
-        header->setObjectName(QStringLiteral("headerLabel"));
-        auto *body = new QLabel(text, content);
-        body->setObjectName(QStringLiteral("textLabel"));
-        body->setWordWrap(true);
-        layout->addWidget(header);
-        layout->addWidget(body);
-        n->addWidget(content);
-        return n;
+        return makeNotification(style, QStringLiteral("Новое уведомление"), text, false);
     };
     QScopedPointer<NotificationWidget> first(make(NotificationWidget::Message, QStringLiteral("Документ сохранён")));
     QScopedPointer<NotificationWidget> second(make(NotificationWidget::Error, QStringLiteral("Не удалось отправить письмо")));
