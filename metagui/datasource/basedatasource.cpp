@@ -65,6 +65,12 @@ BaseDataSource::~BaseDataSource()
 {
     if (userDataUnitProperties)
         userDataUnitProperties->deleteLater();
+    // The form's deletion releases the rows unit and the unit for queries;
+    // the unit new records are prefilled from goes with its data source
+    // (the registry keeps it while another form still uses it).
+    if (prefilledObjectDataUnit && objectDataHelper && prefilledObjectDataUnit != objectDataUnit
+        && prefilledObjectDataUnit != objectDataUnitForQueries)
+        objectDataHelper->deleteObjectDataUnit(prefilledObjectDataUnit.data(), false, true);
 }
 
 BaseDataSource *BaseDataSource::topDataSource() const

@@ -283,6 +283,7 @@ private:
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);
     void connectToMainDataSource();
     ObjectDataUnit *obtainUnit(const ObjectHelper::ObjectInfo &unique) const;
+    ObjectDataUnit *bindUnit(QPointer<ObjectDataUnit> &slot, const ObjectHelper::ObjectInfo &unique);
     bool checkIsVisibleObjectItem(DBSerial objectId, const QList<QueryBindValue> &_bindValues) const;
     void prefillObjectDataUnit(ObjectDataUnit *rows, ObjectDataUnit *prefilled);
     void refreshSingleRecord(DBSerial objectId);

@@ -451,12 +451,14 @@ void BaseDataSource::onParentDatasourceTableItemSelected(DBSerial objectId, int 
         return;
     QVariantMap values;
     if (objectId != 0) {
-        const int number = rows->getObjectDataItemNumberById(objectId);
+        // Only a loaded record gives link values; any other gives none.
+        int number = 0;
+        const bool loaded = rows->getObjectDataItemById(objectId, number).getId() == objectId;
         for (BaseDataSource *child : parent->childDataSources) {
             if (!child || child->parentTableField.isEmpty() || child->parentLinkTableField.isEmpty())
                 continue;
             values.insert(child->parentLinkTableField,
-                          number < 0 ? QVariant() : rows->getObjectFieldValue(child->parentTableField, number));
+                          loaded ? rows->getObjectFieldValue(child->parentTableField, number) : QVariant());
         }
     }
     emit parent->itemSelected(values, column);
@@ -627,9 +629,11 @@ void BaseDataSource::refreshNewItem(QVariantMap *item, bool needRefreshObjectDat
     }
     if (parentDataSource && parentDataSource->objectDataUnit) {
         ObjectDataUnit *parentRows = parentDataSource->objectDataUnit.data();
-        const int number = parentRows->getObjectDataItemNumberById(parentDataSource->currentObjectId);
-        parentLinkDataField = number < 0 ? ObjectDataUnit::DataItem::DataField()
-                                         : parentRows->getObjectDataField(parentTableField, number);
+        int number = 0;
+        const DBSerial current = parentDataSource->currentObjectId;
+        const bool loaded = current != 0 && parentRows->getObjectDataItemById(current, number).getId() == current;
+        parentLinkDataField = loaded ? parentRows->getObjectDataField(parentTableField, number)
+                                     : ObjectDataUnit::DataItem::DataField();
     }
     ObjectDataUnit *queries = objectDataUnitForQueries.data();
     if (!queries || !item)

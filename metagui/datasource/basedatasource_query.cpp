@@ -292,8 +292,8 @@ bool BaseDataSource::checkIsVisibleObjectItem(DBSerial objectId, const QList<Que
     ObjectDataUnit *rows = objectDataUnit.data();
     if (!parentDataSource || !rows)
         return true;
-    const int number = rows->getObjectDataItemNumberById(objectId);
-    if (number < 0)
+    int number = 0;
+    if (rows->getObjectDataItemById(objectId, number).getId() != objectId)
         return true;
     const QVariant value = rows->getObjectFieldValue(parentLinkTableField, number);
     for (const QueryBindValue &bind : _bindValues) {

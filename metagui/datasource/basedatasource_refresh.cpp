@@ -33,6 +33,20 @@ ObjectDataUnit *BaseDataSource::obtainUnit(const ObjectHelper::ObjectInfo &uniqu
     return objectDataHelper->getContentDataUnit(getObjectInfo(), getParentObjectInfo(), unique);
 }
 
+ObjectDataUnit *BaseDataSource::bindUnit(QPointer<ObjectDataUnit> &slot, const ObjectHelper::ObjectInfo &unique)
+{
+    // Each look-up counts one more user of the unit in the registry: a unit
+    // that still shows the same object is kept, another one is given back.
+    ObjectDataUnit *current = slot.data();
+    if (current && current->getObjectInfo() == getObjectInfo()
+        && current->getParentObjectInfo() == getParentObjectInfo() && current->getUniqueObjectInfo() == unique)
+        return current;
+    if (current && objectDataHelper)
+        objectDataHelper->deleteObjectDataUnit(current, true, true);
+    slot = obtainUnit(unique);
+    return slot.data();
+}
+
 void BaseDataSource::connectToMainDataSource()
 {
     if (!mainDataSource || connectedToMain)
@@ -103,8 +117,7 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
     maxItemId = maxStoredItemId;
     visibleRows.clear();
 
-    objectDataUnit = obtainUnit(getUniqueObjectInfo());
-    if (!objectDataUnit)
+    if (!bindUnit(objectDataUnit, getUniqueObjectInfo()))
         return;
     objectDataUnit->setVirtualPartObjectInfo(getVirtualPartObjectInfo());
     if (doNotUseOffset)
@@ -114,8 +127,7 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
     if (!objectDataUnit->getDataUnit())
         return;
 
-    objectDataUnitForQueries = obtainUnit(getUniqueObjectInfoForQueries());
-    if (!objectDataUnitForQueries)
+    if (!bindUnit(objectDataUnitForQueries, getUniqueObjectInfoForQueries()))
         return;
     objectDataUnitForQueries->setVirtualPartObjectInfo(getVirtualPartObjectInfo());
     if (!objectDataUnitForQueries->isRefreshed())
@@ -128,8 +140,7 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
     if (const auto p = qSharedPointerObjectCast<ObjectInfoProperty>(rootProperty(QStringLiteral("uniqueObjectInfo"))))
         prefilledUniqueObjectInfo = p->objectInfo;
 
-    prefilledObjectDataUnit = obtainUnit(prefilledUniqueObjectInfo);
-    if (!prefilledObjectDataUnit)
+    if (!bindUnit(prefilledObjectDataUnit, prefilledUniqueObjectInfo))
         return;
     prefillObjectDataUnit(objectDataUnit.data(), prefilledObjectDataUnit.data());
     if (!objectDataUnit)
