@@ -120,17 +120,11 @@ int main(int argc, char **argv)
                                                      ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
     form->refreshObject();
 
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
-    bare.setHostName(server.host);
-    bare.setPort(server.port);
-    bare.setUserName(server.user);
-    bare.setPassword(server.password);
-    bare.setDatabaseName(db.name());
-    if (!bare.open()) {
-        out << "bare connection failed\n";
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bare connection: " << error << "\n";
         return 1;
     }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"));
     const QString bareText = QStringLiteral("SELECT id, uuid, name, parent_id, is_group, deletion_mark, serial_number, "
                                             "version_stamp, price FROM s_content.dict_catalogue ORDER BY id");
 

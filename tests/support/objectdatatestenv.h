@@ -24,4 +24,8 @@ void setDataDirs(const QString &platformDir, const QString &appDir);
 // query executor and the object data helper.
 bool openObjectDataDemo(TestDatabase &db, QString *error, bool fill = true);
 
+// A plain Qt SQL connection of its own to db, named name (a second client,
+// or the bare baseline of a benchmark); false with the driver's error.
+bool openPlainConnection(const TestDatabase &db, const QString &name, QString *error = nullptr);
+
 } // namespace zvtest

@@ -119,14 +119,7 @@ private slots:
         QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
         QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
         // The second client: a plain connection of its own.
-        const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-        QSqlDatabase second = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QLatin1String(secondConnection));
-        second.setHostName(server.host);
-        second.setPort(server.port);
-        second.setDatabaseName(m_db.name());
-        second.setUserName(server.user);
-        second.setPassword(server.password);
-        QVERIFY2(second.open(), qPrintable(second.lastError().text()));
+        QVERIFY2(zvtest::openPlainConnection(m_db, QLatin1String(secondConnection), &error), qPrintable(error));
         UserInfo user = globalProjectSettings.getUser();
         user.id = 1;
         user.appName = QStringLiteral("admin");
