@@ -343,6 +343,8 @@ inline constexpr char netEngineUseSsl[] = "ИспользоватьSSL";
 inline constexpr char netEngineCertificate[] = "СертификатSSL";
 inline constexpr char netEnginePrivateKey[] = "ЗакрытыйКлючRSA";
 inline constexpr char netEngineLifeTimer[] = "ЗапускатьТаймерЖизни";
+// The longest command line read from a peer, in bytes (default 256 MiB).
+inline constexpr char netEngineMaxLineLength[] = "МаксимальнаяДлинаСтроки";
 
 // Command types of the protocol that the applications above the engine test.
 inline constexpr char netCommandTypeMessage[] = "MSG";
