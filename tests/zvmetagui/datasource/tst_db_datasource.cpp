@@ -31,6 +31,8 @@ INSERT INTO s_content.func_orders (id, number, order_date, organization, committ
     (3, 'З-0003', DATE '2026-02-02', 2, false),
     (4, 'З-0004', DATE '2026-02-03', 1, false);
 SELECT setval('s_content.func_orders_id_seq', 4);
+INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES
+    (2, 1, 2, 1, 120.50), (3, 1, 3, 4, 450.00), (3, 2, 2, 5, 120.50);
 )sql";
 
 const char secondConnection[] = "datasourceSecond";
@@ -277,12 +279,20 @@ private slots:
             "<property name=\"parentTable\"><string>Организации</string></property>"
             "<property name=\"parentTableField\"><string>Код</string></property>"
             "<property name=\"parentLinkTableField\"><string>Организация</string></property>"
+            "</dataSource>"
+            "<dataSource class=\"baseDataSource\" name=\"lines\">"
+            "<property name=\"parentTable\"><string>Заказы</string></property>"
+            "<property name=\"parentTableField\"><string>Код</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Ссылка</string></property>"
             "</dataSource></widget>"));
         QVERIFY(form);
         BaseDataSource *organizations = source(form, QStringLiteral("organizations"));
         BaseDataSource *orders = source(form, QStringLiteral("orders"));
         organizations->setObjectInfo(tableInfo(QStringLiteral("Организации")));
         orders->setObjectInfo(tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables"));
+        BaseDataSource *lines = source(form, QStringLiteral("lines"));
+        lines->setObjectInfo(tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables"));
+        QVERIFY(!lines->getObjectInfo().isEmpty());
         QSignalSpy readOnly(orders, SIGNAL(featureChanged(QString,bool)));
         form->refreshObject();
         form->refreshObject();
@@ -312,6 +322,25 @@ private slots:
                 QCOMPARE(orders->getCurrentObjectId(), 0ULL);
             }
         }
+        // The grandchild: the lines of the order selected, none without one.
+        QCOMPARE(lines->getRowCount(), 0);
+        orders->scroll(0, 99);
+        // Order 1 belongs to the other organisation: it is not among the
+        // orders shown, so it links nothing.
+        const QList<QPair<DBSerial, int>> orderLines{{3, 2}, {2, 1}, {1, 0}, {0, 0}};
+        for (const auto &step : orderLines) {
+            orders->setCurrentObjectId(step.first, 0);
+            QCOMPARE(lines->getRowCount(), step.second);
+            for (int row = 0; row < lines->getRowCount(); ++row)
+                QCOMPARE(lines->getItemValue(row, QStringLiteral("Ссылка")).toULongLong(), step.first);
+        }
+        // A new organisation selected empties the grandchild through the
+        // empty selection of its parent.
+        orders->setCurrentObjectId(3, 0);
+        QCOMPARE(lines->getRowCount(), 2);
+        organizations->setCurrentObjectId(1, 0);
+        QCOMPARE(lines->getRowCount(), 0);
+
         // A parent that loads no rows empties the child again.
         organizations->select(QStringList{QStringLiteral("FALSE")}, {}, {}, {}, QStringLiteral("none"));
         organizations->refresh();
