@@ -327,7 +327,7 @@ ObjectHelper::ObjectInfo BaseDataSource::getObjectInfo() const
     if (userDataUnitProperties && objectInfo.objectPurpose != QLatin1String("user_data_unit")) {
         QVariantMap map;
         map.insert(QStringLiteral("userDataUnitProperties"),
-                   QVariant::fromValue(QPointer<QObject>(userDataUnitProperties.data())));
+                   QVariant::fromValue(UserDataUnitPropertiesPointer(userDataUnitProperties.data())));
         return ObjectHelper::ObjectInfo(QStringLiteral("user_data_unit"), map);
     }
     return objectInfo;
@@ -343,7 +343,7 @@ void BaseDataSource::setObjectInfo(const ObjectHelper::ObjectInfo &_objectInfo)
     if (_objectInfo.objectPurpose != QLatin1String("user_data_unit"))
         return;
     const QVariant carried = _objectInfo.properties.value(QStringLiteral("userDataUnitProperties"));
-    auto *other = qobject_cast<UserDataUnitProperties *>(carried.value<QPointer<QObject>>().data());
+    UserDataUnitProperties *other = carried.value<UserDataUnitPropertiesPointer>().data();
     if (!other)
         other = qobject_cast<UserDataUnitProperties *>(carried.value<QObject *>());
     if (!other || other == userDataUnitProperties)

@@ -301,10 +301,10 @@ private:
     QPointer<UserDataUnitProperties> userDataUnitProperties;
     QString mainDataSourcePropertyName;
     QString mainDataSourceObjectName;
-    BaseDataSource *mainDataSource = nullptr;
+    QPointer<BaseDataSource> mainDataSource;
     QString copyDataSourcePropertyName;
     QString copyDataSourceObjectName;
-    BaseDataSource *copyDataSource = nullptr;
+    QPointer<BaseDataSource> copyDataSource;
     QMap<QString, QStringList> whereConditions;
     QMap<QString, QList<QueryBindValue>> bindValues;
     QMap<QString, QStringList> sortOrders;
@@ -317,7 +317,7 @@ private:
     DBSerial linkObjectId = 0;
     QString linkObjectTypeAlias;
     QString parentTable;
-    BaseDataSource *parentDataSource = nullptr;
+    QPointer<BaseDataSource> parentDataSource;
     QString parentTableField;
     QString parentLinkTableField;
     DBSerial rootObjectId = 0;
@@ -338,7 +338,7 @@ private:
     DBSerial maxItemId = maxStoredItemId;
     QList<int> visibleRows;
     bool readOnlyByParentTable = false;
-    QList<BaseDataSource *> childDataSources;
+    QList<QPointer<BaseDataSource>> childDataSources;
     ObjectDataUnit::DataItem::DataField parentLinkDataField;
     QMap<QString, CacheItem> cacheItems;
     bool subscribedToChanges = false;

@@ -402,7 +402,7 @@ void BaseDataSource::linkDataSource()
         return;
     if (parentTableField.isEmpty())
         parentTableField = codecText("УУИД");
-    BaseDataSource *linked = mainDataSource ? mainDataSource : this;
+    BaseDataSource *linked = mainDataSource ? mainDataSource.data() : this;
     linked->parentTable = parentTable;
     linked->parentTableField = parentTableField;
     linked->parentLinkTableField = parentLinkTableField;
@@ -423,7 +423,7 @@ void BaseDataSource::linkDataSource()
     }
     if (!candidate)
         return;
-    BaseDataSource *parent = candidate->mainDataSource ? candidate->mainDataSource : candidate;
+    BaseDataSource *parent = candidate->mainDataSource ? candidate->mainDataSource.data() : candidate;
     // Two sources naming each other stay unlinked; a source is never its own
     // parent; a repeated link adds nothing.
     if (parent == linked || linked->childDataSources.contains(parent))

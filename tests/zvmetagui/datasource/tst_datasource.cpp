@@ -6,6 +6,7 @@
 
 #include "objectguihelper/objectguihelper.h"
 #include "objectproperty.h"
+#include "userdataunitproperties.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -233,6 +234,32 @@ private slots:
     {
         QFETCH(QString, text);
         QTEST(BaseDataSource::parseIdList(text), "ids");
+    }
+
+    void userDataUnitPresentsItself()
+    {
+        ObjectWidget *form = buildForm(formOf(sourceElement(
+            QStringLiteral("ds"), stringProperty(QStringLiteral("userDataUnitProperties"),
+                                                 QStringLiteral("{&quot;p&quot;: {&quot;caption&quot;: &quot;x&quot;}}")))));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("ds"));
+        ds->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), 5));
+        const ObjectHelper::ObjectInfo presented = ds->getObjectInfo();
+        QCOMPARE(presented.objectPurpose, QStringLiteral("user_data_unit"));
+        QCOMPARE(presented.objectId, DBSerial(0));
+        UserDataUnitProperties *carried =
+            presented.properties.value(QStringLiteral("userDataUnitProperties")).value<UserDataUnitPropertiesPointer>().data();
+        QVERIFY(carried);
+        QCOMPARE(carried->toMap().value(QStringLiteral("p")).toMap().value(QStringLiteral("caption")).toString(),
+                 QStringLiteral("x"));
+        QCOMPARE(ds->getParentObjectInfo().objectPurpose, QStringLiteral("*"));
+
+        // Another source given that identity copies the description.
+        BaseDataSource other;
+        other.setObjectInfo(presented);
+        QCOMPARE(other.getObjectInfo().objectPurpose, QStringLiteral("user_data_unit"));
+        QCOMPARE(other.getUserDataUnitPropertiesJson(), ds->getUserDataUnitPropertiesJson());
+        objectGuiHelper->deleteObject(form);
     }
 
     void linkedSourceWorksThroughItsMain()
