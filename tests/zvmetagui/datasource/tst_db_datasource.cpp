@@ -433,6 +433,48 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    void itemsBufferShowsWhatTheBufferHolds()
+    {
+        ObjectWidget *form = openCatalogue(QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QSignalSpy refreshed(ds, SIGNAL(refreshed(int)));
+        ds->refresh();
+        QCOMPARE(refreshed.last().first().toInt(), 30);
+        QVERIFY(ds->isItemVisible(29));
+
+        // A record added in memory and one deleted in memory.
+        QVariantMap added{{QStringLiteral("copyObjectId"), QVariant::fromValue<qulonglong>(16)}};
+        ds->refreshNewItem(&added);
+        ObjectDataUnit::DataItem item;
+        item.fromMap(added, false);
+        ObjectDataUnit *rows = ds->getObjectDataUnit();
+        rows->setObjectDataItem(item, rows->getDataItemsCount(), true);
+        ds->setItemPointerStateDeleted(6);
+        ds->refresh();
+        QCOMPARE(refreshed.last().first().toInt(), 30);
+        QList<DBSerial> visible;
+        QSignalSpy shown(ds, SIGNAL(showItems(QVariantList)));
+        ds->scroll(0, -1);
+        visible = idsOfItems(shown.last().first().toList());
+        QVERIFY(visible.contains(item.getId()));
+        QVERIFY(!visible.contains(6));
+        QCOMPARE(visible.size(), 30);
+
+        // The conditions choose among the stored records; the buffer's own
+        // records stay visible, the deleted one stays away.
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.Цена > :minimum")},
+                   {QueryBindValue(QStringLiteral("minimum"), 300)}, {}, {}, QStringLiteral("a"));
+        ds->refresh();
+        ds->scroll(0, -1);
+        visible = idsOfItems(shown.last().first().toList());
+        std::sort(visible.begin(), visible.end());
+        QList<DBSerial> expected = idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE price > 300 ORDER BY id"));
+        expected << item.getId();
+        QCOMPARE(visible, expected);
+        objectGuiHelper->deleteObject(form);
+    }
+
     void changeFromAnotherConnectionReloads()
     {
         ObjectWidget *form = openCatalogue(QStringLiteral("<property name=\"hasPartnership\"><bool>true</bool></property>"));
