@@ -198,6 +198,51 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    void initialisationFollowsItsSettings()
+    {
+        ObjectWidget *form = buildForm(catalogueForm(
+            QStringLiteral("<property name=\"canManualRefreshOnly\"><bool>true</bool></property>"
+                           "<property name=\"tableFeatures\"><string>dictitemcaption:Товар: {Наименование}_"
+                           "dictrootcaption_hierarchical_dictitemcaption:Позиция</string></property>")));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        QSignalSpy initialized(ds, SIGNAL(initialized(QString,QVariantMap)));
+        QSignalSpy withFilters(ds, SIGNAL(initialized(QString,QVariantMap,QList<FieldInfo>)));
+        QSignalSpy finished(ds, SIGNAL(initializeFinished()));
+        QSignalSpy features(ds, SIGNAL(tableFeaturesChanged(QStringList,int)));
+
+        // Only a manual refresh binds a source that asks for one.
+        form->refreshObject();
+        QVERIFY(!ds->getObjectDataUnit());
+        QCOMPARE(initialized.count(), 0);
+
+        // Without signals: initialised again, nothing of the signal part.
+        ds->refreshDataSource(false, true);
+        QVERIFY(ds->getObjectDataUnit());
+        QCOMPARE(initialized.count(), 1);
+        QCOMPARE(withFilters.count(), 1);
+        QCOMPARE(finished.count(), 0);
+        QVariantMap params = initialized.last().at(1).toMap();
+        QCOMPARE(params.value(QStringLiteral("reinitialize")).toBool(), true);
+        // A later caption entry replaces an earlier one; a bare word gives
+        // an empty text.
+        QCOMPARE(params.value(QStringLiteral("itemCaption")).toString(), QStringLiteral("Позиция"));
+        QVERIFY(params.contains(QStringLiteral("rootCaption")));
+        QCOMPARE(params.value(QStringLiteral("rootCaption")).toString(), QString());
+        QCOMPARE(params.value(QStringLiteral("tableSuffix")).toString(), QString());
+
+        // With signals, and somebody listening to the features.
+        ds->refreshDataSource(true);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(features.count(), 1);
+        const QStringList effective = features.last().first().toStringList();
+        QVERIFY(effective.contains(QStringLiteral("hierarchical")));
+        QCOMPARE(effective.count(QStringLiteral("hierarchical")), 1);
+        QVERIFY(!initialized.last().at(1).toMap().value(QStringLiteral("reinitialize")).toBool());
+        objectGuiHelper->deleteObject(form);
+    }
+
     void selectionsOfSendersCombine()
     {
         ObjectWidget *form = openCatalogue();
