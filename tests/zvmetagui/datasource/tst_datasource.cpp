@@ -302,6 +302,42 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    void newObjectReachesTheOtherSources()
+    {
+        ObjectWidget *form = buildForm(formOf(
+            sourceElement(QStringLiteral("head"), QString())
+            + sourceElement(QStringLiteral("lines"), QString())));
+        QVERIFY(form);
+        BaseDataSource *head = source(form, QStringLiteral("head"));
+        BaseDataSource *lines = source(form, QStringLiteral("lines"));
+        FieldInfo parentField;
+        parentField.fieldMetaAlias = QStringLiteral("ИдентификаторРодительскойЗаписи");
+        parentField.fieldName = parentField.fieldMetaAlias;
+        parentField.tableMetaAlias = QStringLiteral("Т");
+        lines->setLinkParams(parentField.toMap(), 0, QString());
+        const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), 15);
+        head->setObjectInfo(record);
+        const auto changed = [&] {
+            return findPropertyAs<ObjectQVariantProperty>(head->getProperties(), QStringLiteral("objectInfoChanged"));
+        };
+
+        // The same object without force: nothing happens.
+        head->setNewObjectInfo(record, false);
+        QVERIFY(!changed());
+        QCOMPARE(lines->getParentObjectInfo(), ObjectHelper::ObjectInfo());
+
+        // Forced: marked, and every other source follows the new record.
+        head->setNewObjectInfo(record, true);
+        QVERIFY(changed() && changed()->value.toBool());
+        QCOMPARE(lines->getParentObjectInfo(), record);
+        DBSerial root = 0;
+        QString children;
+        lines->fillRootParams(root, children);
+        QCOMPARE(root, DBSerial(15));
+        QCOMPARE(lines->getAdditionalBindValues().first().value().toULongLong(), 15ULL);
+        objectGuiHelper->deleteObject(form);
+    }
+
     void connectionFilesJoinTheController()
     {
         ObjectWidget *form = buildForm(formOf(sourceElement(QStringLiteral("ds"), QString())
