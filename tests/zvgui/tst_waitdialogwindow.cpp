@@ -118,10 +118,16 @@ void TestWaitDialogWindow::delayedShowWhileBusy()
         QVERIFY(!dialog()->isVisible());
         QThread::msleep(10);
     }
-    while (clock.elapsed() < 2060)
-        QThread::msleep(10);
-    systemUtils->refreshWaitDialog(-1, false);
+    // Shown by the first refresh after the delay, never before it; the
+    // dialog's own clock started after ours, so a loaded machine may need a
+    // few more refreshes.
+    while (clock.elapsed() < 6000 && !dialog()->isVisible()) {
+        systemUtils->refreshWaitDialog(-1, false);
+        if (!dialog()->isVisible())
+            QThread::msleep(10);
+    }
     QVERIFY(dialog()->isVisible());
+    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(QTest::qWaitForWindowExposed(dialog()));
 
     QCOMPARE(dialog()->size(), QSize(331, 461));

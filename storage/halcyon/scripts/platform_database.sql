@@ -617,7 +617,9 @@ CREATE TABLE s_content.dict_change_history (
     id_record bigint,
     operation text NOT NULL,
     action_time timestamp with time zone NOT NULL DEFAULT now(),
-    user_name text NOT NULL DEFAULT session_user,
+    -- The application user the session announced ("zv.app_user", set by
+    -- the query executor), else the database login.
+    user_name text NOT NULL DEFAULT COALESCE(NULLIF(current_setting('zv.app_user', true), ''), session_user),
     changed_data jsonb NOT NULL
 );
 CREATE INDEX dict_change_history_record_idx ON s_content.dict_change_history (alias, uuid);
@@ -1011,6 +1013,16 @@ CREATE FUNCTION s_content_meta.f_islocked_db() RETURNS integer
     LANGUAGE sql STABLE
     AS $$ SELECT CASE WHEN s_content_meta.f_db_lock_holders(false) > 0 THEN 1 ELSE 0 END $$;
 
+-- Raised by an INSERT meta query whose new row the user's record filter does
+-- not allow: the statement fails and so inserts nothing.
+CREATE FUNCTION s_content_meta.f_refuse_access(entity text) RETURNS boolean
+    LANGUAGE plpgsql VOLATILE
+    AS $$
+BEGIN
+    RAISE EXCEPTION 'У Вас НЕТ прав для работы с объектом %', entity USING ERRCODE = 'insufficient_privilege';
+END
+$$;
+
 -- The same lock reached through the editing schema.
 CREATE FUNCTION s_meta.f_lock_db() RETURNS boolean
     LANGUAGE sql AS $$ SELECT s_content_meta.f_lock_db() $$;
@@ -1375,6 +1387,8 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (10141, 1, 114, 153, 3, 'Ссылка', 'link', 'Модель', false, 0, 'CASCADE'),
     (10142, 1, 114, 11, 1, 'ПсевдонимСущности', 'entity_alias', 'Сущность', true, 1, ''),
     (10143, 1, 114, 11, 1, 'ПолеСущности', 'entity_field', 'Поле сущности', false, 2, ''),
+    (10144, 1, 114, 11, 1, 'ПолеСущностиСрокИсполнения', 'deadline_field', 'Поле срока исполнения', false, 3, ''),
+    (10145, 1, 114, 18, 1, 'ВыдаватьУведомленияПользователю', 'notify_user', 'Выдавать уведомления пользователю', false, 4, ''),
     (10151, 1, 115, 151, 3, 'Ссылка', 'link', 'Статус', false, 0, 'CASCADE'),
     (10152, 1, 115, 15, 1, 'Роль', 'role_id', 'Роль', true, 1, ''),
     (10161, 1, 116, 152, 3, 'Ссылка', 'link', 'Переход', false, 0, 'CASCADE'),
@@ -1387,6 +1401,10 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (10183, 1, 118, 150, 1, 'КлассификаторНовойЗаписи', 'new_classifier', 'Классификатор новой записи', false, 3, ''),
     (10184, 1, 118, 11, 1, 'НоваяЗапись', 'new_uuid', 'Новая запись', false, 4, '');
 UPDATE s_meta.t_table SET link_field_id = (id - 100) * 10 + 10001 WHERE id BETWEEN 114 AND 117;
+-- One lock row per record: taking a lock is a single conditional insert
+-- under this key.
+UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:recordlock_useUniqueFieldGroupsInDb'
+ WHERE id IN (10021, 10022);
 
 -- ---------------------------------------------------------------------------
 -- Business-logic dictionaries: the scripts and form templates the business
