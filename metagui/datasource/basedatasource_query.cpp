@@ -166,7 +166,9 @@ void BaseDataSource::filterByField(QString fieldMetaAlias, QVariant fieldValue)
         return;
     // The field name goes into the query text: it must be a field of the
     // table, never free text.
-    if (!rows->getObjectFieldMetaAliases(true).contains(fieldMetaAlias)) {
+    const DataHelper::DataUnit *description = rows->getDataUnit();
+    if (!rows->getObjectFieldMetaAliases(true).contains(fieldMetaAlias)
+        && fieldMetaAlias != description->tableIdMetaAlias && fieldMetaAlias != description->tableUuidMetaAlias) {
         select(QStringList{QStringLiteral("FALSE")}, QList<QueryBindValue>(), QStringList(), QStringList(),
                getObjectName());
         refresh();

@@ -267,7 +267,25 @@ private slots:
         QCOMPARE(replaced, (QList<DBSerial>{11, 18}));
         QCOMPARE(idsOf(ds), replaced);
 
-        // A sort order of a view, with the table's alias put in.
+        // The source's own filter by one field: a field of the table, the
+        // id field, or nothing at all for a name that is no field.
+        ds->select(QStringList(), {}, {}, {}, QStringLiteral("a"));
+        ds->select(QStringList(), {}, {}, {}, QStringLiteral("b"));
+        const QList<QPair<QString, QList<DBSerial>>> filters{
+            {QStringLiteral("ИдентификаторРодительскойЗаписи"), {3, 4, 19, 20, 21}},
+            {QStringLiteral("Код"), {1}},
+            {QStringLiteral("Нет"), {}},
+            {QStringLiteral("Код = Код OR Код"), {}}};
+        for (const auto &filter : filters) {
+            ds->filterByField(filter.first, 1);
+            QCOMPARE(idsOf(ds), filter.second);
+        }
+        ds->select(QStringList(), {}, {}, {}, QStringLiteral("catalogue"));
+
+        // A sort order of a view, with the table's alias put in (the goods
+        // of one group: groups have no price).
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.ИдентификаторРодительскойЗаписи = :parentGroup")},
+                   {QueryBindValue(QStringLiteral("parentGroup"), 4)}, {}, {}, QStringLiteral("b"));
         ds->select(QStringList(), {}, QStringList{QStringLiteral("@tableMetaAlias@.Цена DESC")}, {}, QStringLiteral("a"));
         ds->refresh();
         QCOMPARE(ds->getAllSortOrders(), QStringList{QStringLiteral("КаталогТоваров.Цена DESC")});
