@@ -1,4 +1,4 @@
-// The data source: query pieces per sender, search, scrolling, the groups
+// The data source: query conditions per sender, search, scrolling, the groups
 // above the current group.
 #include "datasource/basedatasource.h"
 

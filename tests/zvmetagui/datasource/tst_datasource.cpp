@@ -1,6 +1,6 @@
 // The data source without a database: template properties and feature
 // words, the property look-up by target, record states and temporary ids,
-// query pieces per sender, the main/linked relation, the id lists written
+// query conditions per sender, the main/linked relation, the id lists written
 // into queries, and the connection files that join it to a controller.
 #include "datasourceenv.h"
 
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(ds.getItemPointersForState(3), QVariantList{QVariant::fromValue<qulonglong>(first + 5)});
     }
 
-    void senderPiecesJoinInNameOrder()
+    void senderConditionsJoinInNameOrder()
     {
         BaseDataSource ds;
         const QueryBindValue x(QStringLiteral("x"), 1);
@@ -276,7 +276,7 @@ private slots:
         QVERIFY(view->haveMainDataSource());
         QCOMPARE(view->topDataSource(), main);
 
-        // Pieces, states and the current record live on the main source.
+        // Conditions, states and the current record live on the main source.
         view->select(QStringList{QStringLiteral("x = 1")}, {}, {}, {}, QStringLiteral("v"));
         QCOMPARE(main->getAllWhereConditions(), QStringList{QStringLiteral("x = 1")});
         view->setItemPointerStateDeleted(9);
