@@ -105,6 +105,7 @@ int main(int argc, char **argv)
     createObjectGuiHelper();
     new StyleHelper();
     objectGuiHelper->preInit();
+    objectGuiHelper->init();
     ObjectWidgetCreator::addObjectWidgetCreator(new BenchFormCreator());
     ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\"><widget class=\"benchForm\" name=\"form\">"

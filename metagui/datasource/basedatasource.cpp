@@ -28,9 +28,9 @@ ObjectBaseCreator *makeBaseDataSourceCreator()
     return new BaseDataSourceCreator();
 }
 
-// The data source's place in the first group of built-in creators.
+// The data source's place in the second group of built-in creators.
 const bool registered = [] {
-    ObjectBaseCreator::registerInternalCreatorFactory(true, 1, &makeBaseDataSourceCreator);
+    ObjectBaseCreator::registerInternalCreatorFactory(false, 20, &makeBaseDataSourceCreator);
     return true;
 }();
 

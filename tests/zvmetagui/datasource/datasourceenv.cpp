@@ -39,6 +39,7 @@ void initGlobals(int level)
     if (!styleHelper)
         new StyleHelper();
     objectGuiHelper->preInit();
+    objectGuiHelper->init();
     ObjectWidgetCreator::addObjectWidgetCreator(new Creator<DsForm>(QStringLiteral("dsForm")));
     ObjectControllerCreator::addObjectControllerCreator(new ControllerCreator());
 }
