@@ -10,6 +10,9 @@
 #include "queryexecutor.h"
 #include "translatorproxy.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+
 namespace zvtest {
 
 void initObjectDataGlobals(int level, const char *formerEchoVariable)
@@ -50,6 +53,22 @@ bool openObjectDataDatabase(const QString &databaseName, QString *error)
     if (!objectDataHelper)
         createObjectDataHelper();
     return true;
+}
+
+bool openPlainConnection(const TestDatabase &db, const QString &name, QString *error)
+{
+    const DbServer server = DbServer::fromEnvironment();
+    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    connection.setHostName(server.host);
+    connection.setPort(server.port);
+    connection.setUserName(server.user);
+    connection.setPassword(server.password);
+    connection.setDatabaseName(db.name());
+    if (connection.open())
+        return true;
+    if (error)
+        *error = connection.lastError().text();
+    return false;
 }
 
 } // namespace zvtest

@@ -253,6 +253,27 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2187, 2, 1064, 10, 1, 'УХ_П_Масса', 'us_view_mass', 'Масса', false, false, false, false, '', 7, '');
 -- ---- end of the script module checks' metadata ------------------------------
 
+-- ---- Form data source checks: a hierarchical catalogue ---------------------
+-- A dictionary with the fields by which forms recognise a hierarchy
+-- ("ИдентификаторРодительскойЗаписи", "ПризнакГруппы"), deletion marks,
+-- serial numbers and a record version; its changes are announced to the
+-- other connections ("VersionChanged").
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1065, 2, 1, 'КаталогТоваров', 'dict_catalogue', 'Каталог товаров', 'dict_catalogue', false, true,
+     'hierarchical', 65);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2191, 2, 1065, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (2192, 2, 1065, 15, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, false, false, false, '', 2, ''),
+    (2193, 2, 1065, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, false, false, false, '', 3, ''),
+    (2194, 2, 1065, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, false, false, false, '', 4, ''),
+    (2195, 2, 1065, 15, 2, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, false, false, false, '', 5, ''),
+    (2196, 2, 1065, 21, 2, 'Версия', 'version_stamp', 'Версия записи', false, false, false, false, '', 6, ''),
+    (2197, 2, 1065, 17, 1, 'Цена', 'price', 'Цена', false, false, false, false, '', 7, '');
+-- ---- end of the form data source checks' metadata ---------------------------
+
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -356,6 +377,43 @@ INSERT INTO s_content.dict_measured_objects (id, name, us_setting_length, us_val
 SELECT setval('s_content.dict_rubricator_id_seq', 5), setval('s_content.dict_measurements_id_seq', 3),
        setval('s_content.dict_us_settings_id_seq', 3), setval('s_content.dict_measured_objects_id_seq', 3);
 -- ---- end of the script module checks' rows ----------------------------------
+
+-- ---- Form data source checks: catalogue rows ------------------------------
+-- Two root groups, three groups below them and 25 goods; two names carry
+-- quotes and SQL-looking text for the search checks.
+INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, serial_number, price) VALUES
+    (1, 'Продукты питания', NULL, true, false, 1, NULL),
+    (2, 'Бытовая химия', NULL, true, false, 2, NULL),
+    (3, 'Чай и кофе', 1, true, false, 1, NULL),
+    (4, 'Кондитерские изделия', 1, true, false, 2, NULL),
+    (5, 'Моющие средства', 2, true, false, 1, NULL),
+    (6, 'Чай зелёный', 3, false, false, 1, 95.00),
+    (7, 'Чай чёрный крупнолистовой', 3, false, false, 2, 120.50),
+    (8, 'Кофе в зёрнах', 3, false, false, 3, 640.00),
+    (9, 'Кофе растворимый', 3, false, false, 4, 310.00),
+    (10, 'Какао', 3, false, true, 5, 150.00),
+    (11, 'Печенье овсяное', 4, false, false, 1, 60.00),
+    (12, 'Печенье O''Reilly', 4, false, false, 2, 85.00),
+    (13, 'Вафли O''Rourke'' OR 1=1 -- особые', 4, false, false, 3, 99.90),
+    (14, 'Зефир', 4, false, false, 4, 110.00),
+    (15, 'Мармелад', 4, false, false, 5, 90.00),
+    (16, 'Шоколад горький', 4, false, false, 6, 130.00),
+    (17, 'Шоколад молочный', 4, false, false, 7, 125.00),
+    (18, 'Пряники', 4, false, false, 8, 70.00),
+    (19, 'Сахар', 1, false, false, 3, 55.00),
+    (20, 'Соль', 1, false, false, 4, 20.00),
+    (21, 'Мука', 1, false, false, 5, 48.00),
+    (22, 'Порошок стиральный', 5, false, false, 1, 380.00),
+    (23, 'Средство для посуды', 5, false, false, 2, 150.00),
+    (24, 'Мыло хозяйственное', 5, false, false, 3, 35.00),
+    (25, 'Средство для стёкол', 5, false, false, 4, 170.00),
+    (26, 'Отбеливатель', 5, false, false, 5, 95.00),
+    (27, 'Губки', 2, false, false, 2, 45.00),
+    (28, 'Перчатки резиновые', 2, false, false, 3, 60.00),
+    (29, 'Салфетки', 2, false, false, 4, 75.00),
+    (30, 'Освежитель воздуха', 2, false, false, 5, 140.00);
+SELECT setval('s_content.dict_catalogue_id_seq', 30);
+-- ---- end of the form data source checks' rows -------------------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
