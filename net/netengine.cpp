@@ -110,6 +110,9 @@ bool NetEngine::init(const QVariantMap &options)
                 Qt::QueuedConnection);
         if (options.value(key(keyLifeTimer)).toBool())
             netServer->SetLifeTimersStartTime(10);
+        const QString listenAddress = options.value(key(zv::netEngineListenAddress)).toString();
+        if (!listenAddress.isEmpty())
+            netServer->setListenAddress(listenAddress);
         netServer->Init();
     }
     return true;

@@ -343,6 +343,8 @@ inline constexpr char netEngineUseSsl[] = "ИспользоватьSSL";
 inline constexpr char netEngineCertificate[] = "СертификатSSL";
 inline constexpr char netEnginePrivateKey[] = "ЗакрытыйКлючRSA";
 inline constexpr char netEngineLifeTimer[] = "ЗапускатьТаймерЖизни";
+// Server mode only: the local address to listen on (every address when absent).
+inline constexpr char netEngineListenAddress[] = "АдресПрослушивания";
 
 // Command types of the protocol that the applications above the engine test.
 inline constexpr char netCommandTypeMessage[] = "MSG";
