@@ -225,6 +225,8 @@ bool UpdateServerBase::start()
 
     synchronizer = new UpdateServerSynchronizer(settings->updateServers, settings->products);
     synchronizer->setPassInterval(synchronizerInterval);
+    if (synchronizeAtStart)
+        synchronizer->makeAllDue();
     connect(synchronizer, &UpdateServerSynchronizer::updateLoaded, this, &UpdateServerBase::setUpdate,
             Qt::QueuedConnection);
     synchronizer->start(QThread::InheritPriority);

@@ -63,6 +63,9 @@ public:
     void setPassInterval(int msecs) { passInterval = msecs; }
     // The first run at or after now, counted from start in steps of interval minutes.
     static QDateTime firstRun(const QDateTime &start, int interval, const QDateTime &now);
+    // Makes every item due at once (a host's "synchronise at start"); call
+    // before the thread starts.
+    void makeAllDue();
 
 signals:
     void updateLoaded(UpdateInfo *_updateInfo);
@@ -109,6 +112,9 @@ public:
     TaskPool *getPool() const { return pool; }
     // Pause between two passes of the synchronizer; applies to the next start.
     void setSynchronizerInterval(int msecs) { synchronizerInterval = msecs; }
+    // The first pass of the synchronizer checks every item at once instead
+    // of waiting for their times; applies to the next start.
+    void setSynchronizeAtStart(bool on) { synchronizeAtStart = on; }
 
 public slots:
     void on_server_started();
@@ -135,4 +141,5 @@ private:
     QMutex noticeLock;
     QTimer noticeTimer;
     int synchronizerInterval = 600000;
+    bool synchronizeAtStart = false;
 };

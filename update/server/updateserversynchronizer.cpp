@@ -57,6 +57,13 @@ QDateTime UpdateServerSynchronizer::firstRun(const QDateTime &start, int interva
     return run;
 }
 
+void UpdateServerSynchronizer::makeAllDue()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (SyncItem &item : items)
+        item.nextRun = now;
+}
+
 void UpdateServerSynchronizer::run()
 {
     position = 0;
