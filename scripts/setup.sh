@@ -25,6 +25,9 @@ PACKAGES=(
   # spreadsheet output: LibreOffice opens the written workbooks in the tests
   libreoffice-calc-nogui
   xclip  # another program owning the clipboard in the clipboard-rows test
+  # update service and mail: an SMTP server for the mail tests, certificates,
+  # and xmllint for the update configuration file
+  python3-aiosmtpd openssl libxml2-utils
 )
 
 SUDO=""
