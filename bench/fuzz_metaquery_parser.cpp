@@ -57,6 +57,19 @@ QString withNumberedNodes(const QString &sql)
     return result + sql.mid(last);
 }
 
+// Control characters are shown as escapes, so that a finding can be read.
+QByteArray shown(const QString &text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
+            out += "\\x" + QByteArray::number(c.unicode(), 16);
+        else
+            out += QString(c).toUtf8();
+    }
+    return out;
+}
+
 void checkRoundTrip(TranslatorCore &core, const QString &text)
 {
     QueryInfoPtr first;
@@ -71,8 +84,9 @@ void checkRoundTrip(TranslatorCore &core, const QString &text)
     if (!core.generateSql(first, true, false).failed()) {
         if (reparsed.failed() || core.generateSql(second, true, false).failed()
             || withNumberedNodes(second->sqlText) != withNumberedNodes(first->sqlText)) {
-            std::fprintf(stderr, "round trip differs\ntext: %s\nwritten: %s\n", qPrintable(text),
-                         qPrintable(written));
+            std::fprintf(stderr, "round trip differs\ntext: %s\nwritten: %s\nsql: %s\nsql back: %s\n",
+                         shown(text).constData(), shown(written).constData(), shown(first->sqlText).constData(),
+                         reparsed.failed() ? "(no parse)" : shown(second->sqlText).constData());
             std::abort();
         }
     }

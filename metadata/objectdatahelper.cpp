@@ -3,11 +3,14 @@
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
+#include "objectdatahelperscripthelpermodule.h"
 #include "objectdataservices.h"
 #include "objectitem.h"
 #include "objectdatahelper_xsditem.h"
 #include "queryexecutor.h"
+#include "scripthelper.h"
 #include "systemutils.h"
+#include "ushelperscripthelpermodule.h"
 #include "zvconstants.h"
 
 #include <QDateTime>
@@ -102,8 +105,11 @@ void ObjectDataHelper::init(const QString &)
 
 void ObjectDataHelper::addModulesToScriptHelper()
 {
-    // The script modules "objectDataHelper" and "usHelper" belong to the data
-    // script modules, which are not part of the library yet.
+    // Both live as long as the process: no parent, never deleted.
+    if (!scriptHelper)
+        return;
+    scriptHelper->registerModule(QStringLiteral("objectDataHelper"), new ObjectDataHelperScriptHelperModule());
+    scriptHelper->registerModule(QStringLiteral("usHelper"), new UniversalStorageHelperScriptHelperModule());
 }
 
 void ObjectDataHelper::clearCache()

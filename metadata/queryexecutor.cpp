@@ -505,9 +505,16 @@ QVariant QueryExecutor::execPreparedQuery(QString metaQueryAlias, QueryBindValue
     if (kept == preparedQueries.constEnd())
         return QVariant(false);
     PreparedQuery prepared = kept.value();
-    prepared.queryResult.result =
-        dbUtils && dbUtils->execPreparedQuery(constBindValues, prepared.query, isShowErrorMessageOnError,
-                                              prepared.connectionName);
+    // A query that ran without bind values was executed directly, not
+    // prepared; it is run again from its text.
+    if (!dbUtils)
+        prepared.queryResult.result = false;
+    else if (constBindValues.isEmpty() && prepared.query.boundValues().isEmpty())
+        prepared.queryResult.result = dbUtils->execQueryWithoutPrepare(
+            prepared.query.lastQuery(), prepared.query, isShowErrorMessageOnError, prepared.connectionName);
+    else
+        prepared.queryResult.result = dbUtils->execPreparedQuery(constBindValues, prepared.query,
+                                                                 isShowErrorMessageOnError, prepared.connectionName);
     const QVariant rows = serializeQueryResult(prepared, addAliases);
     if (!needFullResult)
         return rows;

@@ -215,29 +215,122 @@ QVariantList QueryInfoWrapper::getFromExpressions()
     return list;
 }
 
-bool QueryInfoWrapper::checkWhereParentheses() const
+namespace {
+
+typedef QueryExpression::ElementExpression WhereElement;
+
+bool isOpening(const WhereElement &e)
 {
-    int open = 0;
-    for (const QueryExpression::ElementExpression &e : query->where.elements) {
-        if (e.kind != "text")
-            continue;
-        if (e.text == QLatin1String("("))
-            ++open;
-        else if (e.text == QLatin1String(")") && --open < 0)
-            return false;
-    }
-    return open == 0;
+    return e.kind == "text" && e.text == QLatin1String("(");
 }
 
-// The map form of the WHERE expression is not settled yet: the answer is
-// always empty, after the parenthesis check that callers rely on.
+bool isClosing(const WhereElement &e)
+{
+    return e.kind == "text" && e.text == QLatin1String(")");
+}
+
+bool isLogical(const WhereElement &e)
+{
+    return e.kind == "oper" && (e.text == QLatin1String("AND") || e.text == QLatin1String("OR") || e.text == QLatin1String("NOT"));
+}
+
+int precedence(const WhereElement &e)
+{
+    if (e.text == QLatin1String("NOT"))
+        return 3;
+    return e.text == QLatin1String("AND") ? 2 : 1;
+}
+
+QVariantMap rpnEntry(const WhereElement &e)
+{
+    QVariantMap map{{QStringLiteral("type"), QString::fromUtf8(e.kind)}, {QStringLiteral("value"), e.text}};
+    if (!isLogical(e))
+        map.insert(QStringLiteral("step"), e.castType);
+    return map;
+}
+
+} // namespace
+
+QVariantList QueryInfoWrapper::convertWhereExpressionElementsToRPN(const QueryExpression &where, bool &valid)
+{
+    valid = true;
+    QVector<WhereElement> input = where.elements;
+    input.append(WhereElement("end", QString()));
+    QVector<WhereElement> stack{WhereElement("end", QString())};
+    QVector<WhereElement> output;
+    int steps = 0;
+    bool afterClosing = false;   // between a ")" and the next "(" or operator
+    for (WhereElement e : qAsConst(input)) {
+        if (e.kind == "text" && e.text.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0 && !afterClosing) {
+            e.kind = "oper";
+            e.text = QStringLiteral("NOT");
+        }
+        if (e.kind == "oper") {
+            const QString upper = e.text.toUpper();
+            if (upper == QLatin1String("AND") || upper == QLatin1String("OR"))
+                e.text = upper;
+        }
+        if (isOpening(e)) {
+            afterClosing = false;
+            stack.append(e);
+        } else if (isLogical(e)) {
+            afterClosing = false;
+            ++steps;
+            // Move the operators that bind at least as tightly (NOT is
+            // unary and right-associative: only a NOT moves a NOT).
+            while (isLogical(stack.last())
+                   && (e.text == QLatin1String("NOT") ? stack.last().text == QLatin1String("NOT")
+                                                      : precedence(stack.last()) >= precedence(e)))
+                output.append(stack.takeLast());
+            stack.append(e);
+        } else if (isClosing(e)) {
+            afterClosing = true;
+            while (isLogical(stack.last()))
+                output.append(stack.takeLast());
+            if (!isOpening(stack.last())) {
+                valid = false;
+                return QVariantList();
+            }
+            stack.removeLast();
+        } else if (e.kind == "end") {
+            while (isLogical(stack.last()))
+                output.append(stack.takeLast());
+            if (stack.size() != 1) {
+                valid = false;
+                return QVariantList();
+            }
+        } else {
+            e.castType = QString::number(steps);
+            output.append(e);
+        }
+    }
+    if (!output.isEmpty() && !isLogical(output.last()))
+        output.append(WhereElement("oper", QStringLiteral("AND")));
+    QVariantList list;
+    for (const WhereElement &e : qAsConst(output))
+        list.append(rpnEntry(e));
+    return list;
+}
+
+// The WHERE expression in reverse Polish order, under "elements" (see
+// convertWhereExpressionElementsToRPN); an empty map without query, without
+// condition, or when the parentheses do not pair up (then with a message).
 QVariantMap QueryInfoWrapper::getWhereExpression()
 {
-    if (query && !checkWhereParentheses() && systemUtils)
-        systemUtils->showErrorMessage(QStringLiteral("Ошибка"),
-                                      QStringLiteral("Ошибка транслятора: ошибка перевода элементов в RPN"),
-                                      QString(), QString(), 0, 3);
-    return QVariantMap();
+    if (!query)
+        return QVariantMap();
+    bool valid = true;
+    const QVariantList elements = convertWhereExpressionElementsToRPN(query->where, valid);
+    if (!valid) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Ошибка"),
+                                          QStringLiteral("Ошибка транслятора: ошибка перевода элементов в RPN"),
+                                          QString(), QString(), 0, 3);
+        return QVariantMap();
+    }
+    if (elements.isEmpty())
+        return QVariantMap();
+    return QVariantMap{{QStringLiteral("elements"), elements}};
 }
 
 // ---- editing ------------------------------------------------------------------------

@@ -84,8 +84,14 @@ public slots:
 private:
     QString getSelectExpressionType(const QueryExpression &expression) const;
     QString getFromExpressionAlias(const QueryExpression &expression) const;
-    // True when the parentheses of the WHERE expression pair up.
-    bool checkWhereParentheses() const;
+    // The WHERE elements in reverse Polish order: operands as they come,
+    // the logical operators AND, OR and NOT (NOT binding tightest, then
+    // AND) after their operands. Each map has "type" and "value" (the
+    // element's kind and text) and, for an operand, "step": the number of
+    // logical operators met before it, which tells the operands of one
+    // comparison from those of the next. False in valid, and an empty list,
+    // when the parentheses do not pair up.
+    static QVariantList convertWhereExpressionElementsToRPN(const QueryExpression &where, bool &valid);
 
     std::shared_ptr<QueryInfo> query;
 };

@@ -426,15 +426,21 @@ void ObjectBaseTemplate::hideEmptyObjectTemplates(ObjectBaseTemplate *parent)
     }
     if (childObjectTemplates.isEmpty())
         return;
+    // First every child settles with no parent: containers and subtrees get
+    // their value, followers keep theirs for now.
     for (ObjectBaseTemplate *child : qAsConst(childObjectTemplates)) {
         if (child)
             child->hideEmptyObjectTemplates(nullptr);
     }
+    // Then each follower, in order, copies the sibling it names. A settled
+    // subtree is not walked a second time: that would double the work with
+    // every level of the tree.
     bool anyVisible = false;
     for (ObjectBaseTemplate *child : qAsConst(childObjectTemplates)) {
         if (!child)
             continue;
-        child->hideEmptyObjectTemplates(this);
+        if (!child->isContainer() && !child->objectParentName.isEmpty())
+            child->hideEmptyObjectTemplates(this);
         anyVisible = anyVisible || child->visible;
     }
     visible = anyVisible;

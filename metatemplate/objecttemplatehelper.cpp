@@ -7,6 +7,8 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 
+#include <QDir>
+
 ObjectTemplateHelper *objectTemplateHelper = nullptr;
 
 void createObjectTemplateHelper()
@@ -79,11 +81,18 @@ QString ObjectTemplateHelper::generateTemplateFilePath(unsigned int kind, const 
     const QVariantMap map = params.toMap();
     const QString extension = map.value(QStringLiteral("fileExtension"), QStringLiteral("gui")).toString();
     const QString additionalPath = map.value(QStringLiteral("additionalPath")).toString();
-    QString directory = systemUtils->getTemplatesDir((kind == 0 || kind == 2) ? 1 : 0);
+    const QString templatesDir = systemUtils->getTemplatesDir((kind == 0 || kind == 2) ? 1 : 0);
+    QString directory = templatesDir;
     if (!additionalPath.isEmpty())
         directory += QLatin1Char('/') + additionalPath;
     const QString baseName = kind <= 1 ? objectKey(templateName, map) : templateNameOf(templateName, map);
-    return QStringLiteral("%1/%2.%3").arg(directory, baseName, extension);
+    const QString path = QStringLiteral("%1/%2.%3").arg(directory, baseName, extension);
+    // The names come from script parameters: a path that leads out of the
+    // templates directory ("../", an absolute part) names no template.
+    const QString root = QDir::cleanPath(templatesDir) + QLatin1Char('/');
+    if (!QDir::cleanPath(path).startsWith(root) || path.contains(QChar(0)))
+        return QString();
+    return path;
 }
 
 ObjectDataUnit *ObjectTemplateHelper::templatesDataUnit(QPointer<ObjectDataUnit> dataUnit)

@@ -39,8 +39,19 @@ void writeArgument(QXmlStreamWriter &w, const Argument &a)
     w.writeEndElement();
 }
 
-// Reads "param" elements up to the end tag of the current level.
-void readParams(QXmlStreamReader &r, QList<Argument> &list)
+// Reads "param" elements up to the end tag of the current level; false when
+// they nest deeper than Command::MaxArgumentDepth (a hostile line of many
+// thousand nested elements would otherwise exhaust the stack here and in
+// every later copy of the tree).
+bool tooDeep(int depth)
+{
+    if (depth <= Command::MaxArgumentDepth)
+        return false;
+    ZV_LOG(Log::NetError) << "Command::Error parse cmd, arguments nested deeper than" << Command::MaxArgumentDepth;
+    return true;
+}
+
+bool readParams(QXmlStreamReader &r, QList<Argument> &list, int depth)
 {
     while (!r.atEnd()) {
         const QXmlStreamReader::TokenType t = r.readNext();
@@ -49,17 +60,21 @@ void readParams(QXmlStreamReader &r, QList<Argument> &list)
                 r.skipCurrentElement();
                 continue;
             }
+            if (tooDeep(depth))
+                return false;
             const QXmlStreamAttributes at = r.attributes();
             const int type = at.hasAttribute(QStringLiteral("type")) ? at.value(QStringLiteral("type")).toInt() : 1;
             Argument a(at.value(QStringLiteral("name")).toString(), at.value(QStringLiteral("val")).toString(), type);
             QList<Argument> children;
-            readParams(r, children);
+            if (!readParams(r, children, depth + 1))
+                return false;
             a.SetArgs(children);
             list.append(a);
         } else if (t == QXmlStreamReader::EndElement) {
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 // Walks to the start element "body" of the first "cmd"; false with the log
@@ -89,18 +104,56 @@ SeekResult seekBody(QXmlStreamReader &r, QXmlStreamAttributes *cmdAttributes)
     return SeekResult::End;
 }
 
-QString jsonEscape(QString s)
+// Escape texts of the JSON form: "_0x0013_" for a line feed (the code the
+// peers have always used), "_0x0020_" for a blank and "_0x005F_" for an
+// underscore that starts "_0x", so that a value holding an escape text of
+// its own reads back unchanged.
+const QString escapeLineFeed = QStringLiteral("_0x0013_");
+const QString escapeBlank = QStringLiteral("_0x0020_");
+const QString escapeUnderscore = QStringLiteral("_0x005F_");
+
+QString jsonEscape(const QString &s)
 {
-    s.replace(QLatin1Char('\n'), QStringLiteral("_0x0013_"));
-    s.replace(QLatin1Char(' '), QStringLiteral("_0x0020_"));
-    return s;
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\n'))
+            out += escapeLineFeed;
+        else if (c == QLatin1Char(' '))
+            out += escapeBlank;
+        else if (c == QLatin1Char('_') && s.midRef(i + 1, 2) == QLatin1String("0x"))
+            out += escapeUnderscore;
+        else
+            out += c;
+    }
+    return out;
 }
 
-QString jsonUnescape(QString s)
+QString jsonUnescape(const QString &s)
 {
-    s.replace(QStringLiteral("_0x0013_"), QStringLiteral("\n"));
-    s.replace(QStringLiteral("_0x0020_"), QStringLiteral(" "));
-    return s;
+    if (!s.contains(QLatin1String("_0x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    int i = 0;
+    while (i < s.size()) {
+        const QStringRef piece = s.midRef(i, 8);
+        if (piece == escapeLineFeed) {
+            out += QLatin1Char('\n');
+            i += 8;
+        } else if (piece == escapeBlank) {
+            out += QLatin1Char(' ');
+            i += 8;
+        } else if (piece == escapeUnderscore) {
+            out += QLatin1Char('_');
+            i += 8;
+        } else {
+            out += s.at(i);
+            ++i;
+        }
+    }
+    return out;
 }
 
 void insertEntry(QJsonObject &target, const QString &key, const QJsonValue &entry)
@@ -140,35 +193,47 @@ QString jsonText(const QJsonValue &v)
     return v.toVariant().toString();
 }
 
-void readJsonEntries(const QJsonObject &object, QList<Argument> &list);
+bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth);
 
-Argument argumentFromJson(const QString &name, const QJsonValue &v)
+bool argumentFromJson(const QString &name, const QJsonValue &v, int depth, Argument &a)
 {
     if (v.isObject()) {
         const QJsonObject o = v.toObject();
-        Argument a(name, jsonUnescape(jsonText(o.value(QStringLiteral("val")))));
+        a = Argument(name, jsonUnescape(jsonText(o.value(QStringLiteral("val")))));
         QList<Argument> children;
-        readJsonEntries(o, children);
+        if (!readJsonEntries(o, children, depth + 1))
+            return false;
         a.SetArgs(children);
-        return a;
+        return true;
     }
-    return Argument(name, jsonUnescape(jsonText(v)));
+    a = Argument(name, jsonUnescape(jsonText(v)));
+    return true;
 }
 
-void readJsonEntries(const QJsonObject &object, QList<Argument> &list)
+// The same bound on nesting as the XML form.
+bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.key() == QLatin1String("val"))
             continue;
+        if (tooDeep(depth))
+            return false;
         const QString name = jsonUnescape(it.key());
         const QJsonValue v = it.value();
+        Argument a;
         if (v.isArray() && !v.toArray().isEmpty()) {
-            for (const QJsonValue &element : v.toArray())
-                list.append(argumentFromJson(name, element));
+            for (const QJsonValue &element : v.toArray()) {
+                if (!argumentFromJson(name, element, depth, a))
+                    return false;
+                list.append(a);
+            }
         } else {
-            list.append(argumentFromJson(name, v));
+            if (!argumentFromJson(name, v, depth, a))
+                return false;
+            list.append(a);
         }
     }
+    return true;
 }
 
 } // namespace
@@ -479,7 +544,10 @@ bool Command::ParseBodyFromData(const QByteArray &bytes, bool clear)
     }
     if (s == SeekResult::End)
         return true;
-    readParams(r, args);
+    QList<Argument> read;
+    if (!readParams(r, read, 1))
+        return false;
+    args.append(read);
     if (clear)
         ClearCmdData();
     return true;
@@ -552,7 +620,10 @@ bool Command::ParseJsonFromData(const QByteArray &bytes)
     index = jsonText(header.value(QStringLiteral("index")));
     cmdType = jsonText(header.value(QStringLiteral("type")));
     cmd = jsonText(header.value(QStringLiteral("cmd")));
-    readJsonEntries(header.value(bodyTag).toObject(), args);
+    QList<Argument> read;
+    if (!readJsonEntries(header.value(bodyTag).toObject(), read, 1))
+        return false;
+    args.append(read);
     return true;
 }
 

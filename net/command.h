@@ -75,6 +75,12 @@ protected:
 class ZVNET_EXPORT Command : public Argument
 {
 public:
+    // Arguments nested deeper than this are refused by the parsers.
+    static constexpr int MaxArgumentDepth = 100;
+    // The longest line a server or client reads by default (bytes, the line
+    // feed not counted); a longer line closes the connection.
+    static constexpr qint64 DefaultMaxLineLength = qint64(256) * 1024 * 1024;
+
     Command();
     Command(const QString &sender, const QString &receiver, const QString &index, const QString &cmdType,
             const QString &cmd);

@@ -4,6 +4,7 @@
 
 #include <QHostInfo>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -104,25 +105,52 @@ void NetClient::Register()
 
 void NetClient::receive()
 {
-    while (RecvString()) {
-        ParseCommand();
-        recvBuffer.clear();
-        recvSize = 0;
+    for (;;) {
+        bool more = false;
+        if (RecvString(&more)) {
+            ParseCommand();
+            recvBuffer.clear();
+            recvSize = 0;
+        } else if (!more) {
+            return;
+        }
     }
 }
 
-bool NetClient::RecvString()
+void NetClient::SetMaxLineLength(qint64 bytes)
+{
+    maxLine = bytes > 0 ? bytes : Command::DefaultMaxLineLength;
+}
+
+bool NetClient::RecvString(bool *more)
 {
     bool becameRegistered = false;
+    QAbstractSocket *refused = nullptr;
+    const auto dropRefused = qScopeGuard([&] {
+        // Outside the lock: the socket's signals reach this object directly.
+        if (refused)
+            refused->abort();
+    });
     {
         QMutexLocker lock(&sockMutex);
         if (!socket || socket->bytesAvailable() <= 0)
             return false;
-        if (socket->canReadLine())
-            recvBuffer.append(socket->readLine());
-        else
-            recvBuffer.append(socket->readAll());
+        // Never more than the rest of the allowed line and its line feed.
+        const qint64 cap = maxLine;
+        const qint64 room = qMin(cap + 1 - recvBuffer.size(), socket->bytesAvailable());
+        recvBuffer.append(socket->readLine(qMax<qint64>(room, 1) + 1));
         recvSize = recvBuffer.size();
+        if (recvBuffer.size() > cap && !(recvBuffer.size() == cap + 1 && recvBuffer.endsWith('\n'))) {
+            // A line beyond the cap is refused and the link dropped; the
+            // client reconnects as after any lost link.
+            ZV_LOG(Log::NetError) << "NetClient::Line longer than" << cap << "bytes, closing the connection";
+            recvBuffer.clear();
+            recvSize = 0;
+            refused = socket;
+            return false;
+        }
+        if (more)
+            *more = socket->bytesAvailable() > 0;
         if (!serverName.isEmpty()) {
             lifeTicks = 0;
             lifePacketsSent = 0;

@@ -4,6 +4,8 @@
 #include "command.h"
 
 #include <QAbstractSocket>
+
+#include <atomic>
 #include <QMutex>
 #include <QObject>
 #include <QSslError>
@@ -33,6 +35,11 @@ public:
     void Rename(const QString &newName);
     void MoveToThread(QThread *thread);
     void CreateLifeTimer();
+    // The longest line read from the server (bytes, without the line feed);
+    // a longer one drops the connection. Values below 1 take the default,
+    // Command::DefaultMaxLineLength.
+    void SetMaxLineLength(qint64 bytes);
+    qint64 maxLineLength() const { return maxLine; }
     static QString generateName(const QString &base);
 
     // Certificates trusted for the TLS handshake in addition to the system's
@@ -61,7 +68,9 @@ private slots:
     void lifeTimerSlot();
 
 private:
-    bool RecvString();
+    // True when a whole line is in recvBuffer; *more tells whether bytes
+    // are still waiting in the socket.
+    bool RecvString(bool *more = nullptr);
     void ParseCommand();
     void Register();
     bool Reconnect();
@@ -93,6 +102,7 @@ private:
     // One pending attempt at a time: a failed TLS handshake reports both an
     // error and a disconnection.
     bool reconnectArmed = false;
+    std::atomic<qint64> maxLine{Command::DefaultMaxLineLength};
 
     static QMutex sockMutex;
 };

@@ -26,6 +26,7 @@ const char *const keyUseSsl = zv::netEngineUseSsl;
 const char *const keyCertificate = zv::netEngineCertificate;
 const char *const keyPrivateKey = zv::netEnginePrivateKey;
 const char *const keyLifeTimer = zv::netEngineLifeTimer;
+const char *const keyMaxLineLength = zv::netEngineMaxLineLength;
 
 QString key(const char *utf8)
 {
@@ -84,6 +85,7 @@ bool NetEngine::init(const QVariantMap &options)
         connect(netClient, &NetClient::Exited, this, &NetEngine::exited, Qt::QueuedConnection);
         connect(netClient, &NetClient::ProcessCommand, this, &NetEngine::processCommandFromNetClient,
                 Qt::QueuedConnection);
+        netClient->SetMaxLineLength(options.value(key(keyMaxLineLength)).toLongLong());
         netClient->Init();
         if (options.value(key(keyLifeTimer)).toBool())
             netClient->CreateLifeTimer();
@@ -108,6 +110,7 @@ bool NetEngine::init(const QVariantMap &options)
                 Qt::QueuedConnection);
         connect(netServer, &NetServer::ProcessCommandFromNetServer, this, &NetEngine::processCommandFromNetServer,
                 Qt::QueuedConnection);
+        netServer->SetMaxLineLength(options.value(key(keyMaxLineLength)).toLongLong());
         if (options.value(key(keyLifeTimer)).toBool())
             netServer->SetLifeTimersStartTime(10);
         const QString listenAddress = options.value(key(zv::netEngineListenAddress)).toString();

@@ -126,7 +126,10 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         const QString newName = cmd.Sender();
         const QString oldName = connectionName;
         const QString oldAddress = ConnectionGetAddr(connectionName, false);
-        if (ConnectionRename(connectionName, newName)) {
+        const bool reserved = isReservedName(newName);
+        if (reserved)
+            ZV_LOG(Log::NetError) << "NetServer::Registration under a reserved name refused:" << newName;
+        if (!reserved && ConnectionRename(connectionName, newName)) {
             SendCommand(Command(ownName, newName, QStringLiteral("x"), QStringLiteral("RSC"), QStringLiteral("-")),
                         newName);
             ZV_LOG(Log::Net) << "NetServer::Connection connected to us:" << newName;
@@ -148,8 +151,10 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
     if (type == QLatin1String("REG") && command == QLatin1String("UNREG")) {
         if (!cmd.ParseBodyFromData(data, true))
             return false;
-        if (ConnectionExists(cmd.Sender()))
-            ConnectionHaveUnregCommand(cmd.Sender());
+        // Only a client's own leave counts: another connection naming it as
+        // the sender would have its later loss reported as orderly.
+        if (cmd.Sender() == connectionName && ConnectionExists(connectionName))
+            ConnectionHaveUnregCommand(connectionName);
         return true;
     }
     if (type == QLatin1String("MSG") && command == QLatin1String("UNREG")) {
@@ -158,11 +163,22 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         const QString target = cmd.GetArgument(QStringLiteral("ProcName")).toString();
         Command reply(ownName, cmd.Sender(), cmd.Index(), QStringLiteral("MSG"), QStringLiteral("UNRSC"));
         reply.AddArgument(QStringLiteral("ProcName"), target);
-        if (ConnectionExists(target))
+        // Only a client may have itself disconnected: the connection the
+        // request came on must bear the target name (the sender written in
+        // a command proves nothing). Another client's request is answered
+        // as if no such client were there.
+        const bool own = !target.isEmpty() && target == connectionName;
+        if (!own && ConnectionExists(target))
+            ZV_LOG(Log::NetError) << "NetServer::UNREG of" << target << "refused to" << connectionName;
+        if (own && ConnectionExists(target)) {
+            // The answer is queued first, so that it is written before
+            // the connection closes.
+            SendCommand(reply, connectionName);
             ConnectionCloseConnection(target);
-        else
-            reply.SetCmd(QStringLiteral("UNRFAULT"));
-        SendCommand(reply, cmd.Sender());
+            return true;
+        }
+        reply.SetCmd(QStringLiteral("UNRFAULT"));
+        SendCommand(reply, connectionName);
         return true;
     }
     if (type == QLatin1String("ERROR") && command == QLatin1String("EXTIgnored")) {
@@ -339,6 +355,20 @@ void NetServer::SetLifeTimersStartTime(int seconds)
 {
     lifeTimersStartTime = seconds;
     ZV_LOG(Log::Net) << "NetServer::Setup lifeTimersStartTime" << seconds;
+}
+
+void NetServer::SetMaxLineLength(qint64 bytes)
+{
+    maxLine = bytes > 0 ? bytes : Command::DefaultMaxLineLength;
+    ZV_LOG(Log::Net) << "NetServer::Setup max line length" << qint64(maxLine);
+}
+
+bool NetServer::isReservedName(const QString &candidate)
+{
+    if (candidate.isEmpty() || candidate.contains(QLatin1Char('#')) || candidate == getName())
+        return true;
+    const QStringList parts = candidate.split(QLatin1Char(':'));
+    return parts.contains(QStringLiteral("*"));
 }
 
 QString NetServer::GetConnectionAddr(const QString &connectionName)

@@ -39,6 +39,15 @@ public:
     bool SendCommand(const Command &cmd, const QString &receiver);
     void SetHostInfoUsed(bool used);
     void SetLifeTimersStartTime(int seconds);
+    // The longest line a connection reads (bytes, without the line feed);
+    // a peer that sends a longer one is refused and closed. Values below 1
+    // take the default, Command::DefaultMaxLineLength.
+    void SetMaxLineLength(qint64 bytes);
+    qint64 maxLineLength() const { return maxLine; }
+    // Names no client may register under: empty, "*" or a "*" part,
+    // holding "#" (the temporary names and the receiver-list separator),
+    // or the server's own name.
+    bool isReservedName(const QString &candidate);
     QString GetConnectionAddr(const QString &name);
     QList<ConnectionInfo> GetConnections(bool withAddress);
     bool ConnectionIsLoaded(const QString &pattern);
@@ -93,6 +102,7 @@ private:
     std::atomic<bool> lifeTimersActive{false};
     bool hostInfoUsed = true;
     bool useSsl = false;
+    std::atomic<qint64> maxLine{Command::DefaultMaxLineLength};
     QString certificateFile;
     QString privateKeyFile;
 

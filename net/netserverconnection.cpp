@@ -256,28 +256,52 @@ void NetServerConnection::connectionReceive()
             ZV_LOG(Log::Net) << "NetServer::Connection::Receive is blocked";
             return;
         }
+        const qint64 maxLine = server->maxLineLength();
         {
             QMutexLocker lock(&socketMutex);
             if (!socket || socket->bytesAvailable() <= 0)
                 return;
-            if (socket->canReadLine())
-                recvBuffer.append(socket->readLine());
-            else
-                recvBuffer.append(socket->readAll());
+            // Never more than the rest of the allowed line and its line feed.
+            const qint64 room = qMin(maxLine + 1 - recvBuffer.size(), socket->bytesAvailable());
+            recvBuffer.append(socket->readLine(qMax<qint64>(room, 1) + 1));
             recvSize = recvBuffer.size();
             idleTicks = 0;
             lifePacketsSent = 0;
+            if (recvBuffer.size() > maxLine && !(recvBuffer.size() == maxLine + 1 && recvBuffer.endsWith('\n'))) {
+                // A line beyond the cap: refused, and the peer is dropped
+                // at once (it may be flooding; nothing it sent is queued).
+                ZV_LOG(Log::NetError) << "NetServer::Connection::Line longer than" << maxLine
+                                      << "bytes, closing" << name;
+                recvBuffer.clear();
+                recvSize = 0;
+                socket->abort();
+                return;
+            }
         }
         if (!recvBuffer.endsWith('\n'))
-            return;
+            continue;
         bool ok = true;
         if (recvSize >= 2)
             ok = server->ConnectionReceiveCommand(recvBuffer, recvSize, currentName());
         recvBuffer.clear();
         recvSize = 0;
-        if (!ok)
+        // A line that can't be read is skipped and the lines behind it are
+        // read on; only a connection that is being closed (a refused
+        // registration) stops reading.
+        if (!ok && isClosing())
             return;
     }
+}
+
+bool NetServerConnection::isClosing()
+{
+    {
+        QMutexLocker lock(&sendMutex);
+        if (aboutToClose)
+            return true;
+    }
+    QMutexLocker lock(&socketMutex);
+    return !socket || socket->state() != QAbstractSocket::ConnectedState;
 }
 
 bool NetServerConnection::SendCommand(const Command &cmd)

@@ -93,6 +93,8 @@ public:
     bool isRecvBlocked();
     bool isSendBlocked();
     bool isSendEmpty();
+    // A close was asked for, or the socket is no longer connected.
+    bool isClosing();
 
     QAbstractSocket *getSocket() const { return socket; }
     QString getPeerAddress() const { return peerAddress; }

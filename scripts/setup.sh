@@ -25,9 +25,11 @@ PACKAGES=(
   # spreadsheet output: LibreOffice opens the written workbooks in the tests
   libreoffice-calc-nogui
   xclip  # another program owning the clipboard in the clipboard-rows test
-  # update service and mail: an SMTP server for the mail tests, certificates,
-  # and xmllint for the update configuration file
-  python3-aiosmtpd openssl libxml2-utils
+  libxml2-utils  # xmllint checks the exchange XML written by zvinfostruct
+  # the meta-query parser fuzzer (bench/fuzz.sh): clang with the libFuzzer runtime
+  clang libclang-rt-dev
+  # update service and mail: an SMTP server for the mail tests, certificates
+  python3-aiosmtpd openssl
 )
 
 SUDO=""

@@ -3,6 +3,12 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
 #include <hunspell/hunspell.hxx>
 
 #include <string>
@@ -78,25 +84,121 @@ QStringList HunspellUtils::suggest(const QString &word) const
     return result;
 }
 
-bool HunspellUtils::addWordToDic(const QString &dicPath, const QString &word) const
+namespace {
+
+// What the last addition left in a word-list file, so that the next one
+// neither reads nor rewrites the whole file: a file that nobody else has
+// changed since (same size and time) is only appended to.
+struct WordListState
+{
+    qint64 size = -1;
+    QDateTime modified;
+    int words = 0;
+    int countLength = 0;
+    bool endsWithLineFeed = false;
+};
+
+QMutex wordListMutex;
+QHash<QString, WordListState> wordLists;
+
+// A word the file format can hold as one word: no line break (it would
+// make two words), no "/" (the engine reads what follows as affix flags) and
+// no other control character (a tab starts the engine's extra fields).
+bool isStorableWord(const QString &word)
 {
     if (word.isEmpty())
         return false;
+    for (const QChar c : word)
+        if (c.unicode() < 0x20 || c == QLatin1Char('/') || c == QChar(0x7F))
+            return false;
+    return true;
+}
+
+bool scanWordList(const QString &path, WordListState &state)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    const int firstEnd = data.indexOf('\n');
+    state.countLength = firstEnd < 0 ? data.size() : firstEnd;
+    // The words are the non-empty lines after the count line.
+    state.words = 0;
+    if (firstEnd >= 0) {
+        int at = firstEnd + 1;
+        while (at < data.size()) {
+            int end = data.indexOf('\n', at);
+            if (end < 0)
+                end = data.size();
+            if (end > at && !(end == at + 1 && data.at(at) == '\r'))
+                ++state.words;
+            at = end + 1;
+        }
+    }
+    state.endsWithLineFeed = data.endsWith('\n');
+    return true;
+}
+
+void noteWritten(const QString &path, WordListState &state)
+{
+    const QFileInfo info(path);
+    state.size = info.size();
+    state.modified = info.lastModified();
+}
+
+} // namespace
+
+bool HunspellUtils::addWordToDic(const QString &dicPath, const QString &word) const
+{
+    if (!isStorableWord(word))
+        return false;
     SystemUtils *su = utils();
+    QMutexLocker lock(&wordListMutex);
     if (!su->findFile(dicPath)) {
         su->writeTextToFile(dicPath, QStringLiteral("0"), true);
         if (!su->findFile(dicPath))
             return false;
+        wordLists.remove(dicPath);
     }
-    // The first line is the word count; a file in our own format has one
-    // line per word after it, so the line count after the addition is it.
-    QStringList lines = su->readTextFromFile(dicPath).split(QLatin1Char('\n'));
-    lines[0] = QString::number(lines.size());
-    const QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + word;
-    if (!su->writeTextToFile(dicPath, text, true))
-        return false;
+    WordListState state = wordLists.value(dicPath);
+    const QFileInfo info(dicPath);
+    if (state.size != info.size() || state.modified != info.lastModified()) {
+        if (!scanWordList(dicPath, state))
+            return false;
+    }
+    // The count line holds the number of words after the addition.
+    const QByteArray count = QByteArray::number(state.words + 1);
+    const QByteArray tail = (state.endsWithLineFeed ? QByteArray() : QByteArray("\n")) + word.toUtf8();
+    QFile file(dicPath);
+    if (count.size() == state.countLength) {
+        // Same width: the count is overwritten in place and the word
+        // appended, without touching the words in between.
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        if (!file.seek(0) || file.write(count) != count.size() || !file.seek(file.size())
+            || file.write(tail) != tail.size())
+            return false;
+    } else {
+        // The count grows by a digit (or the line held something else):
+        // the file is written once more as a whole.
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray data = file.readAll();
+        file.close();
+        const int firstEnd = data.indexOf('\n');
+        data = count + (firstEnd < 0 ? QByteArray() : data.mid(firstEnd)) + tail;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+            return false;
+        state.countLength = count.size();
+    }
+    file.close();
+    ++state.words;
+    state.endsWithLineFeed = false;
+    noteWritten(dicPath, state);
+    wordLists.insert(dicPath, state);
+    // The running engine learns the one word; the file is not read again.
     if (engine)
-        engine->add_dic(dicPath.toUtf8().constData());
+        engine->add(word.toUtf8().toStdString());
     return true;
 }
 

@@ -37,6 +37,8 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
 
     while (position < quint64(tokens.size())) {
         const Token token = tokens.at(int(position));
+        if (token.kind == "ERROR_SYS")
+            return ErrorCode(2, token.text, token.position);
         const auto stateIt = statementGrammar.constFind(state);
         const GrammarTransition *row = nullptr;
         if (stateIt != statementGrammar.cend()) {
@@ -552,6 +554,8 @@ ErrorCode TranslatorCore::parseClause(TokenList &tokens, QVector<QueryExpression
     QByteArray state = startState;
     while (position < quint64(tokens.size())) {
         const Token tok = tokens.at(int(position));
+        if (tok.kind == "ERROR_SYS")
+            return ErrorCode(2, tok.text, tok.position);
         const QByteArray cls = tokenClass(tok);
         const auto stateIt = expressionGrammar.constFind(state);
         if (stateIt == expressionGrammar.cend())

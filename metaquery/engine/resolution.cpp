@@ -301,6 +301,10 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
     const QByteArray base = f.type.nameBaseType;
     const bool last = a == r.pathParts.size() - 1;
     if (base == "link" || base == "file") {
+        // A qualifier names the link's type: another type is refused the
+        // first time the link is named, as on every later time.
+        if (last && !r.typeQualifier.isEmpty() && r.typeQualifier != f.type.alias)
+            return ErrorCode(27);
         ++counter;
         auto n = std::make_shared<QueryJNode>(f.alias, f.nameShort,
                                               QStringLiteral("join") + f.nameShort + QString::number(counter),

@@ -551,11 +551,35 @@ ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, con
     if (node->orderBy.isEmpty())
         return ErrorCode();
     list.clear();
+    // A position may be followed by its sorting words ("2 DESC",
+    // "2 ASC NULLS LAST"): it points at the same column as without them.
+    auto sortingWords = [](const QueryExpression &item) {
+        QString words;
+        for (int i = 1; i < item.elements.size(); ++i) {
+            const QueryExpression::ElementExpression &e = item.elements.at(i);
+            const QString upper = e.text.toUpper();
+            if (e.kind != "text" || !e.castType.isEmpty()
+                || (upper != QLatin1String("ASC") && upper != QLatin1String("DESC")
+                    && upper != QLatin1String("NULLS") && upper != QLatin1String("FIRST")
+                    && upper != QLatin1String("LAST")))
+                return QString(QChar(0));
+            words += QLatin1Char(' ') + upper;
+        }
+        return words;
+    };
+    const QString notSorting(QChar(0));
     for (const QueryExpression &item : node->orderBy) {
-        if (item.elements.size() == 1 && item.elements.first().isValue()) {
+        QString words;
+        if (item.elements.size() > 1) {
+            words = sortingWords(item);
+            if (!item.elements.first().isValue() || !item.elements.first().castType.isEmpty()
+                || !isAllDigits(item.elements.first().text))
+                words = notSorting;
+        }
+        if (!item.elements.isEmpty() && item.elements.first().isValue() && words != notSorting) {
             const QString text = item.elements.first().text;
             if (simpleSQL) {
-                list.append(QLatin1Char(' ') + text);
+                list.append(QLatin1Char(' ') + text + words);
                 continue;
             }
             if (text.isEmpty() || !isAllDigits(text))
@@ -565,7 +589,7 @@ ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, con
             if (!ok || n < 1 || n > node->selectList.size())
                 return ErrorCode(38);
             const int column = viewColumns && n <= viewColumns->size() ? viewColumns->at(n - 1) : 3 * n - 1;
-            list.append(QLatin1Char(' ') + QString::number(column));
+            list.append(QLatin1Char(' ') + QString::number(column) + words);
             continue;
         }
         ExpressionSql x;

@@ -231,8 +231,18 @@ private:
         m_tokens.append(token);
     }
 
+    // A piece of text the engine cannot read back into the same query: the
+    // parser reports the token's text as its error, at the token's place.
+    void refuse(quint64 at, const QString &message)
+    {
+        Token token("ERROR_SYS", QString(), at);
+        token.text = message;
+        m_tokens.append(token);
+    }
+
     void readQuoted(QChar quote)
     {
+        const quint64 opening = m_consumed - 1;
         QString collected;
         while (!atEnd()) {
             if (current() == quote) {
@@ -252,7 +262,16 @@ private:
         if (quote == QLatin1Char('\''))
             append("END_SYS", QString());
         else
-            append("IDS", collected);
+            refuse(opening, QStringLiteral("не закрыта кавычка имени"));
+    }
+
+    // A double quote inside a word or a number would make a name that no
+    // text reads back: a name holding a quote is written in double quotes
+    // with the quote doubled.
+    void refuseQuoteInWord()
+    {
+        refuse(m_consumed, QStringLiteral("кавычка внутри слова"));
+        m_at = m_text.size();
     }
 
     void readNumber()
@@ -270,6 +289,9 @@ private:
                 step();
             } else if (isWordEnd(c)) {
                 break;
+            } else if (c == QLatin1Char('"')) {
+                refuseQuoteInWord();
+                return;
             } else {
                 if (!isDigit(c))
                     other = true;
@@ -284,6 +306,7 @@ private:
     {
         QString collected;
         const QChar first = current();
+        const quint64 wordStart = m_consumed;
         if (isSignStarter(first)) {
             collected.append(first);
             step();
@@ -308,13 +331,22 @@ private:
                 const QChar c = current();
                 if (isWordEnd(c))
                     break;
+                if (c == QLatin1Char('"')) {
+                    refuseQuoteInWord();
+                    return;
+                }
                 if (isAdmissible(c))
                     collected.append(c);
                 step();
             }
         }
+        // A word right after a single colon is a parameter name, whatever
+        // it spells (":from", ":to").
+        const bool parameterName = !isSignStarter(first) && !m_tokens.isEmpty()
+                                   && m_tokens.constLast().kind == "COLON_PN"
+                                   && m_tokens.constLast().position + 1 == wordStart;
         const QString upper = mqtext::upperCopy(collected);
-        const auto hit = tables().keywords.constFind(upper);
+        const auto hit = parameterName ? tables().keywords.cend() : tables().keywords.constFind(upper);
         if (hit != tables().keywords.cend())
             append(hit.value(), upper);
         else
@@ -351,5 +383,14 @@ TokenList splitIntoTokens(const QString &text)
 {
     if (text.isEmpty())
         return TokenList();
+    // A text holding a NUL character is refused as a whole, at the first
+    // one: PostgreSQL keeps no NUL in a text or a name, and a NUL inside a
+    // name would not read back.
+    const int nul = text.indexOf(QChar(0));
+    if (nul >= 0) {
+        Token token("ERROR_SYS", QString(), quint64(nul));
+        token.text = QStringLiteral("символ NUL в тексте запроса");
+        return TokenList{token};
+    }
     return Splitter(text).run();
 }

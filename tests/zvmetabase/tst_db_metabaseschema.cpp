@@ -195,9 +195,15 @@ private slots:
                                       "dict_test_journal", "dict_statuses", "dict_status_graph", "dict_status_models",
                                       "dict_position_mapping", "dict_users", "dict_organizations", "dict_goods",
                                       "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
-                                      "dict_menu_subsystems", "dict_qt_scripts", "dict_templates",
+                                      "dict_menu_subsystems", "dict_rubricator", "dict_measurements", "dict_us_settings",
+                                      "dict_measured_objects", "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
-                                      "dict_events", "dict_notifications", "part_order_lines", "part_status_entities",
+                                      "dict_events", "dict_notifications", "dict_information_structures", "dict_is_entities",
+                                      "dict_field_classes", "dict_field_base_types", "dict_is_entity_fields",
+                                      "dict_exchange_protocols", "dict_entity_conversion_rules",
+                                      "dict_field_conversion_rules", "dict_classifiers", "func_data_exchange",
+                                      "part_is_field_types", "part_protocol_packageinfo", "part_protocol_parameters",
+                                      "part_order_lines", "part_status_entities",
                                       "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
@@ -241,7 +247,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 36);
+        QCOMPARE(schema.tables.size(), 53);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

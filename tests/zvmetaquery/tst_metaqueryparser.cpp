@@ -25,6 +25,8 @@ private slots:
     void textWriterLayout();
     void roundTripGivesSameSql_data();
     void roundTripGivesSameSql();
+    void unreadableTextIsRefused_data();
+    void unreadableTextIsRefused();
 
 private:
     QueryInfoPtr parsed(const QString &text)
@@ -118,6 +120,11 @@ void TestMetaQueryParser::expressionElements_data()
                                    << QStringLiteral("value:1")
                                    << QStringLiteral("field:f0 oper:IS value:NULL oper:OR text:NOT field:f1 oper:> value:1 "
                                                      "oper:AND value:1 oper:= value:1");
+    // Any word after ":" names a parameter, keywords included.
+    QTest::newRow("keyword parameter names")
+        << QStringLiteral("SELECT :select FROM Товары g WHERE g.Цена > :from AND g.Цена < :to OR g.Код = :Где")
+        << QStringLiteral("param:select")
+        << QStringLiteral("field:f0 oper:> param:from oper:AND field:f1 oper:< param:to oper:OR field:f2 oper:= param:Где");
     QTest::newRow("order alias") << QStringLiteral("SELECT g.Код AS k FROM Товары g ORDER BY k, g.Цена")
                                  << QStringLiteral("field:f0") << QString();
 }
@@ -379,6 +386,8 @@ void TestMetaQueryParser::roundTripGivesSameSql_data()
     QTest::newRow("distinct on and hierarchy")
         << QStringLiteral("SELECT DISTINCT ON (g.Поставщик) g.Наименование FROM Товары g "
                           "WHERE g.Код ВИЕРАРХИИ(1) AND M_OPTIONAL(g.Цена > :p) ORDER BY g.Поставщик");
+    QTest::newRow("quoted alias holding a quote")
+        << QStringLiteral("SELECT g.Код AS \"a\"\"b\" FROM Товары g ORDER BY \"a\"\"b\" DESC");
     QTest::newRow("complex and formulas")
         << QStringLiteral("SELECT s.Владелец, s.Владелец.Наименование, g.ЧислоСтрок FROM Остатки s "
                           "INNER JOIN Товары g ON s.Товар = g.Код WHERE s.Владелец = :o::СсылкаЗаказы");
@@ -422,6 +431,63 @@ void TestMetaQueryParser::roundTripGivesSameSql()
     // Writing the second model gives the text it was read from.
     QueryInfoPtr third = parsed(written);
     QCOMPARE(third->toMetaQueryText(), written);
+}
+
+namespace {
+
+// The whole byte array, NUL characters included.
+QString utf8WithNul(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+
+} // namespace
+
+// Texts whose pieces no written text would read back the same are refused
+// with a syntax error at the piece and the reason in the message.
+void TestMetaQueryParser::unreadableTextIsRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint64>("position");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("unclosed quoted alias")
+        << QStringLiteral("SELECT g.Код AS \"x FROM Товары g") << quint64(16)
+        << QStringLiteral("не закрыта кавычка имени");
+    QTest::newRow("quote inside an alias")
+        << QStringLiteral("SELECT g.Код AS x\"y FROM Товары g") << quint64(17)
+        << QStringLiteral("кавычка внутри слова");
+    QTest::newRow("NUL in a value")
+        << QStringLiteral("SELECT g.Код FROM Товары g WHERE g.Наименование = 'a") + QChar(0) + QStringLiteral("'")
+        << quint64(52) << QStringLiteral("символ NUL в тексте запроса");
+    QTest::newRow("NUL in a number used as an alias")
+        << QStringLiteral("SELECT 0 0") + QChar(0) + QStringLiteral("88D FROM Товары") << quint64(10)
+        << QStringLiteral("символ NUL в тексте запроса");
+    // Fuzzer findings: an alias word running into a quote that is never
+    // closed, after signs and characters the tokenizer drops.
+    QTest::newRow("fuzzer finding")
+        << utf8WithNul(QByteArray::fromBase64(
+               "U0VMRUNULSO1RUxFQ1QtI7XQu9DQQ7W8CtC70NAAIkNDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ7wKAA=="))
+        << quint64(27) << QStringLiteral("символ NUL в тексте запроса");
+    QTest::newRow("fuzzer finding without its NUL")
+        << utf8WithNul(QByteArray::fromBase64(
+               "U0VMRUNULSO1RUxFQ1QtI7XQu9DQQ7W8CtC70NAAIkNDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ7wKAA==")
+               .replace('\0', ' '))
+        << quint64(28) << QStringLiteral("не закрыта кавычка имени");
+}
+
+void TestMetaQueryParser::unreadableTextIsRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(quint64, position);
+    QFETCH(QString, reason);
+    QueryInfoPtr root;
+    const ErrorCode e = core.parseText(text, root);
+    if (root)
+        root->releaseLinks();
+    QCOMPARE(e.code, 2);
+    QCOMPARE(e.position, position);
+    QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
 }
 
 QTEST_GUILESS_MAIN(TestMetaQueryParser)

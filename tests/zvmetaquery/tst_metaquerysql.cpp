@@ -107,8 +107,7 @@ LEFT JOIN s_content.partners AS joinsupplier_id2
 ON joinsupplier_id2.id=joingoods_id1.supplier_id  
 WHERE
  orders1.num = :num)sql");
-    QTest::newRow("fullModeLinkView") << QStringLiteral(R"mq(SELECT g.Поставщик, g.Наименование FROM Товары g ORDER BY 2)mq") << false << false << false
-        << QStringLiteral(R"sql(SELECT 
+    const QString linkViewSelect = QStringLiteral(R"sql(SELECT 
  goods0.supplier_id AS field_0,
  joinsupplier_id1.name AS field_0_view,
 110 AS field_0_type,
@@ -120,7 +119,12 @@ s_content.goods AS goods0
 LEFT JOIN s_content.partners AS joinsupplier_id1
 ON joinsupplier_id1.id=goods0.supplier_id   
 ORDER BY
- 5)sql");
+)sql");
+    QTest::newRow("fullModeLinkView") << QStringLiteral(R"mq(SELECT g.Поставщик, g.Наименование FROM Товары g ORDER BY 2)mq") << false << false << false
+        << linkViewSelect + QStringLiteral(" 5");
+    // A position with its sorting words points at the same display column.
+    QTest::newRow("fullModePositionWithDirection") << QStringLiteral(R"mq(SELECT g.Поставщик, g.Наименование FROM Товары g ORDER BY 2 DESC, 1 ASC NULLS LAST)mq") << false << false << false
+        << linkViewSelect + QStringLiteral(" 5 DESC, 2 ASC NULLS LAST");
     QTest::newRow("complexLinkFullMode") << QStringLiteral(R"mq(SELECT s.Владелец FROM Остатки s)mq") << false << false << false
         << QStringLiteral(R"sql(SELECT 
  CASE
@@ -667,7 +671,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e02orderNullsWithoutDirection") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY g.Код NULLS LAST)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(42);
     QTest::newRow("e02onWithoutConflict") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON x)mq") << true << false << 2 << QStringLiteral("") << quint64(40);
     QTest::newRow("e02setWithoutConflict") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') SET Номер = 'b')mq") << true << false << 2 << QStringLiteral("Необходимо указать объект конфликта (конструкция ON CONFLICT)") << quint64(0);
-    QTest::newRow("e02badParameterName") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Код = :a"b)mq") << true << false << 2 << QStringLiteral("a\"b") << quint64(42);
+    QTest::newRow("e02badParameterName") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Код = :a"b)mq") << true << false << 2 << QStringLiteral("кавычка внутри слова") << quint64(43);
     QTest::newRow("e03noStatement") << QStringLiteral(R"mq(Товары)mq") << true << false << 3 << QStringLiteral("Не определен тип запроса!") << quint64(0);
     QTest::newRow("e05unbalancedClose") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g))mq") << true << false << 5 << QStringLiteral("") << quint64(0);
     QTest::newRow("e05unclosedSubQuery") << QStringLiteral(R"mq(SELECT g.Код FROM (SELECT b FROM Товары)mq") << true << false << 5 << QStringLiteral("") << quint64(0);
@@ -691,6 +695,8 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e24hierarchyFlatTable") << QStringLiteral(R"mq(SELECT c.Код FROM Контрагенты c WHERE c.Код HIERARCHY(1))mq") << true << false << 24 << QStringLiteral("") << quint64(0);
     QTest::newRow("e25positionOneArgument") << QStringLiteral(R"mq(SELECT POSITION(g.Наименование) FROM Товары g)mq") << true << false << 25 << QStringLiteral("POSITION") << quint64(0);
     QTest::newRow("e26matchNotLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE M_MATCH(g.Наименование, g.Наименование))mq") << true << false << 26 << QStringLiteral("M_MATCH") << quint64(0);
+    QTest::newRow("e27qualifierMismatchFirstNamed") << QStringLiteral(R"mq(SELECT s.Товар::Чужой FROM Остатки s)mq") << true << false << 27 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e27qualifierMismatchFirstNamedFullMode") << QStringLiteral(R"mq(SELECT Товары.Поставщик::СсылкаТовары FROM Товары)mq") << false << false << 27 << QStringLiteral("") << quint64(0);
     QTest::newRow("e27qualifierMismatch") << QStringLiteral(R"mq(SELECT s.Товар, s.Товар::Чужой FROM Остатки s)mq") << true << false << 27 << QStringLiteral("") << quint64(0);
     QTest::newRow("e28unknownCast") << QStringLiteral(R"mq(SELECT CAST(g.Код AS uuid) FROM Товары g)mq") << true << false << 28 << QStringLiteral("") << quint64(21);
     QTest::newRow("e31noRights") << QStringLiteral(R"mq(SELECT s.Количество FROM Остатки s)mq") << true << true << 31 << QStringLiteral("s") << quint64(0);
@@ -700,6 +706,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e35groupByLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY 'a')mq") << true << false << 35 << QStringLiteral("") << quint64(0);
     QTest::newRow("e36conflictUpdateWithoutSet") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON CONFLICT (Номер) DO UPDATE)mq") << true << false << 36 << QStringLiteral("Ошибка в конструкции UPDATE") << quint64(0);
     QTest::newRow("e37orderByLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 'a')mq") << false << false << 37 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e38orderPositionRangeWithDirection") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 3 DESC)mq") << false << false << 38 << QStringLiteral("") << quint64(0);
     QTest::newRow("e38orderPositionRange") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 3)mq") << false << false << 38 << QStringLiteral("") << quint64(0);
     QTest::newRow("e39emptyConflictTarget") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON CONFLICT () DO NOTHING)mq") << true << false << 39 << QStringLiteral("") << quint64(55);
     QTest::newRow("e40arrayOfField") << QStringLiteral(R"mq(SELECT M_ARRAY(g.Код) FROM Товары g)mq") << true << false << 40 << QStringLiteral("") << quint64(0);

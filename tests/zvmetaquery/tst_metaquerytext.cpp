@@ -49,7 +49,23 @@ void TestMetaQueryText::tokenizing_data()
     QTest::newRow("brackets") << QStringLiteral("(a)") << QStringLiteral("BKTL_PN:(@0 VAR:a@1 BKTR_PN:)@2");
     QTest::newRow("doubled quote stays doubled") << QStringLiteral("'it''s'") << QStringLiteral("VALUE:it''s@2");
     QTest::newRow("unclosed string ends the input") << QStringLiteral("'abc") << QStringLiteral("END_SYS:@4");
-    QTest::newRow("unclosed quoted name") << QStringLiteral("\"abc") << QStringLiteral("IDS:abc@1");
+    // Pieces that no written text reads back the same are refused where
+    // they start, with the reason as the token's text.
+    QTest::newRow("unclosed quoted name")
+        << QStringLiteral("a \"abc") << QStringLiteral("VAR:a@0 ERROR_SYS:не закрыта кавычка имени@2");
+    QTest::newRow("quote inside a word")
+        << QStringLiteral("a\"b c") << QStringLiteral("ERROR_SYS:кавычка внутри слова@1");
+    QTest::newRow("quote inside a number")
+        << QStringLiteral("1 12\"b") << QStringLiteral("DIGITAL:1@0 ERROR_SYS:кавычка внутри слова@4");
+    // A NUL anywhere refuses the whole text, at the first one.
+    QTest::newRow("NUL in a quoted name")
+        << QStringLiteral("\"a") + QChar(0) + QStringLiteral("b\"") << QStringLiteral("ERROR_SYS:символ NUL в тексте запроса@2");
+    QTest::newRow("NUL in a string")
+        << QStringLiteral("x '") + QChar(0) + QStringLiteral("'") << QStringLiteral("ERROR_SYS:символ NUL в тексте запроса@3");
+    QTest::newRow("NUL in a number")
+        << QStringLiteral("a 0") + QChar(0) + QStringLiteral("1 ") + QChar(0) << QStringLiteral("ERROR_SYS:символ NUL в тексте запроса@3");
+    QTest::newRow("closed quoted name with a doubled quote")
+        << QStringLiteral("\"a\"\"b\"") << QStringLiteral("IDS:a\"\"b@2");
     QTest::newRow("decimal") << QStringLiteral("12.5") << QStringLiteral("DIGITAL:12.5@0");
     QTest::newRow("two points") << QStringLiteral("1.2.3")
                                 << QStringLiteral("DIGITAL:1.2@0 POINT_PN:.@3 DIGITAL:3@4");
@@ -66,6 +82,9 @@ void TestMetaQueryText::tokenizing_data()
     QTest::newRow("unknown signs are names") << QStringLiteral("<> @ @@ @> =>")
                                              << QStringLiteral("VAR:<>@0 VAR:@@3 AT2_PN:@@@5 AT_RSWL_PN:@>@8 "
                                                                "EQU_OP:=@11 RSWL_PN:>@12");
+    QTest::newRow("keyword after a colon is a name")
+        << QStringLiteral(":from : to a::to") << QStringLiteral("COLON_PN::@0 VAR:from@1 COLON_PN::@6 TO_KW:TO@8 "
+                                                               "VAR:a@11 COLON2_PN:::@12 TO_KW:TO@14");
     QTest::newRow("dropped characters") << QStringLiteral("a;b a$b") << QStringLiteral("VAR:a@0 VAR:b@2 VAR:ab@5");
     QTest::newRow("tab does not end a word") << QStringLiteral("SELECT\ta") << QStringLiteral("VAR:SELECTa@1");
     QTest::newRow("russian") << QStringLiteral("выбрать Поле") << QStringLiteral("SELECT_KW:ВЫБРАТЬ@0 VAR:Поле@8");

@@ -431,8 +431,7 @@ INSERT INTO t_type (id, module_id, base_type_id, alias, name_short) VALUES
 INSERT INTO t_complex_type (parent_type_id, type_id, type_order) VALUES (5001, 1104, 2), (5001, 1102, 1);
 INSERT INTO t_table (id, module_id, table_type_id, alias, name_short, name_full, view_order) VALUES
     (5101, 2, 5, 'ВиртСтроки', 'virt_a', 'Вирт А', 1),
-    (5102, 2, 5, 'ВиртСтроки2', 'virt_b', 'Вирт Б', 2),
-    (5103, 2, 1, 'Классификаторы', 'dict_classifiers', 'Классификаторы', 0);
+    (5102, 2, 5, 'ВиртСтроки2', 'virt_b', 'Вирт Б', 2);
 INSERT INTO t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
     (5201, 2, 5101, 1106, 3, 'Ссылка', 'link'),
     (5202, 2, 5102, 1106, 3, 'Ссылка', 'link'),
@@ -445,8 +444,8 @@ INSERT INTO t_table_field (id, module_id, table_id, type_id, field_type_id, alia
     (5207, 2, 1002, 5002, 1, 'ПозицияБезЦели', 'position2', false, false, NULL, false, '#НетТакой'),
     (5208, 2, 1002, 5001, 1, 'Владелец', 'owner', false, false, NULL, false, NULL);
 UPDATE t_table SET link_field_id = 2063 WHERE id IN (5101, 5102);
-CREATE TABLE s_content.dict_classifiers (id bigint, metaview text);
-INSERT INTO s_content.dict_classifiers VALUES (7, 'Склады'), (8, 'Склады');
+-- The classifier catalogue is the platform's dictionary.
+INSERT INTO s_content.dict_classifiers (id, metaview) VALUES (7, 'Склады'), (8, 'Склады');
 )"),
                          &error),
              qPrintable(error));

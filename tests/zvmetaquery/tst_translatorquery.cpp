@@ -54,6 +54,8 @@ private slots:
     void sourcesAndSelectExpressionsAreRead();
     void fromExpressionsGiveTablesSubQueriesAndJoinConditions();
     void whereParenthesisErrorIsShownOnce();
+    void whereExpressionInReversePolishOrder_data();
+    void whereExpressionInReversePolishOrder();
 
     void addWhereJoinsConditionsWithAnd();
     void addLinkConditionAcceptsOnlyJoinKindsOfLaterSources();
@@ -193,12 +195,52 @@ void TranslatorQueryTest::fromExpressionsGiveTablesSubQueriesAndJoinConditions()
 void TranslatorQueryTest::whereParenthesisErrorIsShownOnce()
 {
     QueryPointer q = parsed(QStringLiteral("SELECT c.ИНН FROM Контрагенты c WHERE (c.Рейтинг > 1 OR c.Рейтинг < 0) AND c.ИНН = '1'"));
-    QVERIFY(q->getWhereExpression().isEmpty());
+    QVERIFY(!q->getWhereExpression().isEmpty());
     QVERIFY(m_messages.texts.isEmpty());
     q->queryInfo()->where.addElement("text", QStringLiteral(")"));
     QVERIFY(q->getWhereExpression().isEmpty());
     QCOMPARE(m_messages.texts,
              QStringList{QStringLiteral("Ошибка|Ошибка транслятора: ошибка перевода элементов в RPN|3")});
+}
+
+// The logical operators of a condition after their operands; each operand
+// element carries the number of operators met before it, so the elements of
+// one comparison share a step. Fields appear under the names the parsed
+// query gives them (f1, f2, ...).
+void TranslatorQueryTest::whereExpressionInReversePolishOrder_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("rpn");
+    QTest::newRow("one comparison") << QStringLiteral("c.Рейтинг > 1") << QStringLiteral("f1/0 >/0 1/0 AND");
+    QTest::newRow("and before or") << QStringLiteral("c.Рейтинг > 1 OR c.Рейтинг < 0 AND c.ИНН = '1'")
+                                   << QStringLiteral("f1/0 >/0 1/0 f2/1 </1 0/1 f3/2 =/2 '1'/2 AND OR");
+    QTest::newRow("parentheses first") << QStringLiteral("(c.Рейтинг > 1 OR c.Рейтинг < 0) AND c.ИНН = '1'")
+                                       << QStringLiteral("f1/0 >/0 1/0 f2/1 </1 0/1 OR f3/2 =/2 '1'/2 AND");
+    QTest::newRow("left to right") << QStringLiteral("c.Рейтинг = 1 AND c.Рейтинг = 2 AND c.Рейтинг = 3")
+                                   << QStringLiteral("f1/0 =/0 1/0 f2/1 =/1 2/1 AND f3/2 =/2 3/2 AND");
+    QTest::newRow("not binds tightest") << QStringLiteral("NOT c.Рейтинг > 1 AND c.ИНН = '1'")
+                                        << QStringLiteral("f1/1 >/1 1/1 NOT f2/2 =/2 '1'/2 AND");
+    QTest::newRow("not of a group") << QStringLiteral("NOT (c.Рейтинг > 1 OR c.ИНН = '1')")
+                                    << QStringLiteral("f1/1 >/1 1/1 f2/2 =/2 '1'/2 OR NOT");
+    QTest::newRow("russian keywords") << QStringLiteral("c.Рейтинг > 1 ИЛИ c.Рейтинг < 0")
+                                      << QStringLiteral("f1/0 >/0 1/0 f2/1 </1 0/1 OR");
+}
+
+void TranslatorQueryTest::whereExpressionInReversePolishOrder()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, rpn);
+    QueryPointer q = parsed(QStringLiteral("SELECT c.ИНН FROM Контрагенты c WHERE ") + where, false);
+    QVERIFY(q);
+    QStringList texts;
+    for (const QVariant &element : q->getWhereExpression().value(QStringLiteral("elements")).toList()) {
+        const QVariantMap map = element.toMap();
+        texts.append(map.contains(QStringLiteral("step"))
+                         ? map.value(QStringLiteral("value")).toString() + QLatin1Char('/') + map.value(QStringLiteral("step")).toString()
+                         : map.value(QStringLiteral("value")).toString());
+    }
+    QCOMPARE(texts.join(QLatin1Char(' ')), rpn);
+    QVERIFY(m_messages.texts.isEmpty());
 }
 
 void TranslatorQueryTest::addWhereJoinsConditionsWithAnd()

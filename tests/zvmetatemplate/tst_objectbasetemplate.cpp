@@ -12,6 +12,8 @@ class TestObjectBaseTemplate : public QObject
 
 private slots:
     void initTestCase();
+    void nestedFollowersCopyTheirSiblings();
+    void deepTreesAreSettledInOneWalk();
     void guiTextSurvivesReadAndWrite_data();
     void guiTextSurvivesReadAndWrite();
     void unreadableTextGivesMessageBox_data();
@@ -342,6 +344,80 @@ void TestObjectBaseTemplate::emptyContainersAndFollowersAreHidden()
         delete empty;
         delete label;
         delete widget;
+    }
+}
+
+// Followers inside nested subtrees copy the sibling they name, before or
+// after them; each level settles below before the level above counts it.
+void TestObjectBaseTemplate::nestedFollowersCopyTheirSiblings()
+{
+    ObjectBaseTemplate root;
+    root.setObjectType(QStringLiteral("widget"));
+    ObjectBaseTemplate *panel = node(QStringLiteral("widget"), QStringLiteral("panel"));
+    ObjectBaseTemplate *before = node(QStringLiteral("widget"), QStringLiteral("before"));
+    before->setObjectParentName(QStringLiteral("filled"));
+    ObjectBaseTemplate *filled = node(QStringLiteral("container"), QStringLiteral("filled"));
+    filled->addChildObjectTemplate(node(QStringLiteral("widget"), QStringLiteral("inside")));
+    ObjectBaseTemplate *empty = node(QStringLiteral("container"), QStringLiteral("empty"));
+    ObjectBaseTemplate *after = node(QStringLiteral("widget"), QStringLiteral("after"));
+    after->setObjectParentName(QStringLiteral("empty"));
+    for (ObjectBaseTemplate *child : {before, filled, empty, after})
+        panel->addChildObjectTemplate(child);
+    ObjectBaseTemplate *hiddenPanel = node(QStringLiteral("widget"), QStringLiteral("hiddenPanel"));
+    ObjectBaseTemplate *onlyEmpty = node(QStringLiteral("container"), QStringLiteral("onlyEmpty"));
+    hiddenPanel->addChildObjectTemplate(onlyEmpty);
+    ObjectBaseTemplate *followsHidden = node(QStringLiteral("widget"), QStringLiteral("followsHidden"));
+    followsHidden->setObjectParentName(QStringLiteral("hiddenPanel"));
+    for (ObjectBaseTemplate *child : {followsHidden, panel, hiddenPanel})
+        root.addChildObjectTemplate(child);
+
+    root.hideEmptyObjectTemplates(nullptr);
+    QVERIFY(before->isVisible());
+    QVERIFY(filled->isVisible());
+    QVERIFY(!empty->isVisible());
+    QVERIFY(!after->isVisible());
+    QVERIFY(panel->isVisible());
+    QVERIFY(!onlyEmpty->isVisible());
+    QVERIFY(!hiddenPanel->isVisible());
+    QVERIFY(!followsHidden->isVisible());
+    QVERIFY(root.isVisible());
+    // A second run gives the same values.
+    root.hideEmptyObjectTemplates(nullptr);
+    QVERIFY(before->isVisible() && panel->isVisible() && !followsHidden->isVisible() && root.isVisible());
+    for (ObjectBaseTemplate *child : root.getChildObjectTemplates())
+        ObjectBaseTemplate::deleteTree(child);
+}
+
+// A chain of 64 levels, each with a follower of the level below: one walk
+// settles it (a walk that visits every subtree twice per level would never
+// end here).
+void TestObjectBaseTemplate::deepTreesAreSettledInOneWalk()
+{
+    for (bool filled : {false, true}) {
+        ObjectBaseTemplate root;
+        root.setObjectType(QStringLiteral("widget"));
+        ObjectBaseTemplate *level = &root;
+        QList<ObjectBaseTemplate *> followers;
+        for (int depth = 0; depth < 64; ++depth) {
+            ObjectBaseTemplate *inner = node(QStringLiteral("widget"), QStringLiteral("level%1").arg(depth));
+            ObjectBaseTemplate *follower = node(QStringLiteral("widget"), QStringLiteral("follower%1").arg(depth));
+            follower->setObjectParentName(inner->getObjectName());
+            level->addChildObjectTemplate(follower);
+            level->addChildObjectTemplate(inner);
+            followers.append(follower);
+            level = inner;
+        }
+        ObjectBaseTemplate *bottom = node(QStringLiteral("container"), QStringLiteral("bottom"));
+        if (filled)
+            bottom->addChildObjectTemplate(node(QStringLiteral("widget"), QStringLiteral("content")));
+        level->addChildObjectTemplate(bottom);
+
+        root.hideEmptyObjectTemplates(nullptr);
+        QCOMPARE(root.isVisible(), filled);
+        for (ObjectBaseTemplate *follower : qAsConst(followers))
+            QCOMPARE(follower->isVisible(), filled);
+        for (ObjectBaseTemplate *child : root.getChildObjectTemplates())
+            ObjectBaseTemplate::deleteTree(child);
     }
 }
 

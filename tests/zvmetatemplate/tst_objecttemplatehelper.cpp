@@ -65,6 +65,20 @@ void TestObjectTemplateHelper::paths_data()
         << 0u << "w" << QVariantMap{{"objectAlias", "a"}, {"additionalPath", "qml"}, {"fileExtension", "qml"}} << "app"
         << "templates/qml/w.a.qml";
     QTest::newRow("kind above three") << 4u << "form" << goods << "" << "";
+    // Names that lead out of the templates directory name no template.
+    QTest::newRow("object alias climbs out")
+        << 0u << "form" << QVariantMap{{"objectAlias", "x/../../../secret"}} << "" << "";
+    QTest::newRow("additional path climbs out")
+        << 1u << "form" << QVariantMap{{"objectAlias", "a"}, {"additionalPath", ".."}} << "" << "";
+    QTest::newRow("extension climbs out")
+        << 2u << "form" << QVariantMap{{"fileExtension", "gui/../../../x"}} << "" << "";
+    QTest::newRow("template name climbs out") << 3u << "../../etc/passwd" << goods << "" << "";
+    QTest::newRow("object type alias climbs out")
+        << 3u << "" << QVariantMap{{"objectTypeAlias", "../x"}} << "" << "";
+    // A subdirectory that stays inside is still allowed.
+    QTest::newRow("inner climb stays inside")
+        << 0u << "w" << QVariantMap{{"objectAlias", "a"}, {"additionalPath", "qml/../forms"}} << "app"
+        << "templates/qml/../forms/w.a.gui";
 }
 
 void TestObjectTemplateHelper::paths()

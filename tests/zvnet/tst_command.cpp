@@ -44,6 +44,10 @@ private slots:
     void textThatIsNoCommandIsRefused();
     void readingArgumentsTwiceAppends();
     void jsonForm();
+    void jsonEscapingIsReversible_data();
+    void jsonEscapingIsReversible();
+    void deeplyNestedArgumentsAreRefused_data();
+    void deeplyNestedArgumentsAreRefused();
     void receiverNames_data();
     void receiverNames();
     void argumentAccess();
@@ -223,6 +227,73 @@ void CommandTest::jsonForm()
 
     QVERIFY(!Command().ParseJson(QStringLiteral("{broken")));
     QVERIFY(Command().ParseJson(QStringLiteral("{\"other\":1}")));
+}
+
+// Values and names that hold the escape texts themselves come back as they
+// were sent.
+void CommandTest::jsonEscapingIsReversible_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blank escape") << QStringLiteral("a_0x0020_b");
+    QTest::newRow("line feed escape") << QStringLiteral("_0x0013_");
+    QTest::newRow("underscore escape") << QStringLiteral("x_0x005F_y");
+    QTest::newRow("escape next to a blank") << QStringLiteral("_0x0020_ _0x0020_\n");
+    QTest::newRow("prefix only") << QStringLiteral("ends with _0x");
+    QTest::newRow("underscores") << QStringLiteral("__0x__ _ 0x _");
+    QTest::newRow("other code") << QStringLiteral("_0x1234_");
+}
+
+void CommandTest::jsonEscapingIsReversible()
+{
+    QFETCH(QString, text);
+    Command c(QStringLiteral("s"), QStringLiteral("r"), QStringLiteral("1"), QStringLiteral("MSG"),
+              QStringLiteral("X"));
+    c.AddArgument(text, text).AddArgument(QStringLiteral("child"), text);
+    Command back;
+    QVERIFY(back.ParseJson(c.MakeJson()));
+    QCOMPARE(dumpArgs(back), dumpArgs(c));
+    QCOMPARE(back.GetArgument(text).toString(), text);
+}
+
+// Arguments nested beyond the bound are refused by both forms instead of
+// being read recursively without end.
+void CommandTest::deeplyNestedArgumentsAreRefused_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the bound") << Command::MaxArgumentDepth << true;
+    QTest::newRow("one beyond") << Command::MaxArgumentDepth + 1 << false;
+    QTest::newRow("hostile line") << 50000 << false;
+}
+
+void CommandTest::deeplyNestedArgumentsAreRefused()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, accepted);
+    QByteArray xml = "<cmd sender=\"s\" receiver=\"r\" index=\"1\"><body type=\"MSG\" cmd=\"X\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "<param name=\"n\" val=\"v\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "</param>";
+    xml += "</body></cmd>";
+    Command c;
+    QVERIFY(c.ParseHeaderFromData(xml, true));
+    QCOMPARE(c.ParseBodyFromData(xml, true), accepted);
+    if (accepted)
+        QCOMPARE(c.GetArgsRecursive(QStringLiteral("n")).size(), depth);
+    else
+        QCOMPARE(c.GetArgsSize(), 0);
+
+    QByteArray json = "{\"cmd\":{\"type\":\"MSG\",\"cmd\":\"X\",\"body\":";
+    const int jsonDepth = qMin(depth, 1000); // the JSON reader has its own bound
+    for (int i = 0; i < jsonDepth; ++i)
+        json += "{\"n\":";
+    json += "\"v\"";
+    for (int i = 0; i < jsonDepth; ++i)
+        json += "}";
+    json += "}}";
+    Command j;
+    QCOMPARE(j.ParseJsonFromData(json), accepted);
 }
 
 void CommandTest::receiverNames_data()

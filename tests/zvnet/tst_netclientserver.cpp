@@ -255,22 +255,36 @@ void NetClientServerTest::disconnectionIsNoticedOnBothSides()
     b.Init();
     QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 2, waitMs);
 
-    // A asks the server to close B: B notices and reconnects by itself.
+    // A may not have B closed, not even when it writes B's name as the
+    // sender: the answer is "UNRFAULT" and B keeps its connection.
     Command unreg(QStringLiteral("A"), QStringLiteral("-"), QStringLiteral("3"), QStringLiteral("MSG"),
                   QStringLiteral("UNREG"));
     unreg.AddArgument(QStringLiteral("ProcName"), QStringLiteral("B"));
     a.SendCommand(unreg);
-    QTRY_COMPARE_WITH_TIMEOUT(aCommands.countOf(QStringLiteral("UNRSC")), 1, waitMs);
-    QCOMPARE(aCommands.last(QStringLiteral("UNRSC")).Index(), QStringLiteral("3"));
+    QTRY_COMPARE_WITH_TIMEOUT(aCommands.countOf(QStringLiteral("UNRFAULT")), 1, waitMs);
+    QCOMPARE(aCommands.last(QStringLiteral("UNRFAULT")).Index(), QStringLiteral("3"));
+    unreg.SetSender(QStringLiteral("B"));
+    a.SendCommand(unreg);
+    QTRY_COMPARE_WITH_TIMEOUT(aCommands.countOf(QStringLiteral("UNRFAULT")), 2, waitMs);
+    QVERIFY(bCommands.commands.isEmpty());
+    QCOMPARE(bLost.count(), 0);
+    QVERIFY(!disconnected.names.contains(QStringLiteral("B")));
+
+    // B asks the server to close itself: B notices and reconnects by itself.
+    unreg.SetIndex(QStringLiteral("5"));
+    b.SendCommand(unreg);
+    QTRY_COMPARE_WITH_TIMEOUT(bCommands.countOf(QStringLiteral("UNRSC")), 1, waitMs);
+    QCOMPARE(bCommands.last(QStringLiteral("UNRSC")).Index(), QStringLiteral("5"));
     QTRY_VERIFY_WITH_TIMEOUT(bLost.count() >= 1, waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(disconnected.names.contains(QStringLiteral("B")), waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(bRegistered.count(), 2, waitMs);
     QVERIFY(b.HaveConnection());
 
     unreg.GetArgument(QStringLiteral("ProcName")).setFilePath(QStringLiteral("nobody"));
+    unreg.SetSender(QStringLiteral("A"));
     unreg.SetIndex(QStringLiteral("4"));
     a.SendCommand(unreg);
-    QTRY_COMPARE_WITH_TIMEOUT(aCommands.countOf(QStringLiteral("UNRFAULT")), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(aCommands.countOf(QStringLiteral("UNRFAULT")), 3, waitMs);
 
     // A client that leaves is noticed by the server.
     a.Exit();

@@ -22,6 +22,8 @@ private slots:
     void addedWordIsAcceptedAtOnce();
     void wordListFileCases_data();
     void wordListFileCases();
+    void manyWordsKeepTheFileExact();
+    void fileChangedByOthersIsCountedAgain();
 
 private:
     static void writeFile(const QString &path, const QByteArray &data);
@@ -129,6 +131,25 @@ void TestHunspellUtils::wordListFileCases_data()
     QTest::newRow("empty word leaves the file") << true << QByteArray(u8"1\nдом") << QString() << false
                                                 << QByteArray(u8"1\nдом");
     QTest::newRow("empty word creates nothing") << false << QByteArray() << QString() << false << QByteArray();
+    // A word the format can't hold as one word is refused.
+    QTest::newRow("line feed in a word") << true << QByteArray(u8"1\nдом") << QStringLiteral("два\nслова") << false
+                                         << QByteArray(u8"1\nдом");
+    QTest::newRow("carriage return in a word") << true << QByteArray(u8"1\nдом") << QStringLiteral("слово\r")
+                                               << false << QByteArray(u8"1\nдом");
+    QTest::newRow("tab in a word") << true << QByteArray(u8"1\nдом") << QStringLiteral("сло\tво") << false
+                                   << QByteArray(u8"1\nдом");
+    QTest::newRow("affix flags") << true << QByteArray(u8"1\nдом") << QStringLiteral("слово/A") << false
+                                 << QByteArray(u8"1\nдом");
+    QTest::newRow("refused word creates nothing") << false << QByteArray() << QStringLiteral("a/b") << false
+                                                  << QByteArray();
+    // Only non-empty lines are words.
+    QTest::newRow("trailing line feed") << true << QByteArray(u8"2\nдом\nкот\n") << QStringLiteral("лес") << true
+                                        << QByteArray(u8"3\nдом\nкот\nлес");
+    QTest::newRow("empty lines between") << true << QByteArray(u8"9\nдом\n\n\nкот") << QStringLiteral("лес")
+                                         << true << QByteArray(u8"3\nдом\n\n\nкот\nлес");
+    QTest::newRow("count grows a digit") << true << QByteArray("9\na\nb\nc\nd\ne\nf\ng\nh\ni")
+                                         << QStringLiteral("j") << true
+                                         << QByteArray("10\na\nb\nc\nd\ne\nf\ng\nh\ni\nj");
 }
 
 void TestHunspellUtils::wordListFileCases()
@@ -148,6 +169,39 @@ void TestHunspellUtils::wordListFileCases()
     QCOMPARE(HunspellUtils::instance()->addWordToDic(path, word), result);
     QCOMPARE(QFile::exists(path), exists || result);
     QCOMPARE(readFile(path), after);
+}
+
+// Ten thousand words, one at a time: the count and the order stay exact
+// through every change of the count's width, and each word is known to the
+// engine at once.
+void TestHunspellUtils::manyWordsKeepTheFileExact()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/many.dic");
+    HunspellUtils *checker = HunspellUtils::instance();
+    const int total = 10000;
+    QByteArray expected;
+    for (int i = 0; i < total; ++i) {
+        const QString word = QStringLiteral("слово%1x").arg(i);
+        QVERIFY(checker->addWordToDic(path, word));
+        expected += '\n' + word.toUtf8();
+    }
+    QCOMPARE(readFile(path), QByteArray::number(total) + expected);
+    QVERIFY(checker->spell(QStringLiteral("слово0x")));
+    QVERIFY(checker->spell(QStringLiteral("слово9999x")));
+}
+
+void TestHunspellUtils::fileChangedByOthersIsCountedAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/shared.dic");
+    HunspellUtils *checker = HunspellUtils::instance();
+    QVERIFY(checker->addWordToDic(path, QStringLiteral("один")));
+    QVERIFY(checker->addWordToDic(path, QStringLiteral("два")));
+    // Another program rewrites the list in between.
+    writeFile(path, u8"5\nтри\nчетыре\nпять\nшесть\nсемь\nвосемь\n");
+    QVERIFY(checker->addWordToDic(path, QStringLiteral("девять")));
+    QCOMPARE(readFile(path), QByteArray(u8"7\nтри\nчетыре\nпять\nшесть\nсемь\nвосемь\nдевять"));
 }
 
 QTEST_GUILESS_MAIN(TestHunspellUtils)

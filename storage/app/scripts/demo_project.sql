@@ -183,6 +183,47 @@ INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature
 INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, table_id, view_order) VALUES
     (2, 5101, 1004, 2);
 
+-- ---- Script module checks: hierarchy codes and universal storage ----------
+-- A rubricator whose records compute their codes by hierarchy, a
+-- measurement dictionary whose scripts split input formats and render
+-- views, the universal storage settings that name a measurement, and a
+-- table of measured things whose attributes "Длина" and "Масса" keep their
+-- setting ("УХ_Н_"), value ("УХ_З_") and view ("УХ_П_").
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1061, 2, 1, 'Рубрикатор', 'dict_rubricator', 'Рубрикатор', 'dict_rubricator', false, false,
+     'hierarchical_calcCodesByHierarchy_codeField:Шифр', 61),
+    (1062, 2, 1, 'Размерности', 'dict_measurements', 'Размерности', 'dict_measurements', false, false, '', 62),
+    (1063, 2, 1, 'НастройкиУниверсальногоХранилища', 'dict_us_settings', 'Настройки универсального хранилища',
+     'dict_us_settings', false, false, '', 63),
+    (1064, 2, 1, 'ИзмеряемыеОбъекты', 'dict_measured_objects', 'Измеряемые объекты', 'dict_measured_objects',
+     false, false, '', 64);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1162, 2, 26, 1062, 'СсылкаНаРазмерности', 'link', 'Ссылка на размерность', 'bigint'),
+    (1163, 2, 26, 1063, 'СсылкаНаНастройкиУниверсальногоХранилища', 'link', 'Ссылка на настройку хранилища', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2161, 2, 1061, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (2162, 2, 1061, 15, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, false, false, false, '', 2, ''),
+    (2163, 2, 1061, 11, 1, 'Шифр', 'code', 'Шифр', false, false, false, false, '', 3, ''),
+    (2164, 2, 1061, 10, 1, 'КодыПоИерархии', 'codes', 'Коды по иерархии', false, false, false, false, '', 4, ''),
+    (2171, 2, 1062, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (2172, 2, 1062, 27, 1, 'Скрипт', 'script', 'Скрипт', false, false, false, false, '', 2, ''),
+    (2176, 2, 1063, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (2177, 2, 1063, 11, 1, 'Алиас', 'alias', 'Алиас', false, false, true, false, '', 2, ''),
+    (2178, 2, 1063, 1162, 1, 'Размерность', 'measurement', 'Размерность', false, false, false, false, '', 3, ''),
+    (2179, 2, 1063, 10, 1, 'ФорматВвода', 'input_format', 'Формат ввода', false, false, false, false, '', 4, ''),
+    (2180, 2, 1063, 10, 1, 'ФорматВывода', 'output_format', 'Формат вывода', false, false, false, false, '', 5, ''),
+    (2181, 2, 1064, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (2182, 2, 1064, 1163, 1, 'УХ_Н_Длина', 'us_setting_length', 'Настройка длины', false, false, false, false, '', 2, ''),
+    (2183, 2, 1064, 10, 1, 'УХ_З_Длина', 'us_value_length', 'Значение длины', false, false, false, false, '', 3, ''),
+    (2184, 2, 1064, 10, 1, 'УХ_П_Длина', 'us_view_length', 'Длина', false, false, false, false, '', 4, ''),
+    (2185, 2, 1064, 1163, 1, 'УХ_Н_Масса', 'us_setting_mass', 'Настройка массы', false, false, false, false, '', 5, ''),
+    (2186, 2, 1064, 10, 1, 'УХ_З_Масса', 'us_value_mass', 'Значение массы', false, false, false, false, '', 6, ''),
+    (2187, 2, 1064, 10, 1, 'УХ_П_Масса', 'us_view_mass', 'Масса', false, false, false, false, '', 7, '');
+-- ---- end of the script module checks' metadata ------------------------------
+
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -239,6 +280,54 @@ INSERT INTO s_content.reg_stock (store, goods, quantity, registrar) VALUES
 SELECT setval('s_content.dict_users_id_seq', 2), setval('s_content.dict_organizations_id_seq', 2),
        setval('s_content.dict_goods_id_seq', 3), setval('s_content.func_orders_id_seq', 1);
 
+-- ---- Script module checks: rows ------------------------------------------
+-- Rubrics 1 (01) > 2 (02) > 3 (05), and 1 > 4; a second root 5 (10).
+INSERT INTO s_content.dict_rubricator (id, name, parent_id, code) VALUES
+    (1, 'Экономика', NULL, '01'), (2, 'Торговля', 1, '02'), (3, 'Оптовая торговля', 2, '05'),
+    (4, 'Услуги', 1, '07'), (5, 'Производство', NULL, '10');
+-- Measurement scripts: getFieldEditParts splits the input format into the
+-- parts of an editor, calculateView fills the output format with the value.
+-- The third measurement stores links ("arbitrary": type alias, "#", id).
+INSERT INTO s_content.dict_measurements (id, name, script) VALUES
+    (1, 'Метры', $js$
+function getFieldEditParts() {
+    var parts = [], re = /\[([^\]:]*)[^\]]*\]|[^\[]+/g, m;
+    while ((m = re.exec(formatVvoda)) !== null)
+        parts.push(m[1] !== undefined ? {text: m[0], isPlaceholder: true, type: 'number'} : {text: m[0], isPlaceholder: false});
+    return parts;
+}
+function calculateView() {
+    return formatVyvoda.replace('[n]', String(value));
+}
+$js$),
+    (2, 'Килограммы', $js$
+function getFieldEditParts() {
+    return [{text: formatVvoda, isPlaceholder: true, type: 'number'}];
+}
+function calculateView() {
+    return formatVyvoda.replace('[n]', String(Number(value).toFixed(1)));
+}
+$js$),
+    (3, 'Ссылка', $js$
+function getFieldEditParts() {
+    return [{text: 'Объект: ', isPlaceholder: false}, {text: formatVvoda, isPlaceholder: true, type: 'arbitrary'}];
+}
+function calculateView() {
+    return 'не используется';
+}
+$js$);
+INSERT INTO s_content.dict_us_settings (id, name, alias, measurement, input_format, output_format) VALUES
+    (1, 'Длина', 'length', 1, 'Длина [n:0:1000] м', '[n] м'),
+    (2, 'Масса', 'mass', 2, '[n]', '[n] кг'),
+    (3, 'Склад хранения', 'store', 3, '[ref]', '');
+INSERT INTO s_content.dict_measured_objects (id, name, us_setting_length, us_value_length, us_setting_mass, us_value_mass) VALUES
+    (1, 'Стол', 1, '2', 2, '30'),
+    (2, 'Стул', 1, '1', 2, '5'),
+    (3, 'Ящик', 1, '3', 3, 'СсылкаНаСклады#1');
+SELECT setval('s_content.dict_rubricator_id_seq', 5), setval('s_content.dict_measurements_id_seq', 3),
+       setval('s_content.dict_us_settings_id_seq', 3), setval('s_content.dict_measured_objects_id_seq', 3);
+-- ---- end of the script module checks' rows ----------------------------------
+
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
 -- reads the dictionaries and keeps the stock (orders of one organization:
@@ -294,10 +383,103 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_status_graph', 'SELECT', NULL),
                ('dict_status_models', 'SELECT', NULL),
                ('dict_position_mapping', 'SELECT', NULL),
-               ('dict_user_log', 'SELECT,INSERT', NULL)) e(entity, actions, filter)
+               ('dict_user_log', 'SELECT,INSERT', NULL),
+               -- the exchange dictionaries and journal: read only
+               ('dict_information_structures', 'SELECT', NULL),
+               ('dict_is_entities', 'SELECT', NULL),
+               ('dict_field_classes', 'SELECT', NULL),
+               ('dict_field_base_types', 'SELECT', NULL),
+               ('dict_is_entity_fields', 'SELECT', NULL),
+               ('dict_exchange_protocols', 'SELECT', NULL),
+               ('dict_entity_conversion_rules', 'SELECT', NULL),
+               ('dict_field_conversion_rules', 'SELECT', NULL),
+               ('dict_classifiers', 'SELECT', NULL),
+               ('func_data_exchange', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 4);
+
+-- ---------------------------------------------------------------------------
+-- Exchange: a database-side information structure over the demo's
+-- dictionaries, an external structure, and an exchange protocol between
+-- them with parameters, package information and conversion rules (the
+-- dictionaries are the platform's). Field classes: 1 attribute, 2 table
+-- part; base types: 1 string, 2 number, 5 boolean, 6 link.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_content.dict_information_structures (id, uuid, name, comment) VALUES
+    (1, 'c3e0f37e-0001-4c1a-9a37-000000000001', 'Демо: учет запасов', 'Справочники и заказы демонстрационного проекта'),
+    (2, 'c3e0f37e-0001-4c1a-9a37-000000000002', 'Внешняя торговая система', 'Формат файлов обмена партнера');
+INSERT INTO s_content.dict_is_entities (id, uuid, structure_id, name, alias, comment, deletion_mark) VALUES
+    (1, 'c3e0f37e-0002-4c1a-9a37-000000000001', 1, 'Номенклатура', 'Номенклатура', 'Товары и группы', false),
+    (2, 'c3e0f37e-0002-4c1a-9a37-000000000002', 1, 'Организации', 'Организации', '', false),
+    (3, 'c3e0f37e-0002-4c1a-9a37-000000000003', 1, 'Склады', 'Склады', '', false),
+    (4, 'c3e0f37e-0002-4c1a-9a37-000000000004', 1, 'Заказы покупателей', 'Заказы', '', false),
+    (5, 'c3e0f37e-0002-4c1a-9a37-000000000005', 2, 'Товар', 'Товар', '', false),
+    (6, 'c3e0f37e-0002-4c1a-9a37-000000000006', 2, 'Контрагент', 'Контрагент', '', false);
+INSERT INTO s_content.dict_is_entity_fields (id, uuid, entity_id, parent_id, is_group, field_class_id, name, alias,
+                                             comment, linked_field_id, format) VALUES
+    (1, 'c3e0f37e-0003-4c1a-9a37-000000000001', 1, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (2, 'c3e0f37e-0003-4c1a-9a37-000000000002', 1, NULL, false, 1, 'Родитель', 'Родитель', 'Группа товара', NULL, ''),
+    (3, 'c3e0f37e-0003-4c1a-9a37-000000000003', 1, NULL, false, 1, 'Цена', 'Цена', '', NULL, '0.00'),
+    (4, 'c3e0f37e-0003-4c1a-9a37-000000000004', 1, NULL, false, 1, 'Это группа', 'ЭтоГруппа', '', NULL, ''),
+    (5, 'c3e0f37e-0003-4c1a-9a37-000000000005', 2, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (6, 'c3e0f37e-0003-4c1a-9a37-000000000006', 2, NULL, false, 1, 'ИНН', 'ИНН', '', NULL, ''),
+    (7, 'c3e0f37e-0003-4c1a-9a37-000000000007', 3, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (8, 'c3e0f37e-0003-4c1a-9a37-000000000008', 4, NULL, false, 1, 'Номер', 'Номер', '', NULL, ''),
+    (9, 'c3e0f37e-0003-4c1a-9a37-000000000009', 4, NULL, false, 1, 'Дата', 'Дата', '', NULL, 'dd.MM.yyyy'),
+    (10, 'c3e0f37e-0003-4c1a-9a37-000000000010', 4, NULL, false, 1, 'Организация', 'Организация', '', 5, ''),
+    (11, 'c3e0f37e-0003-4c1a-9a37-000000000011', 4, NULL, true, 2, 'Строки заказа', 'СтрокиЗаказа', '', NULL, ''),
+    (12, 'c3e0f37e-0003-4c1a-9a37-000000000012', 4, 11, false, 1, 'Номенклатура', 'Номенклатура', '', NULL, ''),
+    (13, 'c3e0f37e-0003-4c1a-9a37-000000000013', 4, 11, false, 1, 'Количество', 'Количество', '', NULL, ''),
+    (14, 'c3e0f37e-0003-4c1a-9a37-000000000014', 4, 11, false, 1, 'Цена', 'Цена', '', NULL, '0.00'),
+    (15, 'c3e0f37e-0003-4c1a-9a37-000000000015', 5, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (16, 'c3e0f37e-0003-4c1a-9a37-000000000016', 5, NULL, false, 1, 'Артикул', 'Артикул', '', NULL, ''),
+    (17, 'c3e0f37e-0003-4c1a-9a37-000000000017', 5, NULL, false, 1, 'Цена', 'Цена', '', NULL, ''),
+    (18, 'c3e0f37e-0003-4c1a-9a37-000000000018', 6, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
+    (19, 'c3e0f37e-0003-4c1a-9a37-000000000019', 6, NULL, false, 1, 'ИНН', 'ИНН', '', NULL, '');
+-- A field's structure ("Ис") is its entity's.
+UPDATE s_content.dict_is_entity_fields f SET structure_id = e.structure_id
+  FROM s_content.dict_is_entities e WHERE e.id = f.entity_id;
+INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
+    (1, 1, NULL), (2, 6, 1), (3, 2, NULL), (4, 5, NULL), (5, 1, NULL), (6, 1, NULL), (7, 1, NULL), (8, 1, NULL),
+    (10, 6, 2), (12, 6, 1), (13, 2, NULL), (14, 2, NULL), (15, 1, NULL), (16, 1, NULL), (17, 2, NULL),
+    (18, 1, NULL), (19, 1, NULL);
+
+INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, comment, xsd_schema, db_structure_id, external_structure_id,
+                                               add_rules_to_file, text_fields_to_base64, before_export, before_import,
+                                               after_export, after_import, file_name_script, file_name_template,
+                                               archived, calc_hash, abbreviation, parent_id, is_group) VALUES
+    (1, 'd4e0f37e-0001-4c1a-9a37-000000000001', 'Обмен номенклатурой', 'Товары и контрагенты с партнером',
+     E'<?xml version="1.0" encoding="UTF-8"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n  <xs:element name="exchange" type="xs:anyType"/>\n</xs:schema>\n',
+     1, 2, true, false, E'// перед выгрузкой\nvar n = 1;', '', '', '', '', '{$client}_{DATE:yyyyMMdd}',
+     false, true, 'ОН', NULL, false);
+INSERT INTO s_content.part_protocol_parameters (link, uuid, name, required, is_list, merge_values, on_export, on_import, type_id) VALUES
+    (1, 'd4e0f37e-0002-4c1a-9a37-000000000001', 'client', true, false, false, true, true, 1),
+    (1, 'd4e0f37e-0002-4c1a-9a37-000000000002', 'org', false, true, true, true, false, 2);
+INSERT INTO s_content.part_protocol_packageinfo (link, uuid, name, serial_number, default_value, type_id) VALUES
+    (1, 'd4e0f37e-0003-4c1a-9a37-000000000001', 'version', 1, '2.1', 1),
+    (1, 'd4e0f37e-0003-4c1a-9a37-000000000002', 'sender', 2, '', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, uuid, name, protocol_id, db_entity_id, external_entity_id,
+                                                    is_export_rule, replace_existing, do_not_create, not_add_to_xsd,
+                                                    tag_name, transition_key_group, match_by_uuid, export_by_reference,
+                                                    export_query, before_export_object, after_export_object,
+                                                    before_import_object, after_import_object) VALUES
+    (1, 'd4e0f37e-0004-4c1a-9a37-000000000001', 'Товары', 1, 1, 5, true, true, false, false, 'Товар', 'goods', false, false,
+     'SELECT Номенклатура.Код FROM Справочник.Номенклатура AS Номенклатура', '', '', '', ''),
+    (2, 'd4e0f37e-0004-4c1a-9a37-000000000002', 'Контрагенты', 1, 2, 6, true, false, true, true, 'Контрагент', '', true, true,
+     '', '', '', E'if (obj.ИНН == "") return false;\nreturn true;', '');
+INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group, name, db_field_id, external_field_id,
+                                                   conversion_rule_id, parent_conversion_rule_id, perform_search,
+                                                   export_query, on_import_field, on_export_field, tag_name, link_field_name) VALUES
+    (1, 'd4e0f37e-0005-4c1a-9a37-000000000001', NULL, false, 'Наименование товара', 1, 15, NULL, 1, true, '', '', '', 'Наименование', ''),
+    (2, 'd4e0f37e-0005-4c1a-9a37-000000000002', NULL, false, 'Цена товара', 3, 17, NULL, 1, false, '', '', 'value * 1', 'Цена', ''),
+    (3, 'd4e0f37e-0005-4c1a-9a37-000000000003', NULL, false, 'Наименование контрагента', 5, 18, NULL, 2, false, '', '', '', 'Наименование', ''),
+    (4, 'd4e0f37e-0005-4c1a-9a37-000000000004', NULL, false, 'ИНН контрагента', 6, 19, 2, 2, true, '', '', '', 'ИНН', 'ИНН'),
+    (5, 'd4e0f37e-0005-4c1a-9a37-000000000005', NULL, true, 'Реквизиты товара', NULL, NULL, NULL, 1, false, '', '', '', '', '');
+UPDATE s_content.dict_field_conversion_rules SET parent_id = 5 WHERE id = 2;
+SELECT setval('s_content.dict_information_structures_id_seq', 2), setval('s_content.dict_is_entities_id_seq', 6),
+       setval('s_content.dict_is_entity_fields_id_seq', 19), setval('s_content.dict_exchange_protocols_id_seq', 1),
+       setval('s_content.dict_entity_conversion_rules_id_seq', 2), setval('s_content.dict_field_conversion_rules_id_seq', 5);
 
 COMMIT;

@@ -1421,6 +1421,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (18023, 1, 1802, 18, 1, 'ИспользоватьСкрипт', 'use_script', 'Использовать', false, false, 3),
     (18024, 1, 1802, 10, 1, 'ТекстСкрипта', 'script_text', 'Текст шаблона', false, false, 4),
     (18025, 1, 1802, 11, 1, 'НазначениеСкриптаПапка', 'folder', 'Папка', false, false, 5),
+    (18026, 1, 1802, 18, 1, 'ПризнакКомпоненты', 'is_component', 'Компонента', false, false, 6),
     (18031, 1, 1803, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
     (18041, 1, 1804, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
     (18051, 1, 1805, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
@@ -1454,7 +1455,8 @@ CREATE TABLE s_content.dict_templates (
     overloaded boolean,
     use_script boolean,
     script_text text,
-    folder character varying(150)
+    folder character varying(150),
+    is_component boolean
 );
 CREATE INDEX dict_templates_alias_idx ON s_content.dict_templates (object_alias);
 CREATE TABLE s_content.dict_notification_types (
@@ -1496,6 +1498,177 @@ CREATE INDEX dict_notifications_recipient_idx ON s_content.dict_notifications (r
 INSERT INTO s_content.dict_notification_types (name) VALUES
     ('Ошибка'), ('Сообщение'), ('Напоминание'), ('Предупреждение');
 
+-- ---------------------------------------------------------------------------
+-- Exchange dictionaries: information structures, their entities and fields,
+-- field classes and base field types, exchange protocols with their
+-- parameter parts, entity and field conversion rules, the classifier
+-- catalogue and the exchange journal. The information-structure library and the exchange read and
+-- write them by these aliases, which must stay exactly as written here:
+-- "ИнформационныeСтруктуры" has a Latin "e" after "Информационны",
+-- "ДобавлятьПравилаПреобразоыванияВФайлВыгрузки" is spelt that way, and
+-- "XsdСхема", "НеДобавлятьВXsd", "ПреобразовыватьТекстовыеПоляВBase64" and
+-- "ПараметрыPackageinfo" mix Latin and Cyrillic letters.
+--
+-- Ids 37001-37999 belong to this block. The field classes and the base
+-- field types are fixed rows with fixed uuids: structures and protocols
+-- carried between databases refer to them by uuid.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (37001, 1, 1, 'ИнформационныeСтруктуры', 'dict_information_structures', 'Информационные структуры', 'dict_information_structures', 0),
+    (37002, 1, 1, 'СущностиИнформационнойСтруктуры', 'dict_is_entities', 'Сущности информационной структуры', 'dict_is_entities', 0),
+    (37003, 1, 1, 'КлассПоля', 'dict_field_classes', 'Классы полей', 'dict_field_classes', 0),
+    (37004, 1, 1, 'БазовыеТипыПолей', 'dict_field_base_types', 'Базовые типы полей', 'dict_field_base_types', 0),
+    (37005, 1, 1, 'ПоляСущностейИс', 'dict_is_entity_fields', 'Поля сущностей ИС', 'dict_is_entity_fields', 0),
+    (37006, 1, 4, 'ТипПоля', 'part_is_field_types', 'Тип поля', 'part_is_field_types', 0),
+    (37007, 1, 1, 'ПротоколыОбмена', 'dict_exchange_protocols', 'Протоколы обмена', 'dict_exchange_protocols', 0),
+    (37008, 1, 4, 'ПараметрыПротоколов', 'part_protocol_parameters', 'Параметры протокола', 'part_protocol_parameters', 0),
+    (37009, 1, 4, 'ПараметрыPackageinfo', 'part_protocol_packageinfo', 'Служебная информация протокола', 'part_protocol_packageinfo', 0),
+    (37010, 1, 1, 'ПравилаПреобразованияСущностей', 'dict_entity_conversion_rules', 'Правила преобразования сущностей', 'dict_entity_conversion_rules', 0),
+    (37011, 1, 1, 'ПравилаПреобразованияПолей', 'dict_field_conversion_rules', 'Правила преобразования полей', 'dict_field_conversion_rules', 0),
+    (37012, 1, 1, 'КаталогКлассификаторов', 'dict_classifiers', 'Каталог классификаторов', 'dict_classifiers', 0),
+    (37013, 1, 2, 'ОбменДанными', 'func_data_exchange', 'Журнал обмена данными', 'func_data_exchange', 0);
+
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (37101, 1, 26, 37001, 'СсылкаНаИнформационныeСтруктуры', 'link', 'Ссылка на информационную структуру', 'bigint'),
+    (37102, 1, 26, 37002, 'СсылкаНаСущностиИнформационнойСтруктуры', 'link', 'Ссылка на сущность информационной структуры', 'bigint'),
+    (37103, 1, 26, 37003, 'СсылкаНаКлассПоля', 'link', 'Ссылка на класс поля', 'bigint'),
+    (37104, 1, 26, 37004, 'СсылкаНаБазовыеТипыПолей', 'link', 'Ссылка на базовый тип поля', 'bigint'),
+    (37105, 1, 26, 37005, 'СсылкаНаПоляСущностейИс', 'link', 'Ссылка на поле сущности ИС', 'bigint'),
+    (37107, 1, 26, 37007, 'СсылкаНаПротоколыОбмена', 'link', 'Ссылка на протокол обмена', 'bigint'),
+    (37110, 1, 26, 37010, 'СсылкаНаПравилаПреобразованияСущностей', 'link', 'Ссылка на правило преобразования сущности', 'bigint'),
+    (37111, 1, 26, 37011, 'СсылкаНаПравилаПреобразованияПолей', 'link', 'Ссылка на правило преобразования поля', 'bigint'),
+    (37112, 1, 26, 37012, 'СсылкаНаКаталогКлассификаторов', 'link', 'Ссылка на классификатор', 'bigint');
+
+-- Types: 10 text, 11 short name, 13 abbreviation, 15 integer, 18 boolean,
+-- 19 date, 26 query, 27 script. Field kinds: 1 field, 2 read-only, 3 system.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (37201, 1, 37001, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37202, 1, 37001, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 2, ''),
+
+    (37211, 1, 37002, 37101, 1, 'ИнформационнаяСтруктураОбъекта', 'structure_id', 'Информационная структура', false, 1, 'CASCADE'),
+    (37212, 1, 37002, 11, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (37213, 1, 37002, 11, 1, 'Псевдоним', 'alias', 'Псевдоним', false, 3, ''),
+    (37214, 1, 37002, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 4, ''),
+    (37215, 1, 37002, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, 5, ''),
+
+    (37221, 1, 37003, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+
+    (37231, 1, 37004, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+
+    (37241, 1, 37005, 37102, 1, 'СущностьИс', 'entity_id', 'Сущность', false, 1, 'CASCADE'),
+    (37242, 1, 37005, 37101, 1, 'Ис', 'structure_id', 'Информационная структура', false, 2, 'CASCADE'),
+    (37243, 1, 37005, 37105, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 3, 'CASCADE'),
+    (37244, 1, 37005, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 4, ''),
+    (37245, 1, 37005, 37103, 1, 'КлассПоля', 'field_class_id', 'Класс поля', false, 5, ''),
+    (37246, 1, 37005, 11, 1, 'Наименование', 'name', 'Наименование', true, 6, ''),
+    (37247, 1, 37005, 11, 1, 'Псевдоним', 'alias', 'Псевдоним', false, 7, ''),
+    (37248, 1, 37005, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 8, ''),
+    (37249, 1, 37005, 37105, 1, 'СвязанноеПоле', 'linked_field_id', 'Связанное поле', false, 9, 'SET NULL'),
+    (37250, 1, 37005, 10, 1, 'Формат', 'format', 'Формат', false, 10, ''),
+
+    (37261, 1, 37006, 37105, 3, 'Ссылка', 'link', 'Поле', false, 0, 'CASCADE'),
+    (37262, 1, 37006, 37104, 1, 'БазовыйТип', 'base_type_id', 'Базовый тип', true, 1, ''),
+    (37263, 1, 37006, 37102, 1, 'Сущность', 'entity_id', 'Сущность', false, 2, 'SET NULL'),
+
+    (37271, 1, 37007, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37272, 1, 37007, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 2, ''),
+    (37273, 1, 37007, 10, 1, 'XsdСхема', 'xsd_schema', 'XSD-схема', false, 3, ''),
+    (37274, 1, 37007, 37101, 1, 'ИнформационнаяСтруктураБД', 'db_structure_id', 'Информационная структура БД', false, 4, ''),
+    (37275, 1, 37007, 37101, 1, 'ИнформационнаяСтруктураВнешняя', 'external_structure_id', 'Внешняя информационная структура', false, 5, ''),
+    (37276, 1, 37007, 18, 1, 'ДобавлятьПравилаПреобразоыванияВФайлВыгрузки', 'add_rules_to_file', 'Добавлять правила преобразования в файл выгрузки', false, 6, ''),
+    (37277, 1, 37007, 18, 1, 'ПреобразовыватьТекстовыеПоляВBase64', 'text_fields_to_base64', 'Преобразовывать текстовые поля в Base64', false, 7, ''),
+    (37278, 1, 37007, 27, 1, 'ПередВыгрузкой', 'before_export', 'Перед выгрузкой', false, 8, ''),
+    (37279, 1, 37007, 27, 1, 'ПередЗагрузкой', 'before_import', 'Перед загрузкой', false, 9, ''),
+    (37280, 1, 37007, 27, 1, 'ПослеВыгрузки', 'after_export', 'После выгрузки', false, 10, ''),
+    (37281, 1, 37007, 27, 1, 'ПослеЗагрузки', 'after_import', 'После загрузки', false, 11, ''),
+    (37282, 1, 37007, 27, 1, 'СкриптФормированияИмениФайла', 'file_name_script', 'Скрипт формирования имени файла', false, 12, ''),
+    (37283, 1, 37007, 10, 1, 'ШаблонИмениФайла', 'file_name_template', 'Шаблон имени файла', false, 13, ''),
+    (37284, 1, 37007, 18, 1, 'Архивный', 'archived', 'Архивный', false, 14, ''),
+    (37285, 1, 37007, 18, 1, 'РасчетХэшКода', 'calc_hash', 'Расчет хэш-кода', false, 15, ''),
+    (37286, 1, 37007, 13, 1, 'Аббревиатура', 'abbreviation', 'Аббревиатура', false, 16, ''),
+    (37287, 1, 37007, 37107, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, 17, 'SET NULL'),
+    (37288, 1, 37007, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 18, ''),
+
+    (37291, 1, 37008, 37107, 3, 'Ссылка', 'link', 'Протокол', false, 0, 'CASCADE'),
+    (37292, 1, 37008, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37293, 1, 37008, 18, 1, 'Обязательный', 'required', 'Обязательный', false, 2, ''),
+    (37294, 1, 37008, 18, 1, 'Список', 'is_list', 'Список', false, 3, ''),
+    (37295, 1, 37008, 18, 1, 'ОбъединятьЗначения', 'merge_values', 'Объединять значения', false, 4, ''),
+    (37296, 1, 37008, 18, 1, 'ПриВыгрузке', 'on_export', 'При выгрузке', false, 5, ''),
+    (37297, 1, 37008, 18, 1, 'ПриЗагрузке', 'on_import', 'При загрузке', false, 6, ''),
+    (37298, 1, 37008, 37104, 1, 'Тип', 'type_id', 'Тип', false, 7, ''),
+
+    (37301, 1, 37009, 37107, 3, 'Ссылка', 'link', 'Протокол', false, 0, 'CASCADE'),
+    (37302, 1, 37009, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37303, 1, 37009, 15, 1, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, 2, ''),
+    (37304, 1, 37009, 10, 1, 'ЗначениеПоУмолчанию', 'default_value', 'Значение по умолчанию', false, 3, ''),
+    (37305, 1, 37009, 37104, 1, 'Тип', 'type_id', 'Тип', false, 4, ''),
+
+    (37311, 1, 37010, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37312, 1, 37010, 37107, 1, 'ПротоколОбмена', 'protocol_id', 'Протокол обмена', false, 2, 'CASCADE'),
+    (37313, 1, 37010, 37102, 1, 'СущностьБД', 'db_entity_id', 'Сущность БД', false, 3, 'SET NULL'),
+    (37314, 1, 37010, 37102, 1, 'СущностьВнешняя', 'external_entity_id', 'Внешняя сущность', false, 4, 'SET NULL'),
+    (37315, 1, 37010, 18, 1, 'ПравилоВыгрузки', 'is_export_rule', 'Правило выгрузки', false, 5, ''),
+    (37316, 1, 37010, 18, 1, 'ЗамещатьСуществующиеОбъекты', 'replace_existing', 'Замещать существующие объекты', false, 6, ''),
+    (37317, 1, 37010, 18, 1, 'НеСоздаватьНовыйОбъектЕслиОнНеНайден', 'do_not_create', 'Не создавать новый объект, если он не найден', false, 7, ''),
+    (37318, 1, 37010, 18, 1, 'НеДобавлятьВXsd', 'not_add_to_xsd', 'Не добавлять в XSD', false, 8, ''),
+    (37319, 1, 37010, 11, 1, 'ИмяТега', 'tag_name', 'Имя тега', false, 9, ''),
+    (37320, 1, 37010, 11, 1, 'ГруппаКлючейПерехода', 'transition_key_group', 'Группа ключей перехода', false, 10, ''),
+    (37321, 1, 37010, 18, 1, 'СопоставлятьПоУУИД', 'match_by_uuid', 'Сопоставлять по УУИД', false, 11, ''),
+    (37322, 1, 37010, 18, 1, 'ВыгружатьПоСсылке', 'export_by_reference', 'Выгружать по ссылке', false, 12, ''),
+    (37323, 1, 37010, 26, 1, 'ЗапросНаВыгрузку', 'export_query', 'Запрос на выгрузку', false, 13, ''),
+    (37324, 1, 37010, 27, 1, 'ПередВыгрузкойОбъекта', 'before_export_object', 'Перед выгрузкой объекта', false, 14, ''),
+    (37325, 1, 37010, 27, 1, 'ПослеВыгрузкиОбъекта', 'after_export_object', 'После выгрузки объекта', false, 15, ''),
+    (37326, 1, 37010, 27, 1, 'ПередЗагрузкойОбъекта', 'before_import_object', 'Перед загрузкой объекта', false, 16, ''),
+    (37327, 1, 37010, 27, 1, 'ПослеЗагрузкиОбъекта', 'after_import_object', 'После загрузки объекта', false, 17, ''),
+
+    (37331, 1, 37011, 37111, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 1, 'SET NULL'),
+    (37332, 1, 37011, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 2, ''),
+    (37333, 1, 37011, 11, 1, 'Наименование', 'name', 'Наименование', true, 3, ''),
+    (37334, 1, 37011, 37105, 1, 'ПолеБД', 'db_field_id', 'Поле БД', false, 4, 'SET NULL'),
+    (37335, 1, 37011, 37105, 1, 'ПолеВнешнейСущности', 'external_field_id', 'Поле внешней сущности', false, 5, 'SET NULL'),
+    (37336, 1, 37011, 37110, 1, 'ПравилоПреобразования', 'conversion_rule_id', 'Правило преобразования', false, 6, 'SET NULL'),
+    (37337, 1, 37011, 37110, 1, 'ПравилоПреобразованияРодительское', 'parent_conversion_rule_id', 'Правило преобразования сущности', false, 7, 'CASCADE'),
+    (37338, 1, 37011, 18, 1, 'ОсуществлятьПоиск', 'perform_search', 'Осуществлять поиск', false, 8, ''),
+    (37339, 1, 37011, 26, 1, 'ЗапросНаВыгрузку', 'export_query', 'Запрос на выгрузку', false, 9, ''),
+    (37340, 1, 37011, 27, 1, 'ПриЗагрузкеПоля', 'on_import_field', 'При загрузке поля', false, 10, ''),
+    (37341, 1, 37011, 27, 1, 'ПриВыгрузкеПоля', 'on_export_field', 'При выгрузке поля', false, 11, ''),
+    (37342, 1, 37011, 11, 1, 'ИмяТега', 'tag_name', 'Имя тега', false, 12, ''),
+    (37343, 1, 37011, 11, 1, 'ИмяПоляСвязи', 'link_field_name', 'Имя поля связи', false, 13, ''),
+
+    (37351, 1, 37012, 11, 1, 'Аббревиатура', 'abbreviation', 'Аббревиатура', false, 1, ''),
+    (37352, 1, 37012, 11, 1, 'ВерсияКлассификатора', 'version', 'Версия классификатора', false, 2, ''),
+    (37353, 1, 37012, 11, 1, 'НаименованиеКлассификатора', 'name', 'Наименование классификатора', true, 3, ''),
+    (37354, 1, 37012, 19, 1, 'ДатаПоследнегоОбновления', 'last_update', 'Дата последнего обновления', false, 4, ''),
+    (37355, 1, 37012, 11, 1, 'ПсевдонимПредставления', 'metaview', 'Псевдоним представления', false, 5, ''),
+    (37356, 1, 37012, 11, 1, 'ПсевдонимТаблицыДанных', 'data_table_alias', 'Псевдоним таблицы данных', false, 6, ''),
+    (37357, 1, 37012, 11, 1, 'Состояние', 'state', 'Состояние', false, 7, ''),
+    (37358, 1, 37012, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 8, ''),
+    (37359, 1, 37012, 37112, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, 9, 'CASCADE'),
+
+    -- The exchange journal: one row per import or export. The user is the
+    -- record id of the project's user dictionary, kept as a plain id (the
+    -- platform does not own that dictionary, so there is nothing to link).
+    (37361, 1, 37013, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37362, 1, 37013, 11, 1, 'Операция', 'operation', 'Операция', false, 2, ''),
+    (37363, 1, 37013, 10, 1, 'ИмяФайла', 'file_name', 'Имя файла', false, 3, ''),
+    (37364, 1, 37013, 10, 1, 'ИмяФайлаЛога', 'log_file_name', 'Имя файла журнала', false, 4, ''),
+    (37365, 1, 37013, 21, 1, 'ДатаОперации', 'operation_time', 'Дата операции', false, 5, ''),
+    (37366, 1, 37013, 1, 1, 'Пользователь', 'user_id', 'Пользователь', false, 6, ''),
+    (37367, 1, 37013, 10, 1, 'Результат', 'result', 'Результат', false, 7, '');
+
+-- Part tables belong to their owners through their "link" fields.
+UPDATE s_meta.t_table SET link_field_id = 37261 WHERE id = 37006;
+UPDATE s_meta.t_table SET link_field_id = 37291 WHERE id = 37008;
+UPDATE s_meta.t_table SET link_field_id = 37301 WHERE id = 37009;
+
+-- Their content tables are made with the other platform dictionaries'
+-- after the publication below, and their fixed rows written then.
+-- ---------------------------------------------------------------------------
+-- End of the exchange dictionaries.
+-- ---------------------------------------------------------------------------
+
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
                                        fts_config, package_name, program_caption, description) VALUES
     (2, $zv$@PROJECT_NAME@$zv$, 'subsystems', '0.1.0', '1', 'russian', $zv$@PACKAGE_NAME@$zv$,
@@ -1523,5 +1696,25 @@ BEGIN
     END LOOP;
 END
 $platform_tables$;
+
+-- Exchange dictionaries: the fixed rows.
+-- "Ис" of an entity field names the structure of the field's entity; the
+-- structure writer sets it with the entity.
+
+-- The field classes (the names give the class numbers) and the base field
+-- types, with uuids that are the same in every database.
+INSERT INTO s_content.dict_field_classes (id, uuid, name) VALUES
+    (1, 'a1c0f37e-0001-4c1a-9a37-000000000001', 'Реквизит'),
+    (2, 'a1c0f37e-0001-4c1a-9a37-000000000002', 'Табличная часть'),
+    (3, 'a1c0f37e-0001-4c1a-9a37-000000000003', 'Виртуальная табличная часть'),
+    (4, 'a1c0f37e-0001-4c1a-9a37-000000000004', 'Аббревиатура');
+INSERT INTO s_content.dict_field_base_types (id, uuid, name) VALUES
+    (1, 'b2d0f37e-0001-4c1a-9a37-000000000001', 'Строка'),
+    (2, 'b2d0f37e-0001-4c1a-9a37-000000000002', 'Число'),
+    (3, 'b2d0f37e-0001-4c1a-9a37-000000000003', 'Дата'),
+    (4, 'b2d0f37e-0001-4c1a-9a37-000000000004', 'ДатаВремя'),
+    (5, 'b2d0f37e-0001-4c1a-9a37-000000000005', 'Булево'),
+    (6, 'b2d0f37e-0001-4c1a-9a37-000000000006', 'Ссылка');
+SELECT setval('s_content.dict_field_classes_id_seq', 4), setval('s_content.dict_field_base_types_id_seq', 6);
 
 COMMIT;

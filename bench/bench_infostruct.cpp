@@ -1,0 +1,115 @@
+// Reading an information structure of 200 entities with 30 fields each
+// (InformationStructureV2::get with a fresh load: the structure, its
+// entities, the field-type cache and the fields with their references as
+// uuids) against one bare SELECT of the same field rows with the same
+// joins, read row by row over a plain Qt SQL connection. Prints both times
+// and their ratio. Needs the test server (ZV_TEST_DB_HOST, ZV_TEST_DB_PORT,
+// ZV_TEST_DB_USER, ZV_TEST_DB_PASSWORD, as scripts/pg-throwaway.sh exports
+// them) and ZV_SOURCE_DIR / ZV_STORAGE_DIR pointing at the tree and the
+// build's storage copy.
+#include "informationstructurev2.h"
+
+#include "objectdatatestenv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+const QString benchUuid = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000001");
+const int rounds = 7;
+
+qint64 median(QVector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    if (!zvtest::DbServer::fromEnvironment().isValid()) {
+        out << zvtest::DbServer::missingMessage() << "\n";
+        return 1;
+    }
+    zvtest::initObjectDataGlobals(0);
+    zvtest::TestDatabase db(QStringLiteral("zvbenchinfo"));
+    QString error;
+    if (!zvtest::openObjectDataDemo(db, &error)) {
+        out << "database: " << error << "\n";
+        return 1;
+    }
+    if (!db.runSql(QStringLiteral(
+                       "INSERT INTO s_content.dict_information_structures (id, uuid, name) VALUES (100, '%1', 'bench');"
+                       "INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias) "
+                       "SELECT 1000 + n, 100, 'Сущность ' || n, 'Сущность' || n FROM generate_series(1, 200) n;"
+                       "INSERT INTO s_content.dict_is_entity_fields (entity_id, is_group, field_class_id, name, alias, "
+                       "comment, format) SELECT 1000 + e, false, 1, 'Поле ' || f, 'Поле' || f, 'комментарий', '' "
+                       "FROM generate_series(1, 200) e, generate_series(1, 30) f;"
+                       "INSERT INTO s_content.part_is_field_types (link, base_type_id) "
+                       "SELECT id, 1 FROM s_content.dict_is_entity_fields WHERE structure_id = 100;")
+                       .arg(benchUuid),
+                   &error)) {
+        out << "fill: " << error << "\n";
+        return 1;
+    }
+
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
+    bare.setHostName(server.host);
+    bare.setPort(server.port);
+    bare.setUserName(server.user);
+    bare.setPassword(server.password);
+    bare.setDatabaseName(db.name());
+    if (!bare.open()) {
+        out << "bare connection failed\n";
+        return 1;
+    }
+    const QString bareText = QStringLiteral(
+        "SELECT f.id, p.uuid, f.uuid, c.uuid, l.uuid, f.is_group, f.alias, f.comment, e.uuid, f.format, "
+        "t.base_type_id, b.name, t.entity_id FROM s_content.dict_is_entity_fields f "
+        "LEFT JOIN s_content.part_is_field_types t ON t.link = f.id "
+        "LEFT JOIN s_content.dict_field_base_types b ON b.id = t.base_type_id "
+        "LEFT JOIN s_content.dict_is_entity_fields p ON p.id = f.parent_id "
+        "LEFT JOIN s_content.dict_field_classes c ON c.id = f.field_class_id "
+        "LEFT JOIN s_content.dict_is_entity_fields l ON l.id = f.linked_field_id "
+        "LEFT JOIN s_content.dict_is_entities e ON e.id = f.entity_id WHERE f.structure_id = 100");
+
+    QVector<qint64> loads;
+    QVector<qint64> selects;
+    int fields = 0;
+    int rows = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const QSharedPointer<InformationStructureV2> structure = InformationStructureV2::get(benchUuid, true);
+        loads.append(timer.nsecsElapsed());
+        fields = structure ? structure->getFieldList().size() : 0;
+
+        timer.restart();
+        QSqlQuery query(bare);
+        query.setForwardOnly(true);
+        query.exec(bareText);
+        rows = 0;
+        while (query.next()) {
+            for (int column = 0; column < 13; ++column)
+                query.value(column);
+            ++rows;
+        }
+        selects.append(timer.nsecsElapsed());
+    }
+    const double load = median(loads) / 1e6;
+    const double select = median(selects) / 1e6;
+    out << "structure load: " << fields << " fields, median " << load << " ms\n";
+    out << "bare SELECT:    " << rows << " rows, median " << select << " ms\n";
+    out << "ratio load/bare: " << (select > 0 ? load / select : 0) << "\n";
+    return fields == 6000 && rows == 6000 ? 0 : 1;
+}

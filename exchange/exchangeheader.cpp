@@ -1,0 +1,77 @@
+#include "exchangedata.h"
+
+namespace {
+
+const int maxHeaderEntries = 1000;
+
+bool readHeader(QXmlStreamReader &reader, QVariantMap &info, QString *hash)
+{
+    bool inPackage = false;
+    while (!inPackage) {
+        if (reader.atEnd())
+            return true;
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (reader.name() == QLatin1String("root")) {
+                if (hash) {
+                    *hash = attributes.value(QStringLiteral("hash")).toString();
+                } else {
+                    if (attributes.hasAttribute(QStringLiteral("hash")))
+                        info.insert(QStringLiteral("hash"), attributes.value(QStringLiteral("hash")).toString());
+                    if (attributes.hasAttribute(QStringLiteral("hash2")))
+                        info.insert(QStringLiteral("hash2"), attributes.value(QStringLiteral("hash2")).toString());
+                }
+            } else if (reader.name() == QLatin1String("packageInfo")) {
+                inPackage = true;
+            } else if (reader.name() == QLatin1String("FileExchange")) {
+                info.insert(QStringLiteral("versionMetadata"), attributes.value(QStringLiteral("VersionMetadata")).toString());
+                info.insert(QStringLiteral("dateUpload"), attributes.value(QStringLiteral("DateUpload")).toString());
+                info.insert(QStringLiteral("versionPlatform"), attributes.value(QStringLiteral("VersionPlatform")).toString());
+                info.insert(QStringLiteral("versionRules"), QStringLiteral("1.1"));
+                info.insert(QStringLiteral("typeRules"), QStringLiteral("data"));
+                info.insert(QStringLiteral("Комментарий"), attributes.value(QStringLiteral("Comment")).toString());
+                return true;
+            }
+        }
+        if (reader.hasError()) {
+            info.insert(QStringLiteral("error"), reader.errorString());
+            return false;
+        }
+    }
+    static const QStringList named{QStringLiteral("versionMetadata"), QStringLiteral("versionPlatform"),
+                                   QStringLiteral("dateUpload"), QStringLiteral("versionRules"),
+                                   QStringLiteral("typeRules")};
+    while (!reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("packageInfo"))
+            break;
+        if (!reader.isStartElement())
+            continue;
+        const QString name = reader.name().toString();
+        if (named.contains(name)) {
+            info.insert(name, reader.readElementText());
+            continue;
+        }
+        const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+        const QString text = reader.readElementText();
+        info.insert(name, base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toUtf8())) : text);
+        if (info.size() > maxHeaderEntries) {
+            info.insert(QStringLiteral("error"), QStringLiteral("Ошибка разбора файла xml"));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ExchangeData::readInfoFileExchange(QXmlStreamReader &reader, QVariantMap &info)
+{
+    return readHeader(reader, info, nullptr);
+}
+
+bool ExchangeData::readInfoFileExchange(QXmlStreamReader &reader, QVariantMap &info, QString &hash)
+{
+    return readHeader(reader, info, &hash);
+}

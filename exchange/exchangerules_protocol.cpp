@@ -1,0 +1,276 @@
+#include "exchangedata.h"
+
+#include "dbtable.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "queryexecutor.h"
+#include "translator.h"
+
+namespace {
+
+QueryExecutor::QueryResult run(const QString &text, const QueryExecutor::QueryParams &params,
+                               const QueryBindValueList &binds = QueryBindValueList())
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    return queryExecutor->execQuery(text, params, false, binds, QueryBindValueList(), true, false,
+                                    DBUtils::defaultConnectionName);
+}
+
+// The optional columns of a dictionary that the translator's table has,
+// in the order asked.
+QStringList presentColumns(const QString &table, const QStringList &aliases)
+{
+    QStringList present;
+    const DBTablePointer description = objectTranslator ? objectTranslator->getDBTable(table) : DBTablePointer();
+    if (!description)
+        return present;
+    for (const QString &alias : aliases)
+        if (!description->getFieldOnAlias(alias).isNull())
+            present.append(alias);
+    return present;
+}
+
+QString projectSetting(const QString &name)
+{
+    return objectDataHelper ? objectDataHelper->getProjectSetting(name).toString() : QString();
+}
+
+} // namespace
+
+QString ExchangeData::getTypeAliasOnNameField(const QString &objectName, const QString &fieldAlias)
+{
+    if (!objectTranslator)
+        return QString();
+    const DBTablePointer table = objectTranslator->getDBTable(objectName.section(QLatin1Char('.'), -1));
+    if (!table)
+        return QString();
+    const QSharedPointer<DBTable::DBField> field = table->getFieldOnAlias(fieldAlias);
+    return field ? field->getTypeAlias() : QString();
+}
+
+ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglong idProtocol, const QStringList &)
+{
+    // 1-4: the protocol record.
+    const QStringList protocolColumns = presentColumns(
+        QStringLiteral("ПротоколыОбмена"),
+        {QStringLiteral("РасчетХэшКода"), QStringLiteral("ЗагрузкаДанных"), QStringLiteral("ВыгрузкаДанных")});
+    QStringList clauses;
+    if (protocolColumns.contains(QStringLiteral("РасчетХэшКода")))
+        clauses.append(QStringLiteral("ПротоколыОбмена.РасчетХэшКода AS РасчетХэшКода, "));
+    if (protocolColumns.contains(QStringLiteral("ЗагрузкаДанных")))
+        clauses.append(QStringLiteral("ПротоколыОбмена.ЗагрузкаДанных as ЗагрузкаДанных,"));
+    if (protocolColumns.contains(QStringLiteral("ВыгрузкаДанных")))
+        clauses.append(QStringLiteral("ПротоколыОбмена.ВыгрузкаДанных as ВыгрузкаДанных,"));
+
+    RulesExchange *rules = new RulesExchange(false);
+    rules->idProtocol = idProtocol;
+    rules->versionMetadata = projectSetting(QStringLiteral("ВерсияМетаданных"));
+    rules->versionPlatform = projectSetting(QStringLiteral("ВерсияПлатформы"));
+    rules->versionRules = QStringLiteral("2.1");
+    rules->type = QStringLiteral("data");
+
+    const QueryExecutor::QueryResult protocol = run(
+        QStringLiteral(
+            "SELECT ПротоколыОбмена.Код AS Код, ПротоколыОбмена.Наименование AS Наименование, "
+            "ПротоколыОбмена.ИнформационнаяСтруктураБД AS ИнформационнаяСтруктураИсточник, "
+            "ПротоколыОбмена.ИнформационнаяСтруктураВнешняя AS ИнформационнаяСтруктураПриемник, "
+            "ПротоколыОбмена.ПередВыгрузкой AS ПередВыгрузкой, ПротоколыОбмена.ПослеВыгрузки AS ПослеВыгрузки, "
+            "ПротоколыОбмена.ПередЗагрузкой AS ПередЗагрузкой, ПротоколыОбмена.ПослеЗагрузки AS ПослеЗагрузки, "
+            "%2ПротоколыОбмена.ДобавлятьПравилаПреобразоыванияВФайлВыгрузки AS "
+            "ДобавлятьПравилаПреобразоыванияВФайлВыгрузки,ПротоколыОбмена.ПреобразовыватьТекстовыеПоляВBase64 AS "
+            "ПреобразовыватьТекстовыеПоляВBase64 FROM Справочники.ПротоколыОбмена AS ПротоколыОбмена WHERE "
+            "ПротоколыОбмена.Код = %1")
+            .arg(QString::number(idProtocol), clauses.join(QLatin1Char('\n'))),
+        QueryExecutor::QueryParams(5));
+    if (protocol.result && !protocol.isEmpty()) {
+        auto value = [&protocol](const char *name) { return protocol.getRecordValue(QString::fromUtf8(name)); };
+        rules->addRulesInFile = value("ДобавлятьПравилаПреобразоыванияВФайлВыгрузки").toBool();
+        rules->stringToBase64 = value("ПреобразовыватьТекстовыеПоляВBase64").toBool();
+        rules->scriptBeforeUnload = value("ПередВыгрузкой").toString();
+        rules->scriptAfterUnload = value("ПослеВыгрузки").toString();
+        rules->scriptBeforeDownload = value("ПередЗагрузкой").toString();
+        rules->scriptAfterDownload = value("ПослеЗагрузки").toString();
+        rules->calcHash = protocolColumns.contains(QStringLiteral("РасчетХэшКода")) && value("РасчетХэшКода").toBool();
+        if (protocolColumns.contains(QStringLiteral("ЗагрузкаДанных")))
+            rules->scriptDownloadData = value("ЗагрузкаДанных").toString();
+        if (protocolColumns.contains(QStringLiteral("ВыгрузкаДанных")))
+            rules->scriptUploadData = value("ВыгрузкаДанных").toString();
+    }
+
+    // 5: the entity rules.
+    const QStringList entityColumns =
+        presentColumns(QStringLiteral("ПравилаПреобразованияСущностей"),
+                       {QStringLiteral("ИмяТега"), QStringLiteral("ГруппаКлючейПерехода"),
+                        QStringLiteral("ВыгружатьОбъектыВерхнегоУровня")});
+    const bool hasTag = entityColumns.contains(QStringLiteral("ИмяТега"));
+    const bool hasKeyGroup = entityColumns.contains(QStringLiteral("ГруппаКлючейПерехода"));
+    const bool hasUpLevel = entityColumns.contains(QStringLiteral("ВыгружатьОбъектыВерхнегоУровня"));
+    const QueryExecutor::QueryResult entities = run(
+        QStringLiteral(
+            "SELECT ПреобрСущностей.Код AS Код, ПреобрСущностей.Наименование AS Наименование, "
+            "ПреобрСущностей.СущностьБД.Псевдоним AS СущностьБД, ПреобрСущностей.СущностьВнешняя.Псевдоним AS "
+            "СущностьВнешняя, ПреобрСущностей.ПравилоВыгрузки AS ПравилоВыгрузки, ПреобрСущностей.ПередВыгрузкойОбъекта "
+            "AS ПередВыгрузкойОбъекта, ПреобрСущностей.ПередЗагрузкойОбъекта AS ПередЗагрузкойОбъекта, "
+            "ПреобрСущностей.ПослеВыгрузкиОбъекта AS ПослеВыгрузкиОбъекта, ПреобрСущностей.ПослеЗагрузкиОбъекта AS "
+            "ПослеЗагрузкиОбъекта, ПреобрСущностей.ЗапросНаВыгрузку AS ЗапросНаВыгрузку, "
+            "ПреобрСущностей.НеСоздаватьНовыйОбъектЕслиОнНеНайден AS "
+            "НеСоздаватьНовыйОбъектЕслиОнНеНайден,ПреобрСущностей.ЗамещатьСуществующиеОбъекты AS "
+            "ЗамещатьСуществующиеОбъекты,ПреобрСущностей.СопоставлятьПоУУИД AS СопоставлятьПоУУИД,%2%3%4"
+            "ПреобрСущностей.ВыгружатьПоСсылке AS ВыгружатьПоСсылке FROM Справочники.ПравилаПреобразованияСущностей "
+            "AS ПреобрСущностей WHERE ПреобрСущностей.ПротоколОбмена = %1")
+            .arg(QString::number(idProtocol),
+                 hasTag ? QStringLiteral("ПреобрСущностей.ИмяТега AS ИмяТега, ") : QString(),
+                 hasKeyGroup ? QStringLiteral("ПреобрСущностей.ГруппаКлючейПерехода AS ГруппаКлючейПерехода, ")
+                             : QString(),
+                 hasUpLevel ? QStringLiteral("ПреобрСущностей.ВыгружатьОбъектыВерхнегоУровня AS "
+                                             "ВыгружатьОбъектыВерхнегоУровня, ")
+                            : QString()),
+        QueryExecutor::QueryParams(5));
+    QStringList entityCodes;
+    if (entities.result) {
+        int number = 0;
+        for (const QVariant &row : entities.records) {
+            auto value = [&](const char *name) { return entities.getRecordValue(QString::fromUtf8(name), row); };
+            entityCodes.append(QString::number(value("Код").toULongLong()));
+            const QString name = value("Наименование").toString();
+            RuleExchange *rule = new RuleExchange(name, value("СущностьБД").toString(), value("СущностьВнешняя").toString());
+            rule->syncByUID = value("СопоставлятьПоУУИД").toBool();
+            rule->overwrite = value("ЗамещатьСуществующиеОбъекты").toBool();
+            rule->notCreateNew = value("НеСоздаватьНовыйОбъектЕслиОнНеНайден").toBool();
+            rule->uploadOnLink = value("ВыгружатьПоСсылке").toBool();
+            rule->isRuleUpload = value("ПравилоВыгрузки").toBool();
+            rule->scriptBeforeUnload = value("ПередВыгрузкойОбъекта").toString();
+            rule->scriptBeforeDownload = value("ПередЗагрузкойОбъекта").toString();
+            rule->scriptAfterUnload = value("ПослеВыгрузкиОбъекта").toString();
+            rule->scriptAfterDownload = value("ПослеЗагрузкиОбъекта").toString();
+            rule->queryUpload = value("ЗапросНаВыгрузку").toString();
+            rule->nameTag = hasTag ? value("ИмяТега").toString() : name;
+            rule->keyGroupField = hasKeyGroup ? value("ГруппаКлючейПерехода").toString() : QString();
+            rule->isUploadUpLevel = hasUpLevel && value("ВыгружатьОбъектыВерхнегоУровня").toBool();
+            rule->order = 10 * ++number;
+            delete rules->rules.value(name);
+            rules->rules.insert(name, rule);
+        }
+    }
+
+    // 6: the field rules of all entity rules at once, groups before their
+    // members.
+    if (!entityCodes.isEmpty()) {
+        const QStringList optional{QStringLiteral("ПриВыгрузкеПоля"), QStringLiteral("ПриЗагрузкеПоля"),
+                                   QStringLiteral("ИмяПоляСвязи"),    QStringLiteral("ИмяТега"),
+                                   QStringLiteral("Порядок"),         QStringLiteral("ЗапросНаВыгрузку")};
+        const QStringList fieldColumns = presentColumns(QStringLiteral("ПравилаПреобразованияПолей"), optional);
+        QStringList fieldClauses;
+        for (const QString &column : fieldColumns)
+            fieldClauses.append(column == QLatin1String("Порядок") || column == QLatin1String("ЗапросНаВыгрузку")
+                                    ? QStringLiteral("ПреобрПолей.%1 AS %1,").arg(column)
+                                    : QStringLiteral("ПреобрПолей.%1 as %1,").arg(column));
+        const QueryExecutor::QueryResult fields = run(
+            QStringLiteral(
+                "SELECT ПреобрПолей.Код AS Код, ПреобрПолей.Наименование AS Наименование, "
+                "ПреобрПолей.ИдентификаторРодительскойЗаписи AS КодРодителя, "
+                "ПреобрПолей.ИдентификаторРодительскойЗаписи.Наименование AS НаименованиеРодителя, "
+                "ПреобрПолей.ПравилоПреобразованияРодительское.Наименование AS ПравилоРодительское, "
+                "ПреобрПолей.ПравилоПреобразованияРодительское AS ПравилоРодительскоеКод, ПреобрПолей.ПризнакГруппы AS "
+                "ПризнакГруппы, ПреобрПолей.ПолеБД.Псевдоним AS ПолеБД, ПреобрПолей.ПолеБД.КлассПоля.УУИД AS "
+                "КлассПолеБД, ПреобрПолей.ПолеВнешнейСущности.Псевдоним AS ПолеВнешнейСущности, "
+                "ПреобрПолей.ПолеВнешнейСущности.КлассПоля.УУИД AS КлассВнешнейСущности, "
+                "ПреобрПолей.ПравилоПреобразования.Наименование AS ПравилоПреобразования, %2ПреобрПолей.ОсуществлятьПоиск "
+                "AS ОсуществлятьПоиск FROM Справочники.ПравилаПреобразованияПолей AS ПреобрПолей WHERE "
+                "ПреобрПолей.ПравилоПреобразованияРодительское IN (%1) ORDER BY "
+                "ПреобрПолей.ПравилоПреобразованияРодительское.Код, ПреобрПолей.ПризнакГруппы %3, "
+                "ПреобрПолей.ИдентификаторРодительскойЗаписи.Код %3")
+                .arg(entityCodes.join(QLatin1Char(',')), fieldClauses.join(QLatin1Char('\n')),
+                     QStringLiteral("DESC NULLS LAST")),
+            QueryExecutor::QueryParams(5));
+        if (fields.result) {
+            for (const QVariant &row : fields.records) {
+                auto value = [&](const QString &name) { return fields.getRecordValue(name, row); };
+                RuleExchange *rule = rules->rules.value(value(QStringLiteral("ПравилоРодительское")).toString());
+                if (!rule)
+                    continue;
+                PropertyRuleExchange property;
+                property.name = value(QStringLiteral("Наименование")).toString();
+                property.source = value(QStringLiteral("ПолеБД")).toString();
+                property.receiver = value(QStringLiteral("ПолеВнешнейСущности")).toString();
+                property.ruleSync = value(QStringLiteral("ПравилоПреобразования")).toString();
+                property.isGroup = value(QStringLiteral("ПризнакГруппы")).toBool();
+                const bool search = value(QStringLiteral("ОсуществлятьПоиск")).toBool();
+                const int order = fieldColumns.contains(QStringLiteral("Порядок"))
+                                      ? value(QStringLiteral("Порядок")).toInt()
+                                      : 0;
+                property.order = 10 * order;
+                auto readOptional = [&](PropertyRuleExchange &p) {
+                    if (fieldColumns.contains(QStringLiteral("ПриЗагрузкеПоля")))
+                        p.scriptAtDownload = value(QStringLiteral("ПриЗагрузкеПоля")).toString();
+                    if (fieldColumns.contains(QStringLiteral("ПриВыгрузкеПоля")))
+                        p.scriptAtUnload = value(QStringLiteral("ПриВыгрузкеПоля")).toString();
+                    if (fieldColumns.contains(QStringLiteral("ИмяТега")))
+                        p.nameTag = value(QStringLiteral("ИмяТега")).toString();
+                    if (fieldColumns.contains(QStringLiteral("ИмяПоляСвязи")))
+                        p.nameFieldlink = value(QStringLiteral("ИмяПоляСвязи")).toString();
+                };
+                const QString classSource = value(QStringLiteral("КлассПолеБД")).toString();
+                if (property.isGroup) {
+                    property.typeSource = classSource;
+                    property.typeReceiver = value(QStringLiteral("КлассВнешнейСущности")).toString();
+                    readOptional(property);
+                    if (fieldColumns.contains(QStringLiteral("ЗапросНаВыгрузку")))
+                        property.queryUnload = value(QStringLiteral("ЗапросНаВыгрузку")).toString();
+                    rule->properties.insert(property.name, property);
+                } else if (value(QStringLiteral("КодРодителя")).toULongLong() != 0) {
+                    const QString groupName = value(QStringLiteral("НаименованиеРодителя")).toString();
+                    if (!rule->properties.contains(groupName))
+                        continue;
+                    PropertyRuleExchange &group = rule->properties[groupName];
+                    property.typeSource = getTypeAliasOnNameField(group.source, property.source);
+                    property.typeReceiver = getTypeAliasOnNameField(group.receiver, property.receiver);
+                    readOptional(property);
+                    group.properties.insert(property.name, property);
+                } else {
+                    if (classSource == QLatin1String("Атрибут")) {
+                        property.typeSource = classSource;
+                        property.typeReceiver = value(QStringLiteral("КлассВнешнейСущности")).toString();
+                    } else {
+                        property.typeSource = getTypeAliasOnNameField(rule->source, property.source);
+                        property.typeReceiver = getTypeAliasOnNameField(rule->receiver, property.receiver);
+                    }
+                    property.isSync = search;
+                    readOptional(property);
+                    rule->properties.insert(property.name, property);
+                }
+            }
+        }
+    }
+
+    // 7: every link of a top-level property must name a rule of the set.
+    for (const RuleExchange *rule : qAsConst(rules->rules)) {
+        if (!rule)
+            continue;
+        for (const PropertyRuleExchange &property : rule->properties) {
+            if (property.ruleSync.isEmpty() || rules->rules.value(property.ruleSync))
+                continue;
+            const QString message =
+                QStringLiteral("Ошибка формирования ПКО. Не найдено правило конвертации <%1>!").arg(property.ruleSync);
+            ZV_LOG(Log::ErrorMessages) << "ExchangeData::" << message;
+            emit refreshInfoUpload(message);
+            delete rules;
+            return nullptr;
+        }
+    }
+    return rules;
+}
+
+ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocolAbrv(const QString &abbreviation)
+{
+    const QueryExecutor::QueryResult result =
+        run(QStringLiteral("SELECT ПротоколыОбмена.Код AS Код FROM Справочники.ПротоколыОбмена AS ПротоколыОбмена WHERE "
+                           "ПротоколыОбмена.Аббревиатура = :abbreviation"),
+            QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код")}),
+            {QueryBindValue(QStringLiteral("abbreviation"), abbreviation)});
+    if (!result.result || result.isEmpty())
+        return nullptr;
+    const qulonglong id = result.getRecordValue(QStringLiteral("Код")).toULongLong();
+    return id == 0 ? nullptr : getRulesExchangeOnProtocols(id);
+}

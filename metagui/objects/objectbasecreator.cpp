@@ -1,0 +1,557 @@
+#include "objects/objectbasecreator.h"
+
+#include "objects/objectbase.h"
+#include "objects/objectcomponent.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
+
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "systemutils.h"
+#include "objects/objects_p.h"
+
+#include <QDir>
+#include <QLibrary>
+#include <QPluginLoader>
+
+using zvobjects::codecText;
+
+namespace {
+
+
+// The registry: object class to creator, ordered by key, not owning.
+QMap<QString, QPointer<ObjectBaseCreator>> &registry()
+{
+    static QMap<QString, QPointer<ObjectBaseCreator>> creators;
+    return creators;
+}
+
+// The built-in creators of the two groups, by their fixed place in the
+// group; a place stays empty until the part of the library that builds its
+// class fills it, so the order (and with it the precedence) never changes.
+struct InternalGroups
+{
+    QMap<int, ObjectBaseCreator::CreatorFactory> important;
+    QMap<int, ObjectBaseCreator::CreatorFactory> internal;
+};
+
+InternalGroups &internalGroups()
+{
+    static InternalGroups groups;
+    return groups;
+}
+
+void refreshApplication()
+{
+    if (systemUtils)
+        systemUtils->refreshApplication();
+}
+
+QVariant propertyValue(const ObjectPropertyList &list, const QString &name, const QVariant &defaultValue,
+                       const QString &target = QString())
+{
+    const auto property =
+        qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(list, name, target));
+    return property ? property->value : defaultValue;
+}
+
+bool isCompound(ObjectBase *object)
+{
+    return object->getObjectType() == QLatin1String("component")
+        || object->getObjectClassAlias() == codecText("СоставнойКомпонент");
+}
+
+} // namespace
+
+bool answersInterface(QObject *object, const char *iid)
+{
+    return object && object->qt_metacast(iid) != nullptr;
+}
+
+// ---- the creator base ------------------------------------------------------------------------
+
+ObjectBaseCreator::ObjectBaseCreator()
+    : objectIconName(QStringLiteral("components/components_object_widget")), objectGroup(codecText("Основные виджеты"))
+{
+    setObjectName(QStringLiteral("ObjectBaseCreator"));
+}
+
+ObjectBaseCreator::~ObjectBaseCreator() = default;
+
+QString ObjectBaseCreator::getObjectClass() const
+{
+    return objectClass;
+}
+
+QString ObjectBaseCreator::getObjectDescription() const
+{
+    return objectDescription;
+}
+
+QString ObjectBaseCreator::getObjectIconName() const
+{
+    return objectIconName;
+}
+
+QString ObjectBaseCreator::getObjectGroup() const
+{
+    return objectGroup;
+}
+
+ObjectBaseTemplate *ObjectBaseCreator::getObjectTemplate() const
+{
+    return objectTemplate;
+}
+
+bool ObjectBaseCreator::isContainerRequired() const
+{
+    return false;
+}
+
+bool ObjectBaseCreator::haveAutoConnections() const
+{
+    return false;
+}
+
+ObjectBase *ObjectBaseCreator::construct(const ObjectPropertyList &properties)
+{
+    Q_UNUSED(properties)
+    return new ObjectBase();
+}
+
+// ---- the registry ----------------------------------------------------------------------------
+
+void ObjectBaseCreator::addObjectCreator(const QPointer<ObjectBaseCreator> &creator, bool replace)
+{
+    if (!creator)
+        return;
+    const QString key = creator->getObjectClass();
+    auto &creators = registry();
+    auto found = creators.find(key);
+    if (found == creators.end()) {
+        ZV_LOG(Log::Messages) << "ObjectBaseCreator::Add object creator" << key;
+        creators.insert(key, creator);
+    } else if (found.value().data() != creator.data()) {
+        // A creator that no longer exists gives way like a temporary one.
+        const QPointer<ObjectBaseCreator> registered = found.value();
+        if (replace || !registered || registered->temporaryComponent) {
+            ZV_LOG(Log::Messages) << "ObjectBaseCreator::Replace object creator" << key;
+            if (registered)
+                delete registered.data();
+            creators.insert(key, creator);
+        }
+    }
+    refreshApplication();
+}
+
+QPointer<ObjectBaseCreator> ObjectBaseCreator::getObjectCreator(const QString &objectClass)
+{
+    return registry().value(objectClass);
+}
+
+QList<QPointer<ObjectBaseCreator>> ObjectBaseCreator::getObjectCreators()
+{
+    return registry().values();
+}
+
+bool ObjectBaseCreator::removeComponentCreator(const QPointer<ObjectBaseCreator> &creator)
+{
+    if (!creator)
+        return false;
+    auto &creators = registry();
+    auto found = creators.find(creator->getObjectClass());
+    // Only the registered creator itself is removed: a refused one of the
+    // same class must not take the working class with it.
+    if (found == creators.end() || found.value().data() != creator.data())
+        return false;
+    creators.erase(found);
+    delete creator.data();
+    return true;
+}
+
+void ObjectBaseCreator::registerInternalCreatorFactory(bool important, int position, CreatorFactory factory)
+{
+    if (important)
+        internalGroups().important.insert(position, factory);
+    else
+        internalGroups().internal.insert(position, factory);
+}
+
+void ObjectBaseCreator::loadImportantInternalObjectCreators()
+{
+    ZV_LOG(Log::Messages) << "ObjectBaseCreator::Add important internal object creators";
+    for (CreatorFactory factory : internalGroups().important)
+        addObjectCreator(QPointer<ObjectBaseCreator>(factory()), false);
+}
+
+void ObjectBaseCreator::loadInternalObjectCreators()
+{
+    ZV_LOG(Log::Messages) << "ObjectBaseCreator::Add internal object creators";
+    for (CreatorFactory factory : internalGroups().internal)
+        addObjectCreator(QPointer<ObjectBaseCreator>(factory()), false);
+}
+
+void ObjectBaseCreator::loadObjectCreators()
+{
+    for (int storage = 1; storage >= 0; --storage) {
+        const QString path = QStringLiteral("%1/%2").arg(systemUtils->getDataDir(storage),
+                                                         QStringLiteral("plugins/widgets"));
+        ZV_LOG(Log::Messages) << "ObjectBaseCreator::Loading object creators plugins from data storage"
+                              << systemUtils->getDataStorageName(storage) << "from path" << path;
+        QDir dir;
+        if (!dir.cd(path)) {
+            ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Can't change dir" << path;
+            continue;
+        }
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &entry : entries) {
+            if (!QLibrary::isLibrary(entry.fileName()))
+                continue;
+            const QString file = entry.absoluteFilePath();
+            ZV_LOG(Log::Messages) << "ObjectBaseCreator::Load plugin" << file;
+            QPluginLoader loader(file);
+            QObject *instance = loader.instance();
+            if (!instance) {
+                ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Can't load plugin" << loader.errorString();
+                continue;
+            }
+            auto *creator = static_cast<ObjectBaseCreator *>(instance->qt_metacast(ObjectBaseCreator_iid));
+            if (!creator) {
+                ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Plugin class not recognized" << instance;
+                continue;
+            }
+            addObjectCreator(QPointer<ObjectBaseCreator>(creator), false);
+        }
+    }
+    loadInternalObjectCreators();
+}
+
+// ---- building objects from templates -----------------------------------------------------------
+
+ObjectBase *ObjectBaseCreator::createObject(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties,
+                                            const QVariantMap &overloads, const QString &parentName, bool *canceled)
+{
+    if (!objectTemplate)
+        return nullptr;
+    QVariantMap overrides = overloads;
+    ZV_LOG(Log::Objects) << "ObjectBaseCreator::Create object"
+                         << "type" << objectTemplate->getObjectType() << "class" << objectTemplate->getObjectClass()
+                         << "name" << objectTemplate->getObjectName();
+
+    ObjectPropertyList compound = objectTemplate->getCompoundObjectProperties(properties);
+
+    const QString requirement = propertyValue(compound, QStringLiteral("requirementsForCreate"), QString()).toString();
+    const auto tableFeatures = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(compound, QStringLiteral("tableFeatures"), QString()));
+    if (!requirement.isEmpty() && tableFeatures) {
+        const QMap<QString, bool> features =
+            ObjectBase::getFeatures(ObjectBase::getTableFeatures(tableFeatures->value.toString()));
+        if (!ObjectBase::checkRequirements(features, requirement)) {
+            ZV_LOG(Log::Objects) << "ObjectBaseCreator::Create object canceled"
+                                 << "type" << objectTemplate->getObjectType() << "class"
+                                 << objectTemplate->getObjectClass() << "name" << objectTemplate->getObjectName()
+                                 << "requirements" << requirement;
+            if (canceled)
+                *canceled = true;
+            return nullptr;
+        }
+    }
+
+    ObjectBase *object = nullptr;
+    bool builtByCreator = false;
+    if (objectTemplate->isComponent()) {
+        object = new ObjectComponent(compound);
+        object->setObjectTemplate(objectTemplate);
+    } else {
+        QStringList keys{objectTemplate->getObjectClass()};
+        keys.append(propertyValue(compound, QStringLiteral("objectAlias"), QString())
+                        .toString()
+                        .split(QLatin1Char('.'), Qt::SkipEmptyParts));
+        QString usedKey;
+        bool present = false;
+        for (int count = keys.size(); count >= 1; --count) {
+            const QString key = keys.mid(0, count).join(QLatin1Char('.'));
+            if (registry().contains(key)) {
+                usedKey = key;
+                present = true;
+                break;
+            }
+        }
+        if (!present) {
+            const QString text = codecText("Для объекта %1 не найден класс %2")
+                                     .arg(objectTemplate->getObjectName(), objectTemplate->getObjectClass());
+            ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Create object FAIL: " << text;
+            systemUtils->showErrorMessage(codecText("Ошибка разбора шаблона объекта"), QString(), text, QString(), 0,
+                                          3);
+            return nullptr;
+        }
+        const QPointer<ObjectBaseCreator> creator = registry().value(usedKey);
+        if (creator) {
+            compound.append(ObjectPropertyPointer(
+                new ObjectQVariantProperty(QStringLiteral("objectName"), objectTemplate->getObjectName(), true)));
+            if (!overrides.isEmpty()) {
+                compound.append(ObjectPropertyPointer(
+                    new ObjectQVariantProperty(QStringLiteral("childOverloadMap"), overrides, true)));
+                compound.append(ObjectPropertyPointer(
+                    new ObjectQVariantProperty(QStringLiteral("fullParentName"), parentName, true)));
+            }
+            object = creator->construct(compound);
+            if (object && !object->isValid()) {
+                delete object;
+                object = nullptr;
+            }
+        }
+        if (!object) {
+            ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Create object FAIL"
+                                       << "type" << objectTemplate->getObjectType() << "class"
+                                       << objectTemplate->getObjectClass() << "name"
+                                       << objectTemplate->getObjectName();
+            refreshApplication();
+            return nullptr;
+        }
+        // A component creator built the object from a template of its own;
+        // this template is the one the object keeps from now on.
+        ObjectBaseTemplate *former = object->getObjectTemplate();
+        object->setObjectTemplate(objectTemplate);
+        if (former && former != objectTemplate)
+            ObjectBaseTemplate::deleteTree(former);
+        builtByCreator = true;
+    }
+
+    emit object->createObjectStartSignal(object);
+
+    QString fullName = parentName.isEmpty() ? objectTemplate->getObjectName()
+                                            : QStringLiteral("%1.%2").arg(parentName, objectTemplate->getObjectName());
+    const bool compoundObject = isCompound(object);
+    if (!(builtByCreator && compoundObject) && overrides.contains(fullName)) {
+        const QVariantMap entry = overrides.value(fullName).toMap();
+        ObjectPropertyList collected;
+        const ObjectPropertyList editable = object->getEditableProperties();
+        for (auto it = entry.cbegin(); it != entry.cend(); ++it) {
+            if (it.key() == QLatin1String("objectName")) {
+                ObjectBaseTemplate *node = object->getObjectTemplate();
+                node->setObjectName(it.value().toString());
+                object->setObjectTemplate(node);
+                continue;
+            }
+            for (const ObjectPropertyPointer &property : editable) {
+                if (property && property->name == it.key()) {
+                    FieldInfo field = property->toFieldInfo();
+                    field.currentValue = it.value();
+                    property->fromFieldInfo(field);
+                    collected.append(property);
+                    break;
+                }
+            }
+        }
+        if (!collected.isEmpty())
+            object->setEditableProperties(collected);
+        overrides.remove(fullName);
+    }
+    if (compoundObject) {
+        fullName.clear();
+        overrides.clear();
+        const auto fastOverload = qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(
+            object->getEditableProperties(), QStringLiteral("fastOverload"), object->getObjectName()));
+        if (fastOverload) {
+            const QVariantMap map = systemUtils->variantMapFromJson(fastOverload->value.toString());
+            const QVariantMap objectProperties = map.value(QStringLiteral("objectProperties")).toMap();
+            if (!objectProperties.isEmpty())
+                overrides = objectProperties;
+        }
+    }
+
+    if (propertyValue(properties, QStringLiteral("needCreateChildObjectWidget"), true).toBool()) {
+        if (compoundObject
+            || propertyValue(object->getAllProperties(), QStringLiteral("createChildObjectsWhenCreating"), true)
+                   .toBool()) {
+            if (!createChildObjects(object, objectTemplate, properties, overrides, fullName)) {
+                // The template stays the caller's when no object comes back.
+                object->setObjectTemplate(nullptr);
+                delete object;
+                ZV_LOG(Log::Messages) << "ObjectBaseCreator::Create child object FAIL";
+                refreshApplication();
+                return nullptr;
+            }
+        } else {
+            object->setPropertiesForCreatingChildObjects(properties, overrides, fullName);
+        }
+    }
+
+    ZV_LOG(Log::Objects) << "ObjectBaseCreator::Create object finished, result" << object << objectTemplate->getObjectType()
+                         << objectTemplate->getObjectClass() << object->getObjectName();
+    refreshApplication();
+    emit object->createObjectFinishSignal(object);
+    return object;
+}
+
+ObjectBase *ObjectBaseCreator::createChildObjects(ObjectBase *object, ObjectBaseTemplate *objectTemplate,
+                                                  const ObjectPropertyList &properties, const QVariantMap &overloads,
+                                                  const QString &fullName)
+{
+    if (!object || !objectTemplate)
+        return nullptr;
+    const ObjectPropertyList ownProperties = objectTemplate->getObjectProperties();
+    QList<ObjectBaseTemplate *> copies;
+    for (ObjectBaseTemplate *child : objectTemplate->getChildObjectTemplates()) {
+        if (!child || !child->isVisible())
+            continue;
+        if (child->isContainer()) {
+            const ObjectPropertyList containerProperties = child->getObjectProperties();
+            for (ObjectBaseTemplate *grandchild : child->getChildObjectTemplates()) {
+                if (!grandchild || grandchild->getObjectIsTemplate())
+                    continue;
+                auto *copy = new ObjectBaseTemplate(grandchild);
+                for (const ObjectPropertyPointer &property : containerProperties)
+                    copy->addObjectProperty(property, false);
+                copy->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(
+                                            QStringLiteral("containterObjectName"), child->getObjectName(), true)),
+                                        false);
+                copies.append(copy);
+            }
+            continue;
+        }
+        auto *copy = new ObjectBaseTemplate(child);
+        for (const ObjectPropertyPointer &property : properties) {
+            if (property && !property->privateProperty)
+                copy->addObjectProperty(property, true);
+        }
+        for (const ObjectPropertyPointer &property : ownProperties) {
+            if (property && !property->privateProperty)
+                copy->addObjectProperty(property, true);
+        }
+        copies.append(copy);
+    }
+
+    const ObjectPropertyList parentProperties = object->getAllProperties();
+    const auto createWhenCreating = ObjectProperty::findInList(
+        parentProperties, QStringLiteral("createChildObjectsWhenCreating"), QString());
+    const bool compoundParent = isCompound(object);
+    QList<ObjectBasePointer> built;
+    for (int i = 0; i < copies.size(); ++i) {
+        ObjectBaseTemplate *copy = copies.at(i);
+        if (copy->getObjectIsTemplate() || (copy->isDefault() && !copy->isPresent())) {
+            ObjectBaseTemplate::deleteTree(copy);
+            continue;
+        }
+        ObjectPropertyList list;
+        for (const ObjectPropertyPointer &property : parentProperties) {
+            if (property && !property->privateProperty)
+                ObjectBaseTemplate::addObjectPropertyToList(list, property, true);
+        }
+        for (const ObjectPropertyPointer &property : copy->getObjectProperties())
+            ObjectBaseTemplate::addObjectPropertyToList(list, property, true);
+        if (compoundParent && createWhenCreating)
+            ObjectBaseTemplate::addObjectPropertyToList(list, createWhenCreating, false);
+        list.append(ObjectPropertyPointer(new ObjectBaseProperty(QStringLiteral("parentObject"), object, true)));
+        bool canceled = false;
+        ObjectBase *child = createObject(copy, list, overloads, fullName, &canceled);
+        if (child) {
+            child->setParentObject(object);
+            built.append(child);
+            continue;
+        }
+        ObjectBaseTemplate::deleteTree(copy);
+        if (canceled)
+            continue;
+        // One child failed: the children built so far and the copies not
+        // yet used are released, nothing is left half attached.
+        for (const ObjectBasePointer &done : built) {
+            if (done)
+                delete done.data();
+        }
+        for (int j = i + 1; j < copies.size(); ++j)
+            ObjectBaseTemplate::deleteTree(copies.at(j));
+        return nullptr;
+    }
+    object->addChildObjects(built);
+    object->setChildObjectsCreated(true);
+    refreshApplication();
+    return object;
+}
+
+// ---- widget, data-source and controller creators ---------------------------------------------
+
+ObjectWidgetCreator::ObjectWidgetCreator()
+{
+    setObjectName(QStringLiteral("ObjectWidgetCreator"));
+}
+
+ObjectBase *ObjectWidgetCreator::construct(const ObjectPropertyList &properties)
+{
+    Q_UNUSED(properties)
+    return nullptr;
+}
+
+bool ObjectWidgetCreator::isToolWidget() const
+{
+    return false;
+}
+
+void ObjectWidgetCreator::addObjectWidgetCreator(ObjectWidgetCreator *creator)
+{
+    addObjectCreator(QPointer<ObjectBaseCreator>(creator), false);
+}
+
+QList<ObjectWidgetCreator *> ObjectWidgetCreator::getObjectWidgetCreators()
+{
+    QList<ObjectWidgetCreator *> result;
+    for (const QPointer<ObjectBaseCreator> &creator : getObjectCreators()) {
+        if (!creator)
+            continue;
+        if (auto *widgetCreator = static_cast<ObjectWidgetCreator *>(creator->qt_metacast(ObjectWidgetCreator_iid)))
+            result.append(widgetCreator);
+    }
+    return result;
+}
+
+ObjectWidget *ObjectWidgetCreator::createObjectWidget(ObjectBaseTemplate *objectTemplate,
+                                                      const ObjectPropertyList &properties,
+                                                      ObjectWidget *rootObjectWidget, QWidget *parentWidget,
+                                                      bool needCreateChildObjectWidget)
+{
+    ObjectPropertyList list = properties;
+    list.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("needCreateChildObjectWidget"),
+                                                                 needCreateChildObjectWidget, false)));
+    ObjectBase *object = ObjectBaseCreator::createObject(objectTemplate, list, QVariantMap(), QString(), nullptr);
+    if (!object)
+        return nullptr;
+    ObjectWidget *widget = initObjectWidget(object, rootObjectWidget, parentWidget);
+    // An object that is no object widget is attached to nothing: it goes.
+    if (!widget)
+        delete object;
+    return widget;
+}
+
+ObjectWidget *ObjectWidgetCreator::initObjectWidget(ObjectBase *object, ObjectWidget *rootObjectWidget,
+                                                    QWidget *parentWidget)
+{
+    auto *widget = qobject_cast<ObjectWidget *>(object);
+    if (!widget)
+        return nullptr;
+    widget->setRootWidget(rootObjectWidget ? rootObjectWidget : widget);
+    widget->setParentWidget(parentWidget);
+    widget->makeAutoConnections();
+    widget->connectCallHandlers(true);
+    return widget;
+}
+
+ObjectDataSourceCreator::ObjectDataSourceCreator()
+{
+    setObjectName(QStringLiteral("ObjectDataSourceCreator"));
+}
+
+void ObjectDataSourceCreator::addObjectDataSourceCreator(ObjectDataSourceCreator *creator)
+{
+    addObjectCreator(QPointer<ObjectBaseCreator>(creator), false);
+}
+
+ObjectControllerCreator::ObjectControllerCreator()
+{
+    setObjectName(QStringLiteral("ObjectControllerCreator"));
+}
+
+void ObjectControllerCreator::addObjectControllerCreator(ObjectControllerCreator *creator)
+{
+    addObjectCreator(QPointer<ObjectBaseCreator>(creator), false);
+}

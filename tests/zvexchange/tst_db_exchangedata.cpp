@@ -1,0 +1,130 @@
+// The exchange object on the demo database: the type cache read from the
+// metabase and carried through the saved state, the per-protocol digest
+// switch, the exchange journal, and file values of exchange files stored in
+// the database.
+#include "exchangedata.h"
+
+#include "objectdatatestenv.h"
+#include "projectsettings.h"
+#include "scripthelper.h"
+
+#include <QtTest>
+
+namespace {
+
+class Probe : public ExchangeData
+{
+public:
+    Probe() : ExchangeData(nullptr, true) {}
+    using ExchangeData::textXMLToFile;
+};
+
+} // namespace
+
+class TestExchangeDataDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void typeCacheFromTheMetabase();
+    void digestSwitchPerProtocol();
+    void journalRow();
+    void fileValuesAreStored();
+    void oneProcessWideInstance();
+
+private:
+    zvtest::TestDatabase db{QStringLiteral("zvexch")};
+};
+
+void TestExchangeDataDb::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
+}
+
+void TestExchangeDataDb::typeCacheFromTheMetabase()
+{
+    QString error;
+    // A complex type whose components are stored in the order 2, 1.
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, alias, name_short) VALUES "
+                           "(9001, 2, 28, 'Владелец', 'complex');"
+                           "INSERT INTO s_content_meta.t_complex_type (parent_type_id, type_id, type_order) VALUES "
+                           "(9001, 1104, 2), (9001, 1102, 1);"),
+                       &error),
+             qPrintable(error));
+    Probe exchange;
+    const QStringList expectedTypes = db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_type"));
+    QCOMPARE(QString::number(exchange.getTypes().size()), expectedTypes.value(0));
+    const ExchangeTypeInfo goods = exchange.getTypes().value(1103);
+    QCOMPARE(goods.a, QStringLiteral("СсылкаНаНоменклатура"));
+    QCOMPARE(goods.nbt, QStringLiteral("link"));
+    QCOMPARE(goods.idlt, qulonglong(1003));
+    QCOMPARE(exchange.getTypes().value(10).nbt, QStringLiteral("string"));
+    QCOMPARE(exchange.getConfComplexTypes().value(QStringLiteral("Владелец")),
+             (QStringList{QStringLiteral("СсылкаНаОрганизации"), QStringLiteral("СсылкаНаСклады")}));
+    QCOMPARE(exchange.getAliasesObjectInType().value(QStringLiteral("ПротоколыОбмена")),
+             QStringLiteral("СсылкаНаПротоколыОбмена"));
+    QCOMPARE(exchange.getIdTypeString(), qulonglong(0)); // no type is aliased "Строка"
+
+    // The state a server would send gives another object the same cache.
+    ExchangeData client(nullptr, false);
+    client.initFromVariant(exchange.initToVariant());
+    QCOMPARE(client.getTypes().size(), exchange.getTypes().size());
+    QCOMPARE(client.getTypes().value(1103).a, goods.a);
+    QCOMPARE(client.getConfComplexTypes(), exchange.getConfComplexTypes());
+    QCOMPARE(client.getAliasesObjectInType(), exchange.getAliasesObjectInType());
+}
+
+void TestExchangeDataDb::digestSwitchPerProtocol()
+{
+    QVERIFY(ExchangeData::calcHashProtocol(1));
+    QVERIFY(!ExchangeData::calcHashProtocol(999));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_exchange_protocols SET calc_hash = false WHERE id = 1")));
+    QVERIFY(!ExchangeData::calcHashProtocol(1));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_exchange_protocols SET calc_hash = true WHERE id = 1")));
+}
+
+void TestExchangeDataDb::journalRow()
+{
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = 2;
+    globalProjectSettings.setUser(user);
+    ExchangeData::addInfoExchangeToLogExchange(QStringLiteral("Загрузка данных"), QStringLiteral("Обмен номенклатурой"),
+                                               QStringLiteral("/tmp/in.xml"), QStringLiteral("/tmp/in.log"),
+                                               {{QStringLiteral("Результат"), QStringLiteral("Загружено: 3")}},
+                                               QStringLiteral("OK"));
+    QCOMPARE(db.query(QStringLiteral("SELECT operation || '|' || name || '|' || file_name || '|' || log_file_name || '|' "
+                                     "|| user_id || '|' || result || '|' || (operation_time > now() - interval '1 hour') "
+                                     "FROM s_content.func_data_exchange")),
+             QStringList{QStringLiteral("Загрузка данных|Обмен номенклатурой|/tmp/in.xml|/tmp/in.log|2|Загружено: 3|true")});
+}
+
+void TestExchangeDataDb::fileValuesAreStored()
+{
+    Probe exchange;
+    const QByteArray content = "содержимое файла\n\x01\x02";
+    QString fileId;
+    QCOMPARE(exchange.textXMLToFile(QString::fromLatin1(qCompress(content).toBase64()), fileId, true), 0);
+    QVERIFY(!fileId.isEmpty());
+    QVERIFY(fileId.toULongLong() > 0);
+    QVERIFY(exchange.getAllErrorsExchange().isEmpty());
+}
+
+void TestExchangeDataDb::oneProcessWideInstance()
+{
+    QVERIFY(!objectExchangeData);
+    createExchangeData();
+    ExchangeData *first = objectExchangeData;
+    QVERIFY(first);
+    QCOMPARE(first->objectName(), QStringLiteral("ExchangeData"));
+    QVERIFY(!first->getTypes().isEmpty());
+    createExchangeData();
+    QCOMPARE(objectExchangeData, first);
+}
+
+QTEST_MAIN(TestExchangeDataDb)
+#include "tst_db_exchangedata.moc"

@@ -1,0 +1,138 @@
+// Rule sets built from the exchange protocols kept in the dictionaries: the
+// demo protocol with its entity rules, groups and members, links between
+// rules, a link to a rule of another protocol, and the lookup by
+// abbreviation.
+#include "exchangedata.h"
+
+#include "objectdatatestenv.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using Rules = ExchangeData::RulesExchange;
+
+class TestExchangeProtocolRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void demoProtocol();
+    void unknownProtocolGivesDefaults();
+    void linkToAnotherProtocolIsRefused();
+    void byAbbreviation();
+
+private:
+    zvtest::TestDatabase db{QStringLiteral("zvexchrules")};
+};
+
+void TestExchangeProtocolRules::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
+}
+
+void TestExchangeProtocolRules::demoProtocol()
+{
+    ExchangeData exchange(nullptr, false);
+    QScopedPointer<Rules> rules(exchange.getRulesExchangeOnProtocols(1));
+    QVERIFY(rules);
+    QCOMPARE(rules->idProtocol, qulonglong(1));
+    QCOMPARE(rules->versionRules, QStringLiteral("2.1"));
+    QCOMPARE(rules->type, QStringLiteral("data"));
+    QVERIFY(!rules->autoGenerate);
+    QVERIFY(rules->addRulesInFile);
+    QVERIFY(!rules->stringToBase64);
+    QVERIFY(rules->calcHash);
+    QCOMPARE(rules->scriptBeforeUnload, QStringLiteral("// перед выгрузкой\nvar n = 1;"));
+    QCOMPARE(rules->rules.keys(), (QStringList{QStringLiteral("Контрагенты"), QStringLiteral("Товары")}));
+
+    const ExchangeData::RuleExchange *goods = rules->rules.value(QStringLiteral("Товары"));
+    QCOMPARE(goods->source, QStringLiteral("Номенклатура"));
+    QCOMPARE(goods->receiver, QStringLiteral("Товар"));
+    QVERIFY(!goods->syncByUID);
+    QVERIFY(goods->overwrite);
+    QVERIFY(goods->isRuleUpload);
+    QVERIFY(!goods->uploadOnLink);
+    QCOMPARE(goods->nameTag, QStringLiteral("Товар"));
+    QCOMPARE(goods->keyGroupField, QStringLiteral("goods"));
+    QCOMPARE(goods->queryUpload, QStringLiteral("SELECT Номенклатура.Код FROM Справочник.Номенклатура AS Номенклатура"));
+    QCOMPARE(QList<int>({rules->rules.value(QStringLiteral("Товары"))->order,
+                         rules->rules.value(QStringLiteral("Контрагенты"))->order}),
+             (QList<int>{10, 20}));
+    // The top-level field with its metabase type; the group with its member.
+    QCOMPARE(goods->properties.keys(),
+             (QStringList{QStringLiteral("Наименование товара"), QStringLiteral("Реквизиты товара")}));
+    const ExchangeData::PropertyRuleExchange name = goods->properties.value(QStringLiteral("Наименование товара"));
+    QCOMPARE(name.source, QStringLiteral("Наименование"));
+    QCOMPARE(name.receiver, QStringLiteral("Наименование"));
+    QCOMPARE(name.typeSource, QStringLiteral("КраткоеНаименование"));
+    QVERIFY(name.typeReceiver.isEmpty()); // the outside table is not in this metabase
+    QVERIFY(name.isSync);
+    const ExchangeData::PropertyRuleExchange group = goods->properties.value(QStringLiteral("Реквизиты товара"));
+    QVERIFY(group.isGroup);
+    QVERIFY(!group.isSync);
+    QCOMPARE(group.properties.keys(), QStringList{QStringLiteral("Цена товара")});
+    QCOMPARE(group.properties.value(QStringLiteral("Цена товара")).scriptAtUnload, QStringLiteral("value * 1"));
+
+    const ExchangeData::RuleExchange *partners = rules->rules.value(QStringLiteral("Контрагенты"));
+    QVERIFY(partners->syncByUID);
+    QVERIFY(partners->notCreateNew);
+    QVERIFY(partners->uploadOnLink);
+    QCOMPARE(partners->properties.value(QStringLiteral("ИНН контрагента")).ruleSync, QStringLiteral("Контрагенты"));
+    QCOMPARE(partners->properties.value(QStringLiteral("ИНН контрагента")).nameFieldlink, QStringLiteral("ИНН"));
+}
+
+void TestExchangeProtocolRules::unknownProtocolGivesDefaults()
+{
+    ExchangeData exchange(nullptr, false);
+    QScopedPointer<Rules> rules(exchange.getRulesExchangeOnProtocols(999));
+    QVERIFY(rules);
+    QVERIFY(rules->rules.isEmpty());
+    QVERIFY(rules->addRulesInFile);
+    QVERIFY(!rules->calcHash);
+}
+
+void TestExchangeProtocolRules::linkToAnotherProtocolIsRefused()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation) VALUES "
+                           "(2, 'Другой', 'O''Neil');"
+                           "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id) VALUES "
+                           "(9, 'Чужое', 2);"
+                           "UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 9 WHERE id = 2;"),
+                       &error),
+             qPrintable(error));
+    ExchangeData exchange(nullptr, false);
+    // Inside a group the wrong link is not checked.
+    QScopedPointer<Rules> inGroup(exchange.getRulesExchangeOnProtocols(1));
+    QVERIFY(inGroup);
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 9 WHERE id = 1")));
+    QSignalSpy spy(&exchange, &ExchangeData::refreshInfoUpload);
+    QVERIFY(!exchange.getRulesExchangeOnProtocols(1));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toString(),
+             QStringLiteral("Ошибка формирования ПКО. Не найдено правило конвертации <Чужое>!"));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = NULL "
+                                     "WHERE id IN (1, 2)")));
+}
+
+void TestExchangeProtocolRules::byAbbreviation()
+{
+    ExchangeData exchange(nullptr, false);
+    QScopedPointer<Rules> rules(exchange.getRulesExchangeOnProtocolAbrv(QStringLiteral("ОН")));
+    QVERIFY(rules);
+    QCOMPARE(rules->idProtocol, qulonglong(1));
+    QScopedPointer<Rules> quoted(exchange.getRulesExchangeOnProtocolAbrv(QStringLiteral("O'Neil")));
+    QVERIFY(quoted);
+    QCOMPARE(quoted->idProtocol, qulonglong(2));
+    QCOMPARE(quoted->rules.keys(), QStringList{QStringLiteral("Чужое")});
+    QVERIFY(!exchange.getRulesExchangeOnProtocolAbrv(QStringLiteral("нет")));
+    QVERIFY(!exchange.getRulesExchangeOnProtocolAbrv(QStringLiteral("' OR '1'='1")));
+}
+
+QTEST_MAIN(TestExchangeProtocolRules)
+#include "tst_db_exchangeprotocolrules.moc"

@@ -1,0 +1,255 @@
+// The rules model of the exchange: lookups, the load order of an import,
+// and the rules section of exchange files written and read back.
+#include "exchangedata.h"
+
+#include <QtTest>
+
+using Rules = ExchangeData::RulesExchange;
+using Rule = ExchangeData::RuleExchange;
+using Property = ExchangeData::PropertyRuleExchange;
+using Link = ExchangeData::RuleLink;
+Q_DECLARE_METATYPE(ExchangeData::RuleLink)
+Q_DECLARE_METATYPE(QList<ExchangeData::RuleLink>)
+
+namespace {
+
+Rules *sampleRules()
+{
+    Rules *rules = new Rules(QStringList{QStringLiteral("Склады")}, false);
+    rules->versionRules = QStringLiteral("2.1");
+    rules->stringToBase64 = true;
+    rules->scriptBeforeUnload = QStringLiteral("var a = 1 < 2;");
+    rules->scriptUploadData = QStringLiteral("return 'выгрузка';\n");
+    Rule *goods = new Rule(QStringLiteral("Номенклатура"), QStringLiteral("Номенклатура"));
+    goods->notCreateNew = true;
+    goods->overwrite = false;
+    goods->scriptAfterDownload = QStringLiteral("if (x < 1) { return \"<b>\"; }");
+    goods->properties.insert(QStringLiteral("Наименование"),
+                             Property(QStringLiteral("Наименование"), QStringLiteral("string"), QString(), 1, false, true));
+    goods->properties.insert(QStringLiteral("Родитель"),
+                             Property(QStringLiteral("Родитель"), QStringLiteral("link"), QStringLiteral("Номенклатура"), 2,
+                                      false, false));
+    rules->rules.insert(goods->name, goods);
+    Rule *orders = new Rule(QStringLiteral("Заказы"), QStringLiteral("Заказы"), QStringLiteral("ЗаказыПриемник"));
+    orders->properties.insert(QStringLiteral("Организация"),
+                              Property(QStringLiteral("Организация"), QStringLiteral("link"),
+                                       QStringLiteral("Организации"), 1, false, false));
+    Property lines(QStringLiteral("СтрокиЗаказа"), QStringLiteral("part"), QStringLiteral("Номенклатура"), 2, true, false);
+    lines.nameFieldlink = QStringLiteral("Ссылка");
+    lines.properties.insert(QStringLiteral("Номенклатура"),
+                            Property(QStringLiteral("Номенклатура"), QStringLiteral("link"),
+                                     QStringLiteral("Номенклатура"), 1, false, true));
+    orders->properties.insert(lines.name, lines);
+    rules->rules.insert(orders->name, orders);
+    rules->rules.insert(QStringLiteral("Пустое"), nullptr);
+    return rules;
+}
+
+QByteArray write(const Rules *rules)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("root"));
+    writer.writeAttribute(QStringLiteral("hash"), QStringLiteral("##hash##"));
+    writer.writeStartElement(QStringLiteral("packageInfo"));
+    writer.writeTextElement(QStringLiteral("versionMetadata"), QStringLiteral("7"));
+    writer.writeTextElement(QStringLiteral("sender"), QStringLiteral("A"));
+    writer.writeEndElement();
+    ExchangeData exchange(nullptr, false);
+    exchange.createXMLOnRulesExchange(writer, rules);
+    writer.writeStartElement(QStringLiteral("content"));
+    writer.writeEndElement();
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
+} // namespace
+
+class TestExchangeRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructorsAndLookups();
+    void loadOrder_data();
+    void loadOrder();
+    void rulesSectionRoundTrip();
+    void readerRules();
+    void mapFormForScripts();
+};
+
+void TestExchangeRules::constructorsAndLookups()
+{
+    QScopedPointer<Rules> rules(sampleRules());
+    QCOMPARE(rules->type, QStringLiteral("data"));
+    QCOMPARE(rules->objectsNotUploadOnLink, QStringList{QStringLiteral("Склады")});
+    const Property &name = rules->rules.value(QStringLiteral("Номенклатура"))->properties.value(QStringLiteral("Наименование"));
+    QCOMPARE(name.order, 10); // filling constructors store order x 10
+    QCOMPARE(name.source, QStringLiteral("Наименование"));
+    QCOMPARE(name.typeReceiver, QStringLiteral("string"));
+    Rule plain(QStringLiteral("r"), QStringLiteral("t"));
+    QVERIFY(plain.syncByUID && plain.overwrite && !plain.notCreateNew && !plain.uploadOnLink);
+    QCOMPARE(plain.receiver, QStringLiteral("t"));
+
+    ExchangeData exchange(nullptr, false);
+    QCOMPARE(exchange.getRuleOnName(QStringLiteral("Заказы"), rules.data(), false), rules->rules.value(QStringLiteral("Заказы")));
+    QVERIFY(!exchange.getRuleOnName(QStringLiteral("Пустое"), rules.data(), false));
+    QVERIFY(!exchange.getRuleOnName(QStringLiteral("Нет"), rules.data(), false));
+    // Only top-level properties count: the part's member does not make
+    // Заказы refer to Номенклатура twice, the part itself does once.
+    const QList<Rule *> toGoods = exchange.getUpLevelsRulesOnName(QStringLiteral("Номенклатура"), rules.data());
+    QCOMPARE(toGoods.size(), 2);
+    QCOMPARE(toGoods.at(0)->name, QStringLiteral("Заказы"));
+    QCOMPARE(toGoods.at(1)->name, QStringLiteral("Номенклатура"));
+    QCOMPARE(exchange.getUpLevelsRulesOnName(QStringLiteral("Организации"), rules.data()).size(), 1);
+    QVERIFY(exchange.getUpLevelsRulesOnName(QStringLiteral("Склады"), rules.data()).isEmpty());
+}
+
+void TestExchangeRules::loadOrder_data()
+{
+    QTest::addColumn<QList<Link>>("links");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("example") << QList<Link>{{"A", {"B"}}, {"B", {}}, {"C", {"X"}}} << QStringList{"X", "B", "C", "A"};
+    QTest::newRow("self reference") << QList<Link>{{"A", {"A"}}, {"B", {"A"}}} << QStringList{"A", "B"};
+    QTest::newRow("cycle last") << QList<Link>{{"A", {"B"}}, {"B", {"A"}}, {"C", {}}, {"D", {"A"}}}
+                                << QStringList{"C", "A", "B", "D"};
+    QTest::newRow("empty") << QList<Link>{} << QStringList{};
+    QTest::newRow("unknown names first, reversed") << QList<Link>{{"A", {"Y", "X"}}} << QStringList{"X", "Y", "A"};
+}
+
+void TestExchangeRules::loadOrder()
+{
+    QFETCH(QList<Link>, links);
+    QFETCH(QStringList, expected);
+    ExchangeData exchange(nullptr, false);
+    QStringList order{QStringLiteral("before")};
+    exchange.sortRulesOnLinks(links, order);
+    QCOMPARE(order, QStringList{QStringLiteral("before")} + expected);
+}
+
+void TestExchangeRules::rulesSectionRoundTrip()
+{
+    QScopedPointer<Rules> rules(sampleRules());
+    const QByteArray xml = write(rules.data());
+    // Set-level scripts of the export and import are plain, the whole-exchange
+    // scripts and the rule scripts Base64 with an empty "base64" attribute.
+    QVERIFY(xml.contains("<scriptBeforeUnload>var a = 1 &lt; 2;</scriptBeforeUnload>"));
+    QVERIFY(xml.contains("<scriptUploadData base64=\"\">"));
+    QVERIFY(!xml.contains("Пустое"));
+
+    QXmlStreamReader reader(xml);
+    QMap<QString, QVariant> info;
+    QScopedPointer<Rules> read(ExchangeData::getRulesExchangeOnXML(reader, info));
+    QVERIFY2(!info.contains(QStringLiteral("xmlParsingEror")), qPrintable(info.value("xmlParsingEror").toString()));
+    QCOMPARE(info.value(QStringLiteral("hash")).toString(), QStringLiteral("##hash##"));
+    QCOMPARE(info.value(QStringLiteral("sender")).toString(), QStringLiteral("A"));
+    QCOMPARE(read->versionMetadata, QStringLiteral("7"));
+    QVERIFY(!read->autoGenerate);
+    QCOMPARE(read->type, QStringLiteral("data"));
+    QCOMPARE(read->versionRules, QStringLiteral("2.1"));
+    QCOMPARE(read->scriptBeforeUnload, rules->scriptBeforeUnload);
+    QCOMPARE(read->scriptUploadData, rules->scriptUploadData);
+    QCOMPARE(read->rules.keys(), (QStringList{QStringLiteral("Заказы"), QStringLiteral("Номенклатура")}));
+    const Rule *goods = read->rules.value(QStringLiteral("Номенклатура"));
+    QVERIFY(!goods->overwrite);
+    QVERIFY(goods->syncByUID);
+    QVERIFY(!goods->notCreateNew); // written, not read
+    QCOMPARE(goods->scriptAfterDownload, rules->rules.value(QStringLiteral("Номенклатура"))->scriptAfterDownload);
+    const Property name = goods->properties.value(QStringLiteral("Наименование"));
+    QVERIFY(name.isSync);
+    QCOMPARE(name.order, 10); // read as written, not multiplied again
+    QCOMPARE(name.typeSource, QStringLiteral("string"));
+    QCOMPARE(goods->properties.value(QStringLiteral("Родитель")).ruleSync, QStringLiteral("Номенклатура"));
+    const Rule *orders = read->rules.value(QStringLiteral("Заказы"));
+    QCOMPARE(orders->receiver, QStringLiteral("ЗаказыПриемник"));
+    const Property lines = orders->properties.value(QStringLiteral("СтрокиЗаказа"));
+    QVERIFY(lines.isGroup);
+    QCOMPARE(lines.nameFieldlink, QStringLiteral("Ссылка"));
+    QVERIFY(lines.ruleSync.isEmpty()); // a group's ruleSync is not carried
+    const Property member = lines.properties.value(QStringLiteral("Номенклатура"));
+    QVERIFY(!member.isSync); // members never search
+    QCOMPARE(member.ruleSync, QStringLiteral("Номенклатура"));
+    QCOMPARE(member.source, QStringLiteral("Номенклатура"));
+    QCOMPARE(member.typeReceiver, QStringLiteral("link"));
+
+    // An empty set: the element and its two attributes only.
+    Rules empty;
+    QByteArray emptyXml;
+    QXmlStreamWriter writer(&emptyXml);
+    ExchangeData(nullptr, false).createXMLOnRulesExchange(writer, &empty);
+    QCOMPARE(emptyXml, QByteArray("<rules type=\"\" versionRules=\"\"/>"));
+}
+
+void TestExchangeRules::readerRules()
+{
+    const QByteArray xml =
+        "<root><content><x/></content><rules Type=\"data\" VersionRules=\"2.0\">"
+        "<rule name=\"R\"><source>S</source><syncByUID>True</syncByUID><notCreateNew>true</notCreateNew>"
+        "<scriptBeforeDownload base64=\"\">" + QByteArray("ок").toBase64() + "</scriptBeforeDownload>"
+        "<properties><property name=\"p\" forSync=\"false\"><source type=\"string\">f</source><order>7x</order>"
+        "</property><property name=\"q\"><order>7</order></property></properties></rule>"
+        "<rule name=\"R\"><source>second</source></rule></rules></root>";
+    QXmlStreamReader reader(xml);
+    QMap<QString, QVariant> info;
+    QScopedPointer<Rules> rules(ExchangeData::getRulesExchangeOnXML(reader, info));
+    QCOMPARE(rules->type, QStringLiteral("data"));
+    QCOMPARE(rules->versionRules, QStringLiteral("2.0"));
+    QCOMPARE(rules->rules.size(), 1);
+    QCOMPARE(rules->rules.value(QStringLiteral("R"))->source, QStringLiteral("second")); // the later one
+
+    QXmlStreamReader first(QByteArray(xml).replace("<rule name=\"R\"><source>second</source></rule>", ""));
+    QScopedPointer<Rules> one(ExchangeData::getRulesExchangeOnXML(first, info));
+    const Rule *rule = one->rules.value(QStringLiteral("R"));
+    QVERIFY(!rule->syncByUID); // only "true" is true
+    QVERIFY(rule->overwrite);  // absent: initial value
+    QCOMPARE(rule->scriptBeforeDownload, QStringLiteral("ок"));
+    QVERIFY(rule->properties.value(QStringLiteral("p")).isSync); // present, whatever its value
+    QCOMPARE(rule->properties.value(QStringLiteral("p")).order, 0);
+    QCOMPARE(rule->properties.value(QStringLiteral("q")).order, 7);
+
+    // Rules first: reading stops at the content.
+    QXmlStreamReader rulesFirst(QByteArray("<root><rules type=\"data\"><rule name=\"A\"/></rules><content><broken></content></root>"));
+    QScopedPointer<Rules> stopped(ExchangeData::getRulesExchangeOnXML(rulesFirst, info));
+    QCOMPARE(stopped->rules.size(), 1);
+    QVERIFY(!info.contains(QStringLiteral("xmlParsingEror")));
+
+    // An element inside a header value is a reader error.
+    QXmlStreamReader broken(QByteArray("<root><packageInfo><a><b/></a></packageInfo></root>"));
+    QScopedPointer<Rules> none(ExchangeData::getRulesExchangeOnXML(broken, info));
+    QVERIFY(none->rules.isEmpty());
+    QVERIFY(info.value(QStringLiteral("xmlParsingEror")).toString().contains(QStringLiteral("Строка 1. Колонка")));
+}
+
+void TestExchangeRules::mapFormForScripts()
+{
+    QScopedPointer<Rules> rules(sampleRules());
+    rules->idProtocol = 4;
+    const QVariantMap map = rules->toVariantMap();
+    QCOMPARE(map.value(QStringLiteral("idProtocol")).toULongLong(), qulonglong(4));
+    QCOMPARE(map.value(QStringLiteral("objectsNotUploadOnLink")).toList(), QVariantList{QStringLiteral("Склады")});
+    // Scripts of the whole exchange and the private lists are not part of it.
+    QVERIFY(!map.contains(QStringLiteral("scriptUploadData")));
+    QVERIFY(!map.contains(QStringLiteral("hashSumFields")));
+    const QVariantMap ruleMaps = map.value(QStringLiteral("rules")).toMap();
+    QCOMPARE(ruleMaps.keys(), (QStringList{QStringLiteral("Заказы"), QStringLiteral("Номенклатура")})); // the null entry is left out
+    const QVariantMap orders = ruleMaps.value(QStringLiteral("Заказы")).toMap();
+    QVERIFY(!orders.contains(QStringLiteral("listPropertiesSync")));
+    const QVariantMap lines =
+        orders.value(QStringLiteral("properties")).toMap().value(QStringLiteral("СтрокиЗаказа")).toMap();
+    QVERIFY(lines.value(QStringLiteral("isGroup")).toBool());
+    QCOMPARE(lines.value(QStringLiteral("order")).toInt(), 20);
+    const QVariantMap member =
+        lines.value(QStringLiteral("properties")).toMap().value(QStringLiteral("Номенклатура")).toMap();
+    QCOMPARE(member.value(QStringLiteral("ruleSync")).toString(), QStringLiteral("Номенклатура"));
+    QVERIFY(!member.contains(QStringLiteral("properties")));
+    // A set without rules or lists carries neither key.
+    const QVariantMap empty = Rules().toVariantMap();
+    QVERIFY(!empty.contains(QStringLiteral("rules")));
+    QVERIFY(!empty.contains(QStringLiteral("objectsNotUploadOnLink")));
+    QCOMPARE(empty.value(QStringLiteral("addRulesInFile")).toBool(), true);
+}
+
+QTEST_MAIN(TestExchangeRules)
+#include "tst_exchangerules.moc"

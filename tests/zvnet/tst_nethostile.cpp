@@ -1,0 +1,300 @@
+// A server and a client on 127.0.0.1 faced with a hostile peer: a line of
+// deeply nested arguments, a line that never ends, unreadable lines before
+// good ones and registrations under reserved names. Each keeps serving the
+// well-behaved peer beside it.
+#include "netclient.h"
+#include "netserver.h"
+#include "nettestutil.h"
+#include "systemutils.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using zvnettest::Collector;
+
+namespace {
+const int waitMs = 15000;
+const qint64 lineCap = 4 * 1024 * 1024;
+
+QByteArray header(const QByteArray &sender, const QByteArray &receiver, const QByteArray &type,
+                  const QByteArray &cmd)
+{
+    return "<cmd sender=\"" + sender + "\" receiver=\"" + receiver + "\" index=\"1\"><body type=\"" + type
+           + "\" cmd=\"" + cmd + "\"";
+}
+
+QByteArray line(const QByteArray &sender, const QByteArray &receiver, const QByteArray &type, const QByteArray &cmd)
+{
+    return header(sender, receiver, type, cmd) + "/></cmd>\n";
+}
+
+// About 1.2 MB: 50,000 nested arguments in one line.
+QByteArray nestedLine(const QByteArray &sender, const QByteArray &receiver, const QByteArray &type,
+                      const QByteArray &cmd)
+{
+    QByteArray text = header(sender, receiver, type, cmd) + ">";
+    const int depth = 50000;
+    text.reserve(depth * 24 + 200);
+    for (int i = 0; i < depth; ++i)
+        text += "<param name=\"n\" val=\"v\">";
+    for (int i = 0; i < depth; ++i)
+        text += "</param>";
+    return text + "</body></cmd>\n";
+}
+
+// Writes bytes without a line feed until the other side drops the socket.
+bool floodUntilDropped(QTcpSocket &socket, qint64 limit)
+{
+    const QByteArray chunk(256 * 1024, 'x');
+    qint64 sent = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < waitMs) {
+        if (sent < limit && socket.bytesToWrite() < 4 * chunk.size()) {
+            socket.write(chunk);
+            sent += chunk.size();
+        }
+        socket.waitForBytesWritten(20);
+        QCoreApplication::processEvents();
+    }
+    return socket.state() != QAbstractSocket::ConnectedState;
+}
+
+void watchServer(NetServer &server, Collector &commands, Collector &connected, Collector &refused)
+{
+    QObject::connect(&server, &NetServer::ProcessCommandFromNetServer, &commands, &Collector::onCommand,
+                     Qt::QueuedConnection);
+    QObject::connect(&server, &NetServer::ProcConnected, &connected, &Collector::onName, Qt::QueuedConnection);
+    QObject::connect(&server, &NetServer::ProcRegFault, &refused, &Collector::onName, Qt::QueuedConnection);
+}
+
+void watchClient(NetClient &client, Collector &collector)
+{
+    QObject::connect(&client, &NetClient::ProcessCommand, &collector, &Collector::onCommand, Qt::QueuedConnection);
+}
+
+// The well-behaved client and the server still talk both ways.
+void checkServed(NetServer &server, NetClient &client, Collector &serverCommands, Collector &clientCommands,
+                 const QString &tag)
+{
+    QVERIFY(client.HaveConnection());
+    QVERIFY(client.SendCommand(Command(client.getName(), QStringLiteral("Srv"), tag, QStringLiteral("MSG"),
+                                       QStringLiteral("Ping"))) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(serverCommands.last(QStringLiteral("Ping")).Index() == tag, waitMs);
+    QVERIFY(server.SendCommand(
+        Command(QStringLiteral("Srv"), client.getName(), tag, QStringLiteral("MSG"), QStringLiteral("Pong")),
+        client.getName()));
+    QTRY_VERIFY_WITH_TIMEOUT(clientCommands.last(QStringLiteral("Pong")).Index() == tag, waitMs);
+}
+} // namespace
+
+class NetHostileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serverSurvivesHostilePeers();
+    void reservedNamesAreRefused_data();
+    void reservedNamesAreRefused();
+    void clientSurvivesHostileServer();
+    void leaveAnnouncedForAnotherIsIgnored();
+
+private:
+    SystemUtils utils;
+};
+
+void NetHostileTest::serverSurvivesHostilePeers()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.SetMaxLineLength(lineCap);
+    QCOMPARE(server.maxLineLength(), lineCap);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+
+    NetClient good(QStringLiteral("Good"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector goodCommands;
+    watchClient(good, goodCommands);
+    good.Init();
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Good")), waitMs);
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("1"));
+
+    // A registration of 50,000 nested arguments, and in the same segment a
+    // plain one: the first is refused, the one behind it read at once.
+    QTcpSocket nested;
+    nested.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(nested.waitForConnected(waitMs));
+    nested.write(nestedLine("Evil", "-", "REG", "REG") + line("Nested", "-", "REG", "REG"));
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Nested")), waitMs);
+    QVERIFY(!connected.names.contains(QStringLiteral("Evil")));
+
+    // Unreadable lines are skipped; the good line behind them in the same
+    // segment still reaches the owner without further bytes.
+    nested.write("garbage\n<notcmd/>\n" + nestedLine("Nested", "Srv", "MSG", "Deep")
+                 + line("Nested", "Srv", "MSG", "After"));
+    QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("After")), 1, waitMs);
+    // The nested command reached the owner with its text kept; reading its
+    // arguments is refused there.
+    QCOMPARE(serverCommands.countOf(QStringLiteral("Deep")), 1);
+    Command deep;
+    QVERIFY(!deep.ParseXmlFromData(serverCommands.last(QStringLiteral("Deep")).CmdData()));
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("2"));
+
+    // A line that never ends: the peer is dropped once it passes the cap.
+    QTcpSocket endless;
+    endless.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(endless.waitForConnected(waitMs));
+    QVERIFY(floodUntilDropped(endless, 4 * lineCap));
+    // The registered peer, too, is dropped for a line over the cap.
+    QVERIFY(floodUntilDropped(nested, 4 * lineCap));
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 1, waitMs);
+    QCOMPARE(server.GetConnections(false).at(0).name, QStringLiteral("Good"));
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("3"));
+
+    // A line of exactly the cap is still read.
+    QTcpSocket full;
+    full.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(full.waitForConnected(waitMs));
+    QByteArray longLine = header("Full", "-", "REG", "REG") + "><param name=\"p\" val=\"";
+    const QByteArray tail = "\"/></body></cmd>";
+    longLine += QByteArray(int(lineCap - longLine.size() - tail.size()), 'y') + tail;
+    QCOMPARE(longLine.size(), int(lineCap));
+    full.write(longLine + "\n");
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Full")), waitMs);
+    full.disconnectFromHost();
+
+    good.Exit();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+void NetHostileTest::reservedNamesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("server's own name") << QByteArray("Srv");
+    QTest::newRow("star") << QByteArray("*");
+    QTest::newRow("star part") << QByteArray("a:*:c");
+    QTest::newRow("temporary name") << QByteArray("#1");
+    QTest::newRow("hash inside") << QByteArray("x#Good");
+    QTest::newRow("empty") << QByteArray();
+}
+
+// A registration under a reserved name gets "RFAULT" and the connection is
+// closed, like one under a taken name.
+void NetHostileTest::reservedNamesAreRefused()
+{
+    QFETCH(QByteArray, name);
+    NetServer server(QStringLiteral("Srv"), 0);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(raw.waitForConnected(waitMs));
+    raw.write(line(name, "-", "REG", "REG"));
+    QTRY_VERIFY_WITH_TIMEOUT(raw.canReadLine(), waitMs);
+    QVERIFY(raw.readLine().contains("type=\"RFAULT\""));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.names, QStringList{QString::fromUtf8(name)}, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(raw.state() == QAbstractSocket::UnconnectedState, waitMs);
+    QVERIFY(connected.names.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+void NetHostileTest::clientSurvivesHostileServer()
+{
+    QTcpServer hostile;
+    QVERIFY(hostile.listen(QHostAddress::LocalHost, 0));
+    NetClient client(QStringLiteral("C"), QStringLiteral("127.0.0.1"), hostile.serverPort(), 5, 200, false);
+    client.SetMaxLineLength(lineCap);
+    Collector commands;
+    watchClient(client, commands);
+    QSignalSpy start(&client, &NetClient::Start);
+    client.Init();
+
+    auto accept = [&]() -> QTcpSocket * {
+        // The client lives on this thread too: wait with its events running.
+        QElapsedTimer timer;
+        timer.start();
+        while (!hostile.hasPendingConnections() && timer.elapsed() < waitMs)
+            QTest::qWait(10);
+        QTcpSocket *peer = hostile.nextPendingConnection();
+        if (!peer)
+            return nullptr;
+        while (!peer->canReadLine() && timer.elapsed() < 2 * waitMs)
+            QTest::qWait(10);
+        if (!peer->readLine().contains("type=\"REG\""))
+            return nullptr;
+        peer->write(line("Hostile", "C", "RSC", "-"));
+        return peer;
+    };
+    QTcpSocket *peer = accept();
+    QVERIFY(peer);
+    QTRY_COMPARE_WITH_TIMEOUT(start.count(), 1, waitMs);
+
+    // The nested line is skipped and the good line behind it delivered.
+    peer->write(nestedLine("Hostile", "C", "MSG", "Deep") + "junk\n" + line("Hostile", "C", "MSG", "After"));
+    QTRY_COMPARE_WITH_TIMEOUT(commands.countOf(QStringLiteral("After")), 1, waitMs);
+    QCOMPARE(commands.countOf(QStringLiteral("Deep")), 0);
+
+    // A line that never ends: the client drops the link and reconnects.
+    QVERIFY(floodUntilDropped(*peer, 4 * lineCap));
+    QTcpSocket *again = accept();
+    QVERIFY(again);
+    again->write(line("Hostile", "C", "MSG", "Again"));
+    QTRY_COMPARE_WITH_TIMEOUT(commands.countOf(QStringLiteral("Again")), 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(client.HaveConnection(), waitMs);
+    QVERIFY(client.SendCommand(Command(QStringLiteral("C"), QStringLiteral("Hostile"), QStringLiteral("9"),
+                                       QStringLiteral("MSG"), QStringLiteral("Reply"))) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(again->canReadLine(), waitMs);
+    QVERIFY(again->readLine().contains("cmd=\"Reply\""));
+    client.Exit();
+}
+
+// "REG"/"UNREG" marks an orderly leave only for the connection it came on:
+// a peer writing another client's name as the sender does not make that
+// client's later loss look orderly ("Result" of "DISCON").
+void NetHostileTest::leaveAnnouncedForAnotherIsIgnored()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    Collector serverCommands, connected, refused, events;
+    watchServer(server, serverCommands, connected, refused);
+    QObject::connect(&server, QOverload<QString, Argument>::of(&NetServer::SendEvent), &events,
+                     &Collector::onEvent, Qt::QueuedConnection);
+    QVERIFY(server.Init());
+
+    QTcpSocket victim;
+    QTcpSocket evil;
+    for (QTcpSocket *peer : {&victim, &evil}) {
+        peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(peer->waitForConnected(waitMs));
+    }
+    victim.write(line("Victim", "-", "REG", "REG"));
+    evil.write(line("Evil", "-", "REG", "REG"));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 2, waitMs);
+    evil.write(line("Victim", "-", "REG", "UNREG"));
+    evil.write(line("Evil", "Srv", "MSG", "Done"));
+    QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("Done")), 1, waitMs);
+    victim.abort();
+    QString result;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const auto &event : qAsConst(events.events))
+                if (event.first == QLatin1String("DISCON")
+                    && event.second.GetArgument(QStringLiteral("DisConnection")).toString() == QLatin1String("Victim")) {
+                    result = event.second.GetArgument(QStringLiteral("Result")).toString();
+                    return true;
+                }
+            return false;
+        }(),
+        waitMs);
+    QCOMPARE(result, QStringLiteral("0"));
+    evil.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+QTEST_MAIN(NetHostileTest)
+#include "tst_nethostile.moc"
