@@ -1,0 +1,246 @@
+#include "maildaemon.h"
+
+#include "log.h"
+#include "netengine.h"
+#include "netserver.h"
+#include "objecthelper.h"
+#include "zvconstants.h"
+
+#include <QTimer>
+
+namespace {
+QString ru(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QVariant option(const char *name)
+{
+    return objectHelper ? objectHelper->getOptionValue(ru(name), QVariant()) : QVariant();
+}
+
+const char *const typeMessage = "MSG";
+} // namespace
+
+MailDaemon::MailDaemon(QObject *parent) : QObject(parent)
+{
+    zvnet::registerCommandTypes();
+}
+
+MailDaemon::~MailDaemon()
+{
+    // Nothing of the daemon outlives it: the timer and every engine go.
+    delete mailOutboxCheckTimer;
+    for (NetEngine *engine : qAsConst(mailClients)) {
+        disconnect(engine, nullptr, this, nullptr);
+        engine->exit();
+        engine->destroy();
+        delete engine;
+    }
+    mailClients.clear();
+    if (mailServer) {
+        disconnect(mailServer, nullptr, this, nullptr);
+        mailServer->exit();
+        mailServer->destroy();
+        delete mailServer;
+    }
+}
+
+bool MailDaemon::init()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Init";
+    if (mailServer)
+        return true;
+    mailServer = new NetEngine(1);
+    connect(mailServer, SIGNAL(started()), this, SLOT(afterMailServerStarted()));
+    connect(mailServer, SIGNAL(processCommand(Command)), this, SLOT(processCommand(Command)));
+    connect(mailServer, SIGNAL(processEvent(Command)), this, SLOT(processEvent(Command)));
+    connect(mailServer, SIGNAL(exited()), this, SLOT(afterMailServerExited()));
+    QVariantMap map;
+    map.insert(ru(zv::netEngineServerName), option("ИмяСервераПочтовогоДемона").toString());
+    map.insert(ru(zv::netEngineServerPort), option("ПортСервераПочтовогоДемона").toInt());
+    if (option("ИспользоватьSSL").toBool())
+        map.insert(ru(zv::netEngineUseSsl), true);
+    map.insert(ru(zv::netEngineCertificate), option("СертификатSSL").toString());
+    map.insert(ru(zv::netEnginePrivateKey), option("ЗакрытыйКлючRSA").toString());
+    if (!listenAddress.isEmpty())
+        map.insert(ru(zv::netEngineListenAddress), listenAddress);
+    mailServer->init(map);
+
+    if (!mailOutboxCheckTimer) {
+        mailOutboxCheckTimer = new QTimer;
+        connect(mailOutboxCheckTimer, SIGNAL(timeout()), this, SLOT(mailOutboxCheckTimerTimeout()));
+    }
+    bool ok = false;
+    const int period = option("ПериодПроверки").toInt(&ok);
+    mailOutboxCheckTimer->start(ok && period >= 1 ? period : 1000);
+    return true;
+}
+
+bool MailDaemon::destroy()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Destroy";
+    // After destroy no tick loads the outbox and no client engine goes on
+    // connecting while the host shuts down.
+    if (mailOutboxCheckTimer)
+        mailOutboxCheckTimer->stop();
+    for (NetEngine *engine : qAsConst(mailClients))
+        engine->exit();
+    if (mailServer) {
+        disconnect(mailServer, nullptr, this, nullptr);
+        mailServer->exit();
+        mailServer->destroy();
+        delete mailServer;
+        mailServer = nullptr;
+    }
+    return true;
+}
+
+QString MailDaemon::getMailServerName() const
+{
+    return mailServer ? mailServer->selfName() : QString();
+}
+
+quint16 MailDaemon::listeningPort() const
+{
+    if (!mailServer || !mailServer->getNetServer() || !mailServer->getNetServer()->isRunning())
+        return 0;
+    return mailServer->getNetServer()->serverPort();
+}
+
+int MailDaemon::outboxTimerInterval() const
+{
+    return mailOutboxCheckTimer ? mailOutboxCheckTimer->interval() : 0;
+}
+
+bool MailDaemon::isOutboxTimerActive() const
+{
+    return mailOutboxCheckTimer && mailOutboxCheckTimer->isActive();
+}
+
+bool MailDaemon::sendCommandFromMailServer(const Command &cmd)
+{
+    return mailServer && mailServer->sendCommand(cmd);
+}
+
+QString MailDaemon::makeMessageKey(const QString &uuid, const QString &name, const QString &table)
+{
+    // One pass: a "%" inside a value is not substituted again.
+    return QStringLiteral("%1#%2#%3").arg(uuid, name, table);
+}
+
+QString MailDaemon::findMailClientMessageKey(NetEngine *engine) const
+{
+    for (auto it = mailClients.constBegin(); it != mailClients.constEnd(); ++it)
+        if (it.value() == engine)
+            return it.key();
+    return QString();
+}
+
+Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record)
+{
+    Command cmd(engine ? engine->getNetClientName() : QString(), engine ? engine->getNetServerName() : QString(),
+                QStringLiteral("0"), QString::fromLatin1(typeMessage), QStringLiteral("cOM"));
+    static const char *const fields[][2] = {
+        {"УУИДСообщения", "pUuid"},           {"НаименованиеСообщения", "pMN"},
+        {"НаименованиеТаблицыДокумента", "pMTN"}, {"ДанныеСообщения", "pMD"},
+        {"Атрибуты", "pMA"},                  {"Отправитель", "pS"},
+        {"СетевойAдресОтправителя", "pSA"},   {"Получатель", "pR"},
+        {"СетевойAдресПолучателя", "pRA"}};
+    for (const auto &f : fields)
+        cmd.AddArgument(QString::fromLatin1(f[1]), record.getDataField(ru(f[0])).getValue().toString());
+    // The project procedure "PrepareOutgoingMessage" (files and additional
+    // attributes) runs through the business logic, which this build does
+    // not have yet; the nine plain arguments go as they are.
+    return cmd;
+}
+
+Command MailDaemon::makeOutgoingConfirmationCmd(const Command &message)
+{
+    Command cmd(message.Receiver(), message.Sender(), message.Index(), QString::fromLatin1(typeMessage),
+                QStringLiteral("cOC"));
+    for (const char *name : {"pUuid", "pMN", "pMTN", "pMA"})
+        cmd.AddArgument(QString::fromLatin1(name), message.GetArgument(QString::fromLatin1(name)).toString());
+    return cmd;
+}
+
+void MailDaemon::afterMailServerStarted()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Server started";
+}
+
+void MailDaemon::afterMailServerExited()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Server exited";
+}
+
+void MailDaemon::afterMailClientStarted()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Client started";
+    auto *engine = qobject_cast<NetEngine *>(sender());
+    const QString key = findMailClientMessageKey(engine);
+    if (key.isEmpty())
+        return;
+    ZV_LOG(Log::Messages) << "MailDaemon::Client send outgoing message" << key;
+    if (!outgoingMessages.contains(key))
+        return;
+    engine->sendCommand(makeOutgoingMessageCmd(engine, outgoingMessages.value(key)));
+}
+
+void MailDaemon::afterMailClientExited()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Client exited";
+    auto *engine = qobject_cast<NetEngine *>(sender());
+    const QString key = findMailClientMessageKey(engine);
+    if (key.isEmpty())
+        return;
+    mailClients.remove(key);
+    disconnect(engine, nullptr, this, nullptr);
+    engine->destroy();
+    engine->deleteLater();
+}
+
+void MailDaemon::processEvent(const Command &cmd)
+{
+    ZV_LOG(Log::NetCommands) << "MailDaemon::Process event" << cmd.Cmd();
+}
+
+void MailDaemon::answerStatus(const Command &cmd)
+{
+    Command answer(cmd.Receiver(), cmd.Sender(), QStringLiteral("0"), QString::fromLatin1(typeMessage), cmd.Cmd());
+    answer.AddArgument(QStringLiteral("pDS"), busy ? QStringLiteral("sDB") : QStringLiteral("sDF"));
+    sendCommandFromMailServer(answer);
+}
+
+void MailDaemon::processCommand(const Command &cmd)
+{
+    ZV_LOG(Log::NetCommands) << "MailDaemon::Process command" << cmd.Cmd();
+    const QString name = cmd.Cmd();
+    if (mailServer && cmd.Receiver() == mailServer->selfName()) {
+        if (name == QLatin1String("cCDS")) {
+            answerStatus(cmd);
+            return;
+        }
+        // "cOM" and "cDC" need the journal operations and the exchange
+        // core; until they exist here the sender's deadline ends a message
+        // (no confirmation is sent for what was not stored).
+        if (name == QLatin1String("cOM") || name == QLatin1String("cDC")) {
+            ZV_LOG(Log::NetError) << "MailDaemon::Error, command" << name << "not handled by this build";
+            return;
+        }
+        emit needProcessCommand(cmd);
+        return;
+    }
+    if (name == QLatin1String("cOC")) {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, confirmation not handled by this build";
+        return;
+    }
+    emit needProcessCommand(cmd);
+}
+
+void MailDaemon::mailOutboxCheckTimerTimeout()
+{
+    // The outbox delivery needs the journal operations of the business
+    // logic; the tick only logs until they are part of this build.
+    ZV_LOG(Log::Messages) << "MailDaemon::Check outbox";
+}
