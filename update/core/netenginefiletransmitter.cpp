@@ -14,8 +14,13 @@ NetEngineFileTransmitter::NetEngineFileTransmitter(UpdateInfo *info) : info(info
 
 NetEngineFileTransmitter::~NetEngineFileTransmitter()
 {
-    if (file.isOpen())
+    if (file.isOpen()) {
+        // A file received only in part is of no use to anyone.
+        const bool partial = (file.openMode() & QIODevice::WriteOnly) && !operationFinished;
         file.close();
+        if (partial)
+            file.remove();
+    }
     delete info;
 }
 

@@ -252,8 +252,10 @@ void UpdateServerBase::on_server_clientDisconnected(QString _client)
     if (pool)
         pool->removeTasks(_client);
     // An upload that its peer left half-way is dropped with its file.
-    if (transmitters)
+    if (transmitters) {
+        QMutexLocker serial(transmitters->blockLock());
         delete transmitters->takeTransmitter(_client);
+    }
 }
 
 void UpdateServerBase::on_server_processCommand(const Command &_cmd)

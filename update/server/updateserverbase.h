@@ -27,10 +27,15 @@ public:
     NetEngineFileTransmitter *getTransmitter(const QString &sender);
     NetEngineFileTransmitter *takeTransmitter(const QString &sender);
     int size();
+    // Held by a worker for the whole handling of one upload block: a peer
+    // that sends its next block without awaiting the confirmation cannot
+    // have two workers writing into one transmitter at once.
+    QMutex *blockLock() { return &work; }
 
 private:
     QMap<QString, NetEngineFileTransmitter *> transmitters;
     QMutex lock;
+    QMutex work;
 };
 
 // Keeps the version entries of the components marked for synchronisation

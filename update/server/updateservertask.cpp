@@ -1,6 +1,8 @@
 #include "updateservertask.h"
 
 #include "netengine.h"
+
+#include <QMutexLocker>
 #include "updatecommands.h"
 #include "updateserverbase.h"
 
@@ -126,6 +128,7 @@ void UpdateServerTask::receiveBlock()
 {
     if (!registry)
         return;
+    QMutexLocker serial(registry->blockLock());
     NetEngineFileTransmitter *transmitter = registry->getTransmitter(sender);
     const bool taken = transmitter->processBlock(cmd);
     if (!taken) {
