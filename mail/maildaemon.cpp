@@ -1,11 +1,15 @@
 #include "maildaemon.h"
 
+#include "dbutils.h"
 #include "log.h"
+#include "mailutils.h"
 #include "netengine.h"
 #include "netserver.h"
 #include "objecthelper.h"
 #include "zvconstants.h"
 
+#include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -240,7 +244,93 @@ void MailDaemon::processCommand(const Command &cmd)
 
 void MailDaemon::mailOutboxCheckTimerTimeout()
 {
-    // The outbox delivery needs the journal operations of the business
-    // logic; the tick only logs until they are part of this build.
+    if (dbUtils && dbUtils->isReconnecting(DBUtils::defaultConnectionName))
+        return;
     ZV_LOG(Log::Messages) << "MailDaemon::Check outbox";
+    if (!mailUtils)
+        return;
+    startDeliveries();
+    // The deadlines of messages in transit (extension while the link is
+    // active, time-out with "ProcessDeliveryTimeExceed") need the journal
+    // writes of the business logic and come with them.
+}
+
+QPair<QString, int> MailDaemon::recipientHostAndPort(const QString &address)
+{
+    QString host = address;
+    int port = 0;
+    const int colon = address.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        host = address.left(colon);
+        const int next = address.indexOf(QLatin1Char(':'), colon + 1);
+        bool ok = false;
+        port = address.mid(colon + 1, next < 0 ? -1 : next - colon - 1).toInt(&ok, 10);
+        if (!ok)
+            port = 0;
+    }
+    if (port == 0)
+        port = option("ПортСервераПочтовогоДемона").toInt();
+    return qMakePair(host, port);
+}
+
+void MailDaemon::startDeliveries()
+{
+    QPointer<ObjectDataUnit> list = mailUtils->getMailOutboxDictObjectDataUnitForTimer();
+    if (!list)
+        return;
+    list->refresh({ru("ЖурналИсходящихСообщений.ПризнакЗавершенияОбработки != TRUE")}, QueryBindValueList(),
+                  QStringList(), QStringList(),
+                  {ru("Код"), ru("УУИДСообщения"), ru("НаименованиеСообщения"), ru("НаименованиеТаблицыДокумента"),
+                   ru("ВремяНачалаОбработки"), ru("КрайнийСрокЗавершенияОбработки"), ru("ПризнакДоставки"),
+                   ru("ПризнакЗавершенияОбработки")},
+                  true);
+    for (int i = 0; list && i < list->getDataItemsCount(); ++i) {
+        const quint64 id = list->getObjectFieldValue(ru("Код"), i).toULongLong();
+        const QString key = makeMessageKey(list->getObjectFieldValue(ru("УУИДСообщения"), i).toString(),
+                                           list->getObjectFieldValue(ru("НаименованиеСообщения"), i).toString(),
+                                           list->getObjectFieldValue(ru("НаименованиеТаблицыДокумента"), i).toString());
+        const QDateTime deadline = list->getObjectFieldValue(ru("КрайнийСрокЗавершенияОбработки"), i).toDateTime();
+        if (outgoingMessages.contains(key) || list->getObjectFieldValue(ru("ПризнакДоставки"), i).toBool() ||
+            list->getObjectFieldValue(ru("ПризнакЗавершенияОбработки"), i).toBool())
+            continue;
+        QPointer<ObjectDataUnit> record = mailUtils->getMailOutboxDictObjectDataUnit();
+        if (!record)
+            continue;
+        record->refresh({ru("ЖурналИсходящихСообщений.Код = :messageId")},
+                        {QueryBindValue(QStringLiteral("messageId"), QVariant::fromValue<quint64>(id))}, QStringList(),
+                        QStringList(), QStringList(), true);
+        const ObjectDataUnit::DataItem item = record->getObjectDataItem(0, 100);
+        outgoingMessages.insert(key, item);
+        // A deadline already passed (or none) gets no client: the deadline
+        // handling ends the delivery.
+        if (!deadline.isValid() || deadline < QDateTime::currentDateTime())
+            continue;
+        auto *engine = new NetEngine(0);
+        mailClients.insert(key, engine);
+        connect(engine, SIGNAL(started()), this, SLOT(afterMailClientStarted()));
+        connect(engine, SIGNAL(processCommand(Command)), this, SLOT(processCommand(Command)));
+        connect(engine, SIGNAL(processEvent(Command)), this, SLOT(processEvent(Command)));
+        connect(engine, SIGNAL(exited()), this, SLOT(afterMailClientExited()));
+        const QPair<QString, int> target =
+            recipientHostAndPort(item.getDataField(ru("СетевойAдресПолучателя")).getValue().toString());
+        QVariantMap map;
+        map.insert(ru(zv::netEngineClientName), option("ИмяКлиентаПочтовогоДемона").toString());
+        map.insert(ru(zv::netEngineServerName), option("ИмяСервераПочтовогоДемона").toString());
+        map.insert(ru(zv::netEngineServerAddress), target.first);
+        map.insert(ru(zv::netEngineServerPort), target.second);
+        map.insert(ru(zv::netEngineAttempts), -1);
+        if (option("ИспользоватьSSL").toBool())
+            map.insert(ru(zv::netEngineUseSsl), true);
+        engine->init(map);
+    }
+}
+
+QStringList MailDaemon::messagesInTransit() const
+{
+    return outgoingMessages.keys();
+}
+
+QStringList MailDaemon::messagesWithClient() const
+{
+    return mailClients.keys();
 }

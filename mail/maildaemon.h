@@ -5,6 +5,8 @@
 #include "objectdataunit.h"
 
 #include <QMap>
+#include <QPair>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 
@@ -39,6 +41,12 @@ public:
     // The port the server engine listens on, 0 when it is not listening.
     quint16 listeningPort() const;
     int outboxTimerInterval() const;
+    // The message keys in transit, and those with a client engine.
+    QStringList messagesInTransit() const;
+    QStringList messagesWithClient() const;
+    // Host and port of a recipient address "host[:port[:...]]"; a missing,
+    // zero or non-numeric port takes the option "ПортСервераПочтовогоДемона".
+    static QPair<QString, int> recipientHostAndPort(const QString &address);
     bool isOutboxTimerActive() const;
 
 signals:
@@ -55,6 +63,7 @@ private slots:
 
 private:
     QString findMailClientMessageKey(NetEngine *engine) const;
+    void startDeliveries();
     void answerStatus(const Command &cmd);
 
     NetEngine *mailServer = nullptr;

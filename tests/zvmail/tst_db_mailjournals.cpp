@@ -2,7 +2,9 @@
 // data units of the mail utilities and the daemon started from the options
 // the metabase holds.
 
+#include "command.h"
 #include "maildaemon.h"
+#include "netengine.h"
 #include "mailutils.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -10,6 +12,7 @@
 #include "objectdatatestenv.h"
 
 #include <QTcpServer>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -27,6 +30,7 @@ private slots:
     void initTestCase();
     void journalUnits();
     void daemonFromTheProjectOptions();
+    void outboxRowsLeaveAsMessages();
 
 private:
     zvtest::TestDatabase db;
@@ -101,6 +105,69 @@ void DbMailJournalsTest::daemonFromTheProjectOptions()
     QTRY_COMPARE_WITH_TIMEOUT(daemon.listeningPort(), port, 10000);
     QCOMPARE(mailUtils->checkMailDaemonStatus(2), QStringLiteral("sDF"));
     QVERIFY(daemon.destroy());
+}
+
+void DbMailJournalsTest::outboxRowsLeaveAsMessages()
+{
+    // The recipient's daemon: a server of the same name on 127.0.0.1.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    NetEngine recipient(1);
+    QList<Command> received;
+    connect(&recipient, &NetEngine::processCommand, this, [&](const Command &c) { received.append(c); });
+    QSignalSpy started(&recipient, &NetEngine::started);
+    recipient.init({{ru("ИмяСервера"), QStringLiteral("MailDaemon")},
+                    {ru("ПортСервера"), port},
+                    {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+
+    QString error;
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString sql = QString::fromUtf8(
+        "DELETE FROM s_content.dict_mail_outbox;"
+        "INSERT INTO s_content.dict_mail_outbox (message_uuid, message_name, document_table, message_data,"
+        " attributes, sender, sender_address, receiver, receiver_address, processing_deadline, delivered, processed)"
+        " VALUES "
+        "('m1', 'Заказ', 'Заказы', 'payload ''quoted''', '{\"ПризнакОбновления\":false}', 'A', 'hostA', 'B', '%1',"
+        " now() + interval '1 hour', false, false),"
+        "('m2', 'Заказ', 'Заказы', '', '', 'A', 'hostA', 'B', '%1', now() + interval '1 hour', true, false),"
+        "('m3', 'Заказ', 'Заказы', '', '', 'A', 'hostA', 'B', '%1', now() - interval '1 hour', false, false),"
+        "('m4', 'Заказ', 'Заказы', '', '', 'A', 'hostA', 'B', '%1', now() + interval '1 hour', false, true)");
+    QVERIFY2(db.runSql(sql.arg(address), &error), qPrintable(error));
+
+    objectHelper->setOptionValue(ru("ПериодПроверки"), 100);
+    // The daemon's own server on another port than the recipient's.
+    objectHelper->setOptionValue(ru("ПортСервераПочтовогоДемона"), port == 65535 ? port - 1 : port + 1);
+    MailDaemon daemon;
+    daemon.setListenAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(daemon.init());
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
+    const Command message = received.first();
+    QCOMPARE(message.Cmd(), QStringLiteral("cOM"));
+    QCOMPARE(message.Receiver(), QStringLiteral("MailDaemon"));
+    QVERIFY(message.Sender().startsWith(QStringLiteral("MailDaemonClient_")));
+    QCOMPARE(message.Index(), QStringLiteral("0"));
+    QCOMPARE(message.CmdType(), QStringLiteral("MSG"));
+    QStringList args;
+    for (const Argument &a : message.children())
+        args.append(a.getName() + QLatin1Char('=') + a.toString());
+    QCOMPARE(args, QStringList({QStringLiteral("pUuid=m1"), ru("pMN=Заказ"), ru("pMTN=Заказы"),
+                                QStringLiteral("pMD=payload 'quoted'"), ru("pMA={\"ПризнакОбновления\":false}"),
+                                QStringLiteral("pS=A"), QStringLiteral("pSA=hostA"), QStringLiteral("pR=B"),
+                                QStringLiteral("pRA=") + address}));
+    // Later ticks start nothing again: delivered, finished and in-transit
+    // rows stay as they are; a passed deadline gets no client.
+    QTest::qWait(500);
+    QCOMPARE(received.size(), 1);
+    const QString m1 = MailDaemon::makeMessageKey(QStringLiteral("m1"), ru("Заказ"), ru("Заказы"));
+    const QString m3 = MailDaemon::makeMessageKey(QStringLiteral("m3"), ru("Заказ"), ru("Заказы"));
+    QCOMPARE(daemon.messagesInTransit(), QStringList({m1, m3}));
+    QCOMPARE(daemon.messagesWithClient(), QStringList({m1}));
+    QVERIFY(daemon.destroy());
+    recipient.exit();
+    recipient.destroy();
 }
 
 QTEST_GUILESS_MAIN(DbMailJournalsTest)

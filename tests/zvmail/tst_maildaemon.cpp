@@ -40,6 +40,8 @@ private slots:
     void linkAndStatusChecks();
     void destroyStopsEverything();
     void messageKeyAndConfirmation();
+    void recipientAddress_data();
+    void recipientAddress();
 
 private:
     void setOption(const char *name, const QVariant &value);
@@ -209,6 +211,30 @@ void MailDaemonTest::messageKeyAndConfirmation()
     for (const Argument &a : confirm.children())
         names.append(a.getName() + QLatin1Char('=') + a.toString());
     QCOMPARE(names, QStringList({"pUuid=u-1", QString::fromUtf8("pMN=Заказ"), "pMTN=", "pMA={\"a\":1}"}));
+}
+
+void MailDaemonTest::recipientAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("host and port") << "mail.example.org:4100" << "mail.example.org" << 4100;
+    QTest::newRow("bare host") << "mail.example.org" << "mail.example.org" << -1;
+    QTest::newRow("port 0") << "10.0.0.5:0" << "10.0.0.5" << -1;
+    QTest::newRow("port not a number") << "10.0.0.5:smtp" << "10.0.0.5" << -1;
+    QTest::newRow("two colons") << "10.0.0.5:4100:extra" << "10.0.0.5" << 4100;
+    QTest::newRow("empty") << "" << "" << -1;
+}
+
+void MailDaemonTest::recipientAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    // -1: the port of the option "ПортСервераПочтовогоДемона".
+    const QPair<QString, int> target = MailDaemon::recipientHostAndPort(address);
+    QCOMPARE(target.first, host);
+    QCOMPARE(target.second, port < 0 ? int(this->port) : port);
 }
 
 QTEST_GUILESS_MAIN(MailDaemonTest)
