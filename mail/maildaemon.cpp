@@ -4,6 +4,7 @@
 #include "log.h"
 #include "mailutils.h"
 #include "netengine.h"
+#include "systemutils.h"
 #include "netserver.h"
 #include "objecthelper.h"
 #include "zvconstants.h"
@@ -37,15 +38,13 @@ MailDaemon::~MailDaemon()
     delete mailOutboxCheckTimer;
     for (NetEngine *engine : qAsConst(mailClients)) {
         disconnect(engine, nullptr, this, nullptr);
-        engine->exit();
-        engine->destroy();
+        engine->shutdown(2000);
         delete engine;
     }
     mailClients.clear();
     if (mailServer) {
         disconnect(mailServer, nullptr, this, nullptr);
-        mailServer->exit();
-        mailServer->destroy();
+        mailServer->shutdown();
         delete mailServer;
     }
 }
@@ -91,9 +90,10 @@ bool MailDaemon::destroy()
     for (NetEngine *engine : qAsConst(mailClients))
         engine->exit();
     if (mailServer) {
+        // The server's connections end before the engine goes, so that no
+        // connection thread reaches a deleted server.
         disconnect(mailServer, nullptr, this, nullptr);
-        mailServer->exit();
-        mailServer->destroy();
+        mailServer->shutdown();
         delete mailServer;
         mailServer = nullptr;
     }
@@ -225,10 +225,13 @@ void MailDaemon::processCommand(const Command &cmd)
             answerStatus(cmd);
             return;
         }
-        // "cOM" and "cDC" need the journal operations and the exchange
-        // core; until they exist here the sender's deadline ends a message
-        // (no confirmation is sent for what was not stored).
-        if (name == QLatin1String("cOM") || name == QLatin1String("cDC")) {
+        if (name == QLatin1String("cOM")) {
+            receiveMessage(cmd);
+            return;
+        }
+        // "cDC" needs the export of the exchange core to text, which is not
+        // built yet; the asking peer gets no answer.
+        if (name == QLatin1String("cDC")) {
             ZV_LOG(Log::NetError) << "MailDaemon::Error, command" << name << "not handled by this build";
             return;
         }
@@ -236,7 +239,7 @@ void MailDaemon::processCommand(const Command &cmd)
         return;
     }
     if (name == QLatin1String("cOC")) {
-        ZV_LOG(Log::NetError) << "MailDaemon::Error, confirmation not handled by this build";
+        receiveConfirmation(cmd);
         return;
     }
     emit needProcessCommand(cmd);
@@ -250,9 +253,142 @@ void MailDaemon::mailOutboxCheckTimerTimeout()
     if (!mailUtils)
         return;
     startDeliveries();
-    // The deadlines of messages in transit (extension while the link is
-    // active, time-out with "ProcessDeliveryTimeExceed") need the journal
-    // writes of the business logic and come with them.
+    checkDeadlines();
+}
+
+QVariant MailDaemon::runProcedure(const char *alias, const QString &, const QString &, const QString &,
+                                  const QVariantMap &)
+{
+    // Project procedures run through the business logic, which is not part
+    // of this build yet.
+    ZV_LOG(Log::Messages) << "MailDaemon::Procedure" << alias << "not run: no business logic";
+    return QVariant();
+}
+
+void MailDaemon::receiveMessage(const Command &cmd)
+{
+    const QString uuid = cmd.GetArgument(QStringLiteral("pUuid")).toString();
+    const QString name = cmd.GetArgument(QStringLiteral("pMN")).toString();
+    const QString table = cmd.GetArgument(QStringLiteral("pMTN")).toString();
+    const QString key = makeMessageKey(uuid, name, table);
+    ZV_LOG(Log::Net) << "MailDaemon::Server received incoming message" << key;
+    QVariantMap message;
+    static const char *const fields[][2] = {
+        {"УУИДСообщения", "pUuid"},           {"НаименованиеСообщения", "pMN"},
+        {"НаименованиеТаблицыДокумента", "pMTN"}, {"ДанныеСообщения", "pMD"},
+        {"Атрибуты", "pMA"},                  {"Отправитель", "pS"},
+        {"СетевойAдресОтправителя", "pSA"},   {"Получатель", "pR"},
+        {"СетевойAдресПолучателя", "pRA"}};
+    for (const auto &f : fields)
+        message.insert(ru(f[0]), cmd.GetArgument(QString::fromLatin1(f[1])).toString());
+    if (cmd.ExistsArgument(QStringLiteral("pF"))) {
+        QVariantList files;
+        for (const Argument &file : cmd.GetArgument(QStringLiteral("pF")).children()) {
+            ZV_LOG(Log::Net) << "MailDaemon::Received message file" << file.getName() << "with path"
+                             << file.toString();
+            files.append(QVariantMap{{ru("Имя"), file.getName()}, {ru("Путь"), file.toString()}});
+        }
+        if (!files.isEmpty())
+            message.insert(ru("Файлы"), files);
+    }
+    if (cmd.ExistsArgument(QStringLiteral("pMAA")) && systemUtils)
+        message.insert(ru("ДополнительныеАтрибуты"),
+                       systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("pMAA")).toString()));
+    const QVariantMap attributes =
+        systemUtils ? systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("pMA")).toString()) : QVariantMap();
+
+    const bool known = mailUtils->haveMessageInMailInbox(message);
+    const bool take = !known || attributes.value(ru("ПризнакОбновления")).toBool();
+    QVariantMap answerAttributes;
+    if (take) {
+        if (!mailUtils->putMessageToMailInbox(message)) {
+            // Not stored: no confirmation, so the sender keeps the message
+            // in transit until its deadline instead of taking it as
+            // delivered.
+            ZV_LOG(Log::NetError) << "MailDaemon::Error, can't put incoming message" << key << "to inbox";
+            return;
+        }
+        const QVariant result = runProcedure("ProcessIncomingMessage", uuid, name, table, message);
+        answerAttributes = result.toMap().value(ru("ДополнительныеАтрибуты")).toMap();
+    } else {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, incoming message" << key << "already in inbox";
+    }
+    const QVariantMap completion{{ru("УУИДСообщения"), uuid},
+                                 {ru("НаименованиеСообщения"), name},
+                                 {ru("НаименованиеТаблицыДокумента"), table},
+                                 {ru("ПризнакПолучения"), true},
+                                 {ru("ПризнакЗавершенияОбработки"), true},
+                                 {ru("ВремяЗавершенияОбработки"), QDateTime::currentDateTime()}};
+    if (!mailUtils->setMailInboxMessageAttributes(completion)) {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, can't set message" << key << "attributes";
+        return;
+    }
+    Command confirmation = makeOutgoingConfirmationCmd(cmd);
+    if (!answerAttributes.isEmpty() && systemUtils)
+        confirmation.AddArgument(QStringLiteral("pMAA"), systemUtils->variantMapToJson(answerAttributes, true));
+    sendCommandFromMailServer(confirmation);
+}
+
+void MailDaemon::receiveConfirmation(const Command &cmd)
+{
+    const QString uuid = cmd.GetArgument(QStringLiteral("pUuid")).toString();
+    const QString name = cmd.GetArgument(QStringLiteral("pMN")).toString();
+    const QString table = cmd.GetArgument(QStringLiteral("pMTN")).toString();
+    const QString key = makeMessageKey(uuid, name, table);
+    ZV_LOG(Log::Net) << "MailDaemon::Client received confirmation" << key;
+    QVariantMap completion{{ru("УУИДСообщения"), uuid},
+                           {ru("НаименованиеСообщения"), name},
+                           {ru("НаименованиеТаблицыДокумента"), table},
+                           {ru("ПризнакДоставки"), true},
+                           {ru("ПризнакЗавершенияОбработки"), true},
+                           {ru("ВремяЗавершенияОбработки"), QDateTime::currentDateTime()},
+                           {ru("Атрибуты"), cmd.GetArgument(QStringLiteral("pMA")).toString()}};
+    if (cmd.ExistsArgument(QStringLiteral("pMAA")) && systemUtils)
+        completion.insert(ru("ДополнительныеАтрибуты"),
+                          systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("pMAA")).toString()));
+    if (!mailUtils->setMailOutboxMessageAttributes(completion))
+        return;
+    runProcedure("ProcessOutgoingConfirmation", uuid, name, table, completion);
+    outgoingMessages.remove(key);
+    if (NetEngine *engine = mailClients.value(key))
+        engine->exit();
+}
+
+void MailDaemon::checkDeadlines()
+{
+    const QMap<QString, ObjectDataUnit::DataItem> inTransit = outgoingMessages;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto it = inTransit.constBegin(); it != inTransit.constEnd(); ++it) {
+        const ObjectDataUnit::DataItem &record = it.value();
+        const QString uuid = record.getDataField(ru("УУИДСообщения")).getValue().toString();
+        const QString name = record.getDataField(ru("НаименованиеСообщения")).getValue().toString();
+        const QString table = record.getDataField(ru("НаименованиеТаблицыДокумента")).getValue().toString();
+        const QDateTime deadline = record.getDataField(ru("КрайнийСрокЗавершенияОбработки")).getValue().toDateTime();
+        const QString key = makeMessageKey(uuid, name, table);
+        if (deadline.isValid() && !(deadline < now))
+            continue;
+        NetEngine *engine = mailClients.value(key);
+        if (engine && engine->getLastActivityTime().isValid() && engine->getLastActivityTime().secsTo(now) < 120) {
+            // The link is busy: the deadline moves on.
+            mailUtils->setMailOutboxMessageAttributes({{ru("УУИДСообщения"), uuid},
+                                                       {ru("НаименованиеСообщения"), name},
+                                                       {ru("НаименованиеТаблицыДокумента"), table},
+                                                       {ru("КрайнийСрокЗавершенияОбработки"), now.addSecs(120)}});
+            continue;
+        }
+        const QVariantMap timedOut{{ru("УУИДСообщения"), uuid},
+                                   {ru("НаименованиеСообщения"), name},
+                                   {ru("НаименованиеТаблицыДокумента"), table},
+                                   {ru("ПризнакЗавершенияОбработки"), true},
+                                   {ru("ВремяЗавершенияОбработки"), now},
+                                   {ru("Атрибуты"), record.getDataField(ru("Атрибуты")).getValue().toString()}};
+        if (!mailUtils->setMailOutboxMessageAttributes(timedOut))
+            continue; // tried again at the next tick
+        runProcedure("ProcessDeliveryTimeExceed", uuid, name, table, timedOut);
+        outgoingMessages.remove(key);
+        if (engine)
+            engine->exit();
+    }
 }
 
 QPair<QString, int> MailDaemon::recipientHostAndPort(const QString &address)

@@ -64,6 +64,13 @@ private slots:
 private:
     QString findMailClientMessageKey(NetEngine *engine) const;
     void startDeliveries();
+    void checkDeadlines();
+    void receiveMessage(const Command &cmd);
+    void receiveConfirmation(const Command &cmd);
+    // Runs a project procedure with the four message properties; the
+    // procedure's result (invalid when none ran).
+    QVariant runProcedure(const char *alias, const QString &uuid, const QString &name, const QString &table,
+                          const QVariantMap &map);
     void answerStatus(const Command &cmd);
 
     NetEngine *mailServer = nullptr;

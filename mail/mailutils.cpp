@@ -1,6 +1,11 @@
 #include "mailutils.h"
 
 #include "command.h"
+#include "exchangedata.h"
+#include "fieldinfo.h"
+#include "objectoperationresult.h"
+#include "querybindvalue.h"
+#include "systemutils.h"
 #include "log.h"
 #include "netengine.h"
 #include "objectdatahelper.h"
@@ -46,6 +51,7 @@ QPointer<ObjectDataUnit> journalUnit(const char *alias, const ObjectHelper::Obje
 
 void MailUtils::init()
 {
+    createExchangeData();
     addModulesToScriptHelper();
     addDictObjectDataUnits();
 }
@@ -83,6 +89,175 @@ QPointer<ObjectDataUnit> MailUtils::getMailOutboxDictObjectDataUnitForTimer()
     if (!mailOutboxDictObjectDataUnitForTimer)
         addDictObjectDataUnits();
     return mailOutboxDictObjectDataUnitForTimer;
+}
+
+// ---- journal operations ----------------------------------------------------------
+
+namespace {
+
+// The rows are written through the object data helper. Once the business
+// logic is part of the build these two become BaseBusinessLogic::insertObject
+// and updateObject, so that the journal's scripts and subscriptions run.
+ObjectOperationResult insertRow(ObjectDataUnit *unit, quint64 &id, const QList<FieldInfo> &fields)
+{
+    return objectDataHelper->insertObject(unit->getDataPurpose(), id, fields, false);
+}
+
+ObjectOperationResult updateRow(ObjectDataUnit *unit, quint64 id, const QList<FieldInfo> &fields)
+{
+    return objectDataHelper->updateObject(unit->getDataPurpose(), id, fields, false);
+}
+
+bool succeeded(const ObjectOperationResult &result)
+{
+    if (result.result == QLatin1String("SUCCESS"))
+        return true;
+    if (!result.errorMessage.isEmpty() && systemUtils)
+        systemUtils->showErrorMessage(result.errorMessage, QString(), result.detailErrorMessage, QString(), 0, 3);
+    return false;
+}
+
+QVariantMap attributesOf(const QVariant &value)
+{
+    if (value.type() == QVariant::Map)
+        return value.toMap();
+    if (value.type() == QVariant::Hash) {
+        QVariantMap map;
+        const QVariantHash hash = value.toHash();
+        for (auto it = hash.constBegin(); it != hash.constEnd(); ++it)
+            map.insert(it.key(), it.value());
+        return map;
+    }
+    if (value.canConvert<QString>() && systemUtils)
+        return systemUtils->variantMapFromJson(value.toString());
+    return QVariantMap();
+}
+
+// "journal.field = :bN" conditions with the values bound, never pasted in.
+void addCondition(const QString &journal, const char *field, const QVariant &value, QStringList &conditions,
+                  QueryBindValueList &binds)
+{
+    const QString name = QStringLiteral("b%1").arg(binds.size());
+    conditions.append(QStringLiteral("%1.%2 = :%3").arg(journal, ru(field), name));
+    binds.append(QueryBindValue(name, value.toString()));
+}
+
+const char *const inboxAlias = "ЖурналВходящихСообщений";
+const char *const outboxAlias = "ЖурналИсходящихСообщений";
+
+} // namespace
+
+bool MailUtils::putMessageToMailInbox(const QVariantMap &message)
+{
+    return putMessage(mailInboxDictObjectDataUnit, message, false);
+}
+
+bool MailUtils::putMessageToMailOutbox(const QVariantMap &message)
+{
+    return putMessage(mailOutboxDictObjectDataUnit, message, true);
+}
+
+bool MailUtils::putMessage(ObjectDataUnit *unit, const QVariantMap &message, bool outbox)
+{
+    const QString journal = ru(outbox ? outboxAlias : inboxAlias);
+    if (!unit || !objectDataHelper) {
+        // Reported, not taken for success: the message would be lost.
+        ZV_LOG(Log::ErrorMessages) << "MailUtils::No journal" << journal;
+        return false;
+    }
+    const QVariantMap attributes = attributesOf(message.value(ru("Атрибуты")));
+    const bool update = attributes.value(ru("ПризнакОбновления")).toBool();
+    if (update) {
+        QStringList conditions;
+        QueryBindValueList binds;
+        addCondition(journal, "Отправитель", message.value(ru("Отправитель")), conditions, binds);
+        addCondition(journal, "НаименованиеСообщения", message.value(ru("НаименованиеСообщения")), conditions, binds);
+        addCondition(journal, "НаименованиеТаблицыДокумента", message.value(ru("НаименованиеТаблицыДокумента")),
+                     conditions, binds);
+        unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+    } else if (outbox) {
+        unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
+        unit->setDataItemsCount(1, true);
+    }
+    QList<FieldInfo> fields = unit->getObjectFields(false);
+    for (const char *name : {"УУИДСообщения", "НаименованиеСообщения", "НаименованиеТаблицыДокумента",
+                             "ДанныеСообщения", "Отправитель", "СетевойAдресОтправителя", "Получатель",
+                             "СетевойAдресПолучателя"})
+        ObjectDataUnit::setObjectFieldValue(fields, ru(name), message.value(ru(name)));
+    ObjectDataUnit::setObjectFieldValue(fields, ru("ВремяНачалаОбработки"), QDateTime::currentDateTime());
+    if (outbox)
+        ObjectDataUnit::setObjectFieldValue(
+            fields, ru("КрайнийСрокЗавершенияОбработки"),
+            QDateTime::currentDateTime().addSecs(message.value(ru("МаксимальнаяДлительностьОбработки")).toInt()));
+    ObjectDataUnit::setObjectFieldValue(fields, ru("ВремяЗавершенияОбработки"), QDateTime());
+    ObjectDataUnit::setObjectFieldValue(fields, ru(outbox ? "ПризнакДоставки" : "ПризнакПолучения"), false);
+    ObjectDataUnit::setObjectFieldValue(fields, ru("ПризнакЗавершенияОбработки"), false);
+    ObjectDataUnit::setObjectFieldValue(fields, ru("Версия"), QDateTime::currentDateTime());
+    QVariant attributesValue = message.value(ru("Атрибуты"));
+    if (attributesValue.type() == QVariant::Map || attributesValue.type() == QVariant::Hash)
+        attributesValue = systemUtils ? systemUtils->variantMapToJson(attributes, true) : QString();
+    ObjectDataUnit::setObjectFieldValue(fields, ru("Атрибуты"), attributesValue);
+
+    if (update && unit->getDataItemsCount() > 0) {
+        const quint64 id = unit->getObjectFieldValue(ru("Код"), 0).toULongLong();
+        return succeeded(updateRow(unit, id, fields));
+    }
+    quint64 id = 0;
+    return succeeded(insertRow(unit, id, fields));
+}
+
+bool MailUtils::haveMessageInMailInbox(const QVariantMap &message)
+{
+    ObjectDataUnit *unit = mailInboxDictObjectDataUnit;
+    if (!unit)
+        return false;
+    const QString journal = ru(inboxAlias);
+    QStringList conditions;
+    QueryBindValueList binds;
+    addCondition(journal, "УУИДСообщения", message.value(ru("УУИДСообщения")), conditions, binds);
+    addCondition(journal, "НаименованиеСообщения", message.value(ru("НаименованиеСообщения")), conditions, binds);
+    addCondition(journal, "НаименованиеТаблицыДокумента", message.value(ru("НаименованиеТаблицыДокумента")),
+                 conditions, binds);
+    unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+    return unit->getDataItemsCount() > 0;
+}
+
+bool MailUtils::setMailInboxMessageAttributes(const QVariantMap &attributes)
+{
+    return setMessageAttributes(mailInboxDictObjectDataUnit, attributes, inboxAlias);
+}
+
+bool MailUtils::setMailOutboxMessageAttributes(const QVariantMap &attributes)
+{
+    return setMessageAttributes(mailOutboxDictObjectDataUnit, attributes, outboxAlias);
+}
+
+bool MailUtils::setMessageAttributes(ObjectDataUnit *unit, const QVariantMap &attributes, const char *journalAlias)
+{
+    const QString journal = ru(journalAlias);
+    if (!unit || !objectDataHelper) {
+        ZV_LOG(Log::ErrorMessages) << "MailUtils::No journal" << journal;
+        return false;
+    }
+    QStringList conditions;
+    QueryBindValueList binds;
+    addCondition(journal, "УУИДСообщения", attributes.value(ru("УУИДСообщения")), conditions, binds);
+    addCondition(journal, "НаименованиеСообщения", attributes.value(ru("НаименованиеСообщения")), conditions, binds);
+    addCondition(journal, "НаименованиеТаблицыДокумента", attributes.value(ru("НаименованиеТаблицыДокумента")),
+                 conditions, binds);
+    conditions.append(QStringLiteral("%1.%2 != TRUE").arg(journal, ru("ПризнакЗавершенияОбработки")));
+    unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+    if (unit->getDataItemsCount() == 0)
+        return true; // no open row: nothing to change
+    for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it) {
+        QVariant value = it.value();
+        if (value.type() == QVariant::Map && systemUtils)
+            value = systemUtils->variantMapToJson(value.toMap(), true);
+        unit->setObjectFieldValue(it.key(), value, 0, false);
+    }
+    const QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+    const quint64 id = unit->getObjectDataItem(0, 100).getId();
+    return succeeded(updateRow(unit, id, fields));
 }
 
 bool MailUtils::sendEMail(const QVariantMap &params)
@@ -216,6 +391,16 @@ QString MailUtils::checkMailDaemonStatus(int maxTimeout)
 MailUtilsScriptHelperModule::MailUtilsScriptHelperModule(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("MailUtilsScriptHelperModule"));
+}
+
+bool MailUtilsScriptHelperModule::putMessageToMailInbox(QVariantMap messageAttributes)
+{
+    return mailUtils && mailUtils->putMessageToMailInbox(messageAttributes);
+}
+
+bool MailUtilsScriptHelperModule::putMessageToMailOutbox(QVariantMap messageAttributes)
+{
+    return mailUtils && mailUtils->putMessageToMailOutbox(messageAttributes);
 }
 
 bool MailUtilsScriptHelperModule::checkConnectWithMailDaemon(int maxTimeout)

@@ -26,6 +26,14 @@ public:
     QPointer<ObjectDataUnit> getMailOutboxDictObjectDataUnit();
     QPointer<ObjectDataUnit> getMailOutboxDictObjectDataUnitForTimer();
 
+    // Journal operations. A project without the journal answers false
+    // (put, set) or false (have) with a log line.
+    bool putMessageToMailInbox(const QVariantMap &message);
+    bool putMessageToMailOutbox(const QVariantMap &message);
+    bool haveMessageInMailInbox(const QVariantMap &message);
+    bool setMailInboxMessageAttributes(const QVariantMap &attributes);
+    bool setMailOutboxMessageAttributes(const QVariantMap &attributes);
+
     // One plain-text mail to one recipient; false on any failure. Header
     // values with line breaks are refused. The password is never logged.
     bool sendEMail(const QVariantMap &params);
@@ -36,6 +44,9 @@ public:
     static QVariantMap daemonClientOptions();
 
 private:
+    bool putMessage(ObjectDataUnit *unit, const QVariantMap &message, bool outbox);
+    bool setMessageAttributes(ObjectDataUnit *unit, const QVariantMap &attributes, const char *journal);
+
     QPointer<ObjectDataUnit> mailInboxDictObjectDataUnit;
     QPointer<ObjectDataUnit> mailOutboxDictObjectDataUnit;
     QPointer<ObjectDataUnit> mailOutboxDictObjectDataUnitForTimer;
@@ -52,6 +63,8 @@ public:
     explicit MailUtilsScriptHelperModule(QObject *parent = nullptr);
 
 public slots:
+    bool putMessageToMailInbox(QVariantMap messageAttributes);
+    bool putMessageToMailOutbox(QVariantMap messageAttributes);
     bool checkConnectWithMailDaemon(int maxTimeout = 5);
     QString checkMailDaemonStatus(int maxTimeout = 5);
     bool sendMessage(QString messageSubject, QString messageBody, QString messageFrom, QString messageTo);

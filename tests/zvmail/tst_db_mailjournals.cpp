@@ -158,16 +158,18 @@ void DbMailJournalsTest::outboxRowsLeaveAsMessages()
                                 QStringLiteral("pS=A"), QStringLiteral("pSA=hostA"), QStringLiteral("pR=B"),
                                 QStringLiteral("pRA=") + address}));
     // Later ticks start nothing again: delivered, finished and in-transit
-    // rows stay as they are; a passed deadline gets no client.
+    // rows stay as they are; a passed deadline gets no client and ends in
+    // the same tick, finished and not delivered.
     QTest::qWait(500);
     QCOMPARE(received.size(), 1);
     const QString m1 = MailDaemon::makeMessageKey(QStringLiteral("m1"), ru("Заказ"), ru("Заказы"));
-    const QString m3 = MailDaemon::makeMessageKey(QStringLiteral("m3"), ru("Заказ"), ru("Заказы"));
-    QCOMPARE(daemon.messagesInTransit(), QStringList({m1, m3}));
+    QCOMPARE(daemon.messagesInTransit(), QStringList({m1}));
     QCOMPARE(daemon.messagesWithClient(), QStringList({m1}));
+    QCOMPARE(db.query(QStringLiteral("SELECT message_uuid, delivered, processed, processing_end IS NOT NULL "
+                                     "FROM s_content.dict_mail_outbox ORDER BY message_uuid")),
+             QStringList({"m1|f|f|f", "m2|t|f|f", "m3|f|t|t", "m4|f|t|f"}));
     QVERIFY(daemon.destroy());
-    recipient.exit();
-    recipient.destroy();
+    QVERIFY(recipient.shutdown());
 }
 
 QTEST_GUILESS_MAIN(DbMailJournalsTest)
