@@ -31,6 +31,7 @@ private slots:
     void journalUnits();
     void daemonFromTheProjectOptions();
     void outboxRowsLeaveAsMessages();
+    void journalOperations();
 
 private:
     zvtest::TestDatabase db;
@@ -170,6 +171,78 @@ void DbMailJournalsTest::outboxRowsLeaveAsMessages()
              QStringList({"m1|f|f|f", "m2|t|f|f", "m3|f|t|t", "m4|f|t|f"}));
     QVERIFY(daemon.destroy());
     QVERIFY(recipient.shutdown());
+}
+
+void DbMailJournalsTest::journalOperations()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("DELETE FROM s_content.dict_mail_outbox; DELETE FROM s_content.dict_mail_inbox"),
+                       &error),
+             qPrintable(error));
+    // A journal that is not bound is a failure, not a silent success.
+    MailUtils unbound;
+    QVERIFY(!unbound.putMessageToMailOutbox({{ru("УУИДСообщения"), QStringLiteral("x")}}));
+    QVERIFY(!unbound.setMailInboxMessageAttributes({{ru("УУИДСообщения"), QStringLiteral("x")}}));
+    QVERIFY(!unbound.haveMessageInMailInbox({{ru("УУИДСообщения"), QStringLiteral("x")}}));
+
+    mailUtils->init();
+    const QString quoted = QStringLiteral("O'Brien \"Ltd\"");
+    auto message = [&](const QString &uuid, const QVariant &attributes) {
+        QVariantMap m{{ru("УУИДСообщения"), uuid},
+                      {ru("НаименованиеСообщения"), ru("Заказ")},
+                      {ru("НаименованиеТаблицыДокумента"), quoted},
+                      {ru("ДанныеСообщения"), QStringLiteral("data of ") + uuid},
+                      {ru("Отправитель"), QStringLiteral("A")}};
+        if (attributes.isValid())
+            m.insert(ru("Атрибуты"), attributes);
+        return m;
+    };
+    auto rows = [&]() {
+        return db.query(QStringLiteral("SELECT message_uuid, message_data, processed, attributes "
+                                       "FROM s_content.dict_mail_outbox ORDER BY id"));
+    };
+    // Without the update flag every put is a new row, also for a known uuid.
+    QVERIFY(mailUtils->putMessageToMailOutbox(message(QStringLiteral("o1"), QVariant())));
+    QVERIFY(mailUtils->putMessageToMailOutbox(message(QStringLiteral("o1"), QVariantMap{{ru("Срочно"), true}})));
+    QCOMPARE(rows().size(), 2);
+    // Without a processing time the deadline is the put time.
+    QCOMPARE(db.query(QStringLiteral("SELECT processing_deadline <= now() AND processing_deadline >= processing_start "
+                                     "FROM s_content.dict_mail_outbox ORDER BY id LIMIT 1")),
+             QStringList{"t"});
+    // The flag at the top level asks for nothing.
+    QVariantMap top = message(QStringLiteral("o2"), QVariant());
+    top.insert(ru("ПризнакОбновления"), true);
+    QVERIFY(mailUtils->putMessageToMailOutbox(top));
+    QCOMPARE(rows().size(), 3);
+    // Closed rows are not changed by set; the answer is still true.
+    QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content.dict_mail_outbox SET processed = true"), &error),
+             qPrintable(error));
+    QVERIFY(mailUtils->setMailOutboxMessageAttributes(
+        {{ru("УУИДСообщения"), QStringLiteral("o2")},
+         {ru("НаименованиеСообщения"), ru("Заказ")},
+         {ru("НаименованиеТаблицыДокумента"), quoted},
+         {ru("ДанныеСообщения"), QStringLiteral("changed")}}));
+    QCOMPARE(rows().at(2), QStringLiteral("o2|data of o2|t|"));
+    // The flag inside the attributes (a JSON text here) updates the first
+    // row of the same sender, name and table: new uuid, open again, the
+    // text stored unchanged.
+    const QString json = QStringLiteral("{\"%1\":true}").arg(ru("ПризнакОбновления"));
+    QVERIFY(mailUtils->putMessageToMailOutbox(message(QStringLiteral("o3"), json)));
+    QCOMPARE(rows().size(), 3);
+    QCOMPARE(rows().at(0), QStringLiteral("o3|data of o3|f|") + json);
+
+    // Inbox: have finds by uuid, name and table (a quote in a value is
+    // just text); set changes only the open row.
+    QVERIFY(mailUtils->putMessageToMailInbox(message(QStringLiteral("i1"), QVariant())));
+    QVERIFY(mailUtils->haveMessageInMailInbox(message(QStringLiteral("i1"), QVariant())));
+    QVERIFY(!mailUtils->haveMessageInMailInbox(message(QStringLiteral("i2"), QVariant())));
+    QVERIFY(mailUtils->setMailInboxMessageAttributes({{ru("УУИДСообщения"), QStringLiteral("i1")},
+                                                     {ru("НаименованиеСообщения"), ru("Заказ")},
+                                                     {ru("НаименованиеТаблицыДокумента"), quoted},
+                                                     {ru("ПризнакПолучения"), true},
+                                                     {ru("ПризнакЗавершенияОбработки"), true}}));
+    QCOMPARE(db.query(QStringLiteral("SELECT document_table, received, processed FROM s_content.dict_mail_inbox")),
+             QStringList{quoted + QStringLiteral("|t|t")});
 }
 
 QTEST_GUILESS_MAIN(DbMailJournalsTest)
