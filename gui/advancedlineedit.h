@@ -5,17 +5,25 @@
 #include <QLineEdit>
 
 // The line edit of the field widgets. It keeps its own read-only switch so
-// that field editors and the GUI helper change the state in one place.
+// that field editors and the GUI helper change the state in one place, and
+// it can select its whole text when it gains focus, also by a mouse click
+// (a drag that selects part of the text during that click is kept).
 class ZVGUI_EXPORT AdvancedLineEdit : public QLineEdit
 {
     Q_OBJECT
 
 public:
-    explicit AdvancedLineEdit(QWidget *parent = nullptr, bool spellChecking = false);
+    explicit AdvancedLineEdit(QWidget *parent = nullptr, bool selectAllOnFocus = false);
 
     void setReadOnly(bool readOnly);
-    bool isSpellChecking() const { return spellChecking; }
+    bool isSelectAllOnFocus() const { return selectAllOnFocus; }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool spellChecking = false;
+    bool selectAllOnFocus = false;
+    bool justFocused = false;
 };

@@ -1,57 +1,66 @@
 #include "htmleditdialog.h"
 
+#include "guihelper.h"
+#include "guistyle_p.h"
+#include "stylehelper.h"
+
+#include <QFrame>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-HtmlEditDialog::HtmlEditDialog(QWidget *parent) : QDialog(parent)
+
+HtmlEditDialog::HtmlEditDialog(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("HtmlEditDialog"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    browser = new QTextBrowser(this);
-    browser->setObjectName(QStringLiteral("htmlTextBrowser"));
-    browser->setOpenExternalLinks(true);
-    execButton = new QPushButton(QStringLiteral("Выполнить"), this);
-    execButton->setObjectName(QStringLiteral("execButton"));
-    closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    closeButton->setDefault(true);
+    layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("layout"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    textBrowser = new QTextBrowser(this);
+    textBrowser->setObjectName(QStringLiteral("htmlTextBrowser"));
+    textBrowser->setOpenExternalLinks(true);
+    topFrame = zvgui::makeTopFrame(this, topFrameLayout);
+    topFrameLayout->setContentsMargins(0, 0, 0, 0);
+    execButton = zvgui::makeToolButton(topFrame, "execButton", "Выполнить", nullptr, "menu/play",
+                                       Qt::ToolButtonTextBesideIcon);
+    execButton->hide();
+    closeButton = zvgui::makeToolButton(topFrame, "closeButton", "Закрыть", nullptr, "editor/close",
+                                        Qt::ToolButtonTextBesideIcon);
+    topFrameLayout->addStretch();
+    topFrameLayout->addWidget(closeButton);
+    layout->addWidget(topFrame);
+    layout->addWidget(textBrowser);
+    if (guiHelper)
+        guiHelper->initTopFrame(topFrame, topFrameLayout);
+    resize(800, 600);
 
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    buttons->addWidget(execButton);
-    buttons->addWidget(closeButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(browser);
-    layout->addLayout(buttons);
-    resize(640, 480);
-
-    connect(execButton, &QPushButton::clicked, this, &HtmlEditDialog::execButton_clicked);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(execButton, &QToolButton::clicked, this, &HtmlEditDialog::onExecButtonClicked);
+    connect(closeButton, &QToolButton::clicked, this, &QDialog::accept);
 }
 
 void HtmlEditDialog::setHtml(const QString &html, int fontSize)
 {
-    browser->setHtml(html);
+    textBrowser->setHtml(html);
     if (fontSize > 0) {
-        QTextCursor cursor(browser->document());
-        cursor.select(QTextCursor::Document);
-        QTextCharFormat format;
-        format.setFontPointSize(fontSize);
-        cursor.mergeCharFormat(format);
+        const QTextCursor saved = textBrowser->textCursor();
+        textBrowser->selectAll();
+        textBrowser->setFontPointSize(fontSize);
+        textBrowser->setTextCursor(saved);
     }
 }
 
-QString HtmlEditDialog::toHtml() const
+QString HtmlEditDialog::getHtml() const
 {
-    return browser->toHtml();
+    return textBrowser->toHtml();
 }
 
 QString HtmlEditDialog::toPlainText() const
 {
-    return browser->toPlainText();
+    return textBrowser->toPlainText();
 }
 
 void HtmlEditDialog::setTitle(const QString &title)
@@ -64,7 +73,7 @@ void HtmlEditDialog::setExecButtonVisible(bool visible)
     execButton->setVisible(visible);
 }
 
-void HtmlEditDialog::execButton_clicked()
+void HtmlEditDialog::onExecButtonClicked()
 {
     execButtonClicked = true;
     accept();

@@ -4,11 +4,15 @@
 
 #include <QDialog>
 
+class QFrame;
+class QHBoxLayout;
 class QTextBrowser;
-class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 
-// The dialog that shows an HTML text, with an optional execute button that
-// closes it and is remembered as the answer.
+// Shows an HTML text in a read-only browser with a close button and an
+// optional run button; the caller learns afterwards whether the run button
+// closed it. The GUI helper's HTML message box is built on it.
 class ZVGUI_EXPORT HtmlEditDialog : public QDialog
 {
     Q_OBJECT
@@ -16,20 +20,23 @@ class ZVGUI_EXPORT HtmlEditDialog : public QDialog
 public:
     explicit HtmlEditDialog(QWidget *parent = nullptr);
 
-    // A font size above 0 is applied to the whole text.
+    // A font size above 0 is given to the whole text.
     void setHtml(const QString &html, int fontSize = 0);
-    QString toHtml() const;
+    QString getHtml() const;
     QString toPlainText() const;
     void setTitle(const QString &title);
     void setExecButtonVisible(bool visible);
     bool isExecButtonClicked() const { return execButtonClicked; }
 
 private slots:
-    void execButton_clicked();
+    void onExecButtonClicked();
 
 private:
-    QTextBrowser *browser = nullptr;
-    QPushButton *execButton = nullptr;
-    QPushButton *closeButton = nullptr;
+    QVBoxLayout *layout = nullptr;
+    QTextBrowser *textBrowser = nullptr;
+    QFrame *topFrame = nullptr;
+    QHBoxLayout *topFrameLayout = nullptr;
+    QToolButton *execButton = nullptr;
+    QToolButton *closeButton = nullptr;
     bool execButtonClicked = false;
 };

@@ -233,9 +233,14 @@ void StyleHelper::refreshStyleSheet(QWidget *widget)
 void StyleHelper::reapplyStyleSheet(const QString &name)
 {
     const QList<QPointer<QWidget>> widgets = liveEntries(styleSheetWidgets.value(name));
-    for (const QPointer<QWidget> &widget : widgets)
-        if (widget)
-            widget->setStyleSheet(getStyleSheet(name));
+    for (const QPointer<QWidget> &widget : widgets) {
+        if (!widget)
+            continue;
+        // Setting the same text again would only polish the widget once more.
+        const QString text = getStyleSheet(name);
+        if (widget->styleSheet() != text)
+            widget->setStyleSheet(text);
+    }
 }
 
 void StyleHelper::reloadStyleSheet(const QString &path)
@@ -494,22 +499,28 @@ void StyleHelper::clear()
 
 // ---- inspection --------------------------------------------------------------
 
+namespace {
+
+template <typename T>
+QList<T *> liveObjects(const QList<QPointer<T>> &list)
+{
+    QList<T *> result;
+    for (const QPointer<T> &entry : list)
+        if (entry)
+            result << entry.data();
+    return result;
+}
+
+} // namespace
+
 QList<QWidget *> StyleHelper::getStyleSheetWidgets(const QString &name) const
 {
-    QList<QWidget *> result;
-    for (const QPointer<QWidget> &w : styleSheetWidgets.value(name))
-        if (w)
-            result << w.data();
-    return result;
+    return liveObjects(styleSheetWidgets.value(name));
 }
 
 QList<QObject *> StyleHelper::getIconObjects(const QString &name) const
 {
-    QList<QObject *> result;
-    for (const QPointer<QObject> &o : iconObjects.value(name))
-        if (o)
-            result << o.data();
-    return result;
+    return liveObjects(iconObjects.value(name));
 }
 
 QSet<QString> StyleHelper::getStyleSheetImports(const QString &name) const

@@ -7,96 +7,285 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
+#include <QMovie>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QtMath>
 
 WaitDialog *WaitDialog::currentWaitDialog = nullptr;
 
 namespace {
 
 const int updateIntervalMsec = 50;
+const int dayMsecs = 86400000;
 
-QLabel *makeLabel(QWidget *parent, const char *name, QVBoxLayout *layout)
+QFont shellFont(int points, bool bold = false)
 {
-    auto *label = new QLabel(parent);
+    QFont font(QStringLiteral("MS Shell Dlg 2"), points);
+    font.setBold(bold);
+    return font;
+}
+
+QFrame *makeFrame(QWidget *parent, const char *name, int width, int height, bool fixed = true)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setLineWidth(0);
+    frame->setMinimumSize(width, height);
+    frame->setMaximumSize(width, height);
+    if (fixed)
+        frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return frame;
+}
+
+QLabel *makeTextLabel(QFrame *frame, QLayout *layout, const char *name)
+{
+    auto *label = new QLabel(frame);
     label->setObjectName(QLatin1String(name));
-    label->setFixedWidth(300);
-    label->setMinimumHeight(24);
+    label->setLineWidth(0);
+    label->setMinimumSize(300, 24);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setFont(shellFont(10));
     layout->addWidget(label);
     return label;
 }
 
+// A frame of the form holding one text label in a layout named after the
+// frame (spacing 0, no margins); the label shows its own name as placeholder.
+QLabel *makeLabelFrame(QWidget *parent, QFrame *&frame, const char *frameName, int height, bool vertical,
+                       const char *labelName, bool fixed = true)
+{
+    frame = makeFrame(parent, frameName, 300, height, fixed);
+    QBoxLayout *layout = vertical ? static_cast<QBoxLayout *>(new QVBoxLayout(frame))
+                                  : static_cast<QBoxLayout *>(new QHBoxLayout(frame));
+    layout->setObjectName(QLatin1String(frameName) + QStringLiteral("Layout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *label = makeTextLabel(frame, layout, labelName);
+    label->setText(QLatin1String(labelName));
+    return label;
+}
+
+QLabel *makeAnimationLabel(QFrame *frame, const char *name)
+{
+    auto *label = new QLabel(frame);
+    label->setObjectName(QLatin1String(name));
+    label->setLineWidth(0);
+    label->setGeometry(0, 0, 300, 260);
+    label->setMinimumSize(300, 260);
+    label->setMaximumSize(300, 260);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QToolButton *makeButton(QFrame *frame, QLayout *layout, const char *name, const QString &text)
+{
+    auto *button = new QToolButton(frame);
+    button->setObjectName(QLatin1String(name));
+    button->setMinimumSize(165, 40);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setFont(shellFont(11, true));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setIconSize(QSize(35, 35));
+    button->setCursor(Qt::ArrowCursor);
+    button->setMouseTracking(false);
+    button->setCheckable(false);
+    button->setAutoRaise(false);
+    button->setArrowType(Qt::NoArrow);
+    button->setText(text);
+    layout->addWidget(button);
+    return button;
+}
+
+QMovie *makeMovie(const QString &file)
+{
+    auto *movie = new QMovie(file);
+    movie->setCacheMode(QMovie::CacheAll);
+    return movie;
+}
+
+QString gifPath(const char *name)
+{
+    return systemUtils ? systemUtils->getGifImage(QLatin1String(name)) : QString();
+}
+
+// The Russian plural of a count: forms for 1, for 2-4 and for the rest,
+// with 11-14 taking the last form.
+QString unitWord(int n, const char *one, const char *few, const char *many)
+{
+    const int lastTwo = n % 100;
+    const int last = n % 10;
+    if (lastTwo >= 11 && lastTwo <= 14)
+        return QString::fromUtf8(many);
+    if (last == 1)
+        return QString::fromUtf8(one);
+    if (last >= 2 && last <= 4)
+        return QString::fromUtf8(few);
+    return QString::fromUtf8(many);
+}
+
 } // namespace
 
-WaitDialog::WaitDialog(QWidget *parent, bool exclusive, const QString &animationFile)
-    : QDialog(parent), exclusive(exclusive)
+// The widgets of the form, named as the style sheets address them.
+struct WaitDialog::Form
 {
-    Q_UNUSED(animationFile)
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("WaitDialog"));
+    QVBoxLayout *verticalLayout = nullptr;
+    QFrame *mainFrame = nullptr;
+    QFrame *titleFrame = nullptr;
+    QLabel *titleLabel = nullptr;
+    QFrame *progressFrame = nullptr;
+    QLabel *progressLabel = nullptr;
+    QFrame *endTimeFrame = nullptr;
+    QLabel *endTimeLabel = nullptr;
+    QFrame *waitFrame = nullptr;
+    QLabel *waitDetailedLabelBackground = nullptr;
+    QLabel *waitDetailedLabel = nullptr;
+    QLabel *waitLabel = nullptr;
+    QFrame *progressDetailedFrame = nullptr;
+    QFrame *progressDetailedLabelFrame = nullptr;
+    QLabel *progressDetailedLabel = nullptr;
+    QFrame *progressCurrentOperationFrame = nullptr;
+    QLabel *progressCurrentOperationLabel = nullptr;
+    QFrame *elapsedTimeFrame = nullptr;
+    QLabel *elapsedTimeLabel = nullptr;
+    QFrame *cancelAndhHideButtonFrame = nullptr;
+    QToolButton *cancelButton = nullptr;
+    QToolButton *hideButton = nullptr;
+
+    void setupUi(QDialog *dialog)
+    {
+        if (dialog->objectName().isEmpty())
+            dialog->setObjectName(QStringLiteral("WaitDialog"));
+        dialog->setWindowTitle(QStringLiteral("Внимание"));
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        dialog->setFixedSize(331, 461);
+        dialog->setFont(QFont(QStringLiteral("MS UI Gothic")));
+
+        verticalLayout = new QVBoxLayout(dialog);
+        verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+        verticalLayout->setSpacing(0);
+        verticalLayout->setContentsMargins(0, 0, 0, 0);
+        verticalLayout->setSizeConstraint(QLayout::SetMinimumSize);
+
+        mainFrame = new QFrame(dialog);
+        mainFrame->setObjectName(QStringLiteral("mainFrame"));
+        mainFrame->setLineWidth(0);
+        auto *mainFrameLayout = new QVBoxLayout(mainFrame);
+        mainFrameLayout->setObjectName(QStringLiteral("mainFrameLayout"));
+        mainFrameLayout->setSpacing(3);
+        mainFrameLayout->setContentsMargins(15, 10, 15, 10);
+
+        titleLabel = makeLabelFrame(mainFrame, titleFrame, "titleFrame", 20, false, "titleLabel");
+        titleLabel->setFont(shellFont(10, true));
+        titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        titleLabel->setText(QStringLiteral("Идет выполнение операции. Подождите..."));
+        progressLabel = makeLabelFrame(mainFrame, progressFrame, "progressFrame", 20, true, "progressLabel");
+        endTimeLabel = makeLabelFrame(mainFrame, endTimeFrame, "endTimeFrame", 24, false, "endTimeLabel");
+
+        waitFrame = makeFrame(mainFrame, "waitFrame", 300, 260);
+        waitFrame->setFrameShape(QFrame::StyledPanel);
+        waitFrame->setFrameShadow(QFrame::Raised);
+        waitDetailedLabelBackground = makeAnimationLabel(waitFrame, "waitDetailedLabelBackground");
+        waitDetailedLabel = makeAnimationLabel(waitFrame, "waitDetailedLabel");
+        waitLabel = makeAnimationLabel(waitFrame, "waitLabel");
+        waitLabel->raise();
+
+        progressDetailedFrame = makeFrame(mainFrame, "progressDetailedFrame", 300, 62);
+        auto *progressDetailedFrameLayout = new QVBoxLayout(progressDetailedFrame);
+        progressDetailedFrameLayout->setObjectName(QStringLiteral("progressDetailedFrameLayout"));
+        progressDetailedFrameLayout->setSpacing(3);
+        progressDetailedFrameLayout->setContentsMargins(0, 0, 0, 0);
+
+        progressDetailedLabel = makeLabelFrame(progressDetailedFrame, progressDetailedLabelFrame,
+                                               "progressDetailedLabelFrame", 24, false, "progressDetailedLabel");
+        progressCurrentOperationLabel =
+            makeLabelFrame(progressDetailedFrame, progressCurrentOperationFrame, "progressCurrentOperationFrame", 24,
+                           false, "progressCurrentOperationLabel", false);
+        elapsedTimeLabel = makeLabelFrame(progressDetailedFrame, elapsedTimeFrame, "elapsedTimeFrame", 24, false,
+                                          "elapsedTimeLabel");
+
+        progressDetailedFrameLayout->addWidget(progressDetailedLabelFrame);
+        progressDetailedFrameLayout->addWidget(progressCurrentOperationFrame);
+        progressDetailedFrameLayout->addWidget(elapsedTimeFrame);
+
+        mainFrameLayout->addWidget(titleFrame);
+        mainFrameLayout->addWidget(progressFrame);
+        mainFrameLayout->addWidget(endTimeFrame);
+        mainFrameLayout->addWidget(waitFrame);
+        mainFrameLayout->addWidget(progressDetailedFrame);
+
+        cancelAndhHideButtonFrame = new QFrame(dialog);
+        cancelAndhHideButtonFrame->setObjectName(QStringLiteral("cancelAndhHideButtonFrame"));
+        cancelAndhHideButtonFrame->setLineWidth(0);
+        cancelAndhHideButtonFrame->setMinimumSize(330, 40);
+        cancelAndhHideButtonFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto *buttonLayout = new QHBoxLayout(cancelAndhHideButtonFrame);
+        buttonLayout->setObjectName(QStringLiteral("cancelAndhHideButtonFrameLayout"));
+        buttonLayout->setSpacing(0);
+        buttonLayout->setContentsMargins(0, 0, 0, 0);
+        cancelButton = makeButton(cancelAndhHideButtonFrame, buttonLayout, "cancelButton", QStringLiteral("Отмена"));
+        hideButton = makeButton(cancelAndhHideButtonFrame, buttonLayout, "hideButton", QStringLiteral("Скрыть"));
+
+        verticalLayout->addWidget(mainFrame);
+        verticalLayout->addWidget(cancelAndhHideButtonFrame);
+    }
+};
+
+WaitDialog::WaitDialog(QWidget *parent, bool exclusive, const QString &animationFile)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint), ui(new Form), exclusive(exclusive)
+{
+    ui->setupUi(this);
     id = systemUtils ? systemUtils->generateUuid() : QString();
     hideWaitDialogs = systemUtils && systemUtils->haveCmdArg(QLatin1String(zv::hideWaitDialogsArg),
                                                              QLatin1String(zv::hideWaitDialogsShortArg));
-    setWindowTitle(QStringLiteral("Внимание"));
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(15, 10, 15, 10);
-    layout->setSpacing(3);
-    titleLabel = makeLabel(this, "titleLabel", layout);
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    titleLabel->setFont(bold);
-    titleLabel->setText(QStringLiteral("Идет выполнение операции. Подождите..."));
-    progressLabel = makeLabel(this, "progressLabel", layout);
-    endTimeLabel = makeLabel(this, "endTimeLabel", layout);
-    progressBar = new QProgressBar(this);
-    progressBar->setObjectName(QStringLiteral("progressBar"));
-    progressBar->setRange(0, 100);
-    layout->addWidget(progressBar);
-    progressDetailedLabel = makeLabel(this, "progressDetailedLabel", layout);
-    progressCurrentOperationLabel = makeLabel(this, "progressCurrentOperationLabel", layout);
-    detailedProgressBar = new QProgressBar(this);
-    detailedProgressBar->setObjectName(QStringLiteral("detailedProgressBar"));
-    detailedProgressBar->setRange(0, 100);
-    layout->addWidget(detailedProgressBar);
-    elapsedTimeLabel = makeLabel(this, "elapsedTimeLabel", layout);
-
-    auto *buttons = new QHBoxLayout();
-    cancelButton = new QToolButton(this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setText(QStringLiteral("Отмена"));
-    cancelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    cancelButton->setMinimumSize(140, 40);
-    hideButton = new QToolButton(this);
-    hideButton->setObjectName(QStringLiteral("hideButton"));
-    hideButton->setText(QStringLiteral("Скрыть"));
-    hideButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    hideButton->setMinimumSize(140, 40);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(hideButton);
-    layout->addLayout(buttons);
+    lastUpdateTime.start();
     if (styleHelper)
-        styleHelper->setObjectIcon(cancelButton, QStringLiteral("editor/loadscript_unique_file"));
+        styleHelper->setObjectIcon(ui->cancelButton, QStringLiteral("editor/loadscript_unique_file"));
+    ui->cancelButton->setCursor(Qt::ArrowCursor);
+    ui->waitDetailedLabelBackground->hide();
+    ui->waitDetailedLabel->hide();
+
+    waitMovie = makeMovie(animationFile.isEmpty() ? gifPath("circul") : animationFile);
+    detailedProgressBarMovie1 = makeMovie(gifPath("waitDialogDetailedProgressBar1"));
+    detailedProgressBarMovie2 = makeMovie(gifPath("waitDialogDetailedProgressBar2"));
+    if (waitMovie->isValid())
+        ui->waitLabel->setMovie(waitMovie);
+    if (detailedProgressBarMovie1->isValid()) {
+        ui->waitDetailedLabelBackground->setMovie(detailedProgressBarMovie1);
+        connect(detailedProgressBarMovie1, &QMovie::finished, detailedProgressBarMovie1, &QMovie::start);
+    }
+    if (detailedProgressBarMovie2->isValid())
+        ui->waitDetailedLabel->setMovie(detailedProgressBarMovie2);
 
     autoUpdateTimer = new QTimer();
     connect(autoUpdateTimer, &QTimer::timeout, this, &WaitDialog::autoUpdateTimerTimeout);
     showTimer = new QTimer();
     showTimer->setSingleShot(true);
+    showTimer->setTimerType(Qt::PreciseTimer);
     connect(showTimer, &QTimer::timeout, this, [this]() { showDialog(); });
     QMetaObject::connectSlotsByName(this);
+    // The labels get their widths now, so that texts set before the first
+    // show are elided to the real width.
+    layout()->activate();
+    installEventFilter(this);
 }
 
 WaitDialog::~WaitDialog()
 {
     delete autoUpdateTimer;
     delete showTimer;
+    delete waitMovie;
+    delete detailedProgressBarMovie1;
+    delete detailedProgressBarMovie2;
+    delete ui;
     if (currentWaitDialog == this)
         currentWaitDialog = nullptr;
 }
@@ -131,18 +320,16 @@ void WaitDialog::showWaitDialog(int delay, bool canCancel)
     d->setCancelEnabled(canCancel);
     if (styleHelper)
         styleHelper->setStyleSheet(d, QStringLiteral("waitDialog"));
-    d->progressLabel->clear();
-    d->endTimeLabel->clear();
-    d->progressDetailedLabel->clear();
-    d->progressCurrentOperationLabel->clear();
-    d->elapsedTimeLabel->clear();
-    d->total = 0;
-    d->detailedTotal = 0;
-    d->percent = 0;
-    d->detailedPercent = 0;
-    d->progressBar->setValue(0);
-    d->detailedProgressBar->setValue(0);
-    d->showTime = QDateTime::currentDateTime();
+    d->ui->progressLabel->clear();
+    d->ui->progressLabel->show();
+    d->ui->endTimeLabel->hide();
+    d->ui->endTimeLabel->clear();
+    d->ui->progressDetailedLabel->hide();
+    d->ui->progressCurrentOperationLabel->hide();
+    d->ui->progressCurrentOperationLabel->clear();
+    d->ui->elapsedTimeLabel->clear();
+    d->resetAnimations();
+    d->showTime = QDateTime::currentDateTimeUtc();
     d->isRunning = true;
     d->showDialog(delay);
 }
@@ -152,25 +339,23 @@ void WaitDialog::showSplashDialog(const QString &text)
     WaitDialog *d = currentWaitDialog;
     if (!d)
         return;
-    d->cancelButton->hide();
-    d->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
+    d->ui->cancelButton->hide();
+    d->setWindowFlagsKeepingVisibility(Qt::Dialog | Qt::WindowTitleHint);
     if (styleHelper)
         styleHelper->setStyleSheet(d, QStringLiteral("waitSplashDialog"));
     if (!text.isEmpty()) {
-        d->progressDetailedLabel->setAlignment(Qt::AlignCenter);
-        d->setElidedText(d->progressDetailedLabel, text);
+        d->ui->progressDetailedLabel->setAlignment(Qt::AlignCenter);
+        d->setElidedText(d->ui->progressDetailedLabel, text, d->ui->progressDetailedLabel);
     }
-    for (QLabel *label : {d->progressLabel, d->endTimeLabel, d->progressCurrentOperationLabel, d->elapsedTimeLabel})
+    d->ui->progressLabel->hide();
+    for (QLabel *label : {d->ui->endTimeLabel, d->ui->progressCurrentOperationLabel, d->ui->elapsedTimeLabel}) {
         label->hide();
-    d->endTimeLabel->clear();
-    d->progressCurrentOperationLabel->clear();
-    d->elapsedTimeLabel->clear();
-    d->titleLabel->clear();
-    d->progressBar->hide();
-    d->detailedProgressBar->hide();
+        label->clear();
+    }
+    d->ui->titleLabel->clear();
+    d->resetAnimations();
     d->isRunning = true;
-    d->showDialog(0);
-    QApplication::processEvents();
+    d->displayNow();
 }
 
 bool WaitDialog::hideWaitDialog(const QString &waitDialogId, bool autoDelete)
@@ -183,7 +368,8 @@ bool WaitDialog::hideWaitDialog(const QString &waitDialogId, bool autoDelete)
     if (d->exclusive && waitDialogId != d->id && waitDialogId != QLatin1String("*"))
         return false;
     d->showTimer->stop();
-    d->setVisible(false);
+    if (!d->hideWaitDialogs)
+        d->setVisible(false);
     d->autoUpdateTimer->stop();
     if (autoDelete) {
         currentWaitDialog = nullptr;
@@ -201,9 +387,15 @@ void WaitDialog::restoreWaitDialog()
         return;
     if (!QApplication::overrideCursor())
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    d->percent = 0;
-    if (d->total <= 0)
+    if (d->waitMovie) {
+        d->waitMovie->jumpToFrame(0);
+        d->percent = 0;
+    }
+    if (d->total <= 0 && d->detailedProgressBarMovie1 && d->detailedProgressBarMovie2) {
+        d->detailedProgressBarMovie1->jumpToFrame(0);
+        d->detailedProgressBarMovie2->jumpToFrame(0);
         d->detailedPercent = 0;
+    }
     if (!d->hideWaitDialogs)
         d->setVisible(true);
     d->autoUpdateTimer->start(updateIntervalMsec);
@@ -214,12 +406,42 @@ void WaitDialog::setupWaitDialogProgress(const QString &progressStr, qint64 tota
     WaitDialog *d = currentWaitDialog;
     if (!d)
         return;
-    if (!progressStr.isEmpty())
-        d->setElidedText(d->progressLabel, progressStr);
-    d->progressLabel->show();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (d->mode == QLatin1String("iterationTimeTrackingMode")) {
+        d->ui->progressDetailedLabel->hide();
+        d->iterationTimes.clear();
+        d->lastIterationTime = now;
+        d->elapsedTime = QTime(0, 0).addMSecs(int(d->progressStartTime.isValid() ? d->progressStartTime.msecsTo(now) : 0));
+        d->estimatedTime = d->elapsedTime;
+    }
+    if (progressStr.isEmpty())
+        d->ui->progressLabel->clear();
+    else
+        d->setElidedText(d->ui->progressLabel, progressStr);
+    d->ui->progressLabel->show();
+    if (total > 0) {
+        d->progressStartTime = now;
+        d->lastEstimateTime = now;
+        d->ui->endTimeLabel->clear();
+        d->ui->endTimeLabel->show();
+        d->waitMovie->setFileName(gifPath("waitDialogProgressBar"));
+        if (d->waitMovie->isValid() && d->ui->waitLabel->movie() != d->waitMovie)
+            d->ui->waitLabel->setMovie(d->waitMovie);
+        d->ui->waitDetailedLabelBackground->show();
+        d->ui->waitDetailedLabel->show();
+        if (d->detailedProgressBarMovie1 && d->detailedProgressBarMovie2) {
+            d->detailedProgressBarMovie1->setSpeed(400);
+            d->detailedProgressBarMovie1->start();
+        }
+    } else {
+        d->ui->endTimeLabel->hide();
+    }
     d->total = total;
+    d->waitMovie->jumpToFrame(0);
+    d->detailedTotal = 0;
+    d->detailedProgressBarMovie2->jumpToFrame(0);
     d->percent = 0;
-    d->progressBar->setValue(0);
+    d->detailedPercent = 0;
     d->updateWaitDialog(true);
 }
 
@@ -229,18 +451,23 @@ void WaitDialog::setupWaitDialogDetailedProgress(const QString &progressStr, qin
     if (!d)
         return;
     if (!progressStr.isEmpty())
-        d->setElidedText(d->progressDetailedLabel, progressStr);
-    d->progressDetailedLabel->show();
+        d->setElidedText(d->ui->progressDetailedLabel, progressStr, d->ui->progressLabel);
+    d->ui->progressDetailedLabel->show();
+    if (total > 0) {
+        d->ui->waitDetailedLabelBackground->show();
+        d->ui->waitDetailedLabel->show();
+        d->ui->waitLabel->setVisible(d->total > 0);
+    }
     d->detailedTotal = total;
+    d->detailedProgressBarMovie2->jumpToFrame(0);
     d->detailedPercent = 0;
-    d->detailedProgressBar->setValue(0);
     d->updateWaitDialog(true);
 }
 
 void WaitDialog::changeWaitDialogText(const QString &progressStr)
 {
     if (WaitDialog *d = currentWaitDialog) {
-        d->setElidedText(d->progressLabel, progressStr);
+        d->setElidedText(d->ui->progressLabel, progressStr);
         d->updateWaitDialog(true);
     }
 }
@@ -248,7 +475,7 @@ void WaitDialog::changeWaitDialogText(const QString &progressStr)
 void WaitDialog::changeWaitDialogDetailedText(const QString &progressStr)
 {
     if (WaitDialog *d = currentWaitDialog) {
-        d->setElidedText(d->progressDetailedLabel, progressStr);
+        d->setElidedText(d->ui->progressDetailedLabel, progressStr);
         d->updateWaitDialog(true);
     }
 }
@@ -263,10 +490,37 @@ bool WaitDialog::refreshWaitDialog(qint64 current, bool needProcessEvents)
     }
     if (current >= 0 && d->total > 0) {
         // Step index i of n steps means i + 1 steps done.
-        const qint64 x = (current + 1) * 100 / d->total;
-        if (x >= 0 && x <= 100) {
-            d->percent = int(x);
-            d->progressBar->setValue(d->percent);
+        const double p = std::floor(double(current + 1) * 100.0 / double(d->total));
+        if (p >= 0 && p <= 100) {
+            d->percent = int(p);
+            d->detailedPercent = 0;
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (d->mode == QLatin1String("systemMode")) {
+            if (d->lastEstimateTime.msecsTo(now) > d->processTimeTotalForStartRefreshOperationMsec) {
+                d->lastEstimateTime = now;
+                const double r = double(d->progressStartTime.msecsTo(d->lastEstimateTime)) / double(current + 1)
+                                 * double(d->total - (current + 1));
+                d->ui->endTimeLabel->setText(
+                    r <= dayMsecs ? QStringLiteral("Оставшееся время: %1").arg(durationToText(int(r)))
+                                  : QStringLiteral("Оставшееся время: ∞"));
+            }
+        } else if (d->mode == QLatin1String("iterationTimeTrackingMode")) {
+            d->iterationTimes.append(d->lastIterationTime.msecsTo(now));
+            d->lastIterationTime = now;
+            if (d->lastEstimateTime.msecsTo(now) > d->processTimeForStartRefreshOperationMsec) {
+                qint64 sum = 0;
+                for (qint64 t : qAsConst(d->iterationTimes))
+                    sum += t;
+                const qint64 average = d->iterationTimes.isEmpty() ? 0 : sum / d->iterationTimes.size();
+                const int e = int(d->total * average);
+                d->estimatedTime = QTime(0, 0).addMSecs(e);
+                d->ui->progressCurrentOperationLabel->show();
+                d->ui->progressCurrentOperationLabel->setText(
+                    d->elapsedTime <= d->estimatedTime
+                        ? QStringLiteral("Время выполнения: %1").arg(durationToText(e))
+                        : QStringLiteral("Время выполнения: ∞"));
+            }
         }
     }
     return d->updateWaitDialog(needProcessEvents);
@@ -281,13 +535,12 @@ bool WaitDialog::refreshDetailedWaitDialog(qint64 current, bool needProcessEvent
         return true;
     }
     if (current >= 0 && d->total > 0 && d->detailedTotal > 0) {
-        const qint64 x = current * 100 / d->detailedTotal;
+        const double x = std::floor(double(current) * 100.0 / double(d->detailedTotal));
         if (x >= 0 && x <= 100) {
             d->detailedPercent = int(x);
-            d->detailedProgressBar->setValue(d->detailedPercent);
-            d->progressCurrentOperationLabel->show();
-            d->progressCurrentOperationLabel->setText(
-                QStringLiteral("Прогресс текущей операции: %1 %").arg(double(x)));
+            d->ui->progressCurrentOperationLabel->show();
+            d->ui->progressCurrentOperationLabel->setText(
+                QStringLiteral("Прогресс текущей операции: %1 %").arg(x, 0, 'g'));
         }
     }
     return d->updateWaitDialog(needProcessEvents);
@@ -338,58 +591,144 @@ QVariantMap WaitDialog::getWaitDialogProperties()
     return map;
 }
 
+QString WaitDialog::durationToText(int msecs)
+{
+    QString text;
+    bool hoursWritten = false;
+    if (msecs >= 3600000 && msecs <= dayMsecs) {
+        const int h = msecs / 3600000;
+        text += QStringLiteral("%1 %2 ").arg(h).arg(unitWord(h, "час", "часа", "часов"));
+        msecs %= 3600000;
+        hoursWritten = true;
+    }
+    if (msecs >= 60000 && msecs <= 3599999) {
+        const int m = msecs / 60000;
+        text += QStringLiteral("%1 %2 ").arg(m).arg(unitWord(m, "минута", "минуты", "минут"));
+        msecs %= 60000;
+    }
+    if (!hoursWritten && msecs >= 1000 && msecs <= 59999) {
+        const int sec = msecs / 1000;
+        text += QStringLiteral("%1 %2 ").arg(sec).arg(unitWord(sec, "секунда", "секунды", "секунд"));
+    }
+    return text;
+}
+
 // ---- instance steps -------------------------------------------------------------------------
 
 void WaitDialog::showDialog(int delay)
 {
     if (delay > 0) {
-        showDelay = delay;
-        showRequest.start();
         showTimer->start(delay);
         return;
     }
+    displayNow();
+}
+
+void WaitDialog::displayNow()
+{
     showTimer->stop();
     if (!hideWaitDialogs) {
         setVisible(true);
-        raise();
+        // The form's size is fixed; adjusting it to the layout's hint would
+        // shrink it below 331 x 461.
+        resize(331, 461);
+        fitWidthToAnimation();
+        QCoreApplication::processEvents();
+        if (systemUtils)
+            systemUtils->refreshApplication();
     }
-    lastUpdate.invalidate();
+    keepOnTop = true;
     autoUpdateTimer->start(updateIntervalMsec);
+}
+
+void WaitDialog::resetAnimations()
+{
+    if (waitMovie) {
+        waitMovie->jumpToFrame(0);
+        percent = 0;
+    }
+    if (detailedProgressBarMovie1 && detailedProgressBarMovie2) {
+        detailedProgressBarMovie1->jumpToFrame(0);
+        detailedProgressBarMovie2->jumpToFrame(0);
+        detailedPercent = 0;
+    }
+}
+
+void WaitDialog::setWindowFlagsKeepingVisibility(Qt::WindowFlags flags)
+{
+    if (windowFlags() == flags)
+        return;
+    const bool wasVisible = isVisible();
+    setWindowFlags(flags);
+    if (wasVisible && !hideWaitDialogs)
+        setVisible(true);
 }
 
 void WaitDialog::setCancelEnabled(bool canCancel)
 {
-    cancelButton->setVisible(canCancel);
-    setWindowFlags(canCancel ? (Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-                             : (Qt::Dialog | Qt::WindowTitleHint));
+    ui->cancelButton->setVisible(canCancel);
+    setWindowFlagsKeepingVisibility(canCancel ? (Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+                                              : (Qt::Dialog | Qt::WindowTitleHint));
 }
 
 bool WaitDialog::updateWaitDialog(bool needProcessEvents)
 {
-    // A delayed dialog whose time has come appears on the next refresh even
-    // when the operation never lets the event loop run its show timer.
-    if (showTimer->isActive() && showRequest.isValid() && showRequest.elapsed() >= showDelay)
-        showDialog(0);
-    if (!lastUpdate.isValid() || lastUpdate.elapsed() > updateIntervalMsec) {
-        lastUpdate.start();
-        if (showTime.isValid()) {
-            const qint64 elapsed = showTime.msecsTo(QDateTime::currentDateTime());
-            if (elapsed >= processTimeTotalForStartRefreshOperationMsec) {
-                elapsedTimeLabel->show();
-                elapsedTimeLabel->setText(QStringLiteral("Прошло времени: %1 с").arg(elapsed / 1000));
+    if (lastUpdateTime.elapsed() > updateIntervalMsec) {
+        lastUpdateTime.restart();
+        const QDateTime nowDate = QDateTime::currentDateTimeUtc();
+        const int elapsed = int(showTime.isValid() ? showTime.msecsTo(nowDate) : 0);
+        if (elapsed >= processTimeTotalForStartRefreshOperationMsec) {
+            ui->elapsedTimeLabel->show();
+            ui->elapsedTimeLabel->setText(QStringLiteral("Прошедшее время: %1").arg(durationToText(elapsed)));
+        }
+        elapsedTime = QTime(0, 0).addMSecs(int(progressStartTime.isValid() ? progressStartTime.msecsTo(nowDate) : 0));
+        // A busy GUI thread delivers no timer events: a delayed dialog whose
+        // time has come is shown from here.
+        if (showTimer->isActive() && showTimer->remainingTime() <= 0)
+            displayNow();
+        if (keepOnTop)
+            raise();
+        if (waitMovie && detailedProgressBarMovie2) {
+            if (total <= 0) {
+                waitMovie->jumpToNextFrame();
+                if (!detailedProgressBarMovie2->jumpToNextFrame())
+                    detailedProgressBarMovie2->jumpToFrame(0);
+                if (waitMovie->frameCount() > 0 && waitMovie->currentFrameNumber() >= waitMovie->frameCount() - 1)
+                    waitMovie->jumpToFrame(0);
+            } else {
+                int f = percent;
+                if (detailedTotal > 0)
+                    f = int(std::floor(double(detailedPercent / total) + percent));
+                waitMovie->jumpToFrame(f + 1);
+                detailedProgressBarMovie2->jumpToFrame(f);
             }
         }
-        if (isVisible())
-            repaint();
+        repaint();
+        QCoreApplication::flush();
     }
     if (needProcessEvents)
-        QApplication::processEvents();
+        QCoreApplication::processEvents();
     return isRunning;
 }
 
-void WaitDialog::setElidedText(QLabel *label, const QString &text)
+void WaitDialog::fitWidthToAnimation()
 {
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+    const int waitWidth = waitMovie ? waitMovie->frameRect().width() : 0;
+    const int detailedWidth = detailedProgressBarMovie2 ? detailedProgressBarMovie2->frameRect().width() : 0;
+    const int w = qMax(300, detailedWidth > waitWidth ? detailedWidth : waitWidth);
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             ui->titleFrame, ui->progressFrame, ui->endTimeFrame, ui->waitFrame, ui->waitLabel,
+             ui->waitDetailedLabelBackground, ui->waitDetailedLabel, ui->progressDetailedLabelFrame,
+             ui->progressCurrentOperationFrame, ui->elapsedTimeFrame}) {
+        widget->setMinimumWidth(w);
+        widget->setMaximumWidth(w);
+    }
+}
+
+void WaitDialog::setElidedText(QLabel *label, const QString &text, const QLabel *measure)
+{
+    const QLabel *by = measure ? measure : label;
+    label->setText(by->fontMetrics().elidedText(text, Qt::ElideRight, (measure ? ui->progressLabel : label)->width()));
     label->show();
 }
 
@@ -405,7 +744,8 @@ void WaitDialog::setWaitDialogProperties(const QVariant &properties)
 
 void WaitDialog::autoUpdateTimerTimeout()
 {
-    updateWaitDialog(false);
+    if (currentWaitDialog)
+        updateWaitDialog(true);
 }
 
 void WaitDialog::on_cancelButton_clicked()
@@ -415,9 +755,44 @@ void WaitDialog::on_cancelButton_clicked()
 
 void WaitDialog::on_hideButton_clicked()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+    minimiseApplication();
+}
+
+void WaitDialog::minimiseApplication()
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        window->installEventFilter(this);
+        window->setWindowState(Qt::WindowMinimized);
+    }
+    keepOnTop = false;
+}
+
+bool WaitDialog::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() != QEvent::WindowStateChange)
+        return QDialog::eventFilter(object, event);
+    auto minimised = [](Qt::WindowStates states) { return (states & ~Qt::WindowActive) == Qt::WindowMinimized; };
+    // The dialog's window knows at once that it was minimised; the widget
+    // learns it only from the window system's report, which may come late
+    // or, on some X servers, not at all.
+    const bool dialogMinimised =
+        minimised(windowState()) || (windowHandle() && minimised(windowHandle()->windowState()));
+    if (!dialogMinimised)
+        return QDialog::eventFilter(object, event);
+    if (object == this || object == windowHandle()) {
+        // Minimising the wait dialog minimises the whole application. The
+        // report to the dialog's window goes on, so that the widget learns
+        // its state.
+        minimiseApplication();
+        return object == this;
+    }
+    auto *window = qobject_cast<QWindow *>(object);
+    if (window && !minimised(window->windowState())) {
+        // Another window came back: the dialog comes back with it, on top.
+        setWindowState(Qt::WindowActive);
+        raise();
+    }
+    return true;
 }
 
 void WaitDialog::keyPressEvent(QKeyEvent *event)
@@ -427,7 +802,7 @@ void WaitDialog::keyPressEvent(QKeyEvent *event)
 
 void WaitDialog::closeEvent(QCloseEvent *event)
 {
-    if (!cancelButton->isHidden())
+    if (!ui->cancelButton->isHidden())
         isRunning = false;
     event->ignore();
 }

@@ -3,10 +3,11 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTime>
 #include <QVariant>
 
 class QLabel;
-class QProgressBar;
+class QMovie;
 class QTimer;
 class QToolButton;
 
@@ -15,9 +16,12 @@ class QToolButton;
 // (or answer the "no dialog" value) when there is none. The GUI helper's
 // wait-dialog slots forward to them.
 //
-// So far the dialog shows its texts, two progress bars, an elapsed-time
-// line and the cancel and hide buttons; the animations, the remaining-time
-// estimates and the minimising of the application are still to come.
+// The dialog has a fixed form (331 x 461): texts, a main animation that
+// turns into a progress-bar animation (frame p + 1 for p per cent) once a
+// progress with steps is set up, a second progress animation, remaining and
+// elapsed time, and the cancel and hide buttons. It paints only from its
+// update step, at most once per 50 ms, so that operations may refresh after
+// every row.
 class WaitDialog : public QDialog
 {
     Q_OBJECT
@@ -52,6 +56,9 @@ public:
     int getPercent() const { return percent; }
     int getDetailedPercent() const { return detailedPercent; }
 
+    // "%1 %2 " parts for hours, minutes and seconds in Russian.
+    static QString durationToText(int msecs);
+
 public slots:
     void showDialog(int delay = 0);
 
@@ -61,43 +68,51 @@ private slots:
     void on_hideButton_clicked();
 
 protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct Form;
+
     void setCancelEnabled(bool canCancel);
+    void setWindowFlagsKeepingVisibility(Qt::WindowFlags flags);
     bool updateWaitDialog(bool needProcessEvents);
-    void setElidedText(QLabel *label, const QString &text);
+    void displayNow();
+    void resetAnimations();
+    void fitWidthToAnimation();
+    void setElidedText(QLabel *label, const QString &text, const QLabel *measure = nullptr);
     void setWaitDialogProperties(const QVariant &properties);
+    void minimiseApplication();
 
     static WaitDialog *currentWaitDialog;
 
+    Form *ui = nullptr;
     bool exclusive = false;
     QString id;
     bool hideWaitDialogs = false;
     qint64 total = 0;
     qint64 detailedTotal = 0;
+    // Monotonic: the throttle neither reads the local time (costly) nor
+    // stalls when the clock is set back.
+    QElapsedTimer lastUpdateTime;
     bool isRunning = false;
+    QMovie *waitMovie = nullptr;
+    QMovie *detailedProgressBarMovie1 = nullptr;
+    QMovie *detailedProgressBarMovie2 = nullptr;
     int percent = 0;
     int detailedPercent = 0;
     QTimer *autoUpdateTimer = nullptr;
-    QTimer *showTimer = nullptr;
-    QElapsedTimer showRequest;
-    int showDelay = 0;
-    QElapsedTimer lastUpdate;
+    bool keepOnTop = false;
     QDateTime showTime;
+    QDateTime progressStartTime;
+    QDateTime lastEstimateTime;
+    QTimer *showTimer = nullptr;
     QString mode = QStringLiteral("systemMode");
+    QList<qint64> iterationTimes;
+    QTime elapsedTime;
+    QTime estimatedTime;
+    QDateTime lastIterationTime;
     int processTimeForStartRefreshOperationMsec = 10000;
     int processTimeTotalForStartRefreshOperationMsec = 10000;
-
-    QLabel *titleLabel = nullptr;
-    QLabel *progressLabel = nullptr;
-    QLabel *endTimeLabel = nullptr;
-    QProgressBar *progressBar = nullptr;
-    QLabel *progressDetailedLabel = nullptr;
-    QLabel *progressCurrentOperationLabel = nullptr;
-    QProgressBar *detailedProgressBar = nullptr;
-    QLabel *elapsedTimeLabel = nullptr;
-    QToolButton *cancelButton = nullptr;
-    QToolButton *hideButton = nullptr;
 };

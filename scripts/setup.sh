@@ -28,6 +28,13 @@ PACKAGES=(
   libxml2-utils  # xmllint checks the exchange XML written by zvinfostruct
   # the meta-query parser fuzzer (bench/fuzz.sh): clang with the libFuzzer runtime
   clang libclang-rt-dev
+  # ---- zvgui: themes, spell checking, window tests ----
+  libqt5svg5  # SVG theme images and icons (image format and icon engine plug-ins)
+  hunspell-ru  # the platform's spelling dictionary, copied into storage/halcyon/dicts below
+  fonts-open-sans  # the themes' font
+  openbox xdotool x11-utils  # a window manager on Xvfb, input and window properties for the window tests
+  python3-pil  # scripts/generate-theme-images.py draws the theme images
+  # ---- end of zvgui ----
   # update service and mail: an SMTP server for the mail tests, certificates
   python3-aiosmtpd openssl
 )
@@ -47,3 +54,24 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# ---- zvgui: the spelling dictionary and the fonts of the platform storage ----
+# The Russian Hunspell dictionary is not kept in the repository; it is copied
+# from the system package into the platform storage's "dicts", where the spell
+# checker loads it ("ru_RU.aff" and "ru_RU.dic").
+DICTS_DIR="$(cd "$(dirname "$0")/.." && pwd)/storage/halcyon/dicts"
+mkdir -p "$DICTS_DIR"
+for f in ru_RU.aff ru_RU.dic; do
+  if [ -f "/usr/share/hunspell/$f" ] && ! cmp -s "/usr/share/hunspell/$f" "$DICTS_DIR/$f"; then
+    cp "/usr/share/hunspell/$f" "$DICTS_DIR/$f"
+  fi
+done
+# The themes' font, loaded by the GUI helper from the platform storage's "fonts".
+FONTS_DIR="$(cd "$(dirname "$0")/.." && pwd)/storage/halcyon/fonts"
+mkdir -p "$FONTS_DIR"
+for f in OpenSans-Light.ttf OpenSans-Regular.ttf OpenSans-Bold.ttf; do
+  if [ -f "/usr/share/fonts/truetype/open-sans/$f" ] && ! cmp -s "/usr/share/fonts/truetype/open-sans/$f" "$FONTS_DIR/$f"; then
+    cp "/usr/share/fonts/truetype/open-sans/$f" "$FONTS_DIR/$f"
+  fi
+done
+# ---- end of zvgui ----

@@ -36,7 +36,12 @@ bool openObjectDataDemo(TestDatabase &db, QString *error, bool fill)
 {
     if (fill && !createPlatformDatabase(db, true, error))
         return false;
-    if (!openConnection(db.name(), DBUtils::defaultConnectionName, error))
+    return openObjectDataDatabase(db.name(), error);
+}
+
+bool openObjectDataDatabase(const QString &databaseName, QString *error)
+{
+    if (!openConnection(databaseName, DBUtils::defaultConnectionName, error))
         return false;
     objectHelper->clearCache();
     objectHelper->clearObjectsCaches();

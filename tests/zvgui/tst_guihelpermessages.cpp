@@ -306,14 +306,14 @@ void TestGuiHelperMessages::htmlMessageAnswersWhetherExecuted()
     whenModal([&](QWidget *w) {
         auto *dialog = qobject_cast<HtmlEditDialog *>(w);
         shownText = dialog->toPlainText();
-        dialog->findChild<QPushButton *>(QStringLiteral("execButton"))->click();
+        dialog->findChild<QAbstractButton *>(QStringLiteral("execButton"))->click();
     });
     QVERIFY(systemUtils->showHtmlMessage(QStringLiteral("<b>раз</b>\nдва"), QStringLiteral("T"), true, true, 12));
     QCOMPARE(shownText, QStringLiteral("раз\nдва"));
 
     bool execVisible = true;
     whenModal([&](QWidget *w) {
-        execVisible = w->findChild<QPushButton *>(QStringLiteral("execButton"))->isVisible();
+        execVisible = w->findChild<QAbstractButton *>(QStringLiteral("execButton"))->isVisible();
         w->close();
     });
     QVERIFY(!systemUtils->showHtmlMessage(QStringLiteral("<p>x</p>"), QStringLiteral("T"), false, false, 0));

@@ -1,11 +1,13 @@
 #include "guihelper.h"
+#include "projectsettings.h"
 #include "systemutils.h"
+#include "testdatabase.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QProgressBar>
+#include <QMovie>
 #include <QScriptEngineDebugger>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -47,6 +49,9 @@ QWidget *TestGuiHelperWait::waitDialog()
 
 void TestGuiHelperWait::initTestCase()
 {
+    // The build's storages, which hold the default theme's animations.
+    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
+    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
     new SystemUtils();
     helper = new GuiHelper();
     guiHelper = helper;
@@ -122,13 +127,20 @@ void TestGuiHelperWait::mainProgressCountsSteps()
 {
     systemUtils->showWaitDialog(false, false);
     systemUtils->setupWaitDialogProgress(QStringLiteral("Шаги"), 10);
-    auto *bar = waitDialog()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
-    QVERIFY(systemUtils->refreshWaitDialog(0, false));
-    QCOMPARE(bar->value(), 10);
-    systemUtils->refreshWaitDialog(9, false);
-    QCOMPARE(bar->value(), 100);
-    systemUtils->refreshWaitDialog(10, false);
-    QCOMPARE(bar->value(), 100);
+    // The progress-bar animation shows p per cent at frame p + 1; the dialog
+    // paints (and steps its animation) at most once per 50 ms.
+    QMovie *movie = waitDialog()->findChild<QLabel *>(QStringLiteral("waitLabel"))->movie();
+    QVERIFY(movie && movie->isValid());
+    QCOMPARE(movie->frameCount(), 102);
+    const struct {
+        qint64 index;
+        int frame;
+    } steps[] = {{0, 11}, {4, 51}, {9, 101}, {10, 101}, {-1, 101}};
+    for (const auto &step : steps) {
+        QVERIFY(systemUtils->refreshWaitDialog(step.index, false));
+        QTest::qWait(120);
+        QCOMPARE(movie->currentFrameNumber(), step.frame);
+    }
     QVERIFY(systemUtils->checkWaitDialog());
 }
 

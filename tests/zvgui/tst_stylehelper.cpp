@@ -34,6 +34,8 @@ private slots:
     void iconVariantsAndReload();
     void objectKeepsItsLastIcon();
     void themeSwitchReappliesEverything();
+    void sharedIconResource();
+    void imagesFromStyleOptions();
 
 private:
     ThemeFixture *fx = nullptr;
@@ -265,9 +267,15 @@ void TestStyleHelper::iconVariantsAndReload()
     QCOMPARE(helper->getIconNameByPath(disabled), QStringLiteral("menu/save-disabled"));
     QCOMPARE(helper->watchedIconFiles().size(), 3);
 
+    // An SVG image serves when there is no PNG of the name (the SVG plug-ins).
+    ThemeFixture::write(fx->path(0, QStringLiteral("default"), QStringLiteral("images"), QStringLiteral("vector.svg")),
+                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                        "<rect width=\"16\" height=\"16\" fill=\"#ff00ff\"/></svg>");
+    QCOMPARE(helper->getIcon(QStringLiteral("vector")).pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::magenta));
+
     // A missing image: an empty icon, cached, nothing watched.
     QVERIFY(helper->getIcon(QStringLiteral("nothing")).isNull());
-    QCOMPARE(helper->watchedIconFiles().size(), 3);
+    QCOMPARE(helper->watchedIconFiles().size(), 4);
 
     // Redrawing the normal image re-icons every registered object.
     QImage blue(16, 16, QImage::Format_ARGB32);
@@ -349,6 +357,47 @@ void TestStyleHelper::themeSwitchReappliesEverything()
     QCOMPARE(switchLines.size(), 1);
     QVERIFY(switchLines.first().contains(QStringLiteral("dark")));
     qDeleteAll(frames);
+}
+
+void TestStyleHelper::imagesFromStyleOptions()
+{
+    // The project answers the style option "logoBackground" with a file.
+    QString optionFile = fx->image(1, QStringLiteral("default"), QStringLiteral("option-one"), Qt::red);
+    auto connection = connect(systemUtils, &SystemUtils::getStyleOptionValueInGui, this,
+                              [&optionFile](QString name, QVariant *value) {
+                                  if (name == QLatin1String("logoBackground"))
+                                      *value = optionFile;
+                              },
+                              Qt::DirectConnection);
+    fx->image(0, QStringLiteral("default"), QStringLiteral("plain"), Qt::green);
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("withOption"),
+              "A{image:url(@path 'logoBackground')}\nB{image:url(@path 'plain')}\n");
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("withoutOption"), "C{image:url(@path 'plain')}");
+    QWidget a, b;
+    helper->setStyleSheet(&a, QStringLiteral("withOption"));
+    helper->setStyleSheet(&b, QStringLiteral("withoutOption"));
+    QVERIFY(a.styleSheet().contains(optionFile));
+    QCOMPARE(helper->getStyleSheetsWithImagesTakenFromStyleOptions(), QStringList{QStringLiteral("withOption")});
+    helper->loadStyleSheet(QStringLiteral("withOption"));
+    QCOMPARE(helper->getStyleSheetsWithImagesTakenFromStyleOptions().size(), 1);
+
+    // The project's options change: only the sheets with option images are read again.
+    optionFile = fx->image(1, QStringLiteral("default"), QStringLiteral("option-two"), Qt::blue);
+    const QString before = b.styleSheet();
+    zvtest::takeLogLines();
+    helper->reloadAllStyleSheetsWithImagesTakenFromStyleOptions();
+    QVERIFY(a.styleSheet().contains(optionFile));
+    QCOMPARE(b.styleSheet(), before);
+    QCOMPARE(zvtest::takeLogLines().filter(QStringLiteral("Loading stylesheet")).size(), 1);
+    disconnect(connection);
+}
+
+void TestStyleHelper::sharedIconResource()
+{
+    for (const char *name : {"edit_view", "etap_up", "etap_down", "export_excel"}) {
+        const QImage image(QStringLiteral(":/icons/icons/%1.png").arg(QLatin1String(name)));
+        QCOMPARE(image.size(), QSize(32, 32));
+    }
 }
 
 QTEST_MAIN(TestStyleHelper)

@@ -202,7 +202,8 @@ private slots:
                                       "dict_field_classes", "dict_field_base_types", "dict_is_entity_fields",
                                       "dict_exchange_protocols", "dict_entity_conversion_rules",
                                       "dict_field_conversion_rules", "dict_classifiers", "func_data_exchange",
-                                      "part_is_field_types", "part_protocol_packageinfo", "part_protocol_parameters",
+                                      "dict_checksum_settings", "dict_transition_keys", "part_is_field_types",
+                                      "part_checksum_fields", "part_protocol_packageinfo", "part_protocol_parameters",
                                       "part_order_lines", "part_status_entities",
                                       "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
@@ -247,7 +248,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 53);
+        QCOMPARE(schema.tables.size(), 56);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

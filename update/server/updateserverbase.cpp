@@ -126,8 +126,7 @@ UpdateServerBase::~UpdateServerBase()
     settings = nullptr;
     if (engine) {
         disconnect(engine, nullptr, this, nullptr);
-        engine->exit();
-        engine->destroy();
+        engine->shutdown();
         delete engine;
         engine = nullptr;
     }

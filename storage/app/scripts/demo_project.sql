@@ -453,7 +453,9 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_entity_conversion_rules', 'SELECT', NULL),
                ('dict_field_conversion_rules', 'SELECT', NULL),
                ('dict_classifiers', 'SELECT', NULL),
-               ('func_data_exchange', 'SELECT', NULL)) e(entity, actions, filter)
+               ('func_data_exchange', 'SELECT', NULL),
+               ('dict_checksum_settings', 'SELECT', NULL),
+               ('dict_transition_keys', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
@@ -510,7 +512,24 @@ INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, comment, xsd_sche
                                                after_export, after_import, file_name_script, file_name_template,
                                                archived, calc_hash, abbreviation, parent_id, is_group) VALUES
     (1, 'd4e0f37e-0001-4c1a-9a37-000000000001', 'Обмен номенклатурой', 'Товары и контрагенты с партнером',
-     E'<?xml version="1.0" encoding="UTF-8"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n  <xs:element name="exchange" type="xs:anyType"/>\n</xs:schema>\n',
+     E'<?xml version="1.0" encoding="UTF-8"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n'
+     '  <xs:complexType name="anyContent">\n'
+     '    <xs:sequence><xs:any processContents="skip" minOccurs="0" maxOccurs="unbounded"/></xs:sequence>\n'
+     '    <xs:anyAttribute processContents="skip"/>\n'
+     '  </xs:complexType>\n'
+     '  <xs:element name="root">\n'
+     '    <xs:complexType>\n'
+     '      <xs:sequence>\n'
+     '        <xs:element name="packageInfo" type="anyContent"/>\n'
+     '        <xs:element name="rules" type="anyContent" minOccurs="0"/>\n'
+     '        <xs:element name="content" type="anyContent"/>\n'
+     '        <xs:element name="rules" type="anyContent" minOccurs="0"/>\n'
+     '      </xs:sequence>\n'
+     '      <xs:attribute name="hash" type="xs:string"/>\n'
+     '      <xs:attribute name="hash2" type="xs:string"/>\n'
+     '    </xs:complexType>\n'
+     '  </xs:element>\n'
+     '</xs:schema>\n',
      1, 2, true, false, E'// перед выгрузкой\nvar n = 1;', '', '', '', '', '{$client}_{DATE:yyyyMMdd}',
      false, true, 'ОН', NULL, false);
 INSERT INTO s_content.part_protocol_parameters (link, uuid, name, required, is_list, merge_values, on_export, on_import, type_id) VALUES

@@ -1,0 +1,313 @@
+#include "notificationwidget.h"
+
+#include "guistyle_p.h"
+
+#include "stylehelper.h"
+#include "systemutils.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTextCodec>
+#include <QTimer>
+
+using zvgui::text;
+
+NotificationWidget::NotificationWidget(NotificationStyle style, bool withContextMenu, QWidget *parent)
+    : QWidget(parent), animation(this, "popupOpacity")
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    connect(&animation, &QPropertyAnimation::finished, this, &NotificationWidget::hide);
+    setFixedWidth(350);
+    setMinimumHeight(80);
+    contentLayout.setContentsMargins(20, 0, 0, 0);
+    contentLayout.setSpacing(0);
+    setLayout(&contentLayout);
+    if (withContextMenu) {
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(this, &QWidget::customContextMenuRequested, this, &NotificationWidget::createContextMenu);
+    }
+    setNotificationStyle(style);
+    if (styleHelper)
+        styleHelper->setStyleSheet(this, QStringLiteral("notification"));
+    timer = new QTimer();
+    connect(timer, &QTimer::timeout, this, [this]() { hideAnimation(); });
+}
+
+NotificationWidget::~NotificationWidget()
+{
+    delete timer;
+}
+
+void NotificationWidget::setNotificationStyle(NotificationStyle style)
+{
+    static const char *const names[] = {"message", "warning", "error", "reminder"};
+    setProperty("style", QLatin1String(names[qBound(0, int(style), 3)]));
+    if (styleHelper)
+        styleHelper->refreshStyleSheet(this);
+    notificationStyle = style;
+}
+
+QString NotificationWidget::getStyle() const
+{
+    return property("style").toString();
+}
+
+void NotificationWidget::setPopupOpacity(double opacity)
+{
+    popupOpacity = opacity;
+    setWindowOpacity(opacity);
+}
+
+void NotificationWidget::addWidget(QWidget *wgt)
+{
+    contentLayout.addWidget(wgt);
+}
+
+void NotificationWidget::show(NotificationWidget *previousNotify)
+{
+    auto *header = findChild<QLabel *>(QStringLiteral("headerLabel"));
+    auto *body = findChild<QLabel *>(QStringLiteral("textLabel"));
+    if (header && body) {
+        QWidget::show();
+        layout()->invalidate();
+        layout()->activate();
+        QWidget::hide();
+        header->ensurePolished();
+        body->ensurePolished();
+        const QRect bounds(0, 0, body->width() - 20, 1024);
+        const int headerHeight = header->fontMetrics().boundingRect(bounds, Qt::TextWordWrap, header->text()).height();
+        const int textHeight = body->fontMetrics().boundingRect(bounds, Qt::TextWordWrap, body->text()).height();
+        header->setMinimumHeight(headerHeight);
+        body->setMinimumHeight(textHeight);
+        setMinimumHeight(headerHeight + textHeight + 45);
+    }
+    // A window never resized by its owner takes its size hint when first
+    // shown; take it now, so that the corner is placed with the final size.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    setWindowOpacity(0);
+    animation.setDuration(150);
+    animation.setStartValue(0.0);
+    animation.setEndValue(0.9);
+    if (previousNotify) {
+        move(previousNotify->x(), previousNotify->y() - 9 - height());
+    } else {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        move(area.x() + area.width() - 18 - width(), area.y() + area.height() - 18 - height());
+    }
+    QWidget::show();
+    animation.start();
+    timer->start(fadeOutDuration);
+}
+
+void NotificationWidget::hideAnimation(int animationDuration)
+{
+    timer->stop();
+    animation.setDuration(animationDuration);
+    animation.setStartValue(1.0);
+    animation.setEndValue(0.0);
+    animation.start();
+}
+
+void NotificationWidget::hide()
+{
+    if (popupOpacity == 0.0) {
+        QWidget::hide();
+        emit hidden();
+    }
+}
+
+void NotificationWidget::stopAndClose()
+{
+    if (timer->isActive())
+        timer->stop();
+    if (animation.state() == QAbstractAnimation::Running)
+        animation.stop();
+    setPopupOpacity(0);
+    QWidget::hide();
+    emit hidden();
+}
+
+void NotificationWidget::createContextMenu(const QPoint &pos)
+{
+    contextMenu = new QMenu();
+    connect(contextMenu, &QObject::destroyed, this, &NotificationWidget::onMenuDestroyed);
+    const struct {
+        const char *label;
+        const char *icon;
+        void (NotificationWidget::*handler)();
+    } entries[] = {{"Открыть", "notifications/menuOpen", &NotificationWidget::menuOpenHandler},
+                   {"Отметить как \"Прочитанное\"", "notifications/menuRead", &NotificationWidget::menuReadHandler},
+                   {"Удалить", "notifications/menuRemove", &NotificationWidget::menuRemoveHandler},
+                   {"Закрыть", "notifications/menuClose", &NotificationWidget::menuCloseHandler}};
+    for (const auto &entry : entries) {
+        QAction *action = contextMenu->addAction(text(entry.label));
+        zvgui::setStyleIcon(action, entry.icon);
+        connect(action, &QAction::triggered, this, entry.handler);
+    }
+    contextMenu->move(mapToGlobal(pos));
+    contextMenu->exec();
+    contextMenu->deleteLater();
+    contextMenu = nullptr;
+}
+
+// A menu dismissed without a choice fades the notification out. After a
+// choice the notification is already closed: fading it again would report
+// hidden a second time.
+void NotificationWidget::onMenuDestroyed(QObject *)
+{
+    if (isVisible())
+        hideAnimation(2000);
+}
+
+void NotificationWidget::menuOpenHandler()
+{
+    stopAndClose();
+    emit menuOpen();
+}
+
+void NotificationWidget::menuReadHandler()
+{
+    stopAndClose();
+    emit menuRead();
+}
+
+void NotificationWidget::menuRemoveHandler()
+{
+    stopAndClose();
+    emit menuRemove();
+}
+
+void NotificationWidget::menuCloseHandler()
+{
+    stopAndClose();
+}
+
+void NotificationWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+void NotificationWidget::enterEvent(QEvent *event)
+{
+    QWidget::enterEvent(event);
+    popupOpacity = 1;
+    setWindowOpacity(1);
+    if (timer->isActive())
+        timer->stop();
+    if (animation.state() == QAbstractAnimation::Running)
+        animation.stop();
+}
+
+void NotificationWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    popupOpacity = 0.9;
+    setWindowOpacity(0.9);
+    if (!contextMenu)
+        timer->start(1000);
+}
+
+QColor NotificationWidget::stripeColor(NotificationStyle style)
+{
+    static const char *const names[] = {"notificationMessageColor", "notificationWarningColor",
+                                        "notificationErrorColor", "notificationReminderColor"};
+    return zvgui::constantColour(names[qBound(0, int(style), 3)], "#FFF");
+}
+
+void NotificationWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRect r(3, 3, width() - 7, height() - 7);
+    QColor background = zvgui::constantColour("notificationMainColor", "#FFF");
+    background.setAlpha(styleConstant(QStringLiteral("notificationAlpha"), 180).toInt());
+    painter.setBrush(QBrush(background));
+    painter.drawRoundedRect(r, 7, 7, Qt::AbsoluteSize);
+
+    r.setWidth(20);
+    const QColor stripe = stripeColor(notificationStyle);
+    painter.setBrush(stripe);
+    painter.setPen(stripe);
+    painter.drawRoundedRect(r, 7, 7, Qt::AbsoluteSize);
+    r.setLeft(10);
+    painter.drawRect(r);
+}
+
+// ---- FocusEffect ------------------------------------------------------------------
+
+FocusEffect::FocusEffect(bool dropShadow, QObject *parent) : QGraphicsDropShadowEffect(parent), dropShadow(dropShadow)
+{
+}
+
+void FocusEffect::draw(QPainter *painter)
+{
+    if (dropShadow) {
+        QGraphicsDropShadowEffect::draw(painter);
+        return;
+    }
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    if (pixmap.isNull())
+        return;
+    const QTransform transform = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+
+    QImage silhouette(pixmap.size(), QImage::Format_ARGB32_Premultiplied);
+    silhouette.fill(Qt::transparent);
+    {
+        QPainter p(&silhouette);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawPixmap(0, 0, pixmap);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(silhouette.rect(), color());
+    }
+    painter->drawImage(QRect(offset, pixmap.size()), silhouette);
+    painter->drawPixmap(offset, pixmap);
+
+    const QRectF bounds = boundingRect();
+    const QRectF R(QPointF(offset) - bounds.topLeft(), sourceBoundingRect(Qt::LogicalCoordinates).size());
+    const QRectF inner = R.adjusted(8, 8, -8, -8);
+    const QPen oldPen = painter->pen();
+    painter->setPen(Qt::NoPen);
+
+    auto gradient = [](QPointF from, QPointF to) {
+        QLinearGradient g(from, to);
+        g.setColorAt(0, QColor(255, 0, 0, 255));
+        g.setColorAt(0.02, QColor(255, 0, 0, 255));
+        g.setColorAt(0.04, QColor(255, 0, 0, 220));
+        g.setColorAt(0.08, QColor(255, 0, 0, 150));
+        g.setColorAt(0.12, QColor(255, 0, 0, 100));
+        g.setColorAt(0.16, QColor(255, 0, 0, 60));
+        g.setColorAt(0.2, QColor(255, 0, 0, 40));
+        g.setColorAt(0.8, QColor(255, 255, 255, 40));
+        g.setColorAt(1, QColor(255, 255, 255, 30));
+        return g;
+    };
+    const QPointF c = R.center();
+    const struct {
+        QPointF from, to;
+        QPolygonF side;
+    } sides[] = {
+        {{c.x(), R.top()}, {c.x(), R.top() + 8}, QPolygonF({R.topLeft(), R.topRight(), inner.topRight(), inner.topLeft()})},
+        {{R.left(), c.y()}, {R.left() + 8, c.y()}, QPolygonF({R.topLeft(), R.bottomLeft(), inner.bottomLeft(), inner.topLeft()})},
+        {{R.right(), c.y()}, {R.right() - 8, c.y()}, QPolygonF({R.topRight(), R.bottomRight(), inner.bottomRight(), inner.topRight()})},
+        {{c.x(), R.bottom()}, {c.x(), R.bottom() - 8}, QPolygonF({R.bottomLeft(), R.bottomRight(), inner.bottomRight(), inner.bottomLeft()})},
+    };
+    for (const auto &side : sides) {
+        painter->setBrush(gradient(side.from, side.to));
+        painter->drawPolygon(side.side);
+    }
+    painter->setPen(oldPen);
+    painter->setWorldTransform(transform);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "zvgui_global.h"
+
+#include <QMap>
+#include <QPoint>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVariant>
+#include <QWidget>
+
+// An integer spin box that shows its value zero-padded to a number of
+// digits (7 with 2 digits shows as 07; the sign counts in the width).
+class ZVGUI_EXPORT AdvancedSpinBox : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    explicit AdvancedSpinBox(QWidget *parent = nullptr, int digits = 1);
+
+protected:
+    QString textFromValue(int value) const override;
+
+private:
+    int digits;
+};
+
+// A table widget with typed columns whose extra values live on the header
+// items (role Qt::UserRole + i), and a sort of the visual column order by
+// title.
+class ZVGUI_EXPORT AdvancedTableWidget : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdvancedTableWidget(QWidget *parent = nullptr);
+
+    void addColumn(const QString &title, QVariant::Type &type, const QList<QVariant> &extraValues);
+    QVariant getData(int column, int i) const;
+    void sortColumns(int from);
+    QVariant::Type getColumnType(int column) const { return columnTypes.value(column, QVariant::Invalid); }
+
+private:
+    QMap<int, QVariant::Type> columnTypes;
+};
+
+// An overlay showing a picture of another widget under a white veil; the
+// user drags out a rectangle, which goes to the clipboard. Without a picture
+// it does nothing, and a press without a move selects nothing.
+class ZVGUI_EXPORT ScreenshotWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ScreenshotWidget(QWidget *parent);
+    ~ScreenshotWidget() override;
+
+    void grabPixmap(QWidget *widget);
+    QRect selection() const;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap *picture = nullptr;
+    QPoint startPoint;
+    QPoint endPoint;
+    bool selecting = false;
+};

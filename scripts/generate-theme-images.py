@@ -1,0 +1,487 @@
+#!/usr/bin/python3
+"""Draws the images of the default theme and the shared icon resource.
+
+Everything is drawn here from simple shapes; nothing is copied from
+elsewhere. Run from the repository root after changing a drawing:
+
+    python3 scripts/generate-theme-images.py
+
+Writes:
+  storage/halcyon/themes/default/images/...   theme icons (PNG, with
+      "-selected" and "-disabled" variants where widgets show states) and the
+      animations "circul", "splash", "waitDialogProgressBar" (102 frames,
+      frame p + 1 shows p per cent), "waitDialogDetailedProgressBar1" (the
+      moving track) and "waitDialogDetailedProgressBar2" (101 frames, frame p
+      shows p per cent)
+  resources/icons/icons/*.png and resources/icons/icons.qrc   the shared
+      icon resource (":/icons/icons/...")
+The output is deterministic, so a re-run changes no file unless a drawing
+changed.
+"""
+
+import math
+import os
+import sys
+
+from PIL import Image, ImageDraw, ImageFont
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+THEME = os.path.join(ROOT, "storage", "halcyon", "themes", "default", "images")
+RESOURCE = os.path.join(ROOT, "resources", "icons")
+
+BLUE = (47, 126, 216, 255)
+DARK = (29, 63, 102, 255)
+GREEN = (58, 166, 91, 255)
+RED = (217, 52, 43, 255)
+ORANGE = (240, 163, 10, 255)
+GREY = (140, 150, 160, 255)
+WHITE = (255, 255, 255, 255)
+
+SCALE = 4  # icons are drawn four times larger and scaled down (smooth edges)
+
+
+def canvas(size=32):
+    img = Image.new("RGBA", (size * SCALE, size * SCALE), (0, 0, 0, 0))
+    return img, ImageDraw.Draw(img)
+
+
+def s(*values):
+    return [v * SCALE for v in values]
+
+
+def finish(img, size=32):
+    return img.resize((size, size), Image.LANCZOS)
+
+
+# ---- glyphs (32 x 32 units) -------------------------------------------------
+
+def g_plus(d, c):
+    d.rectangle(s(13, 5, 19, 27), fill=c)
+    d.rectangle(s(5, 13, 27, 19), fill=c)
+
+
+def g_minus(d, c):
+    d.rectangle(s(5, 13, 27, 19), fill=c)
+
+
+def g_cross(d, c):
+    d.line(s(7, 7, 25, 25), fill=c, width=5 * SCALE)
+    d.line(s(25, 7, 7, 25), fill=c, width=5 * SCALE)
+
+
+def g_play(d, c):
+    d.polygon(s(9, 5, 27, 16, 9, 27), fill=c)
+
+
+def g_pencil(d, c):
+    d.polygon(s(6, 22, 21, 7, 25, 11, 10, 26), fill=c)
+    d.polygon(s(4, 28, 6, 22, 10, 26), fill=DARK)
+
+
+def g_floppy(d, c):
+    d.rounded_rectangle(s(5, 5, 27, 27), radius=2 * SCALE, fill=c)
+    d.rectangle(s(10, 5, 22, 13), fill=WHITE)
+    d.rectangle(s(18, 7, 20, 11), fill=c)
+    d.rectangle(s(9, 18, 23, 27), fill=WHITE)
+
+
+def g_magnifier(d, c):
+    d.ellipse(s(5, 5, 21, 21), outline=c, width=4 * SCALE)
+    d.line(s(18, 18, 27, 27), fill=c, width=5 * SCALE)
+
+
+def g_zoom(sign):
+    def draw(d, c):
+        g_magnifier(d, c)
+        d.rectangle(s(9, 12, 17, 14), fill=c)
+        if sign == "+":
+            d.rectangle(s(12, 9, 14, 17), fill=c)
+        elif sign == "=":
+            # the original size: a square frame inside the lens
+            d.rectangle(s(9, 12, 17, 14), fill=(0, 0, 0, 0))
+            d.rectangle(s(9, 9, 17, 17), outline=c, width=2 * SCALE)
+    return draw
+
+
+def g_document(d, c):
+    d.polygon(s(7, 4, 20, 4, 26, 10, 26, 28, 7, 28), fill=WHITE, outline=c)
+    d.line(s(7, 4, 20, 4, 26, 10, 26, 28, 7, 28, 7, 4), fill=c, width=2 * SCALE)
+    for y in (13, 17, 21):
+        d.line(s(11, y, 22, y), fill=c, width=2 * SCALE)
+
+
+def g_script(d, c):
+    g_document(d, c)
+    d.polygon(s(14, 18, 24, 23, 14, 28), fill=GREEN)
+
+
+def g_bug(d, c):
+    d.ellipse(s(10, 9, 22, 27), fill=c)
+    d.ellipse(s(12, 4, 20, 11), fill=c)
+    for y in (13, 18, 23):
+        d.line(s(5, y, 27, y), fill=c, width=2 * SCALE)
+
+
+def g_eye(d, c):
+    d.ellipse(s(3, 9, 29, 23), outline=c, width=3 * SCALE)
+    d.ellipse(s(12, 12, 20, 20), fill=c)
+
+
+def g_hide(d, c):
+    g_eye(d, c)
+    d.line(s(5, 27, 27, 5), fill=RED, width=3 * SCALE)
+
+
+def g_folder(open_):
+    def draw(d, c):
+        d.polygon(s(3, 8, 12, 8, 15, 11, 29, 11, 29, 26, 3, 26), fill=c)
+        if open_:
+            d.polygon(s(7, 15, 31, 15, 27, 26, 3, 26), fill=(255, 214, 120, 255))
+    return draw
+
+
+def g_arrow(up):
+    def draw(d, c):
+        if up:
+            d.polygon(s(6, 21, 16, 10, 26, 21), fill=c)
+        else:
+            d.polygon(s(6, 11, 16, 22, 26, 11), fill=c)
+    return draw
+
+
+def g_list(d, c):
+    for y in (8, 15, 22):
+        d.rectangle(s(5, y, 9, y + 3), fill=c)
+        d.rectangle(s(12, y, 27, y + 3), fill=c)
+
+
+def g_dots(d, c):
+    for x in (6, 14, 22):
+        d.ellipse(s(x, 13, x + 5, 18), fill=c)
+
+
+def g_link(d, c):
+    d.rounded_rectangle(s(3, 11, 17, 21), radius=5 * SCALE, outline=c, width=3 * SCALE)
+    d.rounded_rectangle(s(15, 11, 29, 21), radius=5 * SCALE, outline=c, width=3 * SCALE)
+
+
+def g_link_with(extra):
+    def draw(d, c):
+        g_link(d, c)
+        extra(d)
+    return draw
+
+
+def g_open_file(d, c):
+    g_folder(True)(d, c)
+
+
+def g_save_file(d, c):
+    g_floppy(d, c)
+
+
+def g_check(d, c):
+    d.line(s(5, 17, 13, 25, 27, 8), fill=c, width=4 * SCALE, joint="curve")
+
+
+def g_envelope(d, c):
+    d.rectangle(s(4, 8, 28, 24), outline=c, width=2 * SCALE)
+    d.line(s(4, 8, 16, 18, 28, 8), fill=c, width=2 * SCALE)
+
+
+def g_trash(d, c):
+    d.rectangle(s(8, 9, 24, 28), fill=c)
+    d.rectangle(s(5, 5, 27, 8), fill=c)
+    d.rectangle(s(13, 2, 19, 5), fill=c)
+
+
+def g_close_box(d, c):
+    d.rounded_rectangle(s(4, 4, 28, 28), radius=4 * SCALE, outline=c, width=2 * SCALE)
+    d.line(s(10, 10, 22, 22), fill=c, width=3 * SCALE)
+    d.line(s(22, 10, 10, 22), fill=c, width=3 * SCALE)
+
+
+def g_slider_end(kind):
+    def draw(d, c):
+        if kind == "start":
+            d.rounded_rectangle(s(10, 4, 32, 28), radius=6 * SCALE, fill=c)
+            d.rectangle(s(20, 4, 32, 28), fill=c)
+        elif kind == "end":
+            d.rounded_rectangle(s(0, 4, 22, 28), radius=6 * SCALE, fill=c)
+            d.rectangle(s(0, 4, 12, 28), fill=c)
+        else:
+            d.rectangle(s(0, 4, 32, 28), fill=c)
+            d.line(s(16, 4, 16, 28), fill=GREY, width=SCALE)
+    return draw
+
+
+def g_logo(d, c):
+    d.rounded_rectangle(s(2, 2, 30, 30), radius=7 * SCALE, fill=DARK)
+    d.line(s(9, 10, 23, 10, 9, 22, 23, 22), fill=WHITE, width=3 * SCALE)
+
+
+def g_excel(d, c):
+    d.rounded_rectangle(s(4, 4, 28, 28), radius=3 * SCALE, fill=GREEN)
+    for x in (12, 20):
+        d.line(s(x, 6, x, 26), fill=WHITE, width=SCALE)
+    for y in (12, 20):
+        d.line(s(6, y, 26, y), fill=WHITE, width=SCALE)
+
+
+def g_etap(up):
+    def draw(d, c):
+        d.rectangle(s(6, 24, 26, 28), fill=c)
+        g_arrow(up)(d, c)
+    return draw
+
+
+def icon(glyph, colour, size=32):
+    img, d = canvas(size)
+    glyph(d, colour)
+    return finish(img, size)
+
+
+def disabled(img):
+    grey = img.convert("LA").convert("RGBA")
+    r, g, b, a = grey.split()
+    a = a.point(lambda v: v * 45 // 100)
+    return Image.merge("RGBA", (r, g, b, a))
+
+
+def selected(img):
+    r, g, b, a = img.split()
+    lift = lambda v: min(255, v + 40)
+    return Image.merge("RGBA", (r.point(lift), g.point(lift), b.point(lift), a))
+
+
+THEME_ICONS = {
+    "editor/loadscript_unique_file": (g_cross, RED),
+    "editor/save": (g_floppy, BLUE),
+    "editor/exec_script": (g_play, GREEN),
+    "editor/debug_script": (g_bug, ORANGE),
+    "editor/script-view": (g_script, DARK),
+    "editor/search": (g_magnifier, DARK),
+    "editor/zoom-in": (g_zoom("+"), DARK),
+    "editor/zoom-out": (g_zoom("-"), DARK),
+    "editor/zoom-original": (g_zoom("="), DARK),
+    "editor/close": (g_close_box, DARK),
+    "hide_off": (g_hide, DARK),
+    "edit_add": (g_plus, GREEN),
+    "menu/edit_edit": (g_pencil, ORANGE),
+    "menu/play": (g_play, GREEN),
+    "menu/save": (g_floppy, BLUE),
+    "menu/link_show_list": (g_list, DARK),
+    "menu/etc": (g_dots, DARK),
+    "menu/link_add": (g_link_with(lambda d: g_plus_small(d, GREEN)), BLUE),
+    "menu/link_view": (g_link_with(lambda d: None), BLUE),
+    "menu/link_delete": (g_link_with(lambda d: g_cross_small(d, RED)), BLUE),
+    "menu/open_file": (g_open_file, ORANGE),
+    "menu/save_file": (g_save_file, BLUE),
+    "notifications/menuOpen": (g_eye, BLUE),
+    "notifications/menuRead": (g_check, GREEN),
+    "notifications/menuRemove": (g_trash, RED),
+    "notifications/menuClose": (g_cross, DARK),
+    "tree/folder_opened": (g_folder(True), ORANGE),
+    "tree/folder_closed": (g_folder(False), ORANGE),
+    "tree/folder_file": (g_document, DARK),
+    "components/arrow-up": (g_arrow(True), DARK),
+    "components/arrow-down": (g_arrow(False), DARK),
+}
+
+# Images that widgets show in a "-disabled" or "-selected" state.
+VARIANTS = ["menu/save", "menu/edit_edit", "menu/play", "edit_add", "editor/save", "editor/exec_script",
+            "editor/debug_script", "tree/folder_opened", "tree/folder_closed", "tree/folder_file"]
+
+RESOURCE_ICONS = {
+    "edit_view": (g_eye, BLUE),
+    "edit_add": (g_plus, GREEN),
+    "edit_delete": (g_minus, RED),
+    "edit_edit": (g_pencil, ORANGE),
+    "etap_down": (g_etap(False), BLUE),
+    "etap_up": (g_etap(True), BLUE),
+    "export_excel": (g_excel, GREEN),
+    "save": (g_floppy, BLUE),
+    "open": (g_open_file, ORANGE),
+    "close": (g_cross, DARK),
+    "search": (g_magnifier, DARK),
+    "play": (g_play, GREEN),
+    "mail": (g_envelope, BLUE),
+    "delete": (g_trash, RED),
+    "ok": (g_check, GREEN),
+    "folder": (g_folder(False), ORANGE),
+    "document": (g_document, DARK),
+    "logo": (g_logo, DARK),
+}
+
+
+def g_plus_small(d, c):
+    d.rectangle(s(21, 1, 25, 13), fill=c)
+    d.rectangle(s(17, 5, 29, 9), fill=c)
+
+
+def g_cross_small(d, c):
+    d.line(s(19, 2, 29, 12), fill=c, width=3 * SCALE)
+    d.line(s(29, 2, 19, 12), fill=c, width=3 * SCALE)
+
+
+def save_png(img, path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    img.save(path, "PNG", optimize=True)
+
+
+# ---- animations -------------------------------------------------------------
+# Palette frames with index 0 transparent, so that the three stacked labels of
+# the wait dialog show through each other.
+
+PALETTE = [
+    (255, 255, 255),  # 0 transparent
+    (255, 255, 255),  # 1 white
+    (221, 227, 233),  # 2 track
+    (47, 126, 216),   # 3 blue
+    (29, 63, 102),    # 4 dark
+    (156, 195, 238),  # 5 light blue
+    (96, 96, 96),     # 6 text
+    (58, 166, 91),    # 7 green
+]
+W, H = 280, 240
+
+
+def pframe(w=W, h=H):
+    img = Image.new("P", (w, h), 0)
+    flat = []
+    for colour in PALETTE:
+        flat.extend(colour)
+    flat.extend([0, 0, 0] * (256 - len(PALETTE)))
+    img.putpalette(flat)
+    return img, ImageDraw.Draw(img)
+
+
+def font(size):
+    for path in ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"):
+        if os.path.exists(path):
+            return ImageFont.truetype(path, size)
+    return ImageFont.load_default()
+
+
+def save_gif(frames, path, duration=40):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    frames[0].save(path, save_all=True, append_images=frames[1:], duration=duration, loop=0,
+                   transparency=0, disposal=2, optimize=False)
+
+
+def spinner_frame(step, steps, cx, cy, radius, colour_on, colour_off, img_draw):
+    img, d = img_draw
+    for i in range(12):
+        angle = 2 * math.pi * i / 12 - math.pi / 2
+        x = cx + radius * math.cos(angle)
+        y = cy + radius * math.sin(angle)
+        lit = (i - step * 12 // steps) % 12
+        c = colour_on if lit in (0, 11, 10) else colour_off
+        r = 9 if lit == 0 else 7
+        d.ellipse((x - r, y - r, x + r, y + r), fill=c)
+    return img
+
+
+def circul():
+    return [spinner_frame(k, 24, W // 2, H // 2, 60, 3, 5, pframe()) for k in range(24)]
+
+
+def splash():
+    frames = []
+    title = font(26)
+    for k in range(24):
+        img, d = pframe()
+        d.rounded_rectangle((W // 2 - 44, 30, W // 2 + 44, 118), radius=18, fill=3)
+        d.line((W // 2 - 22, 52, W // 2 + 22, 52, W // 2 - 22, 96, W // 2 + 22, 96), fill=1, width=8)
+        spinner_frame(k, 24, W // 2, 180, 30, 3, 5, (img, d))
+        frames.append(img)
+    return frames
+
+
+BAR = (20, 90, 260, 130)        # main progress bar
+DETAIL = (20, 190, 260, 206)    # second progress track
+
+
+def main_progress():
+    frames = []
+    label = font(18)
+    for k in range(102):
+        img, d = pframe()
+        p = max(0, k - 1)
+        d.rounded_rectangle(BAR, radius=8, fill=2)
+        if p > 0:
+            right = BAR[0] + (BAR[2] - BAR[0]) * p // 100
+            d.rounded_rectangle((BAR[0], BAR[1], max(right, BAR[0] + 16), BAR[3]), radius=8, fill=3)
+        if k == 0:
+            frames.append(img)  # before the first step: the empty track alone
+            continue
+        text = "%d %%" % p
+        box = d.textbbox((0, 0), text, font=label)
+        d.text((W // 2 - (box[2] - box[0]) // 2, BAR[1] - 36), text, font=label, fill=4)
+        frames.append(img)
+    return frames
+
+
+def detailed_track():
+    frames = []
+    for k in range(16):
+        img, d = pframe()
+        d.rectangle(DETAIL, fill=2)
+        for x in range(DETAIL[0] - 32 + k * 2, DETAIL[2], 16):
+            d.polygon((x, DETAIL[3], x + 8, DETAIL[1], x + 14, DETAIL[1], x + 6, DETAIL[3]), fill=5)
+        d.rectangle((DETAIL[0] - 40, DETAIL[1], DETAIL[0] - 1, DETAIL[3]), fill=0)
+        d.rectangle((DETAIL[2] + 1, DETAIL[1], DETAIL[2] + 40, DETAIL[3]), fill=0)
+        frames.append(img)
+    return frames
+
+
+def detailed_progress():
+    frames = []
+    for p in range(101):
+        img, d = pframe()
+        if p > 0:
+            right = DETAIL[0] + (DETAIL[2] - DETAIL[0]) * p // 100
+            d.rectangle((DETAIL[0], DETAIL[1], right, DETAIL[3]), fill=7)
+        frames.append(img)
+    return frames
+
+
+def main():
+    for name, (glyph, colour) in sorted(THEME_ICONS.items()):
+        img = icon(glyph, colour)
+        save_png(img, os.path.join(THEME, name + ".png"))
+        if name in VARIANTS:
+            save_png(disabled(img), os.path.join(THEME, name + "-disabled.png"))
+            save_png(selected(img), os.path.join(THEME, name + "-selected.png"))
+    save_png(icon(g_logo, DARK, 64), os.path.join(THEME, "apps", "logo.png"))
+    # Slider parts of the number fields: white and blue, 18 pixels high.
+    for kind in ("start", "step", "end"):
+        for colour_name, colour in (("white", WHITE), ("blue", BLUE)):
+            img = icon(g_slider_end(kind), colour)
+            save_png(img.resize((18 if kind != "step" else 10, 18), Image.LANCZOS),
+                     os.path.join(THEME, "editor", "fieldEditSlider", "%s_%s.png" % (kind, colour_name)))
+    # Tree rows with a commit state.
+    save_png(icon(g_document, GREEN), os.path.join(THEME, "tree", "folder_file-commited.png"))
+    save_png(icon(g_document, GREY), os.path.join(THEME, "tree", "folder_file-uncommited.png"))
+
+    save_gif(circul(), os.path.join(THEME, "circul.gif"), 40)
+    save_gif(splash(), os.path.join(THEME, "splash.gif"), 40)
+    save_gif(main_progress(), os.path.join(THEME, "waitDialogProgressBar.gif"), 40)
+    save_gif(detailed_track(), os.path.join(THEME, "waitDialogDetailedProgressBar1.gif"), 40)
+    save_gif(detailed_progress(), os.path.join(THEME, "waitDialogDetailedProgressBar2.gif"), 40)
+
+    names = []
+    for name, (glyph, colour) in sorted(RESOURCE_ICONS.items()):
+        save_png(icon(glyph, colour), os.path.join(RESOURCE, "icons", name + ".png"))
+        names.append(name)
+    with open(os.path.join(RESOURCE, "icons.qrc"), "w", encoding="utf-8") as qrc:
+        qrc.write("<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/icons\">\n")
+        for name in names:
+            qrc.write("    <file>icons/%s.png</file>\n" % name)
+        qrc.write("</qresource>\n</RCC>\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
