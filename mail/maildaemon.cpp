@@ -25,6 +25,15 @@ QVariant option(const char *name)
 }
 
 const char *const typeMessage = "MSG";
+
+// The nine journal fields of a message and their arguments in "cOM", in
+// the order of the command.
+const char *const messageFields[][2] = {
+    {"УУИДСообщения", "pUuid"},           {"НаименованиеСообщения", "pMN"},
+    {"НаименованиеТаблицыДокумента", "pMTN"}, {"ДанныеСообщения", "pMD"},
+    {"Атрибуты", "pMA"},                  {"Отправитель", "pS"},
+    {"СетевойAдресОтправителя", "pSA"},   {"Получатель", "pR"},
+    {"СетевойAдресПолучателя", "pRA"}};
 } // namespace
 
 MailDaemon::MailDaemon(QObject *parent) : QObject(parent)
@@ -145,13 +154,7 @@ Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUn
 {
     Command cmd(engine ? engine->getNetClientName() : QString(), engine ? engine->getNetServerName() : QString(),
                 QStringLiteral("0"), QString::fromLatin1(typeMessage), QStringLiteral("cOM"));
-    static const char *const fields[][2] = {
-        {"УУИДСообщения", "pUuid"},           {"НаименованиеСообщения", "pMN"},
-        {"НаименованиеТаблицыДокумента", "pMTN"}, {"ДанныеСообщения", "pMD"},
-        {"Атрибуты", "pMA"},                  {"Отправитель", "pS"},
-        {"СетевойAдресОтправителя", "pSA"},   {"Получатель", "pR"},
-        {"СетевойAдресПолучателя", "pRA"}};
-    for (const auto &f : fields)
+    for (const auto &f : messageFields)
         cmd.AddArgument(QString::fromLatin1(f[1]), record.getDataField(ru(f[0])).getValue().toString());
     // The project procedure "PrepareOutgoingMessage" (files and additional
     // attributes) runs through the business logic, which this build does
@@ -273,13 +276,7 @@ void MailDaemon::receiveMessage(const Command &cmd)
     const QString key = makeMessageKey(uuid, name, table);
     ZV_LOG(Log::Net) << "MailDaemon::Server received incoming message" << key;
     QVariantMap message;
-    static const char *const fields[][2] = {
-        {"УУИДСообщения", "pUuid"},           {"НаименованиеСообщения", "pMN"},
-        {"НаименованиеТаблицыДокумента", "pMTN"}, {"ДанныеСообщения", "pMD"},
-        {"Атрибуты", "pMA"},                  {"Отправитель", "pS"},
-        {"СетевойAдресОтправителя", "pSA"},   {"Получатель", "pR"},
-        {"СетевойAдресПолучателя", "pRA"}};
-    for (const auto &f : fields)
+    for (const auto &f : messageFields)
         message.insert(ru(f[0]), cmd.GetArgument(QString::fromLatin1(f[1])).toString());
     if (cmd.ExistsArgument(QStringLiteral("pF"))) {
         QVariantList files;

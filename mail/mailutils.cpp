@@ -345,14 +345,24 @@ void endCheck(NetEngine *engine)
 }
 } // namespace
 
-bool MailUtils::checkConnectWithMailDaemon(int maxTimeout)
+namespace {
+// A client engine to the daemon, started; the check owns it.
+NetEngine *startCheck(const char *what, QDateTime *start)
 {
     auto *engine = new NetEngine(0);
-    const QVariantMap map = daemonClientOptions();
-    const QDateTime start = QDateTime::currentDateTime();
-    ZV_LOG(Log::Net) << "MailUtils::Check link with mailDaemon on" << map.value(ru(zv::netEngineServerAddress))
-                     << ":" << map.value(ru(zv::netEngineServerPort)) << "at" << start;
+    const QVariantMap map = MailUtils::daemonClientOptions();
+    *start = QDateTime::currentDateTime();
+    ZV_LOG(Log::Net) << what << map.value(ru(zv::netEngineServerAddress)) << ":"
+                     << map.value(ru(zv::netEngineServerPort)) << "at" << *start;
     engine->init(map);
+    return engine;
+}
+} // namespace
+
+bool MailUtils::checkConnectWithMailDaemon(int maxTimeout)
+{
+    QDateTime start;
+    NetEngine *engine = startCheck("MailUtils::Check link with mailDaemon on", &start);
     const bool linked = waitForLink(*engine, start, maxTimeout);
     if (!linked)
         ZV_LOG(Log::NetError) << "MailUtils::No link with mailDaemon";
@@ -362,12 +372,8 @@ bool MailUtils::checkConnectWithMailDaemon(int maxTimeout)
 
 QString MailUtils::checkMailDaemonStatus(int maxTimeout)
 {
-    auto *engine = new NetEngine(0);
-    const QVariantMap map = daemonClientOptions();
-    const QDateTime start = QDateTime::currentDateTime();
-    ZV_LOG(Log::Net) << "MailUtils::Check mailDaemon status on" << map.value(ru(zv::netEngineServerAddress))
-                     << ":" << map.value(ru(zv::netEngineServerPort)) << "at" << start;
-    engine->init(map);
+    QDateTime start;
+    NetEngine *engine = startCheck("MailUtils::Check mailDaemon status on", &start);
     QString result = QStringLiteral("sDF");
     if (!waitForLink(*engine, start, maxTimeout)) {
         ZV_LOG(Log::NetError) << "MailUtils::mailDaemon down";

@@ -6,6 +6,7 @@
 // not there.
 
 #include "maildaemon.h"
+#include "nettestutil.h"
 #include "mailutils.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
@@ -21,12 +22,7 @@ QString ru(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using zvnettest::freePort;
 } // namespace
 
 class DbMailDaemonsTest : public QObject

@@ -3,6 +3,7 @@
 // mail utilities (free, busy, down), and what destroy leaves running.
 
 #include "command.h"
+#include "nettestutil.h"
 #include "maildaemon.h"
 #include "mailutils.h"
 #include "netengine.h"
@@ -18,12 +19,7 @@ QString ru(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using zvnettest::freePort;
 } // namespace
 
 class MailDaemonTest : public QObject

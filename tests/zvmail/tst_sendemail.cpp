@@ -5,6 +5,7 @@
 
 #include "log.h"
 #include "mailutils.h"
+#include "nettestutil.h"
 #include "smtp/smtpclient.h"
 #include "systemutils.h"
 
@@ -34,12 +35,7 @@ QString python()
                                                                   : QStringLiteral("python3");
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using zvnettest::freePort;
 
 const char *const user = "mailer";
 const char *const secret = "S3cr3t-pa55";

@@ -5,6 +5,7 @@
 // command-protocol client on 127.0.0.1.
 
 #include "command.h"
+#include "nettestutil.h"
 #include "netengine.h"
 #include "updatesettings.h"
 
@@ -22,14 +23,7 @@ inline QString ru(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-inline quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+using zvnettest::freePort;
 
 inline bool writeRandomFile(const QString &path, qint64 size)
 {
