@@ -736,13 +736,16 @@ bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString
     QueryBindValueList values = holderValues();
     values << QueryBindValue(QStringLiteral("zvLockTable"), tableAliasOf(objectInfo))
            << QueryBindValue(QStringLiteral("zvLockRecord"), recordUuid);
-    // Inserted, or taken over when the row is this client's own or stale;
+    // Inserted, or taken over when the row is this client's own (names
+    // compared null-safely: a client without an application name still owns
+    // its lock) or stale;
     // no row comes back when another client holds a live lock.
     const QueryExecutor::QueryResult taken = runLockQuery(
         QStringLiteral("INSERT INTO %1 AS l (%2, %3, %4, %5, %6, %7) VALUES (:zvLockTable, :zvLockRecord, :zvLockHost, "
                        ":zvLockOsUser, :zvLockAppUser, now()) ON CONFLICT (%2, %3) DO UPDATE SET %4 = EXCLUDED.%4, "
-                       "%5 = EXCLUDED.%5, %6 = EXCLUDED.%6, %7 = EXCLUDED.%7 WHERE (l.%4 = EXCLUDED.%4 AND l.%5 = "
-                       "EXCLUDED.%5 AND l.%6 = EXCLUDED.%6) OR l.%7 IS NULL OR l.%7 < now() - make_interval(secs => %8) "
+                       "%5 = EXCLUDED.%5, %6 = EXCLUDED.%6, %7 = EXCLUDED.%7 WHERE (l.%4 IS NOT DISTINCT FROM EXCLUDED.%4 AND "
+                       "l.%5 IS NOT DISTINCT FROM EXCLUDED.%5 AND l.%6 IS NOT DISTINCT FROM EXCLUDED.%6) OR l.%7 IS NULL "
+                       "OR l.%7 < now() - make_interval(secs => %8) "
                        "RETURNING l.%9")
             .arg(t.table, t.tableAlias, t.recordUuid, t.hostName, t.osUser, t.appUser, t.accessTime,
                  QString::number(liveLockSeconds), t.id),
@@ -764,8 +767,8 @@ bool ObjectDataHelper::unlockTableItem(quint64 lockId)
     QueryBindValueList values = holderValues();
     values << QueryBindValue(QStringLiteral("zvLockId"), QVariant::fromValue<quint64>(lockId));
     const QueryExecutor::QueryResult released = runLockQuery(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockId AND %3 = :zvLockHost AND %4 = :zvLockOsUser AND %5 = "
-                       ":zvLockAppUser RETURNING %2")
+        QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockId AND %3 IS NOT DISTINCT FROM :zvLockHost AND %4 IS NOT DISTINCT FROM "
+                       ":zvLockOsUser AND %5 IS NOT DISTINCT FROM :zvLockAppUser RETURNING %2")
             .arg(t.table, t.id, t.hostName, t.osUser, t.appUser),
         1, values);
     return released.result && !released.isEmpty();

@@ -48,7 +48,6 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (1006, 2, 2, 'Заказы', 'func_orders', 'Заказы покупателей', 'func_orders', true, false, 'performscommit', 6),
     (1007, 2, 4, 'СтрокиЗаказа', 'part_order_lines', 'Строки заказа', 'part_order_lines', false, false, '', 7),
     (1008, 2, 3, 'ОстаткиТоваров', 'reg_stock', 'Остатки товаров', 'reg_stock', false, false, '', 8),
-    (1009, 2, 1, 'ЖурналДействийПользователей', 'dict_user_log', 'Журнал действий пользователей', 'dict_user_log', false, false, '', 9),
     (1010, 2, 1, 'ПодсистемыМеню', 'dict_menu_subsystems', 'Подсистемы меню', 'dict_menu_subsystems', false, false, '', 10);
 
 -- A linked type per table that others link to.
@@ -102,14 +101,6 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2072, 2, 1008, 1103, 1, 'Номенклатура', 'goods', 'Номенклатура', true, true, false, false, 'dimension', 2, ''),
     (2073, 2, 1008, 15, 1, 'Количество', 'quantity', 'Количество', false, false, false, false, 'value', 3, ''),
     (2074, 2, 1008, 1106, 2, 'Регистратор', 'registrar', 'Регистратор', false, false, false, false, '', 4, 'CASCADE'),
-    (2081, 2, 1009, 21, 2, 'ДатаИВремя', 'action_time', 'Дата и время', false, true, false, false, '', 1, ''),
-    (2082, 2, 1009, 11, 2, 'Действие', 'action', 'Действие', true, true, false, false, '', 2, ''),
-    (2083, 2, 1009, 11, 2, 'ИмяУзла', 'host_name', 'Имя узла', false, false, false, false, '', 3, ''),
-    (2084, 2, 1009, 11, 2, 'ИмяПользователя', 'os_user', 'Имя пользователя', false, false, false, false, '', 4, ''),
-    (2085, 2, 1009, 1101, 2, 'Пользователь', 'user_id', 'Пользователь', false, false, false, false, '', 5, 'SET NULL'),
-    (2086, 2, 1009, 11, 2, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, false, false, false, '', 6, ''),
-    (2087, 2, 1009, 11, 2, 'УУИДОбъекта', 'object_uuid', 'УУИД объекта', false, false, false, false, '', 7, ''),
-    (2088, 2, 1009, 10, 2, 'ПолеПредставленияОбъекта', 'object_view', 'Представление объекта', false, false, false, false, '', 8, ''),
     (2091, 2, 1010, 11, 1, 'ПсевдонимПодсистемы', 'subsystem_alias', 'Псевдоним подсистемы', true, true, false, false, '', 1, ''),
     (2092, 2, 1010, 11, 1, 'Продукт', 'product', 'Продукт', false, false, false, false, '', 2, ''),
     (2093, 2, 1010, 3, 1, 'Роль', 'role_id', 'Роль', false, false, false, false, '', 3, '');
@@ -182,6 +173,40 @@ INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature
     (2, 5101, 4003, 1);
 INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, table_id, view_order) VALUES
     (2, 5101, 1004, 2);
+
+-- ---------------------------------------------------------------------------
+-- Business-logic demo: the suppliers dictionary with a contacts part table,
+-- written through the record flow by the storekeeper; its business script,
+-- object script and a subscription lie in qtscripts of this storage.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1051, 2, 1, 'Поставщики', 'dict_suppliers', 'Поставщики', 'dict_suppliers', true, false, '', 11),
+    (1052, 2, 4, 'КонтактыПоставщика', 'part_supplier_contacts', 'Контакты поставщика', 'part_supplier_contacts',
+     false, false, '', 12);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1151, 2, 26, 1051, 'СсылкаНаПоставщики', 'link', 'Ссылка на поставщика', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2151, 2, 1051, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (2152, 2, 1051, 11, 1, 'ИНН', 'inn', 'ИНН', false, false, false, false, '', 2, ''),
+    (2153, 2, 1051, 15, 1, 'Рейтинг', 'rating', 'Рейтинг', false, false, false, false, '', 3, ''),
+    (2154, 2, 1051, 18, 1, 'Зафиксирован', 'committed', 'Зафиксирован', false, false, false, false, '', 4, ''),
+    (2155, 2, 1051, 10, 1, 'Примечание', 'note', 'Примечание', false, false, false, false, '', 5, ''),
+    (2156, 2, 1052, 1151, 3, 'Ссылка', 'link', 'Поставщик', false, true, false, false, '', 0, 'CASCADE'),
+    (2157, 2, 1052, 11, 1, 'Контакт', 'contact', 'Контакт', true, false, false, false, '', 1, ''),
+    (2158, 2, 1052, 11, 1, 'Телефон', 'phone', 'Телефон', false, false, false, false, '', 2, '');
+UPDATE s_meta.t_table SET link_field_id = 2156 WHERE id = 1052;
+INSERT INTO s_meta.t_table_field_group (id, module_id, table_id, alias, name_full, view_order) VALUES
+    (2551, 2, 1051, 'Реквизиты', 'Реквизиты', 1),
+    (2552, 2, 1051, 'Оценка', 'Оценка', 2);
+UPDATE s_meta.t_table_field SET table_field_group_id = 2551 WHERE id IN (2151, 2152);
+UPDATE s_meta.t_table_field SET table_field_group_id = 2552 WHERE id IN (2153, 2155);
+INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, script_name,
+                                   script_text, create_trigger) VALUES
+    (3251, 2, 5, 'checkSupplier', 'Проверка поставщика', 'checkSupplier', '', false);
+INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id, view_order) VALUES (2, 3251, 1051, 0);
 
 -- ---- Script module checks: hierarchy codes and universal storage ----------
 -- A rubricator whose records compute their codes by hierarchy, a
@@ -460,6 +485,27 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 4);
+
+-- Business-logic demo: the storekeeper keeps the suppliers, adds events and
+-- notifications, and reads the scripts and templates dictionaries (the user
+-- log and record locks are granted with the platform dictionaries above).
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_suppliers'), ('part_supplier_contacts')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW', 'ADD', 'EDIT', 'REMOVE', 'COMMIT',
+                          'CANCELCOMMIT', 'EDITCOMMIT');
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_events'), ('dict_notifications')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT');
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_qt_scripts'), ('dict_templates'), ('dict_notification_types'), ('dict_event_types'),
+                     ('dict_notification_sources')) e(entity)
+ WHERE a.abbreviation = 'SELECT';
 
 -- ---------------------------------------------------------------------------
 -- Exchange: a database-side information structure over the demo's

@@ -1412,7 +1412,7 @@ UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGr
 -- with the per-user notifications and their look-up dictionaries. Like the
 -- change history they are platform tables made here (untouchable), with the
 -- id and uuid columns every table has; links are plain ids (an event of no
--- type or source stores 0).
+-- type or source stores 0, so the link columns have no foreign keys).
 -- ---------------------------------------------------------------------------
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
                             name_schema, untouchable, view_order) VALUES
@@ -1425,8 +1425,13 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
      'dict_notification_sources', 's_content', 'true', 185),
     (1806, 1, 1, 'События', 'dict_events', 'События', 'dict_events', 's_content', 'true', 186),
     (1807, 1, 1, 'Уведомления', 'dict_notifications', 'Уведомления', 'dict_notifications', 's_content', 'true', 187);
--- Types: 3 id without foreign key, 10 text, 11 short name, 12 string(50),
--- 18 boolean, 21 timestamp, 27 script.
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1853, 1, 26, 1803, 'СсылкаНаТипыУведомлений', 'link', 'Ссылка на тип уведомления', 'bigint'),
+    (1854, 1, 26, 1804, 'СсылкаНаТипыСобытий', 'link', 'Ссылка на тип события', 'bigint'),
+    (1855, 1, 26, 1805, 'СсылкаНаИсточникиУведомлений', 'link', 'Ссылка на источник уведомлений', 'bigint'),
+    (1856, 1, 26, 1806, 'СсылкаНаСобытия', 'link', 'Ссылка на событие', 'bigint');
+-- Types: 1 id (the recipient, a user of the project), 10 text, 11 short
+-- name, 12 string(50), 18 boolean, 21 timestamp, 27 script, 185x links.
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, necessary_field, view_order) VALUES
     (18011, 1, 1801, 10, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', true, true, 1),
@@ -1445,16 +1450,32 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (18051, 1, 1805, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
     (18061, 1, 1806, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 1),
     (18062, 1, 1806, 10, 1, 'Сообщение', 'message', 'Сообщение', false, false, 2),
-    (18063, 1, 1806, 3, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
-    (18064, 1, 1806, 3, 1, 'ТипСобытия', 'event_type', 'Тип события', false, false, 4),
-    (18065, 1, 1806, 3, 1, 'Источник', 'source', 'Источник', false, false, 5),
+    (18063, 1, 1806, 1853, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
+    (18064, 1, 1806, 1854, 1, 'ТипСобытия', 'event_type', 'Тип события', false, false, 4),
+    (18065, 1, 1806, 1855, 1, 'Источник', 'source', 'Источник', false, false, 5),
     (18066, 1, 1806, 21, 1, 'Дата', 'event_time', 'Дата', false, false, 6),
     (18067, 1, 1806, 10, 1, 'АтрибутыСобытия', 'attributes', 'Атрибуты события', false, false, 7),
     (18071, 1, 1807, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 1),
-    (18072, 1, 1807, 3, 1, 'Событие', 'event', 'Событие', false, false, 2),
-    (18073, 1, 1807, 3, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
+    (18072, 1, 1807, 1856, 1, 'Событие', 'event', 'Событие', false, false, 2),
+    (18073, 1, 1807, 1853, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
     (18074, 1, 1807, 18, 1, 'Прочитано', 'is_read', 'Прочитано', false, false, 4),
-    (18075, 1, 1807, 3, 1, 'Получатель', 'recipient', 'Получатель', false, false, 5);
+    (18075, 1, 1807, 1, 1, 'Получатель', 'recipient', 'Получатель', false, false, 5);
+
+-- The user log: what each user opened, added, changed and deleted. Its
+-- content table is made with the other platform dictionaries after the
+-- publication; "Пользователь" holds the application user's id as a number.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (1808, 1, 1, 'ЖурналДействийПользователей', 'dict_user_log', 'Журнал действий пользователей', 'dict_user_log', 188);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order) VALUES
+    (18081, 1, 1808, 21, 2, 'ДатаИВремя', 'action_time', 'Дата и время', false, true, 1),
+    (18082, 1, 1808, 11, 2, 'Действие', 'action', 'Действие', true, true, 2),
+    (18083, 1, 1808, 11, 2, 'ИмяУзла', 'host_name', 'Имя узла', false, false, 3),
+    (18084, 1, 1808, 11, 2, 'ИмяПользователя', 'os_user', 'Имя пользователя', false, false, 4),
+    (18085, 1, 1808, 150, 2, 'Пользователь', 'user_id', 'Пользователь', false, false, 5),
+    (18086, 1, 1808, 11, 2, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, false, 6),
+    (18087, 1, 1808, 11, 2, 'УУИДОбъекта', 'object_uuid', 'УУИД объекта', false, false, 7),
+    (18088, 1, 1808, 10, 2, 'ПолеПредставленияОбъекта', 'object_view', 'Представление объекта', false, false, 8);
 
 CREATE TABLE s_content.dict_qt_scripts (
     id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
