@@ -1,6 +1,9 @@
 #include "maildaemon.h"
 
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
 #include "dbutils.h"
+#include "objectproperty.h"
 #include "log.h"
 #include "mailutils.h"
 #include "netengine.h"
@@ -34,6 +37,34 @@ const char *const messageFields[][2] = {
     {"Атрибуты", "pMA"},                  {"Отправитель", "pS"},
     {"СетевойAдресОтправителя", "pSA"},   {"Получатель", "pR"},
     {"СетевойAдресПолучателя", "pRA"}};
+} // namespace
+
+namespace {
+ObjectPropertyList procedureProperties(const QString &uuid, const QString &name, const QString &table,
+                                       const QVariantMap &map)
+{
+    ObjectPropertyList properties;
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(ru("УУИДСообщения"), uuid, true)));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(ru("НаименованиеСообщения"), name, true)));
+    properties.append(
+        ObjectPropertyPointer(new ObjectQVariantProperty(ru("НаименованиеТаблицыДокумента"), table, true)));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(ru("Атрибуты"), map, true)));
+    return properties;
+}
+
+QVariant procedureResult(const char *alias, const ObjectPropertyList &properties, bool withResult)
+{
+    if (!objectHelper || !businessLogicHelper)
+        return QVariant();
+    const ObjectHelper::ObjectInfo procedure =
+        objectHelper->getObjectByAlias(QString::fromLatin1(alias), ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    const ObjectHelper::ObjectInfo parent(QStringLiteral("procedures"));
+    if (withResult)
+        return BaseBusinessLogic::executeOperationWithResult(procedure, parent, QStringLiteral("GET"), properties);
+    BaseBusinessLogic::executeOperation(procedure, parent, QStringLiteral("GET"), properties);
+    return QVariant();
+}
 } // namespace
 
 MailDaemon::MailDaemon(QObject *parent) : QObject(parent)
@@ -154,11 +185,33 @@ Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUn
 {
     Command cmd(engine ? engine->getNetClientName() : QString(), engine ? engine->getNetServerName() : QString(),
                 QStringLiteral("0"), QString::fromLatin1(typeMessage), QStringLiteral("cOM"));
-    for (const auto &f : messageFields)
-        cmd.AddArgument(QString::fromLatin1(f[1]), record.getDataField(ru(f[0])).getValue().toString());
-    // The project procedure "PrepareOutgoingMessage" (files and additional
-    // attributes) runs through the business logic, which this build does
-    // not have yet; the nine plain arguments go as they are.
+    QVariantMap fields;
+    for (const auto &f : messageFields) {
+        const QString value = record.getDataField(ru(f[0])).getValue().toString();
+        cmd.AddArgument(QString::fromLatin1(f[1]), value);
+        fields.insert(ru(f[0]), value);
+    }
+    // The project's "PrepareOutgoingMessage" may add files and attributes.
+    const QVariantMap result =
+        procedureResult("PrepareOutgoingMessage",
+                        procedureProperties(fields.value(ru("УУИДСообщения")).toString(),
+                                            fields.value(ru("НаименованиеСообщения")).toString(),
+                                            fields.value(ru("НаименованиеТаблицыДокумента")).toString(), fields),
+                        true)
+            .toMap();
+    const QVariantList files = result.value(ru("Файлы")).toList();
+    if (!files.isEmpty()) {
+        Argument &list = cmd.AddArgument(QStringLiteral("pF"), QString());
+        for (int i = 0; i < files.size(); ++i) {
+            const QVariantMap file = files.at(i).toMap();
+            const QString fileName =
+                file.contains(ru("Имя")) ? file.value(ru("Имя")).toString() : ru("Файл%1").arg(i);
+            list.AddFileArgument(fileName, file.value(ru("Путь")).toString());
+        }
+    }
+    if (result.contains(ru("ДополнительныеАтрибуты")) && systemUtils)
+        cmd.AddArgument(QStringLiteral("pMAA"),
+                        systemUtils->variantMapToJson(result.value(ru("ДополнительныеАтрибуты")).toMap(), true));
     return cmd;
 }
 
@@ -259,13 +312,12 @@ void MailDaemon::mailOutboxCheckTimerTimeout()
     checkDeadlines();
 }
 
-QVariant MailDaemon::runProcedure(const char *alias, const QString &, const QString &, const QString &,
-                                  const QVariantMap &)
+
+QVariant MailDaemon::runProcedure(const char *alias, const QString &uuid, const QString &name, const QString &table,
+                                  const QVariantMap &map)
 {
-    // Project procedures run through the business logic, which is not part
-    // of this build yet.
-    ZV_LOG(Log::Messages) << "MailDaemon::Procedure" << alias << "not run: no business logic";
-    return QVariant();
+    const bool withResult = qstrcmp(alias, "ProcessIncomingMessage") == 0;
+    return procedureResult(alias, procedureProperties(uuid, name, table, map), withResult);
 }
 
 void MailDaemon::receiveMessage(const Command &cmd)

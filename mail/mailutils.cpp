@@ -1,5 +1,6 @@
 #include "mailutils.h"
 
+#include "basebusinesslogic.h"
 #include "command.h"
 #include "exchangedata.h"
 #include "fieldinfo.h"
@@ -95,17 +96,16 @@ QPointer<ObjectDataUnit> MailUtils::getMailOutboxDictObjectDataUnitForTimer()
 
 namespace {
 
-// The rows are written through the object data helper. Once the business
-// logic is part of the build these two become BaseBusinessLogic::insertObject
-// and updateObject, so that the journal's scripts and subscriptions run.
+// The rows are written through the journal's business logic, so that its
+// scripts and subscriptions run as for any other record.
 ObjectOperationResult insertRow(ObjectDataUnit *unit, quint64 &id, const QList<FieldInfo> &fields)
 {
-    return objectDataHelper->insertObject(unit->getDataPurpose(), id, fields, false);
+    return BaseBusinessLogic::insertObject(unit, id, fields);
 }
 
 ObjectOperationResult updateRow(ObjectDataUnit *unit, quint64 id, const QList<FieldInfo> &fields)
 {
-    return objectDataHelper->updateObject(unit->getDataPurpose(), id, fields, false);
+    return BaseBusinessLogic::updateObject(unit, id, fields);
 }
 
 bool succeeded(const ObjectOperationResult &result)

@@ -8,6 +8,7 @@
 //   query <select>     answers the rows, columns joined by "|", rows by ";"
 // Ends when stdin closes.
 
+#include "businesslogichelper.h"
 #include "maildaemon.h"
 #include "mailutils.h"
 #include "objectdatahelper.h"
@@ -34,7 +35,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    objectDataHelper->init();
     objectDataHelper->loadOptions();
+    // The journal rows and the project procedures go through the business logic.
+    if (!businessLogicHelper)
+        createBusinessLogicHelper();
+    businessLogicHelper->init();
     objectHelper->setOptionValue(QString::fromUtf8("ПортСервераПочтовогоДемона"), QByteArray(argv[1]).toInt());
     objectHelper->setOptionValue(QString::fromUtf8("ПериодПроверки"), 100);
     mailUtils = new MailUtils;

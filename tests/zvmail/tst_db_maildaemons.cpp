@@ -5,6 +5,7 @@
 // confirmation, so A's row times out; so does a row for a daemon that is
 // not there.
 
+#include "businesslogichelper.h"
 #include "maildaemon.h"
 #include "nettestutil.h"
 #include "mailutils.h"
@@ -55,7 +56,12 @@ void DbMailDaemonsTest::initTestCase()
     QString error;
     QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
     objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    objectDataHelper->init();
     objectDataHelper->loadOptions();
+    // The journal rows and the project procedures go through the business logic.
+    if (!businessLogicHelper)
+        createBusinessLogicHelper();
+    businessLogicHelper->init();
 
     peerPort = freePort();
     peerProcess.start(QStringLiteral(ZV_MAIL_PEER), {QString::number(peerPort)});

@@ -3,6 +3,7 @@
 // the metabase holds.
 
 #include "command.h"
+#include "businesslogichelper.h"
 #include "maildaemon.h"
 #include "netengine.h"
 #include "mailutils.h"
@@ -45,7 +46,12 @@ void DbMailJournalsTest::initTestCase()
     QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
     // The option cache, as the start-up fills it.
     objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    objectDataHelper->init();
     objectDataHelper->loadOptions();
+    // The journal rows and the project procedures go through the business logic.
+    if (!businessLogicHelper)
+        createBusinessLogicHelper();
+    businessLogicHelper->init();
     mailUtils = new MailUtils;
 }
 
