@@ -8,7 +8,7 @@
 //   query <select>     answers the rows, columns joined by "|", rows by ";"
 // Ends when stdin closes.
 
-#include "businesslogichelper.h"
+#include "mailtestenv.h"
 #include "maildaemon.h"
 #include "mailutils.h"
 #include "objectdatahelper.h"
@@ -27,20 +27,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    zvtest::initObjectDataGlobals(0);
     zvtest::TestDatabase db(QStringLiteral("zvmailpeer"));
     QString error;
-    if (!zvtest::openObjectDataDemo(db, &error)) {
+    if (!zvmailtest::startInstance(db, &error)) {
         fprintf(stdout, "failed %s\n", qPrintable(error));
         return 1;
     }
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    objectDataHelper->init();
-    objectDataHelper->loadOptions();
-    // The journal rows and the project procedures go through the business logic.
-    if (!businessLogicHelper)
-        createBusinessLogicHelper();
-    businessLogicHelper->init();
     objectHelper->setOptionValue(QString::fromUtf8("ПортСервераПочтовогоДемона"), QByteArray(argv[1]).toInt());
     objectHelper->setOptionValue(QString::fromUtf8("ПериодПроверки"), 100);
     mailUtils = new MailUtils;

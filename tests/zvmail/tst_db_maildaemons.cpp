@@ -5,7 +5,7 @@
 // confirmation, so A's row times out; so does a row for a daemon that is
 // not there.
 
-#include "businesslogichelper.h"
+#include "mailtestenv.h"
 #include "maildaemon.h"
 #include "nettestutil.h"
 #include "mailutils.h"
@@ -52,16 +52,8 @@ private:
 void DbMailDaemonsTest::initTestCase()
 {
     ZV_REQUIRE_TEST_DB();
-    zvtest::initObjectDataGlobals(0);
     QString error;
-    QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    objectDataHelper->init();
-    objectDataHelper->loadOptions();
-    // The journal rows and the project procedures go through the business logic.
-    if (!businessLogicHelper)
-        createBusinessLogicHelper();
-    businessLogicHelper->init();
+    QVERIFY2(zvmailtest::startInstance(db, &error), qPrintable(error));
 
     peerPort = freePort();
     peerProcess.start(QStringLiteral(ZV_MAIL_PEER), {QString::number(peerPort)});

@@ -3,7 +3,7 @@
 // the metabase holds.
 
 #include "command.h"
-#include "businesslogichelper.h"
+#include "mailtestenv.h"
 #include "maildaemon.h"
 #include "netengine.h"
 #include "mailutils.h"
@@ -41,17 +41,8 @@ private:
 void DbMailJournalsTest::initTestCase()
 {
     ZV_REQUIRE_TEST_DB();
-    zvtest::initObjectDataGlobals(0x00010000);
     QString error;
-    QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
-    // The option cache, as the start-up fills it.
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    objectDataHelper->init();
-    objectDataHelper->loadOptions();
-    // The journal rows and the project procedures go through the business logic.
-    if (!businessLogicHelper)
-        createBusinessLogicHelper();
-    businessLogicHelper->init();
+    QVERIFY2(zvmailtest::startInstance(db, &error), qPrintable(error));
     mailUtils = new MailUtils;
 }
 
