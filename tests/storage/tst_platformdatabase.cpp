@@ -543,7 +543,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"43", "2", "10", "4"})); // dict, function, part, register (the platform's and the
+             (QStringList{"45", "2", "10", "4"})); // dict, function, part, register (the platform's and the
                                                   // business and exchange dictionaries
                                                   // included)
     // The storekeeper reads every platform dictionary, and may write those

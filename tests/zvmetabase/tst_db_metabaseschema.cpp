@@ -197,7 +197,8 @@ private slots:
                                       "dict_users", "dict_organizations", "dict_goods", "dict_stores",
                                       "dict_active_users", "func_orders", "reg_stock", "dict_menu_subsystems",
                                       "dict_suppliers", "dict_rubricator", "dict_measurements", "dict_us_settings",
-                                      "dict_measured_objects", "dict_catalogue", "dict_qt_scripts", "dict_templates",
+                                      "dict_measured_objects", "dict_catalogue", "dict_mail_inbox", "dict_mail_outbox",
+                                      "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
                                       "dict_events", "dict_notifications", "dict_user_log",
                                       "dict_information_structures", "dict_is_entities", "dict_field_classes",
@@ -250,7 +251,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 59);
+        QCOMPARE(schema.tables.size(), 61);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

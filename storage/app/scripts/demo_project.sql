@@ -274,6 +274,65 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2197, 2, 1065, 17, 1, 'Цена', 'price', 'Цена', false, false, false, false, '', 7, '');
 -- ---- end of the form data source checks' metadata ---------------------------
 
+-- ---- Mail journals and the options of the mail daemon and the update client --
+-- The inbox and outbox journals that the mail daemon reads and writes (the
+-- letter after "Сетевой" in the two address fields is the Latin A), the
+-- options of the daemon's server and clients, and those of the update
+-- client. The daemon's server listens on 127.0.0.1 in the demo.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1081, 2, 1, 'ЖурналВходящихСообщений', 'dict_mail_inbox', 'Журнал входящих сообщений', 'dict_mail_inbox',
+     false, false, '', 81),
+    (1082, 2, 1, 'ЖурналИсходящихСообщений', 'dict_mail_outbox', 'Журнал исходящих сообщений', 'dict_mail_outbox',
+     false, false, '', 82);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2801, 2, 1081, 11, 1, 'УУИДСообщения', 'message_uuid', 'УУИД сообщения', false, false, false, false, '', 1, ''),
+    (2802, 2, 1081, 11, 1, 'НаименованиеСообщения', 'message_name', 'Наименование сообщения', true, false, false, false, '', 2, ''),
+    (2803, 2, 1081, 11, 1, 'НаименованиеТаблицыДокумента', 'document_table', 'Таблица документа', false, false, false, false, '', 3, ''),
+    (2804, 2, 1081, 10, 1, 'ДанныеСообщения', 'message_data', 'Данные сообщения', false, false, false, false, '', 4, ''),
+    (2805, 2, 1081, 11, 1, 'Отправитель', 'sender', 'Отправитель', false, false, false, false, '', 5, ''),
+    (2806, 2, 1081, 11, 1, 'СетевойAдресОтправителя', 'sender_address', 'Сетевой адрес отправителя', false, false, false, false, '', 6, ''),
+    (2807, 2, 1081, 11, 1, 'Получатель', 'receiver', 'Получатель', false, false, false, false, '', 7, ''),
+    (2808, 2, 1081, 11, 1, 'СетевойAдресПолучателя', 'receiver_address', 'Сетевой адрес получателя', false, false, false, false, '', 8, ''),
+    (2809, 2, 1081, 21, 1, 'ВремяНачалаОбработки', 'processing_start', 'Время начала обработки', false, false, false, false, '', 9, ''),
+    (2810, 2, 1081, 21, 1, 'ВремяЗавершенияОбработки', 'processing_end', 'Время завершения обработки', false, false, false, false, '', 10, ''),
+    (2811, 2, 1081, 18, 1, 'ПризнакПолучения', 'received', 'Получено', false, false, false, false, '', 11, ''),
+    (2812, 2, 1081, 18, 1, 'ПризнакЗавершенияОбработки', 'processed', 'Обработка завершена', false, false, false, false, '', 12, ''),
+    (2813, 2, 1081, 21, 1, 'Версия', 'row_version', 'Версия', false, false, false, false, '', 13, ''),
+    (2814, 2, 1081, 10, 1, 'Атрибуты', 'attributes', 'Атрибуты', false, false, false, false, '', 14, ''),
+    (2821, 2, 1082, 11, 1, 'УУИДСообщения', 'message_uuid', 'УУИД сообщения', false, false, false, false, '', 1, ''),
+    (2822, 2, 1082, 11, 1, 'НаименованиеСообщения', 'message_name', 'Наименование сообщения', true, false, false, false, '', 2, ''),
+    (2823, 2, 1082, 11, 1, 'НаименованиеТаблицыДокумента', 'document_table', 'Таблица документа', false, false, false, false, '', 3, ''),
+    (2824, 2, 1082, 10, 1, 'ДанныеСообщения', 'message_data', 'Данные сообщения', false, false, false, false, '', 4, ''),
+    (2825, 2, 1082, 11, 1, 'Отправитель', 'sender', 'Отправитель', false, false, false, false, '', 5, ''),
+    (2826, 2, 1082, 11, 1, 'СетевойAдресОтправителя', 'sender_address', 'Сетевой адрес отправителя', false, false, false, false, '', 6, ''),
+    (2827, 2, 1082, 11, 1, 'Получатель', 'receiver', 'Получатель', false, false, false, false, '', 7, ''),
+    (2828, 2, 1082, 11, 1, 'СетевойAдресПолучателя', 'receiver_address', 'Сетевой адрес получателя', false, false, false, false, '', 8, ''),
+    (2829, 2, 1082, 21, 1, 'ВремяНачалаОбработки', 'processing_start', 'Время начала обработки', false, false, false, false, '', 9, ''),
+    (2830, 2, 1082, 21, 1, 'КрайнийСрокЗавершенияОбработки', 'processing_deadline', 'Крайний срок обработки', false, false, false, false, '', 10, ''),
+    (2831, 2, 1082, 21, 1, 'ВремяЗавершенияОбработки', 'processing_end', 'Время завершения обработки', false, false, false, false, '', 11, ''),
+    (2832, 2, 1082, 18, 1, 'ПризнакДоставки', 'delivered', 'Доставлено', false, false, false, false, '', 12, ''),
+    (2833, 2, 1082, 18, 1, 'ПризнакЗавершенияОбработки', 'processed', 'Обработка завершена', false, false, false, false, '', 13, ''),
+    (2834, 2, 1082, 21, 1, 'Версия', 'row_version', 'Версия', false, false, false, false, '', 14, ''),
+    (2835, 2, 1082, 10, 1, 'Атрибуты', 'attributes', 'Атрибуты', false, false, false, false, '', 15, ''),
+    (2836, 2, 1082, 10, 1, 'ДополнительныеАтрибуты', 'extra_attributes', 'Дополнительные атрибуты', false, false, false, false, '', 16, '');
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (5201, 2, 11, 'ИмяКлиентаПочтовогоДемона', 'Имя клиента почтового демона', 'MailDaemonClient*', false, true),
+    (5202, 2, 11, 'ИмяСервераПочтовогоДемона', 'Имя сервера почтового демона', 'MailDaemon', false, true),
+    (5203, 2, 11, 'АдресСервераПочтовогоДемона', 'Адрес сервера почтового демона', '127.0.0.1', false, true),
+    (5204, 2, 15, 'ПортСервераПочтовогоДемона', 'Порт сервера почтового демона', '3100', false, true),
+    (5205, 2, 18, 'ИспользоватьSSL', 'Защищенное соединение почтового демона', 'false', false, true),
+    (5206, 2, 11, 'СертификатSSL', 'Файл сертификата почтового демона', '', false, true),
+    (5207, 2, 11, 'ЗакрытыйКлючRSA', 'Файл закрытого ключа почтового демона', '', false, true),
+    (5208, 2, 15, 'ПериодПроверки', 'Период проверки исходящих сообщений, мс', '1000', false, true),
+    (5211, 2, 11, 'ИмяСервераОбновлений', 'Имя сервера обновлений', 'server_name', false, true),
+    (5212, 2, 11, 'АдресСервераОбновлений', 'Адрес сервера обновлений', '127.0.0.1', false, true),
+    (5213, 2, 15, 'ПортСервераОбновлений', 'Порт сервера обновлений', '24024', false, true),
+    (5214, 2, 18, 'ИспользоватьЗащищенноеСоединение', 'Защищенное соединение с сервером обновлений', 'false', false, true);
+-- ---- end of the mail journals and options -----------------------------------
+
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
