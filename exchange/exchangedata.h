@@ -2,7 +2,13 @@
 
 #include "zvexchange_global.h"
 
+#include "dbtable.h"
+#include "objecthelper.h"
+#include "objectexchange.h"
+#include "querybindvalue.h"
+
 #include <QAbstractMessageHandler>
+#include <QScriptEngine>
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -191,10 +197,15 @@ public:
                                              const QString &result);
 
     // ---- rules -------------------------------------------------------------------------
-    // The rule of that name; a set with autoGenerate asks the metabase
-    // generator for a missing one (none yet: null).
+    // The rule of that name; a set with autoGenerate generates a missing one
+    // from the metabase.
     RuleExchange *getRuleOnName(const QString &name, RulesExchange *rules, bool withVirtualParts);
-    virtual RuleExchange *generateRuleOnNameObject(const QString &name, RulesExchange *rules, bool withVirtualParts);
+    // Generates the rule of a table from the metabase ("data" sets: the
+    // translator's description; "meta" sets: the catalogues of s_meta),
+    // inserts it into the set and returns it; null when none can be made.
+    RuleExchange *generateRuleOnNameObject(const QString &objectName, RulesExchange *rules, bool withVirtualParts);
+    // A new set with the generated rules of every table of the metabase.
+    RulesExchange *getRulesExchangeData(const QStringList &objectsNotUploadOnLink);
     // The rules whose top-level properties refer to the rule of that name,
     // in ascending rule-name order, each once.
     QList<RuleExchange *> getUpLevelsRulesOnName(const QString &name, RulesExchange *rules);
@@ -209,6 +220,11 @@ public:
     // protocol has it. ruleNames is accepted and not consulted.
     RulesExchange *getRulesExchangeOnProtocols(qulonglong idProtocol, const QStringList &ruleNames = QStringList());
     RulesExchange *getRulesExchangeOnProtocolAbrv(const QString &abbreviation);
+    // Warning lines (joined by line feeds) about a protocol's rules against
+    // the metabase: missing fields, links without a rule and plain fields
+    // with one, virtual parts without a link field, rules without a search
+    // field. A protocol whose rules cannot be built gives one line saying so.
+    QString checkProtocol(qulonglong protocolId);
     // The type alias of a field of the table named by the last dot-separated
     // part of objectName; empty when the translator knows neither.
     static QString getTypeAliasOnNameField(const QString &objectName, const QString &fieldAlias);
@@ -229,6 +245,64 @@ public:
     static void getPropertiesRule(QXmlStreamReader &reader, RuleExchange *rule);
     static void getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchange &property);
 
+    // ---- export --------------------------------------------------------------------------
+    // One entry of the export registry (key "rule:id").
+    struct ZVEXCHANGE_EXPORT StructUploaded
+    {
+        bool uploaded = false;
+        QString keyValue;
+        QMap<QString, QString> keyValues;
+        int number = 0;
+    };
+    using UploadRegistry = QHash<QString, StructUploaded>;
+
+    // One page of one rule's query into the writer; linked objects are
+    // exported on the spot, before the objects that refer to them.
+    int uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules, QXmlStreamWriter &writer,
+                   UploadRegistry &registry, const QVariantMap &params, bool write, int offset, int fetch);
+    // The objects of other rules that refer to exported objects of rules
+    // marked for it.
+    int uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry);
+    QString getTextQueryForObject(const QString &source, const QString &keyField, const QStringList &ids);
+    QString getTextQueryForObject(const QString &source, const QString &keyField, qulonglong id);
+    // The value of a data transition key (cached per key group).
+    QString getTransitionKeyValue(const QString &keyGroup, const QString &sourceValue);
+    // The records of one table, chosen by conditions, as a complete file text.
+    int uploadDataOnObjectInfoToString(const QString &ruleName, const ObjectHelper::ObjectInfo &object,
+                                       const ObjectHelper::ObjectInfo &parentObject, const QStringList &conditions,
+                                       const QVariantMap &params, QString &result, RulesExchange *rules);
+    // Files from a list of queries ({"rule", "query"}), into the caller's
+    // writer or as a text; the rule set (built from params when null) is
+    // released before they return.
+    int uploadDataOnQueriesToStream(const QVariantList &queries, QVariantMap &params, QXmlStreamWriter &writer,
+                                    RulesExchange *rules);
+    int uploadDataOnQueriesToString(const QVariantList &queries, QVariantMap params, QString &result,
+                                    RulesExchange *rules);
+    // Files of an exchange protocol (or of a rule set, which is taken over).
+    int uploadDataOnProtocolToStream(qulonglong protocolId, const QVariantMap &params, QXmlStreamWriter &writer);
+    int uploadDataOnProtocolToStream(RulesExchange *rules, const QVariantMap &params, QXmlStreamWriter &writer,
+                                     bool init);
+    int uploadDataOnProtocolToString(qulonglong protocolId, const QVariantMap &params, QString &result);
+
+    // ---- properties and parts of exported objects ----------------------------------------
+    int createProperty(qulonglong typeId, const QVariant &value, const PropertyRuleExchange *ruleProperty,
+                       RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry,
+                       ObjectExchange::Property &property, const QString &ownerSource);
+    int getPropertiesParts(RuleExchange *rule, RulesExchange *rules, QList<ObjectExchange *> &objects,
+                           QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params);
+    int getPropertiesVirtParts(RuleExchange *linkedRule, RulesExchange *rules, ObjectExchange *object,
+                               const QString &linkField, QXmlStreamWriter &writer, UploadRegistry &registry,
+                               const QueryBindValueList &bindValues);
+    void addNodeValueOnPropertyForUpload(QXmlStreamWriter &writer, const QList<ObjectExchange::Property> &properties);
+    void addNodeValueOnPropertyForUpload2(QXmlStreamWriter &writer, const QList<ObjectExchange::Property> &properties);
+
+    // ---- exchange by script ------------------------------------------------------------
+    // Hand the whole export or import to the rule set's script
+    // (scriptUploadData / scriptDownloadData); its return value goes into
+    // params["exchangeOutputData"]; 41 when the script set abort.
+    int uploadDataByScript(RulesExchange *rules, QVariantMap &params);
+    int downloadDataByScript(RulesExchange *rules, QVariantMap &params);
+
     // ---- type cache (read by rules and export) ------------------------------------------
     const QHash<QString, QStringList> &getConfComplexTypes() const { return confComplexTypes; }
     const QHash<qulonglong, ExchangeTypeInfo> &getTypes() const { return types; }
@@ -244,6 +318,27 @@ public slots:
     void initFromVariant(const QVariant &initData);
 
 protected:
+    // A new set as the options say (generated at once or on demand, the
+    // hash-sum field lists from the checksum settings); never null.
+    RulesExchange *fillRulesExchange(const QMap<QString, QVariant> &options);
+    // Metadata lookups of the exchange.
+    QString getAliasTypeOnNameObject(const QString &objectName);
+    QString getNameObjectOnIdType(qulonglong typeId);
+    static QSharedPointer<DBTable::DBField> getDBField(const QString &objectName, const QString &fieldAlias);
+    static QString getNsiAttributeEntity(const QString &positionCode);
+    static qulonglong checkForClassifier(const QString &viewAlias, bool &isPositions);
+    // The physical structure of metabase tables (columns, data types, the
+    // tables their first foreign-key columns refer to) from the catalogue:
+    // the table named, or the fixed list of metabase tables when none is.
+    static void getMetaSchema(const QString &schemaName, ObjectHelper::MetaBaseSchema &schema,
+                              const QString &tableName);
+
+    // Run a rule script: as the body of "main" in a new engine with the
+    // globals (objectDataHelper and objectExchange added), or as it is in a
+    // prepared engine that keeps its globals between objects.
+    void executeScript(const QString &script, ObjectExchange *object, QVariantMap &globals);
+    void executeScript(const QString &script, QScriptEngine *engine, ObjectExchange *object);
+
     // Records an error: its text, a blank and the detail go into the error
     // list, the log and refreshInfoUpload; the code is returned.
     int kodReturn(int code, const QString &detail);
@@ -275,6 +370,11 @@ protected:
     QVariantMap manifestData;
 
 private:
+    void buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
+                        QString &result);
+    QVariantList protocolQueries(RulesExchange *rules, const QVariantMap &params, bool stream);
+    bool readPackageInfo(qulonglong protocolId, QVariantMap &params, bool refresh, int &code);
+    int runWholeExchangeScript(RulesExchange *rules, const QString &script, QVariantMap &params);
     int validate(const QString &xsd, QFile *file, const QByteArray &data);
 };
 
@@ -306,6 +406,10 @@ protected:
     void handleMessage(QtMsgType type, const QString &description, const QUrl &identifier,
                        const QSourceLocation &sourceLocation) override;
 };
+
+// The name of the first rule (in name order) whose source is that table;
+// empty when none.
+ZVEXCHANGE_EXPORT QString getNameRuleOnSource(const ExchangeData::RulesExchange *rules, const QString &tableAlias);
 
 ZVEXCHANGE_EXPORT extern ExchangeData *objectExchangeData;
 ZVEXCHANGE_EXPORT void createExchangeData();

@@ -55,13 +55,6 @@ ExchangeData::RuleExchange *ExchangeData::getRuleOnName(const QString &name, Rul
     return rules->autoGenerate ? generateRuleOnNameObject(name, rules, withVirtualParts) : nullptr;
 }
 
-ExchangeData::RuleExchange *ExchangeData::generateRuleOnNameObject(const QString &, RulesExchange *, bool)
-{
-    // Rules generated from the metabase come with the rule sources of the
-    // exchange; until then a missing rule stays missing.
-    return nullptr;
-}
-
 QList<ExchangeData::RuleExchange *> ExchangeData::getUpLevelsRulesOnName(const QString &name, RulesExchange *rules)
 {
     QList<RuleExchange *> result;
@@ -449,6 +442,17 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
 
 namespace {
 
+// The properties under "properties", each as its own map, when there are any.
+void insertPropertyMaps(QVariantMap &map, const QMap<QString, ExchangeData::PropertyRuleExchange> &properties)
+{
+    if (properties.isEmpty())
+        return;
+    QVariantMap nested;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        nested.insert(it.key(), it.value().toVariantMap());
+    map.insert(QStringLiteral("properties"), nested);
+}
+
 QVariantList textList(const QStringList &texts)
 {
     QVariantList list;
@@ -475,12 +479,7 @@ QVariantMap ExchangeData::PropertyRuleExchange::toVariantMap() const
                     {QStringLiteral("nameTag"), nameTag},
                     {QStringLiteral("nameFieldlink"), nameFieldlink},
                     {QStringLiteral("queryUnload"), queryUnload}};
-    if (!properties.isEmpty()) {
-        QVariantMap nested;
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-            nested.insert(it.key(), it.value().toVariantMap());
-        map.insert(QStringLiteral("properties"), nested);
-    }
+    insertPropertyMaps(map, properties);
     return map;
 }
 
@@ -505,12 +504,7 @@ QVariantMap ExchangeData::RuleExchange::toVariantMap() const
                     {QStringLiteral("scriptAfterDownload"), scriptAfterDownload}};
     if (!listPropertiesSync.isEmpty())
         map.insert(QStringLiteral("listPropertiesSync"), textList(listPropertiesSync));
-    if (!properties.isEmpty()) {
-        QVariantMap nested;
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-            nested.insert(it.key(), it.value().toVariantMap());
-        map.insert(QStringLiteral("properties"), nested);
-    }
+    insertPropertyMaps(map, properties);
     return map;
 }
 

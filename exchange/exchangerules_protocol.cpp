@@ -163,7 +163,7 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglon
         const QStringList fieldColumns = presentColumns(QStringLiteral("ПравилаПреобразованияПолей"), optional);
         QStringList fieldClauses;
         for (const QString &column : fieldColumns)
-            fieldClauses.append(column == QLatin1String("Порядок") || column == QLatin1String("ЗапросНаВыгрузку")
+            fieldClauses.append(column == QStringLiteral("Порядок") || column == QStringLiteral("ЗапросНаВыгрузку")
                                     ? QStringLiteral("ПреобрПолей.%1 AS %1,").arg(column)
                                     : QStringLiteral("ПреобрПолей.%1 as %1,").arg(column));
         const QueryExecutor::QueryResult fields = run(
@@ -229,7 +229,7 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglon
                     readOptional(property);
                     group.properties.insert(property.name, property);
                 } else {
-                    if (classSource == QLatin1String("Атрибут")) {
+                    if (classSource == QStringLiteral("Атрибут")) {
                         property.typeSource = classSource;
                         property.typeReceiver = value(QStringLiteral("КлассВнешнейСущности")).toString();
                     } else {
@@ -273,4 +273,66 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocolAbrv(const 
         return nullptr;
     const qulonglong id = result.getRecordValue(QStringLiteral("Код")).toULongLong();
     return id == 0 ? nullptr : getRulesExchangeOnProtocols(id);
+}
+
+QString ExchangeData::checkProtocol(qulonglong protocolId)
+{
+    QScopedPointer<RulesExchange> rules(getRulesExchangeOnProtocols(protocolId));
+    if (!rules)
+        return QStringLiteral("Ошибка формирования ПКО протокола %1").arg(protocolId);
+    QStringList lines;
+    auto tableOf = [](const QString &entity) {
+        return objectTranslator ? objectTranslator->getDBTable(entity.section(QLatin1Char('.'), -1)) : DBTablePointer();
+    };
+    auto fieldOf = [](const DBTablePointer &table, const QString &alias) {
+        for (const QSharedPointer<DBTable::DBField> &field : table->getFields())
+            if (field && field->getAlias() == alias)
+                return field;
+        return QSharedPointer<DBTable::DBField>();
+    };
+    for (auto it = rules->rules.cbegin(); it != rules->rules.cend(); ++it) {
+        const RuleExchange *rule = it.value();
+        if (!rule)
+            continue;
+        const DBTablePointer source = tableOf(rule->source);
+        const DBTablePointer receiver = tableOf(rule->receiver);
+        bool hasSearchField = false;
+        auto checkReference = [&](const QSharedPointer<DBTable::DBField> &field, const PropertyRuleExchange &property) {
+            if (!field)
+                return;
+            const bool link = field->getNameBaseType() == QLatin1String("link");
+            if (link && property.ruleSync.isEmpty())
+                lines.append(QStringLiteral("Внимание: в ПП %1 для ссылочного поля %2 не найдено ПП.").arg(rule->name,
+                                                                                                         property.name));
+            else if (!link && !property.ruleSync.isEmpty())
+                lines.append(QStringLiteral("Внимание: в ПП %1 для НЕ ссылочного поля %2 задано ПП - %3.")
+                                 .arg(rule->name, property.name, property.ruleSync));
+        };
+        for (const PropertyRuleExchange &property : rule->properties) {
+            if (property.isGroup) {
+                if ((property.typeSource == QStringLiteral("ТабличнаяЧастьВирт")
+                     || property.typeSource == QLatin1String("part_table_virt"))
+                    && property.nameFieldlink.isEmpty())
+                    lines.append(QStringLiteral("Внимание: в ПП %1 для группы %2 не заполнено поле связи")
+                                     .arg(rule->name, property.name));
+                continue;
+            }
+            hasSearchField = hasSearchField || property.isSync;
+            if (source) {
+                if (!source->getListFields().contains(property.source))
+                    lines.append(QStringLiteral("Внимание: в ПП %1 для поля %2 не найдено поле-источник в БД")
+                                     .arg(rule->name, property.name));
+                checkReference(fieldOf(source, property.name), property);
+            }
+            if (receiver) {
+                if (!receiver->getListFields().contains(property.receiver))
+                    lines.append(QStringLiteral("Внимание: в ПП %1 для поля %2 не найдено поле-приемник в БД")
+                                     .arg(rule->name, property.name));
+                checkReference(fieldOf(receiver, property.name), property);
+            }
+        }
+        if (!hasSearchField)
+            lines.append(QStringLiteral("Внимание: в ПП %1 не задано ни одного поля поиска!").arg(rule->name));
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -35,6 +35,10 @@ class ZVMETABASE_EXPORT ObjectHelper : public QObject
     Q_OBJECT
 
 public:
+    // The name of an operation on an object ("GET", "POST", "PUT", ...). Signal
+    // and slot signatures of the business logic use this name literally.
+    typedef QString ObjectOperation;
+
     // ---- identity of one metadata object or record ----------------------------
     struct ZVMETABASE_EXPORT ObjectInfo
     {
@@ -742,3 +746,7 @@ private:
 // The process-wide object helper (an ObjectHelperProxy made by
 // createObjectHelper).
 ZVMETABASE_EXPORT extern ObjectHelper *objectHelper;
+
+// The identity of an object travels in variants and through signals that
+// are connected by their signature strings.
+Q_DECLARE_METATYPE(ObjectHelper::ObjectInfo)

@@ -165,7 +165,7 @@ void ObjectHelper::prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseS
                                 "t_table_type ON (t_table_type.id = t_table.table_type_id) JOIN %1.t_table_field "
                                 "t_table_field ON (t_table_field.table_id = t_table.id) JOIN %1.t_type t_type ON "
                                 "(t_type.id = t_table_field.type_id) WHERE t_table_type.name_short = 'part' AND "
-                                "t_table_field.name_short = 'link' ORDER BY t_table.view_order::integer")),
+                                "t_table_field.name_short = 'link' ORDER BY t_table.view_order::integer, t_table.id")),
              QueryBindValueList(), readIds);
 
     QList<MetaBaseTableForSort> tablesForSort;

@@ -26,6 +26,17 @@ QueryExecutor::QueryResult runLockStatement(const char *literal, const QueryExec
                                     true, false, DBUtils::defaultConnectionName);
 }
 
+// The lock functions may answer a number or a boolean.
+bool answerIsTrue(const QVariant &value)
+{
+    if (value.userType() == QMetaType::Bool)
+        return value.toBool();
+    if (value.userType() == QMetaType::QString)
+        return value.toString() == QLatin1String("t") || value.toString() == QLatin1String("true")
+               || value.toString().toLongLong() != 0;
+    return value.toULongLong() != 0;
+}
+
 } // namespace
 
 Locker::Locker(QObject *parent) : QObject(parent) {}
@@ -41,17 +52,26 @@ bool Locker::isLockedDB()
         runLockStatement("NATIVE SELECT %1.f_islocked_db()", QueryExecutor::QueryParams(1, 1));
     if (result.isEmpty())
         return false;
-    const QVariant value = result.getRecordValue(0);
-    // The function may answer a number or a boolean.
-    return value.userType() == QMetaType::Bool ? value.toBool() : value.toULongLong() != 0;
+    return answerIsTrue(result.getRecordValue(0));
 }
 
-void Locker::lockDB(bool writeToLog)
+bool Locker::lockDB(bool writeToLog)
 {
-    waitUnlockDB();
-    runLockStatement("NATIVE SELECT %1.f_lock_db()", QueryExecutor::QueryParams());
+    for (;;) {
+        const QueryExecutor::QueryResult result =
+            runLockStatement("NATIVE SELECT %1.f_lock_db()", QueryExecutor::QueryParams(1, 1));
+        if (!result.result)
+            return false;
+        if (!result.isEmpty() && answerIsTrue(result.getRecordValue(0)))
+            break;
+        // Another session holds the lock or took it first: wait until it
+        // is free and try again, unless the user gives up.
+        if (!waitUnlockDB())
+            return false;
+    }
     if (writeToLog && objectDataServices().writeToSystemLog)
         objectDataServices().writeToSystemLog(QString::fromUtf8(zv::systemLogLockAction));
+    return true;
 }
 
 void Locker::unlockDB(bool writeToLog)

@@ -18,9 +18,13 @@ public:
     ~Locker() override;
 
     bool isLockedDB();
-    // Waits for the database to be free (the lock is taken also after a
-    // cancelled wait), then takes the lock.
-    void lockDB(bool writeToLog);
+    // Takes the lock, waiting while another session holds it. True when
+    // this session holds the lock afterwards; false when the wait was
+    // cancelled or the lock functions failed: the caller must then not go
+    // on as if it held the lock. Two sessions asking at once never both get
+    // true: the answer of f_lock_db decides, and a session that lost the
+    // race waits again.
+    bool lockDB(bool writeToLog);
     void unlockDB(bool writeToLog);
     // True when the database is free, at once or after waiting; false when
     // the user cancelled the wait.

@@ -323,8 +323,13 @@ void ObjectDataHelper::getContentDataUnitItems(const ObjectInfo &objectInfo, con
         }
         group.append(pattern.arg(tableAlias, viewFormula));
         conditions.append(QStringLiteral("(%1)").arg(group.join(QStringLiteral(" OR "))));
+        // A "%", "_" or backslash typed by the user matches itself, not as a wildcard.
+        QString literal = text;
+        literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
         bindValues.append(QueryBindValue(QStringLiteral("searchText"),
-                                         QStringLiteral("%%1%").arg(text), QueryBindValue::TypeQueryBind(0)));
+                                         QStringLiteral("%%1%").arg(literal), QueryBindValue::TypeQueryBind(0)));
     }
     QStringList sortOrders;
     for (const FieldInfo &field : FieldInfo::getSortFieldInfos(fields, viewFormula))

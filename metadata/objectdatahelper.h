@@ -208,10 +208,16 @@ public:
     QVariantList getSavedFiltersData(const QVariantMap &params);
 
     // ---- record locks -------------------------------------------------------
+    // All in privileged mode (see docs/zvmetadata.md). checkLockTableItem
+    // answers the message for a live lock of another client (empty when the
+    // record is free or the lock is stale). lockTableItem takes or renews
+    // the lock in one statement and answers whether this client holds it
+    // (lockId is then its row); unlockTableItem releases only this client's
+    // own lock and answers whether a row went.
     QString checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
                                bool &sameUser);
-    void lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId);
-    void unlockTableItem(quint64 lockId);
+    bool lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId);
+    bool unlockTableItem(quint64 lockId);
     void unlockCurrentTableItems();
     void unlockOldTableItems();
 

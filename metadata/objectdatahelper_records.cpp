@@ -8,6 +8,8 @@
 #include "log.h"
 #include "queryexecutor.h"
 
+#include <QSet>
+
 namespace {
 
 const QString haveUniques = QStringLiteral("haveUniques");
@@ -86,6 +88,28 @@ void signalUniques(const DataHelper::DataUnit &dataUnit, const QMap<QString, QSt
         emit objectDataHelper->showErrorMessageWithUniques(dataUnit.queryFields, aliasFields,
                                                            result.lastErrorStrings);
 }
+
+// An UPDATE or DELETE that ran but changed fewer rows than it was meant to
+// did not do its work: the record is gone (a concurrent delete, a wrong id)
+// or the user's record filter leaves it out. It answers a failure that says
+// so instead of "SUCCESS".
+ObjectOperationResult notChanged(const QString &message, const QList<quint64> &objectIds, int rowsAffected)
+{
+    QStringList ids;
+    for (quint64 id : objectIds)
+        ids.append(QString::number(id));
+    ObjectOperationResult result = objectDataResult(false);
+    result.errorMessage = message;
+    result.detailErrorMessage = QStringLiteral("Код записи: %1. Изменено записей: %2 из %3.")
+                                    .arg(ids.join(QStringLiteral(", ")))
+                                    .arg(rowsAffected)
+                                    .arg(objectIds.size());
+    result.properties.insert(QStringLiteral("rowsAffected"), rowsAffected);
+    return result;
+}
+
+const QString notUpdatedText = QStringLiteral("Запись не сохранена: она удалена или недоступна для изменения.");
+const QString notDeletedText = QStringLiteral("Запись не удалена: она уже удалена или недоступна для удаления.");
 
 // One row of a multi-row insert: its columns, its value entries and binds.
 struct InsertRow
@@ -370,6 +394,8 @@ ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &data
     bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(objectId)));
     const QueryExecutor::QueryResult result =
         runStatement(statement, 0, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+    if (result.result && result.rowsAffected == 0)
+        return notChanged(notUpdatedText, {objectId}, 0);
     if (result.result)
         return objectDataResult(true);
     signalUniques(dataUnit, aliasFields, result);
@@ -388,6 +414,8 @@ ObjectOperationResult ObjectDataHelper::deleteObjectInternal(const QString &data
         runStatement(statement, 0, QMap<QString, QString>(), haveLinks,
                      QueryBindValueList{QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(objectId))},
                      isPrivilegeMode);
+    if (result.result && result.rowsAffected == 0)
+        return notChanged(notDeletedText, {objectId}, 0);
     if (result.result)
         return objectDataResult(true);
     if (result.customErrorKind == haveLinks && objectDataHelper)
@@ -400,17 +428,27 @@ ObjectOperationResult ObjectDataHelper::deleteObjectsInternal(const QString &dat
 {
     const DataHelper::DataUnit dataUnit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
     QString statement = templateText(dataUnit.deleteManyQuery);
+    QSet<quint64> distinctIds;
     if (!statement.isEmpty()) {
         QStringList ids;
-        for (quint64 id : objectIds)
+        for (quint64 id : objectIds) {
             ids.append(QString::number(id));
-        statement.replace(QStringLiteral("@objectIds@"), ids.join(QLatin1Char(',')));
+            distinctIds.insert(id);
+        }
+        // No id: "IN (NULL)" holds for no row (an empty list is a syntax error).
+        statement.replace(QStringLiteral("@objectIds@"),
+                          ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QLatin1Char(',')));
     }
     ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Delete objects, query:" << statement;
     if (statement.isEmpty())
         return objectDataResult(false);
     const QueryExecutor::QueryResult result =
         runStatement(statement, 0, QMap<QString, QString>(), haveLinks, QueryBindValueList(), isPrivilegeMode);
+    if (result.result && result.rowsAffected >= 0 && result.rowsAffected < distinctIds.size())
+        return notChanged(objectIds.size() == 1 ? notDeletedText
+                                                : QStringLiteral("Удалены не все записи: часть из них уже удалена или "
+                                                                 "недоступна для удаления."),
+                          objectIds, result.rowsAffected);
     if (result.result)
         return objectDataResult(true);
     if (result.customErrorKind == haveLinks && objectDataHelper)

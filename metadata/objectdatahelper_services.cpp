@@ -591,113 +591,205 @@ QVariantList ObjectDataHelper::getObjectActionsForObject(const ObjectInfo &objec
 }
 
 // ---- record locks --------------------------------------------------------------
+//
+// The rows of "ОткрытыеДокументы" are read, taken and released in privileged
+// mode: every user must see every lock, also one that may not read the
+// dictionary, and a lock is a row of its own for the record (the dictionary
+// is unique on table alias and record uuid). Taking a lock is one statement
+// that inserts the row, or takes it over when it is this user's own or
+// stale, and answers the id only when this session now holds it; two
+// clients asking at once can therefore never both hold the lock, and
+// renewing a lock rewrites its row instead of adding one.
+
+namespace {
+
+// A lock is live while it was renewed within this many seconds.
+const int liveLockSeconds = 90;
+// Locks older than this are cleared at start-up.
+const int oldLockSeconds = 1800;
+
+QString quotedIdentifier(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The physical names of the lock dictionary, from its data unit's fields.
+struct LockTable
+{
+    QString table;
+    QString id, tableAlias, recordUuid, hostName, osUser, appUser, accessTime;
+    bool valid = false;
+};
+
+// Read from the metabase, not from a data unit: a user without rights on
+// the dictionary gets no unit of it, yet must see and take locks.
+LockTable lockTableOf()
+{
+    LockTable t;
+    if (!objectHelper)
+        return t;
+    const ObjectHelper::ObjectInfo table =
+        objectHelper->getObjectByAlias(QStringLiteral("ОткрытыеДокументы"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    if (table.isEmpty())
+        return t;
+    const QString purpose = objectHelper->getUniqueDataUnit(table, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    const QList<FieldInfo> fields =
+        objectHelper->getObjectFields(ObjectHelper::ObjectInfo(purpose, table.objectId, 0), QStringList(), QStringList());
+    const auto fieldOf = [&fields](const QString &alias) {
+        for (const FieldInfo &field : fields) {
+            if (field.fieldMetaAlias == alias)
+                return field;
+        }
+        return FieldInfo(QString(), QVariant(), QString(), QString());
+    };
+    const auto column = [&fieldOf, &t](const char *alias, QString &target) {
+        const FieldInfo field = fieldOf(QString::fromUtf8(alias));
+        if (field.fieldName.isEmpty())
+            return false;
+        target = quotedIdentifier(field.fieldName);
+        if (t.table.isEmpty() && !field.tableName.isEmpty())
+            t.table = quotedIdentifier(field.tableSchema.isEmpty() ? QStringLiteral("s_content") : field.tableSchema)
+                      + QLatin1Char('.') + quotedIdentifier(field.tableName);
+        return true;
+    };
+    t.valid = column("ПсевдонимТаблицы", t.tableAlias) && column("УуидЗаписиТаблицы", t.recordUuid)
+              && column("ИмяУзла", t.hostName) && column("СистемноеИмяПользователя", t.osUser)
+              && column("ИмяПользователяБазыДанных", t.appUser) && column("ВремяДоступа", t.accessTime)
+              && !t.table.isEmpty();
+    const FieldInfo id = fieldOf(QStringLiteral("Код"));
+    t.id = quotedIdentifier(id.fieldName.isEmpty() ? QStringLiteral("id") : id.fieldName);
+    return t;
+}
+
+QueryExecutor::QueryResult runLockQuery(const QString &sql, int columns, const QueryBindValueList &bindValues)
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    return queryExecutor->execQuery(QStringLiteral("NATIVE ") + sql, QueryExecutor::QueryParams(1, columns), true,
+                                    bindValues, QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+}
+
+// The bind values naming this client: host, OS user and application user.
+QueryBindValueList holderValues()
+{
+    const HostInfo host = globalProjectSettings.getHost();
+    return QueryBindValueList{QueryBindValue(QStringLiteral("zvLockHost"), host.hostName),
+                              QueryBindValue(QStringLiteral("zvLockOsUser"), host.userName),
+                              QueryBindValue(QStringLiteral("zvLockAppUser"), globalProjectSettings.getUser().appName)};
+}
+
+QString tableAliasOf(const ObjectHelper::ObjectInfo &objectInfo)
+{
+    return objectHelper ? objectHelper->fillObjectAlias(objectInfo, ObjectHelper::ObjectInfo(), false,
+                                                        DBUtils::defaultConnectionName)
+                        : QString();
+}
+
+} // namespace
 
 QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid,
                                              quint64 &lockId, bool &sameUser)
 {
     lockId = 0;
-    ObjectDataUnit *unit = openDocumentsDataUnit.data();
-    if (!unit || !objectHelper)
+    const LockTable t = lockTableOf();
+    if (!t.valid || !objectHelper)
         return QString();
-    const QString tableAlias =
-        objectHelper->fillObjectAlias(objectInfo, ObjectInfo(), false, DBUtils::defaultConnectionName);
-    unit->refresh(QStringList{QStringLiteral("ОткрытыеДокументы.ПсевдонимТаблицы = :tableAlias"),
-                              QStringLiteral("ОткрытыеДокументы.УуидЗаписиТаблицы = :tableItemUuid")},
-                  QueryBindValueList{QueryBindValue(QStringLiteral("tableAlias"), tableAlias),
-                                     QueryBindValue(QStringLiteral("tableItemUuid"), recordUuid)},
-                  QStringList(), QStringList(), QStringList(), true);
-    if (unit->getDataItemsCount() <= 0)
+    // The newest row decides (with the unique key there is only one).
+    const QueryExecutor::QueryResult rows = runLockQuery(
+        QStringLiteral("SELECT %1, %2, %3, %4, %5 >= now() - make_interval(secs => %6) FROM %7 "
+                       "WHERE %8 = :zvLockTable AND %9 = :zvLockRecord ORDER BY %5 DESC NULLS FIRST LIMIT 1")
+            .arg(t.id, t.hostName, t.osUser, t.appUser, t.accessTime, QString::number(liveLockSeconds), t.table,
+                 t.tableAlias, t.recordUuid),
+        5,
+        QueryBindValueList{QueryBindValue(QStringLiteral("zvLockTable"), tableAliasOf(objectInfo)),
+                           QueryBindValue(QStringLiteral("zvLockRecord"), recordUuid)});
+    if (!rows.result || rows.isEmpty())
         return QString();
-    lockId = unit->getObjectDataItem(0, 100).id;
-    const QString hostName = unit->getObjectFieldValue(QStringLiteral("ИмяУзла"), 0).toString();
-    const QString userName = unit->getObjectFieldValue(QStringLiteral("СистемноеИмяПользователя"), 0).toString();
-    const QString appName = unit->getObjectFieldValue(QStringLiteral("ИмяПользователяБазыДанных"), 0).toString();
-    QDateTime accessTime = unit->getObjectFieldValue(QStringLiteral("ВремяДоступа"), 0).toDateTime();
-    if (!accessTime.isValid()) {
-        const QString text = unit->getObjectFieldValue(QStringLiteral("ВремяДоступа"), 0).toString();
-        if (!text.isEmpty())
-            accessTime = QDateTime::fromString(text, timeFormat);
-    }
+    const QVariant row = rows.records.first();
+    lockId = rows.getRecordValue(0, row).toULongLong();
+    const QString hostName = rows.getRecordValue(1, row).toString();
+    const QString userName = rows.getRecordValue(2, row).toString();
+    const QString appName = rows.getRecordValue(3, row).toString();
+    const QVariant live = rows.getRecordValue(4, row);
     const HostInfo host = globalProjectSettings.getHost();
     if (hostName == host.hostName && userName == host.userName &&
         appName == globalProjectSettings.getUser().appName) {
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::OpenDocuments::Same user reopen document";
         sameUser = true;
     }
-    if (!accessTime.isValid() || accessTime.msecsTo(QDateTime::currentDateTime()) < 90000) {
+    // A lock without a time counts as live.
+    if (live.isNull() || live.toBool() || live.toString() == QLatin1String("t")) {
         // The names come from other clients and go into rich text.
         return QStringLiteral("Запись редактируется другим пользователем:<br> Имя узла: <b>%1</b>,<br> Системное имя "
                               "пользователя: <b>%2</b>,<br> Имя пользователя базы данных: <b>%3</b>.")
-            .arg(unit->getObjectFieldView(QStringLiteral("ИмяУзла"), 0).toHtmlEscaped(),
-                 unit->getObjectFieldView(QStringLiteral("СистемноеИмяПользователя"), 0).toHtmlEscaped(),
-                 unit->getObjectFieldView(QStringLiteral("ИмяПользователяБазыДанных"), 0).toHtmlEscaped());
+            .arg(hostName.toHtmlEscaped(), userName.toHtmlEscaped(), appName.toHtmlEscaped());
     }
     return QString();
 }
 
-void ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId)
+bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId)
 {
-    ObjectDataUnit *unit = openDocumentsDataUnit.data();
-    if (!unit || !objectHelper)
-        return;
-    const HostInfo host = globalProjectSettings.getHost();
-    const QList<FieldInfo> fields = fieldsWithValues(
-        unit, QVariantMap{{QStringLiteral("ПсевдонимТаблицы"),
-                           objectHelper->fillObjectAlias(objectInfo, ObjectInfo(), false,
-                                                         DBUtils::defaultConnectionName)},
-                          {QStringLiteral("УуидЗаписиТаблицы"), recordUuid},
-                          {QStringLiteral("ИмяУзла"), host.hostName},
-                          {QStringLiteral("СистемноеИмяПользователя"), host.userName},
-                          {QStringLiteral("ИмяПользователяБазыДанных"), globalProjectSettings.getUser().appName},
-                          {QStringLiteral("ВремяДоступа"), now()}});
-    if (lockId != 0)
-        deleteObject(unit->getDataPurpose(), lockId, false);
-    insertObject(unit->getDataPurpose(), lockId, fields, true);
+    const LockTable t = lockTableOf();
+    if (!t.valid || !objectHelper || recordUuid.isEmpty())
+        return false;
+    QueryBindValueList values = holderValues();
+    values << QueryBindValue(QStringLiteral("zvLockTable"), tableAliasOf(objectInfo))
+           << QueryBindValue(QStringLiteral("zvLockRecord"), recordUuid);
+    // Inserted, or taken over when the row is this client's own (names
+    // compared null-safely: a client without an application name still owns
+    // its lock) or stale;
+    // no row comes back when another client holds a live lock.
+    const QueryExecutor::QueryResult taken = runLockQuery(
+        QStringLiteral("INSERT INTO %1 AS l (%2, %3, %4, %5, %6, %7) VALUES (:zvLockTable, :zvLockRecord, :zvLockHost, "
+                       ":zvLockOsUser, :zvLockAppUser, now()) ON CONFLICT (%2, %3) DO UPDATE SET %4 = EXCLUDED.%4, "
+                       "%5 = EXCLUDED.%5, %6 = EXCLUDED.%6, %7 = EXCLUDED.%7 WHERE (l.%4 IS NOT DISTINCT FROM EXCLUDED.%4 AND "
+                       "l.%5 IS NOT DISTINCT FROM EXCLUDED.%5 AND l.%6 IS NOT DISTINCT FROM EXCLUDED.%6) OR l.%7 IS NULL "
+                       "OR l.%7 < now() - make_interval(secs => %8) "
+                       "RETURNING l.%9")
+            .arg(t.table, t.tableAlias, t.recordUuid, t.hostName, t.osUser, t.appUser, t.accessTime,
+                 QString::number(liveLockSeconds), t.id),
+        1, values);
+    if (!taken.result || taken.isEmpty()) {
+        ZV_LOG(Log::ObjectsData) << "ObjectDataHelper::Record lock not taken" << recordUuid << taken.errorStr;
+        return false;
+    }
+    lockId = taken.getRecordValue(0).toULongLong();
+    return lockId != 0;
 }
 
-void ObjectDataHelper::unlockTableItem(quint64 lockId)
+bool ObjectDataHelper::unlockTableItem(quint64 lockId)
 {
-    ObjectDataUnit *unit = openDocumentsDataUnit.data();
-    if (unit && lockId != 0)
-        deleteObject(unit->getDataPurpose(), lockId, false);
+    const LockTable t = lockTableOf();
+    if (!t.valid || lockId == 0)
+        return false;
+    // Only this client's own lock is released.
+    QueryBindValueList values = holderValues();
+    values << QueryBindValue(QStringLiteral("zvLockId"), QVariant::fromValue<quint64>(lockId));
+    const QueryExecutor::QueryResult released = runLockQuery(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockId AND %3 IS NOT DISTINCT FROM :zvLockHost AND %4 IS NOT DISTINCT FROM "
+                       ":zvLockOsUser AND %5 IS NOT DISTINCT FROM :zvLockAppUser RETURNING %2")
+            .arg(t.table, t.id, t.hostName, t.osUser, t.appUser),
+        1, values);
+    return released.result && !released.isEmpty();
 }
 
 void ObjectDataHelper::unlockCurrentTableItems()
 {
-    ObjectDataUnit *unit = openDocumentsDataUnit.data();
-    if (!unit)
+    const LockTable t = lockTableOf();
+    if (!t.valid)
         return;
-    const HostInfo host = globalProjectSettings.getHost();
-    unit->refresh(QStringList{QStringLiteral("ОткрытыеДокументы.ИмяУзла = :hostName"),
-                              QStringLiteral("ОткрытыеДокументы.СистемноеИмяПользователя = :userName"),
-                              QStringLiteral("ОткрытыеДокументы.ИмяПользователяБазыДанных = :appName")},
-                  QueryBindValueList{QueryBindValue(QStringLiteral("hostName"), host.hostName),
-                                     QueryBindValue(QStringLiteral("userName"), host.userName),
-                                     QueryBindValue(QStringLiteral("appName"), globalProjectSettings.getUser().appName)},
-                  QStringList(), QStringList(), QStringList(), true);
-    QList<quint64> ids;
-    for (int i = 0; i < unit->getDataItemsCount(); ++i)
-        ids.append(unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong());
-    if (!ids.isEmpty())
-        deleteObjects(unit->getDataPurpose(), ids, false);
+    runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockHost AND %3 = :zvLockOsUser AND %4 = :zvLockAppUser")
+                     .arg(t.table, t.hostName, t.osUser, t.appUser),
+                 0, holderValues());
 }
 
 void ObjectDataHelper::unlockOldTableItems()
 {
-    ObjectDataUnit *unit = openDocumentsDataUnit.data();
-    if (!unit)
+    const LockTable t = lockTableOf();
+    if (!t.valid)
         return;
-    unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-    QList<quint64> ids;
-    const QDateTime current = QDateTime::currentDateTime();
-    for (int i = 0; i < unit->getDataItemsCount(); ++i) {
-        QDateTime accessTime = unit->getObjectFieldValue(QStringLiteral("ВремяДоступа"), i).toDateTime();
-        if (!accessTime.isValid())
-            accessTime = QDateTime::fromString(
-                unit->getObjectFieldValue(QStringLiteral("ВремяДоступа"), i).toString(), timeFormat);
-        if (accessTime.isValid() && accessTime.secsTo(current) > 1800)
-            ids.append(unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong());
-    }
-    if (!ids.isEmpty())
-        deleteObjects(unit->getDataPurpose(), ids, false);
+    runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 < now() - make_interval(secs => %3)")
+                     .arg(t.table, t.accessTime, QString::number(oldLockSeconds)),
+                 0, QueryBindValueList());
 }

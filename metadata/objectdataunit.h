@@ -284,6 +284,8 @@ private:
     void buildSelectText(bool withCasts);
     void countRows(bool performCountQuery);
     static QString reverseSortDirection(const QString &sortOrder);
+    // Ends the sort key of a table with its record code (a tie-breaker).
+    void appendCodeToSortOrders();
 };
 
 Q_DECLARE_METATYPE(ObjectDataUnit::DataItem::DataField)

@@ -60,21 +60,15 @@ bool ObjectDataUnit::isParsedSortOrdersValidForQuery()
 {
     if (parsedSortOrders.isEmpty())
         return false;
-    const DataItem::DataItemSortOrder &first = parsedSortOrders.first();
+    // Only a key that ends with the unique "Код" names one row; with ties
+    // a continuation from a row would lose or repeat rows.
+    if (parsedSortOrders.last().fieldMetaAlias != QStringLiteral("Код")) {
+        ZV_LOG(Log::MetaQueries) << "ObjectDataUnit::Can't use WHERE instead of OFFSET, sort key does not end with "
+                                    "the record code";
+        return false;
+    }
     for (const DataItem::DataItemSortOrder &order : qAsConst(parsedSortOrders)) {
         const QString &alias = order.fieldMetaAlias;
-        if (order.sortDirection != first.sortDirection) {
-            ZV_LOG(Log::MetaQueries) << "ObjectDataUnit::Can't use WHERE instead of OFFSET, sort orders different "
-                                        "for fields"
-                                     << alias << "and" << first.fieldMetaAlias;
-            return false;
-        }
-        if (order.sortTail.isEmpty() && alias != QStringLiteral("Код")) {
-            ZV_LOG(Log::MetaQueries) << "ObjectDataUnit::Can't use WHERE instead of OFFSET, sort order without "
-                                        "nulls for field"
-                                     << alias;
-            return false;
-        }
         if (getObjectField(alias).fieldMetaAlias.isEmpty()) {
             ZV_LOG(Log::MetaQueries) << "ObjectDataUnit::Can't use WHERE instead of OFFSET, sort order has invalid "
                                         "field"
@@ -87,18 +81,30 @@ bool ObjectDataUnit::isParsedSortOrdersValidForQuery()
 
 QString ObjectDataUnit::reverseSortDirection(const QString &sortOrder)
 {
-    const auto replaceEnd = [&sortOrder](const QString &from, const QString &to) {
-        return sortOrder.left(sortOrder.size() - from.size()) + to;
-    };
-    if (sortOrder.endsWith(QLatin1String("ASC")))
-        return replaceEnd(QStringLiteral("ASC"), QStringLiteral("DESC"));
-    if (sortOrder.endsWith(QLatin1String("DESC")))
-        return replaceEnd(QStringLiteral("DESC"), QStringLiteral("ASC"));
-    if (sortOrder.endsWith(QLatin1String("ASC NULLS FIRST")))
-        return replaceEnd(QStringLiteral("ASC NULLS FIRST"), QStringLiteral("DESC NULLS LAST"));
-    if (sortOrder.endsWith(QLatin1String("DESC NULLS LAST")))
-        return replaceEnd(QStringLiteral("DESC NULLS LAST"), QStringLiteral("ASC NULLS FIRST"));
-    return sortOrder;
+    // The exact reverse: the other direction and the NULLs at the other end
+    // (without a NULLS clause they are last when ascending, first when
+    // descending); an order without a direction is ascending.
+    QString text = sortOrder.trimmed();
+    bool nullsFirst = false;
+    bool nullsGiven = false;
+    for (const QString &tail : {QStringLiteral(" NULLS FIRST"), QStringLiteral(" NULLS LAST")}) {
+        if (text.endsWith(tail, Qt::CaseInsensitive)) {
+            nullsGiven = true;
+            nullsFirst = tail == QLatin1String(" NULLS FIRST");
+            text.chop(tail.size());
+        }
+    }
+    bool descending = false;
+    if (text.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+        descending = true;
+        text.chop(5);
+    } else if (text.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+        text.chop(4);
+    }
+    if (!nullsGiven)
+        nullsFirst = descending;
+    return text + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"))
+           + (nullsFirst ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
 }
 
 void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
@@ -130,30 +136,57 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         }
         if (anchor >= 0) {
             keyset = true;
-            const bool descending = parsedSortOrders.first().sortDirection == QLatin1String("DESC");
-            QString comparison = (!backward && !descending) || (backward && descending) ? QStringLiteral(">")
-                                                                                          : QStringLiteral("<");
-            if (inclusive)
-                comparison += QLatin1Char('=');
+            // The rows after the anchor in the reading order, key by key: the
+            // keys before are equal (NULL equal to NULL) and this one comes
+            // after, with NULLs where the order puts them. A row comparison
+            // would drop every row with a NULL key.
             const DataItem anchorItem = dataItems.value(quint32(anchor));
-            QStringList expressions;
-            QStringList markers;
+            QStringList equalSoFar;
+            QStringList alternatives;
             for (const DataItem::DataItemSortOrder &order : qAsConst(parsedSortOrders)) {
                 FieldInfo field = getObjectField(order.fieldMetaAlias);
                 field.currentValue = getDataItemFieldValue(anchorItem, order.fieldMetaAlias);
                 field.currentView = getDataItemFieldView(anchorItem, order.fieldMetaAlias);
                 field.currentType = getDataItemFieldType(anchorItem, order.fieldMetaAlias);
-                const QString bindName = QStringLiteral("additionalValue%1").arg(keysetBindValues.size());
                 QString expression;
                 QVariant value;
                 FieldInfo::getFieldQueryAndValue(field, expression, value);
-                expressions.append(expression);
-                markers.append(QStringLiteral(":%1").arg(bindName));
-                keysetBindValues.append(QueryBindValue(bindName, value));
+                // The record code and uuid are never NULL.
+                const bool neverNull = order.fieldMetaAlias == QStringLiteral("Код")
+                                       || order.fieldMetaAlias == QStringLiteral("УУИД");
+                const bool isNull = !neverNull && (value.isNull() || !value.isValid());
+                const bool descending = (order.sortDirection == QLatin1String("DESC")) != backward;
+                bool nullsFirst = order.sortDirection == QLatin1String("DESC");
+                if (order.sortTail.contains(QLatin1String("NULLS FIRST"), Qt::CaseInsensitive))
+                    nullsFirst = true;
+                else if (order.sortTail.contains(QLatin1String("NULLS LAST"), Qt::CaseInsensitive))
+                    nullsFirst = false;
+                nullsFirst = nullsFirst != backward;
+                const auto marker = [&keysetBindValues, &value]() {
+                    const QString bindName = QStringLiteral("additionalValue%1").arg(keysetBindValues.size());
+                    keysetBindValues.append(QueryBindValue(bindName, value));
+                    return QStringLiteral(":%1").arg(bindName);
+                };
+                QString after;
+                if (isNull) {
+                    if (nullsFirst)
+                        after = QStringLiteral("%1 IS NOT NULL").arg(expression);
+                } else {
+                    after = QStringLiteral("%1 %2 %3").arg(expression, descending ? QStringLiteral("<") : QStringLiteral(">"),
+                                                           marker());
+                    if (!nullsFirst && !neverNull)
+                        after = QStringLiteral("(%1 OR %2 IS NULL)").arg(after, expression);
+                }
+                if (!after.isEmpty())
+                    alternatives.append(QStringList(equalSoFar + QStringList{after}).join(QStringLiteral(" AND ")));
+                equalSoFar.append(isNull ? QStringLiteral("%1 IS NULL").arg(expression)
+                                         : QStringLiteral("%1 = %2").arg(expression, marker()));
             }
+            if (inclusive)
+                alternatives.append(equalSoFar.join(QStringLiteral(" AND ")));
             QStringList conditions = whereConditions;
-            conditions.append(QStringLiteral("ROW(%1) %2 ROW(%3)")
-                                  .arg(expressions.join(QLatin1Char(',')), comparison, markers.join(QLatin1Char(','))));
+            conditions.append(alternatives.isEmpty() ? QStringLiteral("1 = 0")
+                                                     : QStringLiteral("((%1))").arg(alternatives.join(QStringLiteral(") OR ("))));
             QStringList orders = sortOrders;
             if (backward) {
                 for (QString &order : orders)

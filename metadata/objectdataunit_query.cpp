@@ -134,6 +134,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
             if (sortOrders.isEmpty())
                 sortOrders.append(QStringLiteral("%1.%2 %3")
                                       .arg(dataUnit.tableMetaAlias, dataUnit.tableIdMetaAlias, QStringLiteral("ASC")));
+            appendCodeToSortOrders();
             countRows(_performCountQuery);
             if (isUsableForSelect(dataUnit))
                 buildSelectText(false);
@@ -152,6 +153,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
             if (sortOrders.isEmpty())
                 sortOrders.append(QStringLiteral("%1.%2 %3")
                                       .arg(dataUnit.tableMetaAlias, dataUnit.tableIdMetaAlias, QStringLiteral("ASC")));
+            appendCodeToSortOrders();
             performCount = true;
         } else if (purpose == purposeUserDataUnit) {
             resolveDataObjectInfo();
@@ -222,6 +224,23 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
     refreshed = true;
     lastWhereConditions = _whereConditions;
     lastSortOrders = _sortOrders;
+}
+
+void ObjectDataUnit::appendCodeToSortOrders()
+{
+    // Rows with equal sort keys come in no fixed order, so pages read by
+    // position or by keyset could lose or repeat them: the unique record
+    // code ends every key of a table, in the direction of the first order.
+    if (dataUnit.tableMetaAlias.isEmpty() || dataUnit.tableIdMetaAlias.isEmpty() || sortOrders.isEmpty())
+        return;
+    const QString code = QStringLiteral("%1.%2").arg(dataUnit.tableMetaAlias, dataUnit.tableIdMetaAlias);
+    for (const QString &order : qAsConst(sortOrders)) {
+        const QString trimmed = order.trimmed();
+        if (trimmed == code || trimmed.startsWith(code + QLatin1Char(' ')))
+            return;
+    }
+    const bool descending = sortOrders.first().contains(QLatin1String(" DESC"));
+    sortOrders.append(code + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
 }
 
 void ObjectDataUnit::resolveDataObjectInfo()

@@ -15,8 +15,9 @@ QList<ObjectDataUnit::DataItem::DataItemSortOrder> ObjectDataUnit::getParsedSort
     QList<DataItem::DataItemSortOrder> orders;
     for (const QString &text : qAsConst(_sortOrders)) {
         DataItem::DataItemSortOrder order;
+        // A text without a direction sorts ascending, as in SQL.
         const QString separator =
-            text.contains(QLatin1String(" ASC")) ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+            text.contains(QLatin1String(" DESC")) ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
         order.sortDirection = separator.mid(1);
         const QStringList parts = text.split(separator);
         order.sortTail = parts.value(1).trimmed();

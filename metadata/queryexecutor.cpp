@@ -3,6 +3,7 @@
 
 #include "log.h"
 #include "objecthelper.h"
+#include "projectsettings.h"
 #include "systemutils.h"
 #include "translator.h"
 #include "zvconstants.h"
@@ -15,7 +16,24 @@ QueryExecutor::QueryExecutor *queryExecutor = nullptr;
 
 void createQueryExecutor()
 {
+    // Exactly one executor answers the database layer: the global one. A
+    // former global executor stops answering (it would run every native
+    // statement of the database layer a second time); it is not deleted,
+    // since callers may still hold it.
+    QueryExecutor::QueryExecutor *former = queryExecutor;
     queryExecutor = new QueryExecutor::QueryExecutorProxy();
+    if (former && dbUtils)
+        QObject::disconnect(dbUtils, nullptr, former, nullptr);
+    if (dbUtils) {
+        QObject::connect(dbUtils,
+                         SIGNAL(execQuerySignal(QVariant &, QString, bool, QueryBindValueList, QueryBindValueList, bool,
+                                                bool, QString, bool)),
+                         queryExecutor,
+                         SLOT(execQuery(QVariant &, QString, bool, QueryBindValueList, QueryBindValueList, bool, bool,
+                                        QString, bool)));
+    } else {
+        ZV_LOG(Log::ErrorMessages) << "QueryExecutor::No database access object to answer its queries";
+    }
 }
 
 namespace QueryExecutor {
@@ -62,6 +80,45 @@ QString numberText(const QVariant &value)
     }
 }
 
+// An empty list: "IN ()" is a syntax error. "x IN (:list)" becomes a
+// condition that is false for every row and "x NOT IN (:list)" one that is
+// true ("IN (NULL)" alone would be unknown, and so false under NOT as well).
+QString emptyListCondition(const QString &sql, const QString &name)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("(\\bNOT\\s+)?\\bIN\\s*\\(\\s*:%1\\s*\\)").arg(QRegularExpression::escape(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    int from = 0;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(sql);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += sql.mid(from, match.capturedStart() - from);
+        result += match.capturedLength(1) > 0 ? QStringLiteral("IN (NULL) IS NOT TRUE") : QStringLiteral("IN (NULL) IS TRUE");
+        from = match.capturedEnd();
+    }
+    return result + sql.mid(from);
+}
+
+// The application user a database session works for, in the session
+// setting "zv.app_user": the change history records it (one database login
+// is shared by many application users). It is set before every statement
+// that is not a plain SELECT, since a setting made inside a transaction that
+// is rolled back is undone, and a reconnect starts a session without it.
+void announceApplicationUser(const QString &sql, const QString &connectionName)
+{
+    static const QRegularExpression plainSelect(QStringLiteral("^\\s*\\(?\\s*SELECT\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (plainSelect.match(sql).hasMatch())
+        return;
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    dbUtils->execQuery(QStringLiteral("SELECT set_config('zv.app_user', :zvAppUser, false)"),
+                       QueryBindValueList{QueryBindValue(QStringLiteral("zvAppUser"),
+                                                         globalProjectSettings.getUser().appName)},
+                       query, false, connectionName);
+    dbUtils->clearQuery(query, connectionName);
+}
+
 QVariantList rowsOfResult(const QueryResult &result)
 {
     QVariantList rows;
@@ -87,16 +144,6 @@ QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
     qRegisterMetaType<QueryParams>("QueryExecutor::QueryParams");
     qRegisterMetaType<QueryResult>("QueryExecutor::QueryResult");
     qRegisterMetaType<QueryBindValueList>("QueryBindValueList");
-    if (dbUtils) {
-        connect(dbUtils,
-                SIGNAL(execQuerySignal(QVariant &, QString, bool, QueryBindValueList, QueryBindValueList, bool, bool,
-                                       QString, bool)),
-                this,
-                SLOT(execQuery(QVariant &, QString, bool, QueryBindValueList, QueryBindValueList, bool, bool, QString,
-                               bool)));
-    } else {
-        ZV_LOG(Log::ErrorMessages) << "QueryExecutor::No database access object to answer its queries";
-    }
 }
 
 QueryExecutor::~QueryExecutor()
@@ -169,7 +216,8 @@ QString QueryExecutor::insertQueryResultsToString(QString queryStr)
 
 QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
-                                     bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName)
+                                     bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
+                                     bool alwaysPrepare)
 {
     QueryResult queryResult;
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
@@ -260,6 +308,11 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
             inlined.insert(bindValue.name(), literal);
         } else if (bindValue.bindType() == bindKindList) {
             const QVariantList elements = bindValue.value().toList();
+            if (elements.isEmpty()) {
+                sql = emptyListCondition(sql, bindValue.name());
+                inlined.insert(bindValue.name(), QStringLiteral("NULL"));
+                continue;
+            }
             QStringList placeholders;
             for (int n = 0; n < elements.size(); ++n) {
                 const QString name = QStringLiteral("%1_%2").arg(bindValue.name()).arg(n + 1);
@@ -275,14 +328,19 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     queryResult.queryStr = sql;
 
     bool executed = false;
+    if (dbUtils)
+        announceApplicationUser(sql, connectionName);
     if (!dbUtils) {
         executed = false;
-    } else if (bindValues.isEmpty()) {
+    } else if (bindValues.isEmpty() && !alwaysPrepare) {
         executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
     } else {
         executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     }
     queryResult.result = executed;
+    // A write checked by a record filter runs as a SELECT over its changed
+    // rows: the rows it returns are the rows it changed.
+    queryResult.rowsAffected = !executed ? -1 : query.isSelect() ? query.size() : query.numRowsAffected();
     if (!executed) {
         queryResult.errorStr = execErrorText;
         queryResult.errorDetailStr =
@@ -475,14 +533,26 @@ QVariant QueryExecutor::execMetaQueryForReuse(QString metaQueryAlias, QString me
                                               bool simpleSQL, bool addAliases, QString connectionName,
                                               bool needFullResult)
 {
-    if (preparedQueries.contains(metaQueryAlias))
-        return execPreparedQuery(metaQueryAlias, constBindValues, isShowErrorMessageOnError, addAliases,
-                                 needFullResult);
+    const auto kept = preparedQueries.constFind(metaQueryAlias);
+    if (kept != preparedQueries.constEnd()) {
+        // The same query runs again with the new values; another text (or
+        // mode, or connection) under the alias replaces the kept one.
+        if (kept->metaQuery == metaQuery && kept->privilegeMode == isPrivilegeMode && kept->simpleSQL == simpleSQL
+            && kept->connectionName == connectionName)
+            return execPreparedQuery(metaQueryAlias, constBindValues, isShowErrorMessageOnError, addAliases,
+                                     needFullResult);
+        clearPreparedMetaQuery(metaQueryAlias);
+    }
     PreparedQuery prepared;
     prepared.connectionName = connectionName;
+    prepared.metaQuery = metaQuery;
+    prepared.privilegeMode = isPrivilegeMode;
+    prepared.simpleSQL = simpleSQL;
+    prepared.accessGeneration = Translator::accessGeneration();
     prepared.query = QSqlQuery(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
     prepared.queryResult = execQueryOnQuery(metaQuery, prepared.query, isPrivilegeMode, constBindValues,
-                                     QueryBindValueList(), isShowErrorMessageOnError, simpleSQL, connectionName);
+                                     QueryBindValueList(), isShowErrorMessageOnError, simpleSQL, connectionName,
+                                     !metaQueryAlias.isEmpty());
     const QVariant rows = serializeQueryResult(prepared, addAliases);
     QVariant answer = rows;
     if (needFullResult) {
@@ -504,6 +574,15 @@ QVariant QueryExecutor::execPreparedQuery(QString metaQueryAlias, QueryBindValue
     const auto kept = preparedQueries.constFind(metaQueryAlias);
     if (kept == preparedQueries.constEnd())
         return QVariant(false);
+    if (!kept->privilegeMode && kept->accessGeneration != Translator::accessGeneration()) {
+        // The rights were loaded again (another user may be logged in): the
+        // SQL carries the old user's access conditions, so it is made again.
+        const PreparedQuery old = kept.value();
+        clearPreparedMetaQuery(metaQueryAlias);
+        return execMetaQueryForReuse(metaQueryAlias, old.metaQuery, old.privilegeMode, constBindValues,
+                                     isShowErrorMessageOnError, old.simpleSQL, addAliases, old.connectionName,
+                                     needFullResult);
+    }
     PreparedQuery prepared = kept.value();
     // A query that ran without bind values was executed directly, not
     // prepared; it is run again from its text.

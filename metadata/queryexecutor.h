@@ -34,6 +34,13 @@ public:
         QSqlQuery query;
         QString connectionName;
         QueryResult queryResult;
+        // What it was made from: a kept query made under other access
+        // rights (another user, rights loaded again) is made again before
+        // it runs, and keeping another text under its alias replaces it.
+        QString metaQuery;
+        bool privilegeMode = false;
+        bool simpleSQL = false;
+        quint64 accessGeneration = 0;
     };
 
     explicit QueryExecutor(QObject *parent = nullptr);
@@ -94,9 +101,12 @@ public:
 private:
     // The core: translates and executes on the caller's query object, which
     // stays before its first row; the result has default parameters.
+    // alwaysPrepare: prepare the statement also without bind values, so
+    // that it can be executed again (kept queries).
     QueryResult execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                           QueryBindValueList constBindValues, QueryBindValueList replaceValues,
-                          bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName);
+                          bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
+                          bool alwaysPrepare = false);
     QString insertQueryResultsToString(QString queryStr);
 
     QVariantMap serializeQueryRecord(QSqlQuery &query, const QueryParams &queryParams,

@@ -18,6 +18,8 @@ const QString keyErrorDetail = QStringLiteral("ed");
 const QString keyRecords = QStringLiteral("rs");
 const QString keyLastErrors = QStringLiteral("les");
 const QString keyCustomKind = QStringLiteral("c");
+const QString keyColumnNames = QStringLiteral("fn");
+const QString keyRowsAffected = QStringLiteral("ra");
 
 const QString cellValue = QStringLiteral("vl");
 const QString cellView = QStringLiteral("v");
@@ -108,6 +110,8 @@ QVariantMap QueryResult::toMap() const
     map.insert(keyRecords, records);
     map.insert(keyLastErrors, lastErrorStrings);
     map.insert(keyCustomKind, customErrorKind);
+    map.insert(keyColumnNames, fieldNames);
+    map.insert(keyRowsAffected, rowsAffected);
     return map;
 }
 
@@ -127,6 +131,8 @@ void QueryResult::fromMap(const QVariantMap &map)
     customErrorKind = map.value(keyCustomKind).toString();
     records = map.value(keyRecords).toList();
     lastErrorStrings = map.value(keyLastErrors).toMap();
+    fieldNames = map.value(keyColumnNames).toStringList();
+    rowsAffected = map.value(keyRowsAffected, -1).toInt();
 }
 
 QString QueryResult::getFieldNumber(const QString &fieldName) const

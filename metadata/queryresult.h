@@ -64,8 +64,11 @@ struct ZVMETADATA_EXPORT QueryResult
     QueryParams queryParams;
     bool result = false;
     QString queryStr;
-    // All column names of the answer (result types 4 and 5); not in the map form.
+    // All column names of the answer (result types 4 and 5).
     QStringList fieldNames;
+    // The rows an INSERT, UPDATE or DELETE changed (-1 when unknown or the
+    // statement failed).
+    int rowsAffected = -1;
     QMap<QString, FieldInfo> fieldInfos;
     QString errorStr;
     QString errorDetailStr;

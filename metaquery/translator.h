@@ -59,6 +59,9 @@ public:
     // Raised by every load of the cache; table and field views made under
     // another generation answer as views without record.
     static quint64 cacheGeneration();
+    // Raised by every load of the current user's access rights; SQL
+    // translated under another generation carries another user's rights.
+    static quint64 accessGeneration();
 
     bool isUseNative() const { return useNative; }
 

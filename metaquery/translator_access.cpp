@@ -14,6 +14,7 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QAtomicInteger>
 #include <QReadLocker>
 #include <QSqlQuery>
 #include <QWriteLocker>
@@ -32,9 +33,16 @@ struct AccessState
     bool replaceEntities = true;
 };
 
+QAtomicInteger<quint64> &accessGenerationCounter()
+{
+    static QAtomicInteger<quint64> counter(1);
+    return counter;
+}
+
 void applyAccessState(TranslatorCore &core, const AccessState &state)
 {
     QWriteLocker locker(&engineLock());
+    accessGenerationCounter().fetchAndAddOrdered(1);
     core.setFullAccess(false);
     core.setCurrentUserId(state.userId);
     if (state.replaceEntities) {
@@ -46,6 +54,11 @@ void applyAccessState(TranslatorCore &core, const AccessState &state)
 }
 
 } // namespace
+
+quint64 Translator::accessGeneration()
+{
+    return accessGenerationCounter().loadAcquire();
+}
 
 void Translator::setAccessOn()
 {
@@ -123,6 +136,7 @@ void Translator::setAccessOnFromVariant(QVariant accessOnData)
         // An empty answer closes everything that full access opened; what
         // was loaded before stays.
         QWriteLocker locker(&engineLock());
+        accessGenerationCounter().fetchAndAddOrdered(1);
         engine->setFullAccess(false);
         return;
     }

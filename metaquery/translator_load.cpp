@@ -168,7 +168,7 @@ MetabaseRows readMetabase()
                             "t_base_type.name_short AS name_base_type FROM %1.t_table_field t_table_field LEFT JOIN "
                             "%1.t_type t_type ON t_type.id = t_table_field.type_id LEFT JOIN %1.t_base_type "
                             "t_base_type ON t_type.base_type_id = t_base_type.id LEFT JOIN %1.t_table t_table ON "
-                            "t_table.id = t_table_field.table_id")
+                            "t_table.id = t_table_field.table_id ORDER BY t_table_field.id")
                  .arg(metaSchema()),
              [&](QSqlQuery &q) {
                  FieldRow r;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +114,9 @@ bool NetEngine::init(const QVariantMap &options)
         netServer->SetMaxLineLength(options.value(key(keyMaxLineLength)).toLongLong());
         if (options.value(key(keyLifeTimer)).toBool())
             netServer->SetLifeTimersStartTime(10);
+        const QString listenAddress = options.value(key(zv::netEngineListenAddress)).toString();
+        if (!listenAddress.isEmpty())
+            netServer->setListenAddress(listenAddress);
         netServer->Init();
     }
     return true;
@@ -134,6 +138,30 @@ bool NetEngine::destroy()
     if (netServer)
         netServer->deleteLater();
     return true;
+}
+
+bool NetEngine::shutdown(int timeoutMs)
+{
+    bool ended = true;
+    const bool running = (mode == 0 && netClient) || (mode == 1 && netServer && netServer->isRunning());
+    if (running) {
+        bool exitedNow = false;
+        QMetaObject::Connection c = connect(this, &NetEngine::exited, [&exitedNow]() { exitedNow = true; });
+        exit();
+        QElapsedTimer timer;
+        timer.start();
+        while (!exitedNow && timer.elapsed() < timeoutMs) {
+            if (mode == 1 && netServer && netServer->GetConnections(false).isEmpty() && !netServer->isRunning())
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        disconnect(c);
+        ended = exitedNow || (mode == 1 && netServer && netServer->GetConnections(false).isEmpty());
+    }
+    destroy();
+    netClient = nullptr;
+    netServer = nullptr;
+    return ended;
 }
 
 bool NetEngine::haveConnection()

@@ -35,6 +35,10 @@ public:
     bool init(const QVariantMap &options);
     bool exit();
     bool destroy();
+    // Stops the client or server part and waits, processing events, until
+    // it has reported its exit (at most timeoutMs), then schedules its
+    // deletion; after this the engine may be deleted. False on time-out.
+    bool shutdown(int timeoutMs = 10000);
     bool haveConnection();
     QString selfName() const;
     QString getNetClientName() const { return clientName; }

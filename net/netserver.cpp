@@ -63,7 +63,8 @@ bool NetServer::Init()
     if (!tcpServer || running)
         return false;
     ZV_LOG(Log::Net) << "NetServer::Start listening on port" << port << "...";
-    if (!tcpServer->listen(QHostAddress::Any, port)) {
+    const QHostAddress address = listenAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(listenAddress);
+    if (!tcpServer->listen(address, port)) {
         ZV_LOG(Log::Net) << "NetServer::Port" << port << "already in use";
         return false;
     }

@@ -59,6 +59,9 @@ public:
     // The port actually listened on (the given one, or the one the system
     // chose for port 0).
     quint16 serverPort() const;
+    // The local address to listen on; every address when empty. Takes
+    // effect at the next Init.
+    void setListenAddress(const QString &address) { listenAddress = address; }
 
 signals:
     void Start();
@@ -94,6 +97,7 @@ private:
     bool running = false;
     QString name;
     quint16 port = 0;
+    QString listenAddress;
     int lifeTimersStartTime = 0;
     std::atomic<bool> lifeTimersActive{false};
     bool hostInfoUsed = true;

@@ -345,6 +345,73 @@ THEME_ICONS.update({"menu/sorts/field_number_%d" % n: (g_number(n), DARK) for n 
 VARIANTS = ["menu/save", "menu/edit_edit", "menu/play", "edit_add", "editor/save", "editor/exec_script",
             "editor/debug_script", "tree/folder_opened", "tree/folder_closed", "tree/folder_file"]
 
+# ---- form components (layouts, labels, buttons, tabs, frames) ----------------
+# The help button of menu entries, the tab-menu button and the palette icons
+# of the form editor for the container and label components.
+
+def g_help(d, c):
+    d.ellipse(s(3, 3, 29, 29), outline=c, width=3 * SCALE)
+    d.arc(s(11, 8, 21, 18), 180, 90, fill=c, width=3 * SCALE)
+    d.rectangle(s(15, 17, 18, 21), fill=c)
+    d.rectangle(s(15, 23, 18, 26), fill=c)
+
+
+def g_toggle_off(d, c):
+    d.rounded_rectangle(s(2, 9, 30, 23), radius=7 * SCALE, outline=c, width=2 * SCALE)
+    d.ellipse(s(5, 12, 13, 20), fill=c)
+
+
+def g_cells(cells):
+    def draw(d, c):
+        for x0, y0, x1, y1 in cells:
+            d.rectangle(s(x0, y0, x1, y1), outline=c, width=2 * SCALE)
+    return draw
+
+
+def g_lines(rows):
+    def draw(d, c):
+        for x0, y0, x1, y1 in rows:
+            d.rectangle(s(x0, y0, x1, y1), fill=c)
+    return draw
+
+
+def g_spring(vertical):
+    def draw(d, c):
+        points = []
+        for i in range(7):
+            a, b = 4 + i * 4, (8 if i % 2 else 24)
+            points += [b, a] if vertical else [a, b]
+        d.line(s(*points), fill=c, width=2 * SCALE)
+    return draw
+
+
+def g_message(d, c):
+    d.rounded_rectangle(s(3, 5, 29, 23), radius=3 * SCALE, outline=c, width=2 * SCALE)
+    d.polygon(s(9, 23, 15, 23, 9, 29), fill=c)
+    d.rectangle(s(15, 9, 18, 15), fill=c)
+    d.rectangle(s(15, 17, 18, 20), fill=c)
+
+
+THEME_ICONS.update({
+    "menu/help_for_action": (g_help, BLUE),
+    "menu/toggle-off": (g_toggle_off, DARK),
+    "components/components_base_box_layout": (g_cells([(3, 3, 29, 12), (3, 16, 29, 29)]), BLUE),
+    "components/components_base_flow_layout": (g_cells([(2, 4, 14, 13), (17, 4, 30, 13), (2, 18, 20, 27)]), BLUE),
+    "components/components_base_grid_layout": (g_cells([(3, 3, 15, 15), (17, 3, 29, 15), (3, 17, 15, 29),
+                                                        (17, 17, 29, 29)]), BLUE),
+    "components/components_base_splitter": (g_cells([(3, 4, 13, 28), (19, 4, 29, 28)]), DARK),
+    "components/components_base_spacer_horizontal": (g_spring(False), GREY),
+    "components/components_base_spacer_vertical": (g_spring(True), GREY),
+    "components/components_base_label": (g_lines([(4, 9, 28, 12), (4, 16, 22, 19)]), DARK),
+    "components/components_base_caption_label": (g_lines([(3, 7, 29, 13), (3, 18, 20, 21)]), DARK),
+    "components/components_base_separator_label": (g_lines([(2, 15, 30, 17)]), GREY),
+    "components/components_base_tool_button": (g_cells([(6, 6, 26, 26)]), GREEN),
+    "components/components_base_button_group": (g_cells([(2, 10, 14, 22), (18, 10, 30, 22)]), GREEN),
+    "components/components_base_tab_widget": (g_cells([(3, 4, 13, 10), (3, 10, 29, 28)]), ORANGE),
+    "components/components_base_frame": (g_cells([(3, 4, 29, 10), (3, 12, 29, 28)]), ORANGE),
+    "components/components_base_message_box": (g_message, RED),
+})
+
 RESOURCE_ICONS = {
     "edit_view": (g_eye, BLUE),
     "edit_add": (g_plus, GREEN),

@@ -10,6 +10,8 @@
 #include "translator.h"
 #include "userdataunitproperties.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 SecurityHelper *securityHelper = nullptr;
@@ -122,6 +124,7 @@ SecurityHelper::~SecurityHelper() = default;
 void SecurityHelper::refreshAccessInfo()
 {
     objectsAccess.clear();
+    newRecords.clear();
     userRoles.clear();
     objectFunctionalFeatures.clear();
     superUser = false;
@@ -521,8 +524,22 @@ bool SecurityHelper::checkPartRowInsert(const ObjectInfo &objectInfo, const QLis
         return false;
     if (CheckAccessObject(objectInfo, ownerId, actionUpdate))
         return true;
+    // The INSERT right on the owner's table covers only an owner this user
+    // has just created (saved with its rows), not every existing record.
     const ObjectInfo owner = objectHelper->getObjectParent(objectInfo, DBUtils::defaultConnectionName);
-    return !owner.isEmpty() && isAccessCurrentUser(owner, ObjectInfo(), actionInsert);
+    return !owner.isEmpty() && newRecords.contains(qMakePair(owner.objectId, ownerId))
+           && isAccessCurrentUser(owner, ObjectInfo(), actionInsert);
+}
+
+void SecurityHelper::rememberNewRecord(const QString &dataPurpose, quint64 recordId)
+{
+    const ObjectInfo object = dataUnitObject(dataPurpose);
+    if (recordId == 0 || object.objectId == 0 || object.objectPurpose == partTable)
+        return;
+    // A long session keeps only its recent records.
+    if (newRecords.size() > 10000)
+        newRecords.clear();
+    newRecords.insert(qMakePair(object.objectId, recordId));
 }
 
 bool SecurityHelper::CheckAccessNewObject(const ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos)
@@ -577,28 +594,45 @@ bool SecurityHelper::CheckAccessNewObject(const ObjectInfo &objectInfo, const QL
     return false;
 }
 
+const QList<SecurityHelper::InfoObjectAccess> *SecurityHelper::recordAccessEntries(const ObjectInfo &objectInfo,
+                                                                                 QString &alias)
+{
+    QString entity;
+    recordObjectNames(objectInfo, alias, entity);
+    const auto found = objectsAccess.constFind(entity);
+    return found == objectsAccess.constEnd() ? nullptr : &found.value();
+}
+
+namespace {
+
+// A record filter's meta query with the system-made values put in.
+QString recordFilterText(QString text, const QString &alias, quint64 objectId)
+{
+    text.replace(QStringLiteral("#currentUserId"), currentUserId());
+    text.replace(QStringLiteral("#userId"), currentUserId());
+    text.replace(QStringLiteral("#entityname"), alias);
+    text.replace(QStringLiteral("#itemId"), QString::number(objectId));
+    return text;
+}
+
+} // namespace
+
 bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 objectId, const QString &action)
 {
     if (superUser)
         return true;
     QString alias;
-    QString entity;
-    recordObjectNames(objectInfo, alias, entity);
-    const auto found = objectsAccess.constFind(entity);
-    if (found == objectsAccess.constEnd())
+    const QList<InfoObjectAccess> *entries = recordAccessEntries(objectInfo, alias);
+    if (!entries)
         return false;
     QStringList wrapped;
-    for (const InfoObjectAccess &entry : found.value()) {
+    for (const InfoObjectAccess &entry : *entries) {
         if (entry.action != action || entry.fieldsName != table)
             continue;
         if (entry.filter.isEmpty())
             return true;
-        QString text = entry.filter;
-        text.replace(QStringLiteral("#currentUserId"), currentUserId());
-        text.replace(QStringLiteral("#userId"), currentUserId());
-        text.replace(QStringLiteral("#entityname"), alias);
-        text.replace(QStringLiteral("#itemId"), QString::number(objectId));
-        wrapped.append(QStringLiteral("uuid IN (%1)").arg(translatePrivileged(text).textSQL));
+        wrapped.append(QStringLiteral("uuid IN (%1)")
+                           .arg(translatePrivileged(recordFilterText(entry.filter, alias, objectId)).textSQL));
     }
     if (wrapped.isEmpty())
         return false;
@@ -617,12 +651,10 @@ bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 obj
     if (superUser)
         return true;
     QString alias;
-    QString entity;
-    recordObjectNames(objectInfo, alias, entity);
-    const auto found = objectsAccess.constFind(entity);
-    if (found == objectsAccess.constEnd())
+    const QList<InfoObjectAccess> *entries = recordAccessEntries(objectInfo, alias);
+    if (!entries)
         return false;
-    for (const InfoObjectAccess &entry : found.value()) {
+    for (const InfoObjectAccess &entry : *entries) {
         if (entry.action != action || entry.fieldsName == table)
             continue;
         const FieldInfo *field = nullptr;
@@ -661,6 +693,65 @@ bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 obj
             return false;
     }
     return true;
+}
+
+bool SecurityHelper::CheckAccessChangedObject(const ObjectInfo &objectInfo, quint64 objectId, const QString &action,
+                                              const QList<FieldInfo> &fieldInfos)
+{
+    if (superUser)
+        return true;
+    QString alias;
+    const QList<InfoObjectAccess> *entries = recordAccessEntries(objectInfo, alias);
+    if (!entries)
+        return false;
+    // The changed columns of the record's table, as JSON laid over the row.
+    QString physicalTable;
+    QJsonObject changes;
+    for (const FieldInfo &field : fieldInfos) {
+        if (field.fieldName.isEmpty() || field.tableName.isEmpty() || field.fieldName == QLatin1String("id"))
+            continue;
+        const QString fieldTable = QStringLiteral("%1.%2").arg(
+            field.tableSchema.isEmpty() ? QStringLiteral("s_content") : field.tableSchema, field.tableName);
+        if (physicalTable.isEmpty())
+            physicalTable = fieldTable;
+        if (fieldTable != physicalTable)
+            continue;
+        const QString editType = FieldInfo::isComplexType(field.fieldType.editType) && objectHelper
+                                     ? objectHelper->getTypeEditTypeByAlias(field.currentType)
+                                     : QString();
+        changes.insert(field.fieldName,
+                       QJsonValue::fromVariant(FieldInfo::convertFieldValueForBind(field.currentValue, field, editType)));
+    }
+    if (changes.isEmpty())
+        return true;
+    const QString changesText = QString::fromUtf8(QJsonDocument(changes).toJson(QJsonDocument::Compact));
+    bool anyFilter = false;
+    for (const InfoObjectAccess &entry : *entries) {
+        if (entry.action != action || entry.fieldsName != table)
+            continue;
+        if (entry.filter.isEmpty())
+            return true;
+        anyFilter = true;
+        const Translator::ResultTranslate translated =
+            translatePrivileged(recordFilterText(entry.filter, alias, objectId));
+        if (translationFailed(translated))
+            return false;
+        QString sql = translated.textSQL;
+        const QString from = QStringLiteral("\nFROM\n") + physicalTable + QStringLiteral(" AS ");
+        const int at = sql.indexOf(from);
+        if (at < 0)
+            return true;
+        // The filter reads the row as it will be stored in place of its table.
+        sql.replace(at, from.size(),
+                    QStringLiteral("\nFROM\n(SELECT (json_populate_record(zv_stored, CAST(:zvChanges AS json))).* FROM %1 "
+                                   "AS zv_stored WHERE zv_stored.id = %2) AS ")
+                        .arg(physicalTable)
+                        .arg(objectId));
+        if (passes(runNative(QStringLiteral("NATIVE ") + sql, 1,
+                             QueryBindValueList{QueryBindValue(QStringLiteral("zvChanges"), changesText)})))
+            return true;
+    }
+    return !anyFilter;
 }
 
 // ---- guarded operations -----------------------------------------------------------------------
@@ -723,7 +814,10 @@ ObjectOperationResult SecurityHelper::insertObject(const QString &dataPurpose, q
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObject: FAIL";
         return accessDeniedResult();
     }
-    return ObjectDataHelper::insertObjectInternal(dataPurpose, objectId, fieldInfos, false);
+    const ObjectOperationResult result = ObjectDataHelper::insertObjectInternal(dataPurpose, objectId, fieldInfos, false);
+    if (securityHelper && result.result == QLatin1String("SUCCESS"))
+        securityHelper->rememberNewRecord(dataPurpose, objectId);
+    return result;
 }
 
 ObjectOperationResult SecurityHelper::insertObjectWithUUID(const QString &dataPurpose, quint64 &objectId,
@@ -735,7 +829,11 @@ ObjectOperationResult SecurityHelper::insertObjectWithUUID(const QString &dataPu
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectWithUUID: FAIL";
         return accessDeniedResult();
     }
-    return ObjectDataHelper::insertObjectWithUUIDInternal(dataPurpose, objectId, fieldInfos, false);
+    const ObjectOperationResult result =
+        ObjectDataHelper::insertObjectWithUUIDInternal(dataPurpose, objectId, fieldInfos, false);
+    if (securityHelper && result.result == QLatin1String("SUCCESS"))
+        securityHelper->rememberNewRecord(dataPurpose, objectId);
+    return result;
 }
 
 ObjectOperationResult SecurityHelper::insertObjects(const QString &dataPurpose, QList<quint64> &objectIds,
@@ -751,7 +849,11 @@ ObjectOperationResult SecurityHelper::insertObjects(const QString &dataPurpose, 
             }
         }
     }
-    return ObjectDataHelper::insertObjectsInternal(dataPurpose, objectIds, rows, false);
+    const ObjectOperationResult result = ObjectDataHelper::insertObjectsInternal(dataPurpose, objectIds, rows, false);
+    if (securityHelper && result.result == QLatin1String("SUCCESS"))
+        for (quint64 id : qAsConst(objectIds))
+            securityHelper->rememberNewRecord(dataPurpose, id);
+    return result;
 }
 
 ObjectOperationResult SecurityHelper::insertObjectsWithDataFields(
@@ -806,9 +908,19 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
         if (securityHelper && object.objectPurpose == partTable) {
             const quint64 ownerId = securityHelper->partRowOwnerId(dataPurpose, objectId);
             allowed = ownerId != 0 && securityHelper->CheckAccessObject(object, ownerId, actionUpdate);
+            // A row moved to another owner changes that owner as well.
+            for (const FieldInfo &field : fieldInfos) {
+                if (allowed && field.fieldName == QLatin1String("link") && field.currentValue.toULongLong() != ownerId)
+                    allowed = field.currentValue.toULongLong() != 0
+                              && securityHelper->CheckAccessObject(object, field.currentValue.toULongLong(),
+                                                                   actionUpdate);
+            }
         } else if (securityHelper) {
+            // The record filter judges the stored row and the row as it
+            // will be stored: an update must not move a record out of it.
             allowed = securityHelper->CheckAccessObject(object, objectId, actionUpdate)
-                      && securityHelper->CheckAccessObject(object, objectId, actionUpdate, fieldInfos);
+                      && securityHelper->CheckAccessObject(object, objectId, actionUpdate, fieldInfos)
+                      && securityHelper->CheckAccessChangedObject(object, objectId, actionUpdate, fieldInfos);
         }
         if (!allowed) {
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";

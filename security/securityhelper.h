@@ -81,6 +81,12 @@ public:
     bool CheckAccessObject(const ObjectHelper::ObjectInfo &objectInfo, quint64 objectId, const QString &action);
     bool CheckAccessObject(const ObjectHelper::ObjectInfo &objectInfo, quint64 objectId, const QString &action,
                            const QList<FieldInfo> &fieldInfos);
+    // The record filters of the action judged on the record as it will be
+    // stored: the stored row with the given fields changed. True when a
+    // filter allows it, the right has no filter, or a filter is native SQL
+    // (which cannot be asked about a row that is not stored).
+    bool CheckAccessChangedObject(const ObjectHelper::ObjectInfo &objectInfo, quint64 objectId, const QString &action,
+                                  const QList<FieldInfo> &fieldInfos);
 
     // ---- guarded operations of the object data helper -----------------------
     void init();
@@ -125,9 +131,17 @@ private:
     // The same for the object whose rights govern its records: the owner's
     // for a row of a part table (both empty when the owner is not found).
     void recordObjectNames(const ObjectHelper::ObjectInfo &objectInfo, QString &alias, QString &entityName);
+    // The rights entries of the object whose rights govern its records
+    // (see recordObjectNames); null when it has none.
+    const QList<InfoObjectAccess> *recordAccessEntries(const ObjectHelper::ObjectInfo &objectInfo, QString &alias);
     // The owner record of a part-table row, 0 when it cannot be read.
     quint64 partRowOwnerId(const QString &dataPurpose, quint64 rowId);
     bool checkPartRowInsert(const ObjectHelper::ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos);
+    // Records this user inserted through the guarded writes since his rights
+    // were loaded (table id, record id): rows of a part table may be added
+    // to them with the INSERT right on the owner's table alone.
+    void rememberNewRecord(const QString &dataPurpose, quint64 recordId);
+    QSet<QPair<quint64, quint64>> newRecords;
 
     QHash<QString, QList<InfoObjectAccess>> objectsAccess;
     QList<quint64> userRoles;

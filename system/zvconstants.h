@@ -345,6 +345,8 @@ inline constexpr char netEnginePrivateKey[] = "ЗакрытыйКлючRSA";
 inline constexpr char netEngineLifeTimer[] = "ЗапускатьТаймерЖизни";
 // The longest command line read from a peer, in bytes (default 256 MiB).
 inline constexpr char netEngineMaxLineLength[] = "МаксимальнаяДлинаСтроки";
+// Server mode only: the local address to listen on (every address when absent).
+inline constexpr char netEngineListenAddress[] = "АдресПрослушивания";
 
 // Command types of the protocol that the applications above the engine test.
 inline constexpr char netCommandTypeMessage[] = "MSG";

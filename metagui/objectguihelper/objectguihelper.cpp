@@ -5,6 +5,10 @@
 #include "objects/objectcomponent.h"
 #include "objects/objectdatasource.h"
 #include "objects/objectholdingproperties.h"
+#include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldeditcreator.h"
+
+#include "advancedlineedit.h"
 
 #include "log.h"
 #include "objectbasetemplate.h"
@@ -42,7 +46,7 @@ void ObjectGuiHelper::preInit()
 {
     ObjectBaseCreator::loadImportantInternalObjectCreators();
     ObjectComponentCreator::loadImportantInternalComponentCreators();
-    // The field-editor creators register here once the field editors exist.
+    FieldEditCreator::loadImportantInternalFieldEditCreators();
     if (scriptHelper)
         scriptHelper->registerModule(QStringLiteral("objectGuiHelper"), this);
 }
@@ -51,6 +55,33 @@ void ObjectGuiHelper::init()
 {
     ObjectBaseCreator::loadObjectCreators();
     ObjectComponentCreator::loadComponentCreators();
+    FieldEditCreator::loadFieldEditCreators();
+}
+
+// ---- operations and dictionary line edits (field editors) ---------------------------------
+
+ObjectOperationResult ObjectGuiHelper::executeOperation(ObjectHelper::ObjectInfo objectInfo,
+                                                        ObjectHelper::ObjectInfo parentObjectInfo, QString operation,
+                                                        ObjectPropertyList properties)
+{
+    ObjectOperationResult result;
+    emit executeOperationSignal(objectInfo, parentObjectInfo, operation, properties, result);
+    return result;
+}
+
+ObjectOperationResult ObjectGuiHelper::executeChildOperation(ObjectHelper::ObjectInfo objectInfo,
+                                                             ObjectHelper::ObjectInfo parentObjectInfo,
+                                                             QString operation, ObjectPropertyList properties)
+{
+    ObjectOperationResult result;
+    emit executeChildOperationSignal(objectInfo, parentObjectInfo, operation, properties, result);
+    return result;
+}
+
+void ObjectGuiHelper::setUseMetaBaseUtilsForWidget(QWidget *widget)
+{
+    if (auto *edit = qobject_cast<AdvancedLineEdit *>(widget))
+        FieldDictTextEdit::setUseMetaBaseUtilsForLineEdit(edit);
 }
 
 ObjectPropertyList ObjectGuiHelper::getConnections(ObjectBase *sender, ObjectBase *receiver, const QString &name)

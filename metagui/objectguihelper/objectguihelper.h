@@ -1,6 +1,8 @@
 #pragma once
 
 #include "zvmetagui_global.h"
+#include "objecthelper.h"
+#include "objectoperationresult.h"
 #include "objectproperty.h"
 
 #include <QFont>
@@ -38,6 +40,23 @@ public:
 signals:
     void createObjectStartSignal(QObject *forCreateObject);
     void createObjectFinishSignal(QObject *createdObject);
+    // Operations on objects (open, choose, add), routed by the application
+    // to the object's business logic; a receiver may change the result.
+    void executeOperationSignal(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                                QString operation, ObjectPropertyList properties, ObjectOperationResult &result);
+    void executeChildOperationSignal(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                                     QString operation, ObjectPropertyList properties, ObjectOperationResult &result);
+
+public slots:
+    ObjectOperationResult executeOperation(ObjectHelper::ObjectInfo objectInfo,
+                                           ObjectHelper::ObjectInfo parentObjectInfo, QString operation,
+                                           ObjectPropertyList properties);
+    ObjectOperationResult executeChildOperation(ObjectHelper::ObjectInfo objectInfo,
+                                                ObjectHelper::ObjectInfo parentObjectInfo, QString operation,
+                                                ObjectPropertyList properties);
+    // Switches the dictionary services on for a line edit (its buttons go
+    // to the shared dictionary editor); other widgets are left alone.
+    void setUseMetaBaseUtilsForWidget(QWidget *widget);
 
 private:
     bool scriptsFromFiles = false;

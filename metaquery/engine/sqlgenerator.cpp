@@ -224,12 +224,7 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
         if (!a.isEmpty())
             w = w.isEmpty() ? a : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + a;
     }
-    for (const QuerySourceItem &s : node->sources) {
-        if (s.kind != "table" || !isClassifier(s.table))
-            continue;
-        const QString c = classifierCondition(s.sqlName, s.table);
-        w = w.isEmpty() ? c : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + c;
-    }
+    // The classifier condition of the one source came with getTextFrom.
     QString sql = QStringLiteral("DELETE FROM ") + from;
     if (!w.isEmpty())
         sql += QStringLiteral("\nWHERE\n") + w;
@@ -284,8 +279,9 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
                 addCondition(c, classifierCondition(s.sqlName, s.table), QStringLiteral("\n AND "));
             QString accessJoins;
             if (!privilegMode) {
+                // A joined source is only read, also inside UPDATE.
                 QString a;
-                r = getAccessCondition(a, accessJoins, s.sqlName, s.table, node);
+                r = getAccessCondition(a, accessJoins, s.sqlName, s.table, node, "SELECT");
                 if (r.code != 0)
                     return r;
                 if (!a.isEmpty() && a != QLatin1String("TRUE")) {
@@ -393,17 +389,52 @@ ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins,
 }
 
 ErrorCode TranslatorCore::getMainTableAccessCondition(const QueryInfoPtr &node, QString &condition,
-                                                      QString &joins, int entry)
+                                                      QString &joins, int entry, const QByteArray &action)
 {
     condition.clear();
     if (!fullAccess && entry >= 0 && entry < node->sources.size() && node->sources.at(entry).kind == "table") {
         const QuerySourceItem &first = node->sources.at(entry);
-        const ErrorCode r = getAccessCondition(condition, joins, first.sqlName, first.table, node);
+        const ErrorCode r = getAccessCondition(condition, joins, first.sqlName, first.table, node, action);
         if (r.code != 0)
             return r;
         if (condition == QLatin1String("FALSE"))
             return ErrorCode(31, first.alias);
     }
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::getInsertAccessCondition(const QueryInfoPtr &node, const DBTableInner *table,
+                                                   const QString &rowAlias, QString &condition, bool update)
+{
+    condition.clear();
+    if (fullAccess || !table)
+        return ErrorCode();
+    // A new row of a part table changes the record that owns it: the owner's
+    // UPDATE right (and filter) decides, read from the row's link. A role
+    // that may only add owners has their INSERT right instead (the guarded
+    // writes of the security library then limit it to owners just added).
+    const bool part = table->typeNameShort == QLatin1String("part");
+    QString joins;
+    ErrorCode r = getAccessCondition(condition, joins, rowAlias, table, node, part || update ? "UPDATE" : "INSERT");
+    if (r.code == 0 && part && !update && condition == QLatin1String("FALSE"))
+        r = getAccessCondition(condition, joins, rowAlias, table, node, "INSERT");
+    if (r.code != 0)
+        return r;
+    if (condition == QLatin1String("FALSE"))
+        return ErrorCode(31, table->alias);
+    if (condition == QLatin1String("TRUE")) {
+        condition.clear();
+        return ErrorCode();
+    }
+    if (part)
+        return ErrorCode();
+    // A record filter selects the uuids of the rows it allows from the
+    // table; the new row is not there yet, so each filter is asked whether
+    // it allows that row alone: its table becomes the new row.
+    replaceAll(condition, rowAlias + QStringLiteral(".uuid IN(\n"), QStringLiteral("EXISTS(\n"));
+    replaceAll(condition, QStringLiteral("\nFROM\n") + table->nameSchema + QLatin1Char('.') + table->nameShort
+                              + QStringLiteral(" AS "),
+               QStringLiteral("\nFROM\n(SELECT ") + rowAlias + QStringLiteral(".*) AS "));
     return ErrorCode();
 }
 
@@ -528,8 +559,9 @@ ErrorCode TranslatorCore::addLinkJoin(const QueryFNode *step, ExpressionSql &out
         return ErrorCode(6);
     QString s;
     if (!fullAccess && !privilegMode) {
+        // A linked record is only read, also inside UPDATE and DELETE.
         QString c;
-        const ErrorCode r = getAccessCondition(c, out.fromText, j.sqlAlias, t, node);
+        const ErrorCode r = getAccessCondition(c, out.fromText, j.sqlAlias, t, node, "SELECT");
         if (r.code != 0)
             return r;
         if (!c.isEmpty() && c != QLatin1String("TRUE"))
@@ -1336,10 +1368,30 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         node->returning[i].setSqlName(lastNamePart(x.text, QLatin1Char('.')));
     }
 
+    // The INSERT right: refused without it; a record filter is checked on
+    // the rows as inserted, in the same statement, which fails (and so
+    // inserts nothing) when one of them is not allowed.
+    QString check;
+    if (!privilegMode && first.kind == "table") {
+        r = getInsertAccessCondition(node, target->table, target->table->nameShort, check);
+        if (r.code != 0)
+            return r;
+    }
+
     QString sql = QStringLiteral("INSERT INTO ") + j + QStringLiteral("\n(") + joinStrings(columns, QStringLiteral(","))
                   + QStringLiteral(")\nVALUES\n(") + joinStrings(rows, QStringLiteral("),\n(")) + QStringLiteral(") ");
     if (!conflict.isEmpty())
         sql += QLatin1Char('\n') + conflict;
+    if (!check.isEmpty()) {
+        sql = QStringLiteral("WITH zv_inserted AS (\n") + sql + QStringLiteral("\nRETURNING *)\nSELECT ")
+              + (returning.isEmpty() ? QStringLiteral("NULL") : joinStrings(returning, QStringLiteral(",")))
+              + QStringLiteral("\nFROM zv_inserted AS ") + target->table->nameShort
+              + QStringLiteral("\nWHERE CASE WHEN ") + check
+              + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(") + quoted(target->table->alias)
+              + QStringLiteral(") END");
+        node->sqlText = sql;
+        return ErrorCode();
+    }
     if (!returning.isEmpty())
         sql += QStringLiteral("\nRETURNING ") + joinStrings(returning, QStringLiteral(","));
     node->sqlText = sql;
@@ -1415,26 +1467,43 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     };
     if (!privilegMode) {
         addAccess(targetAccess);
+        // The first FROM source is only read.
         QString a;
         QString accessJoins;
-        r = getMainTableAccessCondition(node, a, accessJoins, 1);
+        r = getMainTableAccessCondition(node, a, accessJoins, 1, "SELECT");
         if (r.code != 0)
             return r;
         addAccess(a);
     }
-    for (int i = 1; i < node->sources.size(); ++i) {
-        const QuerySourceItem &s = node->sources.at(i);
-        if (s.kind != "table" || !isClassifier(s.table))
-            continue;
-        const QString k = classifierCondition(s.sqlName, s.table);
-        w = w.isEmpty() ? k : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + k;
-    }
+    // The rows of one classifier only: the target's condition (the FROM
+    // sources got theirs from getTextFrom).
+    if (targetEntry.kind == "table" && isClassifier(targetEntry.table))
+        addAccess(classifierCondition(targetEntry.sqlName, targetEntry.table));
     QString sql = QStringLiteral("UPDATE ") + g + QStringLiteral("\nSET ") + joinStrings(assignments, QStringLiteral(","))
                   + QLatin1Char(' ');
     if (!f.isEmpty())
         sql += QStringLiteral("\nFROM\n") + f;
     if (!w.isEmpty())
         sql += QStringLiteral("\nWHERE\n") + w;
+    // A record filter of the UPDATE right judges the rows as changed too: an
+    // update must not move a row out of the filter that allowed it. The
+    // statement fails (and so changes nothing) when it would.
+    QString check;
+    if (!privilegMode && targetEntry.kind == "table") {
+        r = getInsertAccessCondition(node, targetEntry.table, targetEntry.sqlName, check, true);
+        if (r.code != 0)
+            return r;
+    }
+    if (!check.isEmpty()) {
+        node->sqlText = QStringLiteral("WITH zv_changed AS (\n") + sql + QStringLiteral("\nRETURNING ")
+                        + targetEntry.sqlName + QStringLiteral(".*)\nSELECT ")
+                        + (returning.isEmpty() ? QStringLiteral("NULL") : joinStrings(returning, QStringLiteral(",")))
+                        + QStringLiteral("\nFROM zv_changed AS ") + targetEntry.sqlName
+                        + QStringLiteral("\nWHERE CASE WHEN ") + check
+                        + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(")
+                        + quoted(targetEntry.table->alias) + QStringLiteral(") END");
+        return ErrorCode();
+    }
     if (!returning.isEmpty())
         sql += QStringLiteral("\nRETURNING ") + joinStrings(returning, QStringLiteral(","));
     node->sqlText = sql;

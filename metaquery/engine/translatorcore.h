@@ -178,9 +178,14 @@ public:
     ErrorCode getAccessCondition(QString &condition, QString &joins, const QString &sqlAlias,
                                  const DBTableInner *table, const QueryInfoPtr &node,
                                  const QByteArray &action = QByteArray());
-    // entry: the FROM entry taken as the main table.
+    // entry: the FROM entry taken as the main table; action as above.
     ErrorCode getMainTableAccessCondition(const QueryInfoPtr &node, QString &condition,
-                                          QString &joins, int entry = 0);
+                                          QString &joins, int entry = 0, const QByteArray &action = QByteArray());
+    // The INSERT right on the target (the UPDATE right when update is set):
+    // error 31 without it; with a record filter, the condition the new or
+    // changed row (named rowAlias) must meet.
+    ErrorCode getInsertAccessCondition(const QueryInfoPtr &node, const DBTableInner *table,
+                                       const QString &rowAlias, QString &condition, bool update = false);
     ErrorCode generateFieldPath(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
                                 bool viewMode, bool simpleSQL, bool privilegMode);
     ErrorCode generateFieldStep(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,

@@ -10,6 +10,9 @@
 #include "queryexecutor.h"
 #include "translatorproxy.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+
 namespace zvtest {
 
 void initObjectDataGlobals(int level, const char *formerEchoVariable)
@@ -36,7 +39,12 @@ bool openObjectDataDemo(TestDatabase &db, QString *error, bool fill)
 {
     if (fill && !createPlatformDatabase(db, true, error))
         return false;
-    if (!openConnection(db.name(), DBUtils::defaultConnectionName, error))
+    return openObjectDataDatabase(db.name(), error);
+}
+
+bool openObjectDataDatabase(const QString &databaseName, QString *error)
+{
+    if (!openConnection(databaseName, DBUtils::defaultConnectionName, error))
         return false;
     objectHelper->clearCache();
     objectHelper->clearObjectsCaches();
@@ -45,6 +53,22 @@ bool openObjectDataDemo(TestDatabase &db, QString *error, bool fill)
     if (!objectDataHelper)
         createObjectDataHelper();
     return true;
+}
+
+bool openPlainConnection(const TestDatabase &db, const QString &name, QString *error)
+{
+    const DbServer server = DbServer::fromEnvironment();
+    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    connection.setHostName(server.host);
+    connection.setPort(server.port);
+    connection.setUserName(server.user);
+    connection.setPassword(server.password);
+    connection.setDatabaseName(db.name());
+    if (connection.open())
+        return true;
+    if (error)
+        *error = connection.lastError().text();
+    return false;
 }
 
 } // namespace zvtest

@@ -24,4 +24,12 @@ void setDataDirs(const QString &platformDir, const QString &appDir);
 // query executor and the object data helper.
 bool openObjectDataDemo(TestDatabase &db, QString *error, bool fill = true);
 
+// The same for a database that is filled already and named by the caller
+// (a helper process of a test opens the database of its parent).
+bool openObjectDataDatabase(const QString &databaseName, QString *error);
+
+// A plain Qt SQL connection of its own to db, named name (a second client,
+// or the bare baseline of a benchmark); false with the driver's error.
+bool openPlainConnection(const TestDatabase &db, const QString &name, QString *error = nullptr);
+
 } // namespace zvtest

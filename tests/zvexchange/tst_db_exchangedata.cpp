@@ -32,6 +32,7 @@ private slots:
     void journalRow();
     void fileValuesAreStored();
     void oneProcessWideInstance();
+    void transitionKeys();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvexch")};
@@ -124,6 +125,28 @@ void TestExchangeDataDb::oneProcessWideInstance()
     QVERIFY(!first->getTypes().isEmpty());
     createExchangeData();
     QCOMPARE(objectExchangeData, first);
+}
+
+void TestExchangeDataDb::transitionKeys()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_transition_keys (name, source_value, value) VALUES "
+                                      "('страны', 'RU', '643'), ('страны', 'KZ', '398'), ('страны', 'RU', '643!'), "
+                                      "('валюты', 'RUB', '810')"),
+                       &error),
+             qPrintable(error));
+    Probe exchange;
+    QCOMPARE(exchange.getTransitionKeyValue(QStringLiteral("страны"), QStringLiteral("KZ")), QStringLiteral("398"));
+    QCOMPARE(exchange.getTransitionKeyValue(QStringLiteral("страны"), QStringLiteral("RU")), QStringLiteral("643!"));
+    QVERIFY(exchange.getTransitionKeyValue(QStringLiteral("страны"), QStringLiteral("US")).isEmpty());
+    // A group once read is answered from the cache until the lists are
+    // cleared.
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_transition_keys SET value = '000' WHERE source_value = 'KZ'")));
+    QCOMPARE(exchange.getTransitionKeyValue(QStringLiteral("страны"), QStringLiteral("KZ")), QStringLiteral("398"));
+    exchange.clearLists();
+    QCOMPARE(exchange.getTransitionKeyValue(QStringLiteral("страны"), QStringLiteral("KZ")), QStringLiteral("000"));
+    QVERIFY(exchange.getTransitionKeyValue(QStringLiteral("нет"), QStringLiteral("RU")).isEmpty());
+    QCOMPARE(exchange.getTransitionKeyValue(QStringLiteral("валюты"), QStringLiteral("RUB")), QStringLiteral("810"));
 }
 
 QTEST_MAIN(TestExchangeDataDb)

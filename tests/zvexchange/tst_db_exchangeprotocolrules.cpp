@@ -21,6 +21,7 @@ private slots:
     void unknownProtocolGivesDefaults();
     void linkToAnotherProtocolIsRefused();
     void byAbbreviation();
+    void protocolCheck();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvexchrules")};
@@ -132,6 +133,36 @@ void TestExchangeProtocolRules::byAbbreviation()
     QCOMPARE(quoted->rules.keys(), QStringList{QStringLiteral("Чужое")});
     QVERIFY(!exchange.getRulesExchangeOnProtocolAbrv(QStringLiteral("нет")));
     QVERIFY(!exchange.getRulesExchangeOnProtocolAbrv(QStringLiteral("' OR '1'='1")));
+}
+
+void TestExchangeProtocolRules::protocolCheck()
+{
+    ExchangeData exchange(nullptr, false);
+    // The demo protocol: its outside tables are not in this metabase, every
+    // database-side field exists and every rule has a search field.
+    QCOMPARE(exchange.checkProtocol(1), QString());
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, field_class_id, alias) "
+                           "VALUES (50, 1, 1, 1, 'цена');"
+                           "INSERT INTO s_content.dict_exchange_protocols (id, name) VALUES (3, 'Проверка');"
+                           "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                           "external_entity_id) VALUES (20, 'Проверка', 3, 1, 1);"
+                           "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                           "db_field_id, external_field_id, conversion_rule_id, perform_search) VALUES "
+                           "(20, 'Родитель', 20, 2, 2, NULL, false), (21, 'Цена', 20, 3, 3, 20, false), "
+                           "(22, 'Кривое', 20, 50, 50, NULL, false);"),
+                       &error),
+             qPrintable(error));
+    QCOMPARE(exchange.checkProtocol(3).split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("Внимание: в ПП Проверка для поля Кривое не найдено поле-источник в БД"),
+                          QStringLiteral("Внимание: в ПП Проверка для поля Кривое не найдено поле-приемник в БД"),
+                          QStringLiteral("Внимание: в ПП Проверка для ссылочного поля Родитель не найдено ПП."),
+                          QStringLiteral("Внимание: в ПП Проверка для ссылочного поля Родитель не найдено ПП."),
+                          QStringLiteral("Внимание: в ПП Проверка для НЕ ссылочного поля Цена задано ПП - Проверка."),
+                          QStringLiteral("Внимание: в ПП Проверка для НЕ ссылочного поля Цена задано ПП - Проверка."),
+                          QStringLiteral("Внимание: в ПП Проверка не задано ни одного поля поиска!")}));
+    QCOMPARE(exchange.checkProtocol(999), QString()); // no rules: nothing to report
 }
 
 QTEST_MAIN(TestExchangeProtocolRules)

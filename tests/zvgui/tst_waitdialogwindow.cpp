@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMovie>
@@ -118,10 +119,16 @@ void TestWaitDialogWindow::delayedShowWhileBusy()
         QVERIFY(!dialog()->isVisible());
         QThread::msleep(10);
     }
-    while (clock.elapsed() < 2060)
-        QThread::msleep(10);
-    systemUtils->refreshWaitDialog(-1, false);
+    // Shown by the first refresh after the delay, never before it; the
+    // dialog's own clock started after ours, so a loaded machine may need a
+    // few more refreshes.
+    while (clock.elapsed() < 6000 && !dialog()->isVisible()) {
+        systemUtils->refreshWaitDialog(-1, false);
+        if (!dialog()->isVisible())
+            QThread::msleep(10);
+    }
     QVERIFY(dialog()->isVisible());
+    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(QTest::qWaitForWindowExposed(dialog()));
 
     QCOMPARE(dialog()->size(), QSize(331, 461));
@@ -172,12 +179,20 @@ void TestWaitDialogWindow::remainingTimeInSystemMode()
     // A short estimate interval makes the text appear without waiting 10 s.
     systemUtils->setWaitDialogMode(QStringLiteral("systemMode"),
                                    QVariantMap{{QStringLiteral("processTimeTotalForStartRefreshOperationMsec"), 100}});
+    QElapsedTimer clock;
+    clock.start();
     systemUtils->setupWaitDialogProgress(QStringLiteral("Шаги"), 1000);
     QTest::qWait(250);
     systemUtils->refreshWaitDialog(0, false);
+    const qint64 stepMsec = clock.elapsed();
     auto *endTime = dialog()->findChild<QLabel *>(QStringLiteral("endTimeLabel"));
-    // About 250 ms for one step, 999 steps to go: about four minutes.
-    QVERIFY2(endTime->text().startsWith(QStringLiteral("Оставшееся время: 4 минуты")), qPrintable(endTime->text()));
+    // At least 250 ms for one step (more on a loaded machine), 999 steps to
+    // go: the estimate in whole minutes lies between the two.
+    const QRegularExpressionMatch minutes =
+        QRegularExpression(QStringLiteral("^Оставшееся время: (\\d+) минут")).match(endTime->text());
+    QVERIFY2(minutes.hasMatch(), qPrintable(endTime->text()));
+    QVERIFY2(minutes.captured(1).toLongLong() >= 250 * 999 / 60000, qPrintable(endTime->text()));
+    QVERIFY2(minutes.captured(1).toLongLong() <= stepMsec * 999 / 60000, qPrintable(endTime->text()));
     const QString first = endTime->text();
     systemUtils->refreshWaitDialog(1, false);
     QCOMPARE(endTime->text(), first);

@@ -13,7 +13,6 @@
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
-Q_DECLARE_METATYPE(ObjectHelper::ObjectInfo)
 
 namespace {
 

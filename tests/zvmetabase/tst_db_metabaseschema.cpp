@@ -190,21 +190,25 @@ private slots:
             tables.append(table.name);
         // The platform's dictionaries first, then the demo's, part tables last.
         QCOMPARE(tables, QStringList({"dict_change_history", "reg_environment_values", "reg_feature_values",
-                                      "dict_open_documents", "dict_uploads", "reg_table_settings", "dict_user_settings",
-                                      "dict_user_filters", "dict_history_settings", "dict_object_actions",
-                                      "dict_test_journal", "dict_statuses", "dict_status_graph", "dict_status_models",
-                                      "dict_position_mapping", "dict_users", "dict_organizations", "dict_goods",
-                                      "dict_stores", "dict_active_users", "func_orders", "reg_stock", "dict_user_log",
-                                      "dict_menu_subsystems", "dict_rubricator", "dict_measurements", "dict_us_settings",
-                                      "dict_measured_objects", "dict_qt_scripts", "dict_templates",
+                                      "dict_open_documents", "dict_uploads", "reg_table_settings",
+                                      "dict_user_settings", "dict_user_filters", "dict_history_settings",
+                                      "dict_object_actions", "dict_test_journal", "dict_statuses",
+                                      "dict_status_graph", "dict_status_models", "dict_position_mapping",
+                                      "dict_users", "dict_organizations", "dict_goods", "dict_stores",
+                                      "dict_active_users", "func_orders", "reg_stock", "dict_menu_subsystems",
+                                      "dict_suppliers", "dict_rubricator", "dict_measurements", "dict_us_settings",
+                                      "dict_measured_objects", "dict_catalogue", "dict_mail_inbox", "dict_mail_outbox",
+                                      "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
-                                      "dict_events", "dict_notifications", "dict_information_structures", "dict_is_entities",
-                                      "dict_field_classes", "dict_field_base_types", "dict_is_entity_fields",
-                                      "dict_exchange_protocols", "dict_entity_conversion_rules",
-                                      "dict_field_conversion_rules", "dict_classifiers", "func_data_exchange",
-                                      "part_is_field_types", "part_protocol_packageinfo", "part_protocol_parameters",
-                                      "part_order_lines", "part_status_entities",
-                                      "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
+                                      "dict_events", "dict_notifications", "dict_user_log",
+                                      "dict_information_structures", "dict_is_entities", "dict_field_classes",
+                                      "dict_field_base_types", "dict_is_entity_fields", "dict_exchange_protocols",
+                                      "dict_entity_conversion_rules", "dict_field_conversion_rules",
+                                      "dict_classifiers", "func_data_exchange", "dict_checksum_settings",
+                                      "dict_transition_keys", "part_is_field_types", "part_protocol_parameters",
+                                      "part_protocol_packageinfo", "part_checksum_fields", "part_order_lines",
+                                      "part_supplier_contacts", "part_status_entities", "part_status_edit_roles",
+                                      "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
         QVERIFY(schema.findTable(1)->untouchable);
@@ -247,7 +251,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 53);
+        QCOMPARE(schema.tables.size(), 61);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

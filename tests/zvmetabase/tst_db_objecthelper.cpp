@@ -18,7 +18,6 @@
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
-Q_DECLARE_METATYPE(ObjectHelper::ObjectInfo)
 
 namespace {
 

@@ -35,7 +35,6 @@ QList<DBSerial> idsOf(const QList<ObjectHelper::SubscriptionCache> &subscription
 
 } // namespace
 
-Q_DECLARE_METATYPE(ObjectHelper::ObjectInfo)
 
 class DbSubscriptionsTest : public QObject
 {

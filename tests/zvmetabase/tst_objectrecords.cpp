@@ -14,7 +14,6 @@
 using ObjectInfo = ObjectHelper::ObjectInfo;
 using ObjectCache = ObjectHelper::ObjectCache;
 
-Q_DECLARE_METATYPE(ObjectHelper::ObjectInfo)
 
 namespace {
 

@@ -218,14 +218,87 @@ private slots:
         QList<quint64> ids;
         QCOMPARE(objectDataHelper->insertObjects(m_organisations, ids, {}, false).result, QStringLiteral("FAIL"));
         QVERIFY(ids.isEmpty());
-        QCOMPARE(objectDataHelper->deleteObjects(m_organisations, {}, false).result, QStringLiteral("FAIL"));
         quint64 id = 5;
         QCOMPARE(objectDataHelper->insertObject(QStringLiteral("no such purpose"), id, {}, false).result,
                  QStringLiteral("FAIL"));
         QCOMPARE(id, quint64(5));
-        // An update of a missing record is no error.
-        QCOMPARE(objectDataHelper->updateObject(m_organisations, 999999, organisationFields("x", "y"), false).result,
+    }
+
+    // The change history names the application user who wrote, not the
+    // database login all users share.
+    void historyNamesTheApplicationUser()
+    {
+        const UserInfo before = globalProjectSettings.getUser();
+        objectdatatest::setCurrentUser(2, QStringLiteral("storekeeper"));
+        quint64 id = 0;
+        QCOMPARE(objectDataHelper->insertObject(m_organisations, id, organisationFields("История", "7790"), false).result,
                  QStringLiteral("SUCCESS"));
+        objectdatatest::setCurrentUser(1, QStringLiteral("admin"));
+        QCOMPARE(objectDataHelper->updateObject(m_organisations, id, organisationFields("История 2", "7790"), false).result,
+                 QStringLiteral("SUCCESS"));
+        globalProjectSettings.setUser(before);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT operation || ':' || user_name FROM s_content.dict_change_history "
+                                           "WHERE alias = 'Организации' AND id_record = %1 ORDER BY id")
+                                .arg(id)),
+                 (QStringList{"INSERT:storekeeper", "UPDATE:admin"}));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE id = %1").arg(id)));
+    }
+
+    // A write that ran but changed fewer rows than it names did not do its
+    // work (a missing id, a record deleted meanwhile): it fails and says so.
+    // An empty id list changes nothing and is no error.
+    void writesThatChangeNoRowFail_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("rowsAffected");
+        QTest::addColumn<int>("organisationsLeft");
+        QTest::newRow("update of a missing record") << "update" << false << "FAIL" << 0 << 1;
+        QTest::newRow("update of a record") << "update" << true << "SUCCESS" << -1 << 1;
+        QTest::newRow("delete of a missing record") << "delete" << false << "FAIL" << 0 << 1;
+        QTest::newRow("delete of a record") << "delete" << true << "SUCCESS" << -1 << 0;
+        QTest::newRow("several, one missing") << "deleteMany" << true << "FAIL" << 1 << 0;
+        QTest::newRow("several, none given") << "deleteNone" << true << "SUCCESS" << -1 << 1;
+    }
+
+    void writesThatChangeNoRowFail()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, existing);
+        QFETCH(QString, result);
+        QFETCH(int, rowsAffected);
+        QFETCH(int, organisationsLeft);
+        quint64 id = 0;
+        QCOMPARE(objectDataHelper->insertObject(m_organisations, id, organisationFields(QStringLiteral("Временная"),
+                                                                                         QStringLiteral("7788")), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        const quint64 target = existing ? id : id + 100000;
+        ObjectOperationResult answer;
+        if (operation == QLatin1String("update"))
+            answer = objectDataHelper->updateObject(m_organisations, target, organisationFields("Новая", "7789"), false);
+        else if (operation == QLatin1String("delete"))
+            answer = objectDataHelper->deleteObject(m_organisations, target, false);
+        else if (operation == QLatin1String("deleteMany"))
+            answer = objectDataHelper->deleteObjects(m_organisations, {id, id + 100000}, false);
+        else
+            answer = objectDataHelper->deleteObjects(m_organisations, {}, false);
+        QCOMPARE(answer.result, result);
+        if (result == QLatin1String("FAIL")) {
+            QVERIFY2(answer.errorMessage.startsWith(operation == QLatin1String("update") ? QStringLiteral("Запись не сохранена")
+                                                    : operation == QLatin1String("delete") ? QStringLiteral("Запись не удалена")
+                                                                                           : QStringLiteral("Удалены не все")),
+                     qPrintable(answer.errorMessage));
+            QCOMPARE(answer.properties.value(QStringLiteral("rowsAffected")).toInt(), rowsAffected);
+        } else {
+            QVERIFY(answer.errorMessage.isEmpty());
+        }
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE inn IN ('7788', '7789')"))
+                     .value(0)
+                     .toInt(),
+                 organisationsLeft);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn IN ('7788', '7789')")));
     }
 
     void uniqueAndLinkViolationsAreSignalled()

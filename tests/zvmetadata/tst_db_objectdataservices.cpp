@@ -194,11 +194,14 @@ private slots:
         bool sameUser = false;
         QCOMPARE(objectDataHelper->checkLockTableItem(organisations, uuid, lockId, sameUser), QString());
         QCOMPARE(lockId, quint64(0));
-        objectDataHelper->lockTableItem(organisations, uuid, lockId);
+        QVERIFY(objectDataHelper->lockTableItem(organisations, uuid, lockId));
         QVERIFY(lockId != 0);
         const quint64 firstLock = lockId;
 
         setCurrentUser(2, QStringLiteral("storekeeper"));
+        quint64 refused = 0;
+        QVERIFY(!objectDataHelper->lockTableItem(organisations, uuid, refused));
+        QCOMPARE(refused, quint64(0));
         quint64 seen = 0;
         QString message = objectDataHelper->checkLockTableItem(organisations, uuid, seen, sameUser);
         QVERIFY2(message.startsWith(QStringLiteral("Запись редактируется другим пользователем:")), qPrintable(message));
@@ -210,18 +213,25 @@ private slots:
         QVERIFY(!objectDataHelper->checkLockTableItem(organisations, uuid, seen, sameUser).isEmpty());
         QVERIFY(sameUser);
 
-        // A renewal replaces the row.
-        objectDataHelper->lockTableItem(organisations, uuid, lockId);
-        QVERIFY(lockId != firstLock);
+        // A renewal rewrites the one row of the record.
+        QVERIFY(objectDataHelper->lockTableItem(organisations, uuid, lockId));
+        QCOMPARE(lockId, firstLock);
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringList{"1"});
 
-        // A lock not renewed for 90 s no longer stops anybody.
+        // A lock not renewed for 90 s no longer stops anybody: another user
+        // takes it over, and the former holder cannot release it.
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_open_documents SET access_time = now() - interval '95 seconds'")));
         setCurrentUser(2, QStringLiteral("storekeeper"));
         QCOMPARE(objectDataHelper->checkLockTableItem(organisations, uuid, seen, sameUser), QString());
         QCOMPARE(seen, lockId);
+        quint64 takenOver = 0;
+        QVERIFY(objectDataHelper->lockTableItem(organisations, uuid, takenOver));
+        setCurrentUser(1, QStringLiteral("<b>admin</b>"));
+        QVERIFY(!objectDataHelper->unlockTableItem(lockId));
+        QCOMPARE(rows(QStringLiteral("SELECT app_user FROM s_content.dict_open_documents")), QStringList{"storekeeper"});
 
-        objectDataHelper->unlockTableItem(lockId);
+        setCurrentUser(2, QStringLiteral("storekeeper"));
+        QVERIFY(objectDataHelper->unlockTableItem(takenOver));
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringList{"0"});
     }
 

@@ -11,6 +11,7 @@
 #include "queryexecutor.h"
 #include "userdataunitproperties.h"
 
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -298,6 +299,62 @@ private slots:
         FieldInfo price = goods.getObjectField(QStringLiteral("Цена"));
         price.basementFormula = QStringLiteral("SUM");
         QCOMPARE(goods.fillBasementValue(price).toDouble(), 570.5);
+    }
+
+    // Every row once, in the order the database gives, when the sort key has
+    // ties and NULLs, read forward and backward window by window: the unit
+    // ends its key with "Код" and compares NULLs as the order places them.
+    void pagingFindsEachRowOnce_data()
+    {
+        QTest::addColumn<QString>("sortOrder");
+        QTest::addColumn<QString>("sqlOrder");
+        QTest::addColumn<bool>("backward");
+        const QList<QPair<QString, QString>> orders{
+            {"Номенклатура.Наименование ASC", "name ASC, id ASC"},
+            {"Номенклатура.Наименование DESC", "name DESC, id DESC"},
+            {"Номенклатура.Наименование", "name ASC, id ASC"},
+            {"Номенклатура.Цена ASC", "price ASC, id ASC"},
+            {"Номенклатура.Цена DESC", "price DESC, id DESC"},
+            {"Номенклатура.Цена ASC NULLS FIRST", "price ASC NULLS FIRST, id ASC"},
+            {"Номенклатура.Цена DESC NULLS LAST", "price DESC NULLS LAST, id DESC"}};
+        for (const auto &order : orders) {
+            QTest::newRow(qPrintable(order.first + QStringLiteral(", forward"))) << order.first << order.second << false;
+            QTest::newRow(qPrintable(order.first + QStringLiteral(", backward"))) << order.first << order.second << true;
+        }
+    }
+
+    void pagingFindsEachRowOnce()
+    {
+        QFETCH(QString, sortOrder);
+        QFETCH(QString, sqlOrder);
+        QFETCH(bool, backward);
+        // 3000 goods more, once (this test runs last, the others count the
+        // goods): names repeat every 37 rows, every ninth price is NULL.
+        static bool filled = false;
+        if (!filled) {
+            QVERIFY(m_db.runSql(QStringLiteral(
+                "SET session_replication_role = replica;"
+                "INSERT INTO s_content.dict_goods (name, price, is_group) SELECT 'Товар ' || (n % 37), "
+                "CASE WHEN n % 9 = 0 THEN NULL ELSE n % 23 END, false FROM generate_series(1, 3000) n")));
+            filled = true;
+        }
+        QList<DBSerial> expected;
+        for (const QString &id : m_db.query(QStringLiteral("SELECT id FROM s_content.dict_goods ORDER BY ") + sqlOrder))
+            expected.append(id.toULongLong());
+        QCOMPARE(expected.size(), 3003);
+
+        ObjectDataUnit unit(dictionary(QStringLiteral("Номенклатура")));
+        unit.refresh(QStringList(), QStringList{sortOrder});
+        QCOMPARE(unit.getDataItemsCount(), expected.size());
+        QVector<DBSerial> read(expected.size());
+        for (int k = 0; k < expected.size(); ++k) {
+            const int i = backward ? expected.size() - 1 - k : k;
+            read[i] = unit.getObjectDataItem(i, 100).id;
+        }
+        QCOMPARE(QSet<DBSerial>(read.cbegin(), read.cend()).size(), expected.size());
+        QCOMPARE(read.toList(), expected);
+        // The windows after the first were read by keyset, not by position.
+        QVERIFY(unit.needUseWhereInsteadOfOffset);
     }
 };
 

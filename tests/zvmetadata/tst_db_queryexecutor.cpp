@@ -143,13 +143,6 @@ private slots:
         QVERIFY2(literal.result, qPrintable(literal.errorDetailStr));
         QCOMPARE(literal.getRecordValue(0).toString(), QStringLiteral("a:ids"));
 
-        // An empty list leaves nothing in its place (here an IN without
-        // values, which the database refuses).
-        const QueryResult empty = run(QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т WHERE Т.Код IN (:ids)"),
-                                      QueryParams(1, 1), {bind(QStringLiteral("ids"), QVariantList(), 3)});
-        QVERIFY(!empty.result);
-        QCOMPARE(empty.errorStr, QStringLiteral("Ошибка выполнения запроса"));
-        QVERIFY(!empty.queryStr.contains(QLatin1String(":ids")));
 
         // An optional condition stays only when its parameter is given.
         const QString optional =
@@ -263,6 +256,46 @@ private slots:
         QCOMPARE(shown, 0);
     }
 
+    // An empty list holds no value: "IN" is false for every row, also under
+    // NOT, and "NOT IN" true (an empty "IN ()" is a syntax error).
+    void emptyListsHoldNoValue_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("in") << "Т.Код IN (:ids)" << 0;
+        QTest::newRow("in, negated") << "NOT (Т.Код IN (:ids))" << 3;
+        QTest::newRow("in or another condition") << "Т.Код IN (:ids) OR Т.Код = 2" << 1;
+        QTest::newRow("not in") << "Т.Код NOT IN (:ids)" << 3;
+        QTest::newRow("two lists") << "Т.Код IN (:ids) OR Т.Код IN (:ids)" << 0;
+    }
+
+    void emptyListsHoldNoValue()
+    {
+        QFETCH(QString, condition);
+        QFETCH(int, rows);
+        const QueryResult result =
+            run(QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т WHERE %1").arg(condition), QueryParams(1, 1),
+                {bind(QStringLiteral("ids"), QVariantList(), 3)});
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QCOMPARE(result.size(), rows);
+        QVERIFY(!result.queryStr.contains(QLatin1String(":ids")));
+    }
+
+    // A kept query without bind values was run unprepared the first time
+    // and could not run again.
+    void keptQueryWithoutValuesRunsAgain()
+    {
+        const QString alias = QStringLiteral("allGoods");
+        const QString text = QStringLiteral("SELECT Т.Наименование AS Имя FROM Номенклатура Т ORDER BY Т.Код");
+        QCOMPARE(queryExecutor->execMetaQueryForReuse(alias, text, false, {}).toList().size(), 3);
+        for (int run = 0; run < 2; ++run) {
+            const QVariant again = queryExecutor->execPreparedQuery(alias, {});
+            QCOMPARE(again.toList().size(), 3);
+            QCOMPARE(queryExecutor->execMetaQueryForReuse(alias, text, false, {}).toList().size(), 3);
+        }
+        queryExecutor->clearPreparedMetaQuery(alias);
+    }
+
     void keptQueriesRunAgainWithNewValues()
     {
         const QString alias = QStringLiteral("goodsById");
@@ -276,13 +309,26 @@ private slots:
                  QStringLiteral("Чай чёрный"));
         QVERIFY(queryExecutor->havePreparedMetaQuery(alias));
 
-        // Another text under the kept alias runs the kept query.
-        rows = queryExecutor->execMetaQueryForReuse(alias, QStringLiteral("SELECT garbage"), false,
-                                                    {bind(QStringLiteral("id"), 3)}, true, false, true)
+        // The same text under the kept alias runs the kept query again.
+        rows = queryExecutor->execMetaQueryForReuse(alias, text, false, {bind(QStringLiteral("id"), 3)}, true, false,
+                                                    true)
                    .toList();
         const QVariantMap cell = rows.first().toMap().value(QStringLiteral("Имя")).toMap();
         QCOMPARE(cell.value(QStringLiteral("Значение")).toString(), QStringLiteral("Кофе молотый"));
         QVERIFY(cell.contains(QStringLiteral("Представление")));
+        // Another text under the alias replaces the kept query.
+        rows = queryExecutor->execMetaQueryForReuse(
+                               alias, QStringLiteral("SELECT О.Наименование AS Имя FROM Организации О WHERE О.Код = :id"),
+                               false, {bind(QStringLiteral("id"), 2)})
+                   .toList();
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("Имя")).toMap().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("АО «Василёк»"));
+        rows = queryExecutor->execPreparedQuery(alias, {bind(QStringLiteral("id"), 1)}).toList();
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("Имя")).toMap().value(QStringLiteral("value")).toString(),
+                 ромашка);
+        rows = queryExecutor->execMetaQueryForReuse(alias, text, false, {bind(QStringLiteral("id"), 3)}).toList();
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("Имя")).toMap().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("Кофе молотый"));
 
         const QVariantMap full =
             queryExecutor->execPreparedQuery(alias, {bind(QStringLiteral("id"), 1)}, true, false, true).toMap();
@@ -330,6 +376,19 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(queryExecutor, "execQuery", Q_RETURN_ARG(QVariant, answer),
                                           Q_ARG(QVariantMap, request)));
         QVERIFY(answer.toMap().value(QStringLiteral("r")).toBool());
+    }
+
+    // Making the executor again (each new object data helper does) leaves
+    // one executor answering the database layer: a native INSERT runs once.
+    void oneExecutorAnswersTheDatabaseLayer()
+    {
+        createQueryExecutor();
+        createQueryExecutor();
+        dbUtils->execQueryThroughQueryExecutor(
+            QStringLiteral("INSERT INTO s_content.dict_stores (name) VALUES ('Склад однажды')"), {}, false);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE name = 'Склад однажды'")),
+                 QStringList{"1"});
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_stores WHERE name = 'Склад однажды'")));
     }
 
     void databaseLayerReachesTheExecutor()

@@ -81,7 +81,6 @@ private slots:
         QVERIFY2(result.result, qPrintable(result.errorDetailStr));
         QCOMPARE(result.queryParams.resultType, 3);
         QCOMPARE(result.getRecordValue(QStringLiteral("Имя")).toString(), QStringLiteral("Кофе молотый"));
-        QVERIFY(result.getFieldNames().isEmpty());
 
         // Invoked by name on the global object, the proxy's override runs.
         QueryResult invoked;
@@ -93,6 +92,33 @@ private slots:
             Q_ARG(QString, DBUtils::defaultConnectionName)));
         QCOMPARE(m_server->requests.size(), 2);
         QCOMPARE(invoked.getRecordValue(0).toString(), QStringLiteral("Чай чёрный"));
+    }
+
+    // The all-columns form reads its rows by the column names, which cross
+    // the server with the result; so does the count of changed rows.
+    void allColumnsAndChangedRowsCrossTheServer()
+    {
+        const QString text = QStringLiteral("SELECT Т.Код AS Код, Т.Наименование AS Имя FROM Номенклатура Т WHERE Т.Код = 2");
+        QVariant answer;
+        queryExecutor->execQuery(answer, text);
+        QCOMPARE(m_server->requests.size(), 1);
+        const QVariantList rows = answer.toList();
+        QCOMPARE(rows.size(), 1);
+        const QVariantMap row = rows.first().toMap();
+        QVERIFY2(row.values().contains(QVariant(QStringLiteral("Чай чёрный"))), qPrintable(row.keys().join(',')));
+        // The same rows as a local run gives.
+        m_controller.enabled = false;
+        QVariant local;
+        queryExecutor->execQuery(local, text);
+        m_controller.enabled = true;
+        QCOMPARE(m_server->requests.size(), 1);
+        QCOMPARE(rows, local.toList());
+
+        const QueryResult changed = queryExecutor->execQuery(
+            QStringLiteral("UPDATE Справочник.Номенклатура SET Цена = Цена WHERE Код IN (2, 3)"), QueryParams());
+        QCOMPARE(m_server->requests.size(), 2);
+        QVERIFY2(changed.result, qPrintable(changed.errorDetailStr));
+        QCOMPARE(changed.rowsAffected, 2);
     }
 
     void keptQueriesLiveOnTheServer()

@@ -330,7 +330,7 @@ private slots:
         QTest::newRow("desc") << "Т.Наименование DESC" << nameAlias << "DESC" << "";
         QTest::newRow("nulls") << "Т.Наименование ASC NULLS LAST" << nameAlias << "ASC" << "NULLS LAST";
         QTest::newRow("no dot") << "Наименование ASC" << "" << "ASC" << "";
-        QTest::newRow("no keyword") << "Т.Наименование" << nameAlias << "DESC" << "";
+        QTest::newRow("no keyword is ascending") << "Т.Наименование" << nameAlias << "ASC" << "";
         QTest::newRow("formula") << "Т.amount*2 ASC" << "Двойная" << "ASC" << "";
     }
 
@@ -477,7 +477,7 @@ private slots:
         QCOMPARE(executor.calls, 0);
         unit->prepareDataItems(190, 20);
         QCOMPARE(executor.calls, 1);
-        QVERIFY(executor.lastText.contains(QLatin1String("ROW(")));
+        QVERIFY2(executor.lastText.contains(QStringLiteral("(Т.Код > :additionalValue0)")), qPrintable(executor.lastText));
         QVERIFY(executor.lastText.endsWith(QLatin1String("\nLIMIT #limitForMeta")));
         QCOMPARE(executor.lastBinds.last().value().toInt(), 200);
         QCOMPARE(unit->getPreparedDataItemsCount(), 250);

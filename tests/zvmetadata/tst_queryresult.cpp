@@ -65,10 +65,14 @@ private slots:
         QCOMPARE(back.skipThisErrors, params.skipThisErrors);
     }
 
-    void resultMapRoundTripKeepsAllButColumnNames()
+    // The map form crosses the application server: the column names (which
+    // the rows of the all-columns form are read by) and the count of changed
+    // rows go with it.
+    void resultMapRoundTripKeepsEverything()
     {
         QueryResult result = sampleResult();
         result.fieldNames = QStringList{QStringLiteral("field_0"), QStringLiteral("field_1")};
+        result.rowsAffected = 7;
         const QueryResult back(result.toMap());
         QCOMPARE(back.queryParams.fieldNames, result.queryParams.fieldNames);
         QCOMPARE(back.result, true);
@@ -78,7 +82,9 @@ private slots:
         QCOMPARE(back.records, result.records);
         QCOMPARE(back.lastErrorStrings, result.lastErrorStrings);
         QCOMPARE(back.customErrorKind, result.customErrorKind);
-        QVERIFY(back.getFieldNames().isEmpty());
+        QCOMPARE(back.getFieldNames(), result.fieldNames);
+        QCOMPARE(back.rowsAffected, 7);
+        QCOMPARE(QueryResult(QVariantMap()).rowsAffected, -1);
     }
 
     void recordAccess()

@@ -112,11 +112,12 @@ inline void applyAccess(TranslatorCore &core)
     core.clearObjectsAccess();
     core.setObjectAccess("partners",
                          {AccessFilter("SELECT", QStringLiteral("SELECT c.УУИД FROM Контрагенты c WHERE c.Рейтинг > #currentUserId - 14")),
-                          AccessFilter("UPDATE", QString())});
+                          AccessFilter("UPDATE", QString()),
+                          AccessFilter("INSERT", QStringLiteral("SELECT c.УУИД FROM Контрагенты c WHERE c.Рейтинг > 0"))});
     const QString onlyA1 = QStringLiteral("SELECT o.УУИД FROM Заказы o WHERE o.Номер = 'A-1'");
     core.setObjectAccess("orders",
                          {AccessFilter("SELECT", QStringLiteral("NATIVE SELECT uuid FROM s_content.orders WHERE num <> 'B-2'")),
-                          AccessFilter("UPDATE", onlyA1), AccessFilter("DELETE", onlyA1)});
+                          AccessFilter("UPDATE", onlyA1), AccessFilter("DELETE", onlyA1), AccessFilter("INSERT", QString())});
     core.setObjectAccess("goods", {AccessFilter("SELECT", QString()), AccessFilter("UPDATE", QString())});
 }
 

@@ -2,6 +2,7 @@
 
 #include "testdatabase.h"
 
+#include <QFile>
 #include <QtTest>
 
 // Generated SQL runs on the PostgreSQL server against the content tables
@@ -13,7 +14,27 @@ class TestMetaQueryDb : public QObject
 private slots:
     void generatedSqlRuns_data();
     void generatedSqlRuns();
+    void writesTheFilterRefusesChangeNothing_data();
+    void writesTheFilterRefusesChangeNothing();
 };
+
+namespace {
+
+// The fixture's content tables and the function that refuses an INSERT the
+// user's filter does not allow, as the platform script defines it.
+QString contentSql()
+{
+    QFile script(zvtest::platformScriptPath());
+    QString text;
+    if (script.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(script.readAll());
+    const int from = text.indexOf(QStringLiteral("CREATE FUNCTION s_content_meta.f_refuse_access"));
+    const int to = text.indexOf(QStringLiteral("$$;"), text.indexOf(QStringLiteral("AS $$"), from)) + 3;
+    return QString::fromUtf8(mqfixture::contentTablesSql()) + QStringLiteral("\nCREATE SCHEMA s_content_meta;\n")
+           + (from >= 0 ? text.mid(from, to - from) : QString());
+}
+
+} // namespace
 
 void TestMetaQueryDb::generatedSqlRuns_data()
 {
@@ -123,7 +144,21 @@ void TestMetaQueryDb::generatedSqlRuns_data()
         << QStringLiteral("SELECT link, qty FROM s_content.order_lines ORDER BY id") << QStringLiteral("1|3;1|100");
     QTest::newRow("update through a link")
         << QStringLiteral("UPDATE Товары SET Цена = 2 WHERE Поставщик.ИНН = '7800'") << true << true << QString()
-        << QStringLiteral("SELECT id, price FROM s_content.goods ORDER BY id") << QStringLiteral("1|0;2|10;3|2");
+        << QStringLiteral("SELECT id, price FROM s_content.goods ORDER BY id") << QStringLiteral("1|0;2|10;3|0.5");
+    QTest::newRow("update through a link the user may read")
+        << QStringLiteral("UPDATE Товары SET Цена = 2 WHERE Поставщик.ИНН = '7700'") << true << true << QString()
+        << QStringLiteral("SELECT id, price FROM s_content.goods ORDER BY id") << QStringLiteral("1|0;2|2;3|0.5");
+    QTest::newRow("update of a classifier changes its own rows")
+        << QStringLiteral("UPDATE Цвета SET Наименование = 'x'") << true << false << QString()
+        << QStringLiteral("SELECT name, id_classifier FROM s_content.location_classifiers ORDER BY id")
+        << QStringLiteral("x|7;Square|8");
+    QTest::newRow("delete of a classifier removes its own rows")
+        << QStringLiteral("DELETE FROM Цвета") << true << false << QString()
+        << QStringLiteral("SELECT name FROM s_content.location_classifiers ORDER BY id") << QStringLiteral("Square");
+    QTest::newRow("insert the filter allows")
+        << QStringLiteral("INSERT INTO Контрагенты (Наименование, Рейтинг) VALUES ('N', 2), ('M', :r)") << true << true
+        << QStringLiteral("r=7") << QStringLiteral("SELECT name, rating FROM s_content.partners ORDER BY id")
+        << QStringLiteral("Acme|5;Beta|3;N|2;M|7");
     QTest::newRow("update with from and a link")
         << QStringLiteral("UPDATE Товары t SET Цена = 3 FROM Контрагенты c WHERE t.Поставщик = c.Код "
                           "AND c.ИНН = '7800' AND t.Поставщик.Рейтинг < 4")
@@ -175,7 +210,7 @@ void TestMetaQueryDb::generatedSqlRuns()
     zvtest::TestDatabase db(QStringLiteral("zvmq"));
     QString error;
     QVERIFY2(db.create(&error), qPrintable(error));
-    QVERIFY2(db.runSql(QString::fromUtf8(mqfixture::contentTablesSql()), &error), qPrintable(error));
+    QVERIFY2(db.runSql(contentSql(), &error), qPrintable(error));
     QStringList result;
     if (check.isEmpty()) {
         result = db.query(sql, &error);
@@ -188,6 +223,52 @@ void TestMetaQueryDb::generatedSqlRuns()
     if (expected.contains(QLatin1String("%1")))
         result.replaceInStrings(QRegularExpression(QStringLiteral("\\|[0-9a-f]{32}\\|")), QStringLiteral("|%1|"));
     QCOMPARE(result.join(QLatin1Char(';')), expected);
+}
+
+// One new or changed row that the right's filter does not allow fails the
+// whole statement with the rights message, and nothing is written: an
+// INSERT of a row outside the filter, and an UPDATE that would move a row
+// out of the filter that allowed it.
+void TestMetaQueryDb::writesTheFilterRefusesChangeNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("insert outside the filter")
+        << QStringLiteral("INSERT INTO Контрагенты (Наименование, Рейтинг) VALUES ('N', 2), ('Z', 0)")
+        << QStringLiteral("Контрагенты") << QStringLiteral("SELECT name FROM s_content.partners ORDER BY id")
+        << QStringLiteral("Acme;Beta");
+    QTest::newRow("update out of the filter")
+        << QStringLiteral("UPDATE Заказы SET Номер = 'Z-9' WHERE Номер = 'A-1'") << QStringLiteral("Заказы")
+        << QStringLiteral("SELECT num FROM s_content.orders ORDER BY id") << QStringLiteral("A-1;B-2");
+}
+
+void TestMetaQueryDb::writesTheFilterRefusesChangeNothing()
+{
+    ZV_REQUIRE_TEST_DB();
+    QFETCH(QString, text);
+    QFETCH(QString, alias);
+    QFETCH(QString, check);
+    QFETCH(QString, rows);
+    TranslatorCore core;
+    mqfixture::fill(core);
+    mqfixture::applyAccess(core);
+    QueryInfoPtr root;
+    ErrorCode e = core.parseText(text, root);
+    if (!e.failed())
+        e = core.generateSql(root, true, false);
+    QVERIFY2(!e.failed(), qPrintable(e.message()));
+    const QString sql = root->sqlText;
+    root->releaseLinks();
+
+    zvtest::TestDatabase db(QStringLiteral("zvmq"));
+    QString error;
+    QVERIFY2(db.create(&error), qPrintable(error));
+    QVERIFY2(db.runSql(contentSql(), &error), qPrintable(error));
+    QVERIFY(!db.runSql(sql + QLatin1Char('\n'), &error));
+    QVERIFY2(error.contains(QStringLiteral("У Вас НЕТ прав для работы с объектом ") + alias), qPrintable(error));
+    QCOMPARE(db.query(check).join(QLatin1Char(';')), rows);
 }
 
 QTEST_GUILESS_MAIN(TestMetaQueryDb)

@@ -393,7 +393,8 @@ WHERE
 FROM
 s_content.partners AS partners0 )sql");
     QTest::newRow("accessUpdateSingleTable") << QStringLiteral(R"mq(UPDATE Заказы SET Номер = 'X' WHERE Номер = 'A-1')mq") << true << false << true
-        << QStringLiteral(R"sql(UPDATE s_content.orders AS orders0
+        << QStringLiteral(R"sql(WITH zv_changed AS (
+UPDATE s_content.orders AS orders0
 SET num= 'X' 
 WHERE
 ( orders0.num = 'A-1')
@@ -403,7 +404,17 @@ SELECT
 FROM
 s_content.orders AS orders0  
 WHERE
- orders0.num = 'A-1')))sql");
+ orders0.num = 'A-1'))
+RETURNING orders0.*)
+SELECT NULL
+FROM zv_changed AS orders0
+WHERE CASE WHEN (EXISTS(
+SELECT 
+ orders0.uuid AS field_0
+FROM
+(SELECT orders0.*) AS orders0  
+WHERE
+ orders0.num = 'A-1')) THEN TRUE ELSE s_content_meta.f_refuse_access('Заказы') END)sql");
     QTest::newRow("accessUpdateRussian") << QStringLiteral(R"mq(ОБНОВИТЬ Контрагенты УСТАНОВИТЬ Рейтинг = 1 ГДЕ ИНН = '7700')mq") << true << false << true
         << QStringLiteral(R"sql(UPDATE s_content.partners AS partners0
 SET rating= 1 
@@ -411,7 +422,8 @@ WHERE
 ( partners0.inn = '7700')
 AND TRUE)sql");
     QTest::newRow("accessUpdatePartTable") << QStringLiteral(R"mq(UPDATE СтрокиЗаказа SET Количество = 1)mq") << true << false << true
-        << QStringLiteral(R"sql(UPDATE s_content.order_lines AS order_lines0
+        << QStringLiteral(R"sql(WITH zv_changed AS (
+UPDATE s_content.order_lines AS order_lines0
 SET qty= 1 
 WHERE
 (order_lines0.link IN (SELECT id FROM s_content.orders WHERE uuid IN (
@@ -420,7 +432,17 @@ SELECT
 FROM
 s_content.orders AS orders0  
 WHERE
- orders0.num = 'A-1'))))sql");
+ orders0.num = 'A-1')))
+RETURNING order_lines0.*)
+SELECT NULL
+FROM zv_changed AS order_lines0
+WHERE CASE WHEN (order_lines0.link IN (SELECT id FROM s_content.orders WHERE uuid IN (
+SELECT 
+ orders0.uuid AS field_0
+FROM
+s_content.orders AS orders0  
+WHERE
+ orders0.num = 'A-1'))) THEN TRUE ELSE s_content_meta.f_refuse_access('СтрокиЗаказа') END)sql");
     QTest::newRow("accessDeletePartTable") << QStringLiteral(R"mq(DELETE FROM СтрокиЗаказа WHERE Количество > 10)mq") << true << false << true
         << QStringLiteral(R"sql(DELETE FROM s_content.order_lines AS order_lines0
 WHERE
@@ -505,12 +527,11 @@ LEFT JOIN s_content.location_classifiers AS location_classifiers1
 ON  location_classifiers1.name = goods0.name
  AND location_classifiers1.id_classifier=7
  )sql");
-    QTest::newRow("deleteClassifierTwice") << QStringLiteral(R"mq(DELETE FROM Цвета WHERE Наименование = 'Red')mq") << true << false << false
+    QTest::newRow("deleteClassifierOnce") << QStringLiteral(R"mq(DELETE FROM Цвета WHERE Наименование = 'Red')mq") << true << false << false
         << QStringLiteral(R"sql(DELETE FROM s_content.location_classifiers AS location_classifiers0
 WHERE
-(location_classifiers0.id_classifier=7
- AND  location_classifiers0.name = 'Red')
-AND location_classifiers0.id_classifier=7)sql");
+location_classifiers0.id_classifier=7
+ AND  location_classifiers0.name = 'Red')sql");
     QTest::newRow("complexPathThroughParts") << QStringLiteral(R"mq(SELECT s.Владелец.Наименование FROM Остатки s)mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  CASE
@@ -565,15 +586,51 @@ order_lines0.id IN (SELECT order_lines0.id FROM s_content.order_lines AS order_l
 LEFT JOIN s_content.orders AS joinlink1
 ON joinlink1.id=order_lines0.link 
 WHERE joinlink1.num = 'B-2'))sql");
+    // A link that is only read asks for the SELECT right (with its filter).
     QTest::newRow("updateThroughLink") << QStringLiteral(R"mq(UPDATE Товары SET Цена = 2 WHERE Поставщик.ИНН = '7800')mq") << true << false << true
         << QStringLiteral(R"sql(UPDATE s_content.goods AS goods0
 SET price= 2 
 WHERE
 (goods0.id IN (SELECT goods0.id FROM s_content.goods AS goods0  
 LEFT JOIN s_content.partners AS joinsupplier_id2
-ON joinsupplier_id2.id=goods0.supplier_id 
+ON joinsupplier_id2.id=goods0.supplier_id  AND (joinsupplier_id2.uuid IN(
+SELECT 
+ partners0.uuid AS field_0
+FROM
+s_content.partners AS partners0  
+WHERE
+ partners0.rating > 17 - 14))
 WHERE joinsupplier_id2.inn = '7800'))
 AND TRUE)sql");
+    // The INSERT right's filter is asked about the rows as inserted; the
+    // statement fails when one is not allowed.
+    QTest::newRow("accessInsertFilter") << QStringLiteral(R"mq(INSERT INTO Контрагенты (Наименование, Рейтинг) VALUES ('N', :r) RETURNING Код)mq") << true << false << true
+        << QStringLiteral(R"sql(WITH zv_inserted AS (
+INSERT INTO s_content.partners
+(name,rating)
+VALUES
+( 'N', :r) 
+RETURNING *)
+SELECT  id
+FROM zv_inserted AS partners
+WHERE CASE WHEN (EXISTS(
+SELECT 
+ partners0.uuid AS field_0
+FROM
+(SELECT partners.*) AS partners0  
+WHERE
+ partners0.rating > 0)) THEN TRUE ELSE s_content_meta.f_refuse_access('Контрагенты') END)sql");
+    QTest::newRow("accessInsertUnfiltered") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('C-3'))mq") << true << false << true
+        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+(num)
+VALUES
+( 'C-3') )sql");
+    // An UPDATE of a classifier changes the rows of that classifier only.
+    QTest::newRow("updateClassifier") << QStringLiteral(R"mq(UPDATE Цвета SET Наименование = 'x')mq") << true << false << false
+        << QStringLiteral(R"sql(UPDATE s_content.location_classifiers AS location_classifiers0
+SET name= 'x' 
+WHERE
+location_classifiers0.id_classifier=7)sql");
     QTest::newRow("execWithLinkPath") << QStringLiteral(R"mq(SELECT M_EXEC(g.Поставщик.ИНН) FROM Товары g)mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  ( joinsupplier_id1.inn) AS field_0
@@ -699,6 +756,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e27qualifierMismatchFirstNamedFullMode") << QStringLiteral(R"mq(SELECT Товары.Поставщик::СсылкаТовары FROM Товары)mq") << false << false << 27 << QStringLiteral("") << quint64(0);
     QTest::newRow("e27qualifierMismatch") << QStringLiteral(R"mq(SELECT s.Товар, s.Товар::Чужой FROM Остатки s)mq") << true << false << 27 << QStringLiteral("") << quint64(0);
     QTest::newRow("e28unknownCast") << QStringLiteral(R"mq(SELECT CAST(g.Код AS uuid) FROM Товары g)mq") << true << false << 28 << QStringLiteral("") << quint64(21);
+    QTest::newRow("e31insertWithoutTheRight") << QStringLiteral(R"mq(INSERT INTO Товары (Наименование) VALUES ('x'))mq") << true << true << 31 << QStringLiteral("Товары") << quint64(0);
     QTest::newRow("e31noRights") << QStringLiteral(R"mq(SELECT s.Количество FROM Остатки s)mq") << true << true << 31 << QStringLiteral("s") << quint64(0);
     QTest::newRow("e32groupPositionRange") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY 2)mq") << true << false << 32 << QStringLiteral("") << quint64(0);
     QTest::newRow("e33unknownIdentifier") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY "x")mq") << true << false << 33 << QStringLiteral("x") << quint64(0);

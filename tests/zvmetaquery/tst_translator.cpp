@@ -516,7 +516,7 @@ void TranslatorTest::accessMapRoundTripAndEmptyAnswerClosesAccess()
     const QVariantMap inner = access.toMap().value(QStringLiteral("translatorCoreData")).toMap();
     QCOMPARE(inner.value(QStringLiteral("currentUserId")).toULongLong(), quint64(17));
     QCOMPARE(inner.value(QStringLiteral("fullAccess")).toBool(), false);
-    QCOMPARE(inner.value(QStringLiteral("objectsAccess")).toMap().value(QStringLiteral("orders")).toList().size(), 3);
+    QCOMPARE(inner.value(QStringLiteral("objectsAccess")).toMap().value(QStringLiteral("orders")).toList().size(), 4);
 
     core->clearObjectsAccess();
     core->setFullAccess(true);

@@ -1,5 +1,6 @@
 #include "securitytestenv.h"
 
+#include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
 
@@ -24,6 +25,35 @@ bool openDemoDatabase(zvtest::TestDatabase &db, QString *error)
 QStringList takeLogLines()
 {
     return zvtest::takeLogLines();
+}
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+// The data purpose of a table's content data unit, which is known once the
+// unit has been refreshed.
+QString purposeOf(const ObjectInfo &object)
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
+    if (!unit)
+        return QString();
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    return unit->getDataPurpose();
+}
+
+QList<FieldInfo> fieldsWith(const ObjectInfo &object, const QVariantMap &values)
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    QList<FieldInfo> fields;
+    for (FieldInfo field : unit->getObjectFields(true)) {
+        if (!values.contains(field.fieldMetaAlias))
+            continue;
+        field.currentValue = values.value(field.fieldMetaAlias);
+        fields.append(field);
+    }
+    return fields;
 }
 
 } // namespace zvsecuritytest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fieldinfo.h"
+#include "objecthelper.h"
 #include "testdatabase.h"
 
 #include <QString>
@@ -23,5 +25,10 @@ void setDataDirs(const QString &platformDir, const QString &appDir);
 bool openDemoDatabase(zvtest::TestDatabase &db, QString *error);
 
 QStringList takeLogLines();
+
+// The data purpose of a table's content data unit (refreshed once).
+QString purposeOf(const ObjectHelper::ObjectInfo &object);
+// The table's accessible fields named in values, carrying those values.
+QList<FieldInfo> fieldsWith(const ObjectHelper::ObjectInfo &object, const QVariantMap &values);
 
 } // namespace zvsecuritytest

@@ -38,34 +38,10 @@ void setUser(quint64 id)
     securityHelper->refreshAccessInfo();
 }
 
-// The data purpose of a table's content data unit, which is known once the
-// unit has been refreshed.
-QString purposeOf(const ObjectInfo &object)
-{
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
-    if (!unit)
-        return QString();
-    if (!unit->isRefreshed())
-        unit->refresh(false);
-    return unit->getDataPurpose();
-}
-
-QList<FieldInfo> fieldsWith(const ObjectInfo &object, const QVariantMap &values)
-{
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo());
-    if (!unit->isRefreshed())
-        unit->refresh(false);
-    QList<FieldInfo> fields;
-    for (FieldInfo field : unit->getObjectFields(true)) {
-        if (!values.contains(field.fieldMetaAlias))
-            continue;
-        field.currentValue = values.value(field.fieldMetaAlias);
-        fields.append(field);
-    }
-    return fields;
-}
-
 } // namespace
+
+using zvsecuritytest::fieldsWith;
+using zvsecuritytest::purposeOf;
 
 class DbSecurityHelperTest : public QObject
 {

@@ -48,7 +48,6 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (1006, 2, 2, 'Заказы', 'func_orders', 'Заказы покупателей', 'func_orders', true, false, 'performscommit', 6),
     (1007, 2, 4, 'СтрокиЗаказа', 'part_order_lines', 'Строки заказа', 'part_order_lines', false, false, '', 7),
     (1008, 2, 3, 'ОстаткиТоваров', 'reg_stock', 'Остатки товаров', 'reg_stock', false, false, '', 8),
-    (1009, 2, 1, 'ЖурналДействийПользователей', 'dict_user_log', 'Журнал действий пользователей', 'dict_user_log', false, false, '', 9),
     (1010, 2, 1, 'ПодсистемыМеню', 'dict_menu_subsystems', 'Подсистемы меню', 'dict_menu_subsystems', false, false, '', 10);
 
 -- A linked type per table that others link to.
@@ -102,14 +101,6 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2072, 2, 1008, 1103, 1, 'Номенклатура', 'goods', 'Номенклатура', true, true, false, false, 'dimension', 2, ''),
     (2073, 2, 1008, 15, 1, 'Количество', 'quantity', 'Количество', false, false, false, false, 'value', 3, ''),
     (2074, 2, 1008, 1106, 2, 'Регистратор', 'registrar', 'Регистратор', false, false, false, false, '', 4, 'CASCADE'),
-    (2081, 2, 1009, 21, 2, 'ДатаИВремя', 'action_time', 'Дата и время', false, true, false, false, '', 1, ''),
-    (2082, 2, 1009, 11, 2, 'Действие', 'action', 'Действие', true, true, false, false, '', 2, ''),
-    (2083, 2, 1009, 11, 2, 'ИмяУзла', 'host_name', 'Имя узла', false, false, false, false, '', 3, ''),
-    (2084, 2, 1009, 11, 2, 'ИмяПользователя', 'os_user', 'Имя пользователя', false, false, false, false, '', 4, ''),
-    (2085, 2, 1009, 1101, 2, 'Пользователь', 'user_id', 'Пользователь', false, false, false, false, '', 5, 'SET NULL'),
-    (2086, 2, 1009, 11, 2, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, false, false, false, '', 6, ''),
-    (2087, 2, 1009, 11, 2, 'УУИДОбъекта', 'object_uuid', 'УУИД объекта', false, false, false, false, '', 7, ''),
-    (2088, 2, 1009, 10, 2, 'ПолеПредставленияОбъекта', 'object_view', 'Представление объекта', false, false, false, false, '', 8, ''),
     (2091, 2, 1010, 11, 1, 'ПсевдонимПодсистемы', 'subsystem_alias', 'Псевдоним подсистемы', true, true, false, false, '', 1, ''),
     (2092, 2, 1010, 11, 1, 'Продукт', 'product', 'Продукт', false, false, false, false, '', 2, ''),
     (2093, 2, 1010, 3, 1, 'Роль', 'role_id', 'Роль', false, false, false, false, '', 3, '');
@@ -183,6 +174,44 @@ INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature
 INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, table_id, view_order) VALUES
     (2, 5101, 1004, 2);
 
+-- ---------------------------------------------------------------------------
+-- Business-logic demo: the suppliers dictionary with a contacts part table,
+-- written through the record flow by the storekeeper; its business script,
+-- object script and a subscription lie in qtscripts of this storage.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1051, 2, 1, 'Поставщики', 'dict_suppliers', 'Поставщики', 'dict_suppliers', true, false, '', 11),
+    (1052, 2, 4, 'КонтактыПоставщика', 'part_supplier_contacts', 'Контакты поставщика', 'part_supplier_contacts',
+     false, false, '', 12);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1151, 2, 26, 1051, 'СсылкаНаПоставщики', 'link', 'Ссылка на поставщика', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2151, 2, 1051, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (2152, 2, 1051, 11, 1, 'ИНН', 'inn', 'ИНН', false, false, false, false, '', 2, ''),
+    (2153, 2, 1051, 15, 1, 'Рейтинг', 'rating', 'Рейтинг', false, false, false, false, '', 3, ''),
+    (2154, 2, 1051, 18, 1, 'Зафиксирован', 'committed', 'Зафиксирован', false, false, false, false, '', 4, ''),
+    (2155, 2, 1051, 10, 1, 'Примечание', 'note', 'Примечание', false, false, false, false, '', 5, ''),
+    (2156, 2, 1052, 1151, 3, 'Ссылка', 'link', 'Поставщик', false, true, false, false, '', 0, 'CASCADE'),
+    (2157, 2, 1052, 11, 1, 'Контакт', 'contact', 'Контакт', true, false, false, false, '', 1, ''),
+    (2158, 2, 1052, 11, 1, 'Телефон', 'phone', 'Телефон', false, false, false, false, '', 2, '');
+UPDATE s_meta.t_table SET link_field_id = 2156 WHERE id = 1052;
+INSERT INTO s_meta.t_table_field_group (id, module_id, table_id, alias, name_full, view_order) VALUES
+    (2551, 2, 1051, 'Реквизиты', 'Реквизиты', 1),
+    (2552, 2, 1051, 'Оценка', 'Оценка', 2);
+UPDATE s_meta.t_table_field SET table_field_group_id = 2551 WHERE id IN (2151, 2152);
+UPDATE s_meta.t_table_field SET table_field_group_id = 2552 WHERE id IN (2153, 2155);
+INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, script_name,
+                                   script_text, create_trigger) VALUES
+    (3251, 2, 5, 'checkSupplier', 'Проверка поставщика', 'checkSupplier', '', false);
+INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id, view_order) VALUES (2, 3251, 1051, 0);
+
+-- Field editors: spell checking of text fields (off until switched on).
+INSERT INTO s_meta.t_functional_feature (id, module_id, name_short, name_full, description, use_access_rights, default_value) VALUES
+    (5411, 2, 'RunSpellCheck', 'Проверка орфографии', 'Проверка орфографии в текстовых полях', false, false);
+
 -- ---- Script module checks: hierarchy codes and universal storage ----------
 -- A rubricator whose records compute their codes by hierarchy, a
 -- measurement dictionary whose scripts split input formats and render
@@ -223,6 +252,86 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2186, 2, 1064, 10, 1, 'УХ_З_Масса', 'us_value_mass', 'Значение массы', false, false, false, false, '', 6, ''),
     (2187, 2, 1064, 10, 1, 'УХ_П_Масса', 'us_view_mass', 'Масса', false, false, false, false, '', 7, '');
 -- ---- end of the script module checks' metadata ------------------------------
+
+-- ---- Form data source checks: a hierarchical catalogue ---------------------
+-- A dictionary with the fields by which forms recognise a hierarchy
+-- ("ИдентификаторРодительскойЗаписи", "ПризнакГруппы"), deletion marks,
+-- serial numbers and a record version; its changes are announced to the
+-- other connections ("VersionChanged").
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1065, 2, 1, 'КаталогТоваров', 'dict_catalogue', 'Каталог товаров', 'dict_catalogue', false, true,
+     'hierarchical', 65);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2191, 2, 1065, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (2192, 2, 1065, 15, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, false, false, false, '', 2, ''),
+    (2193, 2, 1065, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, false, false, false, '', 3, ''),
+    (2194, 2, 1065, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, false, false, false, '', 4, ''),
+    (2195, 2, 1065, 15, 2, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, false, false, false, '', 5, ''),
+    (2196, 2, 1065, 21, 2, 'Версия', 'version_stamp', 'Версия записи', false, false, false, false, '', 6, ''),
+    (2197, 2, 1065, 17, 1, 'Цена', 'price', 'Цена', false, false, false, false, '', 7, '');
+-- ---- end of the form data source checks' metadata ---------------------------
+
+-- ---- Mail journals and the options of the mail daemon and the update client --
+-- The inbox and outbox journals that the mail daemon reads and writes (the
+-- letter after "Сетевой" in the two address fields is the Latin A), the
+-- options of the daemon's server and clients, and those of the update
+-- client. The daemon's server listens on 127.0.0.1 in the demo.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1081, 2, 1, 'ЖурналВходящихСообщений', 'dict_mail_inbox', 'Журнал входящих сообщений', 'dict_mail_inbox',
+     false, false, '', 81),
+    (1082, 2, 1, 'ЖурналИсходящихСообщений', 'dict_mail_outbox', 'Журнал исходящих сообщений', 'dict_mail_outbox',
+     false, false, '', 82);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2801, 2, 1081, 11, 1, 'УУИДСообщения', 'message_uuid', 'УУИД сообщения', false, false, false, false, '', 1, ''),
+    (2802, 2, 1081, 11, 1, 'НаименованиеСообщения', 'message_name', 'Наименование сообщения', true, false, false, false, '', 2, ''),
+    (2803, 2, 1081, 11, 1, 'НаименованиеТаблицыДокумента', 'document_table', 'Таблица документа', false, false, false, false, '', 3, ''),
+    (2804, 2, 1081, 10, 1, 'ДанныеСообщения', 'message_data', 'Данные сообщения', false, false, false, false, '', 4, ''),
+    (2805, 2, 1081, 11, 1, 'Отправитель', 'sender', 'Отправитель', false, false, false, false, '', 5, ''),
+    (2806, 2, 1081, 11, 1, 'СетевойAдресОтправителя', 'sender_address', 'Сетевой адрес отправителя', false, false, false, false, '', 6, ''),
+    (2807, 2, 1081, 11, 1, 'Получатель', 'receiver', 'Получатель', false, false, false, false, '', 7, ''),
+    (2808, 2, 1081, 11, 1, 'СетевойAдресПолучателя', 'receiver_address', 'Сетевой адрес получателя', false, false, false, false, '', 8, ''),
+    (2809, 2, 1081, 21, 1, 'ВремяНачалаОбработки', 'processing_start', 'Время начала обработки', false, false, false, false, '', 9, ''),
+    (2810, 2, 1081, 21, 1, 'ВремяЗавершенияОбработки', 'processing_end', 'Время завершения обработки', false, false, false, false, '', 10, ''),
+    (2811, 2, 1081, 18, 1, 'ПризнакПолучения', 'received', 'Получено', false, false, false, false, '', 11, ''),
+    (2812, 2, 1081, 18, 1, 'ПризнакЗавершенияОбработки', 'processed', 'Обработка завершена', false, false, false, false, '', 12, ''),
+    (2813, 2, 1081, 21, 1, 'Версия', 'row_version', 'Версия', false, false, false, false, '', 13, ''),
+    (2814, 2, 1081, 10, 1, 'Атрибуты', 'attributes', 'Атрибуты', false, false, false, false, '', 14, ''),
+    (2821, 2, 1082, 11, 1, 'УУИДСообщения', 'message_uuid', 'УУИД сообщения', false, false, false, false, '', 1, ''),
+    (2822, 2, 1082, 11, 1, 'НаименованиеСообщения', 'message_name', 'Наименование сообщения', true, false, false, false, '', 2, ''),
+    (2823, 2, 1082, 11, 1, 'НаименованиеТаблицыДокумента', 'document_table', 'Таблица документа', false, false, false, false, '', 3, ''),
+    (2824, 2, 1082, 10, 1, 'ДанныеСообщения', 'message_data', 'Данные сообщения', false, false, false, false, '', 4, ''),
+    (2825, 2, 1082, 11, 1, 'Отправитель', 'sender', 'Отправитель', false, false, false, false, '', 5, ''),
+    (2826, 2, 1082, 11, 1, 'СетевойAдресОтправителя', 'sender_address', 'Сетевой адрес отправителя', false, false, false, false, '', 6, ''),
+    (2827, 2, 1082, 11, 1, 'Получатель', 'receiver', 'Получатель', false, false, false, false, '', 7, ''),
+    (2828, 2, 1082, 11, 1, 'СетевойAдресПолучателя', 'receiver_address', 'Сетевой адрес получателя', false, false, false, false, '', 8, ''),
+    (2829, 2, 1082, 21, 1, 'ВремяНачалаОбработки', 'processing_start', 'Время начала обработки', false, false, false, false, '', 9, ''),
+    (2830, 2, 1082, 21, 1, 'КрайнийСрокЗавершенияОбработки', 'processing_deadline', 'Крайний срок обработки', false, false, false, false, '', 10, ''),
+    (2831, 2, 1082, 21, 1, 'ВремяЗавершенияОбработки', 'processing_end', 'Время завершения обработки', false, false, false, false, '', 11, ''),
+    (2832, 2, 1082, 18, 1, 'ПризнакДоставки', 'delivered', 'Доставлено', false, false, false, false, '', 12, ''),
+    (2833, 2, 1082, 18, 1, 'ПризнакЗавершенияОбработки', 'processed', 'Обработка завершена', false, false, false, false, '', 13, ''),
+    (2834, 2, 1082, 21, 1, 'Версия', 'row_version', 'Версия', false, false, false, false, '', 14, ''),
+    (2835, 2, 1082, 10, 1, 'Атрибуты', 'attributes', 'Атрибуты', false, false, false, false, '', 15, ''),
+    (2836, 2, 1082, 10, 1, 'ДополнительныеАтрибуты', 'extra_attributes', 'Дополнительные атрибуты', false, false, false, false, '', 16, '');
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (5201, 2, 11, 'ИмяКлиентаПочтовогоДемона', 'Имя клиента почтового демона', 'MailDaemonClient*', false, true),
+    (5202, 2, 11, 'ИмяСервераПочтовогоДемона', 'Имя сервера почтового демона', 'MailDaemon', false, true),
+    (5203, 2, 11, 'АдресСервераПочтовогоДемона', 'Адрес сервера почтового демона', '127.0.0.1', false, true),
+    (5204, 2, 15, 'ПортСервераПочтовогоДемона', 'Порт сервера почтового демона', '3100', false, true),
+    (5205, 2, 18, 'ИспользоватьSSL', 'Защищенное соединение почтового демона', 'false', false, true),
+    (5206, 2, 11, 'СертификатSSL', 'Файл сертификата почтового демона', '', false, true),
+    (5207, 2, 11, 'ЗакрытыйКлючRSA', 'Файл закрытого ключа почтового демона', '', false, true),
+    (5208, 2, 15, 'ПериодПроверки', 'Период проверки исходящих сообщений, мс', '1000', false, true),
+    (5211, 2, 11, 'ИмяСервераОбновлений', 'Имя сервера обновлений', 'server_name', false, true),
+    (5212, 2, 11, 'АдресСервераОбновлений', 'Адрес сервера обновлений', '127.0.0.1', false, true),
+    (5213, 2, 15, 'ПортСервераОбновлений', 'Порт сервера обновлений', '24024', false, true),
+    (5214, 2, 18, 'ИспользоватьЗащищенноеСоединение', 'Защищенное соединение с сервером обновлений', 'false', false, true);
+-- ---- end of the mail journals and options -----------------------------------
 
 DO $publish$
 BEGIN
@@ -328,6 +437,43 @@ SELECT setval('s_content.dict_rubricator_id_seq', 5), setval('s_content.dict_mea
        setval('s_content.dict_us_settings_id_seq', 3), setval('s_content.dict_measured_objects_id_seq', 3);
 -- ---- end of the script module checks' rows ----------------------------------
 
+-- ---- Form data source checks: catalogue rows ------------------------------
+-- Two root groups, three groups below them and 25 goods; two names carry
+-- quotes and SQL-looking text for the search checks.
+INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, serial_number, price) VALUES
+    (1, 'Продукты питания', NULL, true, false, 1, NULL),
+    (2, 'Бытовая химия', NULL, true, false, 2, NULL),
+    (3, 'Чай и кофе', 1, true, false, 1, NULL),
+    (4, 'Кондитерские изделия', 1, true, false, 2, NULL),
+    (5, 'Моющие средства', 2, true, false, 1, NULL),
+    (6, 'Чай зелёный', 3, false, false, 1, 95.00),
+    (7, 'Чай чёрный крупнолистовой', 3, false, false, 2, 120.50),
+    (8, 'Кофе в зёрнах', 3, false, false, 3, 640.00),
+    (9, 'Кофе растворимый', 3, false, false, 4, 310.00),
+    (10, 'Какао', 3, false, true, 5, 150.00),
+    (11, 'Печенье овсяное', 4, false, false, 1, 60.00),
+    (12, 'Печенье O''Reilly', 4, false, false, 2, 85.00),
+    (13, 'Вафли O''Rourke'' OR 1=1 -- особые', 4, false, false, 3, 99.90),
+    (14, 'Зефир', 4, false, false, 4, 110.00),
+    (15, 'Мармелад', 4, false, false, 5, 90.00),
+    (16, 'Шоколад горький', 4, false, false, 6, 130.00),
+    (17, 'Шоколад молочный', 4, false, false, 7, 125.00),
+    (18, 'Пряники', 4, false, false, 8, 70.00),
+    (19, 'Сахар', 1, false, false, 3, 55.00),
+    (20, 'Соль', 1, false, false, 4, 20.00),
+    (21, 'Мука', 1, false, false, 5, 48.00),
+    (22, 'Порошок стиральный', 5, false, false, 1, 380.00),
+    (23, 'Средство для посуды', 5, false, false, 2, 150.00),
+    (24, 'Мыло хозяйственное', 5, false, false, 3, 35.00),
+    (25, 'Средство для стёкол', 5, false, false, 4, 170.00),
+    (26, 'Отбеливатель', 5, false, false, 5, 95.00),
+    (27, 'Губки', 2, false, false, 2, 45.00),
+    (28, 'Перчатки резиновые', 2, false, false, 3, 60.00),
+    (29, 'Салфетки', 2, false, false, 4, 75.00),
+    (30, 'Освежитель воздуха', 2, false, false, 5, 140.00);
+SELECT setval('s_content.dict_catalogue_id_seq', 30);
+-- ---- end of the form data source checks' rows -------------------------------
+
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
 -- reads the dictionaries and keeps the stock (orders of one organization:
@@ -394,11 +540,34 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_entity_conversion_rules', 'SELECT', NULL),
                ('dict_field_conversion_rules', 'SELECT', NULL),
                ('dict_classifiers', 'SELECT', NULL),
-               ('func_data_exchange', 'SELECT', NULL)) e(entity, actions, filter)
+               ('func_data_exchange', 'SELECT', NULL),
+               ('dict_checksum_settings', 'SELECT', NULL),
+               ('dict_transition_keys', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 4);
+
+-- Business-logic demo: the storekeeper keeps the suppliers, adds events and
+-- notifications, and reads the scripts and templates dictionaries (the user
+-- log and record locks are granted with the platform dictionaries above).
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_suppliers'), ('part_supplier_contacts')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW', 'ADD', 'EDIT', 'REMOVE', 'COMMIT',
+                          'CANCELCOMMIT', 'EDITCOMMIT');
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_events'), ('dict_notifications')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT');
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_qt_scripts'), ('dict_templates'), ('dict_notification_types'), ('dict_event_types'),
+                     ('dict_notification_sources')) e(entity)
+ WHERE a.abbreviation = 'SELECT';
 
 -- ---------------------------------------------------------------------------
 -- Exchange: a database-side information structure over the demo's
@@ -451,7 +620,24 @@ INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, comment, xsd_sche
                                                after_export, after_import, file_name_script, file_name_template,
                                                archived, calc_hash, abbreviation, parent_id, is_group) VALUES
     (1, 'd4e0f37e-0001-4c1a-9a37-000000000001', 'Обмен номенклатурой', 'Товары и контрагенты с партнером',
-     E'<?xml version="1.0" encoding="UTF-8"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n  <xs:element name="exchange" type="xs:anyType"/>\n</xs:schema>\n',
+     E'<?xml version="1.0" encoding="UTF-8"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n'
+     '  <xs:complexType name="anyContent">\n'
+     '    <xs:sequence><xs:any processContents="skip" minOccurs="0" maxOccurs="unbounded"/></xs:sequence>\n'
+     '    <xs:anyAttribute processContents="skip"/>\n'
+     '  </xs:complexType>\n'
+     '  <xs:element name="root">\n'
+     '    <xs:complexType>\n'
+     '      <xs:sequence>\n'
+     '        <xs:element name="packageInfo" type="anyContent"/>\n'
+     '        <xs:element name="rules" type="anyContent" minOccurs="0"/>\n'
+     '        <xs:element name="content" type="anyContent"/>\n'
+     '        <xs:element name="rules" type="anyContent" minOccurs="0"/>\n'
+     '      </xs:sequence>\n'
+     '      <xs:attribute name="hash" type="xs:string"/>\n'
+     '      <xs:attribute name="hash2" type="xs:string"/>\n'
+     '    </xs:complexType>\n'
+     '  </xs:element>\n'
+     '</xs:schema>\n',
      1, 2, true, false, E'// перед выгрузкой\nvar n = 1;', '', '', '', '', '{$client}_{DATE:yyyyMMdd}',
      false, true, 'ОН', NULL, false);
 INSERT INTO s_content.part_protocol_parameters (link, uuid, name, required, is_list, merge_values, on_export, on_import, type_id) VALUES

@@ -617,7 +617,9 @@ CREATE TABLE s_content.dict_change_history (
     id_record bigint,
     operation text NOT NULL,
     action_time timestamp with time zone NOT NULL DEFAULT now(),
-    user_name text NOT NULL DEFAULT session_user,
+    -- The application user the session announced ("zv.app_user", set by
+    -- the query executor), else the database login.
+    user_name text NOT NULL DEFAULT COALESCE(NULLIF(current_setting('zv.app_user', true), ''), session_user),
     changed_data jsonb NOT NULL
 );
 CREATE INDEX dict_change_history_record_idx ON s_content.dict_change_history (alias, uuid);
@@ -1011,6 +1013,16 @@ CREATE FUNCTION s_content_meta.f_islocked_db() RETURNS integer
     LANGUAGE sql STABLE
     AS $$ SELECT CASE WHEN s_content_meta.f_db_lock_holders(false) > 0 THEN 1 ELSE 0 END $$;
 
+-- Raised by an INSERT meta query whose new row the user's record filter does
+-- not allow: the statement fails and so inserts nothing.
+CREATE FUNCTION s_content_meta.f_refuse_access(entity text) RETURNS boolean
+    LANGUAGE plpgsql VOLATILE
+    AS $$
+BEGIN
+    RAISE EXCEPTION 'У Вас НЕТ прав для работы с объектом %', entity USING ERRCODE = 'insufficient_privilege';
+END
+$$;
+
 -- The same lock reached through the editing schema.
 CREATE FUNCTION s_meta.f_lock_db() RETURNS boolean
     LANGUAGE sql AS $$ SELECT s_content_meta.f_lock_db() $$;
@@ -1375,6 +1387,8 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (10141, 1, 114, 153, 3, 'Ссылка', 'link', 'Модель', false, 0, 'CASCADE'),
     (10142, 1, 114, 11, 1, 'ПсевдонимСущности', 'entity_alias', 'Сущность', true, 1, ''),
     (10143, 1, 114, 11, 1, 'ПолеСущности', 'entity_field', 'Поле сущности', false, 2, ''),
+    (10144, 1, 114, 11, 1, 'ПолеСущностиСрокИсполнения', 'deadline_field', 'Поле срока исполнения', false, 3, ''),
+    (10145, 1, 114, 18, 1, 'ВыдаватьУведомленияПользователю', 'notify_user', 'Выдавать уведомления пользователю', false, 4, ''),
     (10151, 1, 115, 151, 3, 'Ссылка', 'link', 'Статус', false, 0, 'CASCADE'),
     (10152, 1, 115, 15, 1, 'Роль', 'role_id', 'Роль', true, 1, ''),
     (10161, 1, 116, 152, 3, 'Ссылка', 'link', 'Переход', false, 0, 'CASCADE'),
@@ -1387,6 +1401,10 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (10183, 1, 118, 150, 1, 'КлассификаторНовойЗаписи', 'new_classifier', 'Классификатор новой записи', false, 3, ''),
     (10184, 1, 118, 11, 1, 'НоваяЗапись', 'new_uuid', 'Новая запись', false, 4, '');
 UPDATE s_meta.t_table SET link_field_id = (id - 100) * 10 + 10001 WHERE id BETWEEN 114 AND 117;
+-- One lock row per record: taking a lock is a single conditional insert
+-- under this key.
+UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:recordlock_useUniqueFieldGroupsInDb'
+ WHERE id IN (10021, 10022);
 
 -- ---------------------------------------------------------------------------
 -- Business-logic dictionaries: the scripts and form templates the business
@@ -1394,7 +1412,7 @@ UPDATE s_meta.t_table SET link_field_id = (id - 100) * 10 + 10001 WHERE id BETWE
 -- with the per-user notifications and their look-up dictionaries. Like the
 -- change history they are platform tables made here (untouchable), with the
 -- id and uuid columns every table has; links are plain ids (an event of no
--- type or source stores 0).
+-- type or source stores 0, so the link columns have no foreign keys).
 -- ---------------------------------------------------------------------------
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
                             name_schema, untouchable, view_order) VALUES
@@ -1407,8 +1425,13 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
      'dict_notification_sources', 's_content', 'true', 185),
     (1806, 1, 1, 'События', 'dict_events', 'События', 'dict_events', 's_content', 'true', 186),
     (1807, 1, 1, 'Уведомления', 'dict_notifications', 'Уведомления', 'dict_notifications', 's_content', 'true', 187);
--- Types: 3 id without foreign key, 10 text, 11 short name, 12 string(50),
--- 18 boolean, 21 timestamp, 27 script.
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1853, 1, 26, 1803, 'СсылкаНаТипыУведомлений', 'link', 'Ссылка на тип уведомления', 'bigint'),
+    (1854, 1, 26, 1804, 'СсылкаНаТипыСобытий', 'link', 'Ссылка на тип события', 'bigint'),
+    (1855, 1, 26, 1805, 'СсылкаНаИсточникиУведомлений', 'link', 'Ссылка на источник уведомлений', 'bigint'),
+    (1856, 1, 26, 1806, 'СсылкаНаСобытия', 'link', 'Ссылка на событие', 'bigint');
+-- Types: 1 id (the recipient, a user of the project), 10 text, 11 short
+-- name, 12 string(50), 18 boolean, 21 timestamp, 27 script, 185x links.
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, necessary_field, view_order) VALUES
     (18011, 1, 1801, 10, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', true, true, 1),
@@ -1427,16 +1450,32 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (18051, 1, 1805, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1),
     (18061, 1, 1806, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 1),
     (18062, 1, 1806, 10, 1, 'Сообщение', 'message', 'Сообщение', false, false, 2),
-    (18063, 1, 1806, 3, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
-    (18064, 1, 1806, 3, 1, 'ТипСобытия', 'event_type', 'Тип события', false, false, 4),
-    (18065, 1, 1806, 3, 1, 'Источник', 'source', 'Источник', false, false, 5),
+    (18063, 1, 1806, 1853, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
+    (18064, 1, 1806, 1854, 1, 'ТипСобытия', 'event_type', 'Тип события', false, false, 4),
+    (18065, 1, 1806, 1855, 1, 'Источник', 'source', 'Источник', false, false, 5),
     (18066, 1, 1806, 21, 1, 'Дата', 'event_time', 'Дата', false, false, 6),
     (18067, 1, 1806, 10, 1, 'АтрибутыСобытия', 'attributes', 'Атрибуты события', false, false, 7),
     (18071, 1, 1807, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 1),
-    (18072, 1, 1807, 3, 1, 'Событие', 'event', 'Событие', false, false, 2),
-    (18073, 1, 1807, 3, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
+    (18072, 1, 1807, 1856, 1, 'Событие', 'event', 'Событие', false, false, 2),
+    (18073, 1, 1807, 1853, 1, 'ТипУведомления', 'notification_type', 'Тип уведомления', false, false, 3),
     (18074, 1, 1807, 18, 1, 'Прочитано', 'is_read', 'Прочитано', false, false, 4),
-    (18075, 1, 1807, 3, 1, 'Получатель', 'recipient', 'Получатель', false, false, 5);
+    (18075, 1, 1807, 1, 1, 'Получатель', 'recipient', 'Получатель', false, false, 5);
+
+-- The user log: what each user opened, added, changed and deleted. Its
+-- content table is made with the other platform dictionaries after the
+-- publication; "Пользователь" holds the application user's id as a number.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (1808, 1, 1, 'ЖурналДействийПользователей', 'dict_user_log', 'Журнал действий пользователей', 'dict_user_log', 188);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order) VALUES
+    (18081, 1, 1808, 21, 2, 'ДатаИВремя', 'action_time', 'Дата и время', false, true, 1),
+    (18082, 1, 1808, 11, 2, 'Действие', 'action', 'Действие', true, true, 2),
+    (18083, 1, 1808, 11, 2, 'ИмяУзла', 'host_name', 'Имя узла', false, false, 3),
+    (18084, 1, 1808, 11, 2, 'ИмяПользователя', 'os_user', 'Имя пользователя', false, false, 4),
+    (18085, 1, 1808, 150, 2, 'Пользователь', 'user_id', 'Пользователь', false, false, 5),
+    (18086, 1, 1808, 11, 2, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, false, 6),
+    (18087, 1, 1808, 11, 2, 'УУИДОбъекта', 'object_uuid', 'УУИД объекта', false, false, 7),
+    (18088, 1, 1808, 10, 2, 'ПолеПредставленияОбъекта', 'object_view', 'Представление объекта', false, false, 8);
 
 CREATE TABLE s_content.dict_qt_scripts (
     id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
@@ -1502,7 +1541,8 @@ INSERT INTO s_content.dict_notification_types (name) VALUES
 -- Exchange dictionaries: information structures, their entities and fields,
 -- field classes and base field types, exchange protocols with their
 -- parameter parts, entity and field conversion rules, the classifier
--- catalogue and the exchange journal. The information-structure library and the exchange read and
+-- catalogue, the exchange journal, the checksum settings and the data
+-- transition keys. The information-structure library and the exchange read and
 -- write them by these aliases, which must stay exactly as written here:
 -- "ИнформационныeСтруктуры" has a Latin "e" after "Информационны",
 -- "ДобавлятьПравилаПреобразоыванияВФайлВыгрузки" is spelt that way, and
@@ -1526,7 +1566,10 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (37010, 1, 1, 'ПравилаПреобразованияСущностей', 'dict_entity_conversion_rules', 'Правила преобразования сущностей', 'dict_entity_conversion_rules', 0),
     (37011, 1, 1, 'ПравилаПреобразованияПолей', 'dict_field_conversion_rules', 'Правила преобразования полей', 'dict_field_conversion_rules', 0),
     (37012, 1, 1, 'КаталогКлассификаторов', 'dict_classifiers', 'Каталог классификаторов', 'dict_classifiers', 0),
-    (37013, 1, 2, 'ОбменДанными', 'func_data_exchange', 'Журнал обмена данными', 'func_data_exchange', 0);
+    (37013, 1, 2, 'ОбменДанными', 'func_data_exchange', 'Журнал обмена данными', 'func_data_exchange', 0),
+    (37014, 1, 1, 'НастройкаКонтрольныхСумм', 'dict_checksum_settings', 'Настройка контрольных сумм', 'dict_checksum_settings', 0),
+    (37015, 1, 4, 'ПереченьПолей', 'part_checksum_fields', 'Перечень полей', 'part_checksum_fields', 0),
+    (37016, 1, 1, 'КлючиПереходаДанных', 'dict_transition_keys', 'Ключи перехода данных', 'dict_transition_keys', 0);
 
 INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
     (37101, 1, 26, 37001, 'СсылкаНаИнформационныeСтруктуры', 'link', 'Ссылка на информационную структуру', 'bigint'),
@@ -1537,7 +1580,8 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_sh
     (37107, 1, 26, 37007, 'СсылкаНаПротоколыОбмена', 'link', 'Ссылка на протокол обмена', 'bigint'),
     (37110, 1, 26, 37010, 'СсылкаНаПравилаПреобразованияСущностей', 'link', 'Ссылка на правило преобразования сущности', 'bigint'),
     (37111, 1, 26, 37011, 'СсылкаНаПравилаПреобразованияПолей', 'link', 'Ссылка на правило преобразования поля', 'bigint'),
-    (37112, 1, 26, 37012, 'СсылкаНаКаталогКлассификаторов', 'link', 'Ссылка на классификатор', 'bigint');
+    (37112, 1, 26, 37012, 'СсылкаНаКаталогКлассификаторов', 'link', 'Ссылка на классификатор', 'bigint'),
+    (37114, 1, 26, 37014, 'СсылкаНаНастройкаКонтрольныхСумм', 'link', 'Ссылка на настройку контрольных сумм', 'bigint');
 
 -- Types: 10 text, 11 short name, 13 abbreviation, 15 integer, 18 boolean,
 -- 19 date, 26 query, 27 script. Field kinds: 1 field, 2 read-only, 3 system.
@@ -1656,12 +1700,26 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (37364, 1, 37013, 10, 1, 'ИмяФайлаЛога', 'log_file_name', 'Имя файла журнала', false, 4, ''),
     (37365, 1, 37013, 21, 1, 'ДатаОперации', 'operation_time', 'Дата операции', false, 5, ''),
     (37366, 1, 37013, 1, 1, 'Пользователь', 'user_id', 'Пользователь', false, 6, ''),
-    (37367, 1, 37013, 10, 1, 'Результат', 'result', 'Результат', false, 7, '');
+    (37367, 1, 37013, 10, 1, 'Результат', 'result', 'Результат', false, 7, ''),
+
+    -- The tables whose records carry a hash sum, and the fields it is
+    -- computed over, in order.
+    (37371, 1, 37014, 11, 1, 'ПсевдонимТаблицы', 'table_alias', 'Псевдоним таблицы', true, 1, ''),
+    (37381, 1, 37015, 37114, 3, 'Ссылка', 'link', 'Настройка', false, 0, 'CASCADE'),
+    (37382, 1, 37015, 11, 1, 'Поле', 'field_alias', 'Поле', true, 1, ''),
+    (37383, 1, 37015, 15, 1, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, 2, ''),
+
+    -- Data transition keys: per key group (Наименование), the value a
+    -- source value stands for on this side.
+    (37391, 1, 37016, 11, 1, 'Наименование', 'name', 'Группа ключей', true, 1, ''),
+    (37392, 1, 37016, 10, 1, 'ЗначениеИсточника', 'source_value', 'Значение источника', false, 2, ''),
+    (37393, 1, 37016, 10, 1, 'Значение', 'value', 'Значение', false, 3, '');
 
 -- Part tables belong to their owners through their "link" fields.
 UPDATE s_meta.t_table SET link_field_id = 37261 WHERE id = 37006;
 UPDATE s_meta.t_table SET link_field_id = 37291 WHERE id = 37008;
 UPDATE s_meta.t_table SET link_field_id = 37301 WHERE id = 37009;
+UPDATE s_meta.t_table SET link_field_id = 37381 WHERE id = 37015;
 
 -- Their content tables are made with the other platform dictionaries'
 -- after the publication below, and their fixed rows written then.

@@ -1,0 +1,149 @@
+// A 100 MiB build uploaded to the update server in confirmed 1 MiB blocks,
+// against a bare file transfer of the command protocol (a file argument of
+// one command, sent in the engine's own blocks) of the same file between
+// the same kind of engines on 127.0.0.1, in the same run.
+//
+//   bench_update [MiB]
+
+#include "log.h"
+#include "netengine.h"
+#include "netenginefiletransmitter.h"
+#include "systemutils.h"
+#include "updateserverbase.h"
+#include "updatesettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+QString ru(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+NetEngine *client(const QString &name, const QString &server, int port)
+{
+    auto *e = new NetEngine(0);
+    QSignalSpy started(e, &NetEngine::started);
+    e->init({{ru("ИмяКлиента"), name},
+             {ru("ИмяСервера"), server},
+             {ru("АдресСервера"), QStringLiteral("127.0.0.1")},
+             {ru("ПортСервера"), port}});
+    QTest::qWaitFor([&] { return !started.isEmpty(); }, 20000);
+    return e;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    SystemUtils utils;
+    if (qEnvironmentVariableIsSet("ZV_BENCH_LOG"))
+        setLogLevel(Log::NetError | Log::ErrorMessages);
+    const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
+    QTemporaryDir work;
+    QDir().mkpath(work.filePath(QStringLiteral("tmp")));
+    qputenv("TMPDIR", QFile::encodeName(work.filePath(QStringLiteral("tmp"))));
+    const QString path = work.filePath(QStringLiteral("build.bin"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (qint64 i = 0; i < mib; ++i) {
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+            f.write(chunk);
+        }
+    }
+
+    // Bare: one command whose file argument the engine sends in its blocks.
+    double bareMs = 0;
+    {
+        const int port = freePort();
+        NetEngine server(1);
+        QSignalSpy started(&server, &NetEngine::started);
+        server.init({{ru("ИмяСервера"), QStringLiteral("bare")},
+                     {ru("ПортСервера"), port},
+                     {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
+        QTest::qWaitFor([&] { return !started.isEmpty(); }, 20000);
+        bool arrived = false;
+        QObject::connect(&server, &NetEngine::processCommand, [&](const Command &) { arrived = true; });
+        NetEngine *c = client(QStringLiteral("sender"), QStringLiteral("bare"), port);
+        Command cmd(QStringLiteral("sender"), QStringLiteral("bare"), QString(), QString(), QStringLiteral("FILE"));
+        // The engine may remove the file it sent: it sends a copy.
+        const QString copy = work.filePath(QStringLiteral("bare.bin"));
+        QFile::copy(path, copy);
+        cmd.AddFileArgument(QStringLiteral("f"), copy);
+        QElapsedTimer t;
+        t.start();
+        c->sendCommand(cmd);
+        QTest::qWaitFor([&] { return arrived; }, 600000);
+        bareMs = t.elapsed();
+        c->exit();
+        c->destroy();
+        QTest::qWait(100);
+        server.exit();
+        QTest::qWait(100);
+        server.destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete c;
+    }
+
+    // Build: the publisher's upload, confirmed block by block, taken in by
+    // the server into its data directory.
+    double buildMs = 0;
+    {
+        const int port = freePort();
+        UpdateServerSettings s;
+        s.general.serverName = QStringLiteral("upd");
+        s.general.port = port;
+        s.general.networkMode = QStringLiteral("simple");
+        s.general.dataDir = work.filePath(QStringLiteral("data"));
+        s.general.listenAddress = QStringLiteral("127.0.0.1");
+        UpdateServerSettingsSaver().saveSettings(work.filePath(QStringLiteral("config.xml")), &s);
+        UpdateServerBase server;
+        server.setConfigFilePath(work.filePath(QStringLiteral("config.xml")));
+        if (!server.start()) {
+            fprintf(stderr, "update server did not start\n");
+            return 1;
+        }
+        NetEngine *c = client(QStringLiteral("publisher"), QStringLiteral("upd"), port);
+        NetEngineFileTransmitter sender(new UpdateInfo{QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("Linux"),
+                                                       QStringLiteral("x86_64"), QStringLiteral("1.0.0.0"), path});
+        sender.setWaitConfirmation();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = sender.send(c, QStringLiteral("publisher"), QStringLiteral("upd"));
+        buildMs = t.elapsed();
+        if (!ok) {
+            fprintf(stderr, "upload failed\n");
+            return 1;
+        }
+        c->exit();
+        c->destroy();
+        QTest::qWait(1200);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete c;
+        server.stop();
+    }
+    printf("file of %lld MiB\n", mib);
+    printf("bare file transfer of the command protocol: %8.0f ms (%.1f MiB/s)\n", bareMs, mib * 1000.0 / bareMs);
+    printf("build upload in confirmed 1 MiB blocks:     %8.0f ms (%.1f MiB/s)\n", buildMs, mib * 1000.0 / buildMs);
+    printf("ratio build / bare: %.2f\n", buildMs / bareMs);
+    return 0;
+}

@@ -1,0 +1,187 @@
+// Data events: the event functions of the object's own script and the
+// scripts of the subscriptions, run one after the other in one engine, and
+// the commit handling ("Зафиксирован") around a record write.
+#include "basebusinesslogic.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "zvconstants.h"
+
+#include <QScriptEngine>
+#include <QScriptValue>
+
+namespace {
+
+int messageTypeByName(const QString &name)
+{
+    static const QHash<QString, int> types{{QStringLiteral("MessageTypeNoIcon"), 0},
+                                           {QStringLiteral("MessageTypeInformation"), 1},
+                                           {QStringLiteral("MessageTypeWarning"), 2},
+                                           {QStringLiteral("MessageTypeCritical"), 3},
+                                           {QStringLiteral("MessageTypeQuestion"), 4}};
+    return types.value(name, 3);
+}
+
+QString functionNameOf(const QString &scriptText)
+{
+    return systemUtils ? systemUtils->findValue(scriptText, QStringLiteral("function "), QStringLiteral("("),
+                                                QStringLiteral("businessLogic"))
+                               .trimmed()
+                       : QStringLiteral("businessLogic");
+}
+
+struct ScriptCall
+{
+    QString function;
+    QString text;
+    QString value;
+};
+
+} // namespace
+
+ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &object, const QStringList &events,
+                                                              ObjectPropertyList &properties)
+{
+    if (!objectHelper || !scriptHelper)
+        return ObjectOperationResult();
+    QList<ScriptCall> calls;
+
+    // The object's own script declares functions named after the events.
+    if (!object.isEmpty() && systemUtils) {
+        const QString name = QStringLiteral("%1.%2").arg(
+            objectHelper->fillObjectTypeAlias(object, false, DBUtils::defaultConnectionName),
+            objectHelper->fillObjectAlias(object, ObjectInfo(), false, DBUtils::defaultConnectionName));
+        const QString text = systemUtils->getScriptText(name, QStringLiteral("objects"), QStringLiteral("js"));
+        if (!text.isEmpty()) {
+            const QMap<QString, QString> functions = objectHelper->getSubscriptionEvents();
+            for (const QString &event : events) {
+                const QString function = functions.value(event);
+                if (!function.isEmpty() && text.contains(QStringLiteral("function %1(").arg(function)))
+                    calls.append({function, text, event});
+            }
+        }
+    }
+
+    for (const QString &event : events) {
+        for (const ObjectHelper::SubscriptionCache &subscription :
+             objectHelper->getSubscriptionsOfSubscriber(object, event)) {
+            QString text = subscription.scriptText;
+            if (text.isEmpty())
+                text = getScriptText(subscription.scriptName, QStringLiteral("subscriptions"),
+                                     generateExtensionsByStorageType(1), ObjectInfo(), ObjectInfo());
+            if (text.isEmpty())
+                continue;
+            calls.append({functionNameOf(text), text, subscription.eventName});
+        }
+    }
+    if (calls.isEmpty())
+        return ObjectOperationResult();
+
+    QScriptEngine *engine = scriptHelper->createScriptEngine(true);
+    if (!engine)
+        return ObjectOperationResult();
+    QVariantMap map;
+    QObject *operationObject = nullptr;
+    for (const ObjectPropertyPointer &property : properties) {
+        if (!property)
+            continue;
+        if (property->name == QLatin1String("operationObject")) {
+            const auto objectProperty = qSharedPointerObjectCast<ObjectQObjectProperty>(property);
+            if (objectProperty && objectProperty->object)
+                operationObject = objectProperty->object.data();
+            continue;
+        }
+        if (property->name == QLatin1String("objectItems")) {
+            QVariantList items = map.value(QStringLiteral("objectItems")).toList();
+            items.append(property->toVariant());
+            map.insert(QStringLiteral("objectItems"), items);
+            continue;
+        }
+        map.insert(property->name, property->toVariant());
+    }
+    ZV_LOG(Log::ScriptsTexts) << "BaseBusinessLogic::Subscription properties" << map;
+    engine->globalObject().setProperty(QStringLiteral("operationObject"),
+                                       operationObject ? engine->newQObject(operationObject, QScriptEngine::QtOwnership)
+                                                       : engine->nullValue());
+    engine->globalObject().setProperty(QStringLiteral("properties"), engine->toScriptValue(map));
+    scriptHelper->includeScript(QStringLiteral("initializeObjectProperties"), QStringLiteral("simplesyntax"),
+                                QStringLiteral("js"), engine);
+    ZV_LOG(Log::Scripts) << "BaseBusinessLogic::Initialized object properties in script engine" << engine;
+
+    QVariantMap options;
+    options.insert(QLatin1String(zv::scriptOptionEngine), QVariant::fromValue<QObject *>(engine));
+    options.insert(QLatin1String(zv::scriptOptionDeleteEngineOnExit), false);
+    for (const ScriptCall &call : qAsConst(calls)) {
+        ZV_LOG(Log::ScriptsTexts) << "BaseBusinessLogic::Execute subscription script"
+                                  << QVariantMap{{QStringLiteral("function"), call.function},
+                                                 {QStringLiteral("value"), call.value}};
+        const QVariant answer = scriptHelper->executeScriptByName(call.text, call.function, QVariantMap(),
+                                                                  QVariantMap(), QVariantList{call.value, map},
+                                                                  options, QList<QScriptValue>());
+        QVariant proper = answer;
+        if (answer.type() == QVariant::Map && answer.toMap().contains(QStringLiteral("result"))) {
+            const QVariantMap answerMap = answer.toMap();
+            proper = answerMap.value(QStringLiteral("result"));
+            const QVariantMap added = answerMap.value(QStringLiteral("properties")).toMap();
+            for (auto it = added.constBegin(); it != added.constEnd(); ++it)
+                properties.append(privateValue(it.key(), it.value()));
+        }
+        const QStringList parts = proper.toStringList();
+        const QString status = parts.value(0);
+        if (status != QLatin1String(zv::operationResultSuccess)) {
+            scriptHelper->deleteScriptEngine(engine);
+            return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), status, parts.value(1),
+                                         messageTypeByName(parts.value(2)));
+        }
+    }
+    scriptHelper->deleteScriptEngine(engine);
+    return ObjectOperationResult();
+}
+
+ObjectOperationResult BaseBusinessLogic::performCommitOperation(const ObjectInfo &object, ObjectDataUnit *dataUnit,
+                                                                ObjectPropertyList &properties, bool beforeWrite,
+                                                                const QString &commitOperationArgument)
+{
+    static const QString committedField = QStringLiteral("Зафиксирован");
+    if (!dataUnit || dataUnit->getObjectField(committedField).isEmpty())
+        return ObjectOperationResult();
+    QString commitOperation = commitOperationArgument;
+    if (commitOperation.isEmpty() && hasValueProperty(properties, QStringLiteral("commitOperation")))
+        commitOperation = propertyValue(properties, QStringLiteral("commitOperation")).toString();
+    const bool committed = hasValueProperty(properties, QStringLiteral("originalCommitedField"))
+                               ? propertyValue(properties, QStringLiteral("originalCommitedField")).toBool()
+                               : dataUnit->getObjectFieldValue(committedField, 0).toBool();
+    if (commitOperation == QLatin1String("CANCELCOMMIT") && !committed)
+        return ObjectOperationResult();
+
+    if (beforeWrite) {
+        properties.append(privateValue(QStringLiteral("originalCommitedField"), committed));
+        if (commitOperation == QLatin1String("COMMIT"))
+            dataUnit->setObjectFieldValue(committedField, true, 0, false);
+        else if (commitOperation == QLatin1String("CANCELCOMMIT"))
+            dataUnit->setObjectFieldValue(committedField, false, 0, false);
+        return ObjectOperationResult();
+    }
+
+    if ((commitOperation == QLatin1String("COMMIT") || commitOperation.isEmpty()) && committed)
+        commitOperation = QStringLiteral("EDITCOMMIT");
+    if (objectHelper) {
+        properties.append(privateValue(QStringLiteral("commitRegisters"),
+                                       objectHelper->getCommitRegisterAliases(object.objectId)));
+        properties.append(privateValue(QStringLiteral("registrarTypeAlias"),
+                                       objectHelper->getTypeAlias(objectHelper->getTypeIdByTableId(object.objectId))));
+    }
+    QStringList events;
+    if (commitOperation == QLatin1String("COMMIT"))
+        events << QStringLiteral("event_commit");
+    else if (commitOperation == QLatin1String("CANCELCOMMIT"))
+        events << QStringLiteral("event_cancel_commit");
+    else if (commitOperation == QLatin1String("EDITCOMMIT"))
+        events << QStringLiteral("event_edit_commit");
+    const ObjectOperationResult result = executeSubscriptions(object, events, properties);
+    if (result.result != QLatin1String(zv::operationResultSuccess))
+        return result;
+    return ObjectOperationResult();
+}

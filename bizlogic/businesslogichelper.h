@@ -1,0 +1,147 @@
+#pragma once
+
+#include "zvbizlogic_global.h"
+
+#include "objecthelper.h"
+#include "objectoperationresult.h"
+#include "objectproperty.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+class BaseBusinessLogic;
+class BaseBusinessLogicCreator;
+class ObjectBaseTemplate;
+class ObjectDataUnit;
+
+// The process-wide registry and dispatcher of business logics: the creators
+// of the business plug-ins and the built-in kinds under "purpose.alias"
+// keys, the live logics (a cache per object and parent), the operation entry
+// points, the relay of GUI requests, the scripts and templates
+// dictionaries, and the "businessLogicHelper" script module.
+class ZVBIZLOGIC_EXPORT BusinessLogicHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BusinessLogicHelper(QObject *parent = nullptr);
+    ~BusinessLogicHelper() override;
+
+    void init();
+    void connectHelpersSignals();
+    void addBusinessLogicCreator(BaseBusinessLogicCreator *creator);
+    void loadPlugins();
+    BaseBusinessLogic *findBusinessLogic(const ObjectHelper::ObjectInfo &objectInfo,
+                                         const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &objectAlias);
+    BaseBusinessLogic *createBusinessLogic(const ObjectHelper::ObjectInfo &objectInfo,
+                                           const ObjectHelper::ObjectInfo &parentObjectInfo);
+    BaseBusinessLogic *createBusinessLogicByAlias(const ObjectHelper::ObjectInfo &objectInfo,
+                                                  const ObjectHelper::ObjectInfo &parentObjectInfo,
+                                                  const QString &objectAlias);
+    void deleteBusinessLogic(BaseBusinessLogic *businessLogic);
+    void deleteBusinessLogics();
+    // A logic whose object info changed (a record that received its id)
+    // is found under its new identity from now on.
+    void businessLogicIdentityChanged(BaseBusinessLogic *businessLogic);
+    int businessLogicsCount() const { return businessLogics.size(); }
+    QStringList creatorKeys() const { return businessLogicCreators.keys(); }
+    BaseBusinessLogicCreator *findCreator(const QString &key) const { return businessLogicCreators.value(key); }
+
+    ObjectOperationResult executeGuiOperation(const ObjectHelper::ObjectInfo &objectInfo,
+                                              const ObjectHelper::ObjectInfo &parentObjectInfo,
+                                              const ObjectHelper::ObjectOperation &operation,
+                                              const ObjectPropertyList &properties);
+    void refreshGui(const ObjectHelper::ObjectInfo &objectInfo, const ObjectPropertyList &properties);
+    void refreshGuiLogic(const ObjectHelper::ObjectInfo &objectInfo, const ObjectPropertyList &properties);
+    void addModulesToScriptHelper();
+    void addQtScriptsDictObjectDataUnit();
+    void addTemplatesDictObjectDataUnit();
+    QPointer<ObjectDataUnit> getQtScriptsDictObjectDataUnit();
+    QPointer<ObjectDataUnit> getTemplatesDictObjectDataUnit();
+    bool useScriptsFromFiles() const { return useScriptsFromFilesSwitch; }
+    void setUseScriptsFromFiles(bool value) { useScriptsFromFilesSwitch = value; }
+    void showUseScriptsFromFilesWarning();
+    void showErrorMessageIfNoTableInDb(const ObjectHelper::ObjectInfo &objectInfo);
+
+public slots:
+    virtual void executeOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                                  ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
+                                  bool execOnAppServer);
+    void executeOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                          ObjectHelper::ObjectOperation operation, ObjectPropertyList properties);
+    void executeOperation(QVariantMap paramsMap);
+    virtual void executeChildOperation(ObjectHelper::ObjectInfo objectInfo,
+                                       ObjectHelper::ObjectInfo parentObjectInfo,
+                                       ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
+                                       bool execOnAppServer);
+    void executeChildOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                               ObjectHelper::ObjectOperation operation, ObjectPropertyList properties);
+    void executeChildOperation(QVariantMap paramsMap);
+    virtual ObjectBaseTemplate *getObjectTemplate(ObjectHelper::ObjectInfo objectInfo,
+                                                  ObjectHelper::ObjectInfo parentObjectInfo,
+                                                  ObjectPropertyList properties);
+    ObjectBaseTemplate *getObjectTemplate(QString objectAlias, ObjectPropertyList properties);
+    QVariant getObjectTemplate(QVariantMap paramsMap);
+    void getScriptText(QString scriptName, QString relativePath, QString extension, QString *scriptText);
+
+signals:
+    void executeGuiOperationSignal(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                                   ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
+                                   ObjectOperationResult &result);
+    void refreshGuiLogicSignal(ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties);
+    void refreshGuiSignal(ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties);
+
+private:
+    static QString logicKey(const ObjectHelper::ObjectInfo &objectInfo,
+                            const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &objectAlias);
+    void addLogic(BaseBusinessLogic *logic);
+    QPointer<ObjectDataUnit> dictionaryUnit(const QString &alias);
+
+    QMap<QString, BaseBusinessLogicCreator *> businessLogicCreators;
+    QList<BaseBusinessLogic *> businessLogics;
+    // The live logics by object, parent and alias, so that finding the
+    // logic of a record does not walk every live logic.
+    QMultiHash<QString, BaseBusinessLogic *> businessLogicsByKey;
+    QHash<BaseBusinessLogic *, QString> businessLogicKeys;
+    bool useScriptsFromFilesSwitch = false;
+    QPointer<ObjectDataUnit> qtScriptsDictObjectDataUnit;
+    QPointer<ObjectDataUnit> templatesDictObjectDataUnit;
+};
+
+// Forwards the operations a caller marks for the application server, and
+// every form-template request, to the application server when one is named.
+class ZVBIZLOGIC_EXPORT BusinessLogicHelperProxy : public BusinessLogicHelper
+{
+    Q_OBJECT
+
+public:
+    explicit BusinessLogicHelperProxy(QObject *parent = nullptr);
+    using BusinessLogicHelper::executeChildOperation;
+    using BusinessLogicHelper::executeOperation;
+    using BusinessLogicHelper::getObjectTemplate;
+
+public slots:
+    void executeOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                          ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
+                          bool execOnAppServer) override;
+    void executeChildOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                               ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
+                               bool execOnAppServer) override;
+    ObjectBaseTemplate *getObjectTemplate(ObjectHelper::ObjectInfo objectInfo,
+                                          ObjectHelper::ObjectInfo parentObjectInfo,
+                                          ObjectPropertyList properties) override;
+
+private:
+    QVariantMap requestMap(const ObjectHelper::ObjectInfo &objectInfo,
+                           const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &operation,
+                           const ObjectPropertyList &properties, bool withOperation) const;
+};
+
+ZVBIZLOGIC_EXPORT extern BusinessLogicHelper *businessLogicHelper;
+ZVBIZLOGIC_EXPORT void createBusinessLogicHelper();

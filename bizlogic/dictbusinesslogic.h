@@ -1,0 +1,207 @@
+#pragma once
+
+#include "basebusinesslogic.h"
+
+#include <QMap>
+#include <QTimer>
+
+// The logic of a dictionary as a whole: "GET" shows its window, "POST"
+// opens the form of a new record; records are of purpose "dict_item".
+class ZVBIZLOGIC_EXPORT DictTableBusinessLogic : public BaseBusinessLogic
+{
+    Q_OBJECT
+
+public:
+    DictTableBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+
+    QString getChildPurpose() override;
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+    ObjectBaseTemplate *getObjectTemplate(const ObjectPropertyList &properties) override;
+};
+
+// The logic of one record of a dictionary: "GET" opens it (taking the
+// record lock), "POST" inserts, "PUT" updates, "COPY" prepares an unsaved
+// copy, "DELETE" deletes and "UNLOCK" releases the lock. The writes run the
+// data-event subscriptions, the commit handling, the required-field check,
+// the change-history fields, the part tables and the user log inside one
+// transaction on the default connection.
+class ZVBIZLOGIC_EXPORT DictItemBusinessLogic : public BaseBusinessLogic
+{
+    Q_OBJECT
+
+public:
+    DictItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    ~DictItemBusinessLogic() override;
+
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+    void operationFail(const QString &operation, const ObjectOperationResult &result,
+                       const ObjectPropertyList &properties) override;
+    ObjectBaseTemplate *getObjectTemplate(const ObjectPropertyList &properties) override;
+    QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
+
+    bool savePartTables(const ObjectPropertyList &properties);
+
+    // ---- form templates --------------------------------------------------------
+    bool autoBuildTemplate(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties);
+    ObjectBaseTemplate *getFieldFrameTemplate(const FieldInfo &field, const ObjectPropertyList &properties);
+    ObjectBaseTemplate *getGroupFrameTemplate(const FieldInfo &group, const ObjectPropertyList &properties,
+                                              ObjectBaseTemplate **layout);
+    void addChildObjectFieldsAndGroups(const FieldInfo &group, const ObjectPropertyList &properties,
+                                       QList<FieldInfo> &fields, ObjectBaseTemplate *layout,
+                                       QMap<QString, ObjectBaseTemplate *> *layouts);
+    ObjectBaseTemplate *createPartTableGroupFrameTemplate(const QString &partTableAlias, const QString &caption,
+                                                          ObjectBaseTemplate **layout);
+    void insertPartTableContainersInGroupLayouts(ObjectBaseTemplate *objectTemplate,
+                                                 QMap<QString, ObjectBaseTemplate *> *layouts, bool virtualParts,
+                                                 ObjectBaseTemplate *fieldsParent);
+    bool isLocked() const { return updateLockTimer != nullptr; }
+    quint64 getLockItemId() const { return lockItemId; }
+
+    // The first id of rows that are not stored yet (temporary ids of a form).
+    static constexpr quint64 temporaryIdThreshold = (quint64(1) << 50) - 1;
+    // Rows per statement of the part-table writes.
+    static constexpr int deleteBatchSize = 250;
+    static constexpr int insertBatchSize = 500;
+    static constexpr int lockRefreshInterval = 60000;
+
+    QString itemUuid;
+    QString itemView;
+    QVariantMap itemMap;
+    quint64 lockItemId = 0;
+    QTimer *updateLockTimer = nullptr;
+
+protected:
+    ObjectDataUnit *recordUnit(const ObjectInfo &uniqueObjectInfo);
+    void readIdentity(ObjectDataUnit *unit);
+    bool beginOwnTransaction(const ObjectPropertyList &properties);
+    bool commitOwnTransaction(bool began, const QString &operation, const ObjectPropertyList &properties);
+    // Commit, refresh of the GUI and the "SUCCESS" of a finished write.
+    bool finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties);
+    QString tableDataPurpose(ObjectDataUnit *unit);
+    void startLockTimer();
+    void writeUserLog(const QString &action);
+
+    void executeGet(const QString &operation, const ObjectPropertyList &properties);
+    void executePost(const QString &operation, const ObjectPropertyList &properties);
+    void executePut(const QString &operation, const ObjectPropertyList &properties);
+    void executeCopy(const QString &operation, const ObjectPropertyList &properties);
+    void executeDelete(const QString &operation, const ObjectPropertyList &properties);
+    void executeUnlock(const QString &operation, const ObjectPropertyList &properties);
+
+    QString tableMetaAlias;
+
+    // One field frame per field the user may access; a register's frames
+    // carry no child name and type and are matched by the field's purpose.
+    QList<ChildItem> fieldChildTemplates(const ObjectPropertyList &properties, bool byFieldPurpose);
+    // The form found for the record with its data source and controller.
+    ObjectBaseTemplate *formWithDataSource(const ObjectPropertyList &properties, bool withFeatures);
+    void placeChildTemplates(ObjectBaseTemplate *form, const ObjectPropertyList &working);
+
+private:
+    QString elementAlias(const QString &metaAlias, const ObjectPropertyList &properties);
+    ObjectDataUnit *formUnit(const ObjectPropertyList &properties);
+    ObjectBaseTemplate *partTableWidget(const ObjectInfo &table, bool virtualPart);
+
+private slots:
+    void updateLockTimerTimeout();
+};
+
+// The other table and record kinds inherit the dictionary flows.
+class ZVBIZLOGIC_EXPORT FunctionTableBusinessLogic : public DictTableBusinessLogic
+{
+    Q_OBJECT
+public:
+    FunctionTableBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    QString getChildPurpose() override;
+};
+
+class ZVBIZLOGIC_EXPORT RegisterTableBusinessLogic : public DictTableBusinessLogic
+{
+    Q_OBJECT
+public:
+    RegisterTableBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    QString getChildPurpose() override;
+};
+
+class ZVBIZLOGIC_EXPORT PartTableBusinessLogic : public DictTableBusinessLogic
+{
+    Q_OBJECT
+public:
+    PartTableBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    QString getChildPurpose() override;
+};
+
+class ZVBIZLOGIC_EXPORT VirtualPartTableBusinessLogic : public DictTableBusinessLogic
+{
+    Q_OBJECT
+public:
+    VirtualPartTableBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    QString getChildPurpose() override;
+};
+
+class ZVBIZLOGIC_EXPORT MetaBusinessLogic : public DictTableBusinessLogic
+{
+    Q_OBJECT
+public:
+    MetaBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+};
+
+class ZVBIZLOGIC_EXPORT FunctionItemBusinessLogic : public DictItemBusinessLogic
+{
+    Q_OBJECT
+public:
+    FunctionItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+};
+
+// A register record: the dictionary flow, a form without generated layout
+// whose field frames are matched by the fields' purposes.
+class ZVBIZLOGIC_EXPORT RegisterItemBusinessLogic : public DictItemBusinessLogic
+{
+    Q_OBJECT
+public:
+    RegisterItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    ObjectBaseTemplate *getObjectTemplate(const ObjectPropertyList &properties) override;
+    QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
+};
+
+// A part-table row: the dictionary flow, except that "POST" and "PUT" of a
+// part table in items-buffer mode only check the row and refresh the forms.
+class ZVBIZLOGIC_EXPORT PartItemBusinessLogic : public DictItemBusinessLogic
+{
+    Q_OBJECT
+public:
+    PartItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+    QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
+};
+
+// Procedures keep the base behaviour ("GET" shows the form); plug-ins
+// derive from it.
+class ZVBIZLOGIC_EXPORT ProcedureBusinessLogic : public BaseBusinessLogic
+{
+    Q_OBJECT
+public:
+    ProcedureBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+};
+
+// A report is run by the report executor procedure whatever the operation.
+class ZVBIZLOGIC_EXPORT ReportBusinessLogic : public BaseBusinessLogic
+{
+    Q_OBJECT
+public:
+    ReportBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+};
+
+// An item whose data is an XML document described by an XSD schema, both
+// handed in as properties: validated, turned into in-memory data units and
+// shown with a form built from the schema, or an error window.
+class ZVBIZLOGIC_EXPORT XsdItemBusinessLogic : public BaseBusinessLogic
+{
+    Q_OBJECT
+public:
+    XsdItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+    ObjectBaseTemplate *getObjectTemplate(const ObjectPropertyList &properties) override;
+    QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
+};

@@ -1,0 +1,735 @@
+// The record flow of a dictionary item ("GET", "POST", "PUT", "COPY",
+// "DELETE", "UNLOCK"), its part tables and its record lock.
+#include "dictbusinesslogic.h"
+
+#include "businesslogichelper.h"
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectitem.h"
+#include "systemutils.h"
+#include "usersettings.h"
+#include "zvconstants.h"
+
+namespace {
+
+const QLatin1String success(zv::operationResultSuccess);
+
+bool isSuccess(const ObjectOperationResult &result)
+{
+    return result.result == success;
+}
+
+} // namespace
+
+DictItemBusinessLogic::DictItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
+    : BaseBusinessLogic(_objectInfo, _parentObjectInfo, QString())
+{
+    setObjectName(QStringLiteral("DictItemBusinessLogic"));
+}
+
+DictItemBusinessLogic::~DictItemBusinessLogic()
+{
+    delete updateLockTimer;
+}
+
+ObjectDataUnit *DictItemBusinessLogic::recordUnit(const ObjectInfo &uniqueObjectInfo)
+{
+    return objectDataHelper ? objectDataHelper->getContentDataUnit(objectInfo, parentObjectInfo, uniqueObjectInfo)
+                            : nullptr;
+}
+
+void DictItemBusinessLogic::readIdentity(ObjectDataUnit *unit)
+{
+    DataHelper::DataUnit *dataUnit = unit ? unit->getDataUnit() : nullptr;
+    if (!dataUnit)
+        return;
+    tableMetaAlias = dataUnit->tableMetaAlias;
+    if (objectInfo.objectId == 0) {
+        itemUuid.clear();
+        itemView = QStringLiteral("Новая запись");
+        return;
+    }
+    itemUuid = unit->getObjectFieldValue(dataUnit->tableUuidMetaAlias, 0).toString();
+    itemView = unit->getObjectFieldView(dataUnit->tableViewMetaAlias, 0);
+    if (itemView.isEmpty())
+        itemView = unit->getObjectFieldValue(dataUnit->tableViewMetaAlias, 0).toString();
+}
+
+bool DictItemBusinessLogic::beginOwnTransaction(const ObjectPropertyList &properties)
+{
+    if (!dbUtils)
+        return false;
+    const bool began = hasValueProperty(properties, QStringLiteral("operationWithTransaction"))
+                           ? propertyValue(properties, QStringLiteral("operationWithTransaction")).toBool()
+                           : !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
+    if (began)
+        dbUtils->startTransaction(DBUtils::defaultConnectionName);
+    return began;
+}
+
+bool DictItemBusinessLogic::commitOwnTransaction(bool began, const QString &operation,
+                                                 const ObjectPropertyList &properties)
+{
+    if (!began || !dbUtils)
+        return true;
+    // A commit the database refuses is a failed write: the operation must
+    // not go on to report the record as saved.
+    if (dbUtils->commitTransaction(DBUtils::defaultConnectionName))
+        return true;
+    operationFail(operation, failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")),
+                  properties);
+    return false;
+}
+
+QString DictItemBusinessLogic::tableDataPurpose(ObjectDataUnit *unit)
+{
+    const QString purpose = objectHelper ? objectHelper->getDataUnit(parentObjectInfo, ObjectInfo()) : QString();
+    return purpose.isEmpty() ? unit->getDataPurpose() : purpose;
+}
+
+bool DictItemBusinessLogic::finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties)
+{
+    if (!commitOwnTransaction(began, operation, properties))
+        return false;
+    if (businessLogicHelper) {
+        businessLogicHelper->refreshGuiLogic(ObjectInfo(), properties);
+        businessLogicHelper->refreshGui(ObjectInfo(), properties);
+    }
+    operationFinished(operation, ObjectOperationResult(), properties);
+    return true;
+}
+
+void DictItemBusinessLogic::startLockTimer()
+{
+    updateLockTimerTimeout();
+    if (updateLockTimer)
+        return;
+    updateLockTimer = new QTimer();
+    connect(updateLockTimer, SIGNAL(timeout()), this, SLOT(updateLockTimerTimeout()));
+    updateLockTimer->start(lockRefreshInterval);
+}
+
+void DictItemBusinessLogic::writeUserLog(const QString &action)
+{
+    globalUserSettings.writeToUserLog(action, tableMetaAlias, itemUuid, itemView);
+}
+
+void DictItemBusinessLogic::updateLockTimerTimeout()
+{
+    if (!objectDataHelper || (dbUtils && dbUtils->isReconnecting(DBUtils::defaultConnectionName)))
+        return;
+    if (recordUnit(ObjectInfo()))
+        objectDataHelper->lockTableItem(parentObjectInfo, itemUuid, lockItemId);
+}
+
+void DictItemBusinessLogic::operationFail(const QString &operation, const ObjectOperationResult &result,
+                                          const ObjectPropertyList &properties)
+{
+    ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Operation failed" << operation << objectInfo.objectId
+                               << result.errorMessage << result.detailErrorMessage;
+    if (!result.errorMessage.isEmpty() && systemUtils)
+        systemUtils->showErrorMessage(result.errorMessage, QString(), result.detailErrorMessage, QString(),
+                                      result.autoCloseTime, result.messageType);
+    if (dbUtils)
+        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+    BaseBusinessLogic::operationFinished(operation, result, properties);
+}
+
+void DictItemBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
+{
+    if (operation == QLatin1String("GET"))
+        executeGet(operation, properties);
+    else if (operation == QLatin1String("POST"))
+        executePost(operation, properties);
+    else if (operation == QLatin1String("PUT"))
+        executePut(operation, properties);
+    else if (operation == QLatin1String("COPY"))
+        executeCopy(operation, properties);
+    else if (operation == QLatin1String("DELETE"))
+        executeDelete(operation, properties);
+    else if (operation == QLatin1String("UNLOCK"))
+        executeUnlock(operation, properties);
+}
+
+// ---- GET --------------------------------------------------------------------
+
+void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPropertyList &received)
+{
+    ObjectPropertyList properties = received;
+    const auto uniqueProperty = findPropertyAs<ObjectInfoProperty>(properties, QStringLiteral("uniqueObjectInfo"));
+    ObjectDataUnit *unit = recordUnit(uniqueProperty ? uniqueProperty->objectInfo : ObjectInfo());
+    if (!unit)
+        return;
+    if (!(unit->isRefreshed() && unit->isPrefilled()))
+        unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    if (!unit->getDataUnit()) {
+        operationFail(operation, failResult(), properties);
+        return;
+    }
+    const auto prefilled = findPropertyAs<ObjectQObjectProperty>(properties, QStringLiteral("prefilledObjectDataUnit"));
+    ObjectDataUnit *source = prefilled ? qobject_cast<ObjectDataUnit *>(prefilled->object.data()) : nullptr;
+    if (source && source->getDataUnit()) {
+        unit->getDataUnit()->fields = source->getDataUnit()->fields;
+        unit->getDataUnit()->fieldGroups = source->getDataUnit()->fieldGroups;
+        int itemNumber = -1;
+        if (hasValueProperty(properties, QStringLiteral("prefilledObjectDataUnitItemNumber"))) {
+            itemNumber = propertyValue(properties, QStringLiteral("prefilledObjectDataUnitItemNumber")).toInt();
+        } else {
+            for (int i = 0; i < source->getDataItemsCount(); ++i) {
+                if (source->getObjectDataItem(i).getId() == objectInfo.objectId) {
+                    itemNumber = i;
+                    break;
+                }
+            }
+        }
+        if (itemNumber >= 0)
+            unit->setObjectDataItem(source->getObjectDataItem(itemNumber), 0, true);
+        unit->setPrefilledType(ObjectDataUnit::Prefilled);
+    }
+    readIdentity(unit);
+
+    if (objectInfo.objectId != 0 && !updateLockTimer && objectDataHelper) {
+        bool sameUser = false;
+        const QString lockMessage = objectDataHelper->checkLockTableItem(parentObjectInfo, itemUuid, lockItemId, sameUser);
+        const bool silent = propertyValue(properties, QStringLiteral("hasSilentPartnership")).toBool();
+        bool takeLock = lockMessage.isEmpty();
+        bool refuse = false;
+        if (!lockMessage.isEmpty()) {
+            if (sameUser || propertyValue(properties, QStringLiteral("hasPartnership")).toBool()) {
+                const int answer = silent ? 1
+                                          : (systemUtils ? systemUtils->showQuestionMessage(
+                                                               QStringLiteral("Повторное открытие записи в режиме редактирования"),
+                                                               QStringLiteral("%1<br>Повторите попытку позднее или продолжите.").arg(lockMessage),
+                                                               QString(), QStringLiteral("Внимание"),
+                                                               {QStringLiteral("ОК#escape"), QStringLiteral("Всё равно продолжить#default")},
+                                                               0, 4, true)
+                                                         : 1);
+                takeLock = answer == 1;
+                refuse = !takeLock;
+            } else {
+                const int answer = silent ? 1
+                                          : (systemUtils ? systemUtils->showQuestionMessage(
+                                                               QStringLiteral("Открытие записи в режиме редактирования в данный момент невозможно"),
+                                                               QStringLiteral("%1<br>Повторите попытку позднее или откройте в режиме просмотра.").arg(lockMessage),
+                                                               QString(), QStringLiteral("Внимание"),
+                                                               {QStringLiteral("ОК#escape"), QStringLiteral("Открыть в режиме просмотра#default")},
+                                                               0, 4, true)
+                                                         : 1);
+                if (answer == 1)
+                    properties.append(privateValue(QStringLiteral("readOnly"), true));
+                else
+                    refuse = true;
+            }
+        }
+        if (refuse) {
+            operationFinished(operation, failResult(), properties);
+            writeUserLog(QStringLiteral("Ошибка открытия записи"));
+            return;
+        }
+        if (takeLock)
+            startLockTimer();
+    }
+    writeUserLog(QStringLiteral("Открытие записи"));
+    BaseBusinessLogic::executeOperation(operation, properties);
+}
+
+// ---- POST -------------------------------------------------------------------
+
+void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPropertyList &received)
+{
+    BaseBusinessLogic::executeOperation(operation, received);
+    ObjectDataUnit *unit = recordUnit(ObjectInfo());
+    if (!unit)
+        return;
+    if (!unit->getDataUnit()) {
+        operationFail(operation, failResult(), received);
+        return;
+    }
+    itemUuid.clear();
+    itemView = QStringLiteral("Новая запись");
+    itemMap = unit->getObjectDataItem(0).toMap(true);
+    tableMetaAlias = unit->getDataUnit()->tableMetaAlias;
+    const ObjectInfo objectBefore = objectInfo;
+    const bool began = beginOwnTransaction(received);
+    ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
+    properties.append(privateValue(QStringLiteral("oldObjectId"), QVariant::fromValue<quint64>(objectInfo.objectId)));
+    properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
+
+    // A failure after the row was written rolls it back; the logic then
+    // describes the record it had before, not the id that no longer exists.
+    auto fail = [&](const ObjectOperationResult &result) {
+        if (objectInfo != objectBefore) {
+            objectInfo = objectBefore;
+            if (businessLogicHelper)
+                businessLogicHelper->businessLogicIdentityChanged(this);
+            properties = addObjectInfosToProperties(properties, objectInfo, parentObjectInfo, ObjectInfo());
+        }
+        operationFail(operation, result, properties);
+    };
+
+    ObjectOperationResult result = executeSubscriptions(
+        parentObjectInfo, {QStringLiteral("event_before_insert"), QStringLiteral("event_before_save")}, properties);
+    if (!isSuccess(result))
+        return fail(result);
+    result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
+    if (!isSuccess(result))
+        return fail(result);
+    result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (!isSuccess(result))
+        return fail(result);
+    unit->fillChangesHistoryFields(0);
+
+    const QString dataPurpose = tableDataPurpose(unit);
+    QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+    quint64 newId = objectInfo.objectId;
+    if (hasValueProperty(received, QStringLiteral("objectUuid"))) {
+        FieldInfo uuidField;
+        uuidField.fieldName = QStringLiteral("uuid");
+        uuidField.currentValue = propertyValue(received, QStringLiteral("objectUuid")).toString();
+        fields.append(uuidField);
+        result = objectDataHelper->insertObjectWithUUID(dataPurpose, newId, fields, unit->isPrivilegeMode());
+    } else {
+        result = objectDataHelper->insertObject(dataPurpose, newId, fields, unit->isPrivilegeMode());
+    }
+    if (!isSuccess(result))
+        return fail(result);
+    objectInfo.objectId = newId;
+    if (!savePartTables(properties)) {
+        result.result = QString::fromLatin1(zv::operationResultFail);
+        return fail(result);
+    }
+    objectInfo.properties.remove(QLatin1String(zv::objectUuidProperty));
+    if (businessLogicHelper)
+        businessLogicHelper->businessLogicIdentityChanged(this);
+    properties = addObjectInfosToProperties(properties, objectInfo, parentObjectInfo, ObjectInfo());
+    if (!objectDataHelper->calcCodesByHierarchy(properties)) {
+        result.result = QString::fromLatin1(zv::operationResultFail);
+        return fail(result);
+    }
+    result = performCommitOperation(parentObjectInfo, unit, properties, false, QString());
+    if (!isSuccess(result))
+        return fail(result);
+    result = executeSubscriptions(parentObjectInfo,
+                                  {QStringLiteral("event_after_insert"), QStringLiteral("event_after_save")},
+                                  properties);
+    if (!isSuccess(result))
+        return fail(result);
+    if (began && dbUtils && !dbUtils->commitTransaction(DBUtils::defaultConnectionName))
+        return fail(failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")));
+    unit->setPrefilledType(ObjectDataUnit::NotPrefilled);
+
+    const auto refreshed = privateValue(QStringLiteral("guiLogicRefreshed"), false);
+    properties.append(refreshed);
+    if (businessLogicHelper)
+        businessLogicHelper->refreshGuiLogic(objectInfo, properties);
+    // The identity of the stored record for the user log and the lock: from
+    // the record's unit when a form keeps one; otherwise the uuid is read
+    // alone and the view is the value just written, so that a record saved
+    // without a form does not build a unit only to read two values.
+    ObjectDataUnit *stored = nullptr;
+    for (const QPointer<ObjectDataUnit> &candidate : qAsConst(objectDataHelper->objectDataUnits)) {
+        if (candidate && !candidate->metaDataUnit && candidate->objectInfo == objectInfo
+            && candidate->parentObjectInfo == parentObjectInfo && candidate->uniqueObjectInfo.isEmpty()) {
+            stored = candidate.data();
+            break;
+        }
+    }
+    if (stored) {
+        if (!stored->isRefreshed())
+            stored->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+        readIdentity(stored);
+    } else {
+        itemUuid = objectDataHelper->getItemUuidById(parentObjectInfo, objectInfo.objectId);
+        const QString viewField = unit->getDataUnit() ? unit->getDataUnit()->tableViewMetaAlias : QString();
+        itemView = unit->getObjectFieldView(viewField, 0);
+        if (itemView.isEmpty())
+            itemView = unit->getObjectFieldValue(viewField, 0).toString();
+    }
+    if (refreshed->toVariant().toBool())
+        startLockTimer();
+    if (businessLogicHelper)
+        businessLogicHelper->refreshGui(objectInfo, properties);
+    operationFinished(operation, ObjectOperationResult(), properties);
+    writeUserLog(QStringLiteral("Добавление записи"));
+}
+
+// ---- PUT --------------------------------------------------------------------
+
+void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPropertyList &received)
+{
+    BaseBusinessLogic::executeOperation(operation, received);
+    const quint64 id = propertyValue(received, QStringLiteral("objectId")).toULongLong();
+    if (id == 0) {
+        operationFail(operation, failResult(QStringLiteral("Не задан идентификатор изменяемого объекта")), received);
+        return;
+    }
+    ObjectDataUnit *unit = recordUnit(ObjectInfo());
+    if (!unit)
+        return;
+    // A record changed without its form (part-table rows, a commit) is
+    // written with the values stored for it.
+    if (!unit->isRefreshed())
+        unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    if (!unit->getDataUnit()) {
+        operationFail(operation, failResult(), received);
+        return;
+    }
+    readIdentity(unit);
+    itemMap = unit->getObjectDataItem(0).toMap(true);
+    const bool began = beginOwnTransaction(received);
+    ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
+    properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
+
+    ObjectOperationResult result = executeSubscriptions(
+        parentObjectInfo, {QStringLiteral("event_before_update"), QStringLiteral("event_before_save")}, properties);
+    if (isSuccess(result))
+        result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
+    if (isSuccess(result))
+        result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+    unit->fillChangesHistoryFields(0);
+    const QString dataPurpose = tableDataPurpose(unit);
+    result = objectDataHelper->updateObject(dataPurpose, id, unit->getObjectFieldsWithValues(0),
+                                            unit->isPrivilegeMode());
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+    if (!savePartTables(properties) || !objectDataHelper->calcCodesByHierarchy(properties)) {
+        result.result = QString::fromLatin1(zv::operationResultFail);
+        return operationFail(operation, result, properties);
+    }
+    result = performCommitOperation(parentObjectInfo, unit, properties, false, QString());
+    if (isSuccess(result))
+        result = executeSubscriptions(parentObjectInfo,
+                                      {QStringLiteral("event_after_update"), QStringLiteral("event_after_save")},
+                                      properties);
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+    if (!finishWrite(began, operation, properties))
+        return;
+    writeUserLog(QStringLiteral("Изменение записи"));
+}
+
+// ---- COPY -------------------------------------------------------------------
+
+void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPropertyList &received)
+{
+    BaseBusinessLogic::executeOperation(operation, received);
+    const auto uniqueProperty = findPropertyAs<ObjectInfoProperty>(received, QStringLiteral("uniqueObjectInfo"));
+    ObjectDataUnit *source = recordUnit(uniqueProperty ? uniqueProperty->objectInfo : ObjectInfo());
+    if (!source)
+        return;
+    if (!source->isRefreshed())
+        source->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    readIdentity(source);
+    ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
+    properties.append(privateValue(QStringLiteral("oldObjectId"), QVariant::fromValue<quint64>(objectInfo.objectId)));
+    ObjectOperationResult result =
+        executeSubscriptions(parentObjectInfo, {QStringLiteral("event_before_copy")}, properties);
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+
+    ObjectInfo copy(objectInfo.objectPurpose, 0, 0, QVariantMap());
+    copy.properties.insert(QLatin1String(zv::objectUuidProperty), systemUtils ? systemUtils->generateUuid() : QString());
+    const ObjectInfo copyUnique(QStringLiteral("copy"), 0, 0, QVariantMap());
+    ObjectDataUnit *target = objectDataHelper->getContentDataUnit(copy, parentObjectInfo, copyUnique);
+    if (!target) {
+        // Without a unit for the copy there is nothing to open it in.
+        return operationFail(operation, failResult(), properties);
+    }
+    if (!target->isRefreshed())
+        target->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
+    target->setPrefilledType(ObjectDataUnit::Prefilled);
+    target->setDataItemsCount(1, true);
+
+    QString statusField;
+    {
+        QString deadline;
+        bool notifications = false;
+        quint64 statusId = 0;
+        QString statusName;
+        QMap<quint64, QString> heads;
+        if (!objectDataHelper->getHeadStatusesForObject(objectInfo, parentObjectInfo, nullptr, statusField, deadline,
+                                                        notifications, statusId, statusName, heads, false, false))
+            statusField.clear();
+    }
+    const QString copyValues = propertyValue(received, QStringLiteral("copyFieldValues")).toString();
+    const bool withCopyValues = hasValueProperty(received, QStringLiteral("copyFieldValues"));
+    const QString matchAlias = withCopyValues ? copyValues.section(QLatin1Char('='), 0, 0)
+                                              : (source->getDataUnit() ? source->getDataUnit()->tableViewMetaAlias
+                                                                       : QString());
+    for (FieldInfo field : source->getObjectFieldsWithValues(0)) {
+        if (FieldInfo::isStringType(field.fieldType.editType)) {
+            if (field.fieldMetaAlias == matchAlias)
+                field.currentValue = withCopyValues ? copyValues.section(QLatin1Char('='), 1, 1)
+                                                    : QStringLiteral("%1 (копия)").arg(field.currentValue.toString());
+        } else if (!statusField.isEmpty() && FieldInfo::isLinkedType(field.fieldType.editType)
+                   && field.fieldType.typeAlias == QLatin1String("СсылкаНаСтатусы")
+                   && field.fieldMetaAlias == statusField) {
+            continue;
+        }
+        target->setObjectFieldInfo(field, 0, false);
+    }
+    // Part-table rows go along for part tables kept in the form's buffer:
+    // as new rows (no id, no uuid, no owner yet).
+    BaseBusinessLogic *parts = businessLogicHelper ? businessLogicHelper->createBusinessLogic(
+                                                         ObjectInfo(QStringLiteral("part_tables"), parentObjectInfo.objectId),
+                                                         objectInfo)
+                                                   : nullptr;
+    for (const ObjectInfo &partTable : parts ? parts->getChildInfos() : QList<ObjectInfo>()) {
+        if (ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(partTable, objectInfo, ObjectInfo())) {
+            if (!meta->isRefreshed())
+                meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+            if (!meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString().contains(
+                    QStringLiteral("useitemsbuffer")))
+                continue;
+        }
+        ObjectDataUnit *sourceRows = objectDataHelper->getContentDataUnit(partTable, objectInfo, ObjectInfo());
+        ObjectDataUnit *targetRows = objectDataHelper->getContentDataUnit(partTable, copy, copyUnique);
+        if (!sourceRows || !targetRows || !objectHelper)
+            continue;
+        const FieldInfo link = objectHelper->getLinkField(parentObjectInfo, partTable);
+        sourceRows->refresh({QStringLiteral("%1.%2 = :linkObjectId").arg(link.tableMetaAlias, link.fieldMetaAlias)},
+                            {QueryBindValue(QStringLiteral("linkObjectId"), QVariant::fromValue<quint64>(objectInfo.objectId))},
+                            QStringList(), QStringList(), QStringList(), true);
+        if (!targetRows->isRefreshed())
+            targetRows->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
+        targetRows->setPrefilledType(ObjectDataUnit::Prefilled);
+        const int count = sourceRows->getDataItemsCount();
+        targetRows->setDataItemsCount(count, false);
+        for (int i = 0; i < count; ++i) {
+            ObjectDataUnit::DataItem item = sourceRows->getObjectDataItem(i);
+            item.setId(0);
+            item.setUuid(QString());
+            ObjectDataUnit::DataItem::DataField owner = item.getDataField(QStringLiteral("Ссылка"));
+            owner.setValue(0);
+            item.setDataField(QStringLiteral("Ссылка"), owner);
+            targetRows->setObjectDataItem(item, i, false);
+        }
+    }
+    const ObjectPropertyList copyProperties = addObjectInfosToProperties(received, copy, parentObjectInfo, copyUnique);
+    BaseBusinessLogic::executeOperation(copy, parentObjectInfo, QStringLiteral("GET"), copyProperties);
+    result = executeSubscriptions(parentObjectInfo, {QStringLiteral("event_after_copy")}, properties);
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+    operationFinished(operation, ObjectOperationResult(), properties);
+    writeUserLog(QStringLiteral("Копирование записи"));
+}
+
+// ---- DELETE -----------------------------------------------------------------
+
+void DictItemBusinessLogic::executeDelete(const QString &operation, const ObjectPropertyList &received)
+{
+    BaseBusinessLogic::executeOperation(operation, received);
+    if (!hasValueProperty(received, QStringLiteral("objectId")))
+        return;
+    const quint64 id = propertyValue(received, QStringLiteral("objectId")).toULongLong();
+    ObjectDataUnit *unit = recordUnit(ObjectInfo());
+    if (!unit) {
+        // Without the record's unit neither the lock nor the prefilled
+        // records can be checked: the deletion is refused.
+        operationFinished(operation, failResult(), received);
+        return;
+    }
+    if (!unit->isRefreshed())
+        unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    readIdentity(unit);
+    itemMap = unit->getObjectDataItem(0).toMap(true);
+    bool sameUser = false;
+    const QString lockMessage = objectDataHelper->checkLockTableItem(parentObjectInfo, itemUuid, lockItemId, sameUser);
+    if (!lockMessage.isEmpty()) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Ошибка удаления"), lockMessage, QString(), QString(), 0, 3);
+        operationFinished(operation, failResult(), received);
+        return;
+    }
+    if (objectHelper && !itemUuid.isEmpty()) {
+        const QList<ObjectInfo> defaults = objectHelper->findObjectChilds(
+            ObjectInfo(QStringLiteral("table_default_fields"), parentObjectInfo.objectId),
+            ObjectInfo(QStringLiteral("table_default_field")), false, DBUtils::defaultConnectionName);
+        for (const ObjectInfo &record : defaults) {
+            ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(
+                record, ObjectInfo(QStringLiteral("table_default_fields")), ObjectInfo());
+            if (!meta)
+                continue;
+            if (!meta->isRefreshed())
+                meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+            if (meta->getObjectFieldValue(QStringLiteral("УУИД"), 0).toString() == itemUuid) {
+                if (systemUtils)
+                    systemUtils->showErrorMessage(QStringLiteral("Невозможно удалить предзаполненную запись таблицы!"),
+                                                  QString(), QString(), QStringLiteral("Ошибка удаления"), 0, 3);
+                operationFinished(operation, failResult(), received);
+                return;
+            }
+        }
+    }
+    writeUserLog(QStringLiteral("Удаление записи"));
+    const bool began = beginOwnTransaction(received);
+    ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
+    properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
+    ObjectOperationResult result =
+        executeSubscriptions(parentObjectInfo, {QStringLiteral("event_before_delete")}, properties);
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+    const QString dataPurpose = tableDataPurpose(unit);
+    result = objectDataHelper->deleteObject(dataPurpose, id, unit->isPrivilegeMode());
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+    result = performCommitOperation(parentObjectInfo, unit, properties, false, QStringLiteral("CANCELCOMMIT"));
+    if (isSuccess(result))
+        result = executeSubscriptions(parentObjectInfo, {QStringLiteral("event_after_delete")}, properties);
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+    if (!finishWrite(began, operation, properties))
+        return;
+}
+
+// ---- UNLOCK -----------------------------------------------------------------
+
+void DictItemBusinessLogic::executeUnlock(const QString &operation, const ObjectPropertyList &properties)
+{
+    if (updateLockTimer) {
+        delete updateLockTimer;
+        updateLockTimer = nullptr;
+        if (objectDataHelper)
+            objectDataHelper->unlockTableItem(lockItemId);
+    }
+    operationFinished(operation, ObjectOperationResult(), properties);
+}
+
+// ---- part tables ------------------------------------------------------------
+
+bool DictItemBusinessLogic::savePartTables(const ObjectPropertyList &properties)
+{
+    if (!objectDataHelper)
+        return true;
+    for (const ObjectPropertyPointer &property : properties) {
+        const auto itemsProperty = qSharedPointerObjectCast<ObjectQVariantProperty>(property);
+        if (!itemsProperty || itemsProperty->name != QLatin1String("objectItems"))
+            continue;
+        ObjectItems items;
+        items.fromMap(itemsProperty->value.toMap());
+
+        ObjectDataUnit *unit = nullptr;
+        if (!items.dataPurpose.isEmpty() && dataHelper) {
+            if (DataHelper::DataUnit *dataUnit = dataHelper->getDataUnit(items.dataPurpose))
+                unit = objectDataHelper->getContentDataUnit(ObjectInfo(dataUnit->objectPurpose, dataUnit->objectId),
+                                                            ObjectInfo(), ObjectInfo());
+        }
+        if (!items.objectInfo.isEmpty())
+            unit = objectDataHelper->getContentDataUnit(items.objectInfo, ObjectInfo(), ObjectInfo());
+        if (!unit) {
+            itemsProperty->value = items.toMap();
+            continue;
+        }
+        if (!unit->isRefreshed())
+            unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+        const QString dataPurpose = unit->getDataPurpose();
+        const QHash<QString, quint32> fieldIndex = unit->getDataFieldsIndex();
+        const QList<FieldInfo> accessible = unit->getObjectFields(false);
+
+        QList<ObjectItemSharedPointer> newRows;
+        QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> newFields;
+        QList<quint64> deletedIds;
+        const int total = items.objectItems.size();
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(QStringLiteral("Сохранение записей табличной части"), total);
+        for (int i = 0; i < total; ++i) {
+            const ObjectItemSharedPointer &row = items.objectItems.at(i);
+            if (!row->linkField.isEmpty() && row->findDataField(row->linkField)) {
+                ObjectDataUnit::DataItem::DataField link = row->getDataField(row->linkField);
+                link.setValue(QVariant::fromValue<quint64>(objectInfo.objectId));
+                row->setDataField(row->linkField, link);
+            }
+            const bool changed = row->state == Changed || row->state == Edited;
+            const bool temporary = row->id > temporaryIdThreshold;
+            // A row with id 0 is not stored yet, whatever its state says:
+            // it is inserted, not updated (an update would match no row and
+            // lose what the user entered).
+            if ((temporary && changed) || (row->id == 0 && (row->state == Added || changed))) {
+                QHash<uint, ObjectDataUnit::DataItem::DataField> byIndex;
+                const QHash<QString, ObjectItem::DataField> dataFields = row->getDataFields();
+                for (auto it = dataFields.constBegin(); it != dataFields.constEnd(); ++it) {
+                    const auto index = fieldIndex.constFind(it.key());
+                    if (index != fieldIndex.constEnd())
+                        byIndex.insert(index.value(), it.value());
+                }
+                newRows.append(row);
+                newFields.append(byIndex);
+            } else if (row->id < temporaryIdThreshold && changed) {
+                QList<FieldInfo> fields = accessible;
+                for (FieldInfo &field : fields) {
+                    const ObjectItem::DataField data = row->getDataField(field.fieldMetaAlias);
+                    field.currentValue = data.getValue();
+                    field.currentView = data.getView();
+                    field.currentType = data.getType();
+                    field.setValid(data.isValid());
+                }
+                const ObjectOperationResult updated = objectDataHelper->updateObject(dataPurpose, row->id, fields, false);
+                if (!isSuccess(updated)) {
+                    ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Part table row not updated" << row->id
+                                               << updated.errorMessage;
+                    return false;
+                }
+            } else if (row->id < temporaryIdThreshold && row->id != 0 && row->state == Deleted) {
+                deletedIds.append(row->id);
+            }
+            row->dataFields.clear();
+            if (systemUtils)
+                systemUtils->refreshWaitDialog(i, true);
+        }
+
+        if (!deletedIds.isEmpty()) {
+            if (systemUtils)
+                systemUtils->setupWaitDialogProgress(QStringLiteral("Удаление записей"), deletedIds.size());
+            for (int from = 0; from < deletedIds.size(); from += deleteBatchSize) {
+                const ObjectOperationResult deleted =
+                    objectDataHelper->deleteObjects(dataPurpose, deletedIds.mid(from, deleteBatchSize), false);
+                if (!isSuccess(deleted)) {
+                    ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Part table rows not deleted"
+                                               << deleted.errorMessage;
+                    return false;
+                }
+                if (systemUtils)
+                    systemUtils->refreshWaitDialog(qMin(from + deleteBatchSize, deletedIds.size()), true);
+            }
+        }
+
+        if (!newRows.isEmpty()) {
+            // At most 65535 bind values go into one statement: a batch holds
+            // fewer rows when the rows have many fields.
+            const int fieldsPerRow = qMax(1, accessible.size() + 2);
+            const int batchSize = qMax(1, qMin(insertBatchSize, 65535 / fieldsPerRow));
+            const int batches = newRows.size() / batchSize + 1;
+            if (systemUtils)
+                systemUtils->setupWaitDialogProgress(QStringLiteral("Добавление новых записей табличной части"), batches);
+            for (int batch = 0; batch < batches; ++batch) {
+                const int from = batch * batchSize;
+                const int count = qMin(batchSize, newRows.size() - from);
+                if (count <= 0)
+                    break;
+                QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> rows;
+                for (int j = 0; j < count; ++j) {
+                    rows.append(newFields.at(from + j));
+                    newFields[from + j].clear();
+                }
+                QList<quint64> ids;
+                const QHash<QString, uint> &indexes = fieldIndex;
+                const ObjectOperationResult inserted =
+                    objectDataHelper->insertObjectsWithDataFields(dataPurpose, ids, rows, indexes, accessible, false);
+                if (!isSuccess(inserted) || ids.size() != count) {
+                    ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Part table rows not inserted"
+                                               << inserted.errorMessage << ids.size() << count;
+                    return false;
+                }
+                for (int j = 0; j < count; ++j)
+                    newRows.at(from + j)->newId = ids.at(j);
+                if (systemUtils)
+                    systemUtils->refreshWaitDialog(batch + 1, true);
+            }
+        }
+        itemsProperty->value = items.toMap();
+    }
+    return true;
+}

@@ -1,0 +1,208 @@
+// Table logics (dictionary, function, register, part, virtual part and
+// metadata tables), the item logics that inherit the dictionary flow, and
+// the procedure, report and XSD item logics.
+#include "dictbusinesslogic.h"
+
+#include "businesslogichelper.h"
+#include "dbutils.h"
+#include "objectbasetemplate.h"
+#include "objectdatahelper.h"
+
+// ---- dictionary table ---------------------------------------------------------
+
+DictTableBusinessLogic::DictTableBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
+    : BaseBusinessLogic(_objectInfo, _parentObjectInfo, QString())
+{
+    setObjectName(QStringLiteral("DictTableBusinessLogic"));
+}
+
+QString DictTableBusinessLogic::getChildPurpose()
+{
+    return QStringLiteral("dict_item");
+}
+
+void DictTableBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
+{
+    if (operation == QLatin1String("GET"))
+        BaseBusinessLogic::executeOperation(operation, properties);
+    else if (operation == QLatin1String("POST"))
+        BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, QStringLiteral("GET"), properties);
+}
+
+ObjectBaseTemplate *DictTableBusinessLogic::getObjectTemplate(const ObjectPropertyList &properties)
+{
+    ObjectBaseTemplate *window = BaseBusinessLogic::getObjectTemplate(properties);
+    if (!window || !objectDataHelper || !objectHelper)
+        return window;
+    ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(objectInfo, ObjectInfo(QStringLiteral("*")), ObjectInfo());
+    if (!meta)
+        return window;
+    if (!meta->isRefreshed())
+        meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    const QString features = meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString();
+    const int frozen = meta->getObjectFieldValue(QStringLiteral("КоличествоЗакрепленныхСтолбцов"), 0).toInt();
+    const QString alias = objectHelper->fillObjectAlias(objectInfo, ObjectInfo(), false, DBUtils::defaultConnectionName);
+    const QString dataSourceName = QStringLiteral("%1_%2").arg(QStringLiteral("baseDataSource"), alias);
+    const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias);
+
+    auto *dataSource = new ObjectBaseTemplate();
+    dataSource->setObjectName(dataSourceName);
+    dataSource->setObjectType(QStringLiteral("dataSource"));
+    dataSource->setObjectClass(QStringLiteral("baseDataSource"));
+    const auto changed = findPropertyAs<ObjectInfoProperty>(properties, QStringLiteral("objectInfoChanged"));
+    dataSource->addObjectProperty(ObjectPropertyPointer(new ObjectInfoProperty(
+                                      QStringLiteral("objectInfo"), changed ? changed->objectInfo : objectInfo, true)),
+                                  false);
+    dataSource->addObjectProperty(ObjectPropertyPointer(new ObjectInfoProperty(
+                                      QStringLiteral("parentObjectInfo"), ObjectInfo(QStringLiteral("*")), true)),
+                                  false);
+    dataSource->addObjectProperty(privateValue(QStringLiteral("tableFeatures"), features), false);
+    dataSource->addObjectProperty(privateValue(QStringLiteral("tableFrozenColumnCount"), frozen), false);
+    window->addChildObjectTemplate(dataSource);
+
+    auto *controller = new ObjectBaseTemplate();
+    controller->setObjectName(controllerName);
+    controller->setObjectType(QStringLiteral("controller"));
+    controller->setObjectClass(QStringLiteral("baseController"));
+    controller->addObjectProperty(privateValue(QStringLiteral("mainDataSourceObjectName"), dataSourceName), false);
+    window->addChildObjectTemplate(controller);
+
+    window->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(
+                                  QStringLiteral("mainDataSourceTemplate"), dataSourceName, false)),
+                              false);
+    window->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(
+                                  QStringLiteral("mainControllerTemplate"), controllerName, false)),
+                              false);
+    if (features.contains(QStringLiteral("hierarchical"))
+        && window->getObjectClass() == QLatin1String("dictTableWindow"))
+        window->setObjectClass(QStringLiteral("dictTreeTableWindow"));
+    return window;
+}
+
+// ---- the other table kinds ----------------------------------------------------
+
+FunctionTableBusinessLogic::FunctionTableBusinessLogic(const ObjectInfo &_objectInfo,
+                                                       const ObjectInfo &_parentObjectInfo)
+    : DictTableBusinessLogic(_objectInfo, _parentObjectInfo)
+{
+    setObjectName(QStringLiteral("FunctionTableBusinessLogic"));
+}
+
+QString FunctionTableBusinessLogic::getChildPurpose()
+{
+    return QStringLiteral("function_item");
+}
+
+RegisterTableBusinessLogic::RegisterTableBusinessLogic(const ObjectInfo &_objectInfo,
+                                                       const ObjectInfo &_parentObjectInfo)
+    : DictTableBusinessLogic(_objectInfo, _parentObjectInfo)
+{
+    setObjectName(QStringLiteral("RegisterTableBusinessLogic"));
+}
+
+QString RegisterTableBusinessLogic::getChildPurpose()
+{
+    return QStringLiteral("register_item");
+}
+
+PartTableBusinessLogic::PartTableBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
+    : DictTableBusinessLogic(_objectInfo, _parentObjectInfo)
+{
+    setObjectName(QStringLiteral("PartTableBusinessLogic"));
+}
+
+QString PartTableBusinessLogic::getChildPurpose()
+{
+    return QStringLiteral("part_item");
+}
+
+VirtualPartTableBusinessLogic::VirtualPartTableBusinessLogic(const ObjectInfo &_objectInfo,
+                                                             const ObjectInfo &_parentObjectInfo)
+    : DictTableBusinessLogic(_objectInfo, _parentObjectInfo)
+{
+    setObjectName(QStringLiteral("VirtualPartTableBusinessLogic"));
+}
+
+QString VirtualPartTableBusinessLogic::getChildPurpose()
+{
+    return QStringLiteral("part_item");
+}
+
+MetaBusinessLogic::MetaBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
+    : DictTableBusinessLogic(_objectInfo, _parentObjectInfo)
+{
+    setObjectName(QStringLiteral("MetaBusinessLogic"));
+}
+
+FunctionItemBusinessLogic::FunctionItemBusinessLogic(const ObjectInfo &_objectInfo,
+                                                     const ObjectInfo &_parentObjectInfo)
+    : DictItemBusinessLogic(_objectInfo, _parentObjectInfo)
+{
+    setObjectName(QStringLiteral("FunctionItemBusinessLogic"));
+}
+
+RegisterItemBusinessLogic::RegisterItemBusinessLogic(const ObjectInfo &_objectInfo,
+                                                     const ObjectInfo &_parentObjectInfo)
+    : DictItemBusinessLogic(_objectInfo, _parentObjectInfo)
+{
+    setObjectName(QStringLiteral("RegisterItemBusinessLogic"));
+}
+
+PartItemBusinessLogic::PartItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
+    : DictItemBusinessLogic(_objectInfo, _parentObjectInfo)
+{
+    setObjectName(QStringLiteral("PartItemBusinessLogic"));
+}
+
+// ---- procedures, reports, XSD items -----------------------------------------------
+
+ProcedureBusinessLogic::ProcedureBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
+    : BaseBusinessLogic(_objectInfo, _parentObjectInfo, QString())
+{
+    setObjectName(QStringLiteral("ProcedureBusinessLogic"));
+}
+
+ReportBusinessLogic::ReportBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
+    : BaseBusinessLogic(_objectInfo, _parentObjectInfo, QString())
+{
+    setObjectName(QStringLiteral("ReportBusinessLogic"));
+}
+
+void ReportBusinessLogic::executeOperation(const QString &, const ObjectPropertyList &properties)
+{
+    if (!objectDataHelper || !objectHelper)
+        return;
+    ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(objectInfo, ObjectInfo(QStringLiteral("*")), ObjectInfo());
+    if (!meta)
+        return;
+    if (!meta->isRefreshed())
+        meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    const QString reportAlias = meta->getObjectFieldValue(QStringLiteral("Псевдоним отчета"), 0).toString();
+    if (reportAlias.isEmpty())
+        return;
+    const ObjectInfo editor = objectHelper->getObjectByAlias(QStringLiteral("РедакторОтчетов"),
+                                                             ObjectInfo(QStringLiteral("dict_table")),
+                                                             ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectDataUnit *reports = editor.objectId ? objectDataHelper->getContentDataUnit(
+                                                    editor, ObjectInfo(), ObjectInfo(QStringLiteral("forReportOpen")))
+                                              : nullptr;
+    if (!reports)
+        return;
+    // The alias is bound, not written into the condition.
+    reports->refresh({QStringLiteral("РедакторОтчетов.Псевдоним = :reportAlias")},
+                     {QueryBindValue(QStringLiteral("reportAlias"), reportAlias)}, QStringList(), QStringList(),
+                     QStringList(), true);
+    if (reports->getDataItemsCount() == 0)
+        return;
+    const quint64 reportId = reports->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+    const QVariantMap list{{QStringLiteral("1"),
+                            QVariantMap{{QStringLiteral("idReport"), QVariant::fromValue(reportId)},
+                                        {QStringLiteral("parameters"), QVariantMap()}}}};
+    ObjectPropertyList extended = properties;
+    extended.append(privateValue(QStringLiteral("reportListReports"), list));
+    const ObjectInfo executor = objectHelper->getObjectByAlias(QStringLiteral("ReportExecuter"),
+                                                               ObjectInfo(QStringLiteral("procedure")),
+                                                               ObjectInfo(QStringLiteral("procedures")));
+    BaseBusinessLogic::executeOperation(executor, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("GET"),
+                                        extended);
+}

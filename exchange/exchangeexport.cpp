@@ -1,0 +1,736 @@
+#include "exchangedata.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+#include "translator.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QMultiMap>
+#include <QUuid>
+
+namespace {
+
+QString lastPart(const QString &name)
+{
+    return name.split(QLatin1Char('.')).last();
+}
+
+// The user may stop a long export in the wait dialog.
+bool cancelled()
+{
+    return systemUtils && !systemUtils->refreshWaitDialog(-1, true);
+}
+
+// A value as key or property text: doubles in fixed notation without
+// trailing zeros (the multi-field key: 6 significant digits).
+QString valueText(const QVariant &value, bool multiKey = false)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    switch (value.type()) {
+    case QVariant::Double: {
+        if (multiKey)
+            return QString::number(value.toDouble(), 'g', 6);
+        QString text = QString::number(value.toDouble(), 'f', 15);
+        while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
+            text.chop(1);
+        return text;
+    }
+    case QVariant::Int:
+    case QVariant::LongLong:
+        return QString::number(value.toLongLong());
+    case QVariant::UInt:
+    case QVariant::ULongLong:
+        return QString::number(value.toULongLong());
+    default:
+        return value.toString();
+    }
+}
+
+// Properties (or members) ordered by order, equal orders in descending name
+// order.
+QList<const ExchangeData::PropertyRuleExchange *>
+orderedProperties(const QMap<QString, ExchangeData::PropertyRuleExchange> &properties)
+{
+    QMultiMap<int, const ExchangeData::PropertyRuleExchange *> byOrder;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        byOrder.insert(it.value().order, &it.value());
+    return byOrder.values();
+}
+
+// The bind values of the parameters' "parametersScript"/"parameters": a
+// list becomes one placeholder per element.
+QueryBindValueList bindValuesOf(const QVariantMap &scriptParameters, QString &text)
+{
+    QueryBindValueList binds;
+    const QVariantMap parameters = scriptParameters.value(QStringLiteral("parameters")).toMap();
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        if (it.value().type() == QVariant::List || it.value().type() == QVariant::StringList) {
+            const QVariantList list = it.value().toList();
+            QStringList placeholders;
+            for (int i = 0; i < list.size(); ++i) {
+                placeholders.append(QStringLiteral(":%1%2").arg(it.key()).arg(i));
+                binds.append(QueryBindValue(it.key() + QString::number(i), list.at(i)));
+            }
+            text.replace(QLatin1Char(':') + it.key(), placeholders.join(QStringLiteral(" , ")));
+        } else {
+            binds.append(QueryBindValue(it.key(), it.value()));
+        }
+    }
+    return binds;
+}
+
+QueryExecutor::QueryResult runQuery(const QString &text, const QueryBindValueList &binds)
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    return queryExecutor->execQuery(text, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true,
+                                    false, DBUtils::defaultConnectionName);
+}
+
+// The content of a stored file: qCompress'ed bytes in Base64; empty when
+// the file cannot be had.
+QString fileContent(const QString &value)
+{
+    if (!dbUtils)
+        return QString();
+    const QString path = QDir::tempPath() + QDir::separator() + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString content;
+    if (dbUtils->getFileFromDB(value.toUInt(), path, DBUtils::defaultConnectionName)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            content = QString::fromLatin1(qCompress(file.readAll()).toBase64());
+            file.close();
+        }
+    }
+    QFile::remove(path);
+    return content;
+}
+
+// A condition added to a parsed query of a part or virtual part; empty
+// when the text does not parse.
+QString withCondition(const QString &query, const QString &column, const QString &ids)
+{
+    if (!objectTranslator)
+        return QString();
+    const Translator::ResultTranslate parsed = objectTranslator->translateToObject(query);
+    if (!parsed.success || !parsed.query)
+        return QString();
+    const QList<QueryInfoWrapper::QuerySource> sources = parsed.query->getSources();
+    const QString alias =
+        !sources.isEmpty() && sources.first().type == QLatin1String("table") ? sources.first().name : QString();
+    parsed.query->addWhere(QStringLiteral("%3.%1 IN(%2)").arg(column, ids, alias));
+    return parsed.query->getTextMetaQuery();
+}
+
+} // namespace
+
+namespace {
+
+// "SELECT ttable.<stored columns> FROM <kind>.<table> AS ttable WHERE " and
+// the condition; empty without a key field or a known table.
+QString selectByKey(const QString &source, const QString &keyField, const QString &condition)
+{
+    if (keyField.isEmpty() || !objectTranslator)
+        return QString();
+    const DBTablePointer table = objectTranslator->getDBTable(lastPart(source));
+    if (!table)
+        return QString();
+    QStringList columns;
+    for (const QSharedPointer<DBTable::DBField> &field : table->getFields())
+        if (field && !field->isCalcField())
+            columns.append(field->getAlias());
+    return QStringLiteral("SELECT ttable.%1 FROM %2.%3 AS ttable WHERE %4")
+        .arg(columns.join(QStringLiteral(",ttable.")), table->getTypeNameFull(), table->getAlias(), condition);
+}
+
+} // namespace
+
+QString ExchangeData::getTextQueryForObject(const QString &source, const QString &keyField, const QStringList &ids)
+{
+    return selectByKey(source, keyField,
+                       QStringLiteral("ttable.%1 IN(%2) ORDER BY ttable.%1").arg(keyField, ids.join(QLatin1Char(','))));
+}
+
+QString ExchangeData::getTextQueryForObject(const QString &source, const QString &keyField, qulonglong id)
+{
+    return selectByKey(source, keyField, QStringLiteral("ttable.%1 = %2").arg(keyField).arg(id));
+}
+
+QString ExchangeData::getTransitionKeyValue(const QString &keyGroup, const QString &sourceValue)
+{
+    if (!transitionKeyValues.contains(keyGroup)) {
+        ObjectDataUnit *unit =
+            objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("КлючиПереходаДанных"), true)
+                             : nullptr;
+        if (!unit)
+            return QString();
+        unit->refresh({QStringLiteral("КлючиПереходаДанных.Наименование = :keyGroup")},
+                      {QueryBindValue(QStringLiteral("keyGroup"), keyGroup)}, QStringList(), QStringList(),
+                      QStringList(), true);
+        QHash<QString, QString> values;
+        const int count = unit->getDataItemsCount();
+        for (int i = 0; i < count; ++i)
+            values.insert(unit->getObjectFieldValue(QStringLiteral("ЗначениеИсточника"), i).toString(),
+                          unit->getObjectFieldValue(QStringLiteral("Значение"), i).toString());
+        transitionKeyValues.insert(keyGroup, values);
+    }
+    return transitionKeyValues.value(keyGroup).value(sourceValue);
+}
+
+int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules,
+                             QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params, bool write,
+                             int offset, int fetch)
+{
+    count = 0;
+    ZV_LOG(Log::AppMessages) << "Upload data on rule:" << rule->name;
+    QString text = query;
+    if (fetch > 0)
+        text += QStringLiteral("\n OFFSET %1 ROWS FETCH NEXT %2 ROWS ONLY").arg(offset).arg(fetch);
+    const QString tableName = lastPart(rule->source);
+    const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(tableName) : DBTablePointer();
+    if (!table)
+        return kodReturn(7, rule->source);
+    QVariantMap scriptParameters = params.value(QStringLiteral("parametersScript")).toMap();
+    const QueryBindValueList binds = bindValuesOf(scriptParameters, text);
+    const bool checkRows = rules->checkHashSum && rules->hashSumFields.contains(tableName);
+    if (cancelled())
+        return kodReturn(33, QString());
+    const QueryExecutor::QueryResult result = runQuery(text, binds);
+    if (!result.result)
+        return kodReturn(1, text);
+    const QStringList columns = result.getFieldMetaAliases();
+    const bool hasCode = columns.contains(QStringLiteral("Код"));
+    if (cancelled())
+        return kodReturn(33, QString());
+
+    QStringList syncColumns;
+    if (rule->syncByUID) {
+        if (!columns.contains(QStringLiteral("УУИД")))
+            return kodReturn(3, rule->source);
+        syncColumns.append(QStringLiteral("УУИД"));
+    } else {
+        for (const PropertyRuleExchange &property : rule->properties) {
+            if (property.isGroup || !property.isSync)
+                continue;
+            if (!columns.contains(property.source))
+                return kodReturn(16, QStringLiteral("%1(%2)").arg(rule->name, property.name));
+            syncColumns.append(property.source);
+        }
+    }
+    const QList<const PropertyRuleExchange *> order = orderedProperties(rule->properties);
+
+    QList<ObjectExchange *> objects;
+    auto fail = [&objects, this](int code, const QString &detail) {
+        qDeleteAll(objects);
+        objects.clear();
+        return kodReturn(code, detail);
+    };
+    for (const QVariant &row : result.records) {
+        if (cancelled())
+            return fail(33, QString());
+        ++count;
+        qulonglong id = 0;
+        QString key;
+        if (hasCode) {
+            id = result.getRecordValue(QStringLiteral("Код"), row).toULongLong();
+            if (id == 0)
+                return fail(3, rule->source);
+            key = QStringLiteral("%1:%2").arg(rule->name).arg(id);
+            if (registry.value(key).uploaded)
+                continue;
+            StructUploaded entry;
+            entry.number = registry.size();
+            if (syncColumns.size() == 1) {
+                entry.keyValue = valueText(result.getRecordValue(syncColumns.first(), row));
+            } else {
+                for (const QString &column : qAsConst(syncColumns))
+                    entry.keyValues.insert(column, valueText(result.getRecordValue(column, row), true));
+            }
+            registry.insert(key, entry);
+        }
+        if (checkRows) {
+            QString checked;
+            for (const QString &field : rules->hashSumFields.value(tableName))
+                checked += result.getRecordView(field, row).toString();
+            QByteArray bytes = checked.toUtf8();
+            if (!checkHashSum(bytes, result.getRecordValue(QStringLiteral("Хеш"), row).toString(), QString())) {
+                QString description;
+                if (columns.contains(QStringLiteral("Наименование")))
+                    description += result.getRecordValue(QStringLiteral("Наименование"), row).toString()
+                                   + QLatin1Char(' ');
+                if (columns.contains(QStringLiteral("УУИД")))
+                    description += QStringLiteral("(%1)").arg(result.getRecordValue(QStringLiteral("УУИД"), row).toString());
+                if (description.isEmpty())
+                    for (const QString &column : qAsConst(syncColumns))
+                        description += QStringLiteral(" %1=%2").arg(column, result.getRecordValue(column, row).toString());
+                return fail(13, QStringLiteral("\"%1\": %2").arg(table->getNameFull(), description));
+            }
+        }
+        if (!write)
+            continue;
+        if (!key.isEmpty())
+            registry[key].uploaded = true;
+        QScopedPointer<ObjectExchange> object(new ObjectExchange(id));
+        for (const PropertyRuleExchange *property : order) {
+            if (cancelled())
+                return fail(33, QString());
+            if (!property->isGroup) {
+                if (!columns.contains(property->source))
+                    continue;
+                const QVariant value = result.getRecordValue(property->source, row);
+                if (rules->notUnloadNullElements && value.isNull())
+                    continue;
+                const qulonglong typeId = result.getRecordType(property->source, row).toULongLong();
+                ObjectExchange::Property made(property->name, QString());
+                const int code =
+                    createProperty(typeId, value, property, rules, writer, registry, made, rule->source);
+                if (code != 0) {
+                    qDeleteAll(objects);
+                    return code;
+                }
+                object->properties.append(made);
+            } else if (!property->ruleSync.isEmpty()) {
+                RuleExchange *linked = getRuleOnName(property->ruleSync, rules, false);
+                if (!linked)
+                    return fail(2, QStringLiteral("%1 (field: %2)").arg(property->ruleSync, property->name));
+                const int code = getPropertiesVirtParts(linked, rules, object.data(), property->nameFieldlink, writer,
+                                                        registry, binds);
+                if (code != 0) {
+                    qDeleteAll(objects);
+                    return code;
+                }
+            }
+        }
+        if (!rule->scriptBeforeUnload.isEmpty()) {
+            QVariantMap source;
+            for (const QString &column : columns)
+                source.insert(column, result.getRecordValue(column, row));
+            scriptParameters.insert(QStringLiteral("source"), source);
+            executeScript(rule->scriptBeforeUnload, object.data(), scriptParameters);
+            if (object->abort)
+                continue;
+        }
+        objects.append(object.take());
+    }
+    if (!write)
+        return 0;
+    ZV_LOG(Log::AppMessages) << "Get properties parts object:" << rule->name;
+    if (cancelled())
+        return fail(33, QString());
+    const int parts = getPropertiesParts(rule, rules, objects, writer, registry, params);
+    if (parts != 0) {
+        qDeleteAll(objects);
+        return parts;
+    }
+    for (ObjectExchange *object : qAsConst(objects)) {
+        if (cancelled())
+            return fail(33, QString());
+        ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(object->id);
+        if (rules->versionRules == QLatin1String("2.1")) {
+            writer.writeStartElement(rule->nameTag.isEmpty() ? rule->name : rule->nameTag);
+            addNodeValueOnPropertyForUpload2(writer, object->properties);
+            for (auto part = object->recordParts.cbegin(); part != object->recordParts.cend(); ++part) {
+                if (cancelled())
+                    return fail(33, QString());
+                if (part->isEmpty())
+                    continue;
+                writer.writeStartElement(part.key());
+                const QString tag = object->recordPartTags.value(part.key());
+                for (const QList<ObjectExchange::Property> &record : *part) {
+                    writer.writeStartElement(tag.isEmpty() ? QStringLiteral("record") : tag);
+                    addNodeValueOnPropertyForUpload2(writer, record);
+                    writer.writeEndElement();
+                }
+                writer.writeEndElement();
+            }
+            writer.writeEndElement();
+            if (!rule->scriptAfterUnload.isEmpty()) {
+                scriptParameters.remove(QStringLiteral("source"));
+                executeScript(rule->scriptAfterUnload, object, scriptParameters);
+            }
+        } else if (rules->versionRules == QLatin1String("2.0")) {
+            writer.writeStartElement(QStringLiteral("data"));
+            writer.writeAttribute(QStringLiteral("name"), rule->name);
+            const QString keyValue = registry.value(QStringLiteral("%1:%2").arg(rule->name).arg(object->id)).keyValue;
+            if (!keyValue.isEmpty())
+                writer.writeAttribute(QStringLiteral("uuid"), keyValue);
+            addNodeValueOnPropertyForUpload(writer, object->properties);
+            for (auto part = object->recordParts.cbegin(); part != object->recordParts.cend(); ++part) {
+                if (part->isEmpty())
+                    continue;
+                writer.writeStartElement(QStringLiteral("group"));
+                writer.writeAttribute(QStringLiteral("name"), part.key());
+                for (const QList<ObjectExchange::Property> &record : *part) {
+                    writer.writeStartElement(QStringLiteral("record"));
+                    addNodeValueOnPropertyForUpload(writer, record);
+                    writer.writeEndElement();
+                }
+                writer.writeEndElement();
+            }
+            writer.writeEndElement();
+        }
+        ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(object->id);
+    }
+    qDeleteAll(objects);
+    return 0;
+}
+
+int ExchangeData::uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry)
+{
+    QStringList upLevel;
+    for (auto it = rules->rules.cbegin(); it != rules->rules.cend(); ++it) {
+        if (!it.value())
+            return kodReturn(2, it.key());
+        if (it.value()->isUploadUpLevel)
+            upLevel.append(it.key());
+    }
+    if (upLevel.isEmpty())
+        return 0;
+    QHash<QString, QStringList> ids;
+    for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
+        const QStringList parts = it.key().split(QLatin1Char(':'));
+        if (parts.size() == 2 && upLevel.contains(parts.first()))
+            ids[parts.first()].append(parts.last());
+    }
+    for (const QString &name : qAsConst(upLevel)) {
+        RuleExchange *rule = rules->rules.value(name);
+        if (!rule)
+            return kodReturn(2, name);
+        const QList<RuleExchange *> referring = getUpLevelsRulesOnName(name, rules);
+        if (referring.isEmpty() || ids.value(name).isEmpty())
+            continue;
+        for (RuleExchange *other : referring) {
+            if (other == rule)
+                continue;
+            for (const PropertyRuleExchange &property : qAsConst(other->properties)) {
+                if (property.ruleSync != name)
+                    continue;
+                QString keyField = property.name;
+                if (confComplexTypes.contains(property.typeReceiver))
+                    keyField += QStringLiteral("::СсылкаНа") + rule->receiver;
+                int count = 0;
+                if (uploadData(count, getTextQueryForObject(other->source, keyField, ids.value(name)), other, rules,
+                               writer, registry, QVariantMap(), true, 0, 0)
+                    != 0)
+                    return kodReturn(32, QString());
+            }
+        }
+    }
+    return 0;
+}
+
+int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const PropertyRuleExchange *ruleProperty,
+                                 RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry,
+                                 ObjectExchange::Property &property, const QString &ownerSource)
+{
+    const ExchangeTypeInfo type = types.contains(typeId) ? types.value(typeId) : types.value(idTypeString);
+    const QString base = type.nbt;
+    QString ruleName;
+    bool base64 = false;
+    if (confComplexTypes.contains(ruleProperty->typeSource)) {
+        if (base == QLatin1String("link")) {
+            const QString objectName = getNameObjectOnIdType(typeId);
+            ruleName = getNameRuleOnSource(rules, objectName);
+            if (ruleName.isEmpty()) {
+                if (!rules->autoGenerate)
+                    return kodReturn(2, QStringLiteral("для типа %1").arg(ruleProperty->typeSource));
+                ruleName = objectName;
+            }
+        } else {
+            property.type = type.a;
+        }
+        property.hasType = true;
+    }
+    QString text;
+    if (base == QLatin1String("link") || base == QLatin1String("file")) {
+        property.isLink = true;
+        if (ruleName.isEmpty())
+            ruleName = ruleProperty->ruleSync;
+        if (addLinkEntityAttributes)
+            property.entity = ruleName;
+        RuleExchange *linked = rules->rules.value(ruleName);
+        if (!linked && rules->autoGenerate)
+            linked = generateRuleOnNameObject(ruleName, rules, false);
+        if (linked) {
+            if (linked->syncByUID) {
+                property.field = QStringLiteral("УУИД");
+            } else if (addLinkEntityAttributes) {
+                for (const PropertyRuleExchange &p : qAsConst(linked->properties))
+                    if (p.isSync) {
+                        property.field = p.name;
+                        break;
+                    }
+            }
+        }
+        const qulonglong id = value.toULongLong();
+        if (id != 0) {
+            if (!linked)
+                return kodReturn(2, QStringLiteral("%1 (field: %2)").arg(ruleName, ruleProperty->name));
+            const QString key = QStringLiteral("%1:%2").arg(linked->name).arg(id);
+            if (!registry.contains(key)) {
+                int count = 0;
+                if (uploadData(count, getTextQueryForObject(linked->source, QStringLiteral("Код"), id), linked, rules,
+                               writer, registry, QVariantMap(), linked->uploadOnLink, 0, 0)
+                    != 0)
+                    return kodReturn(32, QStringLiteral("%1(свойство: %2)").arg(ownerSource, property.name));
+            }
+            property.keyValues = registry.value(key).keyValues;
+            text = registry.value(key).keyValue;
+        }
+    } else {
+        text = valueText(value);
+        static const QStringList textTypes{QStringLiteral("string"), QStringLiteral("html"),   QStringLiteral("text"),
+                                           QStringLiteral("script"), QStringLiteral("query"),  QStringLiteral("bigtext"),
+                                           QStringLiteral("password")};
+        if (textTypes.contains(base)) {
+            if (ruleProperty->source == QStringLiteral("ПутьКФайлу")) {
+                if (ownerSource == QStringLiteral("ЗагрузкиСистемный"))
+                    property.isFile = true;
+            } else if (ruleProperty->source != QStringLiteral("УУИД") && rules->stringToBase64) {
+                base64 = true;
+            }
+        }
+    }
+    property.ruleSync = ruleName;
+    property.value = text;
+    property.base64 = base64;
+    return 0;
+}
+
+int ExchangeData::getPropertiesParts(RuleExchange *rule, RulesExchange *rules, QList<ObjectExchange *> &objects,
+                                     QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params)
+{
+    QStringList ids;
+    for (const ObjectExchange *object : qAsConst(objects)) {
+        const QString id = QString::number(object->id);
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    if (ids.isEmpty())
+        return 0;
+    for (const PropertyRuleExchange *group : orderedProperties(rule->properties)) {
+        if (!group->isGroup || !group->ruleSync.isEmpty())
+            continue;
+        const QList<const PropertyRuleExchange *> members = orderedProperties(group->properties);
+        QString linkColumn = group->nameFieldlink;
+        if (group->typeSource.isEmpty() || group->typeSource == QStringLiteral("ТабличнаяЧасть")
+            || group->typeSource == QLatin1String("part_table"))
+            linkColumn = QStringLiteral("Ссылка");
+        if (linkColumn.isEmpty())
+            return kodReturn(34, group->name);
+        QString text = !group->queryUnload.isEmpty() ? withCondition(group->queryUnload, linkColumn, ids.join(QLatin1Char(',')))
+                                                     : getTextQueryForObject(group->source, linkColumn, ids);
+        const QueryBindValueList binds =
+            bindValuesOf(params.value(QStringLiteral("parametersScript")).toMap(), text);
+        const QueryExecutor::QueryResult result = runQuery(text, binds);
+        if (!result.result)
+            return kodReturn(1, text);
+        const QStringList columns = result.getFieldMetaAliases();
+        QHash<qulonglong, QList<QList<ObjectExchange::Property>>> byOwner;
+        QList<qulonglong> owners;
+        for (const QVariant &row : result.records) {
+            const qulonglong owner = result.getRecordValue(linkColumn, row).toULongLong();
+            QList<ObjectExchange::Property> record;
+            for (const PropertyRuleExchange *member : members) {
+                if (!columns.contains(member->source))
+                    continue;
+                const QVariant value = result.getRecordValue(member->source, row);
+                if (rules->notUnloadNullElements && value.isNull())
+                    continue;
+                ObjectExchange::Property made(member->name, QString());
+                const int code = createProperty(result.getRecordType(member->source, row).toULongLong(), value, member,
+                                                rules, writer, registry, made, rule->source);
+                if (code != 0)
+                    return code;
+                record.append(made);
+            }
+            if (!byOwner.contains(owner))
+                owners.append(owner);
+            byOwner[owner].append(record);
+        }
+        for (qulonglong owner : qAsConst(owners)) {
+            for (ObjectExchange *object : qAsConst(objects)) {
+                if (object->id != owner)
+                    continue;
+                object->recordParts[group->name].append(byOwner.value(owner));
+                object->recordPartTags.insert(group->name, group->nameTag);
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+int ExchangeData::getPropertiesVirtParts(RuleExchange *linkedRule, RulesExchange *rules, ObjectExchange *object,
+                                         const QString &linkField, QXmlStreamWriter &writer, UploadRegistry &registry,
+                                         const QueryBindValueList &bindValues)
+{
+    const QString text = !linkedRule->queryUpload.isEmpty()
+                             ? withCondition(linkedRule->queryUpload, linkField, QString::number(object->id))
+                             : getTextQueryForObject(linkedRule->source, linkField, object->id);
+    QueryBindValueList binds = bindValues;
+    binds.append(QueryBindValue(QStringLiteral("nameFieldForLink"), linkField));
+    binds.append(QueryBindValue(QStringLiteral("linkFieldId"), QVariant::fromValue(object->id)));
+    const QueryExecutor::QueryResult result = runQuery(text, binds);
+    if (!result.result)
+        return kodReturn(1, text);
+    const QStringList columns = result.getFieldMetaAliases();
+    for (const QVariant &row : result.records) {
+        QList<ObjectExchange::Property> record;
+        for (const PropertyRuleExchange &ruleProperty : qAsConst(linkedRule->properties)) {
+            if (!columns.contains(ruleProperty.source))
+                continue;
+            const QVariant value = result.getRecordValue(ruleProperty.source, row);
+            if (rules->notUnloadNullElements && value.isNull())
+                continue;
+            ObjectExchange::Property made(ruleProperty.name, QString());
+            const int code = createProperty(result.getRecordType(ruleProperty.source, row).toULongLong(), value,
+                                            &ruleProperty, rules, writer, registry, made, linkedRule->source);
+            if (code != 0)
+                return code;
+            made.kind = ruleProperty.typeReceiver;
+            made.owner = ruleProperty.nameFieldlink;
+            record.append(made);
+        }
+        object->recordParts[linkedRule->name].append(record);
+    }
+    return 0;
+}
+
+void ExchangeData::addNodeValueOnPropertyForUpload(QXmlStreamWriter &writer,
+                                                   const QList<ObjectExchange::Property> &properties)
+{
+    for (const ObjectExchange::Property &property : properties) {
+        writer.writeStartElement(QStringLiteral("property"));
+        writer.writeAttribute(QStringLiteral("name"), property.name);
+        if (!property.ruleSync.isEmpty())
+            writer.writeAttribute(QStringLiteral("ruleSync"), property.ruleSync);
+        writer.writeStartElement(QStringLiteral("value"));
+        if (property.isFile) {
+            writer.writeAttribute(QStringLiteral("file"), property.value);
+            writer.writeCharacters(fileContent(property.value));
+        } else if (property.base64) {
+            writer.writeAttribute(QStringLiteral("base64"), QString());
+            writer.writeCharacters(QString::fromLatin1(property.value.toUtf8().toBase64()));
+        } else {
+            writer.writeCharacters(property.value);
+        }
+        writer.writeEndElement();
+        writer.writeEndElement();
+    }
+}
+
+void ExchangeData::addNodeValueOnPropertyForUpload2(QXmlStreamWriter &writer,
+                                                    const QList<ObjectExchange::Property> &original)
+{
+    QList<ObjectExchange::Property> properties = original;
+    for (int i = 0; i < properties.size(); ++i) {
+        ObjectExchange::Property &p = properties[i];
+        if (p.kind == QStringLiteral("Атрибут"))
+            continue;
+        if (getAttributeEntityNsi && p.name == QStringLiteral("Атрибут") && !p.value.isEmpty()) {
+            const QString entity = getNsiAttributeEntity(p.value);
+            for (int j = i + 1; j < properties.size(); ++j) {
+                if (properties[j].ruleSync == QStringLiteral("СсылкаЭУК")) {
+                    properties[j].entity = entity;
+                    properties[j].field = QStringLiteral("КодПозицииКлассификатора");
+                    break;
+                }
+            }
+        }
+        writer.writeStartElement(p.name);
+        if (!p.entity.isEmpty()) {
+            writer.writeAttribute(QStringLiteral("entity"), QStringLiteral("Справочник.%1").arg(p.entity));
+            if (!p.field.isEmpty())
+                writer.writeAttribute(QStringLiteral("field"), p.field);
+        } else {
+            for (const ObjectExchange::Property &q : qAsConst(properties))
+                if (q.kind == QStringLiteral("Атрибут") && q.owner == p.name)
+                    writer.writeAttribute(q.name, q.value);
+        }
+        for (auto it = p.attributes.cbegin(); it != p.attributes.cend(); ++it) {
+            const QString key = it.key().trimmed();
+            if (!key.isEmpty())
+                writer.writeAttribute(key, p.attributes.value(key));
+        }
+        if (p.isLink) {
+            if (p.hasType)
+                writer.writeAttribute(QStringLiteral("ruleSync"), p.ruleSync);
+            if (p.keyValues.size() < 2) {
+                writer.writeCharacters(p.value);
+            } else {
+                for (auto it = p.keyValues.cbegin(); it != p.keyValues.cend(); ++it)
+                    writer.writeTextElement(it.key(), it.value());
+            }
+        } else if (p.isFile) {
+            writer.writeAttribute(QStringLiteral("file"), p.value);
+            writer.writeCharacters(fileContent(p.value));
+        } else {
+            if (p.hasType)
+                writer.writeAttribute(QStringLiteral("type"), p.type);
+            if (p.base64) {
+                writer.writeAttribute(QStringLiteral("base64"), QString());
+                writer.writeCharacters(QString::fromLatin1(p.value.toUtf8().toBase64()));
+            } else {
+                writer.writeCharacters(p.value);
+            }
+        }
+        writer.writeEndElement();
+    }
+}
+
+int ExchangeData::uploadDataOnObjectInfoToString(const QString &ruleName, const ObjectHelper::ObjectInfo &object,
+                                                 const ObjectHelper::ObjectInfo &parentObject,
+                                                 const QStringList &conditions, const QVariantMap &params,
+                                                 QString &result, RulesExchange *rules)
+{
+    initOperationExchange();
+    sendSignalInfoOperation(QStringLiteral("Выгрузка запущена: %1")
+                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+    QScopedPointer<RulesExchange> own;
+    if (!rules) {
+        own.reset(fillRulesExchange(params));
+        rules = own.data();
+    }
+    if (params.contains(QStringLiteral("addRulesInFile")))
+        rules->addRulesInFile = params.value(QStringLiteral("addRulesInFile")).toBool();
+    if (params.contains(QStringLiteral("stringToBase64")))
+        rules->stringToBase64 = params.value(QStringLiteral("stringToBase64")).toBool();
+    QByteArray content;
+    QXmlStreamWriter writer(&content);
+    writer.setCodec("UTF-8");
+    writer.setAutoFormatting(true);
+    RuleExchange *rule = rules->rules.value(ruleName);
+    if (!rule && rules->autoGenerate)
+        rule = generateRuleOnNameObject(ruleName, rules, false);
+    if (!rule)
+        return kodReturn(2, ruleName);
+    sendSignalInfoOperation(QStringLiteral("Выгрузка объекта: %1").arg(rule->source));
+    const QString alias =
+        objectHelper ? objectHelper->fillObjectAlias(object, parentObject, false, DBUtils::defaultConnectionName) : QString();
+    const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(alias) : DBTablePointer();
+    if (!table)
+        return kodReturn(7, rule->source);
+    const QString condition = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE %1").arg(conditions.join(QStringLiteral(" AND ")));
+    const QString text = QStringLiteral("SELECT %3.%1 FROM %2.%3 AS %3 %4")
+                             .arg(table->getListFields().join(QStringLiteral(",%1.").arg(table->getAlias())),
+                                  table->getTypeNameFull(), table->getAlias(), condition);
+    UploadRegistry registry;
+    int count = 0;
+    const int code = uploadData(count, text, rule, rules, writer, registry, params, true, 0, 0);
+    if (code != 0)
+        return code;
+    ZV_LOG(Log::AppMessages) << QStringLiteral("Обработано %1 объектов(-а)").arg(registry.size());
+    sendSignalInfoOperation(QStringLiteral("Начало формирования XML"));
+    buildXMLString(content, rules, params, result);
+    sendSignalInfoOperation(QStringLiteral("XML сформирован"));
+    sendSignalInfoOperation(QStringLiteral("Выгрузка завершена: %1")
+                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+    return 0;
+}

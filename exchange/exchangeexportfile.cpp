@@ -1,0 +1,379 @@
+#include "exchangedata.h"
+
+#include "log.h"
+#include "queryexecutor.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "translator.h"
+
+#include <QBuffer>
+#include <QDateTime>
+
+namespace {
+
+const QString hashPlaceholder = QStringLiteral("##hash##");
+const QString hash2Placeholder = QStringLiteral("############################hash");
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+// The header: the listed keys first (those the header has), then the rest
+// in key order.
+void writePackageInfo(QXmlStreamWriter &writer, const QVariantMap &header, const QVariantList &order)
+{
+    writer.writeStartElement(QStringLiteral("packageInfo"));
+    QStringList written;
+    for (const QVariant &key : order) {
+        const QString name = key.toString();
+        if (!header.contains(name) || written.contains(name))
+            continue;
+        writer.writeTextElement(name, header.value(name).toString());
+        written.append(name);
+    }
+    for (auto it = header.cbegin(); it != header.cend(); ++it)
+        if (!written.contains(it.key()))
+            writer.writeTextElement(it.key(), it.value().toString());
+    writer.writeEndElement();
+}
+
+QVariant dataHelperModule()
+{
+    return QVariant::fromValue(scriptHelper ? scriptHelper->getModuleObject(QStringLiteral("objectDataHelper"))
+                                            : static_cast<QObject *>(nullptr));
+}
+
+// The steps every export by queries shares before its frame: options from
+// the parameters, the before-export script, dates as text, and the
+// "parametersScript" entry of params.
+void prepareParameters(ExchangeData::RulesExchange *rules, QVariantMap &params, bool stream)
+{
+    const QVariantMap header = params.value(QStringLiteral("packageInfo")).toMap();
+    QVariantMap parameters = params[QStringLiteral("parameters")].toMap();
+    for (const char *flag : {"addRulesInFile", "stringToBase64", "notUnloadNullElements"}) {
+        const QString key = QString::fromLatin1(flag);
+        if (!parameters.contains(key))
+            continue;
+        const bool value = parameters.value(key).toBool();
+        if (key == QLatin1String("addRulesInFile"))
+            rules->addRulesInFile = value;
+        else if (key == QLatin1String("stringToBase64"))
+            rules->stringToBase64 = value;
+        else
+            rules->notUnloadNullElements = value;
+    }
+    if (stream && parameters.contains(QStringLiteral("scriptAfterDownload")))
+        rules->scriptAfterDownload = parameters.value(QStringLiteral("scriptAfterDownload")).toString();
+    QVariantMap finalHeader = header;
+    QVariantMap finalParameters = parameters;
+    if (!rules->scriptBeforeUnload.isEmpty()) {
+        parameters.insert(QStringLiteral("addRulesInFile"), rules->addRulesInFile);
+        parameters.insert(QStringLiteral("stringToBase64"), rules->stringToBase64);
+        parameters.insert(QStringLiteral("notUnloadNullElements"), rules->notUnloadNullElements);
+        ParametersExchange packageInfo(header);
+        ParametersExchange objectParameters(parameters);
+        const QVariantMap globals{{QStringLiteral("objectDataHelper"), dataHelperModule()},
+                                  {QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageInfo)},
+                                  {QStringLiteral("objectParameters"), QVariant::fromValue(&objectParameters)}};
+        if (scriptHelper)
+            scriptHelper->executeScript(QStringLiteral("main"),
+                                        QStringLiteral("function main(){\n%1\n}").arg(rules->scriptBeforeUnload), globals);
+        finalHeader = packageInfo.params;
+        finalParameters = objectParameters.params;
+        rules->addRulesInFile = finalParameters.value(QStringLiteral("addRulesInFile")).toBool();
+        rules->stringToBase64 = finalParameters.value(QStringLiteral("stringToBase64")).toBool();
+        rules->notUnloadNullElements = finalParameters.value(QStringLiteral("notUnloadNullElements")).toBool();
+    }
+    for (auto it = finalParameters.begin(); it != finalParameters.end(); ++it) {
+        if (stream && systemUtils)
+            systemUtils->refreshWaitDialog(-1, true);
+        if (it.value().type() == QVariant::DateTime)
+            it.value() = it.value().toDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        else if (it.value().type() == QVariant::Date)
+            it.value() = it.value().toDate().toString(QStringLiteral("yyyy.MM.dd"));
+    }
+    params.insert(QStringLiteral("parametersScript"), QVariantMap{{QStringLiteral("packageInfo"), finalHeader},
+                                                                  {QStringLiteral("parameters"), finalParameters}});
+}
+
+} // namespace
+
+void ExchangeData::buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
+                                  QString &result)
+{
+    ZV_LOG(Log::AppMessages) << "build XML file";
+    QByteArray buffer;
+    QXmlStreamWriter writer(&buffer);
+    writer.setCodec("UTF-8");
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("root"));
+    if (rules->addRulesInFile)
+        writer.writeAttribute(QStringLiteral("hash"), hashPlaceholder);
+    if (rules->calcHash)
+        writer.writeAttribute(QStringLiteral("hash2"), hash2Placeholder);
+    writePackageInfo(writer,
+                     params.value(QStringLiteral("parametersScript")).toMap().value(QStringLiteral("packageInfo")).toMap(),
+                     params.value(QStringLiteral("packageInfoList")).toList());
+    if (rules->addRulesInFile)
+        createXMLOnRulesExchange(writer, rules);
+    buffer += "\n<content>";
+    buffer += content;
+    buffer += "\n</content>\n</root>\n";
+    result = QString::fromUtf8(buffer);
+    if (rules->addRulesInFile) {
+        const int at = result.indexOf(hashPlaceholder);
+        if (at >= 0)
+            result.replace(at, hashPlaceholder.size(), getHashSum(buffer));
+    }
+}
+
+int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVariantMap &params, QXmlStreamWriter &writer,
+                                              RulesExchange *given)
+{
+    initOperationExchange();
+    sendSignalInfoOperation(QStringLiteral("Выгрузка запущена: %1").arg(now()));
+    QScopedPointer<RulesExchange> rules(given ? given : fillRulesExchange(params));
+    const QVariantMap parameters = params[QStringLiteral("parameters")].toMap();
+    params[QStringLiteral("packageInfo")];
+    const bool virtualParts = parameters.value(QStringLiteral("generateVirtualParts")).toBool();
+    prepareParameters(rules.data(), params, true);
+    const QVariantMap converted =
+        params.value(QStringLiteral("parametersScript")).toMap().value(QStringLiteral("parameters")).toMap();
+    addLinkEntityAttributes = converted.value(QStringLiteral("addLinkEntityAttributes")).toBool();
+    getAttributeEntityNsi = converted.value(QStringLiteral("getAttributeEntityNsi")).toBool();
+
+    writer.setCodec("UTF-8");
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("root"));
+    if (rules->calcHash)
+        writer.writeAttribute(QStringLiteral("hash2"), hash2Placeholder);
+    if (!schemaLocation.isEmpty()) {
+        writer.writeAttribute(QStringLiteral("xsi:noNamespaceSchemaLocation"), schemaLocation);
+        writer.writeAttribute(QStringLiteral("xmlns:xsi"), QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
+    }
+    writePackageInfo(writer,
+                     params.value(QStringLiteral("parametersScript")).toMap().value(QStringLiteral("packageInfo")).toMap(),
+                     params.value(QStringLiteral("packageInfoList")).toList());
+    writer.writeStartElement(QStringLiteral("content"));
+    if (systemUtils) {
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Выгрузка объектов"), queries.size());
+        if (!systemUtils->refreshWaitDialog(0, true))
+            return kodReturn(33, QString());
+    }
+    const int pageSize = qMax(0, converted.value(QStringLiteral("uploadPackageSize")).toInt());
+    UploadRegistry registry;
+    for (int i = 0; i < queries.size(); ++i) {
+        if (systemUtils && !systemUtils->refreshWaitDialog(i, true))
+            return kodReturn(33, QString());
+        const QVariantMap entry = queries.at(i).toMap();
+        const QString name = entry.value(QStringLiteral("rule")).toString();
+        RuleExchange *rule = rules->rules.value(name);
+        if (!rule && rules->autoGenerate)
+            rule = generateRuleOnNameObject(name, rules.data(), virtualParts);
+        if (!rule)
+            return kodReturn(2, name);
+        sendSignalInfoOperation(QStringLiteral("Выгрузка объекта: %1").arg(name));
+        int count = 0;
+        int offset = 0;
+        do {
+            const int code = uploadData(count, entry.value(QStringLiteral("query")).toString(), rule, rules.data(),
+                                        writer, registry, params, true, offset, pageSize);
+            if (code > 0)
+                return code;
+            if (count > 0)
+                offset += pageSize;
+        } while (count > 0 && pageSize > 0);
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(i, true);
+    }
+    uploadUplevelObjectsData(rules.data(), writer, registry);
+    writer.writeEndElement(); // content
+    if (rules->addRulesInFile)
+        createXMLOnRulesExchange(writer, rules.data());
+    writer.writeEndElement(); // root
+    sendSignalInfoOperation(QStringLiteral("XML сформирован"));
+    sendSignalInfoOperation(QStringLiteral("Выгрузка завершена: %1").arg(now()));
+    return 0;
+}
+
+int ExchangeData::uploadDataOnQueriesToString(const QVariantList &queries, QVariantMap params, QString &result,
+                                              RulesExchange *given)
+{
+    initOperationExchange();
+    sendSignalInfoOperation(QStringLiteral("Выгрузка запущена: %1").arg(now()));
+    QScopedPointer<RulesExchange> rules(given ? given : fillRulesExchange(params));
+    params[QStringLiteral("packageInfo")];
+    prepareParameters(rules.data(), params, false);
+    QByteArray content;
+    QXmlStreamWriter writer(&content);
+    writer.setCodec("UTF-8");
+    writer.setAutoFormatting(true);
+    if (systemUtils) {
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Выгрузка объектов"), queries.size() - 1);
+        systemUtils->showWaitDialog(true, false);
+        systemUtils->refreshWaitDialog(0, true);
+    }
+    UploadRegistry registry;
+    for (int i = 0; i < queries.size(); ++i) {
+        const QVariantMap entry = queries.at(i).toMap();
+        const QString name = entry.value(QStringLiteral("rule")).toString();
+        RuleExchange *rule = rules->rules.value(name);
+        if (!rule && rules->autoGenerate)
+            rule = generateRuleOnNameObject(name, rules.data(), false);
+        if (!rule)
+            return kodReturn(2, name);
+        sendSignalInfoOperation(QStringLiteral("Выгрузка объекта: %1").arg(name));
+        int count = 0;
+        const int code = uploadData(count, entry.value(QStringLiteral("query")).toString(), rule, rules.data(), writer,
+                                    registry, params, true, 0, 0);
+        if (code > 0)
+            return code;
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(i, true);
+    }
+    uploadUplevelObjectsData(rules.data(), writer, registry);
+    sendSignalInfoOperation(QStringLiteral("Начало формирования XML"));
+    buildXMLString(content, rules.data(), params, result);
+    sendSignalInfoOperation(QStringLiteral("XML сформирован"));
+    sendSignalInfoOperation(QStringLiteral("Выгрузка завершена: %1").arg(now()));
+    return 0;
+}
+
+// ---- export by protocol -----------------------------------------------------------------------
+
+bool ExchangeData::readPackageInfo(qulonglong protocolId, QVariantMap &params, bool refresh, int &code)
+{
+    const QString text = QStringLiteral(
+                             "SELECT Параметры.Наименование AS Наименование, Параметры.ЗначениеПоУмолчанию AS "
+                             "ЗначениеПоУмолчанию FROM Спр.ПараметрыPackageinfo AS Параметры WHERE Параметры.Ссылка = %1 "
+                             "ORDER BY Параметры.ПорядковыйНомер")
+                             .arg(protocolId);
+    const QueryExecutor::QueryResult result =
+        queryExecutor ? queryExecutor->execQuery(text,
+                                                 QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Наименование"),
+                                                                                           QStringLiteral("ЗначениеПоУмолчанию")}),
+                                                 false, QueryBindValueList(), QueryBindValueList(), true, false,
+                                                 DBUtils::defaultConnectionName)
+                      : QueryExecutor::QueryResult();
+    if (!result.result) {
+        code = kodReturn(1, text);
+        return false;
+    }
+    const QVariantMap given = params.value(QStringLiteral("packageInfo")).toMap();
+    QVariantMap header;
+    QVariantList order;
+    for (const QVariant &row : result.records) {
+        if (refresh && systemUtils)
+            systemUtils->refreshWaitDialog(-1, true);
+        const QString name = result.getRecordValue(QStringLiteral("Наименование"), row).toString();
+        QString value = result.getRecordValue(QStringLiteral("ЗначениеПоУмолчанию"), row).toString();
+        if (given.contains(name))
+            value = given.value(name).toString();
+        header.insert(name, value);
+        order.append(name);
+    }
+    params.insert(QStringLiteral("packageInfo"), header);
+    params.insert(QStringLiteral("packageInfoList"), order);
+    return true;
+}
+
+QVariantList ExchangeData::protocolQueries(RulesExchange *rules, const QVariantMap &params, bool stream)
+{
+    QVariantList queries;
+    const QString where = params.value(QStringLiteral("whereCondition")).toString();
+    for (auto it = rules->rules.cbegin(); it != rules->rules.cend(); ++it) {
+        if (stream && systemUtils)
+            systemUtils->refreshWaitDialog(-1, true);
+        const RuleExchange *rule = it.value();
+        if (!rule || !rule->isRuleUpload)
+            continue;
+        if (!rule->queryUpload.isEmpty()) {
+            queries.append(QVariantMap{{QStringLiteral("rule"), rule->name}, {QStringLiteral("query"), rule->queryUpload}});
+            continue;
+        }
+        const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(rule->source) : DBTablePointer();
+        if (!table)
+            continue;
+        QString condition;
+        if (table->getNameShort() == QLatin1String("location_classifiers")
+            && rule->source != QStringLiteral("ПозицииКлассификаторов")) {
+            condition = QStringLiteral(" WHERE %1.Классификатор.ПсевдонимПредставления='%1'").arg(rule->source);
+            if (stream && unloadActualDataOnly)
+                condition += QStringLiteral(" AND (%1.ПризнакАрхивнойЗаписи = false OR %1.ПризнакАрхивнойЗаписи IS NULL)")
+                                 .arg(rule->source);
+        }
+        const QString extra =
+            where.isEmpty() ? QString()
+                            : QStringLiteral(" %1 %2").arg(condition.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND"), where);
+        const QString query = QStringLiteral("SELECT %1.%2 FROM %3.%1 AS %1 %4 %5")
+                                  .arg(rule->source, table->getListFields().join(QStringLiteral(",%1.").arg(rule->source)),
+                                       table->getTypeNameFull(), condition, extra);
+        queries.append(QVariantMap{{QStringLiteral("rule"), rule->name}, {QStringLiteral("query"), query}});
+    }
+    return queries;
+}
+
+int ExchangeData::uploadDataOnProtocolToStream(qulonglong protocolId, const QVariantMap &params, QXmlStreamWriter &writer)
+{
+    init();
+    sendSignalInfoOperation(QStringLiteral("Формирование списка объектов для выгрузки: %1").arg(now()));
+    ExchangeData *exchange = objectExchangeData ? objectExchangeData : this;
+    RulesExchange *rules = exchange->getRulesExchangeOnProtocols(protocolId);
+    if (!rules)
+        return kodReturn(31, QString());
+    return uploadDataOnProtocolToStream(rules, params, writer, false);
+}
+
+int ExchangeData::uploadDataOnProtocolToStream(RulesExchange *given, const QVariantMap &params, QXmlStreamWriter &writer,
+                                               bool initCache)
+{
+    if (!given)
+        return 0;
+    QScopedPointer<RulesExchange> rules(given);
+    if (initCache)
+        init();
+    QVariantMap working = params;
+    if (rules->idProtocol != 0) {
+        int code = 0;
+        if (!readPackageInfo(rules->idProtocol, working, true, code))
+            return code;
+    }
+    if (!rules->scriptUploadData.trimmed().isEmpty()) {
+        QVariantMap parameters = working.value(QStringLiteral("parameters")).toMap();
+        parameters.insert(QStringLiteral("addRulesInFile"), rules->addRulesInFile);
+        parameters.insert(QStringLiteral("stringToBase64"), rules->stringToBase64);
+        parameters.insert(QStringLiteral("notUnloadNullElements"), rules->notUnloadNullElements);
+        ParametersExchange packageInfo(working.value(QStringLiteral("packageInfo")).toMap());
+        ParametersExchange objectParameters(parameters);
+        const QVariantMap globals{{QStringLiteral("objectDataHelper"), dataHelperModule()},
+                                  {QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageInfo)},
+                                  {QStringLiteral("objectParameters"), QVariant::fromValue(&objectParameters)},
+                                  {QStringLiteral("fileForUpload"), params.value(QStringLiteral("nameXMLFileForUpload"))}};
+        if (scriptHelper)
+            scriptHelper->executeScript(QStringLiteral("main"),
+                                        QStringLiteral("function main(){\n%1\n}").arg(rules->scriptUploadData), globals);
+        if (objectParameters.abort)
+            return kodReturn(32, objectParameters.textInfo);
+        return 0;
+    }
+    const QVariantList queries = protocolQueries(rules.data(), working, true);
+    return uploadDataOnQueriesToStream(queries, working, writer, rules.take());
+}
+
+int ExchangeData::uploadDataOnProtocolToString(qulonglong protocolId, const QVariantMap &params, QString &result)
+{
+    sendSignalInfoOperation(QStringLiteral("Формирование списка объектов для выгрузки: %1").arg(now()));
+    ExchangeData *exchange = objectExchangeData ? objectExchangeData : this;
+    QScopedPointer<RulesExchange> rules(exchange->getRulesExchangeOnProtocols(protocolId));
+    if (!rules)
+        return kodReturn(31, QString());
+    QVariantMap working = params;
+    int code = 0;
+    if (!readPackageInfo(protocolId, working, false, code))
+        return code;
+    const QVariantList queries = protocolQueries(rules.data(), working, false);
+    return uploadDataOnQueriesToString(queries, working, result, rules.take());
+}

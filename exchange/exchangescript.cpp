@@ -1,0 +1,65 @@
+#include "exchangedata.h"
+
+#include "scripthelper.h"
+#include "zvconstants.h"
+
+namespace {
+
+QVariant dataHelperModule()
+{
+    return QVariant::fromValue(scriptHelper ? scriptHelper->getModuleObject(QStringLiteral("objectDataHelper"))
+                                            : static_cast<QObject *>(nullptr));
+}
+
+QString asBody(const QString &script)
+{
+    return QStringLiteral("function main(){\n%1\n}").arg(script);
+}
+
+} // namespace
+
+void ExchangeData::executeScript(const QString &script, ObjectExchange *object, QVariantMap &globals)
+{
+    globals.insert(QStringLiteral("objectDataHelper"), dataHelperModule());
+    if (object)
+        globals.insert(QStringLiteral("objectExchange"), QVariant::fromValue(object));
+    if (scriptHelper)
+        scriptHelper->executeScript(QStringLiteral("main"), asBody(script), globals);
+}
+
+void ExchangeData::executeScript(const QString &script, QScriptEngine *engine, ObjectExchange *object)
+{
+    if (!engine || !scriptHelper)
+        return;
+    engine->globalObject().setProperty(QStringLiteral("objectExchange"),
+                                       engine->newQObject(object, QScriptEngine::QtOwnership));
+    const QVariantMap options{{QString::fromLatin1(zv::scriptOptionEngine), QVariant::fromValue(engine)},
+                              {QString::fromLatin1(zv::scriptOptionDeleteEngineOnExit), false}};
+    scriptHelper->executeScript(QString(), script, QList<QScriptValue>(), QVariantMap(), options);
+}
+
+int ExchangeData::runWholeExchangeScript(RulesExchange *rules, const QString &script, QVariantMap &params)
+{
+    errorsExchange.clear();
+    ParametersExchange parameters(params[QStringLiteral("parameters")].toMap());
+    QVariantMap globals{{QStringLiteral("objectDataHelper"), dataHelperModule()},
+                        {QStringLiteral("objectParameters"), QVariant::fromValue(&parameters)},
+                        {QStringLiteral("fileForLoad"), params[QStringLiteral("nameXMLFileForLoad")]},
+                        {QStringLiteral("rulesExchange"), rules ? rules->toVariantMap() : QVariantMap()}};
+    const QVariant output =
+        scriptHelper ? scriptHelper->executeScript(QStringLiteral("main"), asBody(script), globals) : QVariant();
+    params.insert(QStringLiteral("exchangeOutputData"), output);
+    if (parameters.abort)
+        return kodReturn(41, parameters.textInfo);
+    return 0;
+}
+
+int ExchangeData::uploadDataByScript(RulesExchange *rules, QVariantMap &params)
+{
+    return runWholeExchangeScript(rules, rules ? rules->scriptUploadData : QString(), params);
+}
+
+int ExchangeData::downloadDataByScript(RulesExchange *rules, QVariantMap &params)
+{
+    return runWholeExchangeScript(rules, rules ? rules->scriptDownloadData : QString(), params);
+}

@@ -1,0 +1,521 @@
+#include "maildaemon.h"
+
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
+#include "dbutils.h"
+#include "objectproperty.h"
+#include "log.h"
+#include "mailutils.h"
+#include "netengine.h"
+#include "systemutils.h"
+#include "netserver.h"
+#include "objecthelper.h"
+#include "zvconstants.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+QString ru(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QVariant option(const char *name)
+{
+    return objectHelper ? objectHelper->getOptionValue(ru(name), QVariant()) : QVariant();
+}
+
+const char *const typeMessage = "MSG";
+
+// The nine journal fields of a message and their arguments in "cOM", in
+// the order of the command.
+const char *const messageFields[][2] = {
+    {"УУИДСообщения", "pUuid"},           {"НаименованиеСообщения", "pMN"},
+    {"НаименованиеТаблицыДокумента", "pMTN"}, {"ДанныеСообщения", "pMD"},
+    {"Атрибуты", "pMA"},                  {"Отправитель", "pS"},
+    {"СетевойAдресОтправителя", "pSA"},   {"Получатель", "pR"},
+    {"СетевойAдресПолучателя", "pRA"}};
+} // namespace
+
+namespace {
+ObjectPropertyList procedureProperties(const QString &uuid, const QString &name, const QString &table,
+                                       const QVariantMap &map)
+{
+    ObjectPropertyList properties;
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(ru("УУИДСообщения"), uuid, true)));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(ru("НаименованиеСообщения"), name, true)));
+    properties.append(
+        ObjectPropertyPointer(new ObjectQVariantProperty(ru("НаименованиеТаблицыДокумента"), table, true)));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(ru("Атрибуты"), map, true)));
+    return properties;
+}
+
+QVariant procedureResult(const char *alias, const ObjectPropertyList &properties, bool withResult)
+{
+    if (!objectHelper || !businessLogicHelper)
+        return QVariant();
+    const ObjectHelper::ObjectInfo procedure =
+        objectHelper->getObjectByAlias(QString::fromLatin1(alias), ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    const ObjectHelper::ObjectInfo parent(QStringLiteral("procedures"));
+    if (withResult)
+        return BaseBusinessLogic::executeOperationWithResult(procedure, parent, QStringLiteral("GET"), properties);
+    BaseBusinessLogic::executeOperation(procedure, parent, QStringLiteral("GET"), properties);
+    return QVariant();
+}
+} // namespace
+
+MailDaemon::MailDaemon(QObject *parent) : QObject(parent)
+{
+    zvnet::registerCommandTypes();
+}
+
+MailDaemon::~MailDaemon()
+{
+    // Nothing of the daemon outlives it: the timer and every engine go.
+    delete mailOutboxCheckTimer;
+    for (NetEngine *engine : qAsConst(mailClients)) {
+        disconnect(engine, nullptr, this, nullptr);
+        engine->shutdown(2000);
+        delete engine;
+    }
+    mailClients.clear();
+    if (mailServer) {
+        disconnect(mailServer, nullptr, this, nullptr);
+        mailServer->shutdown();
+        delete mailServer;
+    }
+}
+
+bool MailDaemon::init()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Init";
+    if (mailServer)
+        return true;
+    mailServer = new NetEngine(1);
+    connect(mailServer, SIGNAL(started()), this, SLOT(afterMailServerStarted()));
+    connect(mailServer, SIGNAL(processCommand(Command)), this, SLOT(processCommand(Command)));
+    connect(mailServer, SIGNAL(processEvent(Command)), this, SLOT(processEvent(Command)));
+    connect(mailServer, SIGNAL(exited()), this, SLOT(afterMailServerExited()));
+    QVariantMap map;
+    map.insert(ru(zv::netEngineServerName), option("ИмяСервераПочтовогоДемона").toString());
+    map.insert(ru(zv::netEngineServerPort), option("ПортСервераПочтовогоДемона").toInt());
+    if (option("ИспользоватьSSL").toBool())
+        map.insert(ru(zv::netEngineUseSsl), true);
+    map.insert(ru(zv::netEngineCertificate), option("СертификатSSL").toString());
+    map.insert(ru(zv::netEnginePrivateKey), option("ЗакрытыйКлючRSA").toString());
+    if (!listenAddress.isEmpty())
+        map.insert(ru(zv::netEngineListenAddress), listenAddress);
+    mailServer->init(map);
+
+    if (!mailOutboxCheckTimer) {
+        mailOutboxCheckTimer = new QTimer;
+        connect(mailOutboxCheckTimer, SIGNAL(timeout()), this, SLOT(mailOutboxCheckTimerTimeout()));
+    }
+    bool ok = false;
+    const int period = option("ПериодПроверки").toInt(&ok);
+    mailOutboxCheckTimer->start(ok && period >= 1 ? period : 1000);
+    return true;
+}
+
+bool MailDaemon::destroy()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Destroy";
+    // After destroy no tick loads the outbox and no client engine goes on
+    // connecting while the host shuts down.
+    if (mailOutboxCheckTimer)
+        mailOutboxCheckTimer->stop();
+    for (NetEngine *engine : qAsConst(mailClients))
+        engine->exit();
+    if (mailServer) {
+        // The server's connections end before the engine goes, so that no
+        // connection thread reaches a deleted server.
+        disconnect(mailServer, nullptr, this, nullptr);
+        mailServer->shutdown();
+        delete mailServer;
+        mailServer = nullptr;
+    }
+    return true;
+}
+
+QString MailDaemon::getMailServerName() const
+{
+    return mailServer ? mailServer->selfName() : QString();
+}
+
+quint16 MailDaemon::listeningPort() const
+{
+    if (!mailServer || !mailServer->getNetServer() || !mailServer->getNetServer()->isRunning())
+        return 0;
+    return mailServer->getNetServer()->serverPort();
+}
+
+int MailDaemon::outboxTimerInterval() const
+{
+    return mailOutboxCheckTimer ? mailOutboxCheckTimer->interval() : 0;
+}
+
+bool MailDaemon::isOutboxTimerActive() const
+{
+    return mailOutboxCheckTimer && mailOutboxCheckTimer->isActive();
+}
+
+bool MailDaemon::sendCommandFromMailServer(const Command &cmd)
+{
+    return mailServer && mailServer->sendCommand(cmd);
+}
+
+QString MailDaemon::makeMessageKey(const QString &uuid, const QString &name, const QString &table)
+{
+    // One pass: a "%" inside a value is not substituted again.
+    return QStringLiteral("%1#%2#%3").arg(uuid, name, table);
+}
+
+QString MailDaemon::findMailClientMessageKey(NetEngine *engine) const
+{
+    for (auto it = mailClients.constBegin(); it != mailClients.constEnd(); ++it)
+        if (it.value() == engine)
+            return it.key();
+    return QString();
+}
+
+Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record)
+{
+    Command cmd(engine ? engine->getNetClientName() : QString(), engine ? engine->getNetServerName() : QString(),
+                QStringLiteral("0"), QString::fromLatin1(typeMessage), QStringLiteral("cOM"));
+    QVariantMap fields;
+    for (const auto &f : messageFields) {
+        const QString value = record.getDataField(ru(f[0])).getValue().toString();
+        cmd.AddArgument(QString::fromLatin1(f[1]), value);
+        fields.insert(ru(f[0]), value);
+    }
+    // The project's "PrepareOutgoingMessage" may add files and attributes.
+    const QVariantMap result =
+        procedureResult("PrepareOutgoingMessage",
+                        procedureProperties(fields.value(ru("УУИДСообщения")).toString(),
+                                            fields.value(ru("НаименованиеСообщения")).toString(),
+                                            fields.value(ru("НаименованиеТаблицыДокумента")).toString(), fields),
+                        true)
+            .toMap();
+    const QVariantList files = result.value(ru("Файлы")).toList();
+    if (!files.isEmpty()) {
+        Argument &list = cmd.AddArgument(QStringLiteral("pF"), QString());
+        for (int i = 0; i < files.size(); ++i) {
+            const QVariantMap file = files.at(i).toMap();
+            const QString fileName =
+                file.contains(ru("Имя")) ? file.value(ru("Имя")).toString() : ru("Файл%1").arg(i);
+            list.AddFileArgument(fileName, file.value(ru("Путь")).toString());
+        }
+    }
+    if (result.contains(ru("ДополнительныеАтрибуты")) && systemUtils)
+        cmd.AddArgument(QStringLiteral("pMAA"),
+                        systemUtils->variantMapToJson(result.value(ru("ДополнительныеАтрибуты")).toMap(), true));
+    return cmd;
+}
+
+Command MailDaemon::makeOutgoingConfirmationCmd(const Command &message)
+{
+    Command cmd(message.Receiver(), message.Sender(), message.Index(), QString::fromLatin1(typeMessage),
+                QStringLiteral("cOC"));
+    for (const char *name : {"pUuid", "pMN", "pMTN", "pMA"})
+        cmd.AddArgument(QString::fromLatin1(name), message.GetArgument(QString::fromLatin1(name)).toString());
+    return cmd;
+}
+
+void MailDaemon::afterMailServerStarted()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Server started";
+}
+
+void MailDaemon::afterMailServerExited()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Server exited";
+}
+
+void MailDaemon::afterMailClientStarted()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Client started";
+    auto *engine = qobject_cast<NetEngine *>(sender());
+    const QString key = findMailClientMessageKey(engine);
+    if (key.isEmpty())
+        return;
+    ZV_LOG(Log::Messages) << "MailDaemon::Client send outgoing message" << key;
+    if (!outgoingMessages.contains(key))
+        return;
+    engine->sendCommand(makeOutgoingMessageCmd(engine, outgoingMessages.value(key)));
+}
+
+void MailDaemon::afterMailClientExited()
+{
+    ZV_LOG(Log::Messages) << "MailDaemon::Client exited";
+    auto *engine = qobject_cast<NetEngine *>(sender());
+    const QString key = findMailClientMessageKey(engine);
+    if (key.isEmpty())
+        return;
+    mailClients.remove(key);
+    disconnect(engine, nullptr, this, nullptr);
+    engine->destroy();
+    engine->deleteLater();
+}
+
+void MailDaemon::processEvent(const Command &cmd)
+{
+    ZV_LOG(Log::NetCommands) << "MailDaemon::Process event" << cmd.Cmd();
+}
+
+void MailDaemon::answerStatus(const Command &cmd)
+{
+    Command answer(cmd.Receiver(), cmd.Sender(), QStringLiteral("0"), QString::fromLatin1(typeMessage), cmd.Cmd());
+    answer.AddArgument(QStringLiteral("pDS"), busy ? QStringLiteral("sDB") : QStringLiteral("sDF"));
+    sendCommandFromMailServer(answer);
+}
+
+void MailDaemon::processCommand(const Command &cmd)
+{
+    ZV_LOG(Log::NetCommands) << "MailDaemon::Process command" << cmd.Cmd();
+    const QString name = cmd.Cmd();
+    if (mailServer && cmd.Receiver() == mailServer->selfName()) {
+        if (name == QLatin1String("cCDS")) {
+            answerStatus(cmd);
+            return;
+        }
+        if (name == QLatin1String("cOM")) {
+            receiveMessage(cmd);
+            return;
+        }
+        // "cDC" needs the export of the exchange core to text, which is not
+        // built yet; the asking peer gets no answer.
+        if (name == QLatin1String("cDC")) {
+            ZV_LOG(Log::NetError) << "MailDaemon::Error, command" << name << "not handled by this build";
+            return;
+        }
+        emit needProcessCommand(cmd);
+        return;
+    }
+    if (name == QLatin1String("cOC")) {
+        receiveConfirmation(cmd);
+        return;
+    }
+    emit needProcessCommand(cmd);
+}
+
+void MailDaemon::mailOutboxCheckTimerTimeout()
+{
+    if (dbUtils && dbUtils->isReconnecting(DBUtils::defaultConnectionName))
+        return;
+    ZV_LOG(Log::Messages) << "MailDaemon::Check outbox";
+    if (!mailUtils)
+        return;
+    startDeliveries();
+    checkDeadlines();
+}
+
+
+QVariant MailDaemon::runProcedure(const char *alias, const QString &uuid, const QString &name, const QString &table,
+                                  const QVariantMap &map)
+{
+    const bool withResult = qstrcmp(alias, "ProcessIncomingMessage") == 0;
+    return procedureResult(alias, procedureProperties(uuid, name, table, map), withResult);
+}
+
+void MailDaemon::receiveMessage(const Command &cmd)
+{
+    const QString uuid = cmd.GetArgument(QStringLiteral("pUuid")).toString();
+    const QString name = cmd.GetArgument(QStringLiteral("pMN")).toString();
+    const QString table = cmd.GetArgument(QStringLiteral("pMTN")).toString();
+    const QString key = makeMessageKey(uuid, name, table);
+    ZV_LOG(Log::Net) << "MailDaemon::Server received incoming message" << key;
+    QVariantMap message;
+    for (const auto &f : messageFields)
+        message.insert(ru(f[0]), cmd.GetArgument(QString::fromLatin1(f[1])).toString());
+    if (cmd.ExistsArgument(QStringLiteral("pF"))) {
+        QVariantList files;
+        for (const Argument &file : cmd.GetArgument(QStringLiteral("pF")).children()) {
+            ZV_LOG(Log::Net) << "MailDaemon::Received message file" << file.getName() << "with path"
+                             << file.toString();
+            files.append(QVariantMap{{ru("Имя"), file.getName()}, {ru("Путь"), file.toString()}});
+        }
+        if (!files.isEmpty())
+            message.insert(ru("Файлы"), files);
+    }
+    if (cmd.ExistsArgument(QStringLiteral("pMAA")) && systemUtils)
+        message.insert(ru("ДополнительныеАтрибуты"),
+                       systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("pMAA")).toString()));
+    const QVariantMap attributes =
+        systemUtils ? systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("pMA")).toString()) : QVariantMap();
+
+    const bool known = mailUtils->haveMessageInMailInbox(message);
+    const bool take = !known || attributes.value(ru("ПризнакОбновления")).toBool();
+    QVariantMap answerAttributes;
+    if (take) {
+        if (!mailUtils->putMessageToMailInbox(message)) {
+            // Not stored: no confirmation, so the sender keeps the message
+            // in transit until its deadline instead of taking it as
+            // delivered.
+            ZV_LOG(Log::NetError) << "MailDaemon::Error, can't put incoming message" << key << "to inbox";
+            return;
+        }
+        const QVariant result = runProcedure("ProcessIncomingMessage", uuid, name, table, message);
+        answerAttributes = result.toMap().value(ru("ДополнительныеАтрибуты")).toMap();
+    } else {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, incoming message" << key << "already in inbox";
+    }
+    const QVariantMap completion{{ru("УУИДСообщения"), uuid},
+                                 {ru("НаименованиеСообщения"), name},
+                                 {ru("НаименованиеТаблицыДокумента"), table},
+                                 {ru("ПризнакПолучения"), true},
+                                 {ru("ПризнакЗавершенияОбработки"), true},
+                                 {ru("ВремяЗавершенияОбработки"), QDateTime::currentDateTime()}};
+    if (!mailUtils->setMailInboxMessageAttributes(completion)) {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, can't set message" << key << "attributes";
+        return;
+    }
+    Command confirmation = makeOutgoingConfirmationCmd(cmd);
+    if (!answerAttributes.isEmpty() && systemUtils)
+        confirmation.AddArgument(QStringLiteral("pMAA"), systemUtils->variantMapToJson(answerAttributes, true));
+    sendCommandFromMailServer(confirmation);
+}
+
+void MailDaemon::receiveConfirmation(const Command &cmd)
+{
+    const QString uuid = cmd.GetArgument(QStringLiteral("pUuid")).toString();
+    const QString name = cmd.GetArgument(QStringLiteral("pMN")).toString();
+    const QString table = cmd.GetArgument(QStringLiteral("pMTN")).toString();
+    const QString key = makeMessageKey(uuid, name, table);
+    ZV_LOG(Log::Net) << "MailDaemon::Client received confirmation" << key;
+    QVariantMap completion{{ru("УУИДСообщения"), uuid},
+                           {ru("НаименованиеСообщения"), name},
+                           {ru("НаименованиеТаблицыДокумента"), table},
+                           {ru("ПризнакДоставки"), true},
+                           {ru("ПризнакЗавершенияОбработки"), true},
+                           {ru("ВремяЗавершенияОбработки"), QDateTime::currentDateTime()},
+                           {ru("Атрибуты"), cmd.GetArgument(QStringLiteral("pMA")).toString()}};
+    if (cmd.ExistsArgument(QStringLiteral("pMAA")) && systemUtils)
+        completion.insert(ru("ДополнительныеАтрибуты"),
+                          systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("pMAA")).toString()));
+    if (!mailUtils->setMailOutboxMessageAttributes(completion))
+        return;
+    runProcedure("ProcessOutgoingConfirmation", uuid, name, table, completion);
+    outgoingMessages.remove(key);
+    if (NetEngine *engine = mailClients.value(key))
+        engine->exit();
+}
+
+void MailDaemon::checkDeadlines()
+{
+    const QMap<QString, ObjectDataUnit::DataItem> inTransit = outgoingMessages;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto it = inTransit.constBegin(); it != inTransit.constEnd(); ++it) {
+        const ObjectDataUnit::DataItem &record = it.value();
+        const QString uuid = record.getDataField(ru("УУИДСообщения")).getValue().toString();
+        const QString name = record.getDataField(ru("НаименованиеСообщения")).getValue().toString();
+        const QString table = record.getDataField(ru("НаименованиеТаблицыДокумента")).getValue().toString();
+        const QDateTime deadline = record.getDataField(ru("КрайнийСрокЗавершенияОбработки")).getValue().toDateTime();
+        const QString key = makeMessageKey(uuid, name, table);
+        if (deadline.isValid() && !(deadline < now))
+            continue;
+        NetEngine *engine = mailClients.value(key);
+        if (engine && engine->getLastActivityTime().isValid() && engine->getLastActivityTime().secsTo(now) < 120) {
+            // The link is busy: the deadline moves on.
+            mailUtils->setMailOutboxMessageAttributes({{ru("УУИДСообщения"), uuid},
+                                                       {ru("НаименованиеСообщения"), name},
+                                                       {ru("НаименованиеТаблицыДокумента"), table},
+                                                       {ru("КрайнийСрокЗавершенияОбработки"), now.addSecs(120)}});
+            continue;
+        }
+        const QVariantMap timedOut{{ru("УУИДСообщения"), uuid},
+                                   {ru("НаименованиеСообщения"), name},
+                                   {ru("НаименованиеТаблицыДокумента"), table},
+                                   {ru("ПризнакЗавершенияОбработки"), true},
+                                   {ru("ВремяЗавершенияОбработки"), now},
+                                   {ru("Атрибуты"), record.getDataField(ru("Атрибуты")).getValue().toString()}};
+        if (!mailUtils->setMailOutboxMessageAttributes(timedOut))
+            continue; // tried again at the next tick
+        runProcedure("ProcessDeliveryTimeExceed", uuid, name, table, timedOut);
+        outgoingMessages.remove(key);
+        if (engine)
+            engine->exit();
+    }
+}
+
+QPair<QString, int> MailDaemon::recipientHostAndPort(const QString &address)
+{
+    QString host = address;
+    int port = 0;
+    const int colon = address.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        host = address.left(colon);
+        const int next = address.indexOf(QLatin1Char(':'), colon + 1);
+        bool ok = false;
+        port = address.mid(colon + 1, next < 0 ? -1 : next - colon - 1).toInt(&ok, 10);
+        if (!ok)
+            port = 0;
+    }
+    if (port == 0)
+        port = option("ПортСервераПочтовогоДемона").toInt();
+    return qMakePair(host, port);
+}
+
+void MailDaemon::startDeliveries()
+{
+    QPointer<ObjectDataUnit> list = mailUtils->getMailOutboxDictObjectDataUnitForTimer();
+    if (!list)
+        return;
+    list->refresh({ru("ЖурналИсходящихСообщений.ПризнакЗавершенияОбработки != TRUE")}, QueryBindValueList(),
+                  QStringList(), QStringList(),
+                  {ru("Код"), ru("УУИДСообщения"), ru("НаименованиеСообщения"), ru("НаименованиеТаблицыДокумента"),
+                   ru("ВремяНачалаОбработки"), ru("КрайнийСрокЗавершенияОбработки"), ru("ПризнакДоставки"),
+                   ru("ПризнакЗавершенияОбработки")},
+                  true);
+    for (int i = 0; list && i < list->getDataItemsCount(); ++i) {
+        const quint64 id = list->getObjectFieldValue(ru("Код"), i).toULongLong();
+        const QString key = makeMessageKey(list->getObjectFieldValue(ru("УУИДСообщения"), i).toString(),
+                                           list->getObjectFieldValue(ru("НаименованиеСообщения"), i).toString(),
+                                           list->getObjectFieldValue(ru("НаименованиеТаблицыДокумента"), i).toString());
+        const QDateTime deadline = list->getObjectFieldValue(ru("КрайнийСрокЗавершенияОбработки"), i).toDateTime();
+        if (outgoingMessages.contains(key) || list->getObjectFieldValue(ru("ПризнакДоставки"), i).toBool() ||
+            list->getObjectFieldValue(ru("ПризнакЗавершенияОбработки"), i).toBool())
+            continue;
+        QPointer<ObjectDataUnit> record = mailUtils->getMailOutboxDictObjectDataUnit();
+        if (!record)
+            continue;
+        record->refresh({ru("ЖурналИсходящихСообщений.Код = :messageId")},
+                        {QueryBindValue(QStringLiteral("messageId"), QVariant::fromValue<quint64>(id))}, QStringList(),
+                        QStringList(), QStringList(), true);
+        const ObjectDataUnit::DataItem item = record->getObjectDataItem(0, 100);
+        outgoingMessages.insert(key, item);
+        // A deadline already passed (or none) gets no client: the deadline
+        // handling ends the delivery.
+        if (!deadline.isValid() || deadline < QDateTime::currentDateTime())
+            continue;
+        auto *engine = new NetEngine(0);
+        mailClients.insert(key, engine);
+        connect(engine, SIGNAL(started()), this, SLOT(afterMailClientStarted()));
+        connect(engine, SIGNAL(processCommand(Command)), this, SLOT(processCommand(Command)));
+        connect(engine, SIGNAL(processEvent(Command)), this, SLOT(processEvent(Command)));
+        connect(engine, SIGNAL(exited()), this, SLOT(afterMailClientExited()));
+        const QPair<QString, int> target =
+            recipientHostAndPort(item.getDataField(ru("СетевойAдресПолучателя")).getValue().toString());
+        QVariantMap map;
+        map.insert(ru(zv::netEngineClientName), option("ИмяКлиентаПочтовогоДемона").toString());
+        map.insert(ru(zv::netEngineServerName), option("ИмяСервераПочтовогоДемона").toString());
+        map.insert(ru(zv::netEngineServerAddress), target.first);
+        map.insert(ru(zv::netEngineServerPort), target.second);
+        map.insert(ru(zv::netEngineAttempts), -1);
+        if (option("ИспользоватьSSL").toBool())
+            map.insert(ru(zv::netEngineUseSsl), true);
+        engine->init(map);
+    }
+}
+
+QStringList MailDaemon::messagesInTransit() const
+{
+    return outgoingMessages.keys();
+}
+
+QStringList MailDaemon::messagesWithClient() const
+{
+    return mailClients.keys();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "zvmail_global.h"
+#include "command.h"
+#include "objectdataunit.h"
+
+#include <QMap>
+#include <QPair>
+#include <QStringList>
+#include <QObject>
+#include <QString>
+
+class NetEngine;
+class QTimer;
+
+// Carries journal messages between instances over the command protocol:
+// one server engine for incoming messages and status questions, one client
+// engine per outgoing message while it is delivered.
+class ZVMAIL_EXPORT MailDaemon : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MailDaemon(QObject *parent = nullptr);
+    ~MailDaemon() override;
+
+    bool init();
+    bool destroy();
+    QString getMailServerName() const;
+    bool isBusy() const { return busy; }
+    void setBusy(bool value) { busy = value; }
+    bool sendCommandFromMailServer(const Command &cmd);
+
+    static Command makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record);
+    static Command makeOutgoingConfirmationCmd(const Command &message);
+    static QString makeMessageKey(const QString &uuid, const QString &name, const QString &table);
+
+    // The local address the server engine listens on (every address when
+    // empty); a host sets it before init.
+    void setListenAddress(const QString &address) { listenAddress = address; }
+    // The port the server engine listens on, 0 when it is not listening.
+    quint16 listeningPort() const;
+    int outboxTimerInterval() const;
+    // The message keys in transit, and those with a client engine.
+    QStringList messagesInTransit() const;
+    QStringList messagesWithClient() const;
+    // Host and port of a recipient address "host[:port[:...]]"; a missing,
+    // zero or non-numeric port takes the option "ПортСервераПочтовогоДемона".
+    static QPair<QString, int> recipientHostAndPort(const QString &address);
+    bool isOutboxTimerActive() const;
+
+signals:
+    void needProcessCommand(const Command &cmd);
+
+private slots:
+    void mailOutboxCheckTimerTimeout();
+    void afterMailServerStarted();
+    void afterMailClientStarted();
+    void afterMailServerExited();
+    void afterMailClientExited();
+    void processCommand(const Command &cmd);
+    void processEvent(const Command &cmd);
+
+private:
+    QString findMailClientMessageKey(NetEngine *engine) const;
+    void startDeliveries();
+    void checkDeadlines();
+    void receiveMessage(const Command &cmd);
+    void receiveConfirmation(const Command &cmd);
+    // Runs a project procedure with the four message properties; the
+    // procedure's result (invalid when none ran).
+    QVariant runProcedure(const char *alias, const QString &uuid, const QString &name, const QString &table,
+                          const QVariantMap &map);
+    void answerStatus(const Command &cmd);
+
+    NetEngine *mailServer = nullptr;
+    QMap<QString, NetEngine *> mailClients;
+    QMap<QString, ObjectDataUnit::DataItem> outgoingMessages;
+    QTimer *mailOutboxCheckTimer = nullptr;
+    bool busy = false;
+    QString listenAddress;
+};

@@ -1,0 +1,362 @@
+#pragma once
+
+#include "objects/objectbasecreator.h"
+#include "objects/objectdatasource.h"
+
+#include "dbserial.h"
+#include "fieldinfo.h"
+#include "objectdataunit.h"
+#include "objectitem.h"
+#include "querybindvalue.h"
+
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QSqlDriver>
+#include <QStandardItem>
+#include <QStringList>
+
+class UserDataUnitProperties;
+class FieldEdit;
+
+// Carrier lent to the receivers of one signal emission: the columns and rows
+// a view offers for moving records, or the rows chosen for the move.
+class ZVMETAGUI_EXPORT ColumnsAndRows : public QObject
+{
+    Q_OBJECT
+
+public:
+    ColumnsAndRows() = default;
+
+    QVariantList columns;
+    QVariantList rows;
+    bool isFilled = false;
+
+public slots:
+    void addColumn(QVariantMap column) { columns.append(column); }
+    QVariantList getColumns() { return columns; }
+    void addRow(QVariantMap row) { rows.append(row); }
+    QVariantList getRows() { return rows; }
+    void setIsFilled(bool _isFilled) { isFilled = _isFilled; }
+};
+
+// The data source of a run-time form: the records of one metadata object
+// loaded into object data units, the conditions contributed by the parties
+// of the form, the state of the records the user touched, and the link to a
+// parent data source. A data source that names a main data source has no
+// data units of its own and works through the top one.
+class ZVMETAGUI_EXPORT BaseDataSource : public ObjectDataSource
+{
+    Q_OBJECT
+
+public:
+    struct CacheItem
+    {
+        DBSerial id = 0;
+        QString view;
+    };
+
+    // Stored records have ids up to this value; records made in memory get
+    // ids above it until their owner is saved.
+    static constexpr DBSerial maxStoredItemId = 1125899906842623ULL; // 2^50 - 1
+    static bool isTemporaryId(DBSerial id) { return id > maxStoredItemId; }
+    // The decimal ids of a comma-separated list; anything that is not an
+    // unsigned number is dropped.
+    static QList<DBSerial> parseIdList(const QString &text);
+
+    explicit BaseDataSource(const ObjectPropertyList &properties = ObjectPropertyList());
+    ~BaseDataSource() override;
+
+    // The data source reached by following the main data sources.
+    BaseDataSource *topDataSource() const;
+
+signals:
+    void initialized(QString dataPurpose, QVariantMap params);
+    void initialized(QString dataPurpose, QVariantMap params, QList<FieldInfo> filterFieldInfos);
+    void initializeFinished();
+    void dataChanged(QString caption, QVariantMap oldData, QVariantMap newData);
+    void dataChanged(bool haveChanges);
+    void refreshData();
+    void refreshAllStarted();
+    void refreshAllFinished();
+    void itemSelected(QVariantMap selectedItemLinkedFieldValuesMap, int column);
+    void childDataChanged();
+    void childDataChanged(DBSerial objectId);
+    void onMovingDataChanged(int selectedObjectId, QVariant movingObjectIdList);
+    void refreshOnMovingParentObject(DBSerial parentObjectId);
+    void currentObjectChanged(DBSerial objectId, int column);
+    void tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount);
+    void featureChanged(QString featureName, bool featureValue);
+    void processObjectItem(QObject *objectItemWrapper);
+    void processObjectItems(QObject *objectItemsWrapper);
+    void requestVisibleObjectItemPointers(QObject *objectItemPointers);
+    void requestColumnsAndRowsForMove(QObject *columnsAndRows);
+    void moveColumnsAndRows(QObject *columnsAndRows);
+    void refreshed(int itemsCount);
+    void showItems(QVariantList items);
+    void objectItemChanged(ObjectDataUnit::DataItem newDataItem, int newState, ObjectDataUnit::DataItem oldDataItem,
+                           int oldState);
+    void objectItemChanged(QString objectItemJson);
+    void refreshedTree(int itemsCount);
+    void refreshedAllTree(DBSerial objectId, int column);
+    void savedObjectItem(ObjectItemSharedPointer objectItem);
+    void scrollToItem(DBSerial objectId, int offset);
+    void selectItem(DBSerial objectId, int column);
+    void selectGroup(DBSerial groupId);
+    void selectCurrentGroup();
+    void showBasement(QVariantMap basementTexts);
+    void sortChildTable(DBSerial sortedId, QString sortedFieldAlias);
+    void pasteEnd(QVariantMap dataForSignalPasteEnd);
+    void refreshedField(FieldInfo fieldInfo);
+    void focusedField(FieldInfo fieldInfo);
+    void insertAlmostCompleted();
+    void updateAlmostCompleted();
+    void saveAlmostCompleted();
+    void savePostProcessing(QVariantMap properties);
+    void haveRecords(bool haveFlag);
+    void allotmentInvalidNecessaryFields(QStringList fieldMetaAliases);
+
+public slots:
+    // ---- model and properties ---------------------------------------------
+    QString getObjectClassAlias() const override;
+    ObjectPropertyList getProperties() const override;
+    ObjectPropertyList getFastConnectionSignalProperties() const override;
+    void setProperties(const ObjectPropertyList &_properties) override;
+    void addProperty(const ObjectPropertyPointer &_property) override;
+    ObjectHelper::ObjectInfo getObjectInfo() const override;
+    void setObjectInfo(const ObjectHelper::ObjectInfo &_objectInfo) override;
+    void setNewObjectInfo(const ObjectHelper::ObjectInfo &_objectInfo) override;
+    void setNewObjectInfo(const ObjectHelper::ObjectInfo &_objectInfo, bool forced);
+    ObjectHelper::ObjectInfo getParentObjectInfo() const override;
+    ObjectDataUnit *getObjectDataUnit() const override;
+    ObjectDataUnit *getObjectDataUnitForQueries() const override;
+    ObjectDataUnit *getObjectDataUnitForPrefilled(bool recreateObjectDataUnit);
+    ObjectDataUnit *getObjectDataUnitForPrefilled();
+    bool haveMainDataSource() const;
+    bool checkParentIsSave() const;
+    bool checkBuffered() const;
+    QString getDataPurpose() const;
+    FieldInfo getTableInfo() const;
+    FieldInfo getPrimaryTableInfo() const;
+    ObjectHelper::ObjectInfo getTableObjectInfo() const;
+    QString getTableAlias() const;
+    QString getTableTypeAlias() const;
+    bool getTableWriteHistory() const;
+    bool getTablePositionInheritance() const;
+    bool getTableUseDeleteMarks() const;
+    QStringList getTableFeatures() const;
+    void setFeature(int role, QVariant settings);
+    int getObjectId() const;
+    QString getObjectPurpose() const;
+    QString getSimpleObjectPurpose() const;
+    QString getObjectAlias() const;
+    QString getVirtualPartObjectAlias() const;
+
+    // ---- refreshing ---------------------------------------------------------
+    void refreshDataSource() override;
+    void refreshDataSource(bool emitSignals, bool isManualRefresh, bool refreshMainDataSource);
+    void refreshDataSource(bool emitSignals, bool isManualRefresh);
+    void refreshDataSource(bool emitSignals);
+
+    // ---- loading rows and the basement --------------------------------------
+    void setRefreshData();
+    void refreshAll();
+    void refreshAll(bool isManualRefresh);
+    void refresh();
+    void refresh(bool emitSignals);
+    void refreshTree();
+    void refreshAllTree();
+    void refreshBasement();
+
+    // ---- query conditions, search and scrolling -----------------------------
+    void select(QStringList _whereConditions, QList<QueryBindValue> _bindValues, QStringList _sortOrders,
+                QStringList _fieldTypes, QString senderName);
+    void select(QString whereConditionsJson, QString bindValuesJson, QString sortOrdersJson, QString fieldTypesJson,
+                QString senderName);
+    QStringList getAllWhereConditions() const;
+    QStringList getAdditionalWhereConditions() const;
+    QueryBindValueList getAllBindValues() const;
+    QueryBindValueList getAdditionalBindValues() const;
+    QStringList getAllSortOrders() const;
+    QStringList getAllFieldTypes() const;
+    QStringList getAllFieldMetaAliases() const;
+    void filterByField(QString fieldMetaAlias, QVariant fieldValue);
+    void search(QString text, int startPosition, int direction, bool *result);
+    void clearSearch();
+    void scroll(int startPos, int endPos);
+    bool isItemVisible(int row) const;
+    int getTotalItemsCount();
+    void refreshFixedGroupItems(QVariantList *groupItems);
+    QStringList getFieldMetaAliases(bool needAllFields) const;
+    QStringList getFieldMetaAliases() const;
+    QStringList getFieldGroupMetaAliases() const;
+    QVariantList getAdditionalFilters() const;
+    QString getUserDataUnitPropertiesJson() const;
+
+    // ---- item states and cell access ----------------------------------------
+    void setItemPointerState(DBSerial objectId, ObjectItemState state, bool force);
+    void setItemPointerState(DBSerial objectId, ObjectItemState state);
+    void setItemPointerStateAdded(DBSerial objectId);
+    void setItemPointerStateChanged(DBSerial objectId);
+    void setItemPointerStateEdited(DBSerial objectId);
+    void setItemPointerStateDeleted(DBSerial objectId);
+    int getItemPointerState(DBSerial objectId) const;
+    QVariantList getItemPointersForState(int state) const;
+    DBSerial generateNextNewItemId() const;
+    QVariant getItemValue(int row, QString fieldMetaAlias) const;
+    QVariant getItemValue(int row, int column) const;
+    void setItemValue(int row, QString fieldMetaAlias, QVariant value);
+    void setItemValue(int row, int column, QVariant value);
+    QVariant getItemView(int row, QString fieldMetaAlias) const;
+    QVariant getItemView(int row, int column) const;
+    void setItemView(int row, QString fieldMetaAlias, QVariant value);
+    void setItemView(int row, int column, QVariant value);
+    QVariant getItemType(int row, QString fieldMetaAlias) const;
+    QVariant getItemType(int row, int column) const;
+    void setItemType(int row, QString fieldMetaAlias, QVariant value);
+    void setItemType(int row, int column, QVariant value);
+    DBSerial getItemId(int row) const;
+    int getRowByItemId(qulonglong itemId, bool findOnlyInPreparedDataItems) const;
+    int getRowByItemId(qulonglong itemId) const;
+    void getItemRow(DBSerial objectId, int *itemPos) const;
+    int getRowCount() const;
+    int getItemsCount() const;
+    int getItemCount() const;
+    int getColumnByAlias(QString fieldMetaAlias) const;
+    QString getFieldAliasByColumn(int column) const;
+    void getField(QString fieldMetaAlias, FieldInfo *fieldInfo) const;
+    void getFieldWithValue(QString fieldMetaAlias, FieldInfo *fieldInfo, DBSerial objectId) const;
+    bool isItemTypeIsLinkedType(QString fieldMetaAlias) const;
+    QString getObjectUuid();
+    void getObjectUuid(DBSerial objectId, QString *objectUuid);
+    void setCurrentObjectId(DBSerial objectId, int column);
+    void setCurrentObjectId(DBSerial objectId);
+    qulonglong getCurrentObjectId() const;
+    qulonglong getCurrentGroupId() const;
+    void showCurrentObjectId(bool findOnlyInPreparedDataItems);
+    void showCurrentObjectId();
+    void selectCurrentItem();
+    void setCurrentGroupId(DBSerial groupId);
+    void setCurrentGroupIdByObjectId(DBSerial objectId);
+    void showCurrentGroupId();
+    void currentGroupSelected();
+    void setSelectedObjectIds(QList<DBSerial> objectIds);
+    void focusField(FieldInfo fieldInfo);
+    void focusField(QString fieldMetaAlias);
+    void focusField(QVariantMap data);
+    void setDataChanged(bool haveChanges);
+    bool getDataChanged() const;
+    void haveDataChanges(bool *_isDataChanged) const;
+
+    // ---- link to a parent data source ---------------------------------------
+    void linkDataSource() override;
+    void onParentDataSourceItemSelected(QVariantMap parentDataSourceSelectedItemLinkedFieldValuesMap, int column);
+    void onParentDatasourceTableItemSelected(DBSerial objectId, int column);
+    void onParentTableRefreshed(int itemsCount);
+    void setLinkParams(QVariantMap _linkFieldInfoMap, DBSerial _linkObjectId, QString _linkObjectTypeAlias);
+    void fillLinkParams(FieldInfo &_linkFieldInfo, DBSerial &_linkObjectId, QString &_linkObjectTypeAlias) const;
+    ObjectPropertyList getLinkParams() const;
+    void setLinkObjectId(DBSerial _linkObjectId);
+    void fillRootParams(DBSerial &_rootObjectId, QString &_rootChildObjectIds) const;
+    void setRootObjectId(DBSerial _rootObjectId);
+
+    // ---- reloading items and fields -----------------------------------------
+    void refreshItem(ObjectDataUnit::DataItem *item);
+    void refreshItem(QVariantMap *item);
+    void refreshNewItem(ObjectDataUnit::DataItem *item);
+    void refreshNewItem(QVariantMap *item);
+    void refreshNewItem(QVariantMap *item, bool needRefreshObjectDataUnitForQueries);
+    void refreshField(DBSerial objectId, FieldInfo fieldInfo);
+    void refreshField(FieldInfo fieldInfo);
+    void refreshField(QString fieldMetaAlias);
+    void refreshField(QVariantMap data);
+    void refreshField(FieldInfo *fieldInfo, DBSerial objectId);
+
+private slots:
+    // A change another connection announced ("VersionChanged",
+    // "HistoryChanged"): a source that shares its table with other users
+    // reloads its rows when the change concerns its table.
+    void onDatabaseNotification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
+
+private:
+    void addPrivateProperties(ObjectPropertyList &properties);
+    void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);
+    void connectToMainDataSource();
+    ObjectDataUnit *obtainUnit(const ObjectHelper::ObjectInfo &unique) const;
+    ObjectDataUnit *bindUnit(QPointer<ObjectDataUnit> &slot, const ObjectHelper::ObjectInfo &unique);
+    bool checkIsVisibleObjectItem(DBSerial objectId, const QList<QueryBindValue> &_bindValues) const;
+    void prefillObjectDataUnit(ObjectDataUnit *rows, ObjectDataUnit *prefilled);
+    void refreshSingleRecord(DBSerial objectId);
+    ObjectPropertyPointer rootProperty(const QString &name) const;
+    QString ownName() const;
+    void subscribeToChanges();
+    QString fieldAliasOfColumn(int column) const;
+    bool validRow(int row) const;
+
+    ObjectHelper::ObjectInfo prefilledUniqueObjectInfo;
+    QPointer<ObjectDataUnit> prefilledObjectDataUnit;
+    bool canManualRefreshOnly = false;
+    bool useRootProperties = true;
+    bool doNotUseOffset = false;
+    QPointer<UserDataUnitProperties> userDataUnitProperties;
+    QString mainDataSourcePropertyName;
+    QString mainDataSourceObjectName;
+    QPointer<BaseDataSource> mainDataSource;
+    QString copyDataSourcePropertyName;
+    QString copyDataSourceObjectName;
+    QPointer<BaseDataSource> copyDataSource;
+    QMap<QString, QStringList> whereConditions;
+    QMap<QString, QList<QueryBindValue>> bindValues;
+    QMap<QString, QStringList> sortOrders;
+    QMap<QString, QStringList> fieldTypes;
+    DBSerial currentObjectId = 0;
+    int currentColumn = 0;
+    DBSerial currentGroupId = 0;
+    QList<DBSerial> selectedObjectIds;
+    FieldInfo linkFieldInfo;
+    DBSerial linkObjectId = 0;
+    QString linkObjectTypeAlias;
+    QString parentTable;
+    QPointer<BaseDataSource> parentDataSource;
+    QString parentTableField;
+    QString parentLinkTableField;
+    DBSerial rootObjectId = 0;
+    QString rootChildObjectIds;
+    QStringList tableFeatures;
+    int tableFrozenColumnCount = 0;
+    bool useItemsBuffer = false;
+    bool useSerialNumberColumn = false;
+    bool noScroll = false;
+    bool hasPartnership = false;
+    bool hasSilentPartnership = false;
+    bool buffered = false;
+    bool necessaryTable = false;
+    bool showGroups = false;
+    bool alwaysAddGroups = false;
+    bool dataChangedFlag = false;
+    QHash<DBSerial, ObjectItemPointer> itemPointers;
+    DBSerial maxItemId = maxStoredItemId;
+    QList<int> visibleRows;
+    bool readOnlyByParentTable = false;
+    QList<QPointer<BaseDataSource>> childDataSources;
+    ObjectDataUnit::DataItem::DataField parentLinkDataField;
+    QMap<QString, CacheItem> cacheItems;
+    bool subscribedToChanges = false;
+    bool connectedToMain = false;
+};
+
+class ZVMETAGUI_EXPORT BaseDataSourceCreator : public ObjectDataSourceCreator
+{
+    Q_OBJECT
+    Q_INTERFACES(ObjectBaseCreator)
+
+public:
+    BaseDataSourceCreator();
+
+public slots:
+    QString getObjectClass() const override;
+    QString getObjectDescription() const override;
+    QString getObjectGroup() const override;
+    QString getObjectIconName() const override;
+    ObjectBase *construct(const ObjectPropertyList &properties) override;
+};

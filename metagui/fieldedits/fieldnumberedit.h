@@ -1,0 +1,99 @@
+#pragma once
+
+#include "fieldedits/fieldedit.h"
+
+#include <QPointer>
+
+#include "advancedlineedit.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QSlider>
+#include <QValidator>
+
+// What the integer and the decimal editors share: a validated line edit,
+// with a slider on request. In focus it shows the bare number and typing is
+// reported to the changes checker; out of focus it shows the number in the
+// field's view format. Not a class of its own in the meta-object system:
+// its methods are those of FieldEdit.
+class ZVMETAGUI_EXPORT FieldNumberEditBase : public FieldEdit
+{
+public:
+    ~FieldNumberEditBase() override;
+
+    QSlider *getSlider() const { return slider.data(); }
+    AdvancedLineEdit *getLineEdit() const { return lineEdit.data(); }
+
+    void setFieldInfo(FieldInfo _fieldInfo) override;
+    QWidget *widget() const override;
+    QWidget *focusWidget() const override;
+    void connectSignals(QObject *parent, QMap<QString, QString> parentSignals) override;
+    void setField(FieldInfo _fieldInfo) override;
+    FieldInfo getField() const override;
+    void setFocusIn(int reason) override;
+    void setFocusOut(int reason) override;
+    void setReadOnly(bool _isReadOnly) override;
+
+protected:
+    // integer: an IntValidator (only with a format at construction);
+    // otherwise a FloatValidator.
+    FieldNumberEditBase(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent, bool integer);
+    // Builds the widgets; the text and slider slots are the subclass's.
+    void build(const char *textSlot, const char *sliderSlot);
+    QVariantMap editFormatMap() const;
+    QValidator *getValidator() const;
+    void setNeedFixupForValidate(bool needFixup);
+    void setFieldCheckerEnabled(bool enabled);
+    void textChanged(bool reportChange);
+    void sliderMoved(int value);
+
+    QPointer<QFrame> mainFrame;
+    QPointer<QHBoxLayout> mainLayout;
+    QPointer<QSlider> slider;
+    QPointer<AdvancedLineEdit> lineEdit;
+
+private:
+    bool integer;
+};
+
+// A whole number ("integer"). It is also the base of field-editor plug-ins.
+class ZVMETAGUI_EXPORT FieldIntegerEdit : public FieldNumberEditBase
+{
+    Q_OBJECT
+
+public:
+    FieldIntegerEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent);
+    ~FieldIntegerEdit() override;
+
+    static QVariantMap getEditFormatMap(const QString &editFormat);
+
+private slots:
+    void fieldIntegerEdit_textChanged(QString text);
+    void fieldSlider_valueChanged(int value);
+};
+
+// A decimal number ("float"); a change is reported as soon as the typed
+// number differs from the stored one.
+class ZVMETAGUI_EXPORT FieldFloatEdit : public FieldNumberEditBase
+{
+    Q_OBJECT
+
+public:
+    FieldFloatEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent);
+    ~FieldFloatEdit() override;
+
+    static QVariantMap getEditFormatMap(const QString &editFormat);
+
+private slots:
+    void fieldFloatEdit_textChanged(QString text);
+    void fieldSlider_valueChanged(int value);
+};
+
+// An amount of money ("rub"): a float editor under its own name.
+class ZVMETAGUI_EXPORT FieldPriceEdit : public FieldFloatEdit
+{
+    Q_OBJECT
+
+public:
+    FieldPriceEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent);
+};

@@ -1,0 +1,27 @@
+// A business plug-in of the app storage for the registry test: it serves
+// the suppliers dictionary and marks the logics it makes by their name.
+#include "basebusinesslogic.h"
+#include "basebusinesslogiccreator.h"
+
+#include <QtPlugin>
+
+class AppCreator : public BaseBusinessLogicCreator
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID BaseBusinessLogicCreator_iid)
+    Q_INTERFACES(BaseBusinessLogicCreator)
+
+public:
+    QString getDestinationPurpose() override { return QStringLiteral("Справочник"); }
+    QString getDestinationAlias() override { return QStringLiteral("Поставщики"); }
+    using BaseBusinessLogicCreator::create;
+    BaseBusinessLogic *create(const ObjectHelper::ObjectInfo &objectInfo,
+                              const ObjectHelper::ObjectInfo &parentObjectInfo) override
+    {
+        auto *logic = new BaseBusinessLogic(objectInfo, parentObjectInfo, QString());
+        logic->setObjectName(QStringLiteral("AppPluginLogic"));
+        return logic;
+    }
+};
+
+#include "appcreator.moc"

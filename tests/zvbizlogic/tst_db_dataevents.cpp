@@ -1,0 +1,210 @@
+// Data events of the suppliers dictionary: the order in which the
+// subscriptions run, how their answers are read, and the commit handling
+// around a record write ("Зафиксирован" and the commit events).
+#include "basebusinesslogic.h"
+#include "bizlogictestenv.h"
+#include "businesslogichelper.h"
+#include "objectdatahelper.h"
+
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+namespace {
+
+// Replaces the test's subscriptions of the suppliers: (id, event, script).
+const char subscriptionSql[] =
+    "INSERT INTO s_content_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, "
+    "script_name, script_text, create_trigger) VALUES (%1, 2, (SELECT id FROM s_content_meta.t_subscription_event_type "
+    "WHERE name_short = '%2'), 'test%1', 'test', 'test%1', $zv$%3$zv$, false); "
+    "INSERT INTO s_content_meta.t_subscription_table (module_id, subscription_id, table_id, view_order) "
+    "VALUES (2, %1, %4, 0);";
+
+QStringList propertyNames(const ObjectPropertyList &properties, int from)
+{
+    QStringList names;
+    for (int i = from; i < properties.size(); ++i)
+        names.append(properties.at(i)->name);
+    return names;
+}
+
+} // namespace
+
+class DbDataEventsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    ObjectInfo m_suppliers;
+    BaseBusinessLogic *m_logic = nullptr;
+
+    void setSubscriptions(const QList<std::tuple<int, QString, QString>> &subscriptions)
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_subscription_table WHERE subscription_id >= 9000; "
+                                           "DELETE FROM s_content_meta.t_subscription WHERE id >= 9000")));
+        for (const auto &s : subscriptions)
+            QVERIFY(m_db.runSql(QString::fromUtf8(subscriptionSql)
+                                    .arg(std::get<0>(s))
+                                    .arg(std::get<1>(s), std::get<2>(s))
+                                    .arg(m_suppliers.objectId)));
+        objectHelper->prepareCache();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error), qPrintable(error));
+        m_suppliers = zvbizlogictest::dictionary(QStringLiteral("Поставщики"));
+        m_logic = businessLogicHelper->createBusinessLogic(ObjectInfo(QStringLiteral("dict_item"), 1), m_suppliers);
+        QVERIFY(m_logic);
+    }
+
+    // The subscriptions of each event run by ascending id, the events in the
+    // order asked; what a script returns under "properties" joins the
+    // caller's list.
+    void subscriptionsRunInIdOrder()
+    {
+        const QString trace = QStringLiteral(
+            "function trace(event, properties) { return {result: \"SUCCESS\", properties: {\"%1\": event}}; }");
+        setSubscriptions({{9005, QStringLiteral("event_before_update"), trace.arg(QStringLiteral("five"))},
+                          {9003, QStringLiteral("event_before_update"), trace.arg(QStringLiteral("three"))},
+                          {9001, QStringLiteral("event_before_save"), trace.arg(QStringLiteral("one"))}});
+        ObjectPropertyList properties{BaseBusinessLogic::privateValue(QStringLiteral("given"), 1)};
+        const ObjectOperationResult result = m_logic->executeSubscriptions(
+            m_suppliers, {QStringLiteral("event_before_update"), QStringLiteral("event_before_save")}, properties);
+        QCOMPARE(result.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(propertyNames(properties, 1), (QStringList{"three", "five", "one"}));
+        QCOMPARE(BaseBusinessLogic::propertyValue(properties, QStringLiteral("one")).toString(),
+                 QStringLiteral("event_before_save"));
+    }
+
+    // How an answer is read: a status, a detail and a message type name, or
+    // a map with "result" and "properties".
+    void answers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<int>("messageType");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("success") << "\"SUCCESS\"" << "SUCCESS" << "" << "" << 3 << QStringList();
+        QTest::newRow("success with more elements") << "[\"SUCCESS\", \"x\"]" << "SUCCESS" << "" << "" << 3
+                                                    << QStringList();
+        QTest::newRow("warning") << "[\"Ошибка проверки\", \"детали\", \"MessageTypeWarning\"]" << "FAIL"
+                                 << "Ошибка проверки" << "детали" << 2 << QStringList();
+        QTest::newRow("unknown type name") << "[\"Нет\", \"\", \"Другое\"]" << "FAIL" << "Нет" << "" << 3
+                                           << QStringList();
+        QTest::newRow("nothing returned") << "undefined" << "FAIL" << "" << "" << 3 << QStringList();
+        QTest::newRow("map that continues") << "{result: \"SUCCESS\", properties: {a: 1}}" << "SUCCESS" << ""
+                                            << "" << 3 << QStringList{"a"};
+        QTest::newRow("map that fails still adds")
+            << "{result: [\"Нет\", \"d\", \"MessageTypeInformation\"], properties: {b: 2}}" << "FAIL" << "Нет" << "d"
+            << 1 << QStringList{"b"};
+    }
+
+    void answers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        QFETCH(QString, detail);
+        QFETCH(int, messageType);
+        QFETCH(QStringList, added);
+        setSubscriptions({{9010, QStringLiteral("event_before_copy"),
+                           QStringLiteral("function answer(event, properties) { return %1; }").arg(answer)},
+                          {9011, QStringLiteral("event_before_copy"),
+                           QStringLiteral("function later(event, properties) { return {result: \"SUCCESS\", "
+                                          "properties: {later: true}}; }")}});
+        ObjectPropertyList properties;
+        const ObjectOperationResult result =
+            m_logic->executeSubscriptions(m_suppliers, {QStringLiteral("event_before_copy")}, properties);
+        QCOMPARE(result.result, status);
+        QCOMPARE(result.errorMessage, message);
+        QCOMPARE(result.detailErrorMessage, detail);
+        QCOMPARE(result.messageType, messageType);
+        // A failure stops the run: the later subscription adds nothing.
+        if (status == QLatin1String("SUCCESS"))
+            added.append(QStringLiteral("later"));
+        QCOMPARE(propertyNames(properties, 0), added);
+    }
+
+    // Commit handling around a write: the field before, the events after.
+    void commitTable_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("fieldAfter");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("commit") << false << "COMMIT" << true << "event_commit";
+        QTest::newRow("commit again") << true << "COMMIT" << true << "event_edit_commit";
+        QTest::newRow("cancel") << true << "CANCELCOMMIT" << false << "event_cancel_commit";
+        QTest::newRow("cancel of an uncommitted record") << false << "CANCELCOMMIT" << false << "";
+        QTest::newRow("save of a committed record") << true << "" << true << "event_edit_commit";
+        QTest::newRow("save") << false << "" << false << "";
+    }
+
+    void commitTable()
+    {
+        QFETCH(bool, committed);
+        QFETCH(QString, operation);
+        QFETCH(bool, fieldAfter);
+        QFETCH(QString, event);
+        const QString trace = QStringLiteral(
+            "function trace(event, properties) { return {result: \"SUCCESS\", properties: {ran: event, "
+            "registers: properties.commitRegisters !== undefined && properties.registrarTypeAlias !== undefined}}; }");
+        setSubscriptions({{9021, QStringLiteral("event_commit"), trace},
+                          {9022, QStringLiteral("event_cancel_commit"), trace},
+                          {9023, QStringLiteral("event_edit_commit"), trace}});
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(ObjectInfo(QStringLiteral("dict_item"), 0),
+                                                                    m_suppliers, ObjectInfo(QStringLiteral("commitTest")));
+        unit->refresh(false);
+        unit->setDataItemsCount(1, true);
+        unit->setObjectFieldValue(QStringLiteral("Зафиксирован"), committed, 0, false);
+        ObjectPropertyList properties;
+        if (!operation.isEmpty())
+            properties.append(BaseBusinessLogic::privateValue(QStringLiteral("commitOperation"), operation));
+        QCOMPARE(m_logic->performCommitOperation(m_suppliers, unit, properties, true, QString()).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Зафиксирован"), 0).toBool(), fieldAfter);
+        QCOMPARE(m_logic->performCommitOperation(m_suppliers, unit, properties, false, QString()).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(BaseBusinessLogic::propertyValue(properties, QStringLiteral("ran")).toString(), event);
+        if (!event.isEmpty())
+            QVERIFY(BaseBusinessLogic::propertyValue(properties, QStringLiteral("registers")).toBool());
+    }
+
+    // commitObject writes the record with the commit set and runs the commit
+    // event; a refusing commit subscription leaves the record as it was.
+    void commitObjectWritesTheField()
+    {
+        setSubscriptions({});
+        ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        table->refresh(true);
+        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Проводимый"));
+        for (FieldInfo &field : fields)
+            field.setValid(true);
+        quint64 id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, fields).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(BaseBusinessLogic::commitObject(table, id).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT committed FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringList{QStringLiteral("t")});
+
+        setSubscriptions({{9031, QStringLiteral("event_cancel_commit"),
+                           QStringLiteral("function no(e, p) { return [\"Отмена запрещена\"]; }")}});
+        QCOMPARE(BaseBusinessLogic::cancelCommitObject(table, id).errorMessage, QStringLiteral("Отмена запрещена"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT committed FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringList{QStringLiteral("t")});
+        setSubscriptions({});
+        QCOMPARE(BaseBusinessLogic::cancelCommitObject(table, id).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT committed FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringList{QStringLiteral("f")});
+    }
+};
+
+QTEST_GUILESS_MAIN(DbDataEventsTest)
+#include "tst_db_dataevents.moc"

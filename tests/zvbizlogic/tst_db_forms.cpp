@@ -1,0 +1,298 @@
+// The form template that the business logic builds for a record of the
+// demo's suppliers dictionary (two field groups, a part table, a virtual
+// part table) from the demo's item template, compared as a tree.
+#include "basebusinesslogic.h"
+#include "bizlogictestenv.h"
+#include "businesslogichelper.h"
+#include "objectbasetemplate.h"
+#include "objectdatahelper.h"
+
+#include <QFile>
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+namespace {
+
+// A virtual part table of the suppliers: their contacts as a list.
+const char fixtureSql[] = R"sql(
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                                    link_field_id, view_order) VALUES
+    (1071, 2, 5, 'КонтактыСписком', 'vpart_supplier_contacts', 'Контакты списком', 'vpart_supplier_contacts', 2156, 13);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                          view_field, view_order) VALUES
+    (2159, 2, 1071, 1151, 3, 'Ссылка', 'link', 'Поставщик', false, 0);
+-- The contacts part table asks to be shown in the group "Оценка" and to
+-- create its children in the background; its rows are kept in the
+-- form until the supplier is saved.
+UPDATE s_content_meta.t_table SET purpose = 'parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer' WHERE id = 1052;
+)sql";
+
+// The shape of a template tree: class, name, child name and type of a
+// container, visibility, a few telling properties, and the children.
+QString shape(const ObjectBaseTemplate *node, int depth = 0)
+{
+    QString line = QString(depth * 2, QLatin1Char(' ')) + node->getObjectClass() + QLatin1Char(' ') + node->getObjectName();
+    if (!node->getObjectChildType().isEmpty())
+        line += QStringLiteral(" [%1/%2]").arg(node->getObjectChildName(), node->getObjectChildType());
+    if (!node->isVisible())
+        line += QStringLiteral(" hidden");
+    for (const char *name : {"frameCaption", "fieldFrameCaption", "objectAlias", "mainDataSourceObjectName",
+                             "tableFeatures", "linkObjectTypeAlias", "createChildObjectsWhenCreating"}) {
+        for (const ObjectPropertyPointer &property : node->getObjectProperties()) {
+            if (property && property->name == QLatin1String(name))
+                line += QStringLiteral(" %1=%2").arg(property->name, property->toVariant().toString());
+        }
+    }
+    QString text = line + QLatin1Char('\n');
+    for (const ObjectBaseTemplate *child : node->getChildObjectTemplates())
+        text += shape(child, depth + 1);
+    return text;
+}
+
+// The form reviewed once: the fields container replaced by the two group
+// frames (fields in view order, the field frames that the child templates
+// bring placed into the generated frames of the same fields) and the
+// ungrouped field; the part table, asking for the group "Оценка", inside
+// that group's layout, which leaves the part-table container empty and
+// hidden; the virtual part table in its container with the features of
+// its linked table; the form's data source and controller last.
+const char expectedForm[] =
+    "baseDataWindow ФормаЭлементаСправочника objectAlias=Поставщики\n"
+    "  baseFrame baseFrame_ГруппаПолейРеквизиты frameCaption=Реквизиты objectAlias=ГруппаПолейРеквизиты.Поставщики\n"
+    "    baseBoxLayout КомпоновщикГруппыГруппаПолейРеквизиты\n"
+    "      baseFieldFrame baseFieldFrame_Наименование [Наименование/field] fieldFrameCaption=Наименование: objectAlias=Наименование.Поставщики\n"
+    "        baseFieldFrame baseFieldFrame_Наименование [Наименование/field] fieldFrameCaption=Наименование: fieldFrameCaption=Наименование: objectAlias=Наименование.Поставщики objectAlias=Наименование.Поставщики\n"
+    "      baseFieldFrame baseFieldFrame_ИНН [ИНН/field] fieldFrameCaption=ИНН: objectAlias=ИНН.Поставщики\n"
+    "        baseFieldFrame baseFieldFrame_ИНН [ИНН/field] fieldFrameCaption=ИНН: fieldFrameCaption=ИНН: objectAlias=ИНН.Поставщики objectAlias=ИНН.Поставщики\n"
+    "  baseFrame baseFrame_ГруппаПолейОценка frameCaption=Оценка objectAlias=ГруппаПолейОценка.Поставщики\n"
+    "    baseBoxLayout КомпоновщикГруппыГруппаПолейОценка\n"
+    "      baseFieldFrame baseFieldFrame_Рейтинг [Рейтинг/field] fieldFrameCaption=Рейтинг: objectAlias=Рейтинг.Поставщики\n"
+    "        baseFieldFrame baseFieldFrame_Рейтинг [Рейтинг/field] fieldFrameCaption=Рейтинг: fieldFrameCaption=Рейтинг: objectAlias=Рейтинг.Поставщики objectAlias=Рейтинг.Поставщики\n"
+    "      baseFieldFrame baseFieldFrame_Примечание [Примечание/field] fieldFrameCaption=Примечание: objectAlias=Примечание.Поставщики\n"
+    "        baseFieldFrame baseFieldFrame_Примечание [Примечание/field] fieldFrameCaption=Примечание: fieldFrameCaption=Примечание: objectAlias=Примечание.Поставщики objectAlias=Примечание.Поставщики\n"
+    "      partTableWidget,partFieldEditWidget partTableWidget_КонтактыПоставщика [КонтактыПоставщика/*]\n"
+    "        partTableWidget partTableWidget_КонтактыПоставщика frameCaption=Контакты поставщика objectAlias=КонтактыПоставщика createChildObjectsWhenCreating=false\n"
+    "          baseDataSource baseDataSource_КонтактыПоставщика tableFeatures=parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer linkObjectTypeAlias=СсылкаНаПоставщики\n"
+    "          baseController baseController_КонтактыПоставщика mainDataSourceObjectName=baseDataSource_КонтактыПоставщика\n"
+    "  baseFieldFrame baseFieldFrame_Зафиксирован [Зафиксирован/field] fieldFrameCaption=Зафиксирован: objectAlias=Зафиксирован.Поставщики\n"
+    "    baseFieldFrame baseFieldFrame_Зафиксирован [Зафиксирован/field] fieldFrameCaption=Зафиксирован: fieldFrameCaption=Зафиксирован: objectAlias=Зафиксирован.Поставщики objectAlias=Зафиксирован.Поставщики\n"
+    "  partTableWidget,partFieldEditWidget КонтейнерТабличныхЧастей [*/part_tables] hidden\n"
+    "  virtualPartTableWidget,virtualPartTreeTableWidget КонтейнерВиртуальныхТабличныхЧастей [*/virtual_part_tables]\n"
+    "    virtualPartTableWidget virtualPartTableWidget_КонтактыСписком frameCaption=Контакты списком objectAlias=КонтактыСписком createChildObjectsWhenCreating=false\n"
+    "      baseDataSource baseDataSource_КонтактыСписком tableFeatures=parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer linkObjectTypeAlias=СсылкаНаПоставщики\n"
+    "      baseController baseController_КонтактыСписком mainDataSourceObjectName=baseDataSource_КонтактыСписком\n"
+    "  baseDataSource baseDataSource_Элемент справочника tableFeatures=\n"
+    "  baseController baseController_Элемент справочника mainDataSourceObjectName=baseDataSource_Элемент справочника\n";
+
+// The request document's form: a field frame per field placed in the
+// template's field container, the rows' widget with its data source in
+// the part-table container, the item's data source and controller last.
+const char expectedXsdForm[] =
+    "baseDataWindow ФормаЭлементаXSD objectAlias=Элемент XSD\n"
+    "  baseFieldFrame КонтейнерПолейДокумента [*/*]\n"
+    "    baseFieldFrame baseFieldFrame_Номер [Номер/field] fieldFrameCaption=Номер: objectAlias=Номер.Элемент XSD\n"
+    "    baseFieldFrame baseFieldFrame_Сумма [Сумма/field] fieldFrameCaption=Сумма: objectAlias=Сумма.Элемент XSD\n"
+    "  partTableWidget КонтейнерТабличныхЧастей [*/part_tables]\n"
+    "    partTableWidget partTableWidget_Строки frameCaption=Строки objectAlias=Строки.Элемент XSD\n"
+    "      baseDataSource baseDataSource_Строки tableFeatures=useitemsbuffer_directedit_formeditrestricted_nofilter linkObjectTypeAlias=\n"
+    "      baseController baseController_Строки mainDataSourceObjectName=baseDataSource_Строки\n"
+    "  baseDataSource baseDataSource_Заявка\n"
+    "  baseController baseController_Заявка mainDataSourceObjectName=baseDataSource_Заявка\n";
+
+} // namespace
+
+class DbFormsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    ObjectInfo m_suppliers;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
+        objectHelper->clearObjectsCaches();
+        objectHelper->prepareCache();
+        m_suppliers = zvbizlogictest::dictionary(QStringLiteral("Поставщики"));
+    }
+
+    void itemFormOfTheSuppliers()
+    {
+        const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("f-1")}});
+        ObjectBaseTemplate *form = BaseBusinessLogic::getObjectTemplate(record, m_suppliers, ObjectPropertyList());
+        QVERIFY(form);
+        const QString actual = shape(form);
+        ObjectBaseTemplate::deleteTree(form);
+        QCOMPARE(actual.split(QLatin1Char('\n')), QString::fromUtf8(expectedForm).split(QLatin1Char('\n')));
+    }
+
+    // A register record's fields go to the containers by their purpose:
+    // dimensions to the one for dimensions, the rest to the general one.
+    void registerRecordForm()
+    {
+        const ObjectInfo stock = objectHelper->getObjectByAlias(QStringLiteral("ОстаткиТоваров"));
+        QVERIFY(stock.objectId != 0);
+        QCOMPARE(stock.objectPurpose, QStringLiteral("register_table"));
+        const ObjectInfo record(QStringLiteral("register_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("r-1")}});
+        ObjectBaseTemplate *form = BaseBusinessLogic::getObjectTemplate(record, stock, ObjectPropertyList());
+        QVERIFY(form);
+        const QString actual = shape(form);
+        ObjectBaseTemplate::deleteTree(form);
+        QStringList lines = actual.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = line.section(QStringLiteral(" fieldFrameCaption"), 0, 0).section(QStringLiteral(" objectAlias"), 0, 0);
+        QCOMPARE(lines.mid(1, 8), (QStringList{
+                                      "  baseFieldFrame Измерения [*/dimension]",
+                                      "    baseFieldFrame baseFieldFrame_Склад",
+                                      "    baseFieldFrame baseFieldFrame_Номенклатура",
+                                      "  baseFieldFrame Ресурсы [*/*]",
+                                      "    baseFieldFrame baseFieldFrame_Количество",
+                                      "    baseFieldFrame baseFieldFrame_Регистратор",
+                                      "  baseDataSource baseDataSource_Запись регистра сведений",
+                                      "  baseController baseController_Запись регистра сведений "
+                                      "mainDataSourceObjectName=baseDataSource_Запись регистра сведений"}));
+        QVERIFY(!actual.contains(QStringLiteral("tableFeatures")));
+    }
+
+    // Rows of a part table in items-buffer mode: "POST" only checks the row
+    // and writes nothing; a row without its required link is refused.
+    void itemsBufferRows()
+    {
+        const ObjectInfo contacts = objectHelper->getObjectByAlias(QStringLiteral("КонтактыПоставщика"));
+        const QString rows = QStringLiteral("SELECT count(*) FROM s_content.part_supplier_contacts");
+        const QString before = m_db.query(rows).value(0);
+        for (const bool withLink : {true, false}) {
+            const ObjectInfo row(QStringLiteral("part_item"), 0, 0,
+                                 {{QStringLiteral("uuid"), withLink ? QStringLiteral("p-1") : QStringLiteral("p-2")}});
+            ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(row, contacts, ObjectInfo());
+            unit->refresh(false);
+            unit->setDataItemsCount(1, true);
+            unit->setObjectFieldValue(QStringLiteral("Контакт"), QStringLiteral("Иван"), 0, false);
+            // The form marks a required field without a value as not valid.
+            if (withLink)
+                unit->setObjectFieldValue(QStringLiteral("Ссылка"), 1, 0, false);
+            else
+                unit->setObjectFieldValid(QStringLiteral("Ссылка"), false, 0, false);
+            BaseBusinessLogic *logic =
+                BaseBusinessLogic::executeOperation(row, contacts, QStringLiteral("POST"), ObjectPropertyList());
+            QVERIFY(logic);
+            QCOMPARE(logic->objectName(), QStringLiteral("PartItemBusinessLogic"));
+            QCOMPARE(logic->lastOperationResult.result,
+                     withLink ? QStringLiteral("SUCCESS") : QStringLiteral("FAIL"));
+            QCOMPARE(m_db.query(rows).value(0), before);
+        }
+    }
+
+    // "COPY" prepares an unsaved copy: the view field "%1 (копия)", the
+    // rows of the buffered part table as new rows, nothing written.
+    void copyOfARecord()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_suppliers (id, name, inn) VALUES (501, 'Образец', '7700000501'); "
+            "INSERT INTO s_content.part_supplier_contacts (link, contact) VALUES (501, 'Первый'), (501, 'Второй')")));
+        const QString rows = QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers");
+        const QString before = m_db.query(rows).value(0);
+        const ObjectInfo record(QStringLiteral("dict_item"), 501);
+        BaseBusinessLogic *logic =
+            BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("COPY"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(rows).value(0), before);
+        ObjectDataUnit *copy = nullptr;
+        ObjectDataUnit *copiedRows = nullptr;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (!unit || unit->uniqueObjectInfo.objectPurpose != QLatin1String("copy"))
+                continue;
+            if (unit->objectInfo.objectPurpose == QLatin1String("dict_item"))
+                copy = unit.data();
+            else if (unit->objectInfo.objectPurpose == QLatin1String("part_table"))
+                copiedRows = unit.data();
+        }
+        QVERIFY(copy && copiedRows);
+        QCOMPARE(copy->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), QStringLiteral("Образец (копия)"));
+        QCOMPARE(copy->getObjectFieldValue(QStringLiteral("ИНН"), 0).toString(), QStringLiteral("7700000501"));
+        QCOMPARE(copiedRows->getDataItemsCount(), 2);
+        QStringList contacts;
+        for (int i = 0; i < 2; ++i) {
+            const ObjectDataUnit::DataItem item = copiedRows->getObjectDataItem(i);
+            QCOMPARE(item.getId(), DBSerial(0));
+            QVERIFY(item.getUuid().isEmpty());
+            QCOMPARE(copiedRows->getObjectFieldValue(QStringLiteral("Ссылка"), i).toInt(), 0);
+            contacts.append(copiedRows->getObjectFieldValue(QStringLiteral("Контакт"), i).toString());
+        }
+        contacts.sort();
+        QCOMPARE(contacts, (QStringList{QStringLiteral("Второй"), QStringLiteral("Первый")}));
+    }
+
+    // The XSD item opens the demo's request document: the item's unit holds
+    // one item with its code, the rows are numbered from 0, and the form has
+    // a field frame per field and the rows' widget. A document the schema
+    // rejects opens the error window with the validator's line and column.
+    void xsdItem_data()
+    {
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid document") << true;
+        QTest::newRow("quantity that is no number") << false;
+    }
+
+    void xsdItem()
+    {
+        QFETCH(bool, valid);
+        const QString dir = qEnvironmentVariable("ZV_STORAGE_DIR") + QStringLiteral("/app/xsd/");
+        QFile xsd(dir + QStringLiteral("supplier_request.xsd"));
+        QFile xml(dir + QStringLiteral("supplier_request.xml"));
+        QVERIFY(xsd.open(QIODevice::ReadOnly) && xml.open(QIODevice::ReadOnly));
+        QString document = QString::fromUtf8(xml.readAll());
+        if (!valid)
+            document.replace(QStringLiteral("<Количество>1</Количество>"), QStringLiteral("<Количество>много</Количество>"));
+
+        // The GUI logic answers "SHOW" by asking for the form template.
+        ObjectBaseTemplate *form = nullptr;
+        const QMetaObject::Connection show = connect(
+            businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+            [&form](ObjectInfo object, ObjectInfo parent, QString, ObjectPropertyList properties, ObjectOperationResult &) {
+                form = BaseBusinessLogic::getObjectTemplate(object, parent, properties);
+            },
+            Qt::DirectConnection);
+        const ObjectInfo item(QStringLiteral("xsd_item"), 1);
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            item, ObjectInfo(), QStringLiteral("GET"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("xsd"), QString::fromUtf8(xsd.readAll())),
+             BaseBusinessLogic::privateValue(QStringLiteral("xml"), document)});
+        disconnect(show);
+        QVERIFY(logic);
+        QCOMPARE(logic->objectName(), QStringLiteral("XsdItemBusinessLogic"));
+        QVERIFY(form);
+        const QString actual = shape(form);
+        ObjectBaseTemplate::deleteTree(form);
+        if (!valid) {
+            QVERIFY2(actual.startsWith(QStringLiteral("baseMessageBox ОкноОшибки\n")), qPrintable(actual));
+            const QVariant details = BaseBusinessLogic::propertyValue(logic->lastOperationProperties,
+                                                                      QStringLiteral("xsdItemStructureParseError"));
+            QVERIFY2(details.toString().startsWith(QStringLiteral("Строка 9 Колонка ")), qPrintable(details.toString()));
+            QVERIFY(!BaseBusinessLogic::hasValueProperty(logic->lastOperationProperties,
+                                                         QStringLiteral("xsdItemStructure")));
+            return;
+        }
+        QCOMPARE(actual.split(QLatin1Char('\n')), QString::fromUtf8(expectedXsdForm).split(QLatin1Char('\n')));
+        const auto unitInfo = findPropertyAs<ObjectInfoProperty>(logic->lastOperationProperties,
+                                                                 QStringLiteral("objectInfo"));
+        const auto parentInfo = findPropertyAs<ObjectInfoProperty>(logic->lastOperationProperties,
+                                                                   QStringLiteral("parentObjectInfo"));
+        QVERIFY(unitInfo && parentInfo);
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(unitInfo->objectInfo, parentInfo->objectInfo,
+                                                                    ObjectInfo(QStringLiteral("xsd")));
+        QCOMPARE(unit->getDataItemsCount(), 1);
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong(), unitInfo->objectInfo.objectId);
+        QCOMPARE(unit->getObjectFieldView(QStringLiteral("Номер"), 0), QStringLiteral("З-7"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DbFormsTest)
+#include "tst_db_forms.moc"

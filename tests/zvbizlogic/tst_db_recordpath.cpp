@@ -1,0 +1,599 @@
+// The record path without a GUI: records of the demo's suppliers
+// dictionary created, changed, unlocked and deleted by the storekeeper (a
+// limited user with his rights loaded) through the registry and through the
+// record operations, with scripts from the demo storage; every outcome is
+// checked in the database.
+#include "basebusinesslogic.h"
+#include "bizlogictestenv.h"
+#include "businesslogichelper.h"
+#include "dictbusinesslogic.h"
+#include "objectdatahelper.h"
+#include "objectitem.h"
+#include "scripthelper.h"
+#include "zvconstants.h"
+
+#include <QtTest>
+
+using zvbizlogictest::MessageRecorder;
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+namespace {
+
+// A constraint checked at commit: a supplier named "COMMITFAIL" cannot be
+// committed. Statement triggers count the statements that write the
+// contacts part table.
+const char fixtureSql[] = R"sql(
+CREATE FUNCTION s_content.zvtest_refuse_commit() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.name = 'COMMITFAIL' THEN
+        RAISE EXCEPTION 'refused at commit';
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE CONSTRAINT TRIGGER zvtest_refuse_commit AFTER INSERT OR UPDATE ON s_content.dict_suppliers
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION s_content.zvtest_refuse_commit();
+CREATE TABLE s_content.zvtest_statements (operation text);
+CREATE FUNCTION s_content.zvtest_count_statement() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO s_content.zvtest_statements VALUES (TG_OP);
+    RETURN NULL;
+END $$;
+CREATE TRIGGER zvtest_count_statement AFTER INSERT OR DELETE ON s_content.part_supplier_contacts
+    FOR EACH STATEMENT EXECUTE FUNCTION s_content.zvtest_count_statement();
+)sql";
+
+} // namespace
+
+class DbRecordPathTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    ObjectInfo m_suppliers;
+    MessageRecorder *m_messages = nullptr;
+
+    QString one(const QString &sql)
+    {
+        return m_db.query(sql).value(0);
+    }
+
+    ObjectDataUnit *suppliersUnit()
+    {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        if (unit && !unit->isRefreshed())
+            unit->refresh(true);
+        return unit;
+    }
+
+    QList<FieldInfo> supplierFields(const QString &name, const QString &inn = QString())
+    {
+        QList<FieldInfo> fields = suppliersUnit()->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), name);
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ИНН"), inn);
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        return fields;
+    }
+
+    quint64 insertSupplier(const QString &name)
+    {
+        quint64 id = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(name));
+        return result.result == QLatin1String("SUCCESS") ? id : 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
+        m_suppliers = zvbizlogictest::dictionary(QStringLiteral("Поставщики"));
+        QVERIFY(m_suppliers.objectId != 0);
+        m_messages = new MessageRecorder();
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_messages;
+    }
+
+    void init()
+    {
+        m_messages->errors.clear();
+        m_messages->questions.clear();
+    }
+
+    // "POST", "PUT", "UNLOCK" and "DELETE" of one record through the
+    // registry's entry point, as the GUI controller sends them.
+    void operationsThroughTheRegistry()
+    {
+        const QString uuid = QStringLiteral("5a4b0c1e-0000-4000-8000-000000000001");
+        const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), uuid}});
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("ООО «Снабжение»"), 0, false);
+        unit->setObjectFieldValue(QStringLiteral("Рейтинг"), 5, 0, false);
+
+        businessLogicHelper->executeOperation(record, m_suppliers, QStringLiteral("POST"), ObjectPropertyList());
+        const QString id = one(QStringLiteral("SELECT id FROM s_content.dict_suppliers WHERE name = 'ООО «Снабжение»'"));
+        QVERIFY2(!id.isEmpty(), qPrintable(m_messages->errors.join(QLatin1Char('\n'))));
+        QCOMPARE(one(QStringLiteral("SELECT rating FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("5"));
+        const QString rowUuid = one(QStringLiteral("SELECT uuid FROM s_content.dict_suppliers WHERE id = %1").arg(id));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE action = 'Добавление записи' "
+                                    "AND object_uuid = '%1' AND user_id = 2").arg(rowUuid)),
+                 QStringLiteral("1"));
+        QCOMPARE(one(QStringLiteral("SELECT operation FROM s_content.dict_change_history WHERE id_record = %1 "
+                                    "AND alias = 'Поставщики'").arg(id)),
+                 QStringLiteral("INSERT"));
+
+        // The logic of the new record now answers for the stored id.
+        const ObjectInfo stored(QStringLiteral("dict_item"), id.toULongLong(), 0, QVariantMap());
+        BaseBusinessLogic *logic = businessLogicHelper->findBusinessLogic(stored, m_suppliers, QString());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+
+        // The record's form reads it, the user changes a field, the form saves.
+        ObjectDataUnit *storedUnit = objectDataHelper->getContentDataUnit(stored, m_suppliers, ObjectInfo());
+        storedUnit->refresh(true);
+        QCOMPARE(storedUnit->getObjectFieldValue(QStringLiteral("Наименование")).toString(),
+                 QStringLiteral("ООО «Снабжение»"));
+        storedUnit->setObjectFieldValue(QStringLiteral("ИНН"), QStringLiteral("7701234567"), 0, false);
+        businessLogicHelper->executeOperation(
+            stored, m_suppliers, QStringLiteral("PUT"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id.toULongLong())});
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT inn FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("7701234567"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE action = 'Изменение записи' "
+                                    "AND object_uuid = '%1'").arg(rowUuid)),
+                 QStringLiteral("1"));
+
+        businessLogicHelper->executeOperation(stored, m_suppliers, QStringLiteral("UNLOCK"), ObjectPropertyList());
+        QCOMPARE(logic->lastOperation, QStringLiteral("UNLOCK"));
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+
+        businessLogicHelper->executeOperation(
+            stored, m_suppliers, QStringLiteral("DELETE"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id.toULongLong())});
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE action = 'Удаление записи' "
+                                    "AND object_uuid = '%1'").arg(rowUuid)),
+                 QStringLiteral("1"));
+        QCOMPARE(one(QStringLiteral("SELECT string_agg(operation, ',' ORDER BY id) FROM s_content.dict_change_history "
+                                    "WHERE id_record = %1 AND alias = 'Поставщики'").arg(id)),
+                 QStringLiteral("INSERT,UPDATE,DELETE"));
+        QVERIFY(m_messages->errors.isEmpty());
+    }
+
+    // The record operations write through the same flow; a written record
+    // leaves no logic behind.
+    void recordOperations()
+    {
+        const int logicsBefore = businessLogicHelper->businessLogicsCount();
+        quint64 id = 0;
+        ObjectOperationResult result = BaseBusinessLogic::saveObject(suppliersUnit(), id,
+                                                                     supplierFields(QStringLiteral("АО «Поставка»")));
+        QCOMPARE(result.result, QStringLiteral("SUCCESS"));
+        QVERIFY(id != 0);
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("АО «Поставка»"));
+
+        const quint64 sameId = id;
+        result = BaseBusinessLogic::saveObject(suppliersUnit(), id, supplierFields(QStringLiteral("АО «Поставка-2»")));
+        QCOMPARE(result.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(id, sameId);
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("АО «Поставка-2»"));
+
+        result = BaseBusinessLogic::deleteObject(suppliersUnit(), id);
+        QCOMPARE(result.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("0"));
+        QCOMPARE(businessLogicHelper->businessLogicsCount(), logicsBefore + 1); // the table's own logic
+    }
+
+    // Failures of the flow: nothing of the operation stays in the database
+    // and the caller hears "FAIL", never "SUCCESS".
+    void failuresRollBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("messageType");
+        QTest::addColumn<QString>("errorMessage");
+        QTest::newRow("subscription answers with a warning")
+            << QStringLiteral("!Отказ") << 2 << QStringLiteral("Наименование поставщика не может начинаться с «!»");
+        QTest::newRow("required field empty") << QString() << 2
+                                              << QStringLiteral("Не заполнены обязательные поля:\n Наименование");
+        QTest::newRow("commit refused by the database") << QStringLiteral("COMMITFAIL") << 3
+                                                        << QStringLiteral("Не удалось зафиксировать изменения в базе данных");
+    }
+
+    void failuresRollBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, messageType);
+        QFETCH(QString, errorMessage);
+        const QString suppliersBefore = one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers"));
+        const QString logBefore = one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log"));
+        const QString historyBefore = one(QStringLiteral("SELECT count(*) FROM s_content.dict_change_history"));
+        quint64 id = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(name));
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QCOMPARE(result.messageType, messageType);
+        QCOMPARE(result.errorMessage, errorMessage);
+        QCOMPARE(id, quint64(0));
+        QCOMPARE(m_messages->errors.value(0).section(QLatin1Char('|'), 0, 0), errorMessage);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers")), suppliersBefore);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log")), logBefore);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_change_history")), historyBefore);
+        if (name.isEmpty())
+            QCOMPARE(result.properties.value(QStringLiteral("invalidNecessaryFieldMetaAliases")).toStringList(),
+                     QStringList{QStringLiteral("Наименование")});
+    }
+
+    // "PUT" without a record id is refused before any subscription runs.
+    void putWithoutIdIsRefused()
+    {
+        const ObjectInfo record(QStringLiteral("dict_item"), 77, 0, QVariantMap());
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("PUT"),
+                                                                       ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QCOMPARE(m_messages->errors, QStringList{QStringLiteral("Не задан идентификатор изменяемого объекта")});
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // Part-table rows in batches: 500 added rows and one row with id 0 in
+    // state Changed are inserted by two statements; 251 stored rows are
+    // deleted by two statements; all carry the owner's id.
+    void partTablesInBatches()
+    {
+        const quint64 owner = insertSupplier(QStringLiteral("Партия"));
+        QVERIFY(owner != 0);
+        const ObjectInfo contacts = objectHelper->getObjectByAlias(QStringLiteral("КонтактыПоставщика"));
+        QVERIFY(contacts.objectId != 0);
+        ObjectDataUnit *contactsUnit = objectDataHelper->getContentDataUnit(contacts, ObjectInfo(), ObjectInfo());
+        QVERIFY(contactsUnit);
+        contactsUnit->refresh(true);
+
+        auto makeItems = [&](int added, ObjectItemState state, const QList<quint64> &ids) {
+            ObjectItems items;
+            items.objectInfo = contacts;
+            for (int i = 0; i < added; ++i) {
+                ObjectItemSharedPointer row(new ObjectItem());
+                row->state = state;
+                row->id = ids.value(i);
+                row->linkField = QStringLiteral("Ссылка");
+                ObjectItem::DataField link;
+                row->setDataField(QStringLiteral("Ссылка"), link);
+                ObjectItem::DataField contact;
+                contact.setValue(QStringLiteral("Контакт %1").arg(i));
+                row->setDataField(QStringLiteral("Контакт"), contact);
+                items.append(row);
+            }
+            return items;
+        };
+        ObjectItems added = makeItems(500, Added, {});
+        ObjectItems changedNew = makeItems(1, Changed, {});
+        added.append(changedNew.objectItems.first());
+        // A row added and removed again before saving is written nowhere.
+        added.append(makeItems(1, Deleted, {(quint64(1) << 50) + 7}).objectItems.first());
+
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.zvtest_statements")));
+        const ObjectInfo record(QStringLiteral("dict_item"), owner, 0, QVariantMap());
+        auto itemsProperty = BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), added.toMap());
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            record, m_suppliers, QStringLiteral("PUT"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), owner), itemsProperty});
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.part_supplier_contacts WHERE link = %1").arg(owner)),
+                 QStringLiteral("501"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT operation FROM s_content.zvtest_statements")),
+                 (QStringList{QStringLiteral("INSERT"), QStringLiteral("INSERT")}));
+        ObjectItems written;
+        written.fromMap(itemsProperty->toVariant().toMap());
+        QCOMPARE(written.objectItems.size(), 502);
+        QVERIFY(written.objectItems.at(500)->newId != 0);
+        QCOMPARE(written.objectItems.at(501)->newId, quint64(0));
+
+        QList<quint64> ids;
+        for (const QString &id : m_db.query(QStringLiteral(
+                 "SELECT id FROM s_content.part_supplier_contacts WHERE link = %1 ORDER BY id LIMIT 251").arg(owner)))
+            ids.append(id.toULongLong());
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.zvtest_statements")));
+        logic->executeOperation(QStringLiteral("PUT"),
+                                {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), owner),
+                                 BaseBusinessLogic::privateValue(QStringLiteral("objectItems"),
+                                                                 makeItems(251, Deleted, ids).toMap())});
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.part_supplier_contacts WHERE link = %1").arg(owner)),
+                 QStringLiteral("250"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT operation FROM s_content.zvtest_statements")),
+                 (QStringList{QStringLiteral("DELETE"), QStringLiteral("DELETE")}));
+    }
+
+    // The record lock: "GET" writes the lock row and the timer rewrites it;
+    // "DELETE" of a locked record is refused, whoever holds the lock;
+    // "UNLOCK" removes the row. A fresh lock of another holder opens the
+    // record for viewing after question B; a stale one is taken over.
+    void recordLocks()
+    {
+        const quint64 id = insertSupplier(QStringLiteral("Запертый"));
+        QVERIFY(id != 0);
+        const QString uuid = one(QStringLiteral("SELECT uuid FROM s_content.dict_suppliers WHERE id = %1").arg(id));
+        const QString locks = QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents WHERE "
+                                             "table_alias = 'Поставщики' AND record_uuid = '%1'").arg(uuid);
+        const QString lockTime = QStringLiteral("SELECT access_time > now() - interval '10 seconds' FROM "
+                                                "s_content.dict_open_documents WHERE record_uuid = '%1'").arg(uuid);
+        const ObjectInfo record(QStringLiteral("dict_item"), id, 0, QVariantMap());
+        const ObjectPropertyList withId{BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id)};
+
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(
+            BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("GET"), ObjectPropertyList()));
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QVERIFY(logic->isLocked());
+        QCOMPARE(one(locks), QStringLiteral("1"));
+        // Renewing the lock refreshes the time of its one row.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_open_documents SET access_time = now() - "
+                                           "interval '30 seconds' WHERE record_uuid = '%1'").arg(uuid)));
+        QVERIFY(QMetaObject::invokeMethod(logic, "updateLockTimerTimeout"));
+        QCOMPARE(one(locks), QStringLiteral("1"));
+        QCOMPARE(one(lockTime), QStringLiteral("t"));
+
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("DELETE"), withId);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QCOMPARE(m_messages->errors.value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("Ошибка удаления"));
+        QVERIFY(m_messages->errors.value(0).contains(QStringLiteral("Запись редактируется другим пользователем")));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("1"));
+
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("UNLOCK"), ObjectPropertyList());
+        QVERIFY(!logic->isLocked());
+        QCOMPARE(one(locks), QStringLiteral("0"));
+
+        // Another holder, 10 s ago: viewing only, nothing written.
+        const QString otherLock = QStringLiteral(
+            "INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, os_user, app_user, "
+            "access_time) VALUES ('Поставщики', '%1', 'другой-узел', 'other', 'other', now() - interval '%2 seconds')");
+        QVERIFY(m_db.runSql(otherLock.arg(uuid).arg(10)));
+        m_messages->answer = 1;
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("GET"), ObjectPropertyList());
+        QCOMPARE(m_messages->questions,
+                 QStringList{QStringLiteral("Открытие записи в режиме редактирования в данный момент невозможно")});
+        QVERIFY(!logic->isLocked());
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QVERIFY(BaseBusinessLogic::propertyValue(logic->lastOperationProperties, QStringLiteral("readOnly")).toBool());
+        QCOMPARE(one(locks), QStringLiteral("1"));
+
+        // The same lock 100 s old has expired: the record is locked anew.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_open_documents SET access_time = now() - "
+                                           "interval '100 seconds' WHERE record_uuid = '%1'").arg(uuid)));
+        m_messages->questions.clear();
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("GET"), ObjectPropertyList());
+        QVERIFY(m_messages->questions.isEmpty());
+        QVERIFY(logic->isLocked());
+        QCOMPARE(one(QStringLiteral("SELECT host_name <> 'другой-узел' FROM s_content.dict_open_documents WHERE "
+                                    "record_uuid = '%1'").arg(uuid)),
+                 QStringLiteral("t"));
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("UNLOCK"), ObjectPropertyList());
+        BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("DELETE"), withId);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("0"));
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // The GUI answers "SHOW" in place, and a GUI logic that shows the new
+    // record takes the refresh: the record is locked for its form.
+    void guiRelay()
+    {
+        const QMetaObject::Connection refusing = connect(
+            businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+            [](ObjectInfo, ObjectInfo, QString operation, ObjectPropertyList, ObjectOperationResult &result) {
+                if (operation == QLatin1String("SHOW"))
+                    result = ObjectOperationResult(QStringLiteral("FAIL"), QStringLiteral("Форма не открыта"));
+            },
+            Qt::DirectConnection);
+        BaseBusinessLogic *table =
+            BaseBusinessLogic::executeOperation(m_suppliers, ObjectInfo(QStringLiteral("dict_tables")),
+                                                QStringLiteral("GET"), ObjectPropertyList());
+        disconnect(refusing);
+        QVERIFY(table);
+        QCOMPARE(table->lastOperationResult.result, QStringLiteral("FAIL"));
+        QCOMPARE(table->lastOperationResult.errorMessage, QStringLiteral("Форма не открыта"));
+
+        const QMetaObject::Connection showing = connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectInfo, ObjectPropertyList properties) {
+                if (auto refreshed = findPropertyAs<ObjectQVariantProperty>(properties, QStringLiteral("guiLogicRefreshed")))
+                    refreshed->value = true;
+            },
+            Qt::DirectConnection);
+        const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("g-1")}});
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+        unit->refresh(false);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("Показанный"), 0, false);
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(
+            BaseBusinessLogic::executeOperation(record, m_suppliers, QStringLiteral("POST"), ObjectPropertyList()));
+        disconnect(showing);
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QVERIFY(logic->isLocked());
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents d JOIN s_content.dict_suppliers s "
+                                    "ON s.uuid = d.record_uuid WHERE s.name = 'Показанный'")),
+                 QStringLiteral("1"));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // The same path with the scripts taken from the scripts dictionary
+    // instead of the storage files.
+    void scriptsFromTheDictionary()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES "
+            "('subscriptions/checkSupplier', 'js', true, false, $zv$function checkSupplier(event, properties) {\n"
+            "    var fields = (properties.objectItem || {}).dfmap || {};\n"
+            "    var name = fields[\"Наименование\"] ? String(fields[\"Наименование\"].vl) : \"\";\n"
+            "    return name.charAt(0) === \"#\" ? [\"Из словаря: отказ\", name, \"MessageTypeInformation\"] : \"SUCCESS\";\n"
+            "}$zv$)")));
+        businessLogicHelper->setUseScriptsFromFiles(false);
+        BaseBusinessLogic::clearScriptTexts();
+        quint64 id = 0;
+        const ObjectOperationResult refused =
+            BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(QStringLiteral("#Решётка")));
+        const quint64 accepted = insertSupplier(QStringLiteral("!Восклицание"));
+        businessLogicHelper->setUseScriptsFromFiles(true);
+        BaseBusinessLogic::clearScriptTexts();
+        QCOMPARE(refused.result, QStringLiteral("FAIL"));
+        QCOMPARE(refused.errorMessage, QStringLiteral("Из словаря: отказ"));
+        QCOMPARE(refused.messageType, 1);
+        // The file's rule ("!") is not in force while scripts come from the dictionary.
+        QVERIFY(accepted != 0);
+    }
+
+    // The storekeeper updates only orders of the organization his filter
+    // names: an order of another one is refused and stays as it was.
+    void rightsOfTheLimitedUser()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                           "committed) VALUES (71, 'З-0071', DATE '2026-02-01', 2, false), "
+                                           "(72, 'З-0072', DATE '2026-02-01', 1, false)")));
+        const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
+        unit->refresh(true);
+        for (const quint64 id : {quint64(72), quint64(71)}) {
+            QList<FieldInfo> fields = unit->getObjectFieldsWithDefaultValues();
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Номер"), QStringLiteral("З-%1-изм").arg(id));
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Дата"), QDate(2026, 2, 2));
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Организация"), id == 72 ? 1 : 2);
+            for (FieldInfo &field : fields)
+                field.setValid(true);
+            const ObjectOperationResult result = BaseBusinessLogic::updateObject(unit, id, fields);
+            QCOMPARE(result.result, id == 72 ? QStringLiteral("SUCCESS") : QStringLiteral("FAIL"));
+            QCOMPARE(one(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = %1").arg(id)),
+                     id == 72 ? QStringLiteral("З-72-изм") : QStringLiteral("З-0071"));
+        }
+    }
+
+    // Events and their notifications land in the platform dictionaries.
+    void eventsAndNotifications()
+    {
+        const quint64 eventId = BaseBusinessLogic::addWarningEvent(
+            QStringLiteral("Проверка"), QStringLiteral("Остаток ниже нормы"),
+            {{QStringLiteral("eventTypeId"), 7}, {QStringLiteral("users"), QVariantList{2, 1}}});
+        QVERIFY(eventId != 0);
+        QCOMPARE(one(QStringLiteral("SELECT e.name || '|' || e.message || '|' || t.name || '|' || e.event_type "
+                                    "FROM s_content.dict_events e JOIN s_content.dict_notification_types t "
+                                    "ON t.id = e.notification_type WHERE e.id = %1").arg(eventId)),
+                 QStringLiteral("Проверка|Остаток ниже нормы|Предупреждение|7"));
+        QCOMPARE(one(QStringLiteral("SELECT attributes FROM s_content.dict_events WHERE id = %1").arg(eventId)),
+                 QStringLiteral("{\"eventTypeId\":7,\"users\":[2,1]}"));
+
+        const QList<quint64> ids = BaseBusinessLogic::addEventNotifications(
+            QStringLiteral("Проверка"), eventId, {{QStringLiteral("users"), QVariantList{2, 1}}});
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT n.recipient || '|' || n.is_read || '|' || t.name "
+                                           "FROM s_content.dict_notifications n JOIN s_content.dict_notification_types t "
+                                           "ON t.id = n.notification_type WHERE n.event = %1 ORDER BY n.id").arg(eventId)),
+                 (QStringList{QStringLiteral("2|false|Предупреждение"), QStringLiteral("1|false|Предупреждение")}));
+        QVERIFY(BaseBusinessLogic::addEventNotifications(QStringLiteral("Никому"), eventId, QVariantMap()).isEmpty());
+
+        // Look-ups by uuid are bound values; an unknown type or source is 0
+        // and the event is written all the same.
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_event_types (uuid, name) VALUES "
+                                           "('e0000000-0000-4000-8000-000000000001', 'Склад')")));
+        const quint64 typed = BaseBusinessLogic::addMessageEvent(
+            QStringLiteral("Типизированное"), QString(),
+            {{QStringLiteral("eventType"), QStringLiteral("e0000000-0000-4000-8000-000000000001")},
+             {QStringLiteral("source"), QStringLiteral("' OR ''='")}});
+        QVERIFY(typed != 0);
+        QCOMPARE(one(QStringLiteral("SELECT t.name || '|' || COALESCE(e.source, 0) FROM s_content.dict_events e JOIN "
+                                    "s_content.dict_event_types t ON t.id = e.event_type WHERE e.id = %1").arg(typed)),
+                 QStringLiteral("Склад|0"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_notification_types WHERE name = 'Ошибка'")));
+        const quint64 error = BaseBusinessLogic::addErrorEvent(QStringLiteral("Без типа"), QString(), QVariantMap());
+        QVERIFY(error != 0);
+        QCOMPARE(one(QStringLiteral("SELECT COALESCE(notification_type, 0) FROM s_content.dict_events WHERE id = %1").arg(error)),
+                 QStringLiteral("0"));
+    }
+
+    // The record slots of the module: a first argument that is no data unit
+    // gives 0, the default item is item 0; the roles of the storekeeper.
+    void scriptModuleSlots()
+    {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(),
+                                                                    ObjectInfo(QStringLiteral("zvtestSlots")));
+        unit->refresh(false);
+        unit->setDataItemsCount(1, true);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("Из скрипта"), 0, false);
+        const QString script = QStringLiteral(
+            "function run() {\n"
+            "    var helper = scriptHelper.getModule(\"businessLogicHelper\");\n"
+            "    return [helper.insertObject({}), helper.insertObject(unit) > 0 ? \"id\" : \"none\",\n"
+            "            helper.getCurrentUserRoles()].join(\",\");\n"
+            "}\n");
+        QCOMPARE(scriptHelper
+                     ->executeScriptByName(script, QStringLiteral("run"),
+                                           {{QStringLiteral("unit"), QVariant::fromValue<QObject *>(unit)}},
+                                           QVariantMap(), QVariantList(), QVariantMap(), QList<QScriptValue>())
+                     .toString(),
+                 QStringLiteral("0,id,2"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Из скрипта'")),
+                 QStringLiteral("1"));
+    }
+
+    // A script deletes a record: "DELETE" sent to the dictionary itself does
+    // nothing (a table logic answers "GET" and "POST" only), sent as a child
+    // operation it reaches the record. saveObject gives a new record's whole
+    // 64-bit id back.
+    void scriptModule()
+    {
+        const quint64 id = insertSupplier(QStringLiteral("Удаляемый скриптом"));
+        QVERIFY(id != 0);
+        const QString script = QStringLiteral(
+            "function run(id, child) {\n"
+            "    var helper = scriptHelper.getModule(\"businessLogicHelper\");\n"
+            "    if (child)\n"
+            "        helper.executeChildOperation(\"Поставщики\", \"dict_table\", \"dict_tables\", {objectId: id}, \"DELETE\");\n"
+            "    else\n"
+            "        helper.executeOperation(\"Поставщики\", \"dict_table\", \"dict_tables\", {objectId: id}, \"DELETE\");\n"
+            "    return \"done\";\n"
+            "}\n");
+        for (const bool child : {false, true}) {
+            QCOMPARE(scriptHelper->executeScriptByName(script, QStringLiteral("run"), QVariantMap(), QVariantMap(),
+                                                       {double(id), child}, QVariantMap(), QList<QScriptValue>()),
+                     QVariant(QStringLiteral("done")));
+            QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                     child ? QStringLiteral("0") : QStringLiteral("1"));
+        }
+
+        QVERIFY(m_db.runSql(QStringLiteral("SELECT setval('s_content.dict_suppliers_id_seq', 4294967300)")));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(),
+                                                                    ObjectInfo(QStringLiteral("zvtestScript")));
+        unit->refresh(false);
+        unit->setDataItemsCount(1, true);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("Большой номер"), 0, false);
+        const QString saveScript = QStringLiteral(
+            "function run() {\n"
+            "    return scriptHelper.getModule(\"businessLogicHelper\").saveObject(unit, 0);\n"
+            "}\n");
+        const QVariant newId = scriptHelper->executeScriptByName(
+            saveScript, QStringLiteral("run"), {{QStringLiteral("unit"), QVariant::fromValue<QObject *>(unit)}},
+            QVariantMap(), QVariantList(), QVariantMap(), QList<QScriptValue>());
+        QCOMPARE(newId.toULongLong(), Q_UINT64_C(4294967301));
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = 4294967301")),
+                 QStringLiteral("Большой номер"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DbRecordPathTest)
+#include "tst_db_recordpath.moc"

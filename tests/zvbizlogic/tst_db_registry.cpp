@@ -1,0 +1,199 @@
+// The business-logic registry with real plug-ins in the plugins/business
+// folders of both data storages, the built-in creators, the cache of live
+// logics, and the application-server proxy against a loopback server.
+#include "basebusinesslogic.h"
+#include "bizlogictestenv.h"
+#include "businesslogichelper.h"
+#include "loopbackappserver.h"
+#include "objectbasetemplate.h"
+#include "objectdatatestenv.h"
+#include "platformtestenv.h"
+#include "systemutils.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+class DbRegistryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QTemporaryDir m_platform;
+    QTemporaryDir m_app;
+    ObjectInfo m_suppliers;
+    ObjectInfo m_organizations;
+    const ObjectInfo m_dictionaries{QStringLiteral("dict_tables")};
+
+    static bool copyPlugin(const QString &plugin, const QString &storage)
+    {
+        const QDir source(QStringLiteral(ZVBIZLOGIC_TEST_PLUGIN_DIR "/%1").arg(plugin));
+        const QStringList files = source.entryList(QDir::Files);
+        if (files.isEmpty())
+            return false;
+        const QString target = storage + QStringLiteral("/plugins/business");
+        QDir().mkpath(target);
+        return QFile::copy(source.filePath(files.first()), target + QLatin1Char('/') + files.first());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error), qPrintable(error));
+        m_suppliers = zvbizlogictest::dictionary(QStringLiteral("Поставщики"));
+        m_organizations = zvbizlogictest::dictionary(QStringLiteral("Организации"));
+        QVERIFY(m_suppliers.objectId != 0 && m_organizations.objectId != 0);
+        QVERIFY(copyPlugin(QStringLiteral("appcreator"), m_app.path()));
+        QVERIFY(copyPlugin(QStringLiteral("platformcreator"), m_platform.path()));
+        QVERIFY(copyPlugin(QStringLiteral("notacreator"), m_platform.path()));
+    }
+
+    // Plug-ins of the application storage come before those of the
+    // platform storage and before the built-in creators; the first creator
+    // of a key keeps it; a library that is no creator is skipped.
+    void pluginsAndBuiltInCreators()
+    {
+        const QString platformDir = systemUtils->getDataDir(0);
+        const QString appDir = systemUtils->getDataDir(1);
+        zvtest::setDataDirs(m_platform.path(), m_app.path());
+        zvtest::takeLogLines();
+        BusinessLogicHelper registry;
+        registry.loadPlugins();
+        zvtest::setDataDirs(platformDir, appDir);
+        const QStringList log = zvtest::takeLogLines();
+
+        QVERIFY(registry.creatorKeys().contains(QStringLiteral("Справочник.Поставщики")));
+        QCOMPARE(registry.creatorKeys().size(), 14);
+        for (const QString &key : {QStringLiteral("Справочник.*"), QStringLiteral("ЭлементСправочника.*"),
+                                   QStringLiteral("Метаданные.*"), QStringLiteral("Процедура.*"),
+                                   QStringLiteral("Отчет.*"), QStringLiteral("ЭлементXSD.*")})
+            QVERIFY2(registry.creatorKeys().contains(key), qPrintable(key));
+        QCOMPARE(log.filter(QStringLiteral("BusinessLogicHelper:: Skip plugin.")).size(), 1);
+        QCOMPARE(log.filter(QStringLiteral("BusinessLogicHelper::Add business logic creator \"Справочник.Поставщики\"")).size(),
+                 1);
+
+        BaseBusinessLogic *first = registry.createBusinessLogic(m_suppliers, m_dictionaries);
+        QVERIFY(first);
+        QCOMPARE(first->objectName(), QStringLiteral("AppPluginLogic"));
+        QCOMPARE(registry.createBusinessLogic(m_suppliers, m_dictionaries), first);
+
+        // A dictionary without a creator of its own gets the "*" creator's
+        // logic; by alias there is no fallback.
+        BaseBusinessLogic *organizations = registry.createBusinessLogic(m_organizations, m_dictionaries);
+        QVERIFY(organizations);
+        QCOMPARE(organizations->objectName(), QStringLiteral("DictTableBusinessLogic"));
+        QVERIFY(!registry.createBusinessLogicByAlias(m_organizations, m_dictionaries, QStringLiteral("Организации")));
+
+        // A logic made by alias carries it, so the plain look-up makes its own.
+        BaseBusinessLogic *byAlias =
+            registry.createBusinessLogicByAlias(m_suppliers, m_dictionaries, QStringLiteral("Поставщики"));
+        QVERIFY(byAlias && byAlias != first);
+        QCOMPARE(byAlias->getObjectAlias(), QStringLiteral("Поставщики"));
+        QCOMPARE(registry.createBusinessLogic(m_suppliers, m_dictionaries), first);
+
+        // Object infos that differ only in "uuid" are different objects.
+        const ObjectInfo newA(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("a")}});
+        const ObjectInfo newB(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("b")}});
+        BaseBusinessLogic *itemA = registry.createBusinessLogic(newA, m_suppliers);
+        QVERIFY(itemA && itemA != registry.createBusinessLogic(newB, m_suppliers));
+        QCOMPARE(itemA->objectName(), QStringLiteral("DictItemBusinessLogic"));
+
+        // A purpose without an object unit has no logic.
+        const int live = registry.businessLogicsCount();
+        QVERIFY(!registry.createBusinessLogic(ObjectInfo(QStringLiteral("no_such_purpose"), 1), ObjectInfo()));
+        QCOMPARE(registry.businessLogicsCount(), live);
+
+        registry.deleteBusinessLogic(nullptr);
+        BaseBusinessLogic stranger(m_suppliers, m_dictionaries, QString());
+        registry.deleteBusinessLogic(&stranger);
+        QCOMPARE(registry.businessLogicsCount(), live);
+        registry.deleteBusinessLogics();
+        QCOMPARE(registry.businessLogicsCount(), 0);
+        QVERIFY(!registry.findBusinessLogic(m_suppliers, m_dictionaries, QString()));
+    }
+
+    // The warning about scripts from the database is asked until the user
+    // answers "Больше не напоминать" (the second button).
+    void scriptsFromFilesWarning()
+    {
+        zvbizlogictest::MessageRecorder recorder;
+        for (const int answer : {0, 1, 0}) {
+            recorder.answer = answer;
+            businessLogicHelper->showUseScriptsFromFilesWarning();
+        }
+        QCOMPARE(recorder.questions.size(), 2);
+        QVERIFY(recorder.questions.first().startsWith(QStringLiteral("Редактор метаданных запущен в режиме чтения")));
+    }
+
+    // The proxy forwards an operation only when the caller asks for the
+    // application server and one exists; a template request whenever one
+    // exists. A request reaches the server's map-taking slot with the keys
+    // "oi", "poi", "o" and "p".
+    void proxyForwardsOnlyWhenAsked()
+    {
+        BusinessLogicHelper serverSide;
+        zvtest::AppControllerStandIn controller;
+        zvtest::LoopbackAppServer server(&serverSide, &controller);
+        QVERIFY(server.listen());
+        controller.serverUrl = server.url();
+        controller.connectToSystemUtils();
+        QVERIFY(qobject_cast<BusinessLogicHelperProxy *>(businessLogicHelper));
+        const ObjectPropertyList properties{BaseBusinessLogic::privateValue(QStringLiteral("mark"), 7)};
+
+        struct Case
+        {
+            bool serverExists;
+            bool execOnAppServer;
+            bool child;
+            QString method;
+        };
+        const QList<Case> cases{{false, true, false, QString()},
+                                {true, false, false, QString()},
+                                {true, true, false, QStringLiteral("1executeOperation(QVariantMap)")},
+                                {true, true, true, QStringLiteral("1executeChildOperation(QVariantMap)")}};
+        for (const Case &c : cases) {
+            controller.enabled = c.serverExists;
+            server.requests.clear();
+            if (c.child)
+                businessLogicHelper->executeChildOperation(m_suppliers, m_dictionaries, QStringLiteral("GET"),
+                                                           properties, c.execOnAppServer);
+            else
+                businessLogicHelper->executeOperation(m_suppliers, m_dictionaries, QStringLiteral("GET"), properties,
+                                                      c.execOnAppServer);
+            if (c.method.isEmpty()) {
+                QVERIFY(server.requests.isEmpty());
+                continue;
+            }
+            QCOMPARE(server.requests.size(), 1);
+            QCOMPARE(server.requests.first().value(QStringLiteral("m")).toString(), c.method);
+            const QVariantMap params = server.requests.first().value(QStringLiteral("p")).toMap();
+            QCOMPARE(params.keys(), (QStringList{"o", "oi", "p", "poi"}));
+            QCOMPARE(params.value(QStringLiteral("o")).toString(), QStringLiteral("GET"));
+            QCOMPARE(ObjectInfo(params.value(QStringLiteral("oi")).toMap()), m_suppliers);
+            QCOMPARE(ObjectInfo(params.value(QStringLiteral("poi")).toMap()), m_dictionaries);
+            const ObjectPropertyList sent =
+                ObjectBaseTemplate::getObjectPropertiesFromVariantList(params.value(QStringLiteral("p")).toList());
+            QCOMPARE(BaseBusinessLogic::propertyValue(sent, QStringLiteral("mark")).toInt(), 7);
+        }
+
+        // Template requests need no flag; an empty answer still gives a template.
+        controller.enabled = true;
+        server.requests.clear();
+        server.cannedAnswer = QVariantMap();
+        ObjectBaseTemplate *answer = businessLogicHelper->getObjectTemplate(m_suppliers, m_dictionaries, properties);
+        QVERIFY(answer);
+        delete answer;
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests.first().value(QStringLiteral("m")).toString(),
+                 QStringLiteral("1getObjectTemplate(QVariantMap)"));
+        QVERIFY(!server.requests.first().value(QStringLiteral("p")).toMap().contains(QStringLiteral("o")));
+        controller.enabled = false;
+    }
+};
+
+QTEST_GUILESS_MAIN(DbRegistryTest)
+#include "tst_db_registry.moc"

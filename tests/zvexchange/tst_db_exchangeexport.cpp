@@ -1,0 +1,331 @@
+// Export by protocol on the demo database: files of versions 2.0 and 2.1
+// that xmllint validates against the protocol's schema, every linked object
+// written once and before the objects that refer to it, table parts, the
+// header from the protocol's package information, the digest of the text
+// form, stream and text forms holding the same objects, paging, and the
+// rules section read back.
+#include "exchangedata.h"
+
+#include "objectdatatestenv.h"
+#include "systemutils.h"
+
+#include <QBuffer>
+#include <QDomDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Rules = ExchangeData::RulesExchange;
+
+namespace {
+
+// A protocol over the demo's goods, organizations and orders: orders are
+// exported with their lines; organizations only through links.
+const char *protocolSql = R"sql(
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+SELECT 10, 'Выгрузка', 'ВЫГ', true, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (10, 'versionRules', 1, '2.1', 1), (10, 'sender', 2, 'нет', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (101, 'Номенклатура', 10, 1, 1, true, true, true, true),
+    (102, 'Организации', 10, 2, 2, false, true, true, true),
+    (103, 'Заказы', 10, 4, 4, true, true, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (101, 'Наименование', 101, 1, 1, NULL, false, NULL), (102, 'Родитель', 101, 2, 2, 101, false, NULL),
+    (103, 'Цена', 101, 3, 3, NULL, false, NULL),
+    (104, 'Наименование', 102, 5, 5, NULL, false, NULL), (105, 'ИНН', 102, 6, 6, NULL, false, NULL),
+    (106, 'Номер', 103, 8, 8, NULL, false, NULL), (107, 'Дата', 103, 9, 9, NULL, false, NULL),
+    (108, 'Организация', 103, 10, 10, 102, false, NULL),
+    (109, 'СтрокиЗаказа', 103, 11, 11, NULL, true, 'Ссылка'),
+    (110, 'Номенклатура', 103, 12, 12, 101, false, NULL), (111, 'Количество', 103, 13, 13, NULL, false, NULL);
+UPDATE s_content.dict_field_conversion_rules SET parent_id = 109 WHERE id IN (110, 111);
+)sql";
+
+struct Written
+{
+    QString rule;
+    QString uuid;
+    QStringList links; // uuids of the objects its properties link to
+};
+
+// The objects of a version 2.0 file in document order.
+QList<Written> objectsOf20(const QDomDocument &document)
+{
+    QList<Written> objects;
+    const QDomNodeList data = document.documentElement().firstChildElement(QStringLiteral("content")).childNodes();
+    for (int i = 0; i < data.size(); ++i) {
+        const QDomElement element = data.at(i).toElement();
+        if (element.isNull())
+            continue;
+        Written w{element.attribute(QStringLiteral("name")), element.attribute(QStringLiteral("uuid")), {}};
+        const QDomNodeList properties = element.elementsByTagName(QStringLiteral("property"));
+        for (int p = 0; p < properties.size(); ++p) {
+            const QDomElement property = properties.at(p).toElement();
+            const QString value = property.firstChildElement(QStringLiteral("value")).text();
+            if (property.hasAttribute(QStringLiteral("ruleSync")) && !value.isEmpty())
+                w.links.append(value);
+        }
+        objects.append(w);
+    }
+    return objects;
+}
+
+// The element as text, for comparing two documents' parts.
+QString textOf(const QDomElement &element)
+{
+    QString text;
+    QTextStream stream(&text);
+    element.save(stream, 1);
+    return text;
+}
+
+bool lint(const QString &path, const QString &schemaPath, QString *output)
+{
+    QProcess process;
+    QStringList arguments{QStringLiteral("--noout"), QStringLiteral("--nonet")};
+    if (!schemaPath.isEmpty())
+        arguments << QStringLiteral("--schema") << schemaPath;
+    process.start(QStringLiteral("xmllint"), arguments << path);
+    process.waitForFinished();
+    *output = QString::fromUtf8(process.readAllStandardError());
+    return process.exitCode() == 0;
+}
+
+} // namespace
+
+class TestExchangeExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void version21ByProtocol();
+    void version20LinksComeFirst();
+    void textFormMatchesTheStream();
+    void pagingGivesTheSameObjects();
+    void queryHelpers();
+    void cancelKeepsTheCallersText();
+
+private:
+    QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
+    // Writes the document into the directory and has xmllint check it
+    // against the protocol's schema.
+    bool lintFile(const QByteArray &xml, const QString &name, QString *output);
+    zvtest::TestDatabase db{QStringLiteral("zvexport")};
+    QTemporaryDir dir;
+    QString schemaPath;
+};
+
+void TestExchangeExport::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    QVERIFY(dir.isValid());
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
+    QVERIFY2(db.runSql(QString::fromUtf8(protocolSql), &error), qPrintable(error));
+    createExchangeData();
+    schemaPath = dir.filePath(QStringLiteral("protocol.xsd"));
+    QFile schema(schemaPath);
+    QVERIFY(schema.open(QIODevice::WriteOnly));
+    schema.write(db.query(QStringLiteral("SELECT xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 10"))
+                     .join(QLatin1Char('\n'))
+                     .toUtf8());
+}
+
+QByteArray TestExchangeExport::exportToStream(Rules *rules, const QVariantMap &params, int *code)
+{
+    QByteArray xml;
+    QBuffer buffer(&xml);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    *code = objectExchangeData->uploadDataOnProtocolToStream(rules, params, writer, true);
+    return xml;
+}
+
+bool TestExchangeExport::lintFile(const QByteArray &xml, const QString &name, QString *output)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+        return false;
+    file.close();
+    return lint(path, schemaPath, output);
+}
+
+void TestExchangeExport::version21ByProtocol()
+{
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        const int code = objectExchangeData->uploadDataOnProtocolToStream(
+            10, {{QStringLiteral("packageInfo"), QVariantMap{{QStringLiteral("sender"), QStringLiteral("A")},
+                                                             {QStringLiteral("dropped"), QStringLiteral("x")}}}},
+            writer);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    }
+    QString output;
+    QVERIFY2(lintFile(xml, QStringLiteral("export21.xml"), &output), qPrintable(output));
+
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QDomElement root = document.documentElement();
+    QCOMPARE(root.attribute(QStringLiteral("hash2")), QStringLiteral("############################hash"));
+    QVERIFY(!root.hasAttribute(QStringLiteral("hash")));
+    // The header from the protocol's package information, in its order,
+    // with the caller's value; names it does not list are dropped.
+    const QDomElement header = root.firstChildElement(QStringLiteral("packageInfo"));
+    QCOMPARE(header.firstChildElement().tagName(), QStringLiteral("versionRules"));
+    QCOMPARE(header.firstChildElement(QStringLiteral("sender")).text(), QStringLiteral("A"));
+    QVERIFY(header.firstChildElement(QStringLiteral("dropped")).isNull());
+    // Stream form: the rules after the content.
+    QCOMPARE(root.lastChildElement().tagName(), QStringLiteral("rules"));
+
+    const QDomElement content = root.firstChildElement(QStringLiteral("content"));
+    QStringList tags;
+    for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        tags.append(e.tagName());
+    // The organization and the goods reached from the order come first; the
+    // goods' own query then writes nothing again.
+    QCOMPARE(tags, (QStringList{QStringLiteral("Организации"), QStringLiteral("Номенклатура"),
+                                QStringLiteral("Номенклатура"), QStringLiteral("Номенклатура"),
+                                QStringLiteral("Заказы")}));
+    const QDomElement order = content.lastChildElement(QStringLiteral("Заказы"));
+    QCOMPARE(order.firstChildElement(QStringLiteral("Номер")).text(), QStringLiteral("З-0001"));
+    const QDomElement lines = order.firstChildElement(QStringLiteral("СтрокиЗаказа"));
+    QCOMPARE(lines.elementsByTagName(QStringLiteral("record")).size(), 2);
+    const QString goodsUuid =
+        db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = 2")).value(0);
+    QCOMPARE(lines.firstChildElement(QStringLiteral("record")).firstChildElement(QStringLiteral("Номенклатура")).text(),
+             goodsUuid);
+
+    // The rules section reads back as the protocol's rules.
+    QXmlStreamReader reader(xml);
+    QMap<QString, QVariant> info;
+    QScopedPointer<Rules> read(ExchangeData::getRulesExchangeOnXML(reader, info));
+    QCOMPARE(read->rules.keys(), (QStringList{QStringLiteral("Заказы"), QStringLiteral("Номенклатура"),
+                                              QStringLiteral("Организации")}));
+    QVERIFY(read->rules.value(QStringLiteral("Заказы"))->properties.value(QStringLiteral("СтрокиЗаказа")).isGroup);
+    QCOMPARE(info.value(QStringLiteral("sender")).toString(), QStringLiteral("A"));
+}
+
+void TestExchangeExport::version20LinksComeFirst()
+{
+    Rules *rules = objectExchangeData->getRulesExchangeOnProtocols(10);
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.0");
+    int code = 0;
+    const QByteArray xml = exportToStream(rules, QVariantMap(), &code);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QString output;
+    QVERIFY2(lintFile(xml, QStringLiteral("export20.xml"), &output), qPrintable(output));
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QList<Written> objects = objectsOf20(document);
+    QCOMPARE(objects.size(), 5);
+    QSet<QString> seen;
+    for (const Written &object : objects) {
+        QVERIFY2(!object.uuid.isEmpty(), qPrintable(object.rule));
+        QVERIFY2(!seen.contains(object.uuid), qPrintable(object.uuid)); // once each
+        for (const QString &link : object.links)
+            QVERIFY2(seen.contains(link), qPrintable(object.rule + " -> " + link)); // referenced objects first
+        seen.insert(object.uuid);
+    }
+    // Table-part rows are in a group of the order.
+    const QDomNodeList groups =
+        document.documentElement().firstChildElement(QStringLiteral("content")).elementsByTagName(QStringLiteral("group"));
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(groups.at(0).toElement().attribute(QStringLiteral("name")), QStringLiteral("СтрокиЗаказа"));
+    QCOMPARE(groups.at(0).toElement().elementsByTagName(QStringLiteral("record")).size(), 2);
+}
+
+void TestExchangeExport::textFormMatchesTheStream()
+{
+    QString text;
+    const int code = objectExchangeData->uploadDataOnProtocolToString(10, QVariantMap(), text);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QDomDocument textDocument;
+    QVERIFY(textDocument.setContent(text));
+    const QDomElement root = textDocument.documentElement();
+    // Text form: the digest in "hash", the rules before the content.
+    const QString hash = root.attribute(QStringLiteral("hash"));
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(hash).hasMatch());
+    QVERIFY(!text.contains(QStringLiteral("##hash##")));
+    QByteArray bytes = text.toUtf8();
+    QVERIFY(ExchangeData::checkHashSum(bytes, hash, QStringLiteral("##hash##")));
+    QByteArray tampered = text.toUtf8().replace("З-0001", "З-0002");
+    QVERIFY(!ExchangeData::checkHashSum(tampered, hash, QStringLiteral("##hash##")));
+    QCOMPARE(root.firstChildElement(QStringLiteral("rules")).nextSiblingElement().tagName(), QStringLiteral("content"));
+
+    Rules *rules = objectExchangeData->getRulesExchangeOnProtocols(10);
+    int streamCode = 0;
+    const QByteArray stream = exportToStream(rules, QVariantMap(), &streamCode);
+    QCOMPARE(streamCode, 0);
+    QDomDocument streamDocument;
+    QVERIFY(streamDocument.setContent(stream));
+    QCOMPARE(textOf(root.firstChildElement(QStringLiteral("content"))),
+             textOf(streamDocument.documentElement().firstChildElement(QStringLiteral("content"))));
+}
+
+void TestExchangeExport::pagingGivesTheSameObjects()
+{
+    Rules *whole = objectExchangeData->getRulesExchangeOnProtocols(10);
+    int code = 0;
+    const QByteArray unpaged = exportToStream(whole, QVariantMap(), &code);
+    QCOMPARE(code, 0);
+    Rules *paged = objectExchangeData->getRulesExchangeOnProtocols(10);
+    const QByteArray onePerPage = exportToStream(
+        paged, {{QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), 1}}}}, &code);
+    QCOMPARE(code, 0);
+    QDomDocument first, second;
+    QVERIFY(first.setContent(unpaged));
+    QVERIFY(second.setContent(onePerPage));
+    QCOMPARE(textOf(first.documentElement().firstChildElement(QStringLiteral("content"))),
+             textOf(second.documentElement().firstChildElement(QStringLiteral("content"))));
+}
+
+void TestExchangeExport::queryHelpers()
+{
+    const QString many = objectExchangeData->getTextQueryForObject(QStringLiteral("Справочник.Склады"),
+                                                                   QStringLiteral("Код"), QStringList{"1", "2"});
+    QVERIFY2(many.startsWith(QStringLiteral("SELECT ttable.")), qPrintable(many));
+    QVERIFY(many.endsWith(QStringLiteral("WHERE ttable.Код IN(1,2) ORDER BY ttable.Код")));
+    QVERIFY(objectExchangeData->getTextQueryForObject(QStringLiteral("Склады"), QString(), qulonglong(1)).isEmpty());
+    QVERIFY(objectExchangeData->getTextQueryForObject(QStringLiteral("Нет"), QStringLiteral("Код"), qulonglong(1)).isEmpty());
+
+    // One table's records as a complete text, rules generated on demand.
+    QString text;
+    const int code = objectExchangeData->uploadDataOnObjectInfoToString(
+        QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), 1004),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")), QStringList(),
+        {{QStringLiteral("autoGenerate"), true}}, text, nullptr);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QVERIFY2(text.contains(QStringLiteral("Основной склад")), qPrintable(text));
+}
+
+void TestExchangeExport::cancelKeepsTheCallersText()
+{
+    // The user stops the export in the wait dialog after a few steps.
+    int steps = 0;
+    const QMetaObject::Connection connection = connect(
+        systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+        [&steps](qlonglong, bool *isRunning, bool) {
+            if (++steps > 3)
+                *isRunning = false;
+        },
+        Qt::DirectConnection);
+    QString text = QStringLiteral("unchanged");
+    const int code = objectExchangeData->uploadDataOnProtocolToString(10, QVariantMap(), text);
+    disconnect(connection);
+    QVERIFY2(steps > 3, "the export has no cancellation point");
+    QCOMPARE(code, 33);
+    QCOMPARE(text, QStringLiteral("unchanged"));
+    QCOMPARE(objectExchangeData->getLastError(), QStringLiteral("Обработка прервана пользователем "));
+}
+
+QTEST_MAIN(TestExchangeExport)
+#include "tst_db_exchangeexport.moc"

@@ -1,0 +1,163 @@
+// Two instances on loopback, each with its own demo database and mail
+// daemon: this process (A) and maildaemonpeer (B). An outbox row of A
+// becomes an inbox row of B with the same message uuid and is confirmed;
+// a duplicate is stored once; an inbox write that fails sends no
+// confirmation, so A's row times out; so does a row for a daemon that is
+// not there.
+
+#include "mailtestenv.h"
+#include "maildaemon.h"
+#include "nettestutil.h"
+#include "mailutils.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objecthelper.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+QString ru(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+using zvnettest::freePort;
+} // namespace
+
+class DbMailDaemonsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void outboxRowBecomesInboxRow();
+    void duplicateIsStoredOnce();
+    void failedInboxWriteIsNotConfirmed();
+    void absentDaemonTimesOut();
+
+private:
+    QString peer(const QString &command);
+    bool put(const QString &uuid, const QString &name, const QString &address, int seconds);
+    QString outboxRow(const QString &uuid);
+
+    zvtest::TestDatabase db;
+    QProcess peerProcess;
+    MailDaemon *daemon = nullptr;
+    quint16 peerPort = 0;
+};
+
+void DbMailDaemonsTest::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    QString error;
+    QVERIFY2(zvmailtest::startInstance(db, &error), qPrintable(error));
+
+    peerPort = freePort();
+    peerProcess.start(QStringLiteral(ZV_MAIL_PEER), {QString::number(peerPort)});
+    QVERIFY(peerProcess.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return peerProcess.canReadLine(); }, 120000));
+    QCOMPARE(peerProcess.readLine().trimmed(), QByteArray("ready"));
+
+    objectHelper->setOptionValue(ru("ПортСервераПочтовогоДемона"), freePort());
+    objectHelper->setOptionValue(ru("ПериодПроверки"), 100);
+    mailUtils = new MailUtils;
+    mailUtils->init();
+    daemon = new MailDaemon;
+    daemon->setListenAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(daemon->init());
+}
+
+void DbMailDaemonsTest::cleanupTestCase()
+{
+    if (daemon) {
+        daemon->destroy();
+        delete daemon;
+    }
+    peerProcess.closeWriteChannel();
+    peerProcess.waitForFinished(30000);
+}
+
+QString DbMailDaemonsTest::peer(const QString &command)
+{
+    peerProcess.write(command.toUtf8() + '\n');
+    if (!QTest::qWaitFor([&] { return peerProcess.canReadLine(); }, 30000))
+        return QStringLiteral("<no answer>");
+    return QString::fromUtf8(peerProcess.readLine()).trimmed();
+}
+
+bool DbMailDaemonsTest::put(const QString &uuid, const QString &name, const QString &address, int seconds)
+{
+    return mailUtils->putMessageToMailOutbox({{ru("УУИДСообщения"), uuid},
+                                              {ru("НаименованиеСообщения"), name},
+                                              {ru("НаименованиеТаблицыДокумента"), ru("Заказы")},
+                                              {ru("ДанныеСообщения"), ru("Заказ №5 на 3 позиции")},
+                                              {ru("Отправитель"), QStringLiteral("A")},
+                                              {ru("СетевойAдресОтправителя"), QStringLiteral("127.0.0.1")},
+                                              {ru("Получатель"), QStringLiteral("B")},
+                                              {ru("СетевойAдресПолучателя"), address},
+                                              {ru("Атрибуты"), QVariantMap{{ru("Срочно"), true}}},
+                                              {ru("МаксимальнаяДлительностьОбработки"), seconds}});
+}
+
+// "delivered|processed|ended" of A's outbox rows of that uuid, rows by ";".
+QString DbMailDaemonsTest::outboxRow(const QString &uuid)
+{
+    return db.query(QStringLiteral("SELECT delivered, processed, processing_end IS NOT NULL FROM s_content.dict_mail_outbox "
+                                   "WHERE message_uuid = '%1' ORDER BY id").arg(uuid))
+        .join(QLatin1Char(';'));
+}
+
+void DbMailDaemonsTest::outboxRowBecomesInboxRow()
+{
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(peerPort);
+    QVERIFY(put(QStringLiteral("msg-1"), ru("Заказ"), address, 60));
+    QCOMPARE(outboxRow(QStringLiteral("msg-1")), QStringLiteral("f|f|f"));
+    QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-1")), QStringLiteral("t|t|t"), 30000);
+    QCOMPARE(peer(QStringLiteral("query SELECT message_name, message_data, sender, received, processed, "
+                                 "processing_end IS NOT NULL, attributes FROM s_content.dict_mail_inbox "
+                                 "WHERE message_uuid = 'msg-1'")),
+             ru("Заказ|Заказ №5 на 3 позиции|A|t|t|t|{\"Срочно\":true}"));
+    QVERIFY(daemon->messagesInTransit().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(daemon->messagesWithClient().isEmpty(), 10000);
+}
+
+void DbMailDaemonsTest::duplicateIsStoredOnce()
+{
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(peerPort);
+    QVERIFY(put(QStringLiteral("msg-2"), ru("Заказ"), address, 60));
+    QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-2")), QStringLiteral("t|t|t"), 30000);
+    // The same message once more (a sender that missed its confirmation):
+    // confirmed again, stored once.
+    QVERIFY(put(QStringLiteral("msg-2"), ru("Заказ"), address, 60));
+    QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-2")), QStringLiteral("t|t|t;t|t|t"), 30000);
+    QCOMPARE(peer(QStringLiteral("query SELECT count(*) FROM s_content.dict_mail_inbox WHERE message_uuid = 'msg-2'")),
+             QStringLiteral("1"));
+}
+
+void DbMailDaemonsTest::failedInboxWriteIsNotConfirmed()
+{
+    // B's inbox refuses this message name.
+    QCOMPARE(peer(ru("sql ALTER TABLE s_content.dict_mail_inbox ADD CONSTRAINT no_broken "
+                     "CHECK (message_name IS DISTINCT FROM 'Сломано')")),
+             QStringLiteral("ok"));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(peerPort);
+    QVERIFY(put(QStringLiteral("msg-3"), ru("Сломано"), address, 2));
+    // Never delivered: at the deadline the row is finished, not delivered.
+    QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-3")), QStringLiteral("f|t|t"), 30000);
+    QCOMPARE(peer(QStringLiteral("query SELECT count(*) FROM s_content.dict_mail_inbox WHERE message_uuid = 'msg-3'")),
+             QStringLiteral("0"));
+    QVERIFY(daemon->messagesInTransit().isEmpty());
+}
+
+void DbMailDaemonsTest::absentDaemonTimesOut()
+{
+    QVERIFY(put(QStringLiteral("msg-4"), ru("Заказ"), QStringLiteral("127.0.0.1:%1").arg(freePort()), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-4")), QStringLiteral("f|t|t"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(daemon->messagesWithClient().isEmpty(), 10000);
+}
+
+QTEST_GUILESS_MAIN(DbMailDaemonsTest)
+#include "tst_db_maildaemons.moc"

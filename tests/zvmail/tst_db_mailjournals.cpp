@@ -1,0 +1,246 @@
+// The demo project's mail journals and daemon options: the three journal
+// data units of the mail utilities and the daemon started from the options
+// the metabase holds.
+
+#include "command.h"
+#include "mailtestenv.h"
+#include "maildaemon.h"
+#include "netengine.h"
+#include "mailutils.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "objectdatatestenv.h"
+
+#include <QTcpServer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QString ru(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
+class DbMailJournalsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void journalUnits();
+    void daemonFromTheProjectOptions();
+    void outboxRowsLeaveAsMessages();
+    void journalOperations();
+
+private:
+    zvtest::TestDatabase db;
+};
+
+void DbMailJournalsTest::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    QString error;
+    QVERIFY2(zvmailtest::startInstance(db, &error), qPrintable(error));
+    mailUtils = new MailUtils;
+}
+
+void DbMailJournalsTest::journalUnits()
+{
+    // Before init the getters bind on first use.
+    QPointer<ObjectDataUnit> inbox = mailUtils->getMailInboxDictObjectDataUnit();
+    QPointer<ObjectDataUnit> outbox = mailUtils->getMailOutboxDictObjectDataUnit();
+    QPointer<ObjectDataUnit> timer = mailUtils->getMailOutboxDictObjectDataUnitForTimer();
+    QVERIFY(inbox);
+    QVERIFY(outbox);
+    QVERIFY(timer);
+    // The timer walks a unit of its own.
+    QVERIFY(outbox.data() != timer.data());
+    QVERIFY(inbox.data() != outbox.data());
+    // The fields with the Latin A, as the daemon addresses them.
+    QStringList aliases;
+    for (const FieldInfo &f : outbox->getObjectFields(true))
+        aliases.append(f.fieldMetaAlias);
+    for (const char *name : {"УУИДСообщения", "СетевойAдресОтправителя", "СетевойAдресПолучателя",
+                             "КрайнийСрокЗавершенияОбработки", "ПризнакДоставки", "ДополнительныеАтрибуты"})
+        QVERIFY2(aliases.contains(ru(name)), name);
+    QVERIFY(!aliases.contains(QString::fromUtf8("СетевойАдресПолучателя"))); // Cyrillic А
+
+    // Conditions of the outbox unit leave the timer's unit alone.
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_mail_outbox (message_uuid, message_name, document_table, processed) "
+                           "VALUES ('u1', 'n', 't', false), ('u2', 'n', 't', true)"), &error), qPrintable(error));
+    timer->refresh(true);
+    const int all = timer->getDataItemsCount();
+    QCOMPARE(all, 2);
+    outbox->refresh({ru("ЖурналИсходящихСообщений.УУИДСообщения = :uuid")},
+                    {QueryBindValue(QStringLiteral("uuid"), QStringLiteral("u2"))}, QStringList(), QStringList(),
+                    QStringList(), true);
+    QCOMPARE(outbox->getDataItemsCount(), 1);
+    QCOMPARE(timer->getDataItemsCount(), all);
+
+    mailUtils->init();
+    QCOMPARE(mailUtils->getMailInboxDictObjectDataUnit().data(), inbox.data());
+}
+
+void DbMailJournalsTest::daemonFromTheProjectOptions()
+{
+    QCOMPARE(objectHelper->getOptionValue(ru("ИмяСервераПочтовогоДемона")).toString(), QStringLiteral("MailDaemon"));
+    QCOMPARE(objectHelper->getOptionValue(ru("ПериодПроверки")).toInt(), 1000);
+    QCOMPARE(objectHelper->getOptionValue(ru("ПортСервераОбновлений")).toInt(), 24024);
+    // A free port instead of the demo's 3100.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    objectHelper->setOptionValue(ru("ПортСервераПочтовогоДемона"), port);
+    MailDaemon daemon;
+    daemon.setListenAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(daemon.init());
+    QCOMPARE(daemon.getMailServerName(), QStringLiteral("MailDaemon"));
+    QCOMPARE(daemon.outboxTimerInterval(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(daemon.listeningPort(), port, 10000);
+    QCOMPARE(mailUtils->checkMailDaemonStatus(2), QStringLiteral("sDF"));
+    QVERIFY(daemon.destroy());
+}
+
+void DbMailJournalsTest::outboxRowsLeaveAsMessages()
+{
+    // The recipient's daemon: a server of the same name on 127.0.0.1.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    NetEngine recipient(1);
+    QList<Command> received;
+    connect(&recipient, &NetEngine::processCommand, this, [&](const Command &c) { received.append(c); });
+    QSignalSpy started(&recipient, &NetEngine::started);
+    recipient.init({{ru("ИмяСервера"), QStringLiteral("MailDaemon")},
+                    {ru("ПортСервера"), port},
+                    {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+
+    QString error;
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString sql = QString::fromUtf8(
+        "DELETE FROM s_content.dict_mail_outbox;"
+        "INSERT INTO s_content.dict_mail_outbox (message_uuid, message_name, document_table, message_data,"
+        " attributes, sender, sender_address, receiver, receiver_address, processing_deadline, delivered, processed)"
+        " VALUES "
+        "('m1', 'Заказ', 'Заказы', 'payload ''quoted''', '{\"ПризнакОбновления\":false}', 'A', 'hostA', 'B', '%1',"
+        " now() + interval '1 hour', false, false),"
+        "('m2', 'Заказ', 'Заказы', '', '', 'A', 'hostA', 'B', '%1', now() + interval '1 hour', true, false),"
+        "('m3', 'Заказ', 'Заказы', '', '', 'A', 'hostA', 'B', '%1', now() - interval '1 hour', false, false),"
+        "('m4', 'Заказ', 'Заказы', '', '', 'A', 'hostA', 'B', '%1', now() + interval '1 hour', false, true)");
+    QVERIFY2(db.runSql(sql.arg(address), &error), qPrintable(error));
+
+    objectHelper->setOptionValue(ru("ПериодПроверки"), 100);
+    // The daemon's own server on another port than the recipient's.
+    objectHelper->setOptionValue(ru("ПортСервераПочтовогоДемона"), port == 65535 ? port - 1 : port + 1);
+    MailDaemon daemon;
+    daemon.setListenAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(daemon.init());
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
+    const Command message = received.first();
+    QCOMPARE(message.Cmd(), QStringLiteral("cOM"));
+    QCOMPARE(message.Receiver(), QStringLiteral("MailDaemon"));
+    QVERIFY(message.Sender().startsWith(QStringLiteral("MailDaemonClient_")));
+    QCOMPARE(message.Index(), QStringLiteral("0"));
+    QCOMPARE(message.CmdType(), QStringLiteral("MSG"));
+    QStringList args;
+    for (const Argument &a : message.children())
+        args.append(a.getName() + QLatin1Char('=') + a.toString());
+    QCOMPARE(args, QStringList({QStringLiteral("pUuid=m1"), ru("pMN=Заказ"), ru("pMTN=Заказы"),
+                                QStringLiteral("pMD=payload 'quoted'"), ru("pMA={\"ПризнакОбновления\":false}"),
+                                QStringLiteral("pS=A"), QStringLiteral("pSA=hostA"), QStringLiteral("pR=B"),
+                                QStringLiteral("pRA=") + address}));
+    // Later ticks start nothing again: delivered, finished and in-transit
+    // rows stay as they are; a passed deadline gets no client and ends in
+    // the same tick, finished and not delivered.
+    QTest::qWait(500);
+    QCOMPARE(received.size(), 1);
+    const QString m1 = MailDaemon::makeMessageKey(QStringLiteral("m1"), ru("Заказ"), ru("Заказы"));
+    QCOMPARE(daemon.messagesInTransit(), QStringList({m1}));
+    QCOMPARE(daemon.messagesWithClient(), QStringList({m1}));
+    QCOMPARE(db.query(QStringLiteral("SELECT message_uuid, delivered, processed, processing_end IS NOT NULL "
+                                     "FROM s_content.dict_mail_outbox ORDER BY message_uuid")),
+             QStringList({"m1|f|f|f", "m2|t|f|f", "m3|f|t|t", "m4|f|t|f"}));
+    QVERIFY(daemon.destroy());
+    QVERIFY(recipient.shutdown());
+}
+
+void DbMailJournalsTest::journalOperations()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("DELETE FROM s_content.dict_mail_outbox; DELETE FROM s_content.dict_mail_inbox"),
+                       &error),
+             qPrintable(error));
+    // A journal that is not bound is a failure, not a silent success.
+    MailUtils unbound;
+    QVERIFY(!unbound.putMessageToMailOutbox({{ru("УУИДСообщения"), QStringLiteral("x")}}));
+    QVERIFY(!unbound.setMailInboxMessageAttributes({{ru("УУИДСообщения"), QStringLiteral("x")}}));
+    QVERIFY(!unbound.haveMessageInMailInbox({{ru("УУИДСообщения"), QStringLiteral("x")}}));
+
+    mailUtils->init();
+    const QString quoted = QStringLiteral("O'Brien \"Ltd\"");
+    auto message = [&](const QString &uuid, const QVariant &attributes) {
+        QVariantMap m{{ru("УУИДСообщения"), uuid},
+                      {ru("НаименованиеСообщения"), ru("Заказ")},
+                      {ru("НаименованиеТаблицыДокумента"), quoted},
+                      {ru("ДанныеСообщения"), QStringLiteral("data of ") + uuid},
+                      {ru("Отправитель"), QStringLiteral("A")}};
+        if (attributes.isValid())
+            m.insert(ru("Атрибуты"), attributes);
+        return m;
+    };
+    auto rows = [&]() {
+        return db.query(QStringLiteral("SELECT message_uuid, message_data, processed, attributes "
+                                       "FROM s_content.dict_mail_outbox ORDER BY id"));
+    };
+    // Without the update flag every put is a new row, also for a known uuid.
+    QVERIFY(mailUtils->putMessageToMailOutbox(message(QStringLiteral("o1"), QVariant())));
+    QVERIFY(mailUtils->putMessageToMailOutbox(message(QStringLiteral("o1"), QVariantMap{{ru("Срочно"), true}})));
+    QCOMPARE(rows().size(), 2);
+    // Without a processing time the deadline is the put time.
+    QCOMPARE(db.query(QStringLiteral("SELECT processing_deadline <= now() AND processing_deadline >= processing_start "
+                                     "FROM s_content.dict_mail_outbox ORDER BY id LIMIT 1")),
+             QStringList{"t"});
+    // The flag at the top level asks for nothing.
+    QVariantMap top = message(QStringLiteral("o2"), QVariant());
+    top.insert(ru("ПризнакОбновления"), true);
+    QVERIFY(mailUtils->putMessageToMailOutbox(top));
+    QCOMPARE(rows().size(), 3);
+    // Closed rows are not changed by set; the answer is still true.
+    QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content.dict_mail_outbox SET processed = true"), &error),
+             qPrintable(error));
+    QVERIFY(mailUtils->setMailOutboxMessageAttributes(
+        {{ru("УУИДСообщения"), QStringLiteral("o2")},
+         {ru("НаименованиеСообщения"), ru("Заказ")},
+         {ru("НаименованиеТаблицыДокумента"), quoted},
+         {ru("ДанныеСообщения"), QStringLiteral("changed")}}));
+    QCOMPARE(rows().at(2), QStringLiteral("o2|data of o2|t|"));
+    // The flag inside the attributes (a JSON text here) updates the first
+    // row of the same sender, name and table: new uuid, open again, the
+    // text stored unchanged.
+    const QString json = QStringLiteral("{\"%1\":true}").arg(ru("ПризнакОбновления"));
+    QVERIFY(mailUtils->putMessageToMailOutbox(message(QStringLiteral("o3"), json)));
+    QCOMPARE(rows().size(), 3);
+    QCOMPARE(rows().at(0), QStringLiteral("o3|data of o3|f|") + json);
+
+    // Inbox: have finds by uuid, name and table (a quote in a value is
+    // just text); set changes only the open row.
+    QVERIFY(mailUtils->putMessageToMailInbox(message(QStringLiteral("i1"), QVariant())));
+    QVERIFY(mailUtils->haveMessageInMailInbox(message(QStringLiteral("i1"), QVariant())));
+    QVERIFY(!mailUtils->haveMessageInMailInbox(message(QStringLiteral("i2"), QVariant())));
+    QVERIFY(mailUtils->setMailInboxMessageAttributes({{ru("УУИДСообщения"), QStringLiteral("i1")},
+                                                     {ru("НаименованиеСообщения"), ru("Заказ")},
+                                                     {ru("НаименованиеТаблицыДокумента"), quoted},
+                                                     {ru("ПризнакПолучения"), true},
+                                                     {ru("ПризнакЗавершенияОбработки"), true}}));
+    QCOMPARE(db.query(QStringLiteral("SELECT document_table, received, processed FROM s_content.dict_mail_inbox")),
+             QStringList{quoted + QStringLiteral("|t|t")});
+}
+
+QTEST_GUILESS_MAIN(DbMailJournalsTest)
+#include "tst_db_mailjournals.moc"

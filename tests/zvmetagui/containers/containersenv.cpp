@@ -1,0 +1,141 @@
+#include "containersenv.h"
+
+#include "objectguihelper/objectguihelper.h"
+#include "platformtestenv.h"
+
+#include "guihelper.h"
+#include "objectbasetemplate.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+
+namespace {
+
+class FixedBoxCreator : public ObjectWidgetCreator
+{
+public:
+    FixedBoxCreator() { objectClass = QStringLiteral("fixedBox"); }
+    ObjectBase *construct(const ObjectPropertyList &properties) override { return new FixedBox(properties); }
+};
+
+} // namespace
+
+namespace zvcontainerstest {
+
+void initGlobals()
+{
+    zvtest::installLogCapture();
+    zvtest::initCoreGlobals(0x00ff0000);
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    if (!guiHelper) {
+        guiHelper = new GuiHelper();
+        guiHelper->connectHelpersSignals(QVariantMap());
+    }
+    if (!styleHelper)
+        new StyleHelper();
+    createObjectGuiHelper();
+    ObjectBaseCreator::loadImportantInternalObjectCreators();
+    ObjectBaseCreator::loadInternalObjectCreators();
+    ObjectWidgetCreator::addObjectWidgetCreator(new FixedBoxCreator());
+}
+
+ObjectWidget *buildForm(const QString &body)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n") + body
+                         + QStringLiteral("\n</gui>");
+    ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
+    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, ObjectPropertyList(), nullptr, nullptr, true);
+    if (!form) {
+        ObjectBaseTemplate::deleteTree(root);
+        return nullptr;
+    }
+    // What the form's component does once the form is built.
+    form->refreshWidget();
+    return form;
+}
+
+QString pngDir()
+{
+    QString dir = qEnvironmentVariable("ZV_TEST_PNG_DIR");
+    if (dir.isEmpty())
+        dir = QDir::temp().filePath(QStringLiteral("zvmetagui-png"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString savePng(QWidget *widget, const QString &name)
+{
+    const QString path = QDir(pngDir()).filePath(name + QStringLiteral(".png"));
+    widget->grab().save(path);
+    return path;
+}
+
+QString showAndSave(QWidget *widget, const QSize &size, const QString &name)
+{
+    widget->resize(size);
+    widget->show();
+    QApplication::processEvents();
+    if (widget->layout())
+        widget->layout()->activate();
+    QApplication::processEvents();
+    return savePng(widget, name);
+}
+
+QRect geometryIn(QWidget *widget, QWidget *ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+QStringList takeLogLines()
+{
+    return zvtest::takeLogLines();
+}
+
+QString prop(const char *name, const QString &value)
+{
+    return QStringLiteral("<property name=\"%1\"><string>%2</string></property>").arg(QLatin1String(name), value);
+}
+
+QString intProp(const char *name, int value)
+{
+    return QStringLiteral("<property name=\"%1\"><int>%2</int></property>").arg(QLatin1String(name)).arg(value);
+}
+
+QString boolProp(const char *name, bool value)
+{
+    return QStringLiteral("<property name=\"%1\"><bool>%2</bool></property>")
+        .arg(QLatin1String(name), value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+} // namespace zvcontainerstest
+
+FixedBox::FixedBox(const ObjectPropertyList &properties)
+{
+    frame = new QFrame();
+    frame->setFrameShape(QFrame::Box);
+    frame->setStyleSheet(QStringLiteral("background-color: #2f7ed8;"));
+    setProperties(properties);
+    const auto width = findPropertyAs<ObjectQVariantProperty>(properties, QStringLiteral("boxWidth"));
+    const auto height = findPropertyAs<ObjectQVariantProperty>(properties, QStringLiteral("boxHeight"));
+    frame->setFixedSize(width ? width->value.toInt() : 40, height ? height->value.toInt() : 20);
+}
+
+FixedBox::~FixedBox()
+{
+    FixedBox::destructWidget();
+}
+
+void FixedBox::destructWidget()
+{
+    ObjectWidget::destructWidget();
+    if (frame)
+        frame->deleteLater();
+    frame = nullptr;
+}

@@ -1,0 +1,586 @@
+// The data source on the demo database: a form built from a template loads
+// the hierarchical catalogue, selections of several senders combine, a
+// search text is only ever a bound value, a child source follows its
+// parent's current record, the groups above the current group come in
+// order, new records get temporary ids, a change made by another
+// connection reloads the rows, and the form's deletion releases the units.
+#include "datasourceenv.h"
+
+#include "dbutils.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace zvdatasourcetest;
+
+namespace {
+
+// More orders, so that the orders of one organisation are a real subset.
+const char fixtureSql[] = R"sql(
+INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES
+    (2, 'З-0002', DATE '2026-02-01', 2, false),
+    (3, 'З-0003', DATE '2026-02-02', 2, false),
+    (4, 'З-0004', DATE '2026-02-03', 1, false);
+SELECT setval('s_content.func_orders_id_seq', 4);
+INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES
+    (2, 1, 2, 1, 120.50), (3, 1, 3, 4, 450.00), (3, 2, 2, 5, 120.50);
+)sql";
+
+const char secondConnection[] = "datasourceSecond";
+
+ObjectHelper::ObjectInfo tableInfo(const QString &alias, const char *purpose = "dict_table",
+                                   const char *parentPurpose = "dict_tables")
+{
+    return objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QLatin1String(purpose)),
+                                          ObjectHelper::ObjectInfo(QLatin1String(parentPurpose)));
+}
+
+QString catalogueForm(const QString &extra = QString())
+{
+    return QStringLiteral("<widget class=\"dsForm\" name=\"form\">"
+                          "<dataSource class=\"baseDataSource\" name=\"catalogue\">%1</dataSource>"
+                          "<controller class=\"baseController\" name=\"ctl\"/></widget>")
+        .arg(extra);
+}
+
+// The ids a query on the second connection gives, the values bound in order.
+QList<DBSerial> idsBySql(const QString &sql, const QVariantList &values = QVariantList())
+{
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QList<DBSerial> ids;
+    if (!query.exec()) {
+        qWarning() << "query failed" << query.lastError().text();
+        return ids;
+    }
+    while (query.next())
+        ids << query.value(0).toULongLong();
+    return ids;
+}
+
+QList<DBSerial> idsOf(BaseDataSource *ds)
+{
+    QList<DBSerial> ids;
+    for (int row = 0; row < ds->getRowCount(); ++row)
+        ids << ds->getItemId(row);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QList<DBSerial> idsOfItems(const QVariantList &items)
+{
+    QList<DBSerial> ids;
+    for (const QVariant &item : items)
+        ids << item.toMap().value(QStringLiteral("id")).toULongLong();
+    return ids;
+}
+
+} // namespace
+
+class TestDbDataSource : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    // A form on the catalogue, initialised and loaded.
+    ObjectWidget *openCatalogue(const QString &extra = QString())
+    {
+        ObjectWidget *form = buildForm(catalogueForm(extra));
+        if (!form)
+            return nullptr;
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshObject();
+        ds->refresh();
+        // A table shows its first window of rows.
+        ds->scroll(0, 99);
+        return form;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0x00FFFFFF);
+        initGlobals();
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
+        // The second client: a plain connection of its own.
+        QVERIFY2(zvtest::openPlainConnection(m_db, QLatin1String(secondConnection), &error), qPrintable(error));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        QVERIFY(!tableInfo(QStringLiteral("КаталогТоваров")).isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        QSqlDatabase::removeDatabase(QLatin1String(secondConnection));
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void initialisesAndLoadsItsRows()
+    {
+        ObjectWidget *form = buildForm(catalogueForm());
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        auto *controller = qobject_cast<DsController *>(form->findObjectInChildObjects(QStringLiteral("ctl")));
+        QVERIFY(ds && controller);
+        ObjectBase::makeAutoConnections(ds, controller, QString());
+        form->connectCallHandlers(true);
+        QSignalSpy initialized(ds, SIGNAL(initialized(QString,QVariantMap)));
+        QSignalSpy refreshed(ds, SIGNAL(refreshed(int)));
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshObject();
+
+        QCOMPARE(initialized.count(), 1);
+        const QString dataPurpose = initialized.first().at(0).toString();
+        QVERIFY(!dataPurpose.isEmpty());
+        QCOMPARE(ds->getDataPurpose(), dataPurpose);
+        const QVariantMap params = initialized.first().at(1).toMap();
+        QCOMPARE(params.value(QStringLiteral("reinitialize")).toBool(), false);
+        QVERIFY(params.value(QStringLiteral("metaQueryStr")).toString().contains(QStringLiteral("КаталогТоваров")));
+        // The controller heard it through the connection file.
+        QVERIFY(controller->received.contains(QStringLiteral("initialized:") + dataPurpose));
+        QVERIFY(controller->received.contains(QStringLiteral("initializeFinished")));
+        QCOMPARE(ds->getTableAlias(), QStringLiteral("КаталогТоваров"));
+
+        ds->refresh();
+        const QList<DBSerial> all = idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue ORDER BY id"));
+        QCOMPARE(all.size(), 30);
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(refreshed.first().first().toInt(), all.size());
+        QCOMPARE(ds->getRowCount(), all.size());
+
+        // Cells by row and column equal the stored rows.
+        QSqlQuery rows(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(rows.exec(QStringLiteral("SELECT id, name, parent_id, is_group FROM s_content.dict_catalogue ORDER BY id")));
+        const int nameColumn = ds->getColumnByAlias(QStringLiteral("Наименование"));
+        QVERIFY(nameColumn >= 0);
+        QCOMPARE(ds->getFieldAliasByColumn(nameColumn), QStringLiteral("Наименование"));
+        QCOMPARE(ds->getColumnByAlias(QStringLiteral("наименование")), -1);
+        int row = 0;
+        while (rows.next()) {
+            QCOMPARE(ds->getItemId(row), rows.value(0).toULongLong());
+            QCOMPARE(ds->getItemValue(row, nameColumn).toString(), rows.value(1).toString());
+            QCOMPARE(ds->getItemValue(row, QStringLiteral("ИдентификаторРодительскойЗаписи")).toULongLong(),
+                     rows.value(2).toULongLong());
+            QCOMPARE(ds->getItemValue(row, QStringLiteral("ПризнакГруппы")).toBool(), rows.value(3).toBool());
+            ++row;
+        }
+        QCOMPARE(row, 30);
+        QVERIFY(!ds->getItemValue(-1, nameColumn).isValid());
+        QVERIFY(!ds->getItemValue(30, nameColumn).isValid());
+        QVERIFY(!ds->getItemValue(0, ds->getFieldMetaAliases().size()).isValid());
+
+        // A window of rows for a table.
+        QSignalSpy shown(ds, SIGNAL(showItems(QVariantList)));
+        ds->scroll(25, 40);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(idsOfItems(shown.first().first().toList()), (QList<DBSerial>{26, 27, 28, 29, 30}));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void initialisationFollowsItsSettings()
+    {
+        ObjectWidget *form = buildForm(catalogueForm(
+            QStringLiteral("<property name=\"canManualRefreshOnly\"><bool>true</bool></property>"
+                           "<property name=\"tableFeatures\"><string>dictitemcaption:Товар: {Наименование}_"
+                           "dictrootcaption_hierarchical_dictitemcaption:Позиция</string></property>")));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        QSignalSpy initialized(ds, SIGNAL(initialized(QString,QVariantMap)));
+        QSignalSpy withFilters(ds, SIGNAL(initialized(QString,QVariantMap,QList<FieldInfo>)));
+        QSignalSpy finished(ds, SIGNAL(initializeFinished()));
+        QSignalSpy features(ds, SIGNAL(tableFeaturesChanged(QStringList,int)));
+
+        // Only a manual refresh binds a source that asks for one.
+        form->refreshObject();
+        QVERIFY(!ds->getObjectDataUnit());
+        QCOMPARE(initialized.count(), 0);
+
+        // Without signals: initialised again, nothing of the signal part.
+        ds->refreshDataSource(false, true);
+        QVERIFY(ds->getObjectDataUnit());
+        QCOMPARE(initialized.count(), 1);
+        QCOMPARE(withFilters.count(), 1);
+        QCOMPARE(finished.count(), 0);
+        QVariantMap params = initialized.last().at(1).toMap();
+        QCOMPARE(params.value(QStringLiteral("reinitialize")).toBool(), true);
+        // A later caption entry replaces an earlier one; a bare word gives
+        // an empty text.
+        QCOMPARE(params.value(QStringLiteral("itemCaption")).toString(), QStringLiteral("Позиция"));
+        QVERIFY(params.contains(QStringLiteral("rootCaption")));
+        QCOMPARE(params.value(QStringLiteral("rootCaption")).toString(), QString());
+        QCOMPARE(params.value(QStringLiteral("tableSuffix")).toString(), QString());
+
+        // With signals, and somebody listening to the features.
+        ds->refreshDataSource(true);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(features.count(), 1);
+        const QStringList effective = features.last().first().toStringList();
+        QVERIFY(effective.contains(QStringLiteral("hierarchical")));
+        QCOMPARE(effective.count(QStringLiteral("hierarchical")), 1);
+        QVERIFY(!initialized.last().at(1).toMap().value(QStringLiteral("reinitialize")).toBool());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void selectionsOfSendersCombine()
+    {
+        ObjectWidget *form = openCatalogue();
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.Цена > :minimum")},
+                   {QueryBindValue(QStringLiteral("minimum"), 100)}, {}, {}, QStringLiteral("a"));
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.ИдентификаторРодительскойЗаписи = :parentGroup")},
+                   {QueryBindValue(QStringLiteral("parentGroup"), 4)}, {}, {}, QStringLiteral("b"));
+        ds->refresh();
+        const QList<DBSerial> both =
+            idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE price > 100 AND parent_id = 4 ORDER BY id"));
+        QCOMPARE(both, (QList<DBSerial>{14, 16, 17}));
+        QCOMPARE(idsOf(ds), both);
+
+        // The first sender again: its entry is replaced, the second stays.
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.Цена < :maximum")},
+                   {QueryBindValue(QStringLiteral("maximum"), 80)}, {}, {}, QStringLiteral("a"));
+        ds->refresh();
+        const QList<DBSerial> replaced =
+            idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE price < 80 AND parent_id = 4 ORDER BY id"));
+        QCOMPARE(replaced, (QList<DBSerial>{11, 18}));
+        QCOMPARE(idsOf(ds), replaced);
+
+        // The source's own filter by one field: a field of the table, the
+        // id field, or nothing at all for a name that is no field.
+        ds->select(QStringList(), {}, {}, {}, QStringLiteral("a"));
+        ds->select(QStringList(), {}, {}, {}, QStringLiteral("b"));
+        const QList<QPair<QString, QList<DBSerial>>> filters{
+            {QStringLiteral("ИдентификаторРодительскойЗаписи"), {3, 4, 19, 20, 21}},
+            {QStringLiteral("Код"), {1}},
+            {QStringLiteral("Нет"), {}},
+            {QStringLiteral("Код = Код OR Код"), {}}};
+        for (const auto &filter : filters) {
+            ds->filterByField(filter.first, 1);
+            QCOMPARE(idsOf(ds), filter.second);
+        }
+        ds->select(QStringList(), {}, {}, {}, QStringLiteral("catalogue"));
+
+        // A sort order of a view, with the table's alias put in (the goods
+        // of one group: groups have no price).
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.ИдентификаторРодительскойЗаписи = :parentGroup")},
+                   {QueryBindValue(QStringLiteral("parentGroup"), 4)}, {}, {}, QStringLiteral("b"));
+        ds->select(QStringList(), {}, QStringList{QStringLiteral("@tableMetaAlias@.Цена DESC")}, {}, QStringLiteral("a"));
+        ds->refresh();
+        QCOMPARE(ds->getAllSortOrders(), QStringList{QStringLiteral("КаталогТоваров.Цена DESC")});
+        QCOMPARE(ds->getItemId(0), DBSerial(16));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void searchTextIsOnlyABoundValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quote and comment") << QStringLiteral("o'R%' OR 1=1 --");
+        QTest::newRow("a name with a quote") << QStringLiteral("O'Reilly");
+        QTest::newRow("a statement") << QStringLiteral("'; DROP TABLE s_content.dict_catalogue; --");
+        QTest::newRow("cyrillic, other case") << QStringLiteral("ЧАЙ");
+        QTest::newRow("wildcard") << QStringLiteral("%");
+        QTest::newRow("single wildcard") << QStringLiteral("_");
+    }
+
+    void searchTextIsOnlyABoundValue()
+    {
+        QFETCH(QString, text);
+        ObjectWidget *form = openCatalogue();
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QSignalSpy refreshData(ds, SIGNAL(refreshData()));
+        bool result = true;
+        ds->search(text, 0, 0, &result);
+        QVERIFY(!result);
+        QCOMPARE(refreshData.count(), 1);
+        // Only the names can hold these texts: the other shown fields are
+        // numbers, marks and times.
+        const QList<DBSerial> expected = idsBySql(
+            QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE upper(name) LIKE upper('%' || ? || '%') ORDER BY id"),
+            {text});
+        QCOMPARE(idsOf(ds), expected);
+        const QString conditions = ds->getAllWhereConditions().join(QLatin1Char('\n'));
+        QVERIFY2(conditions.contains(QStringLiteral(":searchText")), qPrintable(conditions));
+        QVERIFY2(!conditions.contains(text), qPrintable(conditions));
+        QCOMPARE(ds->getAllBindValues().last().value().toString(), QStringLiteral("%") + text + QStringLiteral("%"));
+        QCOMPARE(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue")), QList<DBSerial>{30});
+
+        // An empty text takes the filter away and reloads.
+        ds->search(QString(), 0, 0, &result);
+        QCOMPARE(ds->getRowCount(), 30);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void childFollowsTheParentsCurrentRecord()
+    {
+        ObjectWidget *form = buildForm(QStringLiteral(
+            "<widget class=\"dsForm\" name=\"form\">"
+            "<dataSource class=\"baseDataSource\" name=\"organizations\"/>"
+            "<dataSource class=\"baseDataSource\" name=\"orders\">"
+            "<property name=\"parentTable\"><string>Организации</string></property>"
+            "<property name=\"parentTableField\"><string>Код</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Организация</string></property>"
+            "</dataSource>"
+            "<dataSource class=\"baseDataSource\" name=\"lines\">"
+            "<property name=\"parentTable\"><string>Заказы</string></property>"
+            "<property name=\"parentTableField\"><string>Код</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Ссылка</string></property>"
+            "</dataSource></widget>"));
+        QVERIFY(form);
+        BaseDataSource *organizations = source(form, QStringLiteral("organizations"));
+        BaseDataSource *orders = source(form, QStringLiteral("orders"));
+        organizations->setObjectInfo(tableInfo(QStringLiteral("Организации")));
+        orders->setObjectInfo(tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables"));
+        BaseDataSource *lines = source(form, QStringLiteral("lines"));
+        lines->setObjectInfo(tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables"));
+        QVERIFY(!lines->getObjectInfo().isEmpty());
+        QSignalSpy readOnly(orders, SIGNAL(featureChanged(QString,bool)));
+        form->refreshObject();
+        form->refreshObject();
+        organizations->refresh();
+        organizations->scroll(0, 99);
+
+        // No parent record yet: no rows, read-only.
+        QCOMPARE(orders->getRowCount(), 0);
+        QVERIFY(!readOnly.isEmpty());
+        QCOMPARE(readOnly.last(), (QVariantList{QStringLiteral("isReadOnlyByParentTableControls"), true}));
+
+        struct Step
+        {
+            DBSerial organization;
+            QList<DBSerial> orders;
+            bool readOnly;
+        };
+        const QList<Step> steps{{2, {2, 3}, false}, {1, {1, 4}, false}, {0, {}, true}, {2, {2, 3}, false}};
+        for (const Step &step : steps) {
+            QSignalSpy changed(orders, SIGNAL(currentObjectChanged(DBSerial,int)));
+            organizations->setCurrentObjectId(step.organization, 0);
+            QCOMPARE(idsOf(orders), step.orders);
+            QCOMPARE(readOnly.last().at(1).toBool(), step.readOnly);
+            // A selected parent record clears the child's own current record.
+            if (!step.readOnly) {
+                QCOMPARE(changed.count(), 1);
+                QCOMPARE(orders->getCurrentObjectId(), 0ULL);
+            }
+        }
+        // The grandchild: the lines of the order selected, none without one.
+        QCOMPARE(lines->getRowCount(), 0);
+        orders->scroll(0, 99);
+        // Order 1 belongs to the other organisation: it is not among the
+        // orders shown, so it links nothing.
+        const QList<QPair<DBSerial, int>> orderLines{{3, 2}, {2, 1}, {1, 0}, {0, 0}};
+        for (const auto &step : orderLines) {
+            orders->setCurrentObjectId(step.first, 0);
+            QCOMPARE(lines->getRowCount(), step.second);
+            for (int row = 0; row < lines->getRowCount(); ++row)
+                QCOMPARE(lines->getItemValue(row, QStringLiteral("Ссылка")).toULongLong(), step.first);
+        }
+        // A new organisation selected empties the grandchild through the
+        // empty selection of its parent.
+        orders->setCurrentObjectId(3, 0);
+        QCOMPARE(lines->getRowCount(), 2);
+        organizations->setCurrentObjectId(1, 0);
+        QCOMPARE(lines->getRowCount(), 0);
+
+        // A parent that loads no rows empties the child again.
+        organizations->select(QStringList{QStringLiteral("FALSE")}, {}, {}, {}, QStringLiteral("none"));
+        organizations->refresh();
+        QCOMPARE(orders->getRowCount(), 0);
+        QCOMPARE(readOnly.last().at(1).toBool(), true);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void groupsAboveTheCurrentGroup_data()
+    {
+        QTest::addColumn<DBSerial>("group");
+        QTest::addColumn<DBSerial>("root");
+        QTest::addColumn<QString>("rootChildren");
+        QTest::addColumn<QList<DBSerial>>("chain"); // 0 is the top of the hierarchy
+
+        QTest::newRow("no group") << DBSerial(0) << DBSerial(0) << QString() << QList<DBSerial>{0};
+        QTest::newRow("no group under a root") << DBSerial(0) << DBSerial(3) << QString() << QList<DBSerial>{};
+        QTest::newRow("two levels down") << DBSerial(3) << DBSerial(0) << QString() << QList<DBSerial>{0, 1, 3};
+        QTest::newRow("the root hides what is above it") << DBSerial(3) << DBSerial(3) << QString() << QList<DBSerial>{3};
+        QTest::newRow("root children, one hostile") << DBSerial(4) << DBSerial(0) << QStringLiteral("4) OR 1=1 --,1")
+                                                    << QList<DBSerial>{0, 1, 4};
+    }
+
+    void groupsAboveTheCurrentGroup()
+    {
+        QFETCH(DBSerial, group);
+        QFETCH(DBSerial, root);
+        QFETCH(QString, rootChildren);
+        QString extra;
+        if (root != 0)
+            extra += QStringLiteral("<property name=\"rootObjectId\"><int>%1</int></property>").arg(root);
+        if (!rootChildren.isEmpty())
+            extra += QStringLiteral("<property name=\"rootChildObjectIds\"><string>%1</string></property>").arg(rootChildren);
+        ObjectWidget *form = openCatalogue(extra);
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        ds->setCurrentGroupId(group);
+        QVariantList items;
+        ds->refreshFixedGroupItems(&items);
+        QTEST(idsOfItems(items), "chain");
+
+        // The group of a loaded record.
+        ds->setCurrentGroupIdByObjectId(13);
+        QCOMPARE(ds->getCurrentGroupId(), 4ULL);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void newRecordsGetTemporaryIds()
+    {
+        ObjectWidget *form = openCatalogue();
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QVariantMap first{{QStringLiteral("groupMark"), true}};
+        QVariantMap second{{QStringLiteral("copyObjectId"), QVariant::fromValue<qulonglong>(7)}};
+        ds->refreshNewItem(&first);
+        ds->refreshNewItem(&second);
+        const DBSerial firstId = first.value(QStringLiteral("id")).toULongLong();
+        QCOMPARE(firstId, DBSerial(1125899906842624ULL));
+        QCOMPARE(second.value(QStringLiteral("id")).toULongLong(), firstId + 1);
+        QCOMPARE(ds->getItemPointerState(firstId), 0);
+        QVERIFY(!first.contains(QStringLiteral("groupMark")));
+        // The copy carries the copied record's values under its new id.
+        ObjectDataUnit::DataItem copy;
+        copy.fromMap(second, false);
+        QCOMPARE(copy.getDataField(QStringLiteral("Наименование")).getValue().toString(),
+                 QStringLiteral("Чай чёрный крупнолистовой"));
+        ObjectDataUnit::DataItem group;
+        group.fromMap(first, false);
+        QVERIFY(group.getDataField(QStringLiteral("ПризнакГруппы")).getValue().toBool());
+
+        // A stored record read again, also one that is not loaded.
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.Код = 1")}, {}, {}, {}, QStringLiteral("a"));
+        ds->refresh();
+        QVariantMap stored{{QStringLiteral("id"), QVariant::fromValue<qulonglong>(12)}};
+        ds->refreshItem(&stored);
+        ObjectDataUnit::DataItem read;
+        read.fromMap(stored, false);
+        QCOMPARE(read.getId(), DBSerial(12));
+        QCOMPARE(read.getDataField(QStringLiteral("Наименование")).getValue().toString(), QStringLiteral("Печенье O'Reilly"));
+        QString uuid;
+        ds->getObjectUuid(12, &uuid);
+        QSqlQuery stored12(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(stored12.exec(QStringLiteral("SELECT uuid FROM s_content.dict_catalogue WHERE id = 12")) && stored12.next());
+        QCOMPARE(uuid, stored12.value(0).toString());
+        // A field read again for the editors.
+        QSignalSpy field(ds, SIGNAL(refreshedField(FieldInfo)));
+        ds->refreshField(DBSerial(1), ds->getObjectDataUnit()->getObjectField(QStringLiteral("Наименование")));
+        QCOMPARE(field.count(), 1);
+        QCOMPARE(field.first().first().value<FieldInfo>().currentValue.toString(), QStringLiteral("Продукты питания"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void itemsBufferShowsWhatTheBufferHolds()
+    {
+        ObjectWidget *form = openCatalogue(QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QSignalSpy refreshed(ds, SIGNAL(refreshed(int)));
+        ds->refresh();
+        QCOMPARE(refreshed.last().first().toInt(), 30);
+        QVERIFY(ds->isItemVisible(29));
+
+        // A record added in memory and one deleted in memory.
+        QVariantMap added{{QStringLiteral("copyObjectId"), QVariant::fromValue<qulonglong>(16)}};
+        ds->refreshNewItem(&added);
+        ObjectDataUnit::DataItem item;
+        item.fromMap(added, false);
+        ObjectDataUnit *rows = ds->getObjectDataUnit();
+        rows->setObjectDataItem(item, rows->getDataItemsCount(), true);
+        ds->setItemPointerStateDeleted(6);
+        ds->refresh();
+        QCOMPARE(refreshed.last().first().toInt(), 30);
+        QList<DBSerial> visible;
+        QSignalSpy shown(ds, SIGNAL(showItems(QVariantList)));
+        ds->scroll(0, -1);
+        visible = idsOfItems(shown.last().first().toList());
+        QVERIFY(visible.contains(item.getId()));
+        QVERIFY(!visible.contains(6));
+        QCOMPARE(visible.size(), 30);
+
+        // The conditions choose among the stored records; the buffer's own
+        // records stay visible, the deleted one stays away.
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.Цена > :minimum")},
+                   {QueryBindValue(QStringLiteral("minimum"), 300)}, {}, {}, QStringLiteral("a"));
+        ds->refresh();
+        ds->scroll(0, -1);
+        visible = idsOfItems(shown.last().first().toList());
+        std::sort(visible.begin(), visible.end());
+        QList<DBSerial> expected = idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE price > 300 ORDER BY id"));
+        expected << item.getId();
+        QCOMPARE(visible, expected);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void changeFromAnotherConnectionReloads()
+    {
+        ObjectWidget *form = openCatalogue(QStringLiteral("<property name=\"hasPartnership\"><bool>true</bool></property>"));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QCOMPARE(ds->getRowCount(), 30);
+        QSignalSpy refreshed(ds, SIGNAL(refreshed(int)));
+        QSqlQuery insert(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(insert.exec(QStringLiteral("INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group) "
+                                           "VALUES (31, 'Новинка', 3, false)")));
+        QTRY_VERIFY_WITH_TIMEOUT(!refreshed.isEmpty(), 5000);
+        QCOMPARE(refreshed.last().first().toInt(), 31);
+        QCOMPARE(ds->getRowCount(), 31);
+        QVERIFY(insert.exec(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = 31")));
+        QTRY_COMPARE_WITH_TIMEOUT(ds->getRowCount(), 30, 5000);
+        objectGuiHelper->deleteObject(form);
+
+        // Without partnership nothing is reloaded behind the user's back.
+        form = openCatalogue();
+        ds = source(form, QStringLiteral("catalogue"));
+        QSignalSpy quiet(ds, SIGNAL(refreshed(int)));
+        QVERIFY(insert.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET price = price WHERE id = 6")));
+        QTest::qWait(300);
+        QCOMPARE(quiet.count(), 0);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void deletingTheFormReleasesItsUnits()
+    {
+        ObjectWidget *form = openCatalogue();
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        const QPointer<ObjectDataUnit> rows = ds->getObjectDataUnit();
+        const QPointer<ObjectDataUnit> queries = ds->getObjectDataUnitForQueries();
+        const QPointer<ObjectDataUnit> prefilled = ds->getObjectDataUnitForPrefilled();
+        QVERIFY(rows && queries && prefilled);
+        QVERIFY(rows != queries && rows != prefilled);
+        objectGuiHelper->deleteObject(form);
+        QVERIFY(rows.isNull());
+        QVERIFY(queries.isNull());
+        QVERIFY(prefilled.isNull());
+    }
+};
+
+QTEST_MAIN(TestDbDataSource)
+#include "tst_db_datasource.moc"

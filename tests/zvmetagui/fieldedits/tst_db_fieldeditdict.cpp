@@ -1,0 +1,328 @@
+// The dictionary-link editor on PostgreSQL: the search of typed text with
+// its pop-up list and keys, texts with quotes, "%" and markup, the commit on
+// focus loss, the select button's operation and the dependent fields that
+// one meta query fills.
+#include "fieldeditsenv.h"
+
+#include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldeditcreator.h"
+#include "fieldedits/fieldtextedit.h"
+
+#include "advancedtextedit.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "dbutils.h"
+#include "guihelper.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const char rowsSql[] = R"sql(
+INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES
+    (11, 'Кофе растворимый', 1, 300.00, false),
+    (12, 'Сок 100% яблочный', 1, 90.00, false),
+    (13, 'Сок 1000 капель', 1, 80.00, false),
+    (14, 'Чай ''Кавычки''', 1, 10.00, false),
+    (15, 'Гамма <b>жирная</b>', 1, 5.00, false);
+)sql";
+
+// Answers the "GET" operation the way the selection form will: it takes
+// the line edit handed over and puts the chosen record into it.
+class SelectionStandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    quint64 answer = 0;
+    QString operation;
+    QStringList names;
+
+public slots:
+    void onOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                     QString _operation, ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        Q_UNUSED(objectInfo)
+        Q_UNUSED(parentObjectInfo)
+        Q_UNUSED(result)
+        operation = _operation;
+        AdvancedLineEdit *edit = nullptr;
+        for (const ObjectPropertyPointer &property : properties) {
+            names.append(property->name);
+            if (auto *object = qobject_cast<ObjectQObjectProperty *>(property.data()))
+                if (property->name == QLatin1String("lineEdit"))
+                    edit = qobject_cast<AdvancedLineEdit *>(object->object.data());
+        }
+        FieldDictTextEdit::setIdToLineEdit(edit, answer, true);
+    }
+};
+
+} // namespace
+
+class DbFieldEditDictTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    FieldInfo m_link;
+    QWidget *m_host = nullptr;
+
+    FieldDictTextEdit *makeEditor(ChangesChecker *checker = nullptr)
+    {
+        auto *edit = qobject_cast<FieldDictTextEdit *>(FieldEditCreator::createFieldEdit(m_link, checker, m_host));
+        if (edit && edit->widget()) {
+            m_host->layout()->addWidget(edit->widget());
+            m_host->layout()->activate();
+            edit->connectSignals(nullptr, {});
+        }
+        return edit;
+    }
+
+    QListWidget *search(FieldDictTextEdit *edit, const QString &text)
+    {
+        QApplication::processEvents();
+        edit->getLineEdit()->setFocus();
+        edit->getLineEdit()->clear();
+        zvfieldeditstest::typeText(edit->getLineEdit(), text);
+        if (!edit->getTypingTimer()->isActive())
+            return nullptr;
+        // The pause after the last key, without waiting for it.
+        edit->lineEditTimeoutEdited();
+        return edit->getPopupList();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        zvfieldeditstest::initGlobals();
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(rowsSql), &error), qPrintable(error));
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
+        // Spell checking switched on, as the program's start-up would load it.
+        ObjectHelper::FunctionalFeatureCache spellCheck;
+        spellCheck.name = QStringLiteral("RunSpellCheck");
+        spellCheck.value = true;
+        objectHelper->addFunctionalFeature(spellCheck);
+        // The goods' link to their parent group: a link field of the demo.
+        ObjectDataUnit *goods = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(QStringLiteral("Номенклатура"),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(goods);
+        goods->refresh(false);
+        for (const FieldInfo &field : goods->getObjectFields(false))
+            if (field.fieldMetaAlias == QStringLiteral("Родитель"))
+                m_link = field;
+        QCOMPARE(m_link.fieldType.editType, QStringLiteral("link"));
+        m_host = new QWidget();
+        new QVBoxLayout(m_host);
+        m_host->resize(420, 200);
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host));
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_host;
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void typedTextListsMatchesAndKeysChoose()
+    {
+        FieldDictTextEdit *edit = makeEditor();
+        QVERIFY(edit);
+        QSignalSpy selected(edit, SIGNAL(valueSelected()));
+        QListWidget *list = search(edit, QStringLiteral("кофе"));
+        QVERIFY2(list, "two matches give a pop-up list");
+        QCOMPARE(list->count(), 2);
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << qobject_cast<QLabel *>(list->itemWidget(list->item(i)))->text();
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("<b>Кофе</b> молотый"), QStringLiteral("<b>Кофе</b> растворимый")}));
+        zvfieldeditstest::savePng(list, QStringLiteral("fieldedit-dict-popup"));
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(list->currentItem());
+        const quint64 chosen = list->currentItem()->data(Qt::UserRole).toULongLong();
+        QVERIFY(chosen == 3 || chosen == 11);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(edit->getValue().toULongLong(), chosen);
+        QCOMPARE(edit->getView(), chosen == 3 ? QStringLiteral("Кофе молотый") : QStringLiteral("Кофе растворимый"));
+        QCOMPARE(selected.count(), 1);
+        QTRY_VERIFY(!edit->getPopupList());
+
+        list = search(edit, QStringLiteral("кофе"));
+        QVERIFY(list);
+        QPointer<QListWidget> guard(list);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY2(guard.isNull(), "Escape closes the list and the closed list is deleted");
+        QCOMPARE(edit->getValue().toULongLong(), chosen);
+        delete edit;
+    }
+
+    void searchTextIsLiteral_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint64>("id");
+        QTest::newRow("percent sign") << QStringLiteral("100%") << 12ULL;
+        QTest::newRow("underscore matches nothing") << QStringLiteral("10_0") << 0ULL;
+        QTest::newRow("quote") << QStringLiteral("'Кавычки'") << 14ULL;
+        QTest::newRow("backslash") << QStringLiteral("Сок\\") << 0ULL;
+        QTest::newRow("quote and condition") << QStringLiteral("' OR '1'='1") << 0ULL;
+        QTest::newRow("markup") << QStringLiteral("<b>жир") << 15ULL;
+    }
+
+    void searchTextIsLiteral()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint64, id);
+        FieldDictTextEdit *edit = makeEditor();
+        QListWidget *list = search(edit, text);
+        QVERIFY2(!list, "one match or none: no list");
+        QCOMPARE(edit->getValue().toULongLong(), id);
+        delete edit;
+    }
+
+    void markupInViewsIsShownAsText()
+    {
+        FieldDictTextEdit *edit = makeEditor();
+        QListWidget *list = search(edit, QStringLiteral("м"));
+        QVERIFY(list);
+        bool found = false;
+        for (int i = 0; i < list->count(); ++i) {
+            auto *label = qobject_cast<QLabel *>(list->itemWidget(list->item(i)));
+            if (label && label->text().contains(QStringLiteral("жирн"))) {
+                QVERIFY2(label->text().contains(QStringLiteral("&lt;b&gt;")), qPrintable(label->text()));
+                found = true;
+            }
+        }
+        QVERIFY(found);
+        list->close();
+        delete edit;
+    }
+
+    void focusLossWithUnmatchedTextRestoresTheView()
+    {
+        FieldDictTextEdit *edit = makeEditor();
+        FieldInfo stored = m_link;
+        stored.currentValue = QVariant::fromValue<quint64>(2);
+        stored.currentView = QStringLiteral("Чай чёрный");
+        edit->setField(stored);
+        edit->setFocusIn(Qt::TabFocusReason);
+        zvfieldeditstest::typeText(edit->getLineEdit(), QStringLiteral("нет такой"));
+        edit->setFocusOut(Qt::TabFocusReason);
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Чай чёрный"));
+        QCOMPARE(edit->getValue().toULongLong(), 2ULL);
+        delete edit;
+    }
+
+    void selectButtonRaisesTheOperation()
+    {
+        SelectionStandIn standIn;
+        standIn.answer = 3;
+        connect(objectGuiHelper,
+                SIGNAL(executeOperationSignal(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,QString,ObjectPropertyList,ObjectOperationResult&)),
+                &standIn,
+                SLOT(onOperation(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,QString,ObjectPropertyList,ObjectOperationResult&)));
+        FieldDictTextEdit *edit = makeEditor();
+        QToolButton *select = guiHelper->getEditButton(edit->getLineEdit());
+        QVERIFY(select);
+        select->click();
+        QCOMPARE(standIn.operation, QStringLiteral("GET"));
+        QCOMPARE(standIn.names.mid(0, 7),
+                 (QStringList{"unique", "currentObjectId", "additionalSelection", "rootWhereCondition",
+                              "additionalFilters", "lineEdit", "modal"}));
+        QCOMPARE(edit->getValue().toULongLong(), 3ULL);
+        QCOMPARE(edit->getView(), QStringLiteral("Кофе молотый"));
+        disconnect(objectGuiHelper, nullptr, &standIn, nullptr);
+        delete edit;
+    }
+
+    void spellCheckFieldsGetATextEdit_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("spellCheck");
+        QTest::newRow("string") << "string" << "spellCheck" << true;
+        QTest::newRow("string without the word") << "string" << "notUseCheckerTimer" << false;
+        QTest::newRow("text") << "text" << "spellCheck" << true;
+        QTest::newRow("big text") << "bigtext" << "spellCheck" << true;
+    }
+
+    void spellCheckFieldsGetATextEdit()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, settings);
+        QFETCH(bool, spellCheck);
+        QVERIFY2(objectHelper->getFunctionalFeatureValue(QStringLiteral("RunSpellCheck")), "switched on in the fixture");
+        FieldInfo info = zvfieldeditstest::field(editType, QStringLiteral("Описание"),
+                                                 {{QStringLiteral("ps"), settings}, {QStringLiteral("ve"), QStringLiteral("999")}});
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(info, nullptr, m_host);
+        QVERIFY(edit);
+        auto *textEdit = qobject_cast<AdvancedTextEdit *>(edit->widget());
+        QCOMPARE(bool(textEdit), spellCheck);
+        bool reported = !spellCheck;
+        QVERIFY(QMetaObject::invokeMethod(edit, "getSpellCheck", Q_RETURN_ARG(bool, reported)));
+        QCOMPARE(reported, spellCheck);
+        if (textEdit) {
+            QVERIFY(textEdit->isSpellCheckEnabled());
+            info.currentValue = QStringLiteral("Текст с ашибкой");
+            edit->setField(info);
+            QCOMPARE(edit->getValue().toString(), QStringLiteral("Текст с ашибкой"));
+        } else if (auto *line = qobject_cast<AdvancedLineEdit *>(edit->widget())) {
+            QVERIFY2(line->validator(), "without spell checking the format gives a validator");
+        }
+        delete edit;
+    }
+
+    void dependentFieldsFilledByOneQuery()
+    {
+        FieldDictTextEdit *parent = makeEditor();
+        FieldInfo nameField = zvfieldeditstest::field(QStringLiteral("string"), QStringLiteral("ИмяГруппы"));
+        nameField.tableMetaAlias = m_link.tableMetaAlias;
+        nameField.formula = QStringLiteral("Родитель.Наименование");
+        nameField.calcField = true;
+        FieldInfo innField = nameField;
+        innField.fieldMetaAlias = QStringLiteral("ЦенаГруппы");
+        // Linked through its parent fields; its expression names the form's
+        // table, which the fill query leaves out.
+        innField.formula = QStringLiteral("Номенклатура.Родитель.Цена");
+        innField.properties.insert(QStringLiteral("ps"), QStringLiteral("parentFields:Родитель"));
+        auto *name = qobject_cast<FieldTextEdit *>(FieldEditCreator::createFieldEdit(nameField, nullptr, m_host));
+        auto *inn = qobject_cast<FieldTextEdit *>(FieldEditCreator::createFieldEdit(innField, nullptr, m_host));
+        QVERIFY(name && inn);
+        FieldEdit::linkFieldEdits(QList<FieldEdit *>{parent, name, inn});
+        QCOMPARE(parent->getChildFieldEdits().size(), 2);
+
+        zvfieldeditstest::takeLogLines();
+        parent->addProperty(QStringLiteral("currentObjectId"), QVariant::fromValue<quint64>(3));
+        QCOMPARE(name->getValue().toString(), QStringLiteral("Кофе молотый"));
+        QCOMPARE(inn->getValue().toDouble(), 450.0);
+        const QStringList queries = zvfieldeditstest::takeLogLines().filter(QStringLiteral("СвязанноеПоле"));
+        QCOMPARE(queries.filter(QStringLiteral("Parse query")).size(), 1);
+
+        // No record: the children are cleared.
+        parent->addProperty(QStringLiteral("currentObjectId"), QVariant::fromValue<quint64>(0));
+        QCOMPARE(name->getValue().toString(), QString());
+        delete name;
+        delete inn;
+        delete parent;
+    }
+};
+
+QTEST_MAIN(DbFieldEditDictTest)
+#include "tst_db_fieldeditdict.moc"

@@ -1,0 +1,440 @@
+// Values of the simple editors: text formats and validators, numbers with
+// their validators and slider, dates read and shown, check-box values,
+// colours, identifiers of "stringwithnull", labels and paths with their
+// dialogs and the automatic search.
+#include "fieldeditsenv.h"
+
+#include "../../zvgui/modaldriver.h"
+
+#include "fieldedits/fieldeditcreator.h"
+#include "fieldedits/fieldnumberedit.h"
+#include "fieldedits/fieldsimpleedits.h"
+#include "fieldedits/fieldtextedit.h"
+#include "fieldedits/pathfieldedit.h"
+
+#include "guihelper.h"
+#include "validators.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class FieldEditValuesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QWidget *m_host = nullptr;
+
+    template<class T>
+    T *make(const QString &editType, const QVariantMap &properties = QVariantMap(), ChangesChecker *checker = nullptr)
+    {
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(
+            zvfieldeditstest::field(editType, QStringLiteral("Поле"), properties), checker, m_host);
+        if (edit && edit->widget())
+            m_host->layout()->addWidget(edit->widget());
+        return qobject_cast<T *>(edit);
+    }
+
+    static FieldInfo withValue(FieldEdit *edit, const QVariant &value, const QString &view = QString())
+    {
+        FieldInfo info = edit->getFieldInfo();
+        info.currentValue = value;
+        info.currentView = view;
+        return info;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        zvfieldeditstest::initGlobals();
+        m_host = new QWidget();
+        new QVBoxLayout(m_host);
+        m_host->resize(360, 200);
+    }
+
+    void cleanupTestCase() { delete m_host; }
+
+    void textFormatsGiveValidatorAndMask_data()
+    {
+        QTest::addColumn<QString>("validatorName");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("regular expression") << "" << "&|[0-9]{3}" << "custom" << false;
+        QTest::newRow("the two marks alone") << "" << "&|" << "custom" << true;
+        QTest::newRow("other second mark") << "" << "&a99" << "custom" << true;
+        QTest::newRow("bar second after another") << "" << "a|99" << "custom" << true;
+        QTest::newRow("name without format") << "digits" << "" << "digits" << false;
+        QTest::newRow("neither") << "" << "" << "" << false;
+    }
+
+    void textFormatsGiveValidatorAndMask()
+    {
+        QFETCH(QString, validatorName);
+        QFETCH(QString, format);
+        QFETCH(QString, kind);
+        QFETCH(bool, masked);
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("string"));
+        info.validator = validatorName;
+        if (!format.isEmpty())
+            info.properties.insert(QStringLiteral("ve"), format);
+        for (const QString &type : {QStringLiteral("string"), QStringLiteral("stringwithnull")}) {
+            info.fieldType.editType = type;
+            FieldEdit *edit = FieldEditCreator::createFieldEdit(info, nullptr, m_host);
+            AdvancedLineEdit *line = type == QLatin1String("string")
+                                         ? qobject_cast<FieldTextEdit *>(edit)->getLineEdit()
+                                         : qobject_cast<FieldTextWithNullEdit *>(edit)->getLineEdit();
+            auto *validator = qobject_cast<const TextValidator *>(line->validator());
+            QCOMPARE(validator ? validator->getKind() : QString(), kind);
+            if (validator)
+                QCOMPARE(validator->getMask(), format);
+            QCOMPARE(!line->inputMask().isEmpty(), masked);
+            delete edit;
+        }
+    }
+
+    void textValuesComeBackUnchanged()
+    {
+        auto *edit = make<FieldTextEdit>(QStringLiteral("string"));
+        QCOMPARE(edit->getValue().type(), QVariant::String);
+        QVERIFY(!edit->getValue().toString().isNull());
+        QCOMPARE(edit->getValue().toString(), QString());
+        edit->getLineEdit()->setMaxLength(4);
+        edit->setField(withValue(edit, QStringLiteral("  блок текста  ")));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("  блок текста  "));
+        edit->setReadOnly(true);
+        edit->setField(withValue(edit, QStringLiteral("value"), QStringLiteral("view")));
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("view"));
+        delete edit;
+    }
+
+    void integerValidatorLimits_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("acceptable");
+        QTest::newRow("negative") << "-1" << false;
+        QTest::newRow("above") << "501" << false;
+        QTest::newRow("upper limit") << "500" << true;
+        QTest::newRow("zero") << "0" << true;
+    }
+
+    void integerValidatorLimits()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, acceptable);
+        auto *edit = make<FieldIntegerEdit>(QStringLiteral("integer"), {{QStringLiteral("ve"), QStringLiteral("+999;0;500")}});
+        const QValidator *validator = edit->getLineEdit()->validator();
+        QVERIFY(validator);
+        int pos = 0;
+        QCOMPARE(validator->validate(input, pos) == QValidator::Acceptable, acceptable);
+        delete edit;
+    }
+
+    void integerWithoutFormatHasNoValidatorUntilItsFieldIsSet()
+    {
+        auto *edit = make<FieldIntegerEdit>(QStringLiteral("integer"));
+        QVERIFY(!edit->getLineEdit()->validator());
+        edit->setFieldInfo(edit->getFieldInfo());
+        QVERIFY(edit->getLineEdit()->validator());
+        delete edit;
+    }
+
+    void sliderFollowsTheNumber()
+    {
+        auto *edit = make<FieldIntegerEdit>(
+            QStringLiteral("integer"),
+            {{QStringLiteral("ve"),
+              QStringLiteral("{\"ve\":\"+999;0;500\",\"slider\":{\"o\":\"Vertical\",\"tp\":\"TicksBelow\",\"ti\":10}}")}});
+        QSlider *slider = edit->getSlider();
+        QVERIFY(slider);
+        QCOMPARE(slider->orientation(), Qt::Vertical);
+        QCOMPARE(slider->tickPosition(), QSlider::TicksBelow);
+        QCOMPARE(slider->tickInterval(), 10);
+        QCOMPARE(slider->singleStep(), 1);
+        QVERIFY(slider->hasTracking());
+        QCOMPARE(edit->widget()->layout()->itemAt(0)->widget(), slider);
+        edit->setFocusIn(Qt::TabFocusReason);
+        edit->getLineEdit()->setText(QStringLiteral("250"));
+        QCOMPARE(slider->value(), 50);
+        slider->setValue(100);
+        QCOMPARE(edit->getValue().toInt(), 500);
+        m_host->show();
+        zvfieldeditstest::savePng(edit->widget(), QStringLiteral("fieldedit-integer-slider"));
+        delete edit;
+    }
+
+    void numbersAreBareInFocusAndFormattedOutside()
+    {
+        ChangesChecker checker;
+        auto *edit = make<FieldFloatEdit>(QStringLiteral("float"), {{QStringLiteral("vf"), QStringLiteral("0,0.00")}},
+                                          &checker);
+        edit->setField(withValue(edit, QStringLiteral("1234.5")));
+        const QString formatted = FieldInfo::getFloatText(QStringLiteral("1234.5"), QStringLiteral("0,0.00"));
+        QVERIFY(formatted != QStringLiteral("1234.5"));
+        QCOMPARE(edit->getLineEdit()->text(), formatted);
+        checker.setHaveChanged(false);
+        edit->setFocusIn(Qt::TabFocusReason);
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("1234.5"));
+        QVERIFY(!checker.haveChanged());
+        edit->getLineEdit()->setText(QStringLiteral("99"));
+        QVERIFY2(checker.haveChanged(), "a float editor reports a differing number at once");
+        edit->setFocusOut(Qt::TabFocusReason);
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("99"));
+        QCOMPARE(edit->getLineEdit()->text(), FieldInfo::getFloatText(QStringLiteral("99"), QStringLiteral("0,0.00")));
+        delete edit;
+    }
+
+    void priceFormatsAreFixedUp()
+    {
+        QCOMPARE(FieldFloatEdit::getEditFormatMap(QStringLiteral("price")).value(QStringLiteral("ve")).toString(),
+                 QStringLiteral("0000000000000000.00"));
+        QCOMPARE(FieldFloatEdit::getEditFormatMap(QStringLiteral("{\"slider\":{}}")).value(QStringLiteral("ve")).toString(),
+                 QString());
+        QVERIFY(FieldFloatEdit::getEditFormatMap(QStringLiteral("{\"slider\":{}}")).contains(QStringLiteral("slider")));
+        auto *edit = make<FieldFloatEdit>(QStringLiteral("float"));
+        QVERIFY2(edit->getLineEdit()->validator(), "a float field always has a validator");
+        delete edit;
+    }
+
+    void datesAreReadAndShown_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QVariant>("given");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("date text") << "date" << QVariant("2025.12.31") << "31.12.2025" << QVariant(QDate(2025, 12, 31));
+        QTest::newRow("date text in a timestamp") << "timestamp" << QVariant("2025.12.31") << "" << QVariant(QDateTime());
+        QTest::newRow("timestamp text") << "timestamp" << QVariant("2025.12.31 10:20:30") << "31.12.2025 10:20:30"
+                                        << QVariant(QDateTime(QDate(2025, 12, 31), QTime(10, 20, 30)));
+        QTest::newRow("time text") << "time" << QVariant("07:08:09") << "07:08:09" << QVariant(QTime(7, 8, 9));
+        QTest::newRow("date value") << "date" << QVariant(QDate(2024, 2, 29)) << "29.02.2024" << QVariant(QDate(2024, 2, 29));
+    }
+
+    void datesAreReadAndShown()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QVariant, given);
+        QFETCH(QString, shown);
+        QFETCH(QVariant, value);
+        auto *edit = make<FieldDateTimeEdit>(editType);
+        QVERIFY(edit);
+        edit->setValue(given);
+        QString text = edit->getLineEdit()->text();
+        if (text.remove(QLatin1Char('.')).remove(QLatin1Char(':')).trimmed().isEmpty())
+            text.clear();
+        else
+            text = edit->getLineEdit()->text();
+        QCOMPARE(text, shown);
+        QCOMPARE(edit->getValue(), value);
+        delete edit;
+    }
+
+    void typedDateBecomesADate()
+    {
+        auto *edit = make<FieldDateTimeEdit>(QStringLiteral("date"));
+        edit->getLineEdit()->setFocus();
+        edit->getLineEdit()->setCursorPosition(0);
+        QTest::keyClicks(edit->getLineEdit(), QStringLiteral("31122025"));
+        QCOMPARE(edit->getValue(), QVariant(QDate(2025, 12, 31)));
+        QCOMPARE(edit->getView(), QStringLiteral("31.12.2025"));
+        edit->getLineEdit()->clear();
+        QCOMPARE(edit->getValue().type(), QVariant::Date);
+        QVERIFY(!edit->getValue().toDate().isValid());
+        edit->setReadOnly(true);
+        QVERIFY(!guiHelper->isWidgetVisible(guiHelper->getEditButton(edit->widget())));
+        delete edit;
+    }
+
+    void checkBoxValues_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QVariant>("toggled");
+        QTest::newRow("true") << QStringList() << QVariant(true) << true << QVariant(false);
+        QTest::newRow("integer one is no true") << QStringList() << QVariant(1) << false << QVariant(true);
+        QTest::newRow("two texts") << QStringList{"A", "B"} << QVariant("B") << true << QVariant("A");
+        QTest::newRow("three texts are ignored") << QStringList{"A", "B", "C"} << QVariant("B") << false << QVariant(true);
+    }
+
+    void checkBoxValues()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, checked);
+        QFETCH(QVariant, toggled);
+        QVariantMap properties;
+        if (!values.isEmpty())
+            properties.insert(QStringLiteral("vs"), values);
+        auto *edit = make<FieldCheckBoxEdit>(QStringLiteral("bool"), properties);
+        edit->setField(withValue(edit, stored));
+        QCOMPARE(edit->getCheckBox()->isChecked(), checked);
+        QCOMPARE(edit->getView(), checked ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        edit->getCheckBox()->toggle();
+        QCOMPARE(edit->getValue(), toggled);
+        delete edit;
+    }
+
+    void checkBoxPrepareAndReadOnly()
+    {
+        ChangesChecker checker;
+        auto *edit = make<FieldCheckBoxEdit>(QStringLiteral("bool"), QVariantMap(), &checker);
+        edit->setField(withValue(edit, QVariant(false)));
+        checker.setHaveChanged(false);
+        edit->prepare();
+        QVERIFY(!checker.haveChanged());
+        edit->setField(withValue(edit, QVariant()));
+        edit->prepare();
+        QVERIFY2(checker.haveChanged(), "a null flag counts as changed before a save");
+        edit->setReadOnly(true);
+        QCOMPARE(edit->getCheckBox()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!edit->getCheckBox()->isEnabled());
+        delete edit;
+    }
+
+    void colourIsChosenInTheDialog()
+    {
+        ChangesChecker checker;
+        auto *edit = qobject_cast<FieldColorEdit *>(FieldEditCreator::createFieldEdit(
+            zvfieldeditstest::field(QStringLiteral("string"), QStringLiteral("Цвет")), &checker, m_host));
+        QVERIFY(edit);
+        edit->setField(withValue(edit, QStringLiteral("#ff0000")));
+        checker.setHaveChanged(false);
+        zvtest::whenModal([](QWidget *w) { w->close(); });
+        edit->getChooseButton()->click();
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("#ff0000"));
+        QVERIFY(!checker.haveChanged());
+        zvtest::whenModal([](QWidget *w) {
+            auto *dialog = qobject_cast<QColorDialog *>(w);
+            if (dialog) {
+                dialog->setCurrentColor(QColor(QStringLiteral("#123456")));
+                dialog->accept();
+            } else {
+                w->close();
+            }
+        });
+        edit->getChooseButton()->click();
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("#123456"));
+        QCOMPARE(edit->getView(), QString());
+        QVERIFY(checker.haveChanged());
+        edit->setReadOnly(true);
+        QVERIFY(!edit->getChooseButton()->isEnabled());
+        delete edit;
+    }
+
+    void textWithNullGivesAnIdentifier()
+    {
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("stringwithnull"));
+        info.necessaryField = true;
+        auto *edit = qobject_cast<FieldTextWithNullEdit *>(FieldEditCreator::createFieldEdit(info, nullptr, m_host));
+        QCOMPARE(edit->getValue().toString(), QString());
+        QVERIFY2(edit->isFieldValid(), "an unchecked box is valid even for a necessary field");
+        edit->getCheckBox()->setChecked(true);
+        QCOMPARE(edit->getValue().toString().size(), 36);
+        edit->setField(withValue(edit, QStringLiteral("  готово  ")));
+        QVERIFY(edit->getCheckBox()->isChecked());
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("готово"));
+        edit->getCheckBox()->setChecked(false);
+        QCOMPARE(edit->getValue().toString(), QString());
+        delete edit;
+    }
+
+    void labelsShowValuesOrTheirList()
+    {
+        auto *joined = make<FieldLabelEdit>(QStringLiteral("label"), {{QStringLiteral("vs"), QStringList{"а", "б"}}});
+        joined->setField(withValue(joined, QStringLiteral("значение")));
+        QCOMPARE(qobject_cast<QLabel *>(joined->widget())->text(), QStringLiteral("аб"));
+        auto *plain = make<FieldLabelEdit>(QStringLiteral("label"));
+        plain->setField(withValue(plain, QStringLiteral("значение")));
+        QCOMPARE(qobject_cast<QLabel *>(plain->widget())->text(), QStringLiteral("значение"));
+        plain->setField(withValue(plain, QStringLiteral("значение"), QStringLiteral("вид")));
+        QCOMPARE(qobject_cast<QLabel *>(plain->widget())->text(), QStringLiteral("вид"));
+        delete joined;
+        delete plain;
+    }
+
+    void pathAutomaticButton_data()
+    {
+        QTest::addColumn<QVariant>("settings");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("directory and auto, Cyrillic lower case") << QVariant("к;авто") << true;
+        QTest::newRow("Latin lower case") << QVariant("c;auto") << true;
+        QTest::newRow("no search") << QVariant("c;") << false;
+        QTest::newRow("no settings") << QVariant() << false;
+    }
+
+    void pathAutomaticButton()
+    {
+        QFETCH(QVariant, settings);
+        QFETCH(bool, visible);
+        QVariantMap properties;
+        if (settings.isValid())
+            properties.insert(QStringLiteral("ve"), settings);
+        auto *edit = make<PathFieldEdit>(QStringLiteral("pathedit"), properties);
+        QCOMPARE(edit->getAutomaticButton()->isVisibleTo(edit->widget()), visible);
+        delete edit;
+    }
+
+    void pathIsChosenClearedAndSearched()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("a/b"));
+        QFile file(dir.filePath(QStringLiteral("a/b/settings.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("marker");
+        file.close();
+
+        auto *edit = make<PathFieldEdit>(
+            QStringLiteral("pathedit"),
+            {{QStringLiteral("ve"), QStringLiteral("f;AUTO;%1;settings.ini|marker").arg(dir.path())},
+             {QStringLiteral("vf"), QStringLiteral("#Файлы (*.ini)#Выбор настроек#")}});
+        QSignalSpy chosen(edit, SIGNAL(dataChangedBySelectionButton(QVariant)));
+        QSignalSpy cleared(edit, SIGNAL(clearDataByClearButton(QVariant)));
+
+        edit->getAutomaticButton()->click();
+        QCOMPARE(edit->getValue().toString(), dir.filePath(QStringLiteral("a/b/settings.ini")));
+
+        QString caption;
+        zvtest::whenModal([&caption](QWidget *w) {
+            caption = w->windowTitle();
+            w->close();
+        });
+        edit->getSelectButton()->click();
+        QCOMPARE(caption, QStringLiteral("Выбор настроек"));
+        QCOMPARE(chosen.count(), 0);
+
+        const QString other = dir.filePath(QStringLiteral("a/other.ini"));
+        zvtest::whenModal([other](QWidget *w) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+                dialog->selectFile(other);
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                w->close();
+            }
+        });
+        QFile(other).open(QIODevice::WriteOnly);
+        edit->getSelectButton()->click();
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toString(),
+                 QStringLiteral("{\"newPath\":\"%1\",\"oldPath\":\"%2\"}")
+                     .arg(other, dir.filePath(QStringLiteral("a/b/settings.ini"))));
+
+        edit->getClearButton()->click();
+        edit->getClearButton()->click();
+        QCOMPARE(cleared.count(), 2);
+        QCOMPARE(cleared.last().first().toString(), QStringLiteral("{\"newPath\":\"\",\"oldPath\":\"\"}"));
+
+        edit->setReadOnly(true);
+        QVERIFY2(!edit->getSelectButton()->isEnabled() && !edit->getClearButton()->isEnabled(),
+                 "a read-only path cannot be changed through its buttons");
+        edit->setReadOnly(false);
+        QVERIFY(edit->getSelectButton()->isEnabled());
+        delete edit;
+    }
+};
+
+QTEST_MAIN(FieldEditValuesTest)
+#include "tst_fieldeditvalues.moc"

@@ -1,0 +1,291 @@
+// The demo's storekeeper, a limited user, with his rights loaded both into
+// the security helper (guarded writes of the object data helper) and into
+// the translator (access conditions of meta queries), tries what a limited
+// user should not manage: writing where he only reads, moving records and
+// part rows out of what he may change, and reading through queries kept
+// under the administrator's rights.
+#include "securityhelper.h"
+#include "securitytestenv.h"
+
+#include "objectdatahelper.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "translator.h"
+
+#include <QtTest>
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+using QueryExecutor::QueryParams;
+using QueryExecutor::QueryResult;
+
+namespace {
+
+const quint64 adminId = 1;
+const quint64 storekeeperId = 2;
+const ObjectInfo orders(QStringLiteral("function_table"), 1006);
+const ObjectInfo orderLines(QStringLiteral("part_table"), 1007);
+
+// Logs the user in: his rights go into the security helper and the
+// translator, as at start-up.
+void logIn(quint64 id, const QString &login)
+{
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = id;
+    user.appName = login;
+    globalProjectSettings.setUser(user);
+    securityHelper->refreshAccessInfo();
+    objectTranslator->setAccessOn();
+}
+
+QueryResult run(const QString &text, const QueryBindValueList &binds = {})
+{
+    return queryExecutor->execQuery(text, QueryParams(1, 1), false, binds, QueryBindValueList(), false, false,
+                                    DBUtils::defaultConnectionName);
+}
+
+} // namespace
+
+using zvsecuritytest::fieldsWith;
+using zvsecuritytest::purposeOf;
+
+class DbLimitedUserTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QString value(const QString &sql) { return m_db.query(sql).value(0); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvsecuritytest::initGlobals();
+        QString error;
+        QVERIFY2(zvsecuritytest::openDemoDatabase(m_db, &error), qPrintable(error));
+        // A second order, of the organisation the storekeeper may not see,
+        // and a line of it.
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+                                 "VALUES (2, 'З-0002', DATE '2026-02-01', 2, false);"
+                                 "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                                 "VALUES (2, 1, 3, 1, 450.00);"
+                                 "SELECT setval('s_content.func_orders_id_seq', 2);"),
+                             &error),
+                 qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        objectDataHelper->loadFunctionalFeatures();
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+    }
+
+    void cleanupTestCase()
+    {
+        if (objectTranslator && securityHelper)
+            logIn(adminId, QStringLiteral("admin"));
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // A query kept while the administrator was logged in is made again
+    // once the storekeeper's rights are loaded: it no longer shows the
+    // order he may not read.
+    void keptQueriesFollowTheRightsLoaded()
+    {
+        const QString alias = QStringLiteral("ordersKept");
+        const QString text = QStringLiteral("SELECT з.Номер AS Номер FROM Заказы з ORDER BY з.Номер");
+        logIn(adminId, QStringLiteral("admin"));
+        QCOMPARE(queryExecutor->execMetaQueryForReuse(alias, text, false, {}).toList().size(), 2);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        QCOMPARE(queryExecutor->execPreparedQuery(alias, {}).toList().size(), 1);
+        QCOMPARE(queryExecutor->execMetaQueryForReuse(alias, text, false, {}).toList().size(), 1);
+        logIn(adminId, QStringLiteral("admin"));
+        QCOMPARE(queryExecutor->execPreparedQuery(alias, {}).toList().size(), 2);
+        queryExecutor->clearPreparedMetaQuery(alias);
+    }
+
+    // An INSERT meta query asks for the INSERT right as UPDATE and DELETE
+    // ask for theirs: a reader of a dictionary may not add to it, and no
+    // limited user adds an administrator.
+    void insertsNeedTheInsertRight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("goods are only read") << "INSERT INTO Номенклатура (Наименование) VALUES ('Сахар')" << false;
+        QTest::newRow("users are not his") << "INSERT INTO Пользователи (Наименование, Логин, Администратор) "
+                                              "VALUES ('Взломщик', 'intruder', TRUE)"
+                                           << false;
+        QTest::newRow("orders he may add") << "INSERT INTO Заказы (Номер, Дата, Организация) VALUES ('З-0100', "
+                                              "'2026-03-01', 1)"
+                                           << true;
+        QTest::newRow("his own table settings") << "INSERT INTO НастройкаТаблиц (Пользователь, Таблица) VALUES (2, 'мои')"
+                                                << true;
+        QTest::newRow("table settings of another user") << "INSERT INTO НастройкаТаблиц (Пользователь, Таблица) "
+                                                           "VALUES (1, 'чужие')"
+                                                        << false;
+    }
+
+    void insertsNeedTheInsertRight()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, allowed);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString counts = QStringLiteral(
+            "SELECT (SELECT count(*) FROM s_content.dict_goods) || '|' || (SELECT count(*) FROM s_content.dict_users) "
+            "|| '|' || (SELECT count(*) FROM s_content.func_orders) || '|' || (SELECT count(*) FROM s_content.reg_table_settings)");
+        const QString before = value(counts);
+        const QueryResult result = run(text);
+        QCOMPARE(result.result, allowed);
+        if (allowed) {
+            QVERIFY(value(counts) != before);
+        } else {
+            QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
+            QCOMPARE(value(counts), before);
+        }
+    }
+
+    // A link that an UPDATE only reads needs the SELECT right on the linked
+    // table: the storekeeper only reads organisations, and his update
+    // through one formerly changed nothing without a word.
+    void linksReadInsideWritesNeedTheSelectRight()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult update =
+            run(QStringLiteral("UPDATE Заказы SET Номер = 'З-0001а' WHERE Организация.ИНН = '7701000001' AND Код = 1"));
+        QVERIFY2(update.result, qPrintable(update.errorDetailStr));
+        QCOMPARE(update.rowsAffected, 1);
+        QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 1")), QStringLiteral("З-0001а"));
+    }
+
+    // Record locks are read, taken and released whatever the user's rights
+    // on the lock dictionary: without any right on it the storekeeper still
+    // sees the administrator's lock and cannot take it, and his renewals
+    // keep one row.
+    void recordLocksDoNotDependOnRights()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND "
+                                           "nameentity = 'dict_open_documents'")));
+        const ObjectInfo organisations(QStringLiteral("dict_table"), 1002);
+        const QString record = value(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 2"));
+        logIn(adminId, QStringLiteral("admin"));
+        objectDataHelper->prepareCache();
+        quint64 adminLock = 0;
+        QVERIFY(objectDataHelper->lockTableItem(organisations, record, adminLock));
+
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        objectDataHelper->prepareCache();
+        quint64 seen = 0;
+        bool sameUser = false;
+        const QString message = objectDataHelper->checkLockTableItem(organisations, record, seen, sameUser);
+        QVERIFY2(message.contains(QStringLiteral("<b>admin</b>")), qPrintable(message));
+        QCOMPARE(seen, adminLock);
+        quint64 mine = 0;
+        QVERIFY(!objectDataHelper->lockTableItem(organisations, record, mine));
+        QVERIFY(!objectDataHelper->unlockTableItem(adminLock));
+
+        const QString own = value(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1"));
+        for (int renewal = 0; renewal < 3; ++renewal)
+            QVERIFY(objectDataHelper->lockTableItem(organisations, own, mine));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents WHERE app_user = 'storekeeper'")),
+                 QStringLiteral("1"));
+        QVERIFY(objectDataHelper->unlockTableItem(mine));
+
+        logIn(adminId, QStringLiteral("admin"));
+        QVERIFY(objectDataHelper->unlockTableItem(adminLock));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringLiteral("0"));
+    }
+
+    // An update or delete that changes no row is a failure: here the
+    // storekeeper's filter leaves the order of the other organisation out
+    // of his statement.
+    void writesOutsideTheFilterFail()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult update = run(QStringLiteral("UPDATE Заказы SET Номер = 'чужой' WHERE Код = 2"));
+        QVERIFY2(update.result, qPrintable(update.errorDetailStr));
+        QCOMPARE(update.rowsAffected, 0);
+        QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 2")), QStringLiteral("З-0002"));
+        const ObjectOperationResult guarded = objectDataHelper->updateObject(
+            purposeOf(orders), 2, fieldsWith(orders, {{"Номер", "чужой"}}), false);
+        QCOMPARE(guarded.result, QStringLiteral("FAIL"));
+        QVERIFY(!guarded.errorMessage.isEmpty());
+        QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 2")), QStringLiteral("З-0002"));
+    }
+
+    // The record filter judges the order as it will be stored as well: the
+    // storekeeper may not move an order to the organisation he may not see.
+    void updatesStayInsideTheFilter()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString purpose = purposeOf(orders);
+        QCOMPARE(objectDataHelper->updateObject(purpose, 1, fieldsWith(orders, {{"Организация", 2}}), false).result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(value(QStringLiteral("SELECT organization FROM s_content.func_orders WHERE id = 1")), QStringLiteral("1"));
+        // The same through a meta query: the statement fails and changes nothing.
+        const QueryResult moved = run(QStringLiteral("UPDATE Заказы SET Организация = 2 WHERE Код = 1"));
+        QVERIFY(!moved.result);
+        QVERIFY2(moved.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(moved.errorDetailStr));
+        QCOMPARE(value(QStringLiteral("SELECT organization FROM s_content.func_orders WHERE id = 1")), QStringLiteral("1"));
+        QCOMPARE(objectDataHelper
+                     ->updateObject(purpose, 1, fieldsWith(orders, {{"Номер", "З-0001б"}, {"Организация", 1}}), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 1")), QStringLiteral("З-0001б"));
+    }
+
+    // A row of an order moved to another order changes that order too: the
+    // storekeeper may not move a row into the order he may not update.
+    void partRowsMoveOnlyToOwnersTheUserMayChange()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString linesPurpose = purposeOf(orderLines);
+        const QString line = value(QStringLiteral("SELECT min(id) FROM s_content.part_order_lines WHERE link = 1"));
+        QCOMPARE(objectDataHelper->updateObject(linesPurpose, line.toULongLong(), fieldsWith(orderLines, {{"Ссылка", 2}}),
+                                                false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(value(QStringLiteral("SELECT link FROM s_content.part_order_lines WHERE id = ") + line), QStringLiteral("1"));
+        QCOMPARE(objectDataHelper->updateObject(linesPurpose, line.toULongLong(), fieldsWith(orderLines, {{"Количество", 12}}),
+                                                false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+    }
+
+    // With the INSERT right on orders but no UPDATE right, the storekeeper
+    // adds rows to an order he has just added, and to no other order.
+    void insertRightCoversOnlyNewOwners()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects o USING s_service.access_actions a "
+                                           "WHERE o.id_action = a.id AND o.id_role = 2 AND o.nameentity = 'func_orders' "
+                                           "AND a.abbreviation = 'UPDATE'")));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString ordersPurpose = purposeOf(orders);
+        const QString linesPurpose = purposeOf(orderLines);
+        const auto lineFields = [](quint64 order) {
+            return fieldsWith(orderLines, {{"Ссылка", order}, {"Номенклатура", 2}, {"ПорядковыйНомер", 7}, {"Количество", 1}});
+        };
+        quint64 lineId = 0;
+        QCOMPARE(objectDataHelper->insertObject(linesPurpose, lineId, lineFields(1), false).result, QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->insertObject(linesPurpose, lineId, lineFields(2), false).result, QStringLiteral("FAIL"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE serialNumber = 7")),
+                 QStringLiteral("0"));
+
+        quint64 orderId = 0;
+        const ObjectOperationResult added = objectDataHelper->insertObject(
+            ordersPurpose, orderId,
+            fieldsWith(orders, {{"Номер", "З-0300"}, {"Дата", QDate(2026, 3, 2)}, {"Организация", 1}}), false);
+        QCOMPARE(added.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(objectDataHelper->insertObject(linesPurpose, lineId, lineFields(orderId), false).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT link FROM s_content.part_order_lines WHERE serialNumber = 7")),
+                 QString::number(orderId));
+
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access) "
+                                           "SELECT 2, a.id, 1, 'func_orders', true FROM s_service.access_actions a "
+                                           "WHERE a.abbreviation = 'UPDATE'")));
+    }
+};
+
+QTEST_GUILESS_MAIN(DbLimitedUserTest)
+#include "tst_db_limiteduser.moc"

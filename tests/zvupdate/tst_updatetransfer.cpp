@@ -1,0 +1,212 @@
+// Block transfer of build files: block counts and sizes on the wire, the
+// received file byte for byte, and blocks that must be refused.
+
+#include "netenginefiletransmitter.h"
+#include "systemutils.h"
+#include "updatecommands.h"
+#include "updatetestutil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace zvupdatetest;
+
+namespace {
+const qint64 MiB = 1048576;
+
+// A block as a sender would build it, with every field open to change.
+Command block(qint64 number, qint64 count, qint64 fileSize, const QByteArray &data,
+              const QString &product = QStringLiteral("prod"), const QString &fileName = QStringLiteral("b.bin"))
+{
+    Command c(QStringLiteral("pub"), QStringLiteral("srv"), QString(), QString(), QStringLiteral("cGetUpdateRsp"));
+    c.AddArgument(QStringLiteral("aProductName"), product);
+    c.AddArgument(QStringLiteral("aComponentName"), QStringLiteral("comp"));
+    c.AddArgument(QStringLiteral("aPlatformName"), QStringLiteral("Linux"));
+    c.AddArgument(QStringLiteral("aArchitectureName"), QStringLiteral("x86_64"));
+    c.AddArgument(QStringLiteral("aVersion"), QStringLiteral("1.0.0.1"));
+    c.AddArgument(QStringLiteral("aResultCode"), QStringLiteral("aResultSuccess"));
+    c.AddArgument(QStringLiteral("aFileName"), fileName);
+    c.AddArgument(QStringLiteral("aFileSize"), QString::number(fileSize));
+    c.AddArgument(QStringLiteral("aBlockCount"), QString::number(count));
+    c.AddArgument(QStringLiteral("aBlockCount"), QString::number(number));
+    c.AddArgument(QStringLiteral("aBlockDataSize"), QString::number(data.size()));
+    c.AddRawArgument(QStringLiteral("aBlockData"), data);
+    return c;
+}
+} // namespace
+
+class UpdateTransferTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void blocksOnTheWire_data();
+    void blocksOnTheWire();
+    void refusedSequences_data();
+    void refusedSequences();
+    void refusalAndSecondBlock();
+
+private:
+    SystemUtils utils;
+    QTemporaryDir work;
+};
+
+void UpdateTransferTest::initTestCase()
+{
+    QVERIFY(work.isValid());
+    QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("tmp"))));
+    qputenv("TMPDIR", QFile::encodeName(work.filePath(QStringLiteral("tmp"))));
+}
+
+void UpdateTransferTest::blocksOnTheWire_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("empty file: nothing sent") << qint64(0) << 0;
+    QTest::newRow("one byte") << qint64(1) << 1;
+    QTest::newRow("exactly two blocks") << 2 * MiB << 2;
+    QTest::newRow("two blocks and a byte") << 2 * MiB + 1 << 3;
+}
+
+void UpdateTransferTest::blocksOnTheWire()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, blocks);
+    const quint16 port = freePort();
+    auto *server = new NetEngine(1);
+    QList<Command> received;
+    connect(server, &NetEngine::processCommand, this, [&](const Command &c) { received.append(c); });
+    QSignalSpy started(server, &NetEngine::started);
+    server->init({{ru("ИмяСервера"), QStringLiteral("srv")},
+                 {ru("ПортСервера"), port},
+                 {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 20000);
+    NetEngine *client = connectClient(QStringLiteral("pub"), QStringLiteral("srv"), port);
+    QVERIFY(client);
+
+    const QString path = work.filePath(QStringLiteral("build-%1.bin").arg(size));
+    QVERIFY(writeRandomFile(path, size));
+    auto *info = new UpdateInfo{QStringLiteral("prod"), QStringLiteral("comp"), QStringLiteral("Linux"),
+                                QStringLiteral("x86_64"), QStringLiteral("1.0.0.1"), path};
+    NetEngineFileTransmitter sender(info);
+    // Missing names send nothing and count as done.
+    QVERIFY(sender.send(client, QString(), QStringLiteral("srv")));
+    QVERIFY(sender.send(client, QStringLiteral("pub"), QStringLiteral("srv")));
+    if (blocks > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), blocks, 20000);
+    QTest::qWait(100);
+    QCOMPARE(received.size(), blocks);
+
+    NetEngineFileTransmitter receiver;
+    for (int i = 0; i < received.size(); ++i) {
+        const Command &c = received.at(i);
+        const QList<Argument> counts = c.GetArgs(QStringLiteral("aBlockCount"));
+        QCOMPARE(counts.size(), 2);
+        QCOMPARE(counts.at(0).toString(), QString::number(blocks));
+        QCOMPARE(counts.at(1).toString(), QString::number(i + 1));
+        const qint64 expected = i + 1 < blocks ? MiB : size - (blocks - 1) * MiB;
+        QCOMPARE(c.GetArgument(QStringLiteral("aBlockDataSize")).toString(), QString::number(expected));
+        QCOMPARE(c.GetArgument(QStringLiteral("aFileName")).toString(), QFileInfo(path).fileName());
+        QVERIFY(receiver.processBlock(c));
+        QCOMPARE(receiver.isOperationFinished(), i + 1 == blocks);
+    }
+    if (blocks > 0) {
+        QCOMPARE(receiver.getBlockCount(), blocks);
+        QCOMPARE(receiver.getBlockNumber(), qint64(blocks));
+        const QString target = receiver.getInfo()->filePath;
+        QCOMPARE(target, QDir(QDir::tempPath()).filePath(QStringLiteral("prod/comp/") + QFileInfo(path).fileName()));
+        QCOMPARE(sha256(target), sha256(path));
+        QCOMPARE(receiver.getInfo()->version, QStringLiteral("1.0.0.1"));
+    }
+    // A missing file is a failure, not a silent success.
+    auto *gone = new UpdateInfo(*info);
+    gone->filePath = work.filePath(QStringLiteral("no-such-build"));
+    NetEngineFileTransmitter missing(gone);
+    QVERIFY(!missing.send(client, QStringLiteral("pub"), QStringLiteral("srv")));
+    closeClient(client);
+    closeServer(server);
+}
+
+// Sequences of blocks (number/count/size/bytes) whose last block must be
+// refused; every earlier block is taken.
+void UpdateTransferTest::refusedSequences_data()
+{
+    QTest::addColumn<QList<qint64>>("numbers");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<QList<qint64>>("bytes");
+    QTest::addColumn<QString>("product");
+    const qint64 size = MiB + 100;
+    QTest::newRow("repeated block") << QList<qint64>{1, 1} << qint64(2) << size << QList<qint64>{MiB, MiB}
+                                    << "prod";
+    QTest::newRow("skipped block") << QList<qint64>{1, 3} << qint64(3) << 2 * MiB + 5
+                                   << QList<qint64>{MiB, MiB} << "prod";
+    QTest::newRow("first block is not 1") << QList<qint64>{2} << qint64(2) << size << QList<qint64>{100} << "prod";
+    QTest::newRow("past the announced size") << QList<qint64>{1, 2} << qint64(2) << size
+                                             << QList<qint64>{MiB, MiB} << "prod";
+    QTest::newRow("block after the last") << QList<qint64>{1, 2, 3} << qint64(2) << size
+                                          << QList<qint64>{MiB, 100, 100} << "prod";
+    QTest::newRow("count does not fit the size") << QList<qint64>{1} << qint64(5) << size << QList<qint64>{MiB}
+                                                 << "prod";
+    QTest::newRow("short middle block") << QList<qint64>{1, 2} << qint64(3) << 2 * MiB + 5
+                                        << QList<qint64>{MiB, 10} << "prod";
+    QTest::newRow("product leaves the directory") << QList<qint64>{1} << qint64(1) << qint64(10)
+                                                  << QList<qint64>{10} << "..";
+    QTest::newRow("product with a slash") << QList<qint64>{1} << qint64(1) << qint64(10) << QList<qint64>{10}
+                                          << "a/b";
+}
+
+void UpdateTransferTest::refusedSequences()
+{
+    QFETCH(QList<qint64>, numbers);
+    QFETCH(qint64, count);
+    QFETCH(qint64, fileSize);
+    QFETCH(QList<qint64>, bytes);
+    QFETCH(QString, product);
+    NetEngineFileTransmitter receiver;
+    receiver.setWaitConfirmation();
+    for (int i = 0; i < numbers.size(); ++i) {
+        const bool taken =
+            receiver.processBlock(block(numbers.at(i), count, fileSize, QByteArray(int(bytes.at(i)), 'z'), product));
+        if (i + 1 < numbers.size())
+            QVERIFY2(taken, qPrintable(QStringLiteral("block %1 refused").arg(i)));
+        else
+            QVERIFY(!taken);
+    }
+    QVERIFY(receiver.isFailed());
+    // A complete file stays complete; a partial one is removed, and nothing
+    // is written outside the tree.
+    const bool complete = QByteArray(QTest::currentDataTag()) == "block after the last";
+    QCOMPARE(receiver.isOperationFinished(), complete);
+    if (receiver.getInfo() && !complete)
+        QVERIFY(!QFileInfo::exists(receiver.getInfo()->filePath));
+    QVERIFY(!QFileInfo::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("b.bin"))));
+    // Once refused, even a proper next block is not taken.
+    QVERIFY(!receiver.processBlock(block(1, 1, 10, QByteArray(10, 'z'))));
+}
+
+void UpdateTransferTest::refusalAndSecondBlock()
+{
+    // A refusal of the sender (build not readable) changes nothing.
+    NetEngineFileTransmitter receiver;
+    Command refusal(QStringLiteral("srv"), QStringLiteral("cl"), QString(), QString(), QStringLiteral("cGetUpdateRsp"));
+    refusal.AddArgument(QStringLiteral("aResultCode"), QStringLiteral("aResultBuildNotFound"));
+    QVERIFY(!receiver.processBlock(refusal));
+    QVERIFY(!receiver.getInfo());
+
+    // The second block keeps the identity and size of the first.
+    const qint64 size = MiB + 3;
+    QVERIFY(receiver.processBlock(block(1, 2, size, QByteArray(int(MiB), 'a'))));
+    const QString path = receiver.getInfo()->filePath;
+    Command second = block(2, 2, size, QByteArray(3, 'b'), QStringLiteral("prod"), QStringLiteral("other.bin"));
+    second.GetArgument(QStringLiteral("aVersion")).setFilePath(QStringLiteral("9.9.9.9"));
+    QVERIFY(receiver.processBlock(second));
+    QVERIFY(receiver.isOperationFinished());
+    QCOMPARE(receiver.getInfo()->filePath, path);
+    QCOMPARE(receiver.getInfo()->version, QStringLiteral("1.0.0.1"));
+    QCOMPARE(QFileInfo(path).size(), size);
+}
+
+QTEST_GUILESS_MAIN(UpdateTransferTest)
+#include "tst_updatetransfer.moc"

@@ -1,0 +1,113 @@
+#pragma once
+
+// Shared pieces of the update tests: a free loopback port, files with
+// random content, SHA-256 of files, configuration files and a plain
+// command-protocol client on 127.0.0.1.
+
+#include "command.h"
+#include "nettestutil.h"
+#include "netengine.h"
+#include "updatesettings.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace zvupdatetest {
+
+inline QString ru(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+using zvnettest::freePort;
+
+inline bool writeRandomFile(const QString &path, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 left = size;
+    while (left > 0) {
+        const int n = int(qMin<qint64>(left, chunk.size()));
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+        if (f.write(chunk.constData(), n) != n)
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
+inline QByteArray sha256(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+// A server configuration listening on 127.0.0.1 only.
+inline bool writeConfig(const QString &path, const QString &serverName, int port, const QString &dataDir,
+                        const UpdateServerProducts &products = UpdateServerProducts(),
+                        const QList<UpdateServer> &upstream = QList<UpdateServer>())
+{
+    UpdateServerSettings s;
+    s.general.serverName = serverName;
+    s.general.port = port;
+    s.general.networkMode = QStringLiteral("simple");
+    s.general.dataDir = dataDir;
+    s.general.listenAddress = QStringLiteral("127.0.0.1");
+    s.products = products;
+    s.updateServers = upstream;
+    UpdateServerSettingsSaver saver;
+    return saver.saveSettings(path, &s);
+}
+
+// A client engine registered with the server, or null.
+inline NetEngine *connectClient(const QString &name, const QString &serverName, int port)
+{
+    auto *engine = new NetEngine(0);
+    QSignalSpy started(engine, &NetEngine::started);
+    engine->init({{ru("ИмяКлиента"), name},
+                  {ru("ИмяСервера"), serverName},
+                  {ru("АдресСервера"), QStringLiteral("127.0.0.1")},
+                  {ru("ПортСервера"), port}});
+    if (!QTest::qWaitFor([&] { return !started.isEmpty(); }, 20000)) {
+        delete engine;
+        return nullptr;
+    }
+    return engine;
+}
+
+inline void closeClient(NetEngine *engine)
+{
+    if (!engine)
+        return;
+    engine->exit();
+    engine->destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete engine;
+}
+
+// Stops a server engine the way its threads expect: connections gone,
+// exited, then the deferred deletions, then the engine.
+inline void closeServer(NetEngine *engine)
+{
+    if (!engine)
+        return;
+    QTest::qWaitFor([&] { return engine->getConnections().isEmpty(); }, 20000);
+    QSignalSpy exited(engine, &NetEngine::exited);
+    engine->exit();
+    QTest::qWaitFor([&] { return !exited.isEmpty(); }, 20000);
+    engine->destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete engine;
+}
+
+} // namespace zvupdatetest

@@ -1,0 +1,208 @@
+#include "updateclientgui.h"
+
+#include "log.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+#include "updateclientbase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+QString ru(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
+UpdateClientGui *UpdateClientHelper::module = nullptr;
+
+bool UpdateClientHelper::check(const QString &organization, const QString &application, const QString &component,
+                               const QString &version)
+{
+    delete module;
+    module = nullptr;
+
+    auto option = [](const char *name) {
+        return objectHelper ? objectHelper->getOptionValue(ru(name), QVariant()) : QVariant();
+    };
+    QSettings machine(QSettings::NativeFormat, QSettings::SystemScope, organization, application);
+
+    QString serverName = QStringLiteral("server_name");
+    const QVariant nameOption = option("ИмяСервераОбновлений");
+    if (!nameOption.isNull())
+        serverName = nameOption.toString();
+
+    QString address;
+    const QVariant addressOption = option("АдресСервераОбновлений");
+    if (!addressOption.isNull())
+        address = addressOption.toString();
+    else
+        address = machine.value(QStringLiteral("system/updateserveraddr")).toString();
+
+    int port = 24024;
+    const QVariant portOption = option("ПортСервераОбновлений");
+    if (!portOption.isNull()) {
+        port = portOption.toInt();
+    } else {
+        const QVariant setting = machine.value(QStringLiteral("system/updateserverport"));
+        if (setting.isValid()) {
+            bool ok = false;
+            port = setting.toString().toInt(&ok, 10);
+            if (!ok)
+                port = 0;
+        }
+    }
+
+    bool secure = false;
+    const QVariant secureOption = option("ИспользоватьЗащищенноеСоединение");
+    if (!secureOption.isNull())
+        secure = secureOption.toBool();
+
+    if (serverName.isEmpty() || address.isEmpty() || port < 1)
+        return false;
+    module = new UpdateClientGui(serverName, address, port, secure, nullptr);
+    module->checkForUpdates(application, component, QStringLiteral("Win"), QStringLiteral("x64"), version);
+    return true;
+}
+
+UpdateClientGui::UpdateClientGui(const QString &serverName, const QString &serverAddress, int serverPort,
+                                 bool secure, QObject *parent)
+    : QObject(parent), serverName(serverName), serverAddress(serverAddress), serverPort(serverPort), secure(secure)
+{
+}
+
+UpdateClientGui::~UpdateClientGui()
+{
+    delete client;
+}
+
+void UpdateClientGui::checkForUpdates(const QString &product, const QString &component, const QString &platform,
+                                      const QString &architecture, const QString &version)
+{
+    inProgress = true;
+    delete client;
+    client = new UpdateClientBase(serverName, serverAddress, serverPort, secure, nullptr);
+    connect(client, &UpdateClientBase::updateFinished, this, &UpdateClientGui::onUpdateFinished);
+    connect(client, &UpdateClientBase::updateProgress, this, &UpdateClientGui::onUpdateProgress);
+    connect(client, &UpdateClientBase::questionMessage, this, &UpdateClientGui::onQuestionMessage);
+    connect(client, &UpdateClientBase::informationMessage, this, &UpdateClientGui::onInformationMessage);
+    client->checkForUpdates(product, component, platform, architecture, version);
+}
+
+void UpdateClientGui::releaseClient()
+{
+    if (!client)
+        return;
+    client->disconnect(this);
+    client->deleteLater();
+    client = nullptr;
+}
+
+void UpdateClientGui::onUpdateProgress(QString _text, bool _show)
+{
+    if (!systemUtils)
+        return;
+    if (_show) {
+        systemUtils->showWaitDialog(false, false);
+        systemUtils->setupWaitDialogProgress(_text, 1);
+    } else {
+        systemUtils->hideWaitDialog(QString(), true);
+    }
+}
+
+void UpdateClientGui::onInformationMessage(QString _text)
+{
+    if (systemUtils)
+        systemUtils->showInformationMessage(QString(), _text, QString(), QString(), 0);
+}
+
+void UpdateClientGui::onQuestionMessage(QString _message, QString _title, QString _buttonYes, QString _buttonNo,
+                                        int _code)
+{
+    int answer = 1;
+    if (_code == 1 && systemUtils)
+        answer = systemUtils->showQuestionMessage(_message, QString(), QString(), _title, {_buttonYes, _buttonNo}, 0,
+                                                  4, true);
+    if (_code == 1 && answer == 0 && client) {
+        client->sendLoadUpdateCommand();
+        return;
+    }
+    inProgress = false;
+    updateResult = 1;
+    releaseClient();
+}
+
+void UpdateClientGui::onUpdateFinished(UpdateInfo *_updateInfo)
+{
+    if (!_updateInfo) {
+        releaseClient();
+        inProgress = false;
+        return;
+    }
+    updateResult = 1;
+    int answer = 1;
+    if (systemUtils)
+        answer = systemUtils->showQuestionMessage(ru("Выполнить обновление?"), QString(), QString(),
+                                                  ru("Файл обновления загружен"),
+                                                  {ru("Обновить#default"), ru("Отмена#escape")}, 0, 4, true);
+    if (answer == 0) {
+        const QFileInfo fi(_updateInfo->filePath);
+        if (startProcessDetached(fi.absoluteFilePath(), fi.absolutePath())) {
+            updateResult = 0;
+            QCoreApplication::exit(0);
+        } else if (systemUtils) {
+            systemUtils->showErrorMessage(ru("Ошибка запуска файла обновления"), ru("Ошибка запуска файла обновления"),
+                                          QString(), QString(), 0, 3);
+        }
+    }
+    delete _updateInfo;
+    releaseClient();
+    inProgress = false;
+}
+
+bool UpdateClientGui::startProcessDetached(const QString &program, const QString &workingDirectory)
+{
+    ZV_LOG(Log::Messages) << QStringLiteral("startProcessDetached(%1, %2)").arg(program, workingDirectory);
+    if (program.endsWith(QLatin1String(".deb"), Qt::CaseInsensitive)) {
+        qint64 pid = 0;
+        const bool ok = startDetachedUacPrompt(QStringLiteral("dpkg"), {QStringLiteral("-i"), program},
+                                               workingDirectory, &pid);
+        ZV_LOG(Log::Messages) << QStringLiteral("startDetachedUacPrompt success=%1").arg(ok ? 1 : 0);
+        return ok;
+    }
+    // The downloaded file has no execute bit yet.
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    ZV_LOG(Log::Messages) << "CreateProcess...";
+    QProcess process;
+    process.setProgram(program);
+    process.setWorkingDirectory(workingDirectory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (process.startDetached(&pid)) {
+        ZV_LOG(Log::Messages) << "CreateProcess(success)";
+        return true;
+    }
+    ZV_LOG(Log::Messages) << QStringLiteral("CreateProcess(not success) lastError = %1").arg(int(process.error()));
+    const bool ok = startDetachedUacPrompt(program, {}, workingDirectory, &pid);
+    ZV_LOG(Log::Messages) << QStringLiteral("startDetachedUacPrompt success=%1").arg(ok ? 1 : 0);
+    return ok;
+}
+
+bool UpdateClientGui::startDetachedUacPrompt(const QString &program, const QStringList &arguments,
+                                             const QString &workingDirectory, qint64 *pid)
+{
+    // The system's elevation prompt; without pkexec there is none.
+    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty())
+        return false;
+    QStringList args{program};
+    args.append(arguments);
+    return QProcess::startDetached(pkexec, args, workingDirectory, pid);
+}

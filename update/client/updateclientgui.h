@@ -1,0 +1,68 @@
+#pragma once
+
+#include "zvupdateclient_global.h"
+#include "netenginefiletransmitter.h"
+
+#include <QObject>
+#include <QString>
+
+class UpdateClientBase;
+
+// The desktop program's update check: drives an UpdateClientBase and
+// answers its signals with the system's message boxes and wait dialog.
+class ZVUPDATECLIENT_EXPORT UpdateClientGui : public QObject
+{
+    Q_OBJECT
+
+public:
+    UpdateClientGui(const QString &serverName, const QString &serverAddress, int serverPort, bool secure,
+                    QObject *parent = nullptr);
+    ~UpdateClientGui() override;
+
+    void checkForUpdates(const QString &product, const QString &component, const QString &platform,
+                         const QString &architecture, const QString &version);
+
+    bool inProgress = false;
+    int updateResult = -1;
+
+    QString getServerName() const { return serverName; }
+    QString getServerAddress() const { return serverAddress; }
+    int getServerPort() const { return serverPort; }
+    bool isSecure() const { return secure; }
+    UpdateClientBase *getClient() const { return client; }
+
+    // Starts the program detached in the directory; a start refused for
+    // want of rights is retried through pkexec when it is installed. A
+    // ".deb" build is installed with "pkexec dpkg -i".
+    static bool startProcessDetached(const QString &program, const QString &workingDirectory);
+
+public slots:
+    void onUpdateFinished(UpdateInfo *_updateInfo);
+    void onUpdateProgress(QString _text, bool _show);
+    void onQuestionMessage(QString _message, QString _title, QString _buttonYes, QString _buttonNo, int _code);
+    void onInformationMessage(QString _text);
+
+private:
+    void releaseClient();
+    static bool startDetachedUacPrompt(const QString &program, const QStringList &arguments,
+                                       const QString &workingDirectory, qint64 *pid);
+
+    QString serverName;
+    QString serverAddress;
+    int serverPort = 0;
+    bool secure = false;
+    UpdateClientBase *client = nullptr;
+};
+
+// Finds the update server and starts the one check of the process.
+class ZVUPDATECLIENT_EXPORT UpdateClientHelper
+{
+public:
+    static bool check(const QString &organization, const QString &application, const QString &component,
+                      const QString &version);
+    static UpdateClientGui *inst() { return module; }
+
+private:
+    UpdateClientHelper() = default;
+    static UpdateClientGui *module;
+};

@@ -1,0 +1,67 @@
+// Host program of the update service: runs UpdateServerBase on the main
+// thread's event loop until SIGINT or SIGTERM.
+//
+//   zvupdateserverhost [--config <path>]
+//
+// Without --config the server reads "config.xml" beside the program.
+
+#include "log.h"
+#include "systemutils.h"
+#include "updateserverbase.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    (void)::write(signalPipe[1], &c, 1);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zvupdateserverhost"));
+    SystemUtils utils;
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Configuration file."),
+                                    QStringLiteral("path"));
+    parser.addOption(configOption);
+    parser.process(app);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return 2;
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&]() {
+        char c;
+        (void)::read(signalPipe[0], &c, 1);
+        app.quit();
+    });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    UpdateServerBase server;
+    if (parser.isSet(configOption))
+        server.setConfigFilePath(parser.value(configOption));
+    if (!server.start()) {
+        fprintf(stderr, "zvupdateserverhost: the update server did not start (configuration %s)\n",
+                qPrintable(server.getConfigFilePath()));
+        return 1;
+    }
+    fprintf(stdout, "listening %u\n", unsigned(server.listeningPort()));
+    fflush(stdout);
+    const int rc = app.exec();
+    server.stop();
+    return rc;
+}

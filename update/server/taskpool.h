@@ -1,0 +1,75 @@
+#pragma once
+
+#include "zvupdateserver_global.h"
+
+#include <QList>
+#include <QMutex>
+#include <QThread>
+#include <QVariant>
+
+class TaskPool;
+
+// One unit of work of the pool.
+class ZVUPDATESERVER_EXPORT PoolTask
+{
+public:
+    virtual ~PoolTask() = default;
+    virtual void run(const QVariant &data) = 0;
+
+    QString sender;
+};
+
+// A worker thread of the pool: takes the first waiting task, runs it with
+// its own copy of the pool's data, and polls again.
+class ZVUPDATESERVER_EXPORT PoolThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    PoolThread(TaskPool *pool, const QVariant &data);
+
+    void setData(const QVariant &value);
+    void requestStop();
+    bool isBusy();
+
+protected:
+    void run() override;
+
+private:
+    QVariant data;
+    QMutex dataLock;
+    TaskPool *pool;
+    bool stopRequested = false;
+    QMutex stopLock;
+    bool busy = false;
+    QMutex busyLock;
+};
+
+// Runs tasks on up to maxThreads threads, first in first out.
+class ZVUPDATESERVER_EXPORT TaskPool
+{
+public:
+    TaskPool() = default;
+    ~TaskPool();
+
+    void setMaxThreads(int value);
+    void setData(const QVariant &value);
+    bool addTask(PoolTask *task);
+    void removeTasks(const QString &sender);
+    void stop();
+    bool hasIdleThread();
+    int threadCount() const { return threads.size(); }
+    bool isStopping();
+
+private:
+    friend class PoolThread;
+    PoolTask *takeTask();
+
+    QVariant data;
+    QList<PoolThread *> threads;
+    QList<PoolTask *> tasks;
+    QMutex tasksLock;
+    int maxThreads = 1;
+    bool stopping = false;
+    QMutex stateLock;
+};

@@ -1,0 +1,376 @@
+#include "updateserverbase.h"
+
+#include "command.h"
+#include "log.h"
+#include "netengine.h"
+#include "netserver.h"
+#include "taskpool.h"
+#include "updatecommands.h"
+#include "updateservertask.h"
+#include "zvconstants.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace zvupdate;
+
+namespace {
+QString ru(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString programDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+// The first product, component and version entry of the record; with
+// append, missing ones are added.
+ComponentVersion *findEntry(UpdateServerProducts &products, const UpdateInfo &info, bool append)
+{
+    Product *product = nullptr;
+    for (Product &p : products.products)
+        if (p.name == info.productName) {
+            product = &p;
+            break;
+        }
+    if (!product) {
+        if (!append)
+            return nullptr;
+        Product p;
+        p.name = info.productName;
+        products.products.append(p);
+        product = &products.products.last();
+    }
+    ProductComponent *component = nullptr;
+    for (ProductComponent &c : product->components)
+        if (c.name == info.componentName) {
+            component = &c;
+            break;
+        }
+    if (!component) {
+        if (!append)
+            return nullptr;
+        ProductComponent c;
+        c.name = info.componentName;
+        product->components.append(c);
+        component = &product->components.last();
+    }
+    for (ComponentVersion &v : component->versions)
+        if (v.platform == info.platformName && v.architecture == info.architectureName)
+            return &v;
+    if (!append)
+        return nullptr;
+    ComponentVersion v;
+    v.platform = info.platformName;
+    v.architecture = info.architectureName;
+    component->versions.append(v);
+    return &component->versions.last();
+}
+} // namespace
+
+// ---- TransmitterRegistry -------------------------------------------------------
+
+TransmitterRegistry::~TransmitterRegistry()
+{
+    qDeleteAll(transmitters);
+}
+
+NetEngineFileTransmitter *TransmitterRegistry::getTransmitter(const QString &sender)
+{
+    QMutexLocker locker(&lock);
+    NetEngineFileTransmitter *t = transmitters.value(sender);
+    if (!t) {
+        t = new NetEngineFileTransmitter();
+        t->setWaitConfirmation();
+        transmitters.insert(sender, t);
+    }
+    return t;
+}
+
+NetEngineFileTransmitter *TransmitterRegistry::takeTransmitter(const QString &sender)
+{
+    QMutexLocker locker(&lock);
+    return transmitters.take(sender);
+}
+
+int TransmitterRegistry::size()
+{
+    QMutexLocker locker(&lock);
+    return transmitters.size();
+}
+
+// ---- UpdateServerBase ----------------------------------------------------------
+
+UpdateServerBase::UpdateServerBase(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<UpdateInfo *>("UpdateInfo*");
+    qRegisterMetaType<UpdateServerProducts>("UpdateServerProducts");
+    configFilePath = QDir(programDir()).filePath(QStringLiteral("config.xml"));
+    noticeTimer.setInterval(1000);
+    connect(&noticeTimer, &QTimer::timeout, this, &UpdateServerBase::on_noticeTimer_timeout);
+}
+
+UpdateServerBase::~UpdateServerBase()
+{
+    noticeTimer.stop();
+    if (pool) {
+        pool->stop();
+        delete pool;
+        pool = nullptr;
+    }
+    delete settings;
+    settings = nullptr;
+    if (engine) {
+        disconnect(engine, nullptr, this, nullptr);
+        engine->shutdown();
+        delete engine;
+        engine = nullptr;
+    }
+    if (synchronizer) {
+        disconnect(synchronizer, nullptr, this, nullptr);
+        synchronizer->quit();
+        while (!synchronizer->wait(10000)) {
+        }
+        delete synchronizer;
+    }
+    delete transmitters;
+    for (const auto &n : qAsConst(notices))
+        delete n.second.value<UpdateInfo *>();
+}
+
+quint16 UpdateServerBase::listeningPort() const
+{
+    if (!engine || !engine->getNetServer() || !engine->getNetServer()->isRunning())
+        return 0;
+    return engine->getNetServer()->serverPort();
+}
+
+bool UpdateServerBase::saveConfig(const QString &path)
+{
+    UpdateServerSettingsSaver saver;
+    if (saver.saveSettings(path, settings))
+        return true;
+    ZV_LOG(Log::ErrorMessages) << "UpdateServerBase::Error writing configuration" << path;
+    return false;
+}
+
+bool UpdateServerBase::start()
+{
+    if (engine)
+        return false; // already started
+    UpdateServerSettingsLoader loader(configFilePath);
+    delete settings;
+    settings = loader.loadSettings();
+    if (!settings) {
+        // A file that exists but cannot be read is kept as it is: writing
+        // the defaults over it would lose every product it lists.
+        if (QFileInfo::exists(configFilePath)) {
+            ZV_LOG(Log::ErrorMessages) << "UpdateServerBase::Configuration unreadable, not started:"
+                                       << configFilePath;
+            return false;
+        }
+        settings = new UpdateServerSettings;
+        settings->general.serverName = QStringLiteral("server_name");
+        settings->general.port = 24024;
+        settings->general.networkMode = QStringLiteral("simple");
+        settings->general.dataDir = QDir(programDir()).filePath(QStringLiteral("data"));
+        configFilePath = QDir(programDir()).filePath(QStringLiteral("config.xml"));
+        if (!QFileInfo::exists(configFilePath))
+            saveConfig(configFilePath);
+    }
+    const GeneralSettings &g = settings->general;
+    if (g.serverName.isEmpty())
+        return false;
+    if (g.networkMode != QLatin1String("simple") && g.networkMode != QLatin1String("secure"))
+        return false;
+    if (g.networkMode == QLatin1String("secure") && (g.certificateFile.isEmpty() || g.privateKeyFile.isEmpty()))
+        return false;
+
+    dataDir = g.dataDir.isEmpty() ? QDir(programDir()).filePath(QStringLiteral("data")) : g.dataDir;
+    QDir().mkpath(dataDir);
+
+    // The engine first: a port already taken means no service at all.
+    engine = new NetEngine(1);
+    connect(engine, &NetEngine::started, this, &UpdateServerBase::on_server_started);
+    connect(engine, &NetEngine::clientConnected, this, &UpdateServerBase::on_server_clientConnected);
+    connect(engine, &NetEngine::clientDisconnected, this, &UpdateServerBase::on_server_clientDisconnected);
+    connect(engine, &NetEngine::processCommand, this, &UpdateServerBase::on_server_processCommand);
+    QVariantMap options;
+    options.insert(ru(zv::netEngineServerName), g.serverName);
+    options.insert(ru(zv::netEngineServerPort), g.port);
+    options.insert(ru(zv::netEngineUseSsl), g.networkMode == QLatin1String("secure"));
+    options.insert(ru(zv::netEngineCertificate), g.certificateFile);
+    options.insert(ru(zv::netEnginePrivateKey), g.privateKeyFile);
+    if (!g.listenAddress.isEmpty())
+        options.insert(ru(zv::netEngineListenAddress), g.listenAddress);
+    engine->init(options);
+    if (!engine->getNetServer() || !engine->getNetServer()->isRunning()) {
+        ZV_LOG(Log::ErrorMessages) << "UpdateServerBase::Not listening on port" << g.port;
+        disconnect(engine, nullptr, this, nullptr);
+        engine->destroy();
+        delete engine;
+        engine = nullptr;
+        return false;
+    }
+
+    transmitters = new TransmitterRegistry;
+    pool = new TaskPool;
+    pool->setMaxThreads(20);
+    pool->setData(QVariant::fromValue(settings->products));
+
+    synchronizer = new UpdateServerSynchronizer(settings->updateServers, settings->products);
+    synchronizer->setPassInterval(synchronizerInterval);
+    if (synchronizeAtStart)
+        synchronizer->makeAllDue();
+    connect(synchronizer, &UpdateServerSynchronizer::updateLoaded, this, &UpdateServerBase::setUpdate,
+            Qt::QueuedConnection);
+    synchronizer->start(QThread::InheritPriority);
+
+    noticeTimer.start(1000);
+    return true;
+}
+
+void UpdateServerBase::stop()
+{
+    if (engine)
+        engine->exit();
+    if (pool)
+        pool->stop();
+}
+
+void UpdateServerBase::on_server_started() {}
+
+void UpdateServerBase::on_server_clientConnected(QString) {}
+
+void UpdateServerBase::on_server_clientDisconnected(QString _client)
+{
+    if (pool)
+        pool->removeTasks(_client);
+    // An upload that its peer left half-way is dropped with its file.
+    if (transmitters) {
+        QMutexLocker serial(transmitters->blockLock());
+        delete transmitters->takeTransmitter(_client);
+    }
+}
+
+void UpdateServerBase::on_server_processCommand(const Command &_cmd)
+{
+    if (!pool)
+        return;
+    auto *task = new UpdateServerTask(_cmd, engine, transmitters, this);
+    if (!pool->addTask(task))
+        delete task;
+}
+
+void UpdateServerBase::notice(int _type, const QVariant &_data)
+{
+    QMutexLocker lock(&noticeLock);
+    notices.append(qMakePair(_type, _data));
+}
+
+void UpdateServerBase::on_noticeTimer_timeout()
+{
+    noticeTimer.stop();
+    for (;;) {
+        QPair<int, QVariant> n;
+        {
+            QMutexLocker lock(&noticeLock);
+            if (notices.isEmpty())
+                break;
+            n = notices.takeFirst();
+        }
+        if (n.first == 1)
+            setUpdate(n.second.value<UpdateInfo *>());
+        else if (n.first == 2)
+            setCurrentversion(n.second.value<UpdateInfo *>());
+        else
+            delete n.second.value<UpdateInfo *>();
+    }
+    noticeTimer.start(1000);
+}
+
+void UpdateServerBase::handToPool()
+{
+    if (pool)
+        pool->setData(QVariant::fromValue(settings->products));
+}
+
+void UpdateServerBase::setUpdate(UpdateInfo *_updateInfo)
+{
+    if (!_updateInfo)
+        return;
+    if (!settings) {
+        delete _updateInfo;
+        return;
+    }
+    ComponentVersion *entry = findEntry(settings->products, *_updateInfo, true);
+    entry->throwdown = false;
+    const QString path = moveFileToDataDir(_updateInfo);
+    if (path.isEmpty()) {
+        delete _updateInfo;
+        return;
+    }
+    BuildLocation location;
+    location.version = BuildVersion::fromString(_updateInfo->version);
+    location.path = path;
+    entry->locations.append(location);
+    entry->current = location.version;
+    handToPool();
+    saveConfig(configFilePath);
+    delete _updateInfo;
+}
+
+void UpdateServerBase::setCurrentversion(UpdateInfo *_updateInfo)
+{
+    if (!_updateInfo)
+        return;
+    if (settings) {
+        ComponentVersion *entry = findEntry(settings->products, *_updateInfo, false);
+        const BuildVersion version = BuildVersion::fromString(_updateInfo->version);
+        if (entry) {
+            for (const BuildLocation &l : qAsConst(entry->locations)) {
+                if (l.version == version) {
+                    entry->throwdown = true;
+                    entry->current = version;
+                    handToPool();
+                    saveConfig(configFilePath);
+                    break;
+                }
+            }
+        }
+    }
+    delete _updateInfo;
+}
+
+QString UpdateServerBase::moveFileToDataDir(UpdateInfo *_updateInfo)
+{
+    if (!_updateInfo)
+        return QString();
+    if (!NetEngineFileTransmitter::isPlainName(_updateInfo->productName) ||
+        !NetEngineFileTransmitter::isPlainName(_updateInfo->componentName) ||
+        !NetEngineFileTransmitter::isPlainName(_updateInfo->platformName) ||
+        !NetEngineFileTransmitter::isPlainName(_updateInfo->architectureName))
+        return QString();
+    const BuildVersion v = BuildVersion::fromString(_updateInfo->version);
+    // product/component/platform_architecture/major/minor/build
+    const QString relative = QStringList{_updateInfo->productName, _updateInfo->componentName,
+                                         _updateInfo->platformName + QLatin1Char('_') + _updateInfo->architectureName,
+                                         QString::number(quint32(v.major)), QString::number(quint32(v.minor)),
+                                         QString::number(quint32(v.build))}
+                                 .join(QDir::separator());
+    QDir base(dataDir);
+    if (!base.mkpath(relative))
+        return QString();
+    const QFileInfo source(_updateInfo->filePath);
+    if (!source.exists())
+        return QString();
+    const QString target = QDir(base.filePath(relative)).filePath(source.fileName());
+    QFile::remove(target);
+    if (!QFile::rename(_updateInfo->filePath, target))
+        return QString();
+    return target;
+}

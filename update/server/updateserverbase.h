@@ -1,0 +1,150 @@
+#pragma once
+
+#include "zvupdateserver_global.h"
+#include "netenginefiletransmitter.h"
+#include "updatesettings.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+
+class Command;
+class NetEngine;
+class TaskPool;
+class UpdateClientSync;
+class UpdateServerBase;
+
+// One receiving transmitter per uploading peer.
+class ZVUPDATESERVER_EXPORT TransmitterRegistry
+{
+public:
+    ~TransmitterRegistry();
+    NetEngineFileTransmitter *getTransmitter(const QString &sender);
+    NetEngineFileTransmitter *takeTransmitter(const QString &sender);
+    int size();
+    // Held by a worker for the whole handling of one upload block: a peer
+    // that sends its next block without awaiting the confirmation cannot
+    // have two workers writing into one transmitter at once.
+    QMutex *blockLock() { return &work; }
+
+private:
+    QMap<QString, NetEngineFileTransmitter *> transmitters;
+    QMutex lock;
+    QMutex work;
+};
+
+// Keeps the version entries of the components marked for synchronisation
+// in step with their upstream update servers.
+class ZVUPDATESERVER_EXPORT UpdateServerSynchronizer : public QThread
+{
+    Q_OBJECT
+
+public:
+    struct SyncItem
+    {
+        QString productName;
+        QString componentName;
+        QString platformName;
+        QString architectureName;
+        QString version;
+        int server = -1; // index into updateServers
+        QTime time;
+        int interval = 60;
+        QDateTime nextRun;
+    };
+
+    UpdateServerSynchronizer(const QList<UpdateServer> &servers, const UpdateServerProducts &products,
+                             QObject *parent = nullptr);
+    ~UpdateServerSynchronizer() override;
+
+    QList<SyncItem> getItems() const { return items; }
+    // The pause between two passes; 10 minutes unless a host or test asks
+    // for another one before the thread starts.
+    void setPassInterval(int msecs) { passInterval = msecs; }
+    // The first run at or after now, counted from start in steps of interval minutes.
+    static QDateTime firstRun(const QDateTime &start, int interval, const QDateTime &now);
+    // Makes every item due at once (a host's "synchronise at start"); call
+    // before the thread starts.
+    void makeAllDue();
+
+signals:
+    void updateLoaded(UpdateInfo *_updateInfo);
+
+protected:
+    void run() override;
+
+private slots:
+    void on_timer();
+    void on_updateFinished(UpdateInfo *_updateInfo);
+
+private:
+    QList<UpdateServer> updateServers;
+    QList<SyncItem> items;
+    int position = 0;
+    int passInterval = 600000;
+    QTimer *timer = nullptr;
+    UpdateClientSync *client = nullptr;
+};
+
+// The update service: loads "config.xml", listens for clients and
+// publishers, answers commands on a pool of workers and takes in new builds
+// on its own thread.
+class ZVUPDATESERVER_EXPORT UpdateServerBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UpdateServerBase(QObject *parent = nullptr);
+    ~UpdateServerBase() override;
+
+    bool start();
+    void stop();
+    void setConfigFilePath(const QString &path) { configFilePath = path; }
+    QString getConfigFilePath() const { return configFilePath; }
+    // False when the configuration could not be written completely.
+    bool saveConfig(const QString &path);
+
+    const UpdateServerSettings *getSettings() const { return settings; }
+    NetEngine *getEngine() const { return engine; }
+    // The port actually listened on (0 when not listening).
+    quint16 listeningPort() const;
+    UpdateServerSynchronizer *getSynchronizer() const { return synchronizer; }
+    TaskPool *getPool() const { return pool; }
+    // Pause between two passes of the synchronizer; applies to the next start.
+    void setSynchronizerInterval(int msecs) { synchronizerInterval = msecs; }
+    // The first pass of the synchronizer checks every item at once instead
+    // of waiting for their times; applies to the next start.
+    void setSynchronizeAtStart(bool on) { synchronizeAtStart = on; }
+
+public slots:
+    void on_server_started();
+    void on_server_clientConnected(QString _client);
+    void on_server_clientDisconnected(QString _client);
+    void on_server_processCommand(const Command &_cmd);
+    void setUpdate(UpdateInfo *_updateInfo);
+    void setCurrentversion(UpdateInfo *_updateInfo);
+    QString moveFileToDataDir(UpdateInfo *_updateInfo);
+    void notice(int _type, const QVariant &_data);
+    void on_noticeTimer_timeout();
+
+private:
+    void handToPool();
+
+    UpdateServerSettings *settings = nullptr;
+    NetEngine *engine = nullptr;
+    TaskPool *pool = nullptr;
+    QString configFilePath;
+    QString dataDir;
+    UpdateServerSynchronizer *synchronizer = nullptr;
+    TransmitterRegistry *transmitters = nullptr;
+    QList<QPair<int, QVariant>> notices;
+    QMutex noticeLock;
+    QTimer noticeTimer;
+    int synchronizerInterval = 600000;
+    bool synchronizeAtStart = false;
+};

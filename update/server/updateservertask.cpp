@@ -1,0 +1,153 @@
+#include "updateservertask.h"
+
+#include "netengine.h"
+
+#include <QMutexLocker>
+#include "updatecommands.h"
+#include "updateserverbase.h"
+
+using namespace zvupdate;
+
+namespace {
+QString arg(const Command &cmd, const char *name)
+{
+    return cmd.GetArgument(QString::fromLatin1(name)).toString();
+}
+} // namespace
+
+UpdateServerTask::UpdateServerTask(const Command &cmd, NetEngine *engine, TransmitterRegistry *registry,
+                                   UpdateServerBase *server)
+    : cmd(cmd), engine(engine), registry(registry), server(server)
+{
+    // The registered name of the connection when the server stamped one:
+    // an uploader cannot feed another peer's transfer by naming it.
+    sender = cmd.Origin().isEmpty() ? cmd.Sender() : cmd.Origin();
+}
+
+void UpdateServerTask::run(const QVariant &data)
+{
+    const QString name = cmd.Cmd();
+    if (name == QLatin1String(cmdGetListUpdates) || name == QLatin1String(cmdGetUpdate)) {
+        answerLookup(data);
+    } else if (name == QLatin1String(cmdGetServerProductsInfo)) {
+        UpdateServerSettingsSaver saver;
+        const QString text = saver.productsToString(data.value<UpdateServerProducts>());
+        Command answer(cmd.Receiver(), cmd.Sender(), QString(), QString(), name);
+        answer.AddRawArgument(QString::fromLatin1(argProductsInfo), text.toUtf8());
+        engine->sendCommand(answer);
+    } else if (name == QLatin1String(cmdGetUpdateRsp)) {
+        receiveBlock();
+    } else if (name == QLatin1String(cmdSetCurrentVersion)) {
+        auto *info = new UpdateInfo;
+        info->productName = arg(cmd, argProductName);
+        info->componentName = arg(cmd, argComponentName);
+        info->platformName = arg(cmd, argPlatformName);
+        info->architectureName = arg(cmd, argArchitectureName);
+        info->version = arg(cmd, argVersion);
+        if (server)
+            server->notice(2, QVariant::fromValue(info));
+        else
+            delete info;
+    }
+}
+
+void UpdateServerTask::answerLookup(const QVariant &data)
+{
+    const UpdateServerProducts products = data.value<UpdateServerProducts>();
+    const QString product = arg(cmd, argProductName);
+    const QString component = arg(cmd, argComponentName);
+    const QString platform = arg(cmd, argPlatformName);
+    const QString architecture = arg(cmd, argArchitectureName);
+    Command answer(cmd.Receiver(), cmd.Sender(), QString(), QString(), cmd.Cmd());
+    auto refuse = [&](const char *code, const QString &text) {
+        answer.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(code));
+        answer.AddArgument(QString::fromLatin1(argResultText), text);
+        engine->sendCommand(answer);
+    };
+    const Product *p = nullptr;
+    for (const Product &candidate : products.products)
+        if (candidate.name == product) {
+            p = &candidate;
+            break;
+        }
+    if (!p)
+        return refuse(resultProductNotFound, QString::fromUtf8(textProductNotFound).arg(product));
+    const ProductComponent *c = nullptr;
+    for (const ProductComponent &candidate : p->components)
+        if (candidate.name == component) {
+            c = &candidate;
+            break;
+        }
+    if (!c)
+        return refuse(resultProductComponentNotFound,
+                      QString::fromUtf8(textProductComponentNotFound).arg(component, product));
+    const ComponentVersion *v = nullptr;
+    for (const ComponentVersion &candidate : c->versions)
+        if (candidate.platform == platform && candidate.architecture == architecture) {
+            v = &candidate;
+            break;
+        }
+    if (!v)
+        return refuse(resultComponentVersionNotFound,
+                      QString::fromUtf8(textComponentVersionNotFound).arg(component, product, platform, architecture));
+    if (cmd.Cmd() == QLatin1String(cmdGetListUpdates)) {
+        answer.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(resultSuccess));
+        answer.AddArgument(QString::fromLatin1(argProductName), product);
+        answer.AddArgument(QString::fromLatin1(argComponentName), component);
+        answer.AddArgument(QString::fromLatin1(argPlatformName), platform);
+        answer.AddArgument(QString::fromLatin1(argArchitectureName), architecture);
+        answer.AddArgument(QString::fromLatin1(argVersion), v->current.toString());
+        answer.AddArgument(QString::fromLatin1(argThrowDown),
+                           v->throwdown ? QStringLiteral("true") : QStringLiteral("false"));
+        engine->sendCommand(answer);
+        return;
+    }
+    const QString versionText = arg(cmd, argVersion);
+    const BuildVersion version = BuildVersion::fromString(versionText);
+    const BuildLocation *location = nullptr;
+    for (const BuildLocation &candidate : v->locations)
+        if (candidate.version == version) {
+            location = &candidate;
+            break;
+        }
+    if (!location)
+        return refuse(resultBuildLocationNotFound, QString::fromUtf8(textBuildLocationNotFound)
+                                                       .arg(component, product, platform, architecture, versionText));
+    auto *info = new UpdateInfo;
+    info->productName = product;
+    info->componentName = component;
+    info->platformName = platform;
+    info->architectureName = architecture;
+    info->version = versionText;
+    info->filePath = location->path;
+    NetEngineFileTransmitter transmitter(info);
+    transmitter.send(engine, cmd.Receiver(), cmd.Sender());
+}
+
+void UpdateServerTask::receiveBlock()
+{
+    if (!registry)
+        return;
+    QMutexLocker serial(registry->blockLock());
+    NetEngineFileTransmitter *transmitter = registry->getTransmitter(sender);
+    const bool taken = transmitter->processBlock(cmd);
+    if (!taken) {
+        // A refused block is answered with the refusal and ends the upload:
+        // its transmitter and partial file go, and nothing is recorded.
+        transmitter->sendConfirm(cmd, engine);
+        delete registry->takeTransmitter(sender);
+        return;
+    }
+    if (!transmitter->isOperationFinished()) {
+        transmitter->sendConfirm(cmd, engine);
+        return;
+    }
+    auto *copy = new UpdateInfo(*transmitter->getInfo());
+    registry->takeTransmitter(sender);
+    transmitter->sendConfirm(cmd, engine);
+    delete transmitter;
+    if (server)
+        server->notice(1, QVariant::fromValue(copy));
+    else
+        delete copy;
+}
