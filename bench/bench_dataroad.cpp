@@ -10,8 +10,9 @@
 // Usage: bench_dataroad [rows]   (default 100000)
 #include "dbutils.h"
 #include "objectdatahelper.h"
-#include "objectdatatestenv.h"
+#include "benchstoresdb.h"
 #include "queryexecutor.h"
+#include "translator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,29 +72,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const int rowCount = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
-    const auto setDefault = [](const char *name, const char *value) {
-        if (qEnvironmentVariableIsEmpty(name))
-            qputenv(name, value);
-    };
-    setDefault("ZV_SOURCE_DIR", ZV_BENCH_SOURCE_DIR);
-    setDefault("ZV_BINARY_DIR", ZV_BENCH_BINARY_DIR);
-    setDefault("ZV_STORAGE_DIR", ZV_BENCH_STORAGE_DIR);
-    if (!zvtest::DbServer::fromEnvironment().isValid()) {
-        out << zvtest::DbServer::missingMessage() << "\n";
+    const std::unique_ptr<zvtest::TestDatabase> db = benchdb::openStoresDemo(QStringLiteral("zvbenchroad"), rowCount, out);
+    if (!db)
         return 1;
-    }
-    zvtest::initObjectDataGlobals(0x00010000);
-    zvtest::TestDatabase db(QStringLiteral("zvbenchroad"));
-    QString error;
-    if (!zvtest::createPlatformDatabase(db, true, &error)
-        || !db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (name) SELECT 'Склад номер ' || n "
-                                     "FROM generate_series(2, %1) n")
-                          .arg(rowCount),
-                      &error)
-        || !zvtest::openObjectDataDemo(db, &error, false)) {
-        out << "database: " << error << "\n";
-        return 1;
-    }
 
     const ObjectHelper::ObjectInfo stores = objectHelper->getObjectByAlias(
         QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
@@ -150,9 +131,45 @@ int main(int argc, char **argv)
             << ratio(measured, bare) << " (" << rows << " rows)\n";
     }
 
+    // The unit's page text translated again and again: a translator of its
+    // own (every call translates) against the process translator, which
+    // keeps translations per metadata and rights generation.
+    {
+        const int translations = 5000;
+        Translator plain;
+        const QVariantMap mode{{QStringLiteral("privilegMode"), true}};
+        int failed = 0;
+        const qint64 uncached = bestMicros([&]() {
+            for (int i = 0; i < translations; ++i)
+                failed += plain.translate(metaQuery, mode).success ? 0 : 1;
+        });
+        const qint64 cached = bestMicros([&]() {
+            for (int i = 0; i < translations; ++i)
+                failed += objectTranslator->translate(metaQuery, mode).success ? 0 : 1;
+        });
+        if (failed) {
+            out << failed << " translations failed\n";
+            return 1;
+        }
+        out << translations << " translations of the page text, each translated: " << uncached / 1000 << " ms ("
+            << qint64(translations) * 1000000 / uncached << "/s)\n";
+        out << translations << " translations of the page text, kept:            " << cached / 1000 << " ms ("
+            << qint64(translations) * 1000000 / cached << "/s)  ratio kept / translated " << ratio(cached, uncached)
+            << "\n";
+    }
+
     // Refresh and read every row page by page; the unit keeps what it read.
     int seen = 0;
     qint64 heldBytes = 0;
+    objectTranslator->setUseCacheQuery(false);
+    const qint64 unitReadUncached = bestMicros([&]() {
+        unit->clearDataItems(false);
+        unit->refresh(true);
+        const int count = unit->getDataItemsCount();
+        for (int i = 0; i < count; ++i)
+            seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
+    });
+    objectTranslator->setUseCacheQuery(true);
     const qint64 unitRead = bestMicros([&]() {
         unit->clearDataItems(false);
         const qint64 before = heapBytes();
@@ -167,6 +184,8 @@ int main(int argc, char **argv)
         out << "the unit read " << seen << " rows\n";
         return 1;
     }
+    out << "ObjectDataUnit refresh + full read, pages translated each time: " << unitReadUncached / 1000
+        << " ms  ratio " << ratio(unitReadUncached, bare) << "\n";
     out << "ObjectDataUnit refresh + full read:     " << unitRead / 1000 << " ms  ratio " << ratio(unitRead, bare)
         << "\n";
     out << "memory: about " << (heldBytes > 0 ? heldBytes / rowCount : 0) << " bytes per row held by the unit, "
