@@ -5,7 +5,7 @@
 // from a script, translated each time against kept under an alias. Needs
 // the throwaway server (ZV_TEST_DB_*), as the database tests do.
 #include "objectdatahelper.h"
-#include "objectdatatestenv.h"
+#include "benchstoresdb.h"
 #include "scripthelper.h"
 
 #include <QCoreApplication>
@@ -49,29 +49,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const auto setDefault = [](const char *name, const char *value) {
-        if (qEnvironmentVariableIsEmpty(name))
-            qputenv(name, value);
-    };
-    setDefault("ZV_SOURCE_DIR", ZV_BENCH_SOURCE_DIR);
-    setDefault("ZV_BINARY_DIR", ZV_BENCH_BINARY_DIR);
-    setDefault("ZV_STORAGE_DIR", ZV_BENCH_STORAGE_DIR);
-    if (!zvtest::DbServer::fromEnvironment().isValid()) {
-        out << zvtest::DbServer::missingMessage() << "\n";
+    const std::unique_ptr<zvtest::TestDatabase> db = benchdb::openStoresDemo(QStringLiteral("zvbench"), rowCount, out);
+    if (!db)
         return 1;
-    }
-    zvtest::initObjectDataGlobals(0x00010000);
-    zvtest::TestDatabase db(QStringLiteral("zvbench"));
-    QString error;
-    if (!zvtest::createPlatformDatabase(db, true, &error)
-        || !db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (name) SELECT 'Склад ' || n "
-                                     "FROM generate_series(2, %1) n")
-                          .arg(rowCount),
-                      &error)
-        || !zvtest::openObjectDataDemo(db, &error, false)) {
-        out << "database: " << error << "\n";
-        return 1;
-    }
     objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
     objectDataHelper->addModulesToScriptHelper();
 

@@ -13,6 +13,8 @@
 #include "ushelperscripthelpermodule.h"
 #include "zvconstants.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QMetaType>
 
@@ -158,6 +160,10 @@ ObjectDataUnit *ObjectDataHelper::findOrCreateDataUnit(const ObjectInfo &objectI
                                    << objectInfo.objectPurpose;
         return nullptr;
     }
+    // Units deleted by their owners leave null entries behind: they go as
+    // the registry is walked, so that it does not grow with every unit ever
+    // made.
+    purgeDeletedDataUnits();
     for (const QPointer<ObjectDataUnit> &entry : qAsConst(objectDataUnits)) {
         ObjectDataUnit *unit = entry.data();
         if (!unit || unit->metaDataUnit != metaDataUnit)
@@ -178,6 +184,13 @@ ObjectDataUnit *ObjectDataHelper::findOrCreateDataUnit(const ObjectInfo &objectI
     auto *unit = new ObjectDataUnit(objectInfo, parentObjectInfo, uniqueObjectInfo, metaDataUnit);
     objectDataUnits.append(QPointer<ObjectDataUnit>(unit));
     return unit;
+}
+
+void ObjectDataHelper::purgeDeletedDataUnits()
+{
+    objectDataUnits.erase(std::remove_if(objectDataUnits.begin(), objectDataUnits.end(),
+                                         [](const QPointer<ObjectDataUnit> &entry) { return entry.isNull(); }),
+                          objectDataUnits.end());
 }
 
 ObjectDataUnit *ObjectDataHelper::getContentDataUnitInternal(const ObjectInfo &objectInfo,
@@ -241,6 +254,7 @@ void ObjectDataHelper::deleteObjectDataUnit(ObjectDataUnit *objectDataUnit, bool
 
 void ObjectDataHelper::deleteObjectDataUnits(bool removeDataUnits)
 {
+    purgeDeletedDataUnits();
     ZV_LOG(Log::Messages) << "ObjectDataHelper::Delete all data units" << objectDataUnits.size();
     for (int i = objectDataUnits.size() - 1; i >= 0; --i) {
         if (i >= objectDataUnits.size())

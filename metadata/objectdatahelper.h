@@ -243,8 +243,10 @@ signals:
 
 public:
     // The registry: every unit the helper made, in creation order. A unit
-    // destroyed elsewhere leaves a null entry, which matches nothing.
+    // destroyed elsewhere leaves a null entry, which matches nothing and is
+    // dropped by the next look-up (or purgeDeletedDataUnits).
     QList<QPointer<ObjectDataUnit>> objectDataUnits;
+    void purgeDeletedDataUnits();
     QVariantMap projectSettings;
     QPointer<ObjectDataUnit> environmentValuesDataUnit;
     QPointer<ObjectDataUnit> functionalFeatureValuesDataUnit;

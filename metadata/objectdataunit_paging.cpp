@@ -5,6 +5,7 @@
 #include "log.h"
 #include "queryexecutor.h"
 
+#include <QVector>
 #include <cmath>
 
 namespace {
@@ -255,22 +256,47 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         totalItemsCount = 1;
         return;
     }
+    // Where each field sits in a row (its key in the row map) and in an
+    // item, found once for the page rather than per cell.
+    struct FieldSlot
+    {
+        QString key;
+        quint32 index;
+    };
+    QVector<FieldSlot> fieldSlots;
+    fieldSlots.reserve(fieldInfos.size());
+    for (const FieldInfo &field : qAsConst(fieldInfos)) {
+        const auto index = dataFieldsIndex.constFind(field.fieldMetaAlias);
+        if (index != dataFieldsIndex.constEnd())
+            fieldSlots.append({result.getFieldNumber(field.fieldMetaAlias), index.value()});
+    }
+    const QString idKey = result.getFieldNumber(QStringLiteral("Код"));
+    const QString uuidKey = result.getFieldNumber(QStringLiteral("УУИД"));
+    static const QString valueKey = QStringLiteral("vl");
+    static const QString viewKey = QStringLiteral("v");
+    static const QString typeKey = QStringLiteral("t");
     for (int k = 0; k < result.records.size(); ++k) {
         const int number = backward ? offset + itemsCount - 1 - k : offset + k;
         if (backward && (number < offset || number < 0))
             continue;
-        const QVariant &record = result.records.at(k);
+        const QVariantMap row = result.getRecordMap(result.records.at(k));
+        const auto cellOf = [&row](const QString &key) {
+            const auto cell = row.constFind(key);
+            return cell == row.constEnd() ? QVariantMap() : cell.value().toMap();
+        };
         DataItem item;
         item.objectDataUnit = this;
-        item.id = result.getRecordValue(QStringLiteral("Код"), record).toULongLong();
-        item.uuid = result.getRecordValue(QStringLiteral("УУИД"), record).toString();
-        for (const FieldInfo &field : qAsConst(fieldInfos)) {
+        item.id = cellOf(idKey).value(valueKey).toULongLong();
+        item.uuid = cellOf(uuidKey).value(valueKey).toString();
+        item.dataFields.reserve(fieldSlots.size());
+        for (const FieldSlot &slot : qAsConst(fieldSlots)) {
+            const QVariantMap entry = cellOf(slot.key);
             DataItem::DataField cell;
-            cell.value = result.getRecordValue(field.fieldMetaAlias, record);
-            cell.view = result.getRecordView(field.fieldMetaAlias, record).toString();
-            cell.typeId = result.getRecordType(field.fieldMetaAlias, record).toULongLong();
+            cell.value = entry.value(valueKey);
+            cell.view = entry.value(viewKey).toString();
+            cell.typeId = entry.value(typeKey).toULongLong();
             cell.valid = true;
-            item.setDataField(field.fieldMetaAlias, cell);
+            item.dataFields.insert(slot.index, cell);
         }
         item.emptyItem = false;
         dataItems.insert(quint32(number), item);

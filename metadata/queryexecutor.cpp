@@ -368,10 +368,15 @@ QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, 
             else
                 queryResult.queryParams.fieldNames = queryResult.fieldInfos.keys();
         }
-        QHash<QString, int> indexes;
-        while (query.next())
-            queryResult.records.append(
-                serializeQueryRecord(query, queryResult.queryParams, queryResult.fieldInfos, indexes));
+        QVector<ColumnPlan> plan;
+        bool first = true;
+        while (query.next()) {
+            if (first) {
+                plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos);
+                first = false;
+            }
+            queryResult.records.append(serializeQueryRecord(query, plan));
+        }
     }
     if (!queryResult.result && queryParams.showCustomErrorMessage && dbUtils) {
         queryResult.customErrorKind = dbUtils->showErrorMessage(query, queryParams.aliasFields,
@@ -420,29 +425,54 @@ int QueryExecutor::getFieldIndex(QSqlQuery &query, const QString &fieldName, QHa
     return index;
 }
 
-QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const QueryParams &queryParams,
-                                                const QMap<QString, FieldInfo> &fieldInfos,
-                                                QHash<QString, int> &indexes)
+QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, const QueryParams &queryParams,
+                                                             const QMap<QString, FieldInfo> &fieldInfos)
 {
-    const auto valueAt = [&query](int index) { return index < 0 ? QVariant() : query.value(index); };
-    QVariantMap record;
+    // Positions are looked up once per result: the cells of every row then
+    // read their columns by index.
+    QHash<QString, int> indexes;
+    QVector<ColumnPlan> plan;
     const int type = queryParams.resultType;
+    const int columnCount = type == 1 ? query.record().count() : 0;
     for (int i = 0; i < queryParams.fieldNames.size(); ++i) {
         const QString &name = queryParams.fieldNames.at(i);
-        QVariantMap entry;
+        ColumnPlan column;
+        column.key = QString::number(i);
         if (type == 1) {
-            entry.insert(QStringLiteral("vl"), i < query.record().count() ? query.value(i) : QVariant());
+            column.value = i < columnCount ? i : -1;
         } else if (type == 2 || type == 4) {
-            entry.insert(QStringLiteral("vl"), valueAt(getFieldIndex(query, name, indexes)));
+            column.value = getFieldIndex(query, name, indexes);
         } else if (type == 3 || type == 5) {
-            const FieldInfo field = fieldInfos.value(name, FieldInfo(QString(), QVariant(), QString(), QString()));
-            entry.insert(QStringLiteral("vl"), valueAt(getFieldIndex(query, field.valueFieldName(), indexes)));
-            entry.insert(QStringLiteral("v"), valueAt(getFieldIndex(query, field.viewFieldName(), indexes)));
-            entry.insert(QStringLiteral("t"), valueAt(getFieldIndex(query, field.typeFieldName(), indexes)));
+            const auto found = fieldInfos.constFind(name);
+            const FieldInfo field =
+                found != fieldInfos.constEnd() ? found.value() : FieldInfo(QString(), QVariant(), QString(), QString());
+            column.value = getFieldIndex(query, field.valueFieldName(), indexes);
+            column.view = getFieldIndex(query, field.viewFieldName(), indexes);
+            column.type = getFieldIndex(query, field.typeFieldName(), indexes);
+            column.full = true;
         } else {
             continue;
         }
-        record.insert(QString::number(i), entry);
+        plan.append(column);
+    }
+    return plan;
+}
+
+QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan)
+{
+    const auto valueAt = [&query](int index) { return index < 0 ? QVariant() : query.value(index); };
+    static const QString valueKey = QStringLiteral("vl");
+    static const QString viewKey = QStringLiteral("v");
+    static const QString typeKey = QStringLiteral("t");
+    QVariantMap record;
+    for (const ColumnPlan &column : plan) {
+        QVariantMap entry;
+        entry.insert(valueKey, valueAt(column.value));
+        if (column.full) {
+            entry.insert(viewKey, valueAt(column.view));
+            entry.insert(typeKey, valueAt(column.type));
+        }
+        record.insert(column.key, entry);
     }
     return record;
 }

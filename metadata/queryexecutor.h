@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVector>
 
 namespace QueryExecutor {
 
@@ -109,8 +110,19 @@ private:
                           bool alwaysPrepare = false);
     QString insertQueryResultsToString(QString queryStr);
 
-    QVariantMap serializeQueryRecord(QSqlQuery &query, const QueryParams &queryParams,
-                                     const QMap<QString, FieldInfo> &fieldInfos, QHash<QString, int> &indexes);
+    // Where each cell of a row is read from: the row key ("0", "1", ...) and
+    // the column positions of its value, display text and type (-1: none).
+    struct ColumnPlan
+    {
+        QString key;
+        int value = -1;
+        int view = -1;
+        int type = -1;
+        bool full = false;
+    };
+    QVector<ColumnPlan> planColumns(QSqlQuery &query, const QueryParams &queryParams,
+                                    const QMap<QString, FieldInfo> &fieldInfos);
+    QVariantMap serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan);
     int getFieldIndex(QSqlQuery &query, const QString &fieldName, QHash<QString, int> &indexes);
     QVariant serializeQueryResult(PreparedQuery &preparedQuery, bool addAliases);
     QVariant serializeQuerySimpleResult(QSqlQuery &query, const QueryResult &queryResult);

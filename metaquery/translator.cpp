@@ -12,6 +12,7 @@
 #include "zvconstants.h"
 
 #include <QAtomicInteger>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -122,6 +123,17 @@ Translator::Translator(bool _useNative, QObject *parent) : QObject(parent), useN
     qRegisterMetaType<QueryInfoWrapper *>("QueryInfoWrapper*");
 }
 
+// At most this many texts are kept; a full cache starts again empty.
+constexpr int translationCacheLimit = 2048;
+
+struct Translator::TranslationCache
+{
+    QMutex mutex;
+    quint64 cacheGeneration = 0;
+    quint64 accessGeneration = 0;
+    QHash<QString, ResultTranslate> results;
+};
+
 Translator::~Translator() = default;
 
 TranslatorCore *Translator::core()
@@ -150,8 +162,15 @@ void Translator::setUseNative(bool _useNative)
     useNative = _useNative;
 }
 
-void Translator::setUseCacheQuery(bool)
+void Translator::setUseCacheQuery(bool _useCacheQuery)
 {
+    useCacheQuery = _useCacheQuery;
+    if (useCacheQuery && !translationCache)
+        translationCache.reset(new TranslationCache);
+    if (!useCacheQuery && translationCache) {
+        QMutexLocker locker(&translationCache->mutex);
+        translationCache->results.clear();
+    }
 }
 
 // ---- translation ----------------------------------------------------------------
@@ -175,6 +194,27 @@ Translator::ResultTranslate Translator::translate(QString metaQuery, QVariantMap
 
     TranslatorCore *engine = core();
     QReadLocker locker(&engineLock());
+    // Both generations are raised under the write lock, so they cannot move
+    // while the read lock is held: a kept translation of the same
+    // generations is the one the engine would make now.
+    TranslationCache *cache = useCacheQuery ? translationCache.get() : nullptr;
+    QString key;
+    if (cache) {
+        key = text;
+        key += QChar(privilegMode ? u'p' : u'-');
+        key += QChar(simpleSQL ? u's' : u'-');
+        const quint64 cacheNow = cacheGeneration();
+        const quint64 accessNow = accessGeneration();
+        QMutexLocker cacheLocker(&cache->mutex);
+        if (cache->cacheGeneration != cacheNow || cache->accessGeneration != accessNow) {
+            cache->results.clear();
+            cache->cacheGeneration = cacheNow;
+            cache->accessGeneration = accessNow;
+        }
+        const auto kept = cache->results.constFind(key);
+        if (kept != cache->results.constEnd())
+            return kept.value();
+    }
     QueryInfoPtr node;
     ErrorCode e = parseStatementText(*engine, text, node);
     if (!e.failed())
@@ -188,6 +228,14 @@ Translator::ResultTranslate Translator::translate(QString metaQuery, QVariantMap
     fillFieldAliases(*node, result.fieldAliases);
     result.textSQL = node->sqlText;
     node->releaseLinks();
+    if (cache) {
+        QMutexLocker cacheLocker(&cache->mutex);
+        if (cache->cacheGeneration == cacheGeneration() && cache->accessGeneration == accessGeneration()) {
+            if (cache->results.size() >= translationCacheLimit)
+                cache->results.clear();
+            cache->results.insert(key, result);
+        }
+    }
     return result;
 }
 

@@ -16,6 +16,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+
 class TranslatorCore;
 
 using QueryPointer = QSharedPointer<QueryInfoWrapper>;
@@ -95,7 +97,13 @@ public:
     void readModelDataUnit();
 
 private:
+    struct TranslationCache;
     bool useNative = false;
+    // Text translations kept by text and mode while the metadata cache and
+    // the access rights stay in the generations they were made in (off
+    // unless setUseCacheQuery switches it on).
+    bool useCacheQuery = false;
+    std::unique_ptr<TranslationCache> translationCache;
 };
 
 ZVMETAQUERY_EXPORT extern Translator *objectTranslator;

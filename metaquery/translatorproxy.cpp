@@ -28,8 +28,12 @@ void TranslatorProxy::setAccessOn()
 
 void createTranslator(bool useNative)
 {
-    if (!objectTranslator)
+    if (!objectTranslator) {
         objectTranslator = new TranslatorProxy(useNative);
+        // Pages of a data unit and reruns of one meta query with new bind
+        // values are translated once per metadata and rights generation.
+        objectTranslator->setUseCacheQuery(true);
+    }
     if (useNative)
         objectTranslator->setUseNative(true);
     objectTranslator->init();

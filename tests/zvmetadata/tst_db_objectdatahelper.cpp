@@ -103,6 +103,29 @@ private slots:
         QVERIFY(!ownGuard);
     }
 
+    // Units their owners delete directly leave null entries in the registry;
+    // the next lookup drops them instead of letting the registry grow with
+    // every unit ever made, and the live units are still found.
+    void deletedUnitsArePurgedFromTheRegistry()
+    {
+        const ObjectInfo goods = dictionary(QStringLiteral("Номенклатура"));
+        const ObjectInfo stores = dictionary(QStringLiteral("Склады"));
+        ObjectDataUnit *kept = objectDataHelper->getContentDataUnit(stores, ObjectInfo(), ObjectInfo());
+        QVERIFY(kept);
+        const int before = objectDataHelper->objectDataUnits.size();
+        for (int i = 0; i < 5; ++i) {
+            ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+                goods, ObjectInfo(), ObjectInfo(QStringLiteral("purge%1").arg(i)));
+            QVERIFY(unit);
+            delete unit;
+        }
+        QCOMPARE(objectDataHelper->getContentDataUnit(stores, ObjectInfo(), ObjectInfo()), kept);
+        QCOMPARE(objectDataHelper->objectDataUnits.size(), before);
+        for (const QPointer<ObjectDataUnit> &entry : qAsConst(objectDataHelper->objectDataUnits))
+            QVERIFY(!entry.isNull());
+        objectDataHelper->deleteObjectDataUnit(kept, false, false);
+    }
+
     void lookupsWithoutTableOrObject_data()
     {
         QTest::addColumn<QString>("purpose");

@@ -99,6 +99,7 @@ private slots:
     void accessMapRoundTripAndEmptyAnswerClosesAccess();
     void translationsOnOtherThreadsSeeWholeAccessStates();
     void translationsOnOtherThreadsSeeWholeCaches();
+    void keptTranslationsFollowRightsAndMetadata();
 
     void dataUnitsBecomeTablesWithReservedIds();
     void dataUnitFileOfTheApplicationStorageWins();
@@ -533,6 +534,70 @@ void TranslatorTest::accessMapRoundTripAndEmptyAnswerClosesAccess()
     QCOMPARE(translated(select), restricted);
     // A table of an entity without rights yields no rows.
     QCOMPARE(m_translator->translate(QStringLiteral("SELECT s.Количество FROM Остатки s")).errorCode, 31);
+    globalProjectSettings.setUser(UserInfo());
+}
+
+// A translator that keeps its translations answers a repeated text from
+// the cache, but never across a load of the access rights or of the
+// metadata: after either, the text is translated again.
+void TranslatorTest::keptTranslationsFollowRightsAndMetadata()
+{
+    Translator cached;
+    cached.setUseCacheQuery(true);
+    const auto sqlOf = [](Translator &translator, const QString &text, bool privileged = false) {
+        const Translator::ResultTranslate r =
+            translator.translate(text, QVariantMap{{QStringLiteral("privilegMode"), privileged}});
+        return r.success ? r.textSQL : QStringLiteral("error %1").arg(r.errorCode);
+    };
+    auto accessMap = [](const QString &filter) {
+        const QVariantList pairs{QVariantMap{{QStringLiteral("action"), QStringLiteral("SELECT")},
+                                             {QStringLiteral("filter"), filter}}};
+        const QVariantMap inner{{QStringLiteral("currentUserId"), 17},
+                                {QStringLiteral("fullAccess"), false},
+                                {QStringLiteral("objectsAccess"), QVariantMap{{QStringLiteral("partners"), pairs}}}};
+        return QVariant(QVariantMap{{QStringLiteral("translatorCoreData"), inner}});
+    };
+    const QString select = QStringLiteral("SELECT c.Наименование FROM Контрагенты c");
+
+    cached.setAccessOnFromVariant(accessMap(QStringLiteral("NATIVE SELECT 'first'")));
+    const QString first = sqlOf(cached, select);
+    QVERIFY2(first.contains(QLatin1String("'first'")), qPrintable(first));
+    // The mode is part of the key: a privileged translation has no filter.
+    const QString privileged = sqlOf(cached, select, true);
+    QVERIFY2(!privileged.contains(QLatin1String("'first'")), qPrintable(privileged));
+    QCOMPARE(sqlOf(cached, select), first);
+
+    // An edit of the engine behind the loads' back raises no generation, so
+    // the same text is answered from the cache: it is really kept.
+    Translator::core()->findTable(QStringLiteral("Контрагенты"))->nameShort = QStringLiteral("partners_moved");
+    QCOMPARE(sqlOf(cached, select), first);
+    QVERIFY(sqlOf(*m_translator, select).contains(QLatin1String("partners_moved")));
+
+    // New rights: translated again under them.
+    cached.setAccessOnFromVariant(accessMap(QStringLiteral("NATIVE SELECT 'second'")));
+    const QString second = sqlOf(cached, select);
+    QVERIFY2(second.contains(QLatin1String("'second'")) && !second.contains(QLatin1String("'first'")),
+             qPrintable(second));
+    QCOMPARE(second, sqlOf(*m_translator, select));
+
+    // New metadata: the table's name changes with the load.
+    QVariantMap outer = cached.initToVariant().toMap();
+    QVariantMap coreData = outer.value(QStringLiteral("translatorCoreData")).toMap();
+    QVariantMap tables = coreData.value(QStringLiteral("dbTables")).toMap();
+    QVariantMap partners = tables.value(QStringLiteral("Контрагенты")).toMap();
+    partners.insert(QStringLiteral("nameShort"), QStringLiteral("partners_renamed"));
+    tables.insert(QStringLiteral("Контрагенты"), partners);
+    coreData.insert(QStringLiteral("dbTables"), tables);
+    outer.insert(QStringLiteral("translatorCoreData"), coreData);
+    cached.initFromVariant(outer);
+    const QString renamed = sqlOf(cached, select);
+    QVERIFY2(renamed.contains(QLatin1String("partners_renamed")), qPrintable(renamed));
+    QCOMPARE(renamed, sqlOf(*m_translator, select));
+
+    // Switched off, every call translates.
+    cached.setUseCacheQuery(false);
+    Translator::core()->findTable(QStringLiteral("Контрагенты"))->nameShort = QStringLiteral("partners_again");
+    QVERIFY(sqlOf(cached, select).contains(QLatin1String("partners_again")));
     globalProjectSettings.setUser(UserInfo());
 }
 

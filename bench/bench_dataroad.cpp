@@ -1,0 +1,194 @@
+// The data road from the database to the rows a form reads, each step
+// against a bare QSqlQuery reading the same SQL on the same connection in
+// the same run:
+//   1. QueryExecutor::execQuery in the row forms data units use (result
+//      types 3 and 4) on the translated text of the stores dictionary;
+//   2. an ObjectDataUnit refresh plus a read of every row (page by page, as
+//      a view does), with the memory the unit keeps per row beside the
+//      bytes of the bare row's values.
+// Needs the throwaway server (ZV_TEST_DB_*), as the database tests do.
+// Usage: bench_dataroad [rows]   (default 100000)
+#include "dbutils.h"
+#include "objectdatahelper.h"
+#include "benchstoresdb.h"
+#include "queryexecutor.h"
+#include "translator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+
+#include <malloc.h>
+
+namespace {
+
+const int rounds = 3;
+
+template<typename Work>
+qint64 bestMicros(Work work)
+{
+    qint64 fastest = -1;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const qint64 elapsed = timer.nsecsElapsed() / 1000;
+        if (fastest < 0 || elapsed < fastest)
+            fastest = elapsed;
+    }
+    return qMax<qint64>(1, fastest);
+}
+
+// Heap bytes in use.
+qint64 heapBytes()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+QString ratio(qint64 measured, qint64 bare)
+{
+    return QString::number(double(measured) / double(bare), 'f', 2);
+}
+
+// Bytes of the values of one row as the driver hands them over.
+qint64 valueBytes(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString:
+        return value.toString().toUtf8().size();
+    case QMetaType::QByteArray:
+        return value.toByteArray().size();
+    default:
+        return value.isNull() ? 0 : 8;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int rowCount = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
+    const std::unique_ptr<zvtest::TestDatabase> db = benchdb::openStoresDemo(QStringLiteral("zvbenchroad"), rowCount, out);
+    if (!db)
+        return 1;
+
+    const ObjectHelper::ObjectInfo stores = objectHelper->getObjectByAlias(
+        QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectDataUnit *unit =
+        objectDataHelper->getContentDataUnit(stores, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    unit->refresh(true);
+    const QString metaQuery = unit->getMetaQueryStr(true);
+    QStringList fieldList;
+    for (const FieldInfo &field : unit->getObjectFields())
+        fieldList.append(field.fieldMetaAlias);
+    fieldList.append(QStringLiteral("Код"));
+    fieldList.append(QStringLiteral("УУИД"));
+
+    const QueryExecutor::QueryResult probe =
+        queryExecutor->execQuery(metaQuery, QueryExecutor::QueryParams(4), true);
+    if (!probe.result || probe.size() != rowCount) {
+        out << "the probe read " << probe.size() << " rows: " << probe.errorDetailStr << "\n";
+        return 1;
+    }
+    const QString sql = probe.queryStr;
+    QSqlDatabase connection = dbUtils->getDb(DBUtils::defaultConnectionName);
+    qint64 checksum = 0;
+    qint64 bareRowBytes = 0;
+    const auto bareRead = [&](bool measureBytes) {
+        QSqlQuery query(connection);
+        query.setForwardOnly(false);
+        query.exec(sql);
+        const int columns = query.record().count();
+        while (query.next()) {
+            for (int c = 0; c < columns; ++c) {
+                const QVariant value = query.value(c);
+                checksum += value.isNull() ? 0 : 1;
+                if (measureBytes)
+                    bareRowBytes += valueBytes(value);
+            }
+        }
+    };
+    bareRead(true);
+    bareRowBytes /= rowCount;
+
+    out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of " << rounds
+        << " rounds\n";
+    const qint64 bare = bestMicros([&]() { bareRead(false); });
+    out << "bare QSqlQuery read of the same SQL:   " << bare / 1000 << " ms\n";
+    for (int type : {3, 4}) {
+        const QueryExecutor::QueryParams params =
+            type == 4 ? QueryExecutor::QueryParams(4) : QueryExecutor::QueryParams(3, fieldList);
+        int rows = 0;
+        const qint64 measured = bestMicros([&]() {
+            rows = queryExecutor->execQuery(metaQuery, params, true).size();
+        });
+        out << "execQuery, result type " << type << ":            " << measured / 1000 << " ms  ratio "
+            << ratio(measured, bare) << " (" << rows << " rows)\n";
+    }
+
+    // The unit's page text translated again and again: a translator of its
+    // own (every call translates) against the process translator, which
+    // keeps translations per metadata and rights generation.
+    {
+        const int translations = 5000;
+        Translator plain;
+        const QVariantMap mode{{QStringLiteral("privilegMode"), true}};
+        int failed = 0;
+        const qint64 uncached = bestMicros([&]() {
+            for (int i = 0; i < translations; ++i)
+                failed += plain.translate(metaQuery, mode).success ? 0 : 1;
+        });
+        const qint64 cached = bestMicros([&]() {
+            for (int i = 0; i < translations; ++i)
+                failed += objectTranslator->translate(metaQuery, mode).success ? 0 : 1;
+        });
+        if (failed) {
+            out << failed << " translations failed\n";
+            return 1;
+        }
+        out << translations << " translations of the page text, each translated: " << uncached / 1000 << " ms ("
+            << qint64(translations) * 1000000 / uncached << "/s)\n";
+        out << translations << " translations of the page text, kept:            " << cached / 1000 << " ms ("
+            << qint64(translations) * 1000000 / cached << "/s)  ratio kept / translated " << ratio(cached, uncached)
+            << "\n";
+    }
+
+    // Refresh and read every row page by page; the unit keeps what it read.
+    int seen = 0;
+    qint64 heldBytes = 0;
+    objectTranslator->setUseCacheQuery(false);
+    const qint64 unitReadUncached = bestMicros([&]() {
+        unit->clearDataItems(false);
+        unit->refresh(true);
+        const int count = unit->getDataItemsCount();
+        for (int i = 0; i < count; ++i)
+            seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
+    });
+    objectTranslator->setUseCacheQuery(true);
+    const qint64 unitRead = bestMicros([&]() {
+        unit->clearDataItems(false);
+        const qint64 before = heapBytes();
+        unit->refresh(true);
+        const int count = unit->getDataItemsCount();
+        seen = 0;
+        for (int i = 0; i < count; ++i)
+            seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
+        heldBytes = heapBytes() - before;
+    });
+    if (seen != rowCount) {
+        out << "the unit read " << seen << " rows\n";
+        return 1;
+    }
+    out << "ObjectDataUnit refresh + full read, pages translated each time: " << unitReadUncached / 1000
+        << " ms  ratio " << ratio(unitReadUncached, bare) << "\n";
+    out << "ObjectDataUnit refresh + full read:     " << unitRead / 1000 << " ms  ratio " << ratio(unitRead, bare)
+        << "\n";
+    out << "memory: about " << (heldBytes > 0 ? heldBytes / rowCount : 0) << " bytes per row held by the unit, "
+        << bareRowBytes << " bytes of values per bare row\n";
+    return checksum > 0 ? 0 : 1;
+}
