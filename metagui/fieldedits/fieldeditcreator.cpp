@@ -1,6 +1,7 @@
 #include "fieldedits/fieldeditcreator.h"
 
 #include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldlistedits.h"
 #include "fieldedits/fieldnumberedit.h"
 #include "fieldedits/fieldsimpleedits.h"
 #include "fieldedits/fieldtextedit.h"
@@ -41,6 +42,8 @@ struct InternalRow
 
 const InternalRow internalRows[] = {
     {1, &makeCreator<FieldTextEditCreator>},
+    {2, &makeCreator<FieldEditableListEditCreator>},
+    {3, &makeCreator<FieldListEditCreator>},
     {4, &makeCreator<FieldCheckBoxEditCreator>},
     {5, &makeCreator<PathFieldEditCreator>},
     {6, &makeCreator<FieldIntegerEditCreator>},
@@ -57,6 +60,8 @@ const InternalRow internalRows[] = {
     {26, &makeCreator<FieldLabelCreator>},
     {27, &makeCreator<BannedForEditCellLabelFieldEditCreator>},
     {28, &makeCreator<FieldInvincibleCreator>},
+    {29, &makeCreator<FieldOptionEditCreator>},
+    {30, &makeCreator<FieldFilterQueryEditCreator>},
 };
 
 void registerRows(int first, int last)
@@ -232,3 +237,9 @@ ZV_FIELD_EDIT_CREATOR(FieldLabelCreator, "label", new FieldLabelEdit(fieldInfo, 
 ZV_FIELD_EDIT_CREATOR(BannedForEditCellLabelFieldEditCreator, "bannedforeditcelllabel",
                       new BannedForEditCellLabelFieldEdit(fieldInfo, changesChecker, parent))
 ZV_FIELD_EDIT_CREATOR(FieldInvincibleCreator, "invisible", new FieldInvincibleEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldEditableListEditCreator, "editablelist",
+                      new FieldEditableListEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldListEditCreator, "list", new FieldListEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldOptionEditCreator, "option", new FieldOptionEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldFilterQueryEditCreator, "filterQuery",
+                      new FieldFilterQueryEdit(fieldInfo, changesChecker, parent))
