@@ -3,6 +3,7 @@
 #include "fieldedits/fielddicttextedit.h"
 #include "fieldedits/fieldlistedits.h"
 #include "fieldedits/fieldnumberedit.h"
+#include "fieldedits/fieldpropertieslistedit.h"
 #include "fieldedits/fieldsimpleedits.h"
 #include "fieldedits/fieldtextedit.h"
 #include "fieldedits/pathfieldedit.h"
@@ -51,6 +52,7 @@ const InternalRow internalRows[] = {
     {9, &makeCreator<FieldLongTextEditCreator>},
     {10, &makeCreator<FieldBigLongTextEditCreator>},
     {14, &makeCreator<FieldColorEditCreator>},
+    {15, &makeCreator<FieldPropertiesListEditCreator>},
     {16, &makeCreator<FieldPriceEditCreator>},
     {17, &makeCreator<FieldFloatEditCreator>},
     {18, &makeCreator<FieldDateTimeEditCreator>},
@@ -243,3 +245,5 @@ ZV_FIELD_EDIT_CREATOR(FieldListEditCreator, "list", new FieldListEdit(fieldInfo,
 ZV_FIELD_EDIT_CREATOR(FieldOptionEditCreator, "option", new FieldOptionEdit(fieldInfo, changesChecker, parent))
 ZV_FIELD_EDIT_CREATOR(FieldFilterQueryEditCreator, "filterQuery",
                       new FieldFilterQueryEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldPropertiesListEditCreator, "propertieslist",
+                      new FieldPropertiesListEdit(fieldInfo, changesChecker, parent))

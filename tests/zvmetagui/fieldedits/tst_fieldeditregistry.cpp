@@ -81,6 +81,7 @@ private slots:
         QTest::newRow("editable list") << "editablelist" << "Вид" << "" << "FieldEditableListEdit/FieldEditableListEdit";
         QTest::newRow("list") << "list" << "Вид" << "" << "FieldListEdit/FieldListEdit";
         QTest::newRow("option") << "option" << "Опция" << "" << "FieldOptionEdit/FieldOptionEdit";
+        QTest::newRow("properties list") << "propertieslist" << "Настройки" << "" << "FieldPropertiesListEdit/FieldPropertiesListEdit";
         QTest::newRow("filter query") << "filterQuery" << "Отбор" << "" << "FieldFilterQueryEdit/FieldFilterQueryEdit";
         QTest::newRow("text") << "text" << "Описание" << "" << "FieldLongTextEdit/FieldLongTextEdit";
         QTest::newRow("big text") << "bigtext" << "Текст" << "" << "FieldBigLongTextEdit/FieldBigLongTextEdit";
