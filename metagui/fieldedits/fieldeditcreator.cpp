@@ -2,6 +2,7 @@
 
 #include "fieldedits/fielddicttextedit.h"
 #include "fieldedits/fieldlistedits.h"
+#include "fieldedits/fieldmultilineedit.h"
 #include "fieldedits/fieldnumberedit.h"
 #include "fieldedits/fieldpropertieslistedit.h"
 #include "fieldedits/fieldsimpleedits.h"
@@ -59,6 +60,7 @@ const InternalRow internalRows[] = {
     {19, &makeCreator<FieldDateEditCreator>},
     {20, &makeCreator<FieldTimeEditCreator>},
     {21, &makeCreator<FieldDictTextEditCreator>},
+    {24, &makeCreator<FieldMultyLineEditCreator>},
     {26, &makeCreator<FieldLabelCreator>},
     {27, &makeCreator<BannedForEditCellLabelFieldEditCreator>},
     {28, &makeCreator<FieldInvincibleCreator>},
@@ -247,3 +249,5 @@ ZV_FIELD_EDIT_CREATOR(FieldFilterQueryEditCreator, "filterQuery",
                       new FieldFilterQueryEdit(fieldInfo, changesChecker, parent))
 ZV_FIELD_EDIT_CREATOR(FieldPropertiesListEditCreator, "propertieslist",
                       new FieldPropertiesListEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldMultyLineEditCreator, "multyline",
+                      new FieldMultiLineEdit(fieldInfo, changesChecker, parent))

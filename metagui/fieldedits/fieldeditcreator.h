@@ -204,6 +204,15 @@ public:
     FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
 };
 
+class ZVMETAGUI_EXPORT FieldMultyLineEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
 class ZVMETAGUI_EXPORT FieldDictTextEditCreator : public FieldEditCreator
 {
     Q_OBJECT

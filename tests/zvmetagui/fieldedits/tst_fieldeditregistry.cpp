@@ -82,6 +82,7 @@ private slots:
         QTest::newRow("list") << "list" << "Вид" << "" << "FieldListEdit/FieldListEdit";
         QTest::newRow("option") << "option" << "Опция" << "" << "FieldOptionEdit/FieldOptionEdit";
         QTest::newRow("properties list") << "propertieslist" << "Настройки" << "" << "FieldPropertiesListEdit/FieldPropertiesListEdit";
+        QTest::newRow("multi-line") << "multyline" << "Номера" << "" << "FieldMultiLineEdit/FieldMultiLineEdit";
         QTest::newRow("filter query") << "filterQuery" << "Отбор" << "" << "FieldFilterQueryEdit/FieldFilterQueryEdit";
         QTest::newRow("text") << "text" << "Описание" << "" << "FieldLongTextEdit/FieldLongTextEdit";
         QTest::newRow("big text") << "bigtext" << "Текст" << "" << "FieldBigLongTextEdit/FieldBigLongTextEdit";
