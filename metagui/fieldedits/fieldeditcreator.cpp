@@ -1,6 +1,7 @@
 #include "fieldedits/fieldeditcreator.h"
 
 #include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldimageedit.h"
 #include "fieldedits/fieldlistedits.h"
 #include "fieldedits/fieldmultilineedit.h"
 #include "fieldedits/fieldnumberedit.h"
@@ -52,6 +53,8 @@ const InternalRow internalRows[] = {
     {8, &makeCreator<FieldTextWithNullEditCreator>},
     {9, &makeCreator<FieldLongTextEditCreator>},
     {10, &makeCreator<FieldBigLongTextEditCreator>},
+    {12, &makeCreator<FieldImageEditCreator>},
+    {13, &makeCreator<FieldImagePlusEditCreator>},
     {14, &makeCreator<FieldColorEditCreator>},
     {15, &makeCreator<FieldPropertiesListEditCreator>},
     {16, &makeCreator<FieldPriceEditCreator>},
@@ -251,3 +254,5 @@ ZV_FIELD_EDIT_CREATOR(FieldPropertiesListEditCreator, "propertieslist",
                       new FieldPropertiesListEdit(fieldInfo, changesChecker, parent))
 ZV_FIELD_EDIT_CREATOR(FieldMultyLineEditCreator, "multyline",
                       new FieldMultiLineEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldImageEditCreator, "image", new FieldImageEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldImagePlusEditCreator, "imageplus", new FieldImagePlusEdit(fieldInfo, changesChecker, parent))

@@ -213,6 +213,24 @@ public:
     FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
 };
 
+class ZVMETAGUI_EXPORT FieldImageEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldImagePlusEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
 class ZVMETAGUI_EXPORT FieldDictTextEditCreator : public FieldEditCreator
 {
     Q_OBJECT

@@ -83,6 +83,8 @@ private slots:
         QTest::newRow("option") << "option" << "Опция" << "" << "FieldOptionEdit/FieldOptionEdit";
         QTest::newRow("properties list") << "propertieslist" << "Настройки" << "" << "FieldPropertiesListEdit/FieldPropertiesListEdit";
         QTest::newRow("multi-line") << "multyline" << "Номера" << "" << "FieldMultiLineEdit/FieldMultiLineEdit";
+        QTest::newRow("image") << "image" << "Фото" << "" << "FieldImageEdit/FieldImageEdit";
+        QTest::newRow("image plus") << "imageplus" << "Фото" << "" << "FieldImagePlusEdit/FieldImagePlusEdit";
         QTest::newRow("filter query") << "filterQuery" << "Отбор" << "" << "FieldFilterQueryEdit/FieldFilterQueryEdit";
         QTest::newRow("text") << "text" << "Описание" << "" << "FieldLongTextEdit/FieldLongTextEdit";
         QTest::newRow("big text") << "bigtext" << "Текст" << "" << "FieldBigLongTextEdit/FieldBigLongTextEdit";
