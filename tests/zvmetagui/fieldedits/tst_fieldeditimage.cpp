@@ -39,18 +39,10 @@ private:
     T *make(const QString &editType = QStringLiteral("image"), const QString &alias = QStringLiteral("Фото"),
             ChangesChecker *checker = nullptr)
     {
-        FieldEdit *edit = FieldEditCreator::createFieldEdit(zvfieldeditstest::field(editType, alias), checker, m_host);
-        if (edit && edit->widget())
-            m_host->layout()->addWidget(edit->widget());
-        return qobject_cast<T *>(edit);
+        return qobject_cast<T *>(zvfieldeditstest::makeEdit(m_host, zvfieldeditstest::field(editType, alias), checker));
     }
 
-    static void show(FieldEdit *edit, const QVariant &value)
-    {
-        FieldInfo info = edit->getFieldInfo();
-        info.currentValue = value;
-        edit->setField(info);
-    }
+    static void show(FieldEdit *edit, const QVariant &value) { zvfieldeditstest::showValue(edit, value); }
 
     // A picture with a gradient and a transparent corner, so that a changed
     // pixel or a lost alpha shows.
@@ -87,9 +79,7 @@ private slots:
         zvfieldeditstest::initGlobals();
         // The platform storage of the build tree holds the default image.
         globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
-        m_host = new QWidget();
-        new QVBoxLayout(m_host);
-        m_host->resize(300, 240);
+        m_host = zvfieldeditstest::makeHost(QSize(300, 240));
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
     }
 

@@ -37,10 +37,7 @@ private:
     {
         FieldInfo info = zvfieldeditstest::field(editType, QStringLiteral("Вид"), properties);
         info.necessaryField = necessary;
-        FieldEdit *edit = FieldEditCreator::createFieldEdit(info, checker, m_host);
-        if (edit && edit->widget())
-            m_host->layout()->addWidget(edit->widget());
-        return qobject_cast<T *>(edit);
+        return qobject_cast<T *>(zvfieldeditstest::makeEdit(m_host, info, checker));
     }
 
     static FieldInfo withValue(FieldEdit *edit, const QVariant &value)
@@ -63,9 +60,7 @@ private slots:
     void initTestCase()
     {
         zvfieldeditstest::initGlobals();
-        m_host = new QWidget();
-        new QVBoxLayout(m_host);
-        m_host->resize(320, 220);
+        m_host = zvfieldeditstest::makeHost(QSize(320, 220));
     }
 
     void cleanupTestCase() { delete m_host; }

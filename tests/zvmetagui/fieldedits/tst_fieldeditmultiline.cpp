@@ -22,19 +22,11 @@ private:
     FieldMultiLineEdit *make(const QString &editType, const QVariantMap &properties = QVariantMap(),
                              ChangesChecker *checker = nullptr)
     {
-        FieldEdit *edit = FieldEditCreator::createFieldEdit(
-            zvfieldeditstest::field(editType, QStringLiteral("Номера"), properties), checker, m_host, true);
-        if (edit && edit->widget())
-            m_host->layout()->addWidget(edit->widget());
-        return qobject_cast<FieldMultiLineEdit *>(edit);
+        return qobject_cast<FieldMultiLineEdit *>(zvfieldeditstest::makeEdit(
+            m_host, zvfieldeditstest::field(editType, QStringLiteral("Номера"), properties), checker, true));
     }
 
-    static void show(FieldEdit *edit, const QString &value)
-    {
-        FieldInfo info = edit->getFieldInfo();
-        info.currentValue = value;
-        edit->setField(info);
-    }
+    static void show(FieldEdit *edit, const QString &value) { zvfieldeditstest::showValue(edit, value); }
 
     static QStringList rowValues(FieldMultiLineEdit *edit)
     {
@@ -48,9 +40,7 @@ private slots:
     void initTestCase()
     {
         zvfieldeditstest::initGlobals();
-        m_host = new QWidget();
-        new QVBoxLayout(m_host);
-        m_host->resize(300, 200);
+        m_host = zvfieldeditstest::makeHost(QSize(300, 200));
     }
 
     void cleanupTestCase() { delete m_host; }

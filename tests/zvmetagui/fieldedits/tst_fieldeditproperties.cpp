@@ -23,28 +23,17 @@ private:
         QVariantMap properties{{"vs", entries}};
         if (!editFormat.isEmpty())
             properties.insert(QStringLiteral("ve"), editFormat);
-        FieldEdit *edit = FieldEditCreator::createFieldEdit(
-            zvfieldeditstest::field(QStringLiteral("propertieslist"), QStringLiteral("Настройки"), properties),
-            nullptr, m_host);
-        if (edit && edit->widget())
-            m_host->layout()->addWidget(edit->widget());
-        return qobject_cast<FieldPropertiesListEdit *>(edit);
+        return qobject_cast<FieldPropertiesListEdit *>(zvfieldeditstest::makeEdit(
+            m_host, zvfieldeditstest::field(QStringLiteral("propertieslist"), QStringLiteral("Настройки"), properties)));
     }
 
-    static void show(FieldEdit *edit, const QString &value)
-    {
-        FieldInfo info = edit->getFieldInfo();
-        info.currentValue = value;
-        edit->setField(info);
-    }
+    static void show(FieldEdit *edit, const QString &value) { zvfieldeditstest::showValue(edit, value); }
 
 private slots:
     void initTestCase()
     {
         zvfieldeditstest::initGlobals();
-        m_host = new QWidget();
-        new QVBoxLayout(m_host);
-        m_host->resize(320, 240);
+        m_host = zvfieldeditstest::makeHost(QSize(320, 240));
     }
 
     void cleanupTestCase() { delete m_host; }
