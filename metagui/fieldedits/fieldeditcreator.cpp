@@ -1,7 +1,11 @@
 #include "fieldedits/fieldeditcreator.h"
 
 #include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldimageedit.h"
+#include "fieldedits/fieldlistedits.h"
+#include "fieldedits/fieldmultilineedit.h"
 #include "fieldedits/fieldnumberedit.h"
+#include "fieldedits/fieldpropertieslistedit.h"
 #include "fieldedits/fieldsimpleedits.h"
 #include "fieldedits/fieldtextedit.h"
 #include "fieldedits/pathfieldedit.h"
@@ -41,22 +45,30 @@ struct InternalRow
 
 const InternalRow internalRows[] = {
     {1, &makeCreator<FieldTextEditCreator>},
+    {2, &makeCreator<FieldEditableListEditCreator>},
+    {3, &makeCreator<FieldListEditCreator>},
     {4, &makeCreator<FieldCheckBoxEditCreator>},
     {5, &makeCreator<PathFieldEditCreator>},
     {6, &makeCreator<FieldIntegerEditCreator>},
     {8, &makeCreator<FieldTextWithNullEditCreator>},
     {9, &makeCreator<FieldLongTextEditCreator>},
     {10, &makeCreator<FieldBigLongTextEditCreator>},
+    {12, &makeCreator<FieldImageEditCreator>},
+    {13, &makeCreator<FieldImagePlusEditCreator>},
     {14, &makeCreator<FieldColorEditCreator>},
+    {15, &makeCreator<FieldPropertiesListEditCreator>},
     {16, &makeCreator<FieldPriceEditCreator>},
     {17, &makeCreator<FieldFloatEditCreator>},
     {18, &makeCreator<FieldDateTimeEditCreator>},
     {19, &makeCreator<FieldDateEditCreator>},
     {20, &makeCreator<FieldTimeEditCreator>},
     {21, &makeCreator<FieldDictTextEditCreator>},
+    {24, &makeCreator<FieldMultyLineEditCreator>},
     {26, &makeCreator<FieldLabelCreator>},
     {27, &makeCreator<BannedForEditCellLabelFieldEditCreator>},
     {28, &makeCreator<FieldInvincibleCreator>},
+    {29, &makeCreator<FieldOptionEditCreator>},
+    {30, &makeCreator<FieldFilterQueryEditCreator>},
 };
 
 void registerRows(int first, int last)
@@ -232,3 +244,15 @@ ZV_FIELD_EDIT_CREATOR(FieldLabelCreator, "label", new FieldLabelEdit(fieldInfo, 
 ZV_FIELD_EDIT_CREATOR(BannedForEditCellLabelFieldEditCreator, "bannedforeditcelllabel",
                       new BannedForEditCellLabelFieldEdit(fieldInfo, changesChecker, parent))
 ZV_FIELD_EDIT_CREATOR(FieldInvincibleCreator, "invisible", new FieldInvincibleEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldEditableListEditCreator, "editablelist",
+                      new FieldEditableListEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldListEditCreator, "list", new FieldListEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldOptionEditCreator, "option", new FieldOptionEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldFilterQueryEditCreator, "filterQuery",
+                      new FieldFilterQueryEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldPropertiesListEditCreator, "propertieslist",
+                      new FieldPropertiesListEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldMultyLineEditCreator, "multyline",
+                      new FieldMultiLineEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldImageEditCreator, "image", new FieldImageEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldImagePlusEditCreator, "imageplus", new FieldImagePlusEdit(fieldInfo, changesChecker, parent))

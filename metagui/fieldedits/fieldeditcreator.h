@@ -159,6 +159,78 @@ public:
     FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
 };
 
+class ZVMETAGUI_EXPORT FieldEditableListEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldListEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldOptionEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldFilterQueryEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldPropertiesListEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldMultyLineEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldImageEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldImagePlusEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
 class ZVMETAGUI_EXPORT FieldDictTextEditCreator : public FieldEditCreator
 {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -106,6 +107,30 @@ void typeText(QWidget *widget, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+QWidget *makeHost(const QSize &size)
+{
+    auto *host = new QWidget();
+    new QVBoxLayout(host);
+    host->resize(size);
+    return host;
+}
+
+FieldEdit *makeEdit(QWidget *host, const FieldInfo &info, ChangesChecker *checker, bool multiline)
+{
+    FieldEdit *edit = FieldEditCreator::createFieldEdit(info, checker, host, multiline);
+    if (edit && edit->widget())
+        host->layout()->addWidget(edit->widget());
+    return edit;
+}
+
+void showValue(FieldEdit *edit, const QVariant &value)
+{
+    FieldInfo info = edit->getFieldInfo();
+    info.currentValue = value;
+    info.currentView = value.toString();
+    edit->setField(info);
 }
 
 FieldInfo field(const QString &editType, const QString &fieldMetaAlias, const QVariantMap &properties)

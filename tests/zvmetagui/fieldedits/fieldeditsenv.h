@@ -42,6 +42,17 @@ void typeText(QWidget *widget, const QString &text);
 FieldInfo field(const QString &editType, const QString &fieldMetaAlias = QStringLiteral("Поле"),
                 const QVariantMap &properties = QVariantMap());
 
+// A top-level widget with a vertical box layout, for editors to stand in.
+QWidget *makeHost(const QSize &size);
+
+// An editor for the field made through the registry, its widget added to
+// the host's layout.
+FieldEdit *makeEdit(QWidget *host, const FieldInfo &info, ChangesChecker *checker = nullptr, bool multiline = false);
+
+// The editor's own field with the given value (and the value's text as
+// view) put back through setField.
+void showValue(FieldEdit *edit, const QVariant &value);
+
 } // namespace zvfieldeditstest
 
 // A frame whose children go into a vertical box layout; it owns the form's

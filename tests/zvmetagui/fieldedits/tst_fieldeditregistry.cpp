@@ -40,7 +40,7 @@ private slots:
     {
         zvfieldeditstest::initGlobals(0x00ff0000, false);
         QCOMPARE(FieldEditCreator::getFieldEditCreatorKeys(),
-                 (QStringList{"bool", "integer", "pathedit", "string"}));
+                 (QStringList{"bool", "editablelist", "integer", "list", "pathedit", "string"}));
 
         // The application storage holds the test plug-in, the platform
         // storage this library itself.
@@ -78,6 +78,14 @@ private slots:
         QTest::newRow("date goes to the plug-in") << "date" << "Дата" << "" << "PluginDateEdit/FieldEdit";
         QTest::newRow("link") << "link" << "Ссылка" << "" << "FieldDictTextEdit/FieldDictTextEdit";
         QTest::newRow("string with null") << "stringwithnull" << "Код" << "" << "FieldTextWithNullEdit/FieldTextWithNullEdit";
+        QTest::newRow("editable list") << "editablelist" << "Вид" << "" << "FieldEditableListEdit/FieldEditableListEdit";
+        QTest::newRow("list") << "list" << "Вид" << "" << "FieldListEdit/FieldListEdit";
+        QTest::newRow("option") << "option" << "Опция" << "" << "FieldOptionEdit/FieldOptionEdit";
+        QTest::newRow("properties list") << "propertieslist" << "Настройки" << "" << "FieldPropertiesListEdit/FieldPropertiesListEdit";
+        QTest::newRow("multi-line") << "multyline" << "Номера" << "" << "FieldMultiLineEdit/FieldMultiLineEdit";
+        QTest::newRow("image") << "image" << "Фото" << "" << "FieldImageEdit/FieldImageEdit";
+        QTest::newRow("image plus") << "imageplus" << "Фото" << "" << "FieldImagePlusEdit/FieldImagePlusEdit";
+        QTest::newRow("filter query") << "filterQuery" << "Отбор" << "" << "FieldFilterQueryEdit/FieldFilterQueryEdit";
         QTest::newRow("text") << "text" << "Описание" << "" << "FieldLongTextEdit/FieldLongTextEdit";
         QTest::newRow("big text") << "bigtext" << "Текст" << "" << "FieldBigLongTextEdit/FieldBigLongTextEdit";
         QTest::newRow("label") << "label" << "Надпись" << "" << "FieldLabelEdit/FieldLabelEdit";

@@ -1,0 +1,358 @@
+#include "fieldedits/fieldimageedit.h"
+
+#include "objects/objectwidget.h"
+
+#include "guihelper.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QTransform>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const fullSuffix = "_полная";
+const int previewSide = 200;
+
+QString toBase64Png(const QPixmap &pixmap)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QPixmap defaultImage()
+{
+    const QString path = systemUtils ? systemUtils->getImage(QStringLiteral("default_image")) : QString();
+    return path.isEmpty() ? QPixmap() : QPixmap(path);
+}
+
+// The mean brightness of the pixels that are not (nearly) transparent, or
+// -1 when there are none.
+int brightness(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    qint64 sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) <= 10)
+                continue;
+            sum += int(0.212655 * qRed(line[x]) + 0.715158 * qGreen(line[x]) + 0.072187 * qBlue(line[x]));
+            ++count;
+        }
+    }
+    return count ? int(sum / count) : -1;
+}
+
+} // namespace
+
+FieldImageEdit::FieldImageEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
+    : FieldEdit(_fieldInfo, _changesChecker, parent)
+{
+    setObjectName(QStringLiteral("FieldImageEdit"));
+    frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("fieldImageFrame"));
+    frame->installEventFilter(this);
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    image = new QLabel(frame);
+    image->setObjectName(QStringLiteral("fieldImageLabel"));
+    image->setFixedSize(previewSide, previewSide);
+    image->setAlignment(Qt::AlignCenter);
+    layout->addWidget(image);
+    buttonsFrame = new QFrame(frame);
+    buttonsFrame->setObjectName(QStringLiteral("buttonsImageFrame"));
+    new QVBoxLayout(buttonsFrame);
+    buttonsFrame->layout()->setContentsMargins(0, 0, 0, 0);
+    buttonsFrame->layout()->setSpacing(0);
+    layout->addWidget(buttonsFrame);
+    addButton(QStringLiteral("viewImageButton"), QStringLiteral("editor/image_view"), QStringLiteral("Просмотр"),
+              SLOT(viewButtonSlot()));
+    addButton(QStringLiteral("clearImageButton"), QStringLiteral("editor/image_clear"), QStringLiteral("Очистить"),
+              SLOT(clearButtonSlot()));
+    addButton(QStringLiteral("saveImageButton"), QStringLiteral("editor/image_save"), QStringLiteral("Экспорт"),
+              SLOT(saveButtonSlot()));
+    addButton(QStringLiteral("loadImageButton"), QStringLiteral("editor/image_load"), QStringLiteral("Загрузить"),
+              SLOT(loadButtonSlot()));
+    static_cast<QVBoxLayout *>(buttonsFrame->layout())->addStretch();
+    // No picture until the field gives one: the default image, and no
+    // change reported.
+    empty = true;
+    picture = defaultImage();
+    image->setPixmap(getPreviewPixmap());
+    buttonsFrame->setMaximumWidth(0);
+}
+
+FieldImageEdit::~FieldImageEdit()
+{
+    delete frame.data();
+}
+
+QToolButton *FieldImageEdit::addButton(const QString &objectName, const QString &icon, const QString &toolTip,
+                                       const char *slot)
+{
+    auto *tool = new QToolButton(buttonsFrame);
+    tool->setObjectName(objectName);
+    tool->setToolTip(toolTip);
+    tool->setAutoRaise(true);
+    tool->setCursor(Qt::ArrowCursor);
+    if (styleHelper)
+        styleHelper->setObjectIcon(tool, icon);
+    if (slot)
+        connect(tool, SIGNAL(clicked()), this, slot);
+    static_cast<QVBoxLayout *>(buttonsFrame->layout())->addWidget(tool);
+    return tool;
+}
+
+QToolButton *FieldImageEdit::button(const QString &objectName) const
+{
+    return frame ? frame->findChild<QToolButton *>(objectName) : nullptr;
+}
+
+QWidget *FieldImageEdit::widget() const
+{
+    return frame.data();
+}
+
+bool FieldImageEdit::isBigEditor() const
+{
+    return true;
+}
+
+QVariant FieldImageEdit::getProperty(QString name)
+{
+    if (name == QLatin1String("height"))
+        return picture.height();
+    if (name == QLatin1String("width"))
+        return picture.width();
+    return QVariant();
+}
+
+QPixmap FieldImageEdit::getPreviewPixmap() const
+{
+    if (picture.height() <= previewSide && picture.width() <= previewSide)
+        return picture;
+    return picture.height() > picture.width() ? picture.scaledToHeight(previewSide, Qt::SmoothTransformation)
+                                              : picture.scaledToWidth(previewSide, Qt::SmoothTransformation);
+}
+
+void FieldImageEdit::findLinkedImageEdits()
+{
+    if (!rootWidget)
+        return;
+    const QList<FieldEdit *> edits = FieldEdit::toFieldEdits(rootWidget->getFieldEdits());
+    auto byAlias = [&edits](const QString &wanted) -> FieldImageEdit * {
+        for (FieldEdit *edit : edits)
+            if (edit && edit->getFieldMetaAlias() == wanted)
+                return qobject_cast<FieldImageEdit *>(edit);
+        return nullptr;
+    };
+    const QString alias = fieldInfo.fieldMetaAlias;
+    const QString suffix = QString::fromUtf8(fullSuffix);
+    if (!previewPartner && alias.endsWith(suffix)) {
+        QString previewAlias = alias;
+        previewAlias.remove(suffix);
+        previewPartner = byAlias(previewAlias);
+    }
+    if (!fullPartner)
+        fullPartner = byAlias(alias + suffix);
+    if (previewPartner == this)
+        previewPartner = nullptr;
+    if (fullPartner == this)
+        fullPartner = nullptr;
+}
+
+void FieldImageEdit::setPixmap(const QPixmap &pixmap, bool isEmpty, bool notify)
+{
+    empty = isEmpty;
+    picture = isEmpty ? defaultImage() : pixmap;
+    if (notify) {
+        if (previewPartner)
+            previewPartner->setPixmap(picture, isEmpty, false);
+        if (fullPartner)
+            fullPartner->setPixmap(picture, isEmpty, false);
+    }
+    if (!picture.isNull() && styleHelper)
+        styleHelper->setStyleSheet(frame, brightness(picture) > 200 ? QStringLiteral("fieldImageEditWhite")
+                                                                    : QStringLiteral("fieldImageEdit"));
+    if (!picture.isNull())
+        buttonsFrame->setMaximumWidth(0);
+    image->setPixmap(getPreviewPixmap());
+    setChanged(true);
+}
+
+void FieldImageEdit::setButtonsVisible(bool)
+{
+}
+
+void FieldImageEdit::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    findLinkedImageEdits();
+    const QString text = fieldInfo.currentValue.toString();
+    QPixmap pixmap;
+    if (!text.isEmpty())
+        pixmap = QPixmap::fromImage(QImage::fromData(QByteArray::fromBase64(text.toLatin1()), "PNG"));
+    if (!fullPartner)
+        setPixmap(pixmap, text.isEmpty(), false);
+    if (previewPartner)
+        previewPartner->setPixmap(pixmap, text.isEmpty(), false);
+}
+
+FieldInfo FieldImageEdit::getField() const
+{
+    FieldInfo field = FieldEdit::getField();
+    field.currentValue = empty ? QString(QLatin1String("")) : toBase64Png(fullPartner ? getPreviewPixmap() : picture);
+    field.currentView = QString();
+    field.checkAndSetValid(alwaysValid);
+    return field;
+}
+
+void FieldImageEdit::loadFile(const QString &fileName)
+{
+    if (systemUtils)
+        systemUtils->setLastFileName(fileName);
+    setPixmap(QPixmap(fileName), false, true);
+}
+
+void FieldImageEdit::loadButtonSlot()
+{
+    const QString dir = systemUtils ? QStringLiteral("%1/images").arg(systemUtils->getLastDir()) : QString();
+    const QString fileName = QFileDialog::getOpenFileName(
+        nullptr, QStringLiteral("Выберите изображение"), dir,
+        QStringLiteral("Файлы изображений (*.png *.svg *.bmp *.gif *.jpg *.jpeg *.pbm *.pgm *.ppm *.tiff *.xbm "
+                       "*.xpm);;Все файлы (*)"));
+    if (fileName.isEmpty())
+        return;
+    loadFile(fileName);
+    fullPixmapPending = false;
+    setChanged(true);
+}
+
+void FieldImageEdit::saveButtonSlot()
+{
+    const QString dir = systemUtils ? QStringLiteral("%1/images/image").arg(systemUtils->getLastDir()) : QString();
+    const QString fileName = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Выберите файл изображения"), dir,
+                                                          QStringLiteral("Файлы изображений (*.png);;Все файлы (*)"));
+    if (fileName.isEmpty())
+        return;
+    if (systemUtils)
+        systemUtils->setLastFileName(fileName);
+    picture.save(fileName, "PNG");
+}
+
+void FieldImageEdit::clearButtonSlot()
+{
+    setPixmap(QPixmap(), true, true);
+    fullPixmapPending = false;
+    setButtonsVisible(true);
+    setChanged(true);
+}
+
+void FieldImageEdit::turn(int degrees)
+{
+    if (picture.isNull())
+        return;
+    setPixmap(picture.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation), empty, true);
+}
+
+void FieldImageEdit::turnLeftButtonSlot()
+{
+    turn(-90);
+}
+
+void FieldImageEdit::turnRightButtonSlot()
+{
+    turn(90);
+}
+
+void FieldImageEdit::viewButtonSlot()
+{
+    if (empty)
+        return;
+    QDialog viewer(image, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    viewer.setObjectName(QStringLiteral("viewDialog"));
+    viewer.setWindowTitle(QStringLiteral("Просмотр изображения"));
+    auto *layout = new QHBoxLayout(&viewer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(&viewer);
+    label->setObjectName(QStringLiteral("viewImageLabel"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(picture);
+    layout->addWidget(label);
+    viewer.setMinimumSize(200, 200);
+    viewer.resize(qMax(220, picture.width()), qMax(220, picture.height()));
+    viewer.exec();
+}
+
+// ---- FieldImagePlusEdit -----------------------------------------------------------------------
+
+FieldImagePlusEdit::FieldImagePlusEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
+    : FieldImageEdit(_fieldInfo, _changesChecker, parent)
+{
+    setObjectName(QStringLiteral("FieldImagePlusEdit"));
+    auto *column = static_cast<QVBoxLayout *>(buttonsFrame->layout());
+    QToolButton *edit = addButton(QStringLiteral("editImageButton"), QStringLiteral("editor/image_edit"),
+                                  QStringLiteral("Редактировать"), nullptr);
+    connect(edit, &QToolButton::clicked, this, &FieldImagePlusEdit::editButtonSlot);
+    QToolButton *editLoad =
+        addButton(QStringLiteral("editLoadImageButton"), QStringLiteral("editor/image_load_edited"),
+                  QStringLiteral("Загрузить отредактированное изображение"), nullptr);
+    connect(editLoad, &QToolButton::clicked, this, &FieldImagePlusEdit::editLoadButtonSlot);
+    editLoad->setEnabled(false);
+    // Order of the column: view, edit, edit-load, clear, export, load.
+    column->removeWidget(edit);
+    column->removeWidget(editLoad);
+    column->insertWidget(1, edit);
+    column->insertWidget(2, editLoad);
+}
+
+void FieldImagePlusEdit::editButtonSlot()
+{
+    if (tmpFilePath.isEmpty()) {
+        const QString dir = systemUtils ? systemUtils->getTmpDir(true) : QDir::tempPath();
+        QDir().mkpath(dir);
+        tmpFilePath = QStringLiteral("%1/image%2.png").arg(dir, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    }
+    picture.save(tmpFilePath, "PNG");
+    delete watcher.data();
+    watcher = new QFileSystemWatcher(QStringList{tmpFilePath}, this);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, &FieldImagePlusEdit::editLoadButtonSlot);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(tmpFilePath));
+    if (QToolButton *editLoad = button(QStringLiteral("editLoadImageButton")))
+        editLoad->setEnabled(true);
+}
+
+void FieldImagePlusEdit::editLoadButtonSlot()
+{
+    if (tmpFilePath.isEmpty())
+        return;
+    // An editor that writes a new file in place of the old one ends the
+    // watch: watch the path again.
+    if (watcher && !watcher->files().contains(tmpFilePath) && QFileInfo::exists(tmpFilePath))
+        watcher->addPath(tmpFilePath);
+    setPixmap(QPixmap(tmpFilePath), false, true);
+    setChanged(true);
+}
+
+void FieldImagePlusEdit::loadButtonSlot()
+{
+    const bool pending = fullPixmapPending;
+    FieldImageEdit::loadButtonSlot();
+    fullPixmapPending = pending;
+}

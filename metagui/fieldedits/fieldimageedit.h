@@ -1,0 +1,89 @@
+#pragma once
+
+#include "fieldedits/fieldedit.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QToolButton>
+
+class QDialog;
+class QFileSystemWatcher;
+
+// A picture stored in the field as the Base64 text of its PNG encoding (an
+// empty text: no picture, the default image shows). A preview field X and a
+// full field "X_полная" of one form pass pictures to each other; the
+// preview keeps at most 200 pixels on its longer side.
+class ZVMETAGUI_EXPORT FieldImageEdit : public FieldEdit
+{
+    Q_OBJECT
+
+public:
+    FieldImageEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent);
+    ~FieldImageEdit() override;
+
+    QWidget *widget() const override;
+    void setField(FieldInfo _fieldInfo) override;
+    FieldInfo getField() const override;
+
+    virtual void setPixmap(const QPixmap &pixmap, bool isEmpty, bool notify);
+    virtual void setButtonsVisible(bool visible);
+
+    QPixmap getPixmap() const { return picture; }
+    QPixmap getPreviewPixmap() const;
+    bool isEmpty() const { return empty; }
+    QLabel *imageLabel() const { return image.data(); }
+    QToolButton *button(const QString &objectName) const;
+    void findLinkedImageEdits();
+
+public slots:
+    virtual void viewButtonSlot();
+    bool isBigEditor() const override;
+    QVariant getProperty(QString name);
+
+protected slots:
+    virtual void loadButtonSlot();
+    virtual void saveButtonSlot();
+    virtual void clearButtonSlot();
+    virtual void turnLeftButtonSlot();
+    virtual void turnRightButtonSlot();
+
+protected:
+    QToolButton *addButton(const QString &objectName, const QString &icon, const QString &toolTip,
+                           const char *slot);
+    // The picture of a file, remembering its directory.
+    void loadFile(const QString &fileName);
+    void turn(int degrees);
+
+    QPixmap picture;
+    QPointer<FieldImageEdit> previewPartner;
+    QPointer<FieldImageEdit> fullPartner;
+    QPointer<QFrame> frame;
+    QPointer<QLabel> image;
+    QPointer<QFrame> buttonsFrame;
+    bool empty = false;
+    bool fullPixmapPending = true;
+};
+
+// An image that can also be handed to the system's image program: the
+// picture is written to "image<uuid>.png" in the temporary directory and
+// read back when that file changes.
+class ZVMETAGUI_EXPORT FieldImagePlusEdit : public FieldImageEdit
+{
+    Q_OBJECT
+
+public:
+    FieldImagePlusEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent);
+
+    QString temporaryFile() const { return tmpFilePath; }
+
+private slots:
+    void editButtonSlot();
+    void editLoadButtonSlot();
+    void loadButtonSlot() override;
+
+private:
+    QString tmpFilePath;
+    QPointer<QFileSystemWatcher> watcher;
+};

@@ -1,0 +1,466 @@
+#include "fieldedits/fieldmultilineedit.h"
+
+#include "fieldedits/fieldeditcreator.h"
+
+#include "changeschecker.h"
+#include "guihelper.h"
+#include "stylehelper.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMouseEvent>
+
+namespace {
+
+const char *const multiLineType = "multyline";
+
+QVariantList listFromJson(const QString &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    return document.isArray() ? document.array().toVariantList() : QVariantList();
+}
+
+QString listToJson(const QVariantList &list)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(list)).toJson(QJsonDocument::Compact));
+}
+
+// An empty row: text editors give an empty text rather than null.
+bool isEmptyElement(const QVariant &value)
+{
+    return value.isNull() || (value.type() == QVariant::String && value.toString().isEmpty());
+}
+
+} // namespace
+
+FieldMultiLineEdit::FieldMultiLineEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
+    : FieldEdit(_fieldInfo, _changesChecker, parent)
+{
+    setObjectName(QStringLiteral("FieldMultiLineEdit"));
+    const QString mode = fieldInfo.properties.value(QStringLiteral("mlem")).toString().toUpper();
+    forFilters = mode.contains(QStringLiteral("ДляФильтров").toUpper());
+    horizontal = fieldInfo.properties.value(QStringLiteral("isHorizontalMultyLineEdit")).toBool();
+    mainFrame = new QFrame(parent);
+    mainLayout = new QBoxLayout(horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, mainFrame);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    ownChecker = new ChangesChecker();
+    connect(ownChecker, SIGNAL(changed(bool, QString, QString)), this, SLOT(fieldChanged(bool, QString, QString)));
+
+    blueFrame.frame = new QFrame(mainFrame);
+    blueFrame.frame->setProperty("blue", true);
+    blueFrame.frame->setMinimumHeight(25);
+    restyle(blueFrame.frame);
+    blueFrame.frame->hide();
+}
+
+FieldMultiLineEdit::~FieldMultiLineEdit()
+{
+    removeAll();
+    delete ownChecker;
+    delete mainFrame.data();
+}
+
+QList<FieldMultiLineEdit::FieldEditFrame> FieldMultiLineEdit::rows() const
+{
+    return frames;
+}
+
+void FieldMultiLineEdit::restyle(QFrame *frame)
+{
+    if (styleHelper)
+        styleHelper->setStyleSheet(frame, QStringLiteral("fieldMultiLineEdit"));
+}
+
+void FieldMultiLineEdit::addFieldEditFrame(const QVariant &value, int index)
+{
+    FieldInfo element = fieldInfo;
+    element.currentValue = value;
+    element.currentView = value.toString();
+    element.currentType.clear();
+    // Rows of a field that is itself multi-line edit plain text, not
+    // another list of rows.
+    if (element.fieldType.editType == QLatin1String(multiLineType))
+        element.fieldType.editType = QStringLiteral("string");
+    FieldEditFrame row;
+    row.frame = new QFrame(mainFrame);
+    row.frame->setProperty("standart", true);
+    restyle(row.frame);
+    row.layout = new QHBoxLayout(row.frame);
+    row.layout->setContentsMargins(0, 0, 0, 0);
+    row.fieldEdit = FieldEditCreator::createFieldEdit(element, ownChecker, row.frame);
+    if (!row.fieldEdit) {
+        // No editor for the element type: no row around nothing.
+        delete row.frame;
+        return;
+    }
+    row.fieldEdit->setField(element);
+    row.moveButton = new QToolButton(row.frame);
+    row.moveButton->setText(QStringLiteral(":::"));
+    row.moveButton->setCursor(Qt::OpenHandCursor);
+    row.moveButton->setVisible(!forFilters);
+    row.minusButton = new QToolButton(row.frame);
+    row.minusButton->setText(QStringLiteral("-"));
+    row.plusButton = new QToolButton(row.frame);
+    row.plusButton->setText(QStringLiteral("+"));
+    row.layout->addWidget(row.moveButton);
+    if (row.fieldEdit->widget())
+        row.layout->addWidget(row.fieldEdit->widget());
+    row.layout->addWidget(row.minusButton);
+    row.layout->addWidget(row.plusButton);
+    connect(row.plusButton, &QToolButton::clicked, this, &FieldMultiLineEdit::onPlusButton);
+    connect(row.minusButton, &QToolButton::clicked, this, &FieldMultiLineEdit::onMinusButton);
+    row.moveButton->installEventFilter(this);
+    row.frame->installEventFilter(this);
+    if (QWidget *focus = row.fieldEdit->focusWidget())
+        focus->installEventFilter(this);
+    row.frame->setMinimumHeight(qMax(25, row.frame->sizeHint().height()));
+    index = qBound(0, index, frames.size());
+    mainLayout->insertWidget(index, row.frame);
+    frames.insert(index, row);
+    row.fieldEdit->setReadOnly(readOnly);
+    updateButtons();
+}
+
+void FieldMultiLineEdit::removeFieldEditFrame(int index)
+{
+    if (index < 0 || index >= frames.size())
+        return;
+    const FieldEditFrame row = frames.takeAt(index);
+    if (row.frame == blueFrame.frame) {
+        mainLayout->removeWidget(row.frame);
+        row.frame->hide();
+        return;
+    }
+    delete row.fieldEdit;
+    delete row.frame;
+}
+
+void FieldMultiLineEdit::removeAll()
+{
+    if (dragging || (draggedFrame.frame && draggedFrame.frame->property("isTake").toBool())) {
+        // A lifted row is not in the list: put it back to be removed.
+        dragging = false;
+        released();
+    }
+    for (int index = frames.size() - 1; index >= 0; --index)
+        removeFieldEditFrame(index);
+}
+
+void FieldMultiLineEdit::updateButtons()
+{
+    if (frames.isEmpty())
+        return;
+    int count = 0;
+    for (const FieldEditFrame &row : qAsConst(frames))
+        if (row.minusButton)
+            ++count;
+    for (const FieldEditFrame &row : qAsConst(frames))
+        if (row.minusButton)
+            row.minusButton->setEnabled(count >= 2);
+    const int height = frames.first().frame->minimumHeight();
+    mainFrame->setMinimumHeight(horizontal ? height
+                                           : frames.size() * height + mainLayout->spacing() * (frames.size() - 1));
+}
+
+void FieldMultiLineEdit::setField(FieldInfo _fieldInfo)
+{
+    removeAll();
+    const QString text = _fieldInfo.currentValue.toString();
+    const QVariantList list = text.isEmpty() ? QVariantList() : listFromJson(text);
+    if (list.isEmpty()) {
+        addFieldEditFrame(QVariant(), 0);
+    } else {
+        for (const QVariant &element : list) {
+            const QVariant value = forFilters && element.type() == QVariant::Map
+                                       ? element.toMap().value(QStringLiteral("value"))
+                                       : element;
+            addFieldEditFrame(value, frames.size());
+        }
+    }
+    FieldEdit::setField(_fieldInfo);
+}
+
+FieldInfo FieldMultiLineEdit::getField() const
+{
+    FieldInfo field = FieldEdit::getField();
+    QVariantList list;
+    for (const FieldEditFrame &row : frames) {
+        if (!row.fieldEdit)
+            continue;
+        const QVariant value = row.fieldEdit->getValue();
+        if (isEmptyElement(value))
+            continue;
+        if (forFilters)
+            list << QVariantMap{{QStringLiteral("value"), value},
+                                {QStringLiteral("view"), row.fieldEdit->getView()},
+                                {QStringLiteral("type"), row.fieldEdit->getType()}};
+        else
+            list << value;
+    }
+    field.currentValue = listToJson(list);
+    field.currentView = field.currentValue.toString();
+    return field;
+}
+
+FieldInfo FieldMultiLineEdit::getField(bool getFullValue)
+{
+    if (!getFullValue)
+        return getField();
+    const bool keep = forFilters;
+    forFilters = true;
+    const FieldInfo field = getField();
+    forFilters = keep;
+    return field;
+}
+
+void FieldMultiLineEdit::setValueForQuery(QString fieldValueForQuery)
+{
+    removeAll();
+    if (fieldValueForQuery.isEmpty()) {
+        addFieldEditFrame(QVariant(), 0);
+        return;
+    }
+    QVariantList list = listFromJson(fieldValueForQuery);
+    if (list.isEmpty()) {
+        const int open = fieldValueForQuery.indexOf(QLatin1Char('('));
+        const int close = open < 0 ? -1 : fieldValueForQuery.indexOf(QLatin1Char(')'), open + 1);
+        if (close > open)
+            for (const QString &part :
+                 fieldValueForQuery.mid(open + 1, close - open - 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                list << part;
+    }
+    for (const QVariant &element : qAsConst(list))
+        addFieldEditFrame(element, frames.size());
+}
+
+QString FieldMultiLineEdit::getValueForQuery() const
+{
+    QStringList literals;
+    for (const QVariant &element : listFromJson(getValue().toString())) {
+        bool quoted = true;
+        literals << FieldInfo::convertFieldValueForDb(
+            forFilters && element.type() == QVariant::Map ? element.toMap().value(QStringLiteral("value")) : element,
+            fieldInfo, quoted);
+    }
+    return literals.join(QLatin1Char(','));
+}
+
+QVariant FieldMultiLineEdit::getValueForShow() const
+{
+    QStringList texts;
+    for (const FieldEditFrame &row : frames)
+        if (row.fieldEdit && !isEmptyElement(row.fieldEdit->getValue()))
+            texts << row.fieldEdit->getValueForShow().toString();
+    return texts.join(QStringLiteral(", "));
+}
+
+bool FieldMultiLineEdit::isFieldValid() const
+{
+    for (const FieldEditFrame &row : frames)
+        if (row.fieldEdit && !row.fieldEdit->isFieldValid())
+            return false;
+    return true;
+}
+
+void FieldMultiLineEdit::setCheckingEnabled(bool enabled)
+{
+    FieldEdit::setCheckingEnabled(enabled);
+    for (const FieldEditFrame &row : qAsConst(frames))
+        if (row.fieldEdit)
+            row.fieldEdit->setCheckingEnabled(enabled);
+}
+
+void FieldMultiLineEdit::setReadOnly(bool _isReadOnly)
+{
+    FieldEdit::setReadOnly(_isReadOnly);
+    if (guiHelper)
+        guiHelper->setWidgetProperties(mainFrame, readOnly, fieldInfo.necessaryField, true);
+    for (const FieldEditFrame &row : qAsConst(frames))
+        if (row.fieldEdit)
+            row.fieldEdit->setReadOnly(readOnly);
+    mainFrame->setEnabled(!readOnly);
+}
+
+void FieldMultiLineEdit::setFocus(Qt::FocusReason reason)
+{
+    FieldEdit::setFocus(reason);
+    mainFrame->setFocus(reason);
+}
+
+QWidget *FieldMultiLineEdit::widget() const
+{
+    return mainFrame.data();
+}
+
+QList<QWidget *> FieldMultiLineEdit::widgets() const
+{
+    return {mainFrame.data()};
+}
+
+bool FieldMultiLineEdit::isBigEditor() const
+{
+    return true;
+}
+
+void FieldMultiLineEdit::fieldChanged(bool _haveChanges, QString, QString)
+{
+    setChanged(_haveChanges);
+}
+
+void FieldMultiLineEdit::onPlusButton()
+{
+    for (int index = 0; index < frames.size(); ++index) {
+        if (frames.at(index).plusButton == sender()) {
+            addFieldEditFrame(QVariant(), index + 1);
+            updateButtons();
+            setChanged(true);
+            emit widgetsChanged();
+            return;
+        }
+    }
+}
+
+void FieldMultiLineEdit::onMinusButton()
+{
+    for (int index = 0; index < frames.size(); ++index) {
+        if (frames.at(index).minusButton == sender()) {
+            // Deleted later: the button that sent the click is in the row.
+            FieldEditFrame row = frames.takeAt(index);
+            mainLayout->removeWidget(row.frame);
+            row.frame->hide();
+            row.fieldEdit->deleteLater();
+            row.frame->deleteLater();
+            updateButtons();
+            setChanged(true);
+            emit widgetsChanged();
+            return;
+        }
+    }
+}
+
+int FieldMultiLineEdit::blueIndex() const
+{
+    for (int index = 0; index < frames.size(); ++index)
+        if (frames.at(index).frame == blueFrame.frame)
+            return index;
+    return -1;
+}
+
+void FieldMultiLineEdit::moveBlueFrame(int index)
+{
+    const int current = blueIndex();
+    if (current >= 0) {
+        mainLayout->removeWidget(blueFrame.frame);
+        frames.removeAt(current);
+    }
+    index = qBound(0, index, frames.size());
+    mainLayout->insertWidget(index, blueFrame.frame);
+    frames.insert(index, blueFrame);
+    blueFrame.frame->show();
+}
+
+void FieldMultiLineEdit::pressed(int row)
+{
+    draggedFrame = frames.at(row);
+    dragIndex = row;
+    dragging = frames.size() >= 2 && !forFilters;
+    draggedFrame.moveButton->setCursor(Qt::ClosedHandCursor);
+}
+
+void FieldMultiLineEdit::moved(QMouseEvent *event)
+{
+    QFrame *frame = draggedFrame.frame;
+    if (!frame->property("isTake").toBool()) {
+        mainLayout->removeWidget(frame);
+        frames.removeAt(dragIndex);
+        frame->setProperty("isTake", true);
+        frame->setProperty("standart", false);
+        restyle(frame);
+        frame->raise();
+        blueFrame.frame->setMinimumHeight(frame->height());
+        blueFrame.frame->setMinimumWidth(frame->width());
+        moveBlueFrame(dragIndex);
+    }
+    const QPoint global = draggedFrame.moveButton->mapToGlobal(event->pos());
+    frame->move(frame->mapToParent(frame->mapFromGlobal(global)));
+    const QPoint inMain = mainFrame->mapFromGlobal(global);
+    if (!mainFrame->rect().contains(inMain))
+        return;
+    for (int index = 0; index < frames.size(); ++index) {
+        QFrame *rowFrame = frames.at(index).frame;
+        const QPoint local = rowFrame->mapFromGlobal(global);
+        const bool inside = horizontal ? (local.x() > 0 && local.x() < rowFrame->width())
+                                       : (local.y() > 0 && local.y() < rowFrame->height());
+        if (inside) {
+            if (rowFrame != blueFrame.frame)
+                moveBlueFrame(index);
+            return;
+        }
+    }
+}
+
+void FieldMultiLineEdit::released()
+{
+    if (draggedFrame.moveButton)
+        draggedFrame.moveButton->setCursor(Qt::OpenHandCursor);
+    const int index = blueIndex();
+    if (index >= 0) {
+        mainLayout->removeWidget(blueFrame.frame);
+        frames.removeAt(index);
+    }
+    QFrame *frame = draggedFrame.frame;
+    if (frame && frame->property("isTake").toBool()) {
+        const int place = index >= 0 ? index : qMin(dragIndex, frames.size());
+        mainLayout->insertWidget(place, frame);
+        frames.insert(place, draggedFrame);
+        frame->setProperty("isTake", false);
+        frame->setProperty("standart", true);
+        restyle(frame);
+    }
+    blueFrame.frame->hide();
+    draggedFrame = FieldEditFrame();
+    setChanged(true);
+}
+
+bool FieldMultiLineEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (qobject_cast<QToolButton *>(watched)) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            if (dragging && draggedFrame.frame)
+                moved(static_cast<QMouseEvent *>(event));
+            break;
+        case QEvent::MouseButtonRelease:
+            for (const FieldEditFrame &row : qAsConst(frames))
+                if (row.moveButton == watched || draggedFrame.moveButton == watched) {
+                    dragging = false;
+                    released();
+                    break;
+                }
+            break;
+        case QEvent::MouseButtonPress:
+            for (int index = 0; index < frames.size(); ++index)
+                if (frames.at(index).moveButton == watched) {
+                    pressed(index);
+                    break;
+                }
+            break;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        for (const FieldEditFrame &row : qAsConst(frames)) {
+            if (row.fieldEdit && row.fieldEdit->focusWidget() == watched) {
+                const int reason = static_cast<QFocusEvent *>(event)->reason();
+                if (event->type() == QEvent::FocusIn)
+                    row.fieldEdit->setFocusIn(reason);
+                else
+                    row.fieldEdit->setFocusOut(reason);
+                break;
+            }
+        }
+    }
+    return FieldEdit::eventFilter(watched, event);
+}

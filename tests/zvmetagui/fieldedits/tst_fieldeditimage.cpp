@@ -1,0 +1,216 @@
+// The image editors: a PNG loaded through the file dialog is stored as
+// Base64 PNG text that decodes to the same pixels, exported files read back,
+// the empty value shows the default image, previews, brightness styles,
+// turning, and the image-program
+// round trip through a temporary file and its watcher.
+#include "fieldeditsenv.h"
+
+#include "../../zvgui/modaldriver.h"
+
+#include "fieldedits/fieldeditcreator.h"
+#include "fieldedits/fieldimageedit.h"
+
+#include "changeschecker.h"
+#include "projectsettings.h"
+#include "testdatabase.h"
+#include "stylehelper.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+class FieldEditImageTest : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private:
+    QWidget *m_host = nullptr;
+    QTemporaryDir m_dir;
+    QList<QUrl> m_opened;
+
+    template<class T = FieldImageEdit>
+    T *make(const QString &editType = QStringLiteral("image"), const QString &alias = QStringLiteral("Фото"),
+            ChangesChecker *checker = nullptr)
+    {
+        return qobject_cast<T *>(zvfieldeditstest::makeEdit(m_host, zvfieldeditstest::field(editType, alias), checker));
+    }
+
+    static void show(FieldEdit *edit, const QVariant &value) { zvfieldeditstest::showValue(edit, value); }
+
+    // A picture with a gradient and a transparent corner, so that a changed
+    // pixel or a lost alpha shows.
+    static QImage sample(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, x < 5 && y < 5 ? qRgba(0, 0, 0, 0) : qRgba(x * 255 / width, y * 255 / height, (x + y) % 256, 255));
+        return image;
+    }
+
+    static QImage decode(const QVariant &value)
+    {
+        return QImage::fromData(QByteArray::fromBase64(value.toString().toLatin1()), "PNG")
+            .convertToFormat(QImage::Format_ARGB32);
+    }
+
+    void chooseFile(const QString &path)
+    {
+        zvtest::whenModal([path](QWidget *w) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                w->close();
+            }
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        zvfieldeditstest::initGlobals();
+        // The platform storage of the build tree holds the default image.
+        globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
+        m_host = zvfieldeditstest::makeHost(QSize(300, 240));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        delete m_host;
+    }
+
+    void emptyValueShowsTheDefaultImage()
+    {
+        FieldImageEdit *edit = make();
+        QVERIFY(edit);
+        show(edit, QString());
+        QVERIFY(edit->isEmpty());
+        QCOMPARE(edit->getValue().toString(), QString());
+        QVERIFY(!edit->getValue().isNull());
+        QVERIFY(!edit->getPixmap().isNull());
+        QCOMPARE(edit->getPixmap().size(), QSize(64, 64));
+        QVERIFY(edit->isBigEditor());
+        // The viewer does not open for no picture (it would block here).
+        edit->viewButtonSlot();
+        zvfieldeditstest::savePng(edit->widget(), QStringLiteral("fieldedit-image-empty"));
+        delete edit;
+    }
+
+    void loadedFileIsStoredAsPngAndExported()
+    {
+        const QImage original = sample(120, 80);
+        const QString source = m_dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(original.save(source, "PNG"));
+        ChangesChecker checker;
+        FieldImageEdit *edit = make<FieldImageEdit>(QStringLiteral("image"), QStringLiteral("Фото"), &checker);
+        show(edit, QString());
+        checker.setHaveChanged(false);
+        chooseFile(source);
+        edit->button(QStringLiteral("loadImageButton"))->click();
+        QVERIFY(checker.haveChanged());
+        QVERIFY(!edit->isEmpty());
+        QCOMPARE(decode(edit->getValue()), original);
+        QCOMPARE(edit->getView(), QString());
+        QCOMPARE(edit->getProperty(QStringLiteral("width")).toInt(), 120);
+        QCOMPARE(edit->getProperty(QStringLiteral("height")).toInt(), 80);
+        zvfieldeditstest::savePng(edit->widget(), QStringLiteral("fieldedit-image-loaded"));
+
+        // Exported as PNG whatever the name says.
+        const QString exported = m_dir.filePath(QStringLiteral("exported.jpg"));
+        chooseFile(exported);
+        edit->button(QStringLiteral("saveImageButton"))->click();
+        QImage back(exported, "PNG");
+        QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), original);
+
+        // A stored value gives the same pixels again.
+        FieldImageEdit *other = make();
+        show(other, edit->getValue());
+        QCOMPARE(decode(other->getValue()), original);
+        edit->button(QStringLiteral("clearImageButton"))->click();
+        QVERIFY(edit->isEmpty());
+        QCOMPARE(edit->getValue().toString(), QString());
+        delete other;
+        delete edit;
+    }
+
+    void previewsAndBrightness_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QSize>("preview");
+        QTest::addColumn<QString>("styleSheet");
+        QTest::newRow("wide, dark") << QSize(400, 100) << QColor(20, 40, 60) << QSize(200, 50) << "fieldImageEdit";
+        QTest::newRow("high, white") << QSize(100, 300) << QColor(250, 250, 250) << QSize(67, 200)
+                                     << "fieldImageEditWhite";
+        QTest::newRow("small") << QSize(100, 50) << QColor(201, 201, 201) << QSize(100, 50) << "fieldImageEditWhite";
+        QTest::newRow("transparent") << QSize(10, 10) << QColor(255, 255, 255, 5) << QSize(10, 10) << "fieldImageEdit";
+    }
+
+    void previewsAndBrightness()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
+        QFETCH(QSize, preview);
+        QFETCH(QString, styleSheet);
+        FieldImageEdit *edit = make();
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(colour);
+        edit->setPixmap(QPixmap::fromImage(image), false, false);
+        QCOMPARE(edit->getPreviewPixmap().size(), preview);
+        QCOMPARE(edit->imageLabel()->pixmap()->size(), preview);
+        QVERIFY(styleHelper->getStyleSheetWidgets(styleSheet).contains(edit->widget()));
+        delete edit;
+    }
+
+    void turningLeftThenRightGivesTheSizeBack()
+    {
+        FieldImageEdit *edit = make();
+        show(edit, QString());
+        edit->setPixmap(QPixmap::fromImage(sample(60, 30)), false, false);
+        QMetaObject::invokeMethod(edit, "turnLeftButtonSlot");
+        QCOMPARE(edit->getPixmap().size(), QSize(30, 60));
+        QMetaObject::invokeMethod(edit, "turnRightButtonSlot");
+        QCOMPARE(edit->getPixmap().size(), QSize(60, 30));
+        QCOMPARE(edit->getPixmap().toImage().convertToFormat(QImage::Format_ARGB32), sample(60, 30));
+        delete edit;
+    }
+
+    void imageProgramRoundTrip()
+    {
+        FieldImagePlusEdit *edit = make<FieldImagePlusEdit>(QStringLiteral("imageplus"));
+        QVERIFY(edit);
+        show(edit, QString());
+        edit->setPixmap(QPixmap::fromImage(sample(40, 40)), false, false);
+        QToolButton *editLoad = edit->button(QStringLiteral("editLoadImageButton"));
+        QVERIFY(!editLoad->isEnabled());
+        m_opened.clear();
+        edit->button(QStringLiteral("editImageButton"))->click();
+        const QString path = edit->temporaryFile();
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("image")));
+        QVERIFY(path.endsWith(QStringLiteral(".png")));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(editLoad->isEnabled());
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_ARGB32), sample(40, 40));
+
+        // The image program writes the file; the watcher reads it back.
+        QImage edited(40, 40, QImage::Format_ARGB32);
+        edited.fill(QColor(10, 200, 30));
+        QVERIFY(edited.save(path, "PNG"));
+        QTRY_COMPARE(decode(edit->getValue()), edited);
+        QFile::remove(path);
+        delete edit;
+    }
+};
+
+QTEST_MAIN(FieldEditImageTest)
+#include "tst_fieldeditimage.moc"
