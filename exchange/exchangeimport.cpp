@@ -493,19 +493,9 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 if (!partUnit)
                     return kodReturn(25, group.receiver);
                 const QString partPurpose = partUnit->getDataPurpose();
-                partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
-                                  {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
-                                  QStringList(), QStringList(), QStringList(), false);
                 if (existing != 0) {
                     // The old rows of the updated owner go first: one
-                    // statement whose names come from the part's data unit
-                    // (quoted) and whose owner id is bound.
-                    FieldInfo link;
-                    for (const FieldInfo &field : partUnit->getObjectFieldsWithDefaultValues())
-                        if (field.fieldMetaAlias == linkField)
-                            link = field;
-                    if (!plainName(link.fieldName) || !plainName(link.tableSchema) || !plainName(link.tableName))
-                        return kodReturn(29, group.receiver + "|" + link.fieldName + "|" + link.tableSchema + "|" + link.tableName);
+                    // statement over names checked above, the owner bound.
                     const QueryExecutor::QueryResult removed = queryExecutor->execQuery(
                         QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField),
                         QueryExecutor::QueryParams(0), false,

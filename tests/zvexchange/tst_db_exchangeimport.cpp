@@ -87,9 +87,8 @@ QByteArray TestExchangeImport::exported()
     QBuffer buffer(&xml);
     buffer.open(QIODevice::WriteOnly);
     QXmlStreamWriter writer(&buffer);
-    const int code = objectExchangeData->uploadDataOnProtocolToStream(10, QVariantMap(), writer);
-    if (code != 0)
-        qWarning() << objectExchangeData->getAllErrorsExchange();
+    if (objectExchangeData->uploadDataOnProtocolToStream(10, QVariantMap(), writer) != 0)
+        return QByteArray();
     return xml;
 }
 
@@ -106,6 +105,7 @@ int TestExchangeImport::import(const QByteArray &xml, const QVariantMap &params)
 void TestExchangeImport::copiesHoldTheOriginalsValuesAndReimportAddsNothing()
 {
     QByteArray xml = exported();
+    QVERIFY(!xml.isEmpty());
     // The exported file read back into its own database changes nothing.
     const QString original = counts();
     QVERIFY2(import(xml) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
@@ -191,6 +191,7 @@ void TestExchangeImport::failuresLeaveTheDatabase()
     QFETCH(QVariantMap, params);
     QFETCH(int, code);
     QByteArray xml = exported();
+    QVERIFY(!xml.isEmpty());
     const QString snapshot = db.query(QStringLiteral(
         "SELECT md5(string_agg(t::text, ',' ORDER BY t::text)) FROM (SELECT g::text AS t FROM s_content.dict_goods g "
         "UNION ALL SELECT o::text FROM s_content.func_orders o UNION ALL SELECT l::text FROM s_content.part_order_lines l "
