@@ -43,6 +43,7 @@ private slots:
     void failuresLeaveTheDatabase_data();
     void failuresLeaveTheDatabase();
     void theFileIsOnlyRead();
+    void unresolvedLinkWithoutStop();
 
 private:
     QByteArray exported();
@@ -216,6 +217,24 @@ void TestExchangeImport::theFileIsOnlyRead()
         header += QStringLiteral("<k%1>v</k%1>").arg(i).toUtf8();
     header += "</packageInfo><content/></root>";
     QCOMPARE(import(header), 18);
+}
+
+void TestExchangeImport::unresolvedLinkWithoutStop()
+{
+    // Without "stopExchangeOnException" a link to a record that exists
+    // nowhere is reported and left empty; the record itself is written.
+    const QByteArray xml = "<root><content><Заказы><Организация>0000</Организация><Номер>З-Без</Номер>"
+                           "<Дата>2026-02-01</Дата></Заказы></content></root>";
+    QCOMPARE(import(xml, {{QStringLiteral("stopExchangeOnException"), false}}), 0);
+    QVERIFY(objectExchangeData->getAllErrorsExchange().contains(QStringLiteral("Организация(Организации)-0000")));
+    QCOMPARE(db.query(QStringLiteral("SELECT coalesce(organization::text, '-') || '/' || order_date "
+                                     "FROM s_content.func_orders WHERE number = 'З-Без'")),
+             QStringList{QStringLiteral("-/2026-02-01")});
+    // With it (the default) the same file changes nothing.
+    db.query(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'З-Без'"));
+    QCOMPARE(import(xml), 24);
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE number = 'З-Без'")),
+             QStringList{QStringLiteral("0")});
 }
 
 QTEST_MAIN(TestExchangeImport)
