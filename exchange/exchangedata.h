@@ -303,6 +303,18 @@ public:
     int uploadDataByScript(RulesExchange *rules, QVariantMap &params);
     int downloadDataByScript(RulesExchange *rules, QVariantMap &params);
 
+    // ---- import of exchange files --------------------------------------------------------
+    // Loads an exchange file under a rule set (version 2.1 records; a set of
+    // version 2.0 or below is refused with 18 until that reader exists).
+    // Everything is written in one transaction on the default connection;
+    // any failure rolls it back, so a failed import leaves the database as
+    // it was. Property and group names of the file are matched against the
+    // rules and the receiver's metadata and never reach query text.
+    // Parameters: "stopExchangeOnException", "ignoreLackRules",
+    // "paramReplacement", "logFile". The file itself is only read.
+    int downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
+    int downloadXMLFileOnRules2(const QString &fileName, RulesExchange *rules, const QVariantMap &params);
+
     // ---- type cache (read by rules and export) ------------------------------------------
     const QHash<QString, QStringList> &getConfComplexTypes() const { return confComplexTypes; }
     const QHash<qulonglong, ExchangeTypeInfo> &getTypes() const { return types; }
@@ -347,6 +359,14 @@ protected:
     // Stores a file value of an exchange file (Base64 of compressed bytes)
     // in the database; fileId gets its id.
     int textXMLToFile(const QString &text, QString &fileId, bool reportError);
+
+    // The import of version 2.1 records: reading, then writing in the
+    // caller's transaction.
+    struct ImportProperty;
+    struct ImportObject;
+    int downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
+    int writeImported(RulesExchange *rules, const QStringList &loadOrder, const QHash<QString, QList<int>> &byRule,
+                      QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError);
 
     QStringList errorsExchange;
     QStringList writtenIds;

@@ -1,0 +1,566 @@
+// Import of exchange files with version 2.1 records: the file is read whole
+// into memory, the rules are ordered so that referenced tables come first,
+// and every object is inserted or updated inside one transaction; table-part
+// rows are written for the objects that were written (the old rows of an
+// updated object replaced), links resolved from the objects of the file or
+// from the database. Names read from the file (rules, properties, parts,
+// search fields) are only looked up among the rules and the receiver's
+// metadata; values always travel as bound parameters.
+#include "exchangedata.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+} // namespace
+
+struct ExchangeData::ImportProperty
+{
+    QString name;
+    QString value;
+    QString ruleSync;
+    QString fileText; // Base64 of a stored file, for the "file" attribute
+    bool isFile = false;
+    QMap<QString, QString> keyValues;
+};
+
+struct ExchangeData::ImportObject
+{
+    QString rule;
+    QList<ImportProperty> properties;
+    QMap<QString, QList<QList<ImportProperty>>> parts; // group name -> rows
+    qulonglong id = 0;
+    bool written = false;
+};
+
+namespace {
+
+bool cancelled()
+{
+    return systemUtils && !systemUtils->refreshWaitDialog(-1, true);
+}
+
+// A meta alias taken into a condition: letters, digits and underscores only.
+bool plainName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[\\w]+$"), QRegularExpression::UseUnicodePropertiesOption);
+    return re.match(name).hasMatch();
+}
+
+QString tableAlias(const QString &receiver)
+{
+    return receiver.split(QLatin1Char('.')).last();
+}
+
+// A search key from several values; each value carries its length so that
+// ("a:b", "c") and ("a", "b:c") give different keys.
+QString joinKey(const QStringList &values)
+{
+    if (values.size() == 1)
+        return values.first();
+    QString key;
+    for (const QString &v : values)
+        key += QString::number(v.size()) + QLatin1Char(':') + v + QLatin1Char(';');
+    return key;
+}
+
+template <typename Property>
+QString propertyValue(const QList<Property> &properties, const QString &name)
+{
+    for (const Property &p : properties)
+        if (p.name == name)
+            return p.value;
+    return QString();
+}
+
+} // namespace
+
+int ExchangeData::downloadXMLFileOnRules2(const QString &fileName, RulesExchange *rules, const QVariantMap &params)
+{
+    errorsExchange.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return kodReturn(19, fileName);
+    QXmlStreamReader reader(&file);
+    return downloadXMLDataOnRules2(reader, rules, params);
+}
+
+int ExchangeData::downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
+{
+    initOperationExchange();
+    if (!rules)
+        return kodReturn(23, QString());
+    init();
+    bool ok = false;
+    if (!greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), ok))
+        return kodReturn(20, QStringLiteral("версия %1").arg(rules->versionRules));
+    const QString logFile = params.value(QStringLiteral("logFile")).toString();
+    if (!logFile.isEmpty())
+        Log::setLogFileName(logFile, 2, 10000000);
+    const int result = downloadXMLDataOnRules21(reader, rules, params);
+    // The redirection ends on every return, not only after a success.
+    if (!logFile.isEmpty())
+        Log::setLogFileName(QString(), 2, 10000000);
+    writtenIds.clear();
+    transitionKeyValues.clear();
+    return result;
+}
+
+int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
+{
+    if (reader.hasError())
+        return kodReturn(18, QString());
+    const bool stopOnError = params.value(QStringLiteral("stopExchangeOnException"), true).toBool();
+    ignoreLackRules = params.value(QStringLiteral("ignoreLackRules"), false).toBool();
+    const QVariantMap replacement = params.value(QStringLiteral("paramReplacement")).toMap();
+
+    // Search fields of every rule.
+    for (RuleExchange *rule : qAsConst(rules->rules)) {
+        if (rules->versionRules == QLatin1String("1.1")) {
+            rule->listPropertiesSync = QStringList{QStringLiteral("УУИД")};
+            rule->syncByUID = false;
+            continue;
+        }
+        QStringList sync;
+        for (const PropertyRuleExchange &p : qAsConst(rule->properties))
+            if (!p.isGroup && p.isSync)
+                sync.append(p.name);
+        if (sync.isEmpty() && rule->syncByUID) {
+            sync.append(QStringLiteral("УУИД"));
+            rule->syncByUID = false;
+        } else if (!sync.isEmpty()) {
+            rule->syncByUID = false;
+        }
+        rule->listPropertiesSync = sync;
+    }
+
+    // Reading.
+    QList<ImportObject> objects;
+    QHash<QString, QList<int>> byRule;
+    QVariantMap packageInfo;
+    auto readProperty = [&](ImportProperty &p) -> int {
+        const QXmlStreamAttributes attributes = reader.attributes();
+        p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
+        const bool base64 = attributes.hasAttribute(QStringLiteral("base64"));
+        p.isFile = attributes.hasAttribute(QStringLiteral("file"));
+        QString text;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isCharacters()) {
+                text += reader.text();
+            } else if (reader.isStartElement()) {
+                const QString key = reader.name().toString();
+                p.keyValues.insert(key, reader.readElementText(QXmlStreamReader::SkipChildElements));
+            } else if (reader.isEndElement()) {
+                break;
+            }
+        }
+        if (reader.hasError())
+            return kodReturn(18, reader.errorString());
+        if (p.isFile)
+            p.fileText = text;
+        else
+            p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+        if (p.keyValues.size() == 1)
+            p.value = p.keyValues.first();
+        return 0;
+    };
+    while (!reader.atEnd() && !reader.hasError()) {
+        if (cancelled())
+            return kodReturn(33, QString());
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("root"))
+            break;
+        if (!reader.isStartElement())
+            continue;
+        const QString element = reader.name().toString();
+        if (element == QLatin1String("root") || element == QLatin1String("content"))
+            continue;
+        if (element == QLatin1String("rules")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        if (element == QLatin1String("packageInfo")) {
+            while (reader.readNextStartElement()) {
+                const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+                const QString name = reader.name().toString();
+                QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+                if (base64)
+                    text = QString::fromUtf8(QByteArray::fromBase64(text.toUtf8()));
+                packageInfo.insert(name, text);
+                if (packageInfo.size() > 1000)
+                    return kodReturn(18, QString());
+            }
+            continue;
+        }
+        const QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
+        RuleExchange *rule = rules->rules.value(ruleName);
+        if (!rule) {
+            if (ignoreLackRules) {
+                reader.skipCurrentElement();
+                continue;
+            }
+            return kodReturn(2, ruleName);
+        }
+        ImportObject object;
+        object.rule = ruleName;
+        while (reader.readNextStartElement()) {
+            const QString name = reader.name().toString();
+            const auto ruleProperty = rule->properties.constFind(name);
+            if (ruleProperty == rule->properties.cend())
+                return kodReturn(21, QStringLiteral("%1(%2)").arg(name, ruleName));
+            if (ruleProperty->isGroup) {
+                QList<QList<ImportProperty>> &rows = object.parts[name];
+                while (reader.readNextStartElement()) {
+                    QList<ImportProperty> row;
+                    while (reader.readNextStartElement()) {
+                        ImportProperty p;
+                        p.name = reader.name().toString();
+                        if (!ruleProperty->properties.contains(p.name))
+                            return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, name));
+                        if (const int code = readProperty(p))
+                            return code;
+                        row.append(p);
+                    }
+                    rows.append(row);
+                }
+                continue;
+            }
+            ImportProperty p;
+            p.name = name;
+            if (const int code = readProperty(p))
+                return code;
+            object.properties.append(p);
+        }
+        if (reader.hasError())
+            return kodReturn(18, reader.errorString());
+        byRule[ruleName].append(objects.size());
+        objects.append(object);
+    }
+    if (reader.hasError())
+        return kodReturn(18, reader.errorString());
+
+    // Referenced rules first.
+    QList<RuleLink> ruleLinks;
+    for (auto it = byRule.cbegin(); it != byRule.cend(); ++it) {
+        RuleLink link{it.key(), {}};
+        for (const PropertyRuleExchange &p : qAsConst(rules->rules.value(it.key())->properties)) {
+            if (!p.isGroup && !p.ruleSync.isEmpty())
+                link.links.append(p.ruleSync);
+            for (const PropertyRuleExchange &member : p.properties)
+                if (!member.ruleSync.isEmpty())
+                    link.links.append(member.ruleSync);
+        }
+        ruleLinks.append(link);
+    }
+    QStringList loadOrder;
+    sortRulesOnLinks(ruleLinks, loadOrder);
+
+    if (!objectDataHelper || !dbUtils)
+        return kodReturn(25, QString());
+    // The data units of the receivers are made before the transaction
+    // begins: making one reads the metabase.
+    for (auto it = byRule.cbegin(); it != byRule.cend(); ++it) {
+        const RuleExchange *rule = rules->rules.value(it.key());
+        if (ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true))
+            unit->refresh(false);
+        for (const PropertyRuleExchange &p : rule->properties)
+            if (p.isGroup && !p.receiver.isEmpty())
+                if (ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(p.receiver, true))
+                    unit->refresh(false);
+    }
+    dbUtils->startTransaction(DBUtils::defaultConnectionName);
+    const int code = writeImported(rules, loadOrder, byRule, objects, replacement, stopOnError);
+    if (code != 0) {
+        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+        sendSignalInfoOperation(QStringLiteral("Rollback transaction"));
+        return code;
+    }
+    if (!dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
+        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+        return kodReturn(41, QStringLiteral("commit"));
+    }
+    exchangeInformations.insert(QStringLiteral("packageInfo"), packageInfo);
+    return 0;
+}
+
+int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrder,
+                                const QHash<QString, QList<int>> &byRule, QList<ImportObject> &objects,
+                                const QVariantMap &replacement, bool stopOnError)
+{
+    QHash<QString, QHash<QString, qulonglong>> idCache;
+    const QString success = QStringLiteral("SUCCESS");
+
+    // The id of the record of a receiver whose search fields hold the values
+    // (0: none). Field names are checked against the receiver's metadata and
+    // reach the condition only then; the values are bound.
+    auto findRecord = [&](const QString &receiver, const QStringList &fields, const QStringList &values,
+                          qulonglong &id) -> int {
+        id = 0;
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(receiver, true);
+        if (!unit)
+            return kodReturn(25, receiver);
+        const QString alias = tableAlias(receiver);
+        QStringList conditions;
+        QueryBindValueList binds;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (!plainName(alias) || !plainName(fields.at(i)) || !getDBField(receiver, fields.at(i)))
+                return kodReturn(15, QStringLiteral("%1(%2)").arg(fields.at(i), receiver));
+            const QString bind = QStringLiteral("key%1").arg(i);
+            conditions.append(QStringLiteral("%1.%2 = :%3").arg(alias, fields.at(i), bind));
+            binds.append(QueryBindValue(bind, values.value(i)));
+        }
+        unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+        if (unit->getDataItemsCount() > 0)
+            id = unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+        return 0;
+    };
+
+    // The id a link property refers to: from the objects written so far, the
+    // replacement of its rule, or the database (0: not found yet).
+    auto resolveLink = [&](const QString &ruleName, const ImportProperty &p, qulonglong &id, QString &key) -> int {
+        id = 0;
+        if (replacement.contains(ruleName)) {
+            id = replacement.value(ruleName).toULongLong();
+            return 0;
+        }
+        RuleExchange *linked = rules->rules.value(ruleName);
+        if (!linked)
+            return kodReturn(2, ruleName);
+        QStringList values;
+        if (linked->listPropertiesSync.size() < 2) {
+            values.append(p.value);
+        } else {
+            for (const QString &field : qAsConst(linked->listPropertiesSync)) {
+                if (!p.keyValues.contains(field))
+                    return kodReturn(16, QStringLiteral("%1(%2)").arg(ruleName, field));
+                values.append(p.keyValues.value(field));
+            }
+        }
+        key = joinKey(values);
+        if (idCache.value(ruleName).contains(key)) {
+            id = idCache.value(ruleName).value(key);
+            return 0;
+        }
+        if (linked->listPropertiesSync.isEmpty())
+            return 0;
+        if (const int code = findRecord(linked->receiver, linked->listPropertiesSync, values, id))
+            return code;
+        if (id != 0)
+            idCache[ruleName].insert(key, id);
+        return 0;
+    };
+
+    // A link that could not be resolved now: set after every rule is written.
+    struct Deferred
+    {
+        QString receiver;
+        qulonglong recordId;
+        QString field;
+        QString rule;
+        ImportProperty property;
+    };
+    QList<Deferred> deferred;
+
+    // The field list of one record from its properties; each property is
+    // matched to a field of the unit by its meta alias (unknown: error 15).
+    auto fieldsOf = [&](ObjectDataUnit *unit, const QString &receiver,
+                        const QMap<QString, PropertyRuleExchange> &ruleProperties,
+                        const QList<ImportProperty> &properties, bool withDefaults, QList<FieldInfo> &fields,
+                        QList<Deferred> &pending) -> int {
+        const QList<FieldInfo> all = unit->getObjectFieldsWithDefaultValues();
+        fields = withDefaults ? all : QList<FieldInfo>();
+        for (const ImportProperty &p : properties) {
+            const PropertyRuleExchange ruleProperty = ruleProperties.value(p.name);
+            const QString alias = ruleProperty.receiver.isEmpty() ? p.name : ruleProperty.receiver;
+            int index = -1;
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields.at(i).fieldMetaAlias == alias)
+                    index = i;
+            if (index < 0) {
+                for (const FieldInfo &field : all)
+                    if (field.fieldMetaAlias == alias) {
+                        fields.append(field);
+                        index = fields.size() - 1;
+                    }
+            }
+            if (index < 0)
+                return kodReturn(15, QStringLiteral("%1(%2)").arg(alias, receiver));
+            QVariant value;
+            const QString ruleSync = p.ruleSync.isEmpty() ? ruleProperty.ruleSync : p.ruleSync;
+            if (p.isFile) {
+                QString fileId;
+                if (const int code = textXMLToFile(p.fileText, fileId, true))
+                    return code;
+                value = fileId.isEmpty() ? QVariant() : QVariant(fileId.toULongLong());
+            } else if (!ruleSync.isEmpty() && (!p.value.isEmpty() || !p.keyValues.isEmpty())) {
+                qulonglong id = 0;
+                QString key;
+                if (const int code = resolveLink(ruleSync, p, id, key))
+                    return code;
+                if (id != 0)
+                    value = id;
+                else
+                    pending.append(Deferred{receiver, 0, alias, ruleSync, p});
+            } else if (!p.value.isEmpty()) {
+                value = p.value;
+            }
+            fields[index].currentValue = value;
+        }
+        return 0;
+    };
+
+    for (const QString &ruleName : loadOrder) {
+        if (!byRule.contains(ruleName))
+            continue;
+        RuleExchange *rule = rules->rules.value(ruleName);
+        if (replacement.contains(ruleName)) {
+            rule->overwrite = false;
+            continue;
+        }
+        sendSignalInfoOperation(QStringLiteral("Started download objects on rule ") + ruleName);
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true);
+        if (!unit)
+            return kodReturn(25, rule->receiver);
+        unit->refresh(false);
+        const QString purpose = unit->getDataPurpose();
+        QSet<QString> seen;
+        for (int index : byRule.value(ruleName)) {
+            if (cancelled())
+                return kodReturn(33, QString());
+            ImportObject &o = objects[index];
+            QStringList values;
+            for (const QString &field : qAsConst(rule->listPropertiesSync))
+                values.append(propertyValue(o.properties, field));
+            const QString key = values.isEmpty() ? QString() : joinKey(values);
+            if (!key.isEmpty()) {
+                if (seen.contains(key))
+                    continue; // the first object of a key is the one written
+                seen.insert(key);
+            }
+            qulonglong existing = 0;
+            if (!key.isEmpty())
+                if (const int code = findRecord(rule->receiver, rule->listPropertiesSync, values, existing))
+                    return code;
+            if (existing != 0 && !rule->overwrite) {
+                idCache[ruleName].insert(key, existing);
+                continue; // neither the record nor its table parts are touched
+            }
+            if (existing == 0 && rule->notCreateNew)
+                continue;
+            QList<FieldInfo> fields;
+            QList<Deferred> pending;
+            if (const int code =
+                    fieldsOf(unit, rule->receiver, rule->properties, o.properties, existing == 0, fields, pending))
+                return code;
+            qulonglong id = existing;
+            if (existing == 0) {
+                quint64 newId = 0;
+                if (objectDataHelper->insertObject(purpose, newId, fields, false).result != success || newId == 0)
+                    return kodReturn(26, rule->receiver);
+                id = newId;
+                ++countInsertedItems;
+            }
+            o.id = id;
+            o.written = true;
+            writtenIds.append(QString::number(id));
+            if (!key.isEmpty())
+                idCache[ruleName].insert(key, id);
+            for (Deferred &d : pending) {
+                d.recordId = id;
+                deferred.append(d);
+            }
+
+            // Table parts: the old rows of an updated record are replaced.
+            for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
+                const PropertyRuleExchange group = rule->properties.value(part.key());
+                if (group.receiver.isEmpty())
+                    return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
+                const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
+                const QString partAlias = tableAlias(group.receiver);
+                if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
+                    return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
+                ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
+                if (!partUnit)
+                    return kodReturn(25, group.receiver);
+                const QString partPurpose = partUnit->getDataPurpose();
+                if (existing != 0) {
+                    // The old rows of the updated owner go first: one
+                    // statement over names checked above, the owner bound.
+                    const QueryExecutor::QueryResult removed = queryExecutor->execQuery(
+                        QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField),
+                        QueryExecutor::QueryParams(0), false,
+                        {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))},
+                        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+                    if (!removed.result)
+                        return kodReturn(29, group.receiver);
+                }
+                partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
+                                  {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
+                                  QStringList(), QStringList(), QStringList(), false);
+                for (const QList<ImportProperty> &row : part.value()) {
+                    QList<FieldInfo> rowFields;
+                    QList<Deferred> rowPending;
+                    if (const int code =
+                            fieldsOf(partUnit, group.receiver, group.properties, row, true, rowFields, rowPending))
+                        return code;
+                    if (!rowPending.isEmpty()) {
+                        const Deferred &d = rowPending.first();
+                        if (stopOnError)
+                            return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                        kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                    }
+                    ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
+                    quint64 rowId = 0;
+                    if (objectDataHelper->insertObject(partPurpose, rowId, rowFields, false).result != success)
+                        return kodReturn(30, group.receiver);
+                }
+            }
+            // An existing record is updated after its table parts, so that
+            // the write of the owner sees its new rows.
+            if (existing != 0) {
+                if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
+                    return kodReturn(27, rule->receiver);
+                ++countUpdatedItems;
+            }
+        }
+    }
+
+    // Links to objects written later (or to themselves).
+    for (const Deferred &d : qAsConst(deferred)) {
+        if (cancelled())
+            return kodReturn(33, QString());
+        qulonglong id = 0;
+        QString key;
+        if (const int code = resolveLink(d.rule, d.property, id, key))
+            return code;
+        if (id == 0) {
+            const int code = kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+            if (stopOnError)
+                return code;
+            continue;
+        }
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(d.receiver, true);
+        if (!unit)
+            return kodReturn(25, d.receiver);
+        QList<FieldInfo> fields;
+        for (const FieldInfo &field : unit->getObjectFieldsWithDefaultValues())
+            if (field.fieldMetaAlias == d.field) {
+                FieldInfo f = field;
+                f.currentValue = id;
+                fields.append(f);
+            }
+        if (objectDataHelper->updateObject(unit->getDataPurpose(), d.recordId, fields, false).result != success)
+            return kodReturn(27, d.receiver);
+    }
+    return 0;
+}
