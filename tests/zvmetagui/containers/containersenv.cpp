@@ -48,33 +48,11 @@ void initGlobals()
 
 ObjectWidget *buildForm(const QString &body)
 {
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n") + body
-                         + QStringLiteral("\n</gui>");
-    ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
-    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, ObjectPropertyList(), nullptr, nullptr, true);
-    if (!form) {
-        ObjectBaseTemplate::deleteTree(root);
-        return nullptr;
-    }
+    ObjectWidget *form = zvformtest::buildForm(body);
     // What the form's component does once the form is built.
-    form->refreshWidget();
+    if (form)
+        form->refreshWidget();
     return form;
-}
-
-QString pngDir()
-{
-    QString dir = qEnvironmentVariable("ZV_TEST_PNG_DIR");
-    if (dir.isEmpty())
-        dir = QDir::temp().filePath(QStringLiteral("zvmetagui-png"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QString savePng(QWidget *widget, const QString &name)
-{
-    const QString path = QDir(pngDir()).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
-    return path;
 }
 
 QString showAndSave(QWidget *widget, const QSize &size, const QString &name)

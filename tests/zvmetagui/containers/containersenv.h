@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formtestutil.h"
+
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
 
@@ -10,6 +12,9 @@ class ObjectBaseTemplate;
 
 // What the tests of the container components share.
 namespace zvcontainerstest {
+
+using zvformtest::pngDir;
+using zvformtest::savePng;
 
 // Log capture, the core globals, the GUI and style helpers, the form GUI
 // helper with the built-in creators, and the test class "fixedBox".
@@ -26,8 +31,6 @@ T *child(ObjectBase *form, const char *name)
 
 // Shows the widget at the size and lets it lay out; the PNG path.
 QString showAndSave(QWidget *widget, const QSize &size, const QString &name);
-QString savePng(QWidget *widget, const QString &name);
-QString pngDir();
 
 // The geometry of a widget in the coordinates of another one.
 QRect geometryIn(QWidget *widget, QWidget *ancestor);

@@ -44,17 +44,6 @@ void initGlobals(int level)
     ObjectControllerCreator::addObjectControllerCreator(new ControllerCreator());
 }
 
-ObjectWidget *buildForm(const QString &body)
-{
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n") + body
-                         + QStringLiteral("\n</gui>");
-    ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
-    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, ObjectPropertyList(), nullptr, nullptr, true);
-    if (!form)
-        ObjectBaseTemplate::deleteTree(root);
-    return form;
-}
-
 BaseDataSource *source(ObjectWidget *form, const QString &name)
 {
     return form ? qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(name)) : nullptr;

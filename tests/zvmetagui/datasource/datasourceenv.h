@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formtestutil.h"
+
 #include "datasource/basedatasource.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
@@ -15,13 +17,14 @@ class ObjectBaseTemplate;
 // files join, and forms built from template text.
 namespace zvdatasourcetest {
 
+using zvformtest::buildForm;
+
 // Log capture, the core globals, the form GUI helper with its built-in
 // creators (the data source among them) and the test classes "dsForm" and
 // "baseController".
 void initGlobals(int level = 0x00ff0000);
 
 // A whole form built offscreen from the body of a "gui" document.
-ObjectWidget *buildForm(const QString &body);
 
 // The data source of that name in the form.
 BaseDataSource *source(ObjectWidget *form, const QString &name);

@@ -71,28 +71,6 @@ void initGlobals(int level, bool init)
     ObjectDataSourceCreator::addObjectDataSourceCreator(new DataSourceCreator());
 }
 
-ObjectWidget *buildForm(const QString &body, const ObjectPropertyList &properties)
-{
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n") + body
-                         + QStringLiteral("\n</gui>");
-    ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
-    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, properties, nullptr, nullptr, true);
-    if (!form)
-        ObjectBaseTemplate::deleteTree(root);
-    return form;
-}
-
-QString savePng(QWidget *widget, const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZV_TEST_PNG_DIR");
-    if (dir.isEmpty())
-        dir = QDir::temp().filePath(QStringLiteral("zvmetagui-png"));
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
-    return path;
-}
-
 QStringList takeLogLines()
 {
     return zvtest::takeLogLines();

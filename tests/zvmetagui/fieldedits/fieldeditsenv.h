@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formtestutil.h"
+
 #include "fieldedits/fieldedit.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectdatasource.h"
@@ -23,6 +25,9 @@ class ObjectDataUnit;
 // button. They are test doubles of the form classes that are still to come.
 namespace zvfieldeditstest {
 
+using zvformtest::buildForm;
+using zvformtest::savePng;
+
 // Log capture, the core globals, the GUI, style and form GUI helpers with
 // preInit and init (the built-in field editors), and the test creators
 // "testDialog", "testDataSource", "testFieldFrame" and "testButton".
@@ -30,8 +35,6 @@ namespace zvfieldeditstest {
 // that a test can point the storages at its plug-ins first.
 void initGlobals(int level = 0x00ff0000, bool init = true);
 
-ObjectWidget *buildForm(const QString &body, const ObjectPropertyList &properties = ObjectPropertyList());
-QString savePng(QWidget *widget, const QString &name);
 QStringList takeLogLines();
 
 // Types the text into the widget key by key (any letters, unlike

@@ -30,33 +30,6 @@ void initGlobals(int level)
     ObjectControllerCreator::addObjectControllerCreator(new TestControllerCreator());
 }
 
-ObjectBaseTemplate *parseTemplate(const QString &body)
-{
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n") + body
-                         + QStringLiteral("\n</gui>");
-    return ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
-}
-
-ObjectWidget *buildForm(const QString &body, const ObjectPropertyList &properties)
-{
-    ObjectBaseTemplate *root = parseTemplate(body);
-    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, properties, nullptr, nullptr, true);
-    if (!form)
-        ObjectBaseTemplate::deleteTree(root);
-    return form;
-}
-
-QString savePng(QWidget *widget, const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZV_TEST_PNG_DIR");
-    if (dir.isEmpty())
-        dir = QDir::temp().filePath(QStringLiteral("zvmetagui-png"));
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
-    return path;
-}
-
 QStringList takeLogLines()
 {
     return zvtest::takeLogLines();

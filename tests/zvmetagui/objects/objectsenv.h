@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formtestutil.h"
+
 #include "objects/objectbasecreator.h"
 #include "objects/objectdatasource.h"
 #include "objects/objectwidget.h"
@@ -16,19 +18,20 @@ class ObjectBaseTemplate;
 // with their creators, and templates read from text.
 namespace zvobjectstest {
 
+using zvformtest::buildForm;
+using zvformtest::parseTemplate;
+using zvformtest::savePng;
+
 // Log capture, the core globals and the form GUI helper; the test creators
 // "testFrame", "testButton", "testLabel", "testSource" and "testController"
 // are registered once.
 void initGlobals(int level = 0x00ff0000);
 
 // The template of a "gui" document whose body is the given elements.
-ObjectBaseTemplate *parseTemplate(const QString &body);
 // A whole form built offscreen from such a body (children created).
-ObjectWidget *buildForm(const QString &body, const ObjectPropertyList &properties = ObjectPropertyList());
 
 // Saves the widget's picture under the test output directory
 // (ZV_TEST_PNG_DIR or the system temporary directory); the path.
-QString savePng(QWidget *widget, const QString &name);
 
 QStringList takeLogLines();
 
