@@ -28,12 +28,8 @@ namespace zvcontainerstest {
 
 void initGlobals()
 {
-    zvtest::installLogCapture();
-    zvtest::initCoreGlobals(0x00ff0000);
-    static bool done = false;
-    if (done)
+    if (!zvformtest::initFormGlobals(0x00ff0000))
         return;
-    done = true;
     if (!guiHelper) {
         guiHelper = new GuiHelper();
         guiHelper->connectHelpersSignals(QVariantMap());

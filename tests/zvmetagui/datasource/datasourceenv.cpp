@@ -8,14 +8,6 @@
 
 namespace {
 
-template<class T>
-class Creator : public ObjectWidgetCreator
-{
-public:
-    explicit Creator(const QString &objectClass) { this->objectClass = objectClass; }
-    ObjectBase *construct(const ObjectPropertyList &properties) override { return new T(properties); }
-};
-
 class ControllerCreator : public ObjectControllerCreator
 {
 public:
@@ -29,18 +21,14 @@ namespace zvdatasourcetest {
 
 void initGlobals(int level)
 {
-    zvtest::installLogCapture();
-    zvtest::initCoreGlobals(level);
-    static bool done = false;
-    if (done)
+    if (!zvformtest::initFormGlobals(level))
         return;
-    done = true;
     createObjectGuiHelper();
     if (!styleHelper)
         new StyleHelper();
     objectGuiHelper->preInit();
     objectGuiHelper->init();
-    ObjectWidgetCreator::addObjectWidgetCreator(new Creator<DsForm>(QStringLiteral("dsForm")));
+    ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<DsForm>(QStringLiteral("dsForm")));
     ObjectControllerCreator::addObjectControllerCreator(new ControllerCreator());
 }
 

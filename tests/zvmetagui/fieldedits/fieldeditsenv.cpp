@@ -21,14 +21,6 @@
 
 namespace {
 
-template<class T>
-class WidgetCreator : public ObjectWidgetCreator
-{
-public:
-    explicit WidgetCreator(const QString &objectClass) { this->objectClass = objectClass; }
-    ObjectBase *construct(const ObjectPropertyList &properties) override { return new T(properties); }
-};
-
 class DataSourceCreator : public ObjectDataSourceCreator
 {
 public:
@@ -48,12 +40,8 @@ namespace zvfieldeditstest {
 
 void initGlobals(int level, bool init)
 {
-    zvtest::installLogCapture();
-    zvtest::initCoreGlobals(level);
-    static bool done = false;
-    if (done)
+    if (!zvformtest::initFormGlobals(level))
         return;
-    done = true;
     // The number texts go through the numeral library of the script helper.
     if (scriptHelper)
         scriptHelper->init();
@@ -65,9 +53,9 @@ void initGlobals(int level, bool init)
     objectGuiHelper->preInit();
     if (init)
         objectGuiHelper->init();
-    ObjectWidgetCreator::addObjectWidgetCreator(new WidgetCreator<TestDialog>(QStringLiteral("testDialog")));
-    ObjectWidgetCreator::addObjectWidgetCreator(new WidgetCreator<TestFieldFrame>(QStringLiteral("testFieldFrame")));
-    ObjectWidgetCreator::addObjectWidgetCreator(new WidgetCreator<TestPushButton>(QStringLiteral("testButton")));
+    ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<TestDialog>(QStringLiteral("testDialog")));
+    ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<TestFieldFrame>(QStringLiteral("testFieldFrame")));
+    ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<TestPushButton>(QStringLiteral("testButton")));
     ObjectDataSourceCreator::addObjectDataSourceCreator(new DataSourceCreator());
 }
 

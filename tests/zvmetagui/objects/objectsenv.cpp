@@ -14,12 +14,8 @@ namespace zvobjectstest {
 
 void initGlobals(int level)
 {
-    zvtest::installLogCapture();
-    zvtest::initCoreGlobals(level);
-    static bool done = false;
-    if (done)
+    if (!zvformtest::initFormGlobals(level))
         return;
-    done = true;
     createObjectGuiHelper();
     if (!styleHelper)
         new StyleHelper();

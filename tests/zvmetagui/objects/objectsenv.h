@@ -106,12 +106,7 @@ private:
 };
 
 template<class T>
-class TestWidgetCreator : public ObjectWidgetCreator
-{
-public:
-    explicit TestWidgetCreator(const QString &objectClass) { this->objectClass = objectClass; }
-    ObjectBase *construct(const ObjectPropertyList &properties) override { return new T(properties); }
-};
+using TestWidgetCreator = zvformtest::WidgetCreator<T>;
 
 class TestSourceCreator : public ObjectDataSourceCreator
 {

@@ -2,11 +2,23 @@
 
 #include "objectbasetemplate.h"
 #include "objects/objectbasecreator.h"
+#include "platformtestenv.h"
 
 #include <QDir>
 #include <QWidget>
 
 namespace zvformtest {
+
+bool initFormGlobals(int level)
+{
+    zvtest::installLogCapture();
+    zvtest::initCoreGlobals(level);
+    static bool done = false;
+    if (done)
+        return false;
+    done = true;
+    return true;
+}
 
 ObjectBaseTemplate *parseTemplate(const QString &body)
 {

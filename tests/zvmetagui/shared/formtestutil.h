@@ -4,6 +4,7 @@
 // body of its root element, and a widget grabbed into the PNG directory
 // (ZV_TEST_PNG_DIR, or "zvmetagui-png" in the temporary directory).
 
+#include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
 
 #include <QString>
@@ -11,6 +12,20 @@
 class QWidget;
 
 namespace zvformtest {
+
+// Log capture and the core globals at the level on every call; true on the
+// first call of the process only, when the caller creates its helpers and
+// registers its creators.
+bool initFormGlobals(int level);
+
+// A creator of a test widget class under a template class name.
+template<class T>
+class WidgetCreator : public ObjectWidgetCreator
+{
+public:
+    explicit WidgetCreator(const QString &objectClass) { this->objectClass = objectClass; }
+    ObjectBase *construct(const ObjectPropertyList &properties) override { return new T(properties); }
+};
 
 ObjectBaseTemplate *parseTemplate(const QString &body);
 // The form, or nullptr (the template is then freed).
