@@ -300,7 +300,10 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
 {
     const QByteArray base = f.type.nameBaseType;
     const bool last = a == r.pathParts.size() - 1;
-    if (base == "link" || base == "file") {
+    // The system link type has no table of its own (it holds a record id of
+    // any table): such a field is a plain id value, never joined.
+    const bool tableless = base == "link" && f.type.idLinkTable == 0;
+    if ((base == "link" || base == "file") && !tableless) {
         // A qualifier names the link's type: another type is refused the
         // first time the link is named, as on every later time.
         if (last && !r.typeQualifier.isEmpty() && r.typeQualifier != f.type.alias)

@@ -22,6 +22,8 @@ private slots:
     void generatedSqlNeverCarriesALiteralOpen_data();
     void generatedSqlNeverCarriesALiteralOpen();
     void translationsOnSeveralThreadsAgree();
+    void linkWithoutTableIsAPlainId_data();
+    void linkWithoutTableIsAPlainId();
 };
 
 namespace {
@@ -79,6 +81,20 @@ FROM
 s_content.goods AS goods0    
 WHERE
  goods0.price > 1 AND ( goods0.supplier_id IS NULL OR goods0.name = 'x' ) AND TRUE != FALSE)sql");
+    QTest::newRow("russianNotInWhere") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ НЕ г.Цена > 1 И НЕ (г.Поставщик ЕСТЬ НЕ NULL ИЛИ г.Наименование = 'x'))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0    
+WHERE
+ NOT goods0.price > 1 AND NOT ( goods0.supplier_id IS NOT NULL OR goods0.name = 'x' ))sql");
+    QTest::newRow("russianNotBeforePredicates") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ г.Наименование НЕ LIKE 'a%' И г.Код НЕ IN (1, 2))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0   
+WHERE
+ goods0.name NOT LIKE 'a%' AND goods0.id NOT IN ( 1 , 2))sql");
     QTest::newRow("russianJoinWords") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ЛЕВОЕ СОЕДИНЕНИЕ Контрагенты к ПО г.Поставщик = к.Код)mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  goods0.name AS field_0
@@ -948,5 +964,52 @@ void TestMetaQuerySql::translationsOnSeveralThreadsAgree()
     QCOMPARE(expected.at(2), QStringLiteral("10"));
 }
 
+
+// A field of the system link type (a record id of any table, no table of
+// its own) is read as the id it holds: no join, no view, in conditions as
+// in select lists.
+void TestMetaQuerySql::linkWithoutTableIsAPlainId_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("simple");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("where") << QStringLiteral("SELECT o.Номер FROM Заказы o WHERE o.Автор = 5") << true
+        << QStringLiteral(R"sql(SELECT 
+ orders0.num AS field_0
+FROM
+s_content.orders AS orders0  
+WHERE
+ orders0.author_id = 5)sql");
+    QTest::newRow("selectSimple") << QStringLiteral("SELECT o.Автор, o.Номер FROM Заказы o") << true
+        << QStringLiteral(R"sql(SELECT 
+ orders0.author_id AS field_0,
+ orders0.num AS field_1
+FROM
+s_content.orders AS orders0  )sql");
+    QTest::newRow("selectFull") << QStringLiteral("SELECT o.Автор FROM Заказы o WHERE o.Автор IN (1, 2)") << false
+        << QStringLiteral(R"sql(SELECT 
+ orders0.author_id AS field_0,
+ orders0.author_id AS field_0_view,
+3 AS field_0_type
+FROM
+s_content.orders AS orders0   
+WHERE
+ orders0.author_id IN ( 1 , 2))sql");
+}
+
+void TestMetaQuerySql::linkWithoutTableIsAPlainId()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, simple);
+    QFETCH(QString, sql);
+    TranslatorCore core;
+    mqfixture::fill(core);
+    core.findTable(QStringLiteral("Заказы"))
+        ->addField(QStringLiteral("Автор"), QStringLiteral("author_id"), 3, QStringLiteral("СсылкаНаЗапись"), "link", 0);
+    QString generated;
+    const ErrorCode e = translate(core, text, simple, false, generated);
+    QVERIFY2(!e.failed(), qPrintable(e.message()));
+    QCOMPARE(generated, sql);
+}
 QTEST_GUILESS_MAIN(TestMetaQuerySql)
 #include "tst_metaquerysql.moc"
