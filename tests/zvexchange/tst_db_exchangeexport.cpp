@@ -70,6 +70,34 @@ bool lint(const QString &path, const QString &schemaPath, QString *output)
     return process.exitCode() == 0;
 }
 
+
+// A virtual part of the goods: the order lines that name the goods, read
+// from the lines' own table through their goods field; and protocol 11 that
+// exports the goods with it.
+const char *virtualPartSql = R"sql(
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, view_order) VALUES
+    (1095, 2, 5, 'ЗаказыНоменклатуры', 'virt_goods_orders', 'Заказы номенклатуры', 95);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
+    (2951, 2, 1095, 1103, 3, 'Ссылка', 'link');
+UPDATE s_content_meta.t_table SET link_field_id = 2063 WHERE id = 1095;
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (40, 1, NULL, true, 3, 'Заказы номенклатуры', 'ЗаказыНоменклатуры'),
+    (41, 1, 40, false, 1, 'Количество', 'Количество');
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+SELECT 11, 'Выгрузка товаров', 'ВЫГТ', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (11, 'versionRules', 1, '2.1', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (111, 'Номенклатура', 11, 1, 1, true, true, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (121, 'Наименование', 111, 1, 1, NULL, false, NULL),
+    (122, 'ЗаказыНоменклатуры', 111, 40, 40, NULL, true, 'Номенклатура'),
+    (123, 'Количество', 111, 41, 41, NULL, false, NULL);
+UPDATE s_content.dict_field_conversion_rules SET parent_id = 122 WHERE id = 123;
+)sql";
+
 } // namespace
 
 class TestExchangeExport : public QObject
@@ -84,6 +112,7 @@ private slots:
     void pagingGivesTheSameObjects();
     void queryHelpers();
     void cancelKeepsTheCallersText();
+    void virtualPartByProtocol();
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
@@ -302,6 +331,50 @@ void TestExchangeExport::cancelKeepsTheCallersText()
     QCOMPARE(code, 33);
     QCOMPARE(text, QStringLiteral("unchanged"));
     QCOMPARE(objectExchangeData->getLastError(), QStringLiteral("Обработка прервана пользователем "));
+}
+
+void TestExchangeExport::virtualPartByProtocol()
+{
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(virtualPartSql), &error), qPrintable(error));
+    QVERIFY2(zvtest::openObjectDataDatabase(db.name(), &error), qPrintable(error));
+    // Another order line of goods 2, so the part has rows of two orders.
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                                      "VALUES (1, 3, 2, 7, 1.00)"),
+                       &error),
+             qPrintable(error));
+
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        const int code = objectExchangeData->uploadDataOnProtocolToStream(11, QVariantMap(), writer);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    }
+    QString output;
+    QVERIFY2(lintFile(xml, QStringLiteral("virtualpart.xml"), &output), qPrintable(output + xml));
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    // Every goods with the order lines that name it (none for the group).
+    QMap<QString, QStringList> quantities;
+    for (QDomElement goods = content.firstChildElement(QStringLiteral("Номенклатура")); !goods.isNull();
+         goods = goods.nextSiblingElement(QStringLiteral("Номенклатура"))) {
+        QStringList &list = quantities[goods.firstChildElement(QStringLiteral("Наименование")).text()];
+        const QDomNodeList records = goods.firstChildElement(QStringLiteral("ЗаказыНоменклатуры"))
+                                         .elementsByTagName(QStringLiteral("record"));
+        for (int i = 0; i < records.size(); ++i)
+            list.append(records.at(i).firstChildElement(QStringLiteral("Количество")).text());
+        list.sort();
+    }
+    const QStringList names =
+        db.query(QStringLiteral("SELECT name FROM s_content.dict_goods ORDER BY id"));
+    QCOMPARE(names.size(), 3);
+    QCOMPARE(quantities.size(), 3);
+    QVERIFY(quantities.value(names.at(0)).isEmpty());
+    QCOMPARE(quantities.value(names.at(1)), (QStringList{QStringLiteral("10"), QStringLiteral("7")}));
+    QCOMPARE(quantities.value(names.at(2)), QStringList{QStringLiteral("2")});
 }
 
 QTEST_MAIN(TestExchangeExport)
