@@ -98,6 +98,36 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
 UPDATE s_content.dict_field_conversion_rules SET parent_id = 122 WHERE id = 123;
 )sql";
 
+// A complex-typed supplier of the goods (an organization or a store, one
+// column per component) and protocol 12 that exports the goods with it.
+const char *complexFieldSql = R"sql(
+INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, alias, name_short) VALUES
+    (9101, 2, 28, 'Поставщик', 'complex');
+INSERT INTO s_content_meta.t_complex_type (parent_type_id, type_id, type_order) VALUES (9101, 1102, 1), (9101, 1104, 2);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
+    (2952, 2, 1003, 9101, 1, 'Поставщик', 'supplier');
+ALTER TABLE s_content.dict_goods ADD COLUMN supplier_1 bigint, ADD COLUMN supplier_2 bigint;
+UPDATE s_content.dict_goods SET supplier_1 = 1 WHERE id = 2;
+UPDATE s_content.dict_goods SET supplier_2 = 1 WHERE id = 3;
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (42, 1, NULL, false, 1, 'Поставщик', 'Поставщик');
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+SELECT 12, 'Выгрузка поставщиков', 'ВЫГП', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (12, 'versionRules', 1, '2.1', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (112, 'Номенклатура', 12, 1, 1, true, true, false, true),
+    (113, 'Организации', 12, 2, 2, false, true, true, true),
+    (114, 'Склады', 12, 3, 3, false, true, true, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (131, 'Наименование', 112, 1, 1, NULL, false, NULL),
+    (132, 'Поставщик', 112, 42, 42, NULL, false, NULL),
+    (133, 'Наименование', 113, 5, 5, NULL, false, NULL),
+    (134, 'Наименование', 114, 7, 7, NULL, false, NULL);
+)sql";
+
 } // namespace
 
 class TestExchangeExport : public QObject
@@ -113,6 +143,7 @@ private slots:
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
+    void complexFieldByProtocol();
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
@@ -375,6 +406,52 @@ void TestExchangeExport::virtualPartByProtocol()
     QVERIFY(quantities.value(names.at(0)).isEmpty());
     QCOMPARE(quantities.value(names.at(1)), (QStringList{QStringLiteral("10"), QStringLiteral("7")}));
     QCOMPARE(quantities.value(names.at(2)), QStringList{QStringLiteral("2")});
+}
+
+void TestExchangeExport::complexFieldByProtocol()
+{
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(complexFieldSql), &error), qPrintable(error));
+    QVERIFY2(zvtest::openObjectDataDatabase(db.name(), &error), qPrintable(error));
+    objectExchangeData->init(); // the type cache with the new complex type
+
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        const int code = objectExchangeData->uploadDataOnProtocolToStream(12, QVariantMap(), writer);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    }
+    QString output;
+    QVERIFY2(lintFile(xml, QStringLiteral("complex.xml"), &output), qPrintable(output + xml));
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    // The supplier names the rule of the component its value has, and the
+    // object it links to is written before the goods.
+    QStringList tags;
+    QMap<QString, QStringList> suppliers;
+    for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        tags.append(e.tagName());
+        if (e.tagName() != QStringLiteral("Номенклатура"))
+            continue;
+        const QDomElement supplier = e.firstChildElement(QStringLiteral("Поставщик"));
+        QVERIFY(!supplier.isNull());
+        suppliers.insert(e.firstChildElement(QStringLiteral("Наименование")).text(),
+                         {supplier.attribute(QStringLiteral("ruleSync")), supplier.text()});
+    }
+    QCOMPARE(tags, (QStringList{QStringLiteral("Организации"), QStringLiteral("Склады"), QStringLiteral("Номенклатура"),
+                                QStringLiteral("Номенклатура"), QStringLiteral("Номенклатура")}));
+    const QStringList names = db.query(QStringLiteral("SELECT name FROM s_content.dict_goods ORDER BY id"));
+    QCOMPARE(names.size(), 3);
+    QCOMPARE(suppliers.value(names.at(0)), (QStringList{QString(), QString()}));
+    QCOMPARE(suppliers.value(names.at(1)),
+             (QStringList{QStringLiteral("Организации"),
+                          db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0)}));
+    QCOMPARE(suppliers.value(names.at(2)),
+             (QStringList{QStringLiteral("Склады"),
+                          db.query(QStringLiteral("SELECT uuid FROM s_content.dict_stores WHERE id = 1")).value(0)}));
 }
 
 QTEST_MAIN(TestExchangeExport)
