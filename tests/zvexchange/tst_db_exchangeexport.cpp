@@ -128,6 +128,39 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (134, 'Наименование', 114, 7, 7, NULL, false, NULL);
 )sql";
 
+// A picture of the goods kept among the uploads (a large object) and
+// protocol 13 that exports the goods with the upload and its content.
+const char *fileFieldSql = R"sql(
+INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short) VALUES
+    (9102, 2, 27, 104, 'ФайлЗагрузки', 'file');
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
+    (2953, 2, 1003, 9102, 1, 'Изображение', 'picture');
+ALTER TABLE s_content.dict_goods ADD COLUMN picture bigint;
+INSERT INTO s_content.dict_uploads (id, name, file_oid, file_size)
+VALUES (50, 'чай.txt', lo_from_bytea(0, convert_to('Зелёный чай, 100 г', 'UTF8')), 27);
+UPDATE s_content.dict_goods SET picture = 50 WHERE id = 2;
+INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, comment, deletion_mark) VALUES
+    (7, 1, 'Загрузки', 'ЗагрузкиСистемный', '', false);
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (43, 1, NULL, false, 1, 'Изображение', 'Изображение'),
+    (44, 7, NULL, false, 1, 'Наименование', 'Наименование'),
+    (45, 7, NULL, false, 1, 'ПутьКФайлу', 'ПутьКФайлу');
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+SELECT 13, 'Выгрузка изображений', 'ВЫГИ', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (13, 'versionRules', 1, '2.1', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (115, 'Номенклатура', 13, 1, 1, true, true, false, true),
+    (116, 'Загрузки', 13, 7, 7, false, true, true, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (141, 'Наименование', 115, 1, 1, NULL, false, NULL),
+    (142, 'Изображение', 115, 43, 43, 116, false, NULL),
+    (143, 'Наименование', 116, 44, 44, NULL, false, NULL),
+    (144, 'ПутьКФайлу', 116, 45, 45, NULL, false, NULL);
+)sql";
+
 } // namespace
 
 class TestExchangeExport : public QObject
@@ -144,6 +177,7 @@ private slots:
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
     void complexFieldByProtocol();
+    void fileFieldByProtocol();
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
@@ -452,6 +486,54 @@ void TestExchangeExport::complexFieldByProtocol()
     QCOMPARE(suppliers.value(names.at(2)),
              (QStringList{QStringLiteral("Склады"),
                           db.query(QStringLiteral("SELECT uuid FROM s_content.dict_stores WHERE id = 1")).value(0)}));
+}
+
+void TestExchangeExport::fileFieldByProtocol()
+{
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(fileFieldSql), &error), qPrintable(error));
+    QVERIFY2(zvtest::openObjectDataDatabase(db.name(), &error), qPrintable(error));
+    objectExchangeData->init();
+
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        const int code = objectExchangeData->uploadDataOnProtocolToStream(13, QVariantMap(), writer);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    }
+    QString output;
+    QVERIFY2(lintFile(xml, QStringLiteral("file.xml"), &output), qPrintable(output + xml));
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    // The upload comes first, with the file's content in the document.
+    const QDomElement upload = content.firstChildElement();
+    QCOMPARE(upload.tagName(), QStringLiteral("Загрузки"));
+    const QDomElement file = upload.firstChildElement(QStringLiteral("ПутьКФайлу"));
+    QCOMPARE(file.attribute(QStringLiteral("file")),
+             db.query(QStringLiteral("SELECT file_oid FROM s_content.dict_uploads WHERE id = 50")).value(0));
+    QCOMPARE(QString::fromUtf8(qUncompress(QByteArray::fromBase64(file.text().toLatin1()))),
+             QStringLiteral("Зелёный чай, 100 г"));
+    // The goods with the picture link to the upload by its uuid, the others
+    // have none.
+    const QString uploadUuid =
+        db.query(QStringLiteral("SELECT uuid FROM s_content.dict_uploads WHERE id = 50")).value(0);
+    const QString tea = db.query(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE id = 2")).value(0);
+    int pictures = 0;
+    for (QDomElement goods = content.firstChildElement(QStringLiteral("Номенклатура")); !goods.isNull();
+         goods = goods.nextSiblingElement(QStringLiteral("Номенклатура"))) {
+        const QString picture = goods.firstChildElement(QStringLiteral("Изображение")).text();
+        if (goods.firstChildElement(QStringLiteral("Наименование")).text() == tea) {
+            QCOMPARE(picture, uploadUuid);
+            ++pictures;
+        } else {
+            QVERIFY(picture.isEmpty());
+        }
+    }
+    QCOMPARE(pictures, 1);
+    QCOMPARE(content.elementsByTagName(QStringLiteral("Загрузки")).size(), 1);
 }
 
 QTEST_MAIN(TestExchangeExport)
