@@ -80,6 +80,8 @@ INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_sh
 INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
     (2951, 2, 1095, 1103, 3, 'Ссылка', 'link');
 UPDATE s_content_meta.t_table SET link_field_id = 2063 WHERE id = 1095;
+-- Another order line of goods 2, so the part has rows of two lines.
+INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES (1, 3, 2, 7, 1.00);
 INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
     (40, 1, NULL, true, 3, 'Заказы номенклатуры', 'ЗаказыНоменклатуры'),
     (41, 1, 40, false, 1, 'Количество', 'Количество');
@@ -184,6 +186,11 @@ private:
     // Writes the document into the directory and has xmllint check it
     // against the protocol's schema.
     bool lintFile(const QByteArray &xml, const QString &name, QString *output);
+    // Adds the fixture to the database, reloads the metadata and the type
+    // cache, exports the protocol and has xmllint check the document; the
+    // content element, or a null one with the reason in *error.
+    QDomElement exportFixture(const char *fixture, qulonglong protocol, const QString &name, QString *error);
+    QDomDocument fixtureDocument;
     zvtest::TestDatabase db{QStringLiteral("zvexport")};
     QTemporaryDir dir;
     QString schemaPath;
@@ -224,6 +231,31 @@ bool TestExchangeExport::lintFile(const QByteArray &xml, const QString &name, QS
         return false;
     file.close();
     return lint(path, schemaPath, output);
+}
+
+QDomElement TestExchangeExport::exportFixture(const char *fixture, qulonglong protocol, const QString &name,
+                                              QString *error)
+{
+    if (!db.runSql(QString::fromUtf8(fixture), error) || !zvtest::openObjectDataDatabase(db.name(), error))
+        return QDomElement();
+    objectExchangeData->init();
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        if (objectExchangeData->uploadDataOnProtocolToStream(protocol, QVariantMap(), writer) != 0) {
+            *error = objectExchangeData->getAllErrorsExchange();
+            return QDomElement();
+        }
+    }
+    if (!lintFile(xml, name, error)) {
+        *error += QString::fromUtf8(xml);
+        return QDomElement();
+    }
+    if (!fixtureDocument.setContent(xml, error))
+        return QDomElement();
+    return fixtureDocument.documentElement().firstChildElement(QStringLiteral("content"));
 }
 
 void TestExchangeExport::version21ByProtocol()
@@ -401,27 +433,8 @@ void TestExchangeExport::cancelKeepsTheCallersText()
 void TestExchangeExport::virtualPartByProtocol()
 {
     QString error;
-    QVERIFY2(db.runSql(QString::fromUtf8(virtualPartSql), &error), qPrintable(error));
-    QVERIFY2(zvtest::openObjectDataDatabase(db.name(), &error), qPrintable(error));
-    // Another order line of goods 2, so the part has rows of two orders.
-    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
-                                      "VALUES (1, 3, 2, 7, 1.00)"),
-                       &error),
-             qPrintable(error));
-
-    QByteArray xml;
-    {
-        QBuffer buffer(&xml);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        const int code = objectExchangeData->uploadDataOnProtocolToStream(11, QVariantMap(), writer);
-        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
-    }
-    QString output;
-    QVERIFY2(lintFile(xml, QStringLiteral("virtualpart.xml"), &output), qPrintable(output + xml));
-    QDomDocument document;
-    QVERIFY(document.setContent(xml));
-    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    const QDomElement content = exportFixture(virtualPartSql, 11, QStringLiteral("virtualpart.xml"), &error);
+    QVERIFY2(!content.isNull(), qPrintable(error));
     // Every goods with the order lines that name it (none for the group).
     QMap<QString, QStringList> quantities;
     for (QDomElement goods = content.firstChildElement(QStringLiteral("Номенклатура")); !goods.isNull();
@@ -445,23 +458,8 @@ void TestExchangeExport::virtualPartByProtocol()
 void TestExchangeExport::complexFieldByProtocol()
 {
     QString error;
-    QVERIFY2(db.runSql(QString::fromUtf8(complexFieldSql), &error), qPrintable(error));
-    QVERIFY2(zvtest::openObjectDataDatabase(db.name(), &error), qPrintable(error));
-    objectExchangeData->init(); // the type cache with the new complex type
-
-    QByteArray xml;
-    {
-        QBuffer buffer(&xml);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        const int code = objectExchangeData->uploadDataOnProtocolToStream(12, QVariantMap(), writer);
-        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
-    }
-    QString output;
-    QVERIFY2(lintFile(xml, QStringLiteral("complex.xml"), &output), qPrintable(output + xml));
-    QDomDocument document;
-    QVERIFY(document.setContent(xml));
-    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    const QDomElement content = exportFixture(complexFieldSql, 12, QStringLiteral("complex.xml"), &error);
+    QVERIFY2(!content.isNull(), qPrintable(error));
     // The supplier names the rule of the component its value has, and the
     // object it links to is written before the goods.
     QStringList tags;
@@ -491,23 +489,8 @@ void TestExchangeExport::complexFieldByProtocol()
 void TestExchangeExport::fileFieldByProtocol()
 {
     QString error;
-    QVERIFY2(db.runSql(QString::fromUtf8(fileFieldSql), &error), qPrintable(error));
-    QVERIFY2(zvtest::openObjectDataDatabase(db.name(), &error), qPrintable(error));
-    objectExchangeData->init();
-
-    QByteArray xml;
-    {
-        QBuffer buffer(&xml);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        const int code = objectExchangeData->uploadDataOnProtocolToStream(13, QVariantMap(), writer);
-        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
-    }
-    QString output;
-    QVERIFY2(lintFile(xml, QStringLiteral("file.xml"), &output), qPrintable(output + xml));
-    QDomDocument document;
-    QVERIFY(document.setContent(xml));
-    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    const QDomElement content = exportFixture(fileFieldSql, 13, QStringLiteral("file.xml"), &error);
+    QVERIFY2(!content.isNull(), qPrintable(error));
     // The upload comes first, with the file's content in the document.
     const QDomElement upload = content.firstChildElement();
     QCOMPARE(upload.tagName(), QStringLiteral("Загрузки"));
