@@ -488,13 +488,14 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
         static const QStringList textTypes{QStringLiteral("string"), QStringLiteral("html"),   QStringLiteral("text"),
                                            QStringLiteral("script"), QStringLiteral("query"),  QStringLiteral("bigtext"),
                                            QStringLiteral("password")};
-        if (textTypes.contains(base)) {
-            if (ruleProperty->source == QStringLiteral("ПутьКФайлу")) {
-                if (ownerSource == QStringLiteral("ЗагрузкиСистемный"))
-                    property.isFile = true;
-            } else if (ruleProperty->source != QStringLiteral("УУИД") && rules->stringToBase64) {
-                base64 = true;
-            }
+        // The uploads keep a file as a large object whose number is a
+        // bigint, so the file field is recognised by its name, not its type.
+        if (ruleProperty->source == QStringLiteral("ПутьКФайлу")) {
+            if (ownerSource == QStringLiteral("ЗагрузкиСистемный") && !text.isEmpty())
+                property.isFile = true;
+        } else if (textTypes.contains(base) && ruleProperty->source != QStringLiteral("УУИД")
+                   && rules->stringToBase64) {
+            base64 = true;
         }
     }
     property.ruleSync = ruleName;

@@ -70,6 +70,99 @@ bool lint(const QString &path, const QString &schemaPath, QString *output)
     return process.exitCode() == 0;
 }
 
+
+// A virtual part of the goods: the order lines that name the goods, read
+// from the lines' own table through their goods field; and protocol 11 that
+// exports the goods with it.
+const char *virtualPartSql = R"sql(
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, view_order) VALUES
+    (1095, 2, 5, 'ЗаказыНоменклатуры', 'virt_goods_orders', 'Заказы номенклатуры', 95);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
+    (2951, 2, 1095, 1103, 3, 'Ссылка', 'link');
+UPDATE s_content_meta.t_table SET link_field_id = 2063 WHERE id = 1095;
+-- Another order line of goods 2, so the part has rows of two lines.
+INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES (1, 3, 2, 7, 1.00);
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (40, 1, NULL, true, 3, 'Заказы номенклатуры', 'ЗаказыНоменклатуры'),
+    (41, 1, 40, false, 1, 'Количество', 'Количество');
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+SELECT 11, 'Выгрузка товаров', 'ВЫГТ', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (11, 'versionRules', 1, '2.1', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (111, 'Номенклатура', 11, 1, 1, true, true, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (121, 'Наименование', 111, 1, 1, NULL, false, NULL),
+    (122, 'ЗаказыНоменклатуры', 111, 40, 40, NULL, true, 'Номенклатура'),
+    (123, 'Количество', 111, 41, 41, NULL, false, NULL);
+UPDATE s_content.dict_field_conversion_rules SET parent_id = 122 WHERE id = 123;
+)sql";
+
+// A complex-typed supplier of the goods (an organization or a store, one
+// column per component) and protocol 12 that exports the goods with it.
+const char *complexFieldSql = R"sql(
+INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, alias, name_short) VALUES
+    (9101, 2, 28, 'Поставщик', 'complex');
+INSERT INTO s_content_meta.t_complex_type (parent_type_id, type_id, type_order) VALUES (9101, 1102, 1), (9101, 1104, 2);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
+    (2952, 2, 1003, 9101, 1, 'Поставщик', 'supplier');
+ALTER TABLE s_content.dict_goods ADD COLUMN supplier_1 bigint, ADD COLUMN supplier_2 bigint;
+UPDATE s_content.dict_goods SET supplier_1 = 1 WHERE id = 2;
+UPDATE s_content.dict_goods SET supplier_2 = 1 WHERE id = 3;
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (42, 1, NULL, false, 1, 'Поставщик', 'Поставщик');
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+SELECT 12, 'Выгрузка поставщиков', 'ВЫГП', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (12, 'versionRules', 1, '2.1', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (112, 'Номенклатура', 12, 1, 1, true, true, false, true),
+    (113, 'Организации', 12, 2, 2, false, true, true, true),
+    (114, 'Склады', 12, 3, 3, false, true, true, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (131, 'Наименование', 112, 1, 1, NULL, false, NULL),
+    (132, 'Поставщик', 112, 42, 42, NULL, false, NULL),
+    (133, 'Наименование', 113, 5, 5, NULL, false, NULL),
+    (134, 'Наименование', 114, 7, 7, NULL, false, NULL);
+)sql";
+
+// A picture of the goods kept among the uploads (a large object) and
+// protocol 13 that exports the goods with the upload and its content.
+const char *fileFieldSql = R"sql(
+INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short) VALUES
+    (9102, 2, 27, 104, 'ФайлЗагрузки', 'file');
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
+    (2953, 2, 1003, 9102, 1, 'Изображение', 'picture');
+ALTER TABLE s_content.dict_goods ADD COLUMN picture bigint;
+INSERT INTO s_content.dict_uploads (id, name, file_oid, file_size)
+VALUES (50, 'чай.txt', lo_from_bytea(0, convert_to('Зелёный чай, 100 г', 'UTF8')), 27);
+UPDATE s_content.dict_goods SET picture = 50 WHERE id = 2;
+INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, comment, deletion_mark) VALUES
+    (7, 1, 'Загрузки', 'ЗагрузкиСистемный', '', false);
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (43, 1, NULL, false, 1, 'Изображение', 'Изображение'),
+    (44, 7, NULL, false, 1, 'Наименование', 'Наименование'),
+    (45, 7, NULL, false, 1, 'ПутьКФайлу', 'ПутьКФайлу');
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+SELECT 13, 'Выгрузка изображений', 'ВЫГИ', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (13, 'versionRules', 1, '2.1', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (115, 'Номенклатура', 13, 1, 1, true, true, false, true),
+    (116, 'Загрузки', 13, 7, 7, false, true, true, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (141, 'Наименование', 115, 1, 1, NULL, false, NULL),
+    (142, 'Изображение', 115, 43, 43, 116, false, NULL),
+    (143, 'Наименование', 116, 44, 44, NULL, false, NULL),
+    (144, 'ПутьКФайлу', 116, 45, 45, NULL, false, NULL);
+)sql";
+
 } // namespace
 
 class TestExchangeExport : public QObject
@@ -84,12 +177,20 @@ private slots:
     void pagingGivesTheSameObjects();
     void queryHelpers();
     void cancelKeepsTheCallersText();
+    void virtualPartByProtocol();
+    void complexFieldByProtocol();
+    void fileFieldByProtocol();
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
     // Writes the document into the directory and has xmllint check it
     // against the protocol's schema.
     bool lintFile(const QByteArray &xml, const QString &name, QString *output);
+    // Adds the fixture to the database, reloads the metadata and the type
+    // cache, exports the protocol and has xmllint check the document; the
+    // content element, or a null one with the reason in *error.
+    QDomElement exportFixture(const char *fixture, qulonglong protocol, const QString &name, QString *error);
+    QDomDocument fixtureDocument;
     zvtest::TestDatabase db{QStringLiteral("zvexport")};
     QTemporaryDir dir;
     QString schemaPath;
@@ -130,6 +231,31 @@ bool TestExchangeExport::lintFile(const QByteArray &xml, const QString &name, QS
         return false;
     file.close();
     return lint(path, schemaPath, output);
+}
+
+QDomElement TestExchangeExport::exportFixture(const char *fixture, qulonglong protocol, const QString &name,
+                                              QString *error)
+{
+    if (!db.runSql(QString::fromUtf8(fixture), error) || !zvtest::openObjectDataDatabase(db.name(), error))
+        return QDomElement();
+    objectExchangeData->init();
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        if (objectExchangeData->uploadDataOnProtocolToStream(protocol, QVariantMap(), writer) != 0) {
+            *error = objectExchangeData->getAllErrorsExchange();
+            return QDomElement();
+        }
+    }
+    if (!lintFile(xml, name, error)) {
+        *error += QString::fromUtf8(xml);
+        return QDomElement();
+    }
+    if (!fixtureDocument.setContent(xml, error))
+        return QDomElement();
+    return fixtureDocument.documentElement().firstChildElement(QStringLiteral("content"));
 }
 
 void TestExchangeExport::version21ByProtocol()
@@ -302,6 +428,95 @@ void TestExchangeExport::cancelKeepsTheCallersText()
     QCOMPARE(code, 33);
     QCOMPARE(text, QStringLiteral("unchanged"));
     QCOMPARE(objectExchangeData->getLastError(), QStringLiteral("Обработка прервана пользователем "));
+}
+
+void TestExchangeExport::virtualPartByProtocol()
+{
+    QString error;
+    const QDomElement content = exportFixture(virtualPartSql, 11, QStringLiteral("virtualpart.xml"), &error);
+    QVERIFY2(!content.isNull(), qPrintable(error));
+    // Every goods with the order lines that name it (none for the group).
+    QMap<QString, QStringList> quantities;
+    for (QDomElement goods = content.firstChildElement(QStringLiteral("Номенклатура")); !goods.isNull();
+         goods = goods.nextSiblingElement(QStringLiteral("Номенклатура"))) {
+        QStringList &list = quantities[goods.firstChildElement(QStringLiteral("Наименование")).text()];
+        const QDomNodeList records = goods.firstChildElement(QStringLiteral("ЗаказыНоменклатуры"))
+                                         .elementsByTagName(QStringLiteral("record"));
+        for (int i = 0; i < records.size(); ++i)
+            list.append(records.at(i).firstChildElement(QStringLiteral("Количество")).text());
+        list.sort();
+    }
+    const QStringList names =
+        db.query(QStringLiteral("SELECT name FROM s_content.dict_goods ORDER BY id"));
+    QCOMPARE(names.size(), 3);
+    QCOMPARE(quantities.size(), 3);
+    QVERIFY(quantities.value(names.at(0)).isEmpty());
+    QCOMPARE(quantities.value(names.at(1)), (QStringList{QStringLiteral("10"), QStringLiteral("7")}));
+    QCOMPARE(quantities.value(names.at(2)), QStringList{QStringLiteral("2")});
+}
+
+void TestExchangeExport::complexFieldByProtocol()
+{
+    QString error;
+    const QDomElement content = exportFixture(complexFieldSql, 12, QStringLiteral("complex.xml"), &error);
+    QVERIFY2(!content.isNull(), qPrintable(error));
+    // The supplier names the rule of the component its value has, and the
+    // object it links to is written before the goods.
+    QStringList tags;
+    QMap<QString, QStringList> suppliers;
+    for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        tags.append(e.tagName());
+        if (e.tagName() != QStringLiteral("Номенклатура"))
+            continue;
+        const QDomElement supplier = e.firstChildElement(QStringLiteral("Поставщик"));
+        QVERIFY(!supplier.isNull());
+        suppliers.insert(e.firstChildElement(QStringLiteral("Наименование")).text(),
+                         {supplier.attribute(QStringLiteral("ruleSync")), supplier.text()});
+    }
+    QCOMPARE(tags, (QStringList{QStringLiteral("Организации"), QStringLiteral("Склады"), QStringLiteral("Номенклатура"),
+                                QStringLiteral("Номенклатура"), QStringLiteral("Номенклатура")}));
+    const QStringList names = db.query(QStringLiteral("SELECT name FROM s_content.dict_goods ORDER BY id"));
+    QCOMPARE(names.size(), 3);
+    QCOMPARE(suppliers.value(names.at(0)), (QStringList{QString(), QString()}));
+    QCOMPARE(suppliers.value(names.at(1)),
+             (QStringList{QStringLiteral("Организации"),
+                          db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0)}));
+    QCOMPARE(suppliers.value(names.at(2)),
+             (QStringList{QStringLiteral("Склады"),
+                          db.query(QStringLiteral("SELECT uuid FROM s_content.dict_stores WHERE id = 1")).value(0)}));
+}
+
+void TestExchangeExport::fileFieldByProtocol()
+{
+    QString error;
+    const QDomElement content = exportFixture(fileFieldSql, 13, QStringLiteral("file.xml"), &error);
+    QVERIFY2(!content.isNull(), qPrintable(error));
+    // The upload comes first, with the file's content in the document.
+    const QDomElement upload = content.firstChildElement();
+    QCOMPARE(upload.tagName(), QStringLiteral("Загрузки"));
+    const QDomElement file = upload.firstChildElement(QStringLiteral("ПутьКФайлу"));
+    QCOMPARE(file.attribute(QStringLiteral("file")),
+             db.query(QStringLiteral("SELECT file_oid FROM s_content.dict_uploads WHERE id = 50")).value(0));
+    QCOMPARE(QString::fromUtf8(qUncompress(QByteArray::fromBase64(file.text().toLatin1()))),
+             QStringLiteral("Зелёный чай, 100 г"));
+    // The goods with the picture link to the upload by its uuid, the others
+    // have none.
+    const QString uploadUuid =
+        db.query(QStringLiteral("SELECT uuid FROM s_content.dict_uploads WHERE id = 50")).value(0);
+    const QString tea = db.query(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE id = 2")).value(0);
+    int pictures = 0;
+    for (QDomElement goods = content.firstChildElement(QStringLiteral("Номенклатура")); !goods.isNull();
+         goods = goods.nextSiblingElement(QStringLiteral("Номенклатура"))) {
+        const QString picture = goods.firstChildElement(QStringLiteral("Изображение")).text();
+        if (goods.firstChildElement(QStringLiteral("Наименование")).text() == tea) {
+            QCOMPARE(picture, uploadUuid);
+            ++pictures;
+        } else {
+            QVERIFY(picture.isEmpty());
+        }
+    }
+    QCOMPARE(pictures, 1);
+    QCOMPARE(content.elementsByTagName(QStringLiteral("Загрузки")).size(), 1);
 }
 
 QTEST_MAIN(TestExchangeExport)
