@@ -665,9 +665,9 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
     int count = 0;
     for (int i = 0; i < userLogDataUnit->getDataItemsCount(); ++i) {
         const QString action = userLogDataUnit->getObjectFieldValue(QStringLiteral("Действие"), i).toString();
-        if (action == QLatin1String("Вход в систему"))
+        if (action == QStringLiteral("Вход в систему"))
             count = 0;
-        else if (action == QLatin1String("Ошибка входа в систему"))
+        else if (action == QStringLiteral("Ошибка входа в систему"))
             ++count;
     }
     *attempts = count;
