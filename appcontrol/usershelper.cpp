@@ -98,6 +98,29 @@ void UsersHelper::setBlockFinishTime(const QDateTime &currentTime, const QDateTi
     lastErrorMap.insert(QStringLiteral("blockFinishTime"), blockFinishTime);
 }
 
+int UsersHelper::failedAttempts(const QString &clientAddr)
+{
+    if (clientAddr.isEmpty())
+        return dbUtils ? dbUtils->getLastConnectionErrors(clientAddr) : 0;
+    QList<QDateTime> &failures = clientFailures[clientAddr];
+    const QDateTime windowStart = QDateTime::currentDateTime().addSecs(-blockSeconds);
+    while (!failures.isEmpty() && failures.first() <= windowStart)
+        failures.removeFirst();
+    if (failures.isEmpty())
+        clientFailures.remove(clientAddr);
+    return clientFailures.value(clientAddr).size();
+}
+
+void UsersHelper::recordAttempt(const QString &clientAddr, bool failed)
+{
+    if (clientAddr.isEmpty())
+        return;
+    if (failed)
+        clientFailures[clientAddr].append(QDateTime::currentDateTime());
+    else
+        clientFailures.remove(clientAddr);
+}
+
 void UsersHelper::ensureLoginClient(const QString &loginServerAddr)
 {
     if (loginClient)
@@ -126,7 +149,10 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
         return working;
     }
 
-    int count = dbUtils ? dbUtils->getLastConnectionErrors(clientAddr) : 0;
+    // A local login counts the failures this machine recorded in the user
+    // log; a remote client's (clientAddr given) count is that client's own.
+    int count = failedAttempts(clientAddr);
+    const int countAtEntry = count;
     if (count >= blockAttempts) {
         // Still blocked: look nothing up, and tell the caller until when.
         working.clear();
@@ -234,6 +260,10 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
         }
     }
 
+    if (count > countAtEntry)
+        recordAttempt(clientAddr, true);
+    else if (working.id != 0)
+        recordAttempt(clientAddr, false);
     if (count >= blockAttempts) {
         const QDateTime now = QDateTime::currentDateTime();
         setBlockFinishTime(now, now.addSecs(blockSeconds));

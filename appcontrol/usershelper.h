@@ -4,6 +4,8 @@
 #include "projectsettings.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -42,8 +44,14 @@ private:
     void setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText);
     void setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime);
 
+    int failedAttempts(const QString &clientAddr);
+    void recordAttempt(const QString &clientAddr, bool failed);
+
     LoginClient *loginClient = nullptr;
     QVariantMap lastErrorMap;
+    // Failed logins of remote clients (a login server's), by client address:
+    // one client's wrong passwords block that client only.
+    QHash<QString, QList<QDateTime>> clientFailures;
 };
 
 ZVAPPCONTROL_EXPORT extern UsersHelper *usersHelper;

@@ -93,6 +93,7 @@ private slots:
     void checkUserPassword_data();
     void checkUserPassword();
     void failedLoginsBlock();
+    void remoteClientsCountedApart();
     void validityWindow_data();
     void validityWindow();
     void simultaneousLogin_data();
@@ -347,6 +348,27 @@ void TestAppController::failedLoginsBlock()
     clearUserLog();
 }
 
+void TestAppController::remoteClientsCountedApart()
+{
+    // The clients of a login server are counted by their address: three
+    // wrong passwords from one client block that client and no other.
+    clearUserLog();
+    UserInfo user;
+    user.appName = QStringLiteral("admin");
+    user.password = QStringLiteral("wrong");
+    const QString attacker = QStringLiteral("10.0.0.1");
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), attacker, true).id, quint64(0));
+    QVERIFY(usersHelper->getLastErrorMap().contains(QStringLiteral("blockFinishTime")));
+
+    user.password = demoPassword;
+    QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), QStringLiteral("10.0.0.2"), true).id,
+             quint64(1));
+    QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), attacker, true).id, quint64(0));
+    QVERIFY(usersHelper->getLastErrorMap().contains(QStringLiteral("blockFinishTime")));
+    clearUserLog();
+}
+
 void TestAppController::validityWindow_data()
 {
     QTest::addColumn<QString>("from");
@@ -523,11 +545,13 @@ void TestAppController::loginServer_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("accepted");
+    // The rows share the client address 127.0.0.1: the wrong ones come last,
+    // the third of them meets the block.
     QTest::newRow("right password") << demoPassword << "app" << true;
+    QTest::newRow("right password, client says db") << demoPassword << "db" << true;
     QTest::newRow("wrong password") << QStringLiteral("guess") << "app" << false;
     QTest::newRow("wrong password, client says db") << QStringLiteral("guess") << "db" << false;
     QTest::newRow("wrong password, client says os") << QStringLiteral("guess") << "os" << false;
-    QTest::newRow("right password, client says db") << demoPassword << "db" << true;
 }
 
 void TestAppController::loginServer()
