@@ -71,18 +71,12 @@ bool LoginClient::wait(Condition condition)
 
 void LoginClient::setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText)
 {
-    lastErrorMap.clear();
-    if (text.isEmpty() && informativeText.isEmpty() && detailedText.isEmpty())
-        return;
-    lastErrorMap.insert(QStringLiteral("text"), text);
-    lastErrorMap.insert(QStringLiteral("informativeText"), informativeText);
-    lastErrorMap.insert(QStringLiteral("detailedText"), detailedText);
+    UsersHelper::fillErrorMap(lastErrorMap, text, informativeText, detailedText);
 }
 
 void LoginClient::setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime)
 {
-    lastErrorMap.insert(QStringLiteral("currentTime"), currentTime);
-    lastErrorMap.insert(QStringLiteral("blockFinishTime"), blockFinishTime);
+    UsersHelper::addBlockTimes(lastErrorMap, currentTime, blockFinishTime);
 }
 
 bool LoginClient::waitConnection()

@@ -82,20 +82,31 @@ QString UsersHelper::passwordHash(const QString &salt, const QString &password)
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-void UsersHelper::setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText)
+void UsersHelper::fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,
+                               const QString &detailedText)
 {
-    lastErrorMap.clear();
+    map.clear();
     if (text.isEmpty() && informativeText.isEmpty() && detailedText.isEmpty())
         return;
-    lastErrorMap.insert(QStringLiteral("text"), text);
-    lastErrorMap.insert(QStringLiteral("informativeText"), informativeText);
-    lastErrorMap.insert(QStringLiteral("detailedText"), detailedText);
+    map.insert(QStringLiteral("text"), text);
+    map.insert(QStringLiteral("informativeText"), informativeText);
+    map.insert(QStringLiteral("detailedText"), detailedText);
+}
+
+void UsersHelper::addBlockTimes(QVariantMap &map, const QDateTime &currentTime, const QDateTime &blockFinishTime)
+{
+    map.insert(QStringLiteral("currentTime"), currentTime);
+    map.insert(QStringLiteral("blockFinishTime"), blockFinishTime);
+}
+
+void UsersHelper::setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText)
+{
+    fillErrorMap(lastErrorMap, text, informativeText, detailedText);
 }
 
 void UsersHelper::setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime)
 {
-    lastErrorMap.insert(QStringLiteral("currentTime"), currentTime);
-    lastErrorMap.insert(QStringLiteral("blockFinishTime"), blockFinishTime);
+    addBlockTimes(lastErrorMap, currentTime, blockFinishTime);
 }
 
 int UsersHelper::failedAttempts(const QString &clientAddr)

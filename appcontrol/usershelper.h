@@ -38,6 +38,11 @@ public:
     // Lower-case hexadecimal SHA-1 of the salt followed by the password: the
     // form in which the users dictionary keeps a password.
     static QString passwordHash(const QString &salt, const QString &password);
+    // The error map's layout, shared with the login client: the three texts
+    // always together (none when all are empty), the block times on top.
+    static void fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,
+                             const QString &detailedText);
+    static void addBlockTimes(QVariantMap &map, const QDateTime &currentTime, const QDateTime &blockFinishTime);
 
 private:
     void ensureLoginClient(const QString &loginServerAddr);

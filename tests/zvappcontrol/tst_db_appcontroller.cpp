@@ -123,7 +123,6 @@ private:
 void TestAppController::initTestCase()
 {
     ZV_REQUIRE_TEST_DB();
-    zvtest::installLogCapture();
     logLevel = qEnvironmentVariableIsSet("ZVAPPCONTROL_TEST_LOG_LEVEL") ? qEnvironmentVariable("ZVAPPCONTROL_TEST_LOG_LEVEL").toInt(nullptr, 16) : 0x000f0000;
     server = zvtest::DbServer::fromEnvironment();
     // The demo users get their passwords from this setting of the loader.
@@ -147,6 +146,9 @@ void TestAppController::initTestCase()
     dbUtils->init(true);
     objectHelper->init();
     QVERIFY(controller->init());
+    // The capture replaces the controller's message handler, so the tests
+    // read what the program would have written.
+    zvtest::installLogCapture();
 }
 
 void TestAppController::cleanupTestCase()
@@ -249,6 +251,8 @@ void TestAppController::openInModeDb()
         QCOMPARE(query.value(0).toString(), server.user);
         QCOMPARE(query.value(1).toString(), db.name());
         startHelpers();
+        QCOMPARE(controller->getObjectByObjectName(QStringLiteral("Translator")),
+                 static_cast<QObject *>(objectTranslator));
     } else {
         QCOMPARE(criticalTexts.size(), 1);
         QVERIFY(criticalTexts.first().startsWith(QStringLiteral("Ошибка соединения с базой данных|")));
@@ -270,7 +274,7 @@ void TestAppController::checkUserPassword_data()
         << UsersHelper::passwordHash(QStringLiteral("pw"), salt) << "app" << QStringLiteral("pw") << false;
     QTest::newRow("upper-case digest stored") << right.toUpper() << "app" << QStringLiteral("pw") << false;
     QTest::newRow("empty password typed") << right << "app" << QString() << false;
-    QTest::newRow("database mode, password not compared") << right << "db" << QStringLiteral("x") << true;
+    QTest::newRow("database mode, password not compared") << right << "db" << QStringLiteral("typed-but-unused") << true;
 }
 
 void TestAppController::checkUserPassword()
@@ -301,6 +305,7 @@ void TestAppController::checkUserPassword()
     }
     // Neither the typed password nor a hash reaches the log.
     const QString lines = zvtest::takeLogLines().join(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("UsersHelper::Check user")));
     if (!typed.isEmpty())
         QVERIFY(!lines.contains(typed));
     if (!storedHash.isEmpty())
