@@ -70,7 +70,7 @@ void DbOptionsTest::initTestCase()
                                                   ObjectInfo());
         objectHelper->addOption(option);
     }
-    QCOMPARE(objectHelper->getOptions().size(), 3);
+    QCOMPARE(objectHelper->getOptions().size(), 7);   // the demo's options, the login ones among them
 }
 
 void DbOptionsTest::cleanupTestCase()
@@ -153,7 +153,7 @@ void DbOptionsTest::projectSettings()
     if (expected.isValid())
         QCOMPARE(value.toString(), expected.toString());
     QCOMPARE(objectHelper->getProjectSetting(QVariantMap{{QStringLiteral("s"), name}}).toString(), value.toString());
-    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("3")});
+    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("7")});
 }
 
 void DbOptionsTest::projectSettingOfTheLastRow()
