@@ -70,7 +70,7 @@ void DbOptionsTest::initTestCase()
                                                   ObjectInfo());
         objectHelper->addOption(option);
     }
-    QCOMPARE(objectHelper->getOptions().size(), 15);
+    QCOMPARE(objectHelper->getOptions().size(), 19);  // the demo's options, the mail and login ones among them
 }
 
 void DbOptionsTest::cleanupTestCase()
@@ -153,7 +153,7 @@ void DbOptionsTest::projectSettings()
     if (expected.isValid())
         QCOMPARE(value.toString(), expected.toString());
     QCOMPARE(objectHelper->getProjectSetting(QVariantMap{{QStringLiteral("s"), name}}).toString(), value.toString());
-    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("15")});
+    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("19")});
 }
 
 void DbOptionsTest::projectSettingOfTheLastRow()

@@ -166,7 +166,14 @@ UPDATE s_meta.t_project_settings SET menu_subsystem_id = 4001;
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
     (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, с', '60', false, true),
     (5002, 2, 18, 'ЗапрещенаОдновременнаяАвторизация', 'Запретить вход одного пользователя с двух узлов', 'false', false, true),
-    (5003, 2, 11, 'ВалютаУчета', 'Валюта учета', 'RUB', true, false);
+    (5003, 2, 11, 'ВалютаУчета', 'Валюта учета', 'RUB', true, false),
+    -- Login: the list of logins shown or hidden, and the login server's
+    -- name and port in the command protocol and the clients' name pattern
+    -- (empty or 0: "LoginServer", 3103, "LoginClient*").
+    (5004, 2, 18, 'СкрыватьСписокПользователей', 'Скрывать список пользователей при входе', 'false', false, true),
+    (5005, 2, 11, 'ИмяСервераАвторизации', 'Имя сервера авторизации', '', false, true),
+    (5006, 2, 15, 'ПортСервераАвторизации', 'Порт сервера авторизации', '0', false, true),
+    (5007, 2, 11, 'ИмяКлиентаАвторизации', 'Имя клиента авторизации', '', false, true);
 INSERT INTO s_meta.t_functional_feature (id, module_id, name_short, name_full, description, use_access_rights, default_value) VALUES
     (5101, 2, 'ИспользоватьСклады', 'Использовать склады', 'Учет остатков по складам', true, true);
 INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, subsystem_id, view_order) VALUES
@@ -667,5 +674,23 @@ UPDATE s_content.dict_field_conversion_rules SET parent_id = 5 WHERE id = 2;
 SELECT setval('s_content.dict_information_structures_id_seq', 2), setval('s_content.dict_is_entities_id_seq', 6),
        setval('s_content.dict_is_entity_fields_id_seq', 19), setval('s_content.dict_exchange_protocols_id_seq', 1),
        setval('s_content.dict_entity_conversion_rules_id_seq', 2), setval('s_content.dict_field_conversion_rules_id_seq', 5);
+
+-- ---------------------------------------------------------------------------
+-- Demo user passwords (application control)
+-- ---------------------------------------------------------------------------
+-- The passwords are a setting of whoever loads the demo, never part of this
+-- file: the psql variable demo_users_password, else the environment variable
+-- ZV_DEMO_USERS_PASSWORD. Each user gets a random salt and the lower-case
+-- hexadecimal SHA-1 of the salt followed by the password. Without the setting
+-- the users keep no password and cannot log in as application users.
+\if :{?demo_users_password}
+\else
+\getenv demo_users_password ZV_DEMO_USERS_PASSWORD
+\endif
+\if :{?demo_users_password}
+CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA public;
+UPDATE s_content.dict_users SET salt = encode(public.gen_random_bytes(8), 'hex');
+UPDATE s_content.dict_users SET password_hash = encode(public.digest(convert_to(salt || :'demo_users_password', 'UTF8'), 'sha1'), 'hex');
+\endif
 
 COMMIT;

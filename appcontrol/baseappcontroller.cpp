@@ -1,0 +1,720 @@
+#include "baseappcontroller.h"
+
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
+#include "datahelper.h"
+#include "dbutils.h"
+#include "dbutilsproxy.h"
+#include "exportimporthelper.h"
+#include "httprequest.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "objecthelperproxy.h"
+#include "objecttemplatehelper.h"
+#include "queryexecutor.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "translator.h"
+#include "usersettings.h"
+#include "usershelper.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTime>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString activeUsersAlias = QStringLiteral("АктивныеПользователи");
+const QString userLogAlias = QStringLiteral("ЖурналДействийПользователей");
+const QString versionChanged = QStringLiteral("VersionChanged");
+const QString disconnectedText = QStringLiteral("Вы были отключены от базы администратором");
+const QString dbErrorText = QStringLiteral("Ошибка соединения с базой данных");
+const QString dbErrorInformative =
+    QStringLiteral("Проверьте параметры подключения к базе данных, имя и пароль пользователя");
+const QString cancelledLog = QStringLiteral("BaseAppController::User cancelled login");
+constexpr int defaultCheckInterval = 60000;
+
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (systemUtils)
+        systemUtils->showLogMessage(message);
+    if (logSilentMode)
+        return;
+    switch (type) {
+    case QtDebugMsg:
+    case QtWarningMsg:
+    case QtCriticalMsg:
+    case QtInfoMsg:
+        fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        fflush(stderr);
+        break;
+    case QtFatalMsg:
+        fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        fflush(stderr);
+        abort();
+    }
+}
+
+void showCritical(const QString &text, const QString &informative, const QString &detailed)
+{
+    if (systemUtils)
+        systemUtils->showErrorMessage(text, informative, detailed, QString(), 0, 3);
+}
+
+ObjectDataUnit *contentDataUnit(const QString &alias, const ObjectHelper::ObjectInfo &uniqueInfo)
+{
+    if (!objectHelper || !objectDataHelper)
+        return nullptr;
+    const ObjectHelper::ObjectInfo object = objectHelper->getObjectByAlias(
+        alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    if (object.isEmpty())
+        return nullptr;
+    return objectDataHelper->getContentDataUnit(object, ObjectHelper::ObjectInfo(), uniqueInfo);
+}
+
+} // namespace
+
+BaseAppController::BaseAppController(QString _platformVersion, QString _projectVersion, QString _organisation,
+                                     QString _product, QString metaSchema, QObject *parent)
+    : QObject(parent),
+      platformVersion(_platformVersion),
+      projectVersion(_projectVersion),
+      organisation(_organisation),
+      product(_product)
+{
+    qRegisterMetaType<int *>("int*");
+    qRegisterMetaType<bool *>("bool*");
+    qRegisterMetaType<QVariant *>("QVariant*");
+    qRegisterMetaType<DBSerial>("DBSerial");
+
+    activeUsersCheckTimer = new QTimer();
+    notificationTimer = new QTimer();
+    warningTimer = new QTimer();
+    disconnectTimer = new QTimer();
+
+    if (!systemUtils)
+        systemUtils = new SystemUtils();
+    if (!scriptHelper)
+        createScriptHelper();
+    if (!dbUtils)
+        createDBUtils();
+    if (!dataHelper)
+        dataHelper = new DataHelper();
+    if (!objectHelper)
+        createObjectHelper(metaSchema);
+    if (!objectDataHelper)
+        createObjectDataHelper();
+    if (!objectTemplateHelper)
+        createObjectTemplateHelper();
+    if (!businessLogicHelper)
+        createBusinessLogicHelper();
+    if (!usersHelper)
+        usersHelper = new UsersHelper();
+    if (!exportImportHelper) {
+        // The plain helper: export and import always run on this machine.
+        exportImportHelper = new ExportImportHelper();
+        exportImportHelper->init();
+    }
+    systemUtils->setUserAppLocalDataDirPath(organisation, product);
+
+    connect(dbUtils, &DBUtils::getLastConnectionErrorsSignal, this, &BaseAppController::getLastConnectionErrors);
+    connect(dbUtils, &DBUtils::hasDuplicateConnectionSignal, this, &BaseAppController::hasDuplicateConnection);
+    connect(systemUtils, &SystemUtils::isAppServerExistInAppController, this, &BaseAppController::isAppServerExist);
+    connect(systemUtils, &SystemUtils::makeAppServerRequestInAppController, this,
+            &BaseAppController::makeAppServerRequest);
+    connect(activeUsersCheckTimer, &QTimer::timeout, this, [this] { activeUsersCheckTimeout(); });
+    connect(dbUtils, &DBUtils::reconnectedDB, this, [this] { activeUsersCheckTimeout(); });
+    connect(notificationTimer, &QTimer::timeout, this, [this] { activeUsersCheckTimeout(); });
+    connect(warningTimer, &QTimer::timeout, this, [this] { activeUsersCheckTimeout(); });
+    connect(disconnectTimer, &QTimer::timeout, this, [this] { activeUsersCheckTimeout(); });
+}
+
+BaseAppController::~BaseAppController()
+{
+    activeUsersDataUnit.clear();
+    userLogDataUnit.clear();
+}
+
+// ---- start-up and shutdown -------------------------------------------------------
+
+bool BaseAppController::init()
+{
+    if (logFileName.isEmpty())
+        qInstallMessageHandler(messageHandler);
+    appBusinessLogic = new BaseBusinessLogic(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(), QString());
+    return true;
+}
+
+bool BaseAppController::initFinished()
+{
+    if (!registerActiveUser())
+        return false;
+    return executeSubscriptionsAfterAppInit();
+}
+
+bool BaseAppController::executeSubscriptionsAfterAppInit()
+{
+    if (!appBusinessLogic)
+        return true;
+    ObjectPropertyList properties;
+    return appBusinessLogic
+               ->executeSubscriptions(ObjectHelper::ObjectInfo(), QStringList{QStringLiteral("event_after_app_init")},
+                                      properties)
+               .result == QLatin1String("SUCCESS");
+}
+
+bool BaseAppController::destroy()
+{
+    activeUsersCheckTimer->stop();
+    checkAndRefreshActiveUsersDictObjectDataUnit();
+    if (activeUsersDataUnit && activeUserId != 0) {
+        notificationTimer->stop();
+        warningTimer->stop();
+        disconnectTimer->stop();
+        disconnect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers);
+        dbUtils->unsubscribeFromNotification(versionChanged, DBUtils::defaultConnectionName);
+        const ObjectOperationResult result =
+            objectDataHelper->deleteObject(activeUsersDataUnit->getDataPurpose(), activeUserId, false);
+        if (result.result == QLatin1String("SUCCESS"))
+            ZV_LOG(Log::Messages) << "BaseAppController::Delete active user: ID =" << activeUserId;
+        else
+            ZV_LOG(Log::Messages) << "BaseAppController::Not delete active user: ID =" << activeUserId;
+        activeUserId = 0;
+    }
+    if (objectDataHelper)
+        objectDataHelper->unlockCurrentTableItems();
+    if (!appBusinessLogic)
+        return true;
+    ObjectPropertyList properties;
+    return appBusinessLogic
+               ->executeSubscriptions(ObjectHelper::ObjectInfo(),
+                                      QStringList{QStringLiteral("event_before_app_destroy")}, properties)
+               .result == QLatin1String("SUCCESS");
+}
+
+bool BaseAppController::destroyFinished()
+{
+    if (businessLogicHelper) {
+        delete businessLogicHelper;
+        businessLogicHelper = nullptr;
+    }
+    if (appBusinessLogic) {
+        delete appBusinessLogic;
+        appBusinessLogic = nullptr;
+    }
+    globalUserSettings.disconnectUser();
+    if (dbUtils)
+        dbUtils->closeDB(DBUtils::defaultConnectionName);
+    return true;
+}
+
+void BaseAppController::execAction(QString action, QVariantMap params)
+{
+    ZV_LOG(Log::Messages) << "BaseAppController::Exec action" << action << params;
+}
+
+void BaseAppController::exit(bool isShowExitDialog)
+{
+    Q_UNUSED(isShowExitDialog)
+    QCoreApplication::exit(0);
+}
+
+// ---- settings and small operations -------------------------------------------------
+
+bool BaseAppController::checkSettings()
+{
+    return !globalProjectSettings.getDbDriver().isEmpty() && !globalProjectSettings.getDbDatabaseName().isEmpty()
+           && globalProjectSettings.getDbPort() > 0 && !globalProjectSettings.getDbHostName().isEmpty();
+}
+
+void BaseAppController::loadSettings(QString name)
+{
+    globalProjectSettings.loadSettings(organisation, product, name);
+}
+
+void BaseAppController::setGlobalVariables()
+{
+    systemUtils->setGlobalVariable(QStringLiteral("platformVersion"), platformVersion);
+    systemUtils->setGlobalVariable(QStringLiteral("metaDataVersion"), projectVersion);
+    systemUtils->setGlobalVariable(QStringLiteral("organization"), organisation);
+    systemUtils->setGlobalVariable(QStringLiteral("product"), product);
+    systemUtils->setGlobalVariable(QStringLiteral("projectName"), currentProjectSettingsName);
+}
+
+bool BaseAppController::connectToDB(QVariantMap *errors)
+{
+    QString errorText;
+    if (dbUtils->openDB(newUser.userName, newUser.password, errorText, DBUtils::defaultConnectionName)) {
+        globalProjectSettings.setDbUserName(newUser.userName);
+        globalProjectSettings.setDbPassword(newUser.password);
+        return true;
+    }
+    if (errors) {
+        errors->insert(QStringLiteral("text"), dbErrorText);
+        errors->insert(QStringLiteral("informativeText"), dbErrorInformative);
+        errors->insert(QStringLiteral("detailedText"), errorText);
+        return false;
+    }
+    showCritical(dbErrorText, dbErrorInformative, errorText);
+    return false;
+}
+
+bool BaseAppController::reconnectToDB()
+{
+    if (dbUtils->isConnected(DBUtils::defaultConnectionName))
+        dbUtils->closeDB(DBUtils::defaultConnectionName);
+    return connectToDB(nullptr);
+}
+
+bool BaseAppController::selectUser() { return true; }
+
+bool BaseAppController::connectUser()
+{
+    globalUserSettings.connectUser(newUser, organisation, product);
+    return true;
+}
+
+UserInfo BaseAppController::getOSUser()
+{
+    UserInfo user;
+    const HostInfo host = globalProjectSettings.getHost();
+    user.appName = host.userName;
+    user.userName = host.userName;
+    return user;
+}
+
+void BaseAppController::setAppUsers(QStringList users, QVariantMap params)
+{
+    Q_UNUSED(params)
+    appUsers = users;
+}
+
+UserInfo BaseAppController::getNewUser(bool showDatabaseList, bool showLoginAndPassword)
+{
+    Q_UNUSED(showDatabaseList)
+    Q_UNUSED(showLoginAndPassword)
+    return newUser;
+}
+
+UserInfo BaseAppController::getCurrentUser() { return currentUser; }
+
+void BaseAppController::setCurrentUser(UserInfo user) { currentUser = user; }
+
+bool BaseAppController::enableSecurity() { return false; }
+bool BaseAppController::enableDebugMode() { return false; }
+bool BaseAppController::enableUseScriptsFromFiles() { return true; }
+bool BaseAppController::enableCheckLastConnectionErrors() { return true; }
+
+QObject *BaseAppController::getObjectByObjectName(QString objectName)
+{
+    const QList<QObject *> helpers{scriptHelper,       dbUtils,           objectHelper,         objectTranslator,
+                                   objectDataHelper,   queryExecutor,     objectTemplateHelper, businessLogicHelper};
+    for (QObject *helper : helpers) {
+        if (helper && helper->objectName() == objectName)
+            return helper;
+    }
+    return nullptr;
+}
+
+// ---- database opening ----------------------------------------------------------------
+
+void BaseAppController::prepareForOpenDB() {}
+
+bool BaseAppController::canConnectToDB() { return true; }
+
+bool BaseAppController::openDB()
+{
+    const QString mode = globalProjectSettings.getModeAuthorization().isEmpty()
+                             ? QStringLiteral("db")
+                             : globalProjectSettings.getModeAuthorization();
+    const QString loginServerAddr = globalProjectSettings.getLoginServerAddr();
+    auto storedCredentials = [this] {
+        newUser.userName = globalProjectSettings.getDbUserName();
+        newUser.appName = globalProjectSettings.getDbUserName();
+        newUser.password = globalProjectSettings.getDbPassword();
+    };
+    const bool haveStored =
+        !globalProjectSettings.getDbUserName().isEmpty() && !globalProjectSettings.getDbPassword().isEmpty();
+
+    if (mode == QLatin1String("db")) {
+        prepareForOpenDB();
+        if (haveStored) {
+            storedCredentials();
+            newUser = getNewUser(true, false);
+            if (newUser.appName.isEmpty()) {
+                ZV_LOG(Log::ErrorMessages) << cancelledLog;
+                return false;
+            }
+            storedCredentials();
+        } else {
+            newUser.clear();
+            newUser = getNewUser(true, true);
+            if (newUser.appName.isEmpty()) {
+                ZV_LOG(Log::ErrorMessages) << cancelledLog;
+                return false;
+            }
+            return true;
+        }
+    } else if (mode == QLatin1String("app")) {
+        if (!loginServerAddr.isEmpty()) {
+            QStringList users;
+            QVariantMap params;
+            usersHelper->getUsers(loginServerAddr, users, params);
+            if (users.isEmpty()) {
+                showCritical(QStringLiteral("Ошибка соединения с сервером авторизации"),
+                             QStringLiteral("Проверьте параметры подключения к серверу авторизации"),
+                             QStringLiteral("Сервер авторизации по адресу %1 не отвечает").arg(loginServerAddr));
+                ZV_LOG(Log::ErrorMessages) << "BaseAppController::Can't get users when in authorization mode" << mode;
+                const QVariantMap error = usersHelper->getLastErrorMap();
+                if (!error.isEmpty())
+                    showCritical(error.value(QStringLiteral("text")).toString(),
+                                 error.value(QStringLiteral("informativeText")).toString(),
+                                 error.value(QStringLiteral("detailedText")).toString());
+                return false;
+            }
+            setAppUsers(users, params);
+            do {
+                newUser.clear();
+                newUser = getNewUser(false, true);
+                if (newUser.appName.isEmpty()) {
+                    ZV_LOG(Log::ErrorMessages) << cancelledLog;
+                    return false;
+                }
+            } while (newUser.id == 0);
+            usersHelper->close(loginServerAddr);
+            // A login server that hands out no database account leaves the
+            // connection to the account of this program's own settings.
+            if (newUser.userName.isEmpty() && haveStored) {
+                newUser.userName = globalProjectSettings.getDbUserName();
+                newUser.password = globalProjectSettings.getDbPassword();
+            }
+        } else if (haveStored) {
+            storedCredentials();
+        }
+        prepareForOpenDB();
+    } else if (mode == QLatin1String("os")) {
+        prepareForOpenDB();
+        newUser = getOSUser();
+        newUser = getNewUser(true, false);
+        if (newUser.appName.isEmpty()) {
+            ZV_LOG(Log::ErrorMessages) << cancelledLog;
+            return false;
+        }
+        newUser = getOSUser();
+    }
+
+    if (newUser.userName.isEmpty()) {
+        showCritical(dbErrorText, dbErrorInformative, QStringLiteral("Имя пользователя не выбрано"));
+        return false;
+    }
+    if (canConnectToDB())
+        return connectToDB(nullptr);
+    return true;
+}
+
+// ---- active users ------------------------------------------------------------------------
+
+QDateTime BaseAppController::serverDateTime()
+{
+    return dbUtils ? dbUtils->getServerDateTime().toDateTime() : QDateTime();
+}
+
+void BaseAppController::checkAndRefreshActiveUsersDictObjectDataUnit()
+{
+    if (!activeUsersDataUnit)
+        activeUsersDataUnit = contentDataUnit(activeUsersAlias, ObjectHelper::ObjectInfo());
+    if (activeUsersDataUnit && !activeUsersDataUnit->isRefreshed())
+        activeUsersDataUnit->refresh(false);
+}
+
+void BaseAppController::checkAndRefreshUserLogDictObjectDataUnitForQueries()
+{
+    if (!userLogDataUnit)
+        userLogDataUnit = contentDataUnit(userLogAlias, ObjectHelper::ObjectInfo(QStringLiteral("forQueries")));
+    if (userLogDataUnit && !userLogDataUnit->isRefreshed())
+        userLogDataUnit->refresh(false);
+}
+
+bool BaseAppController::registerActiveUser()
+{
+    if (objectDataHelper)
+        objectDataHelper->unlockOldTableItems();
+    checkAndRefreshActiveUsersDictObjectDataUnit();
+    if (!activeUsersDataUnit)
+        return true;
+
+    QString address;
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        QStringLiteral("NATIVE SELECT inet_client_addr from inet_client_addr()"), QueryExecutor::QueryParams(1, 1),
+        true, QueryBindValueList(), QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!result.result)
+        return false;
+    if (!result.isEmpty())
+        address = result.getRecordValue(0, result.records.first()).toString();
+    // A connection through the local socket has no client address; it is a
+    // session of this machine all the same.
+    if (address.isEmpty())
+        address = QStringLiteral("local");
+
+    const HostInfo host = globalProjectSettings.getHost();
+    ObjectDataUnit *unit = activeUsersDataUnit;
+    unit->setDataItemsCount(1, true);
+    unit->setObjectFieldValue(QStringLiteral("Наименование"), host.userName, 0);
+    unit->setObjectFieldValue(QStringLiteral("Пользователь"),
+                              QVariant::fromValue<quint64>(globalProjectSettings.getUser().id), 0);
+    unit->setObjectFieldValue(QStringLiteral("ИмяУзла"), host.hostName, 0);
+    unit->setObjectFieldValue(QStringLiteral("АдресУзла"), address, 0);
+    unit->setObjectFieldValue(QStringLiteral("ВремяПоследнегоОбновления"), QVariant(), 0);
+    unit->setObjectFieldValue(QStringLiteral("ВремяОтключения"), QVariant(), 0);
+    unit->setObjectFieldValue(QStringLiteral("СообщениеДляУведомления"), QString(), 0);
+    unit->setObjectFieldValue(QStringLiteral("ПредупредитьЗа"), QVariant(), 0);
+    unit->setObjectFieldValue(QStringLiteral("ТекстПредупреждения"), QString(), 0);
+    unit->setObjectFieldValue(QStringLiteral("ВремяУведомления"), QVariant(), 0);
+    quint64 id = 0;
+    const ObjectOperationResult inserted =
+        objectDataHelper->insertObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+    if (inserted.result == QLatin1String("SUCCESS")) {
+        activeUserId = id;
+        ZV_LOG(Log::Messages) << "BaseAppController::Init active user: ID = " << activeUserId;
+        connect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers,
+                Qt::UniqueConnection);
+        dbUtils->subscribeToNotification(versionChanged, DBUtils::defaultConnectionName);
+        activeUsersCheckTimer->start();
+    } else {
+        ZV_LOG(Log::Messages) << "BaseAppController::Not init active user";
+    }
+    return true;
+}
+
+void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
+{
+    if (dbUtils->isReconnecting(DBUtils::defaultConnectionName))
+        return;
+    checkAndRefreshActiveUsersDictObjectDataUnit();
+    if (!activeUsersDataUnit) {
+        activeUsersCheckTimer->stop();
+        return;
+    }
+    ObjectDataUnit *unit = activeUsersDataUnit;
+    auto updateRow = [this, unit] {
+        objectDataHelper->updateObject(unit->getDataPurpose(), activeUserId, unit->getObjectFieldsWithValues(0),
+                                       false);
+    };
+    auto show = [](const QString &text) {
+        if (systemUtils)
+            systemUtils->showInformationMessage(text, QString(), QString(), QString(), 0);
+    };
+
+    if (!systemUtils->getGlobalVariable(QStringLiteral("updatingDB")).toBool()) {
+        unit->refresh(QStringList{QStringLiteral("АктивныеПользователи.Код = :currentActiveUserID")},
+                      QueryBindValueList{QueryBindValue(QStringLiteral("currentActiveUserID"),
+                                                        QVariant::fromValue<quint64>(activeUserId))},
+                      QStringList(), QStringList(), QStringList(), true);
+        if (unit->getDataItemsCount() == 0) {
+            if (activeUsersCheckTimer->isActive()) {
+                activeUsersCheckTimer->stop();
+                ZV_LOG(Log::Messages) << "BaseAppController::Disconnect user";
+                show(disconnectedText);
+                QCoreApplication::exit(0);
+                return;
+            }
+        } else {
+            const QDateTime now = serverDateTime();
+            const QDateTime disconnectAt = unit->getObjectFieldValue(QStringLiteral("ВремяОтключения"), 0).toDateTime();
+            const QString message = unit->getObjectFieldValue(QStringLiteral("СообщениеДляУведомления"), 0).toString();
+            const QTime lead = unit->getObjectFieldValue(QStringLiteral("ПредупредитьЗа"), 0).toTime();
+            const QString warning = unit->getObjectFieldValue(QStringLiteral("ТекстПредупреждения"), 0).toString();
+            const QDateTime notifyAt = unit->getObjectFieldValue(QStringLiteral("ВремяУведомления"), 0).toDateTime();
+
+            if (!message.isEmpty()) {
+                if (notifyAt.isNull()) {
+                    notificationTimer->stop();
+                    show(message);
+                    unit->setObjectFieldValue(QStringLiteral("СообщениеДляУведомления"), QString(), 0);
+                    updateRow();
+                } else if (now < notifyAt) {
+                    notificationTimer->start(int(qMin<qint64>(now.msecsTo(notifyAt), INT_MAX)));
+                } else {
+                    notificationTimer->stop();
+                    show(message);
+                    unit->setObjectFieldValue(QStringLiteral("СообщениеДляУведомления"), QString(), 0);
+                    unit->setObjectFieldValue(QStringLiteral("ВремяУведомления"), QVariant(), 0);
+                    updateRow();
+                }
+            }
+
+            if (warning.isEmpty() || disconnectAt.isNull()) {
+                warningTimer->stop();
+            } else {
+                // A warning without a lead time is due at the disconnection itself.
+                const int leadSeconds = lead.isValid() ? lead.hour() * 3600 + lead.minute() * 60 + lead.second() : 0;
+                const QDateTime warnAt = now.addSecs(leadSeconds);
+                if (warnAt < disconnectAt) {
+                    warningTimer->start(int(qMin<qint64>(warnAt.msecsTo(disconnectAt), INT_MAX)));
+                } else {
+                    warningTimer->stop();
+                    show(warning);
+                    unit->setObjectFieldValue(QStringLiteral("ТекстПредупреждения"), QString(), 0);
+                    unit->setObjectFieldValue(QStringLiteral("ПредупредитьЗа"), QVariant(), 0);
+                    updateRow();
+                }
+            }
+
+            if (disconnectAt.isNull() || now < disconnectAt) {
+                if (disconnectAt.isNull())
+                    disconnectTimer->stop();
+                else
+                    disconnectTimer->start(int(qMin<qint64>(now.msecsTo(disconnectAt), INT_MAX)));
+                if (!isNotificationProcessing) {
+                    unit->setObjectFieldValue(QStringLiteral("ВремяПоследнегоОбновления"),
+                                              now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")), 0);
+                    updateRow();
+                }
+            } else {
+                activeUsersCheckTimer->stop();
+                disconnectTimer->stop();
+                if (disconnectAt.isValid()) {
+                    if (!unit->isRefreshed())
+                        unit->refresh(false);
+                    const ObjectOperationResult deleted =
+                        objectDataHelper->deleteObject(unit->getDataPurpose(), activeUserId, false);
+                    if (deleted.result == QLatin1String("SUCCESS")) {
+                        ZV_LOG(Log::Messages) << "BaseAppController::Delete active user: ID =" << activeUserId;
+                        show(disconnectedText);
+                    } else {
+                        ZV_LOG(Log::Messages) << "BaseAppController::Not delete active user: ID =" << activeUserId;
+                    }
+                }
+                QCoreApplication::exit(0);
+                return;
+            }
+        }
+    }
+
+    const QVariant option =
+        objectHelper ? objectHelper->getOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), QVariant())
+                     : QVariant();
+    activeUsersCheckTimer->start(option.toString().isEmpty() ? defaultCheckInterval : option.toInt());
+}
+
+void BaseAppController::notificationHandlerForActiveUsers(QString name, QSqlDriver::NotificationSource source,
+                                                          QVariantMap payload)
+{
+    Q_UNUSED(source)
+    if (activeUserId == 0 || name != versionChanged)
+        return;
+    const QString operation = payload.value(QStringLiteral("operation")).toString();
+    if (operation != QLatin1String("UPDATE") && operation != QLatin1String("DELETE"))
+        return;
+    if (payload.value(QStringLiteral("alias")).toString() != activeUsersAlias)
+        return;
+    if (payload.value(QStringLiteral("id_record")).toULongLong() != activeUserId)
+        return;
+    disconnect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers);
+    activeUsersCheckTimeout(true);
+    connect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers,
+            Qt::UniqueConnection);
+}
+
+void BaseAppController::hasDuplicateConnection(DBSerial userId, bool *result)
+{
+    const QString option = QStringLiteral("ЗапрещенаОдновременнаяАвторизация");
+    if (userId == 0 || !result || !objectHelper || !objectHelper->haveOption(option)
+        || !objectHelper->getOptionValue(option, QVariant()).toBool())
+        return;
+    checkAndRefreshActiveUsersDictObjectDataUnit();
+    if (!activeUsersDataUnit)
+        return;
+    activeUsersDataUnit->refresh(
+        QStringList{QStringLiteral("АктивныеПользователи.Пользователь = :userId"),
+                    QStringLiteral("АктивныеПользователи.ВремяПоследнегоОбновления > :dateTime"),
+                    QStringLiteral("АктивныеПользователи.ИмяУзла != :hostAddress")},
+        QueryBindValueList{QueryBindValue(QStringLiteral("userId"), QVariant::fromValue<quint64>(userId)),
+                           QueryBindValue(QStringLiteral("dateTime"), serverDateTime().addSecs(-150)),
+                           QueryBindValue(QStringLiteral("hostAddress"), globalProjectSettings.getHost().hostName)},
+        QStringList(), QStringList(), QStringList(), true);
+    if (activeUsersDataUnit->getDataItemsCount() > 0)
+        *result = true;
+}
+
+void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
+{
+    Q_UNUSED(hostName)
+    if (!attempts || !enableCheckLastConnectionErrors())
+        return;
+    checkAndRefreshUserLogDictObjectDataUnitForQueries();
+    if (!userLogDataUnit)
+        return;
+    userLogDataUnit->refresh(
+        QStringList{QStringLiteral("ЖурналДействийПользователей.ДатаИВремя > :dateTime"),
+                    QStringLiteral("ЖурналДействийПользователей.ИмяУзла = :localHostName")},
+        QueryBindValueList{QueryBindValue(QStringLiteral("dateTime"), serverDateTime().addSecs(-180)),
+                           QueryBindValue(QStringLiteral("localHostName"), globalProjectSettings.getHost().hostName)},
+        QStringList{QStringLiteral("ЖурналДействийПользователей.ДатаИВремя %1").arg(QStringLiteral("ASC NULLS FIRST"))},
+        QStringList{QString(), QStringLiteral("field"), QStringLiteral("readonlyfield"), QStringLiteral("system"),
+                    QStringLiteral("hidden"), QStringLiteral("viewfield"), QStringLiteral("editfield"),
+                    QStringLiteral("readonlyeditfield")},
+        QStringList{QStringLiteral("Действие"), QStringLiteral("ИмяУзла")}, true);
+    int count = 0;
+    for (int i = 0; i < userLogDataUnit->getDataItemsCount(); ++i) {
+        const QString action = userLogDataUnit->getObjectFieldValue(QStringLiteral("Действие"), i).toString();
+        if (action == QStringLiteral("Вход в систему"))
+            count = 0;
+        else if (action == QStringLiteral("Ошибка входа в систему"))
+            ++count;
+    }
+    *attempts = count;
+}
+
+// ---- application server ---------------------------------------------------------------------
+
+void BaseAppController::isAppServerExist(bool *result)
+{
+    if (result)
+        *result = !globalProjectSettings.getAppServerUrl().isEmpty();
+}
+
+bool BaseAppController::makeAppServerRequest(QObject *object, QString method, QVariantMap params, QVariant *result)
+{
+    if (globalProjectSettings.getAppServerUrl().isEmpty()) {
+        QVariant value;
+        if (!object || !systemUtils->execMethod(object, method, Q_ARG(QVariantMap, params), Q_RETURN_ARG(QVariant, value)))
+            return false;
+        if (result)
+            *result = value;
+        return true;
+    }
+    QVariantMap request;
+    request.insert(QStringLiteral("on"), object ? object->objectName() : QString());
+    request.insert(QStringLiteral("m"), method);
+    request.insert(QStringLiteral("p"), params);
+    request.insert(QStringLiteral("u"), globalProjectSettings.getAppUuid());
+    request.insert(QStringLiteral("n"), globalProjectSettings.getNextRequestNumber());
+    request.insert(QStringLiteral("c"), 1);
+    ZV_LOG(Log::NetCoreCommands) << "BaseAppController::Sending request" << request.value(QStringLiteral("n"));
+    ZV_LOG(Log::NetFullCommands) << "BaseAppController::Request" << request;
+
+    HttpRequest http(globalProjectSettings.getAppServerUrl());
+    const QString service = globalProjectSettings.getKerberosServiceName();
+    if (!service.isEmpty())
+        http.setUseKerberos(true, service);
+    http.addParam(QStringLiteral("or"), systemUtils->variantMapToJson(request, true));
+    QVariantMap answer = http.execute();
+    if (answer.contains(QStringLiteral("raw")))
+        answer = systemUtils->variantMapFromJson(QString::fromUtf8(
+            qUncompress(QByteArray::fromBase64(answer.value(QStringLiteral("raw")).toString().toUtf8()))));
+    ZV_LOG(Log::NetCoreCommands) << "BaseAppController::Received response" << answer.value(QStringLiteral("n"));
+    ZV_LOG(Log::NetFullCommands) << "BaseAppController::Response" << answer;
+    if (!answer.value(QStringLiteral("e")).toString().isEmpty())
+        return false;
+    if (result)
+        *result = answer.value(QStringLiteral("r"));
+    return true;
+}

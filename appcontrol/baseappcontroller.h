@@ -1,0 +1,103 @@
+#pragma once
+
+#include "zvappcontrol_global.h"
+#include "dbserial.h"
+#include "projectsettings.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDriver>
+#include <QStringList>
+#include <QVariantMap>
+
+class BaseBusinessLogic;
+class ObjectDataUnit;
+class QTimer;
+
+// The non-GUI base of every application controller. Its constructor creates
+// the global helpers in their fixed order; it opens the database under the
+// authorization mode of the settings, keeps the session's row among the
+// active users, answers the call-backs of the lower libraries and sends the
+// proxies' calls to an application server.
+class ZVAPPCONTROL_EXPORT BaseAppController : public QObject
+{
+    Q_OBJECT
+
+public:
+    BaseAppController(QString platformVersion, QString projectVersion, QString organisation, QString product,
+                      QString metaSchema, QObject *parent = nullptr);
+    ~BaseAppController() override;
+
+    virtual bool init();
+    virtual bool initFinished();
+    virtual bool executeSubscriptionsAfterAppInit();
+    virtual bool destroy();
+    virtual bool destroyFinished();
+    virtual void execAction(QString action, QVariantMap params);
+    virtual bool checkSettings();
+    virtual void loadSettings(QString name);
+    virtual void setGlobalVariables();
+    virtual bool openDB();
+    virtual void prepareForOpenDB();
+    virtual bool canConnectToDB();
+    virtual bool connectToDB(QVariantMap *errors);
+    virtual bool reconnectToDB();
+    virtual bool selectUser();
+    virtual bool connectUser();
+    virtual UserInfo getOSUser();
+    virtual void setAppUsers(QStringList users, QVariantMap params);
+    virtual UserInfo getNewUser(bool showDatabaseList, bool showLoginAndPassword);
+    virtual UserInfo getCurrentUser();
+    virtual void setCurrentUser(UserInfo user);
+
+    // Read access for the derived controllers and the tests.
+    DBSerial getActiveUserId() const { return activeUserId; }
+    QTimer *getActiveUsersCheckTimer() const { return activeUsersCheckTimer; }
+    BaseBusinessLogic *getAppBusinessLogic() const { return appBusinessLogic; }
+
+public slots:
+    virtual bool enableSecurity();
+    virtual bool enableDebugMode();
+    virtual bool enableUseScriptsFromFiles();
+    virtual bool enableCheckLastConnectionErrors();
+    void checkAndRefreshUserLogDictObjectDataUnitForQueries();
+    void checkAndRefreshActiveUsersDictObjectDataUnit();
+    void getLastConnectionErrors(QString hostName, int *attempts);
+    void hasDuplicateConnection(DBSerial userId, bool *result);
+    virtual QObject *getObjectByObjectName(QString objectName);
+    void isAppServerExist(bool *result);
+    bool makeAppServerRequest(QObject *object, QString method, QVariantMap params, QVariant *result);
+
+protected slots:
+    void activeUsersCheckTimeout(bool isNotificationProcessing = false);
+    void exit(bool isShowExitDialog = true);
+
+private slots:
+    void notificationHandlerForActiveUsers(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
+
+protected:
+    bool registerActiveUser();
+    QDateTime serverDateTime();
+
+    QList<ProjectSettings> projectsSettings;
+    QList<DbSettings> dbsSettings;
+    QStringList appUsers;
+    UserInfo newUser;
+    UserInfo currentUser;
+    QString platformVersion;
+    QString projectVersion;
+    QString organisation;
+    QString product;
+    QString currentProjectSettingsName;
+    QString currentDbName;
+    QString lastDbName;
+    BaseBusinessLogic *appBusinessLogic = nullptr;
+    QPointer<ObjectDataUnit> userLogDataUnit;
+    QPointer<ObjectDataUnit> activeUsersDataUnit;
+    DBSerial activeUserId = 0;
+    QTimer *activeUsersCheckTimer = nullptr;
+    QTimer *notificationTimer = nullptr;
+    QTimer *warningTimer = nullptr;
+    QTimer *disconnectTimer = nullptr;
+};

@@ -1,0 +1,195 @@
+#include "loginclient.h"
+
+#include "command.h"
+#include "log.h"
+#include "netclient.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+#include "usershelper.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+constexpr int defaultPort = 3103;
+
+QString optionText(const QString &name)
+{
+    if (!objectHelper)
+        return QString();
+    return objectHelper->getOptionValue(name, QVariant()).toString();
+}
+} // namespace
+
+LoginClient::LoginClient(QObject *parent) : QObject(parent) {}
+
+LoginClient::~LoginClient()
+{
+    delete netClient;
+}
+
+bool LoginClient::init(const QString &serverAddr)
+{
+    QString clientName = optionText(QStringLiteral("ИмяКлиентаАвторизации"));
+    if (clientName.isEmpty())
+        clientName = QStringLiteral("LoginClient*");
+    clientName = NetClient::generateName(clientName);
+    serverName = optionText(QStringLiteral("ИмяСервераАвторизации"));
+    if (serverName.isEmpty())
+        serverName = QStringLiteral("LoginServer");
+    const QStringList parts = serverAddr.split(QLatin1Char(':'));
+    host = parts.value(0);
+    port = optionText(QStringLiteral("ПортСервераАвторизации")).toInt();
+    if (port == 0)
+        port = parts.value(1).toInt();
+    if (port == 0)
+        port = defaultPort;
+    netClient = new NetClient(clientName, host, port, -1, 1000, false, 1);
+    connect(netClient, &NetClient::ProcessCommand, this, &LoginClient::processCommandFromNetClient,
+            Qt::QueuedConnection);
+    netClient->Init();
+    return true;
+}
+
+// Waits in a local event loop (woken every few milliseconds to test the
+// condition) until the condition holds or the time-out has passed.
+template <typename Condition>
+bool LoginClient::wait(Condition condition)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    while (!condition()) {
+        if (start.secsTo(QDateTime::currentDateTime()) > timeoutSeconds)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void LoginClient::setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText)
+{
+    UsersHelper::fillErrorMap(lastErrorMap, text, informativeText, detailedText);
+}
+
+void LoginClient::setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime)
+{
+    UsersHelper::addBlockTimes(lastErrorMap, currentTime, blockFinishTime);
+}
+
+bool LoginClient::waitConnection()
+{
+    setLastErrorMap(QString(), QString(), QString());
+    if (!netClient)
+        return false;
+    if (wait([this] { return netClient->HaveConnection(); }))
+        return true;
+    setLastErrorMap(QStringLiteral("Ошибка соединения с сервером аутентификации"), QString(),
+                    QStringLiteral("Адрес сервера аутентификации: %1\nПорт сервера аутентификации: %2")
+                        .arg(host)
+                        .arg(port));
+    return false;
+}
+
+QStringList LoginClient::getUsers()
+{
+    setLastErrorMap(QString(), QString(), QString());
+    usersReceived = false;
+    users.clear();
+    hideUserListFlag = false;
+    if (netClient) {
+        Command cmd(netClient->getName(), serverName, QStringLiteral("0"), QStringLiteral("MSG"),
+                    QStringLiteral("GetUsers"));
+        netClient->SendCommand(cmd);
+        wait([this] { return usersReceived; });
+    }
+    if (users.isEmpty())
+        setLastErrorMap(QStringLiteral("Ошибка получения списка пользователей"), QString(),
+                        QStringLiteral("Адрес сервера аутентификации: %1\nПорт сервера аутентификации: %2\n"
+                                       "Имя сервера аутентификации: %3")
+                            .arg(host)
+                            .arg(port)
+                            .arg(serverName));
+    return users;
+}
+
+UserInfo LoginClient::checkUser(const UserInfo &user, const QString &modeAuthorization)
+{
+    setLastErrorMap(QString(), QString(), QString());
+    checkAnswered = false;
+    checkResult.clear();
+    checkResult.appName = user.appName;
+    checkResult.appPassword = user.appPassword;
+    if (netClient) {
+        Command cmd(netClient->getName(), serverName, QStringLiteral("0"), QStringLiteral("MSG"),
+                    QStringLiteral("CheckUser"));
+        cmd.AddArgument(QStringLiteral("AppName"), user.appName);
+        cmd.AddArgument(QStringLiteral("Password"), user.password);
+        cmd.AddArgument(QStringLiteral("ModeAuthorization"), modeAuthorization);
+        netClient->SendCommand(cmd);
+        wait([this] { return checkAnswered; });
+    }
+    if (checkResult.id != 0)
+        return checkResult;
+
+    QString serverAnswer = QStringLiteral("Нет");
+    if (!lastErrorMap.isEmpty())
+        serverAnswer = QStringLiteral("%1: %2 - %3")
+                           .arg(lastErrorMap.value(QStringLiteral("text")).toString(),
+                                lastErrorMap.value(QStringLiteral("detailedText")).toString(),
+                                lastErrorMap.value(QStringLiteral("informativeText")).toString());
+    QDateTime current = lastErrorMap.value(QStringLiteral("currentTime")).toDateTime();
+    QDateTime blockEnd = lastErrorMap.value(QStringLiteral("blockFinishTime")).toDateTime();
+    setLastErrorMap(QStringLiteral("Ошибка проверки пользователя"), QString(),
+                    QStringLiteral("Адрес сервера аутентификации: %1\nПорт сервера аутентификации: %2\n"
+                                   "Имя сервера аутентификации: %3\nИмя пользователя: %4\nОтвет сервера: %5")
+                        .arg(host)
+                        .arg(port)
+                        .arg(serverName, user.appName, serverAnswer));
+    if (!blockEnd.isNull()) {
+        if (!current.isNull()) {
+            const QDateTime localNow = QDateTime::currentDateTime();
+            const qint64 difference = current.msecsTo(localNow);
+            current = localNow;
+            blockEnd = blockEnd.addMSecs(difference);
+        }
+        setBlockFinishTime(current, blockEnd);
+    }
+    return checkResult;
+}
+
+bool LoginClient::destroy()
+{
+    if (netClient)
+        netClient->Exit();
+    return true;
+}
+
+void LoginClient::processCommandFromNetClient(Command recvCmd)
+{
+    Command cmd = recvCmd;
+    if (!cmd.CmdData().isEmpty() && !cmd.ParseXml(QString::fromUtf8(cmd.CmdData())))
+        return;
+    ZV_LOG(Log::NetCommands) << "LoginClient::Process command" << cmd.Cmd();
+    if (cmd.Cmd() == QLatin1String("Users")) {
+        for (const Argument &arg : cmd.GetArgs(QStringLiteral("AppName")))
+            users.append(arg.toString());
+        if (cmd.ExistsArgument(QStringLiteral("HideUserList")))
+            hideUserListFlag = cmd.GetArgument(QStringLiteral("HideUserList")).toString() == QLatin1String("yes");
+        usersReceived = true;
+    } else if (cmd.Cmd() == QLatin1String("CheckUserResult")) {
+        bool ok = false;
+        const quint64 id = cmd.GetArgument(QStringLiteral("Id")).toString().toULongLong(&ok);
+        checkResult.id = ok ? id : 0;
+        checkResult.appName = cmd.GetArgument(QStringLiteral("AppName")).toString();
+        checkResult.viewName = cmd.GetArgument(QStringLiteral("ViewName")).toString();
+        checkResult.userName = UsersHelper::decodeString(cmd.GetArgument(QStringLiteral("UserName")).toString());
+        checkResult.password = UsersHelper::decodeString(cmd.GetArgument(QStringLiteral("Password")).toString());
+        lastErrorMap = cmd.ExistsArgument(QStringLiteral("Error")) && systemUtils
+                           ? systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("Error")).toString())
+                           : QVariantMap();
+        checkAnswered = true;
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "zvappcontrol_global.h"
+#include "projectsettings.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "command.h"
+class NetClient;
+
+// The client side of the login commands ("GetUsers"/"Users",
+// "CheckUser"/"CheckUserResult") over the command protocol. Each request
+// waits, processing events, for its answer or the time-out.
+class ZVAPPCONTROL_EXPORT LoginClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LoginClient(QObject *parent = nullptr);
+    ~LoginClient() override;
+
+    bool init(const QString &serverAddr);
+    bool waitConnection();
+    QStringList getUsers();
+    UserInfo checkUser(const UserInfo &user, const QString &modeAuthorization);
+    bool isHideUserList() const { return hideUserListFlag; }
+    QVariantMap getLastErrorMap() const { return lastErrorMap; }
+    bool destroy();
+
+    QString getHost() const { return host; }
+    int getPort() const { return port; }
+    QString getServerName() const { return serverName; }
+    void setTimeoutSeconds(int seconds) { timeoutSeconds = seconds; }
+
+private slots:
+    void processCommandFromNetClient(Command recvCmd);
+
+private:
+    template <typename Condition>
+    bool wait(Condition condition);
+    void setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText);
+    void setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime);
+
+    NetClient *netClient = nullptr;
+    int timeoutSeconds = 30;
+    QString serverName;
+    QString host;
+    int port = 0;
+    bool usersReceived = false;
+    QStringList users;
+    bool hideUserListFlag = false;
+    bool checkAnswered = false;
+    UserInfo checkResult;
+    QVariantMap lastErrorMap;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "zvappcontrol_global.h"
+
+#include <QObject>
+#include <QString>
+
+#include "command.h"
+class NetServer;
+
+// Answers the login commands of the login clients: the list of logins and
+// the check of a login and password against this process's users
+// dictionary. The server always checks in the application-user mode, so the
+// password is verified whatever mode a client names, and it hands a client
+// only the database account set with setClientAccount (never the account it
+// is itself connected with), and only after an accepted check.
+class ZVAPPCONTROL_EXPORT LoginServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LoginServer(QObject *parent = nullptr);
+    ~LoginServer() override;
+
+    bool init();
+    bool destroy();
+    void setClientAccount(const QString &userName, const QString &password);
+
+    QString getServerName() const { return serverName; }
+    quint16 getPort() const { return port; }
+    NetServer *getNetServer() const { return netServer; }
+
+private slots:
+    void processCommandFromNetServer(Command recvCmd);
+
+private:
+    NetServer *netServer = nullptr;
+    QString serverName;
+    quint16 port = 0;
+    QString clientUserName;
+    QString clientPassword;
+};

@@ -1,0 +1,329 @@
+#include "usershelper.h"
+
+#include "basebusinesslogic.h"
+#include "dbtable.h"
+#include "dbutils.h"
+#include "log.h"
+#include "loginclient.h"
+#include "objecthelper.h"
+#include "queryexecutor.h"
+#include "translator.h"
+#include "translatorproxy.h"
+#include "usersettings.h"
+
+#include <QCryptographicHash>
+
+UsersHelper *usersHelper = nullptr;
+
+namespace {
+
+const QString wrongLoginText = QStringLiteral("Неверное имя пользователя или пароль");
+const QString noDictionaryText = QStringLiteral("Не найден справочник пользователей");
+const QString failedLoginAction = QStringLiteral("Ошибка входа в систему");
+const QString userAlias = QStringLiteral("Пользователь");
+constexpr int blockAttempts = 3;
+constexpr int blockSeconds = 180;
+
+// Compares two texts in a time that does not depend on where they differ.
+bool sameText(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    if (x.size() != y.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < x.size(); ++i)
+        diff |= static_cast<unsigned char>(x.at(i) ^ y.at(i));
+    return diff == 0;
+}
+
+// Restores the global log level on every way out of the lookup.
+class LogLevelGuard
+{
+public:
+    explicit LogLevelGuard(bool silence) : saved(logLevel), changed(silence)
+    {
+        if (changed)
+            Log::setLogLevel(0);
+    }
+    ~LogLevelGuard()
+    {
+        if (changed)
+            Log::setLogLevel(saved);
+    }
+
+private:
+    int saved;
+    bool changed;
+};
+
+} // namespace
+
+UsersHelper::UsersHelper(QObject *parent) : QObject(parent) {}
+
+UsersHelper::~UsersHelper()
+{
+    delete loginClient;
+}
+
+QString UsersHelper::encodeString(const QString &text)
+{
+    return QString::fromLatin1(qCompress(text.toUtf8(), -1).toBase64());
+}
+
+QString UsersHelper::decodeString(const QString &text)
+{
+    return QString::fromUtf8(qUncompress(QByteArray::fromBase64(text.toLatin1())));
+}
+
+QString UsersHelper::passwordHash(const QString &salt, const QString &password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+void UsersHelper::fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,
+                               const QString &detailedText)
+{
+    map.clear();
+    if (text.isEmpty() && informativeText.isEmpty() && detailedText.isEmpty())
+        return;
+    map.insert(QStringLiteral("text"), text);
+    map.insert(QStringLiteral("informativeText"), informativeText);
+    map.insert(QStringLiteral("detailedText"), detailedText);
+}
+
+void UsersHelper::addBlockTimes(QVariantMap &map, const QDateTime &currentTime, const QDateTime &blockFinishTime)
+{
+    map.insert(QStringLiteral("currentTime"), currentTime);
+    map.insert(QStringLiteral("blockFinishTime"), blockFinishTime);
+}
+
+void UsersHelper::setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText)
+{
+    fillErrorMap(lastErrorMap, text, informativeText, detailedText);
+}
+
+void UsersHelper::setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime)
+{
+    addBlockTimes(lastErrorMap, currentTime, blockFinishTime);
+}
+
+int UsersHelper::failedAttempts(const QString &clientAddr)
+{
+    if (clientAddr.isEmpty())
+        return dbUtils ? dbUtils->getLastConnectionErrors(clientAddr) : 0;
+    QList<QDateTime> &failures = clientFailures[clientAddr];
+    const QDateTime windowStart = QDateTime::currentDateTime().addSecs(-blockSeconds);
+    while (!failures.isEmpty() && failures.first() <= windowStart)
+        failures.removeFirst();
+    if (failures.isEmpty())
+        clientFailures.remove(clientAddr);
+    return clientFailures.value(clientAddr).size();
+}
+
+void UsersHelper::recordAttempt(const QString &clientAddr, bool failed)
+{
+    if (clientAddr.isEmpty())
+        return;
+    if (failed)
+        clientFailures[clientAddr].append(QDateTime::currentDateTime());
+    else
+        clientFailures.remove(clientAddr);
+}
+
+void UsersHelper::ensureLoginClient(const QString &loginServerAddr)
+{
+    if (loginClient)
+        return;
+    loginClient = new LoginClient();
+    loginClient->init(loginServerAddr);
+}
+
+UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthorization,
+                                const QString &loginServerAddr, const QString &clientAddr, bool disableErrorWindows)
+{
+    setLastErrorMap(QString(), QString(), QString());
+    UserInfo working = user;
+    // The password is never written to the log.
+    ZV_LOG(Log::Messages) << "UsersHelper::Check user" << working.appName << "modeAuthorization" << modeAuthorization
+                          << "loginServerAddr" << loginServerAddr << "clientAddr" << clientAddr
+                          << "disableErrorWindows" << disableErrorWindows;
+
+    if (!loginServerAddr.isEmpty()) {
+        ensureLoginClient(loginServerAddr);
+        if (loginClient->waitConnection())
+            working = loginClient->checkUser(working, modeAuthorization);
+        else
+            working.clear();
+        lastErrorMap = loginClient->getLastErrorMap();
+        return working;
+    }
+
+    // A local login counts the failures this machine recorded in the user
+    // log; a remote client's (clientAddr given) count is that client's own.
+    int count = failedAttempts(clientAddr);
+    const int countAtEntry = count;
+    if (count >= blockAttempts) {
+        // Still blocked: look nothing up, and tell the caller until when.
+        working.clear();
+        const QDateTime now = QDateTime::currentDateTime();
+        setBlockFinishTime(now, now.addSecs(blockSeconds));
+        return working;
+    }
+
+    {
+        LogLevelGuard guard(disableErrorWindows);
+
+        createTranslator(false);
+        bool hasFrom = false;
+        bool hasTill = false;
+        if (objectTranslator) {
+            const DBTablePointer table = objectTranslator->getDBTable(QStringLiteral("Пользователи"));
+            if (table) {
+                hasFrom = table->containsField(QStringLiteral("АктивенС"));
+                hasTill = table->containsField(QStringLiteral("АктивенПо"));
+            }
+        }
+        const QString query =
+            QStringLiteral("SELECT %1%2Пользователи.Код AS Код, Пользователи.Наименование AS Наименование, "
+                           "Пользователи.Пароль AS Пароль, Пользователи.Соль AS Соль FROM Справочник.Пользователи "
+                           "AS Пользователи WHERE Пользователи.Логин = :userName")
+                .arg(hasFrom ? QStringLiteral("Пользователи.АктивенС AS АктивенС, ") : QString(),
+                     hasTill ? QStringLiteral("Пользователи.АктивенПо AS АктивенПо, ") : QString());
+        QStringList fields;
+        if (hasFrom)
+            fields << QStringLiteral("АктивенС");
+        if (hasTill)
+            fields << QStringLiteral("АктивенПо");
+        fields << QStringLiteral("Код") << QStringLiteral("Наименование") << QStringLiteral("Пароль")
+               << QStringLiteral("Соль");
+
+        QueryExecutor::QueryResult result;
+        if (queryExecutor)
+            result = queryExecutor->execQuery(
+                query, QueryExecutor::QueryParams(3, fields), true,
+                QueryBindValueList{QueryBindValue(QStringLiteral("userName"), working.appName)},
+                QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+
+        if (!result.result) {
+            setLastErrorMap(noDictionaryText, QString(), QString());
+            ++count;
+            working.clear();
+        } else if (result.isEmpty()) {
+            globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName,
+                                              QStringLiteral("Не найден"));
+            setLastErrorMap(wrongLoginText, QString(), QString());
+            ++count;
+            working.clear();
+        } else {
+            const QVariant row = result.records.first();
+            if (hasFrom || hasTill) {
+                const QDateTime server = dbUtils ? dbUtils->getServerDateTime().toDateTime() : QDateTime();
+                if (hasTill) {
+                    const QDateTime till = result.getRecordValue(QStringLiteral("АктивенПо"), row).toDateTime();
+                    if (!till.isNull() && till.isValid() && !server.isNull() && server.isValid() && till < server) {
+                        setLastErrorMap(QStringLiteral("Доступ к системе заблокирован. Обратитесь к администратору"),
+                                        QString(), QString());
+                        working.clear();
+                        return working;
+                    }
+                }
+                if (hasFrom) {
+                    const QDateTime from = result.getRecordValue(QStringLiteral("АктивенС"), row).toDateTime();
+                    if (!from.isNull() && from.isValid() && !server.isNull() && server.isValid() && server < from) {
+                        setLastErrorMap(QStringLiteral("Доступ к системе заблокирован. Разблокируется в %1")
+                                            .arg(from.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))),
+                                        QString(), QString());
+                        working.clear();
+                        return working;
+                    }
+                }
+            }
+            working.id = result.getRecordValue(QStringLiteral("Код"), row).toULongLong();
+            working.viewName = result.getRecordValue(QStringLiteral("Наименование"), row).toString();
+            ZV_LOG(Log::ObjectsData) << "UsersHelper::Found user" << working.viewName;
+
+            if (modeAuthorization == QLatin1String("app")) {
+                const QString salt = result.getRecordValue(QStringLiteral("Соль"), row).toString();
+                const QString stored = result.getRecordValue(QStringLiteral("Пароль"), row).toString();
+                // A user without a stored hash cannot log in with any password.
+                if (stored.isEmpty() || !sameText(passwordHash(salt, working.password), stored)) {
+                    globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName,
+                                                      working.viewName);
+                    ++count;
+                    setLastErrorMap(wrongLoginText, QString(), QString());
+                    working.clear();
+                }
+            }
+
+            if (working.id != 0 && dbUtils && dbUtils->hasDuplicateConnection(working.id)) {
+                globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName, working.viewName);
+                QVariantMap attributes;
+                attributes.insert(QStringLiteral("users"), QVariantList{QVariant::fromValue<quint64>(working.id)});
+                const quint64 eventId = BaseBusinessLogic::addWarningEvent(
+                    QStringLiteral("Предупреждение"), QStringLiteral("Попытка повторного входа в систему"), attributes);
+                BaseBusinessLogic::addEventNotifications(QStringLiteral("Предупреждение"), eventId, attributes);
+                setLastErrorMap(QStringLiteral("Данный пользователь уже авторизован"), QString(), QString());
+                ++count;
+                working.clear();
+            }
+        }
+    }
+
+    if (count > countAtEntry)
+        recordAttempt(clientAddr, true);
+    else if (working.id != 0)
+        recordAttempt(clientAddr, false);
+    if (count >= blockAttempts) {
+        const QDateTime now = QDateTime::currentDateTime();
+        setBlockFinishTime(now, now.addSecs(blockSeconds));
+    }
+    return working;
+}
+
+void UsersHelper::getUsers(const QString &loginServerAddr, QStringList &users, QVariantMap &params)
+{
+    setLastErrorMap(QString(), QString(), QString());
+    ZV_LOG(Log::Messages) << "UsersHelper::Get users, loginServerAddr" << loginServerAddr;
+    users.clear();
+    params.clear();
+    if (!loginServerAddr.isEmpty()) {
+        ensureLoginClient(loginServerAddr);
+        if (loginClient->waitConnection()) {
+            users = loginClient->getUsers();
+            if (loginClient->isHideUserList())
+                params.insert(QStringLiteral("hideUserList"), true);
+        }
+        lastErrorMap = loginClient->getLastErrorMap();
+    } else {
+        createTranslator(false);
+        const QString query =
+            QStringLiteral("SELECT Пользователи.Логин AS Логин FROM Справочник.Пользователи AS Пользователи");
+        QueryExecutor::QueryResult result;
+        if (queryExecutor)
+            result = queryExecutor->execQuery(query, QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Логин")}),
+                                              true, QueryBindValueList(), QueryBindValueList(), true, false,
+                                              DBUtils::defaultConnectionName);
+        if (result.result) {
+            for (const QVariant &row : result.records)
+                users.append(result.getRecordValue(QStringLiteral("Логин"), row).toString());
+            const QString option = QStringLiteral("СкрыватьСписокПользователей");
+            if (objectHelper && objectHelper->haveOptionInMeta(option))
+                params.insert(QStringLiteral("hideUserList"), objectHelper->getOptionValueFromMeta(option));
+        } else {
+            setLastErrorMap(noDictionaryText, QString(), QStringLiteral("Текст запроса:\n%1").arg(query));
+        }
+    }
+    std::sort(users.begin(), users.end());
+}
+
+void UsersHelper::close(const QString &loginServerAddr)
+{
+    ZV_LOG(Log::Messages) << "UsersHelper::Close, loginServerAddr" << loginServerAddr;
+    if (loginServerAddr.isEmpty() || !loginClient)
+        return;
+    loginClient->destroy();
+    delete loginClient;
+    loginClient = nullptr;
+}

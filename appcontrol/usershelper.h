@@ -1,0 +1,62 @@
+#pragma once
+
+#include "zvappcontrol_global.h"
+#include "projectsettings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+class LoginClient;
+
+// Decides whether an application user may log in: against the users
+// dictionary of the open database, or through the login server of another
+// instance when a server address is given. The reason for a refusal stays in
+// the error map ("text", "informativeText", "detailedText", and the block
+// times "currentTime"/"blockFinishTime" after repeated failures).
+class ZVAPPCONTROL_EXPORT UsersHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UsersHelper(QObject *parent = nullptr);
+    ~UsersHelper() override;
+
+    UserInfo checkUser(const UserInfo &user, const QString &modeAuthorization, const QString &loginServerAddr,
+                       const QString &clientAddr, bool disableErrorWindows);
+    void getUsers(const QString &loginServerAddr, QStringList &users, QVariantMap &params);
+    void close(const QString &loginServerAddr);
+    QVariantMap getLastErrorMap() const { return lastErrorMap; }
+    bool hasLoginClient() const { return loginClient != nullptr; }
+
+    // The value encoding of the login commands: UTF-8, qCompress, base64.
+    static QString encodeString(const QString &text);
+    static QString decodeString(const QString &text);
+    // Lower-case hexadecimal SHA-1 of the salt followed by the password: the
+    // form in which the users dictionary keeps a password.
+    static QString passwordHash(const QString &salt, const QString &password);
+    // The error map's layout, shared with the login client: the three texts
+    // always together (none when all are empty), the block times on top.
+    static void fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,
+                             const QString &detailedText);
+    static void addBlockTimes(QVariantMap &map, const QDateTime &currentTime, const QDateTime &blockFinishTime);
+
+private:
+    void ensureLoginClient(const QString &loginServerAddr);
+    void setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText);
+    void setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime);
+
+    int failedAttempts(const QString &clientAddr);
+    void recordAttempt(const QString &clientAddr, bool failed);
+
+    LoginClient *loginClient = nullptr;
+    QVariantMap lastErrorMap;
+    // Failed logins of remote clients (a login server's), by client address:
+    // one client's wrong passwords block that client only.
+    QHash<QString, QList<QDateTime>> clientFailures;
+};
+
+ZVAPPCONTROL_EXPORT extern UsersHelper *usersHelper;

@@ -1,0 +1,672 @@
+// The application controller base on the demo database: the global helpers,
+// database opening under the authorization modes, the login check, the
+// session among the active users, the login server and client, and the
+// application-server requests.
+
+#include "baseappcontroller.h"
+#include "businesslogichelper.h"
+#include "datahelper.h"
+#include "dbutils.h"
+#include "exportimporthelper.h"
+#include "exportimporthelperproxy.h"
+#include "log.h"
+#include "loginclient.h"
+#include "loginserver.h"
+#include "loopbackappserver.h"
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "objecttemplatehelper.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+#include "translator.h"
+#include "translatorproxy.h"
+#include "usersettings.h"
+#include "usershelper.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+const QString demoPassword = QStringLiteral("демо-Pass 7");
+const QString wrongLogin = QStringLiteral("Неверное имя пользователя или пароль");
+
+// A controller whose login dialogue answers with a prepared user.
+class TestController : public BaseAppController
+{
+public:
+    TestController()
+        : BaseAppController(QStringLiteral("1.2.0"), QStringLiteral("1"), QStringLiteral("ZVTest"),
+                            QStringLiteral("zvappcontroltest"), QStringLiteral("s_content_meta"))
+    {
+    }
+
+    bool useDialogue = false;
+    QList<UserInfo> dialogueAnswers;
+    int dialogueCalls = 0;
+
+    UserInfo getNewUser(bool showDatabaseList, bool showLoginAndPassword) override
+    {
+        if (!useDialogue)
+            return BaseAppController::getNewUser(showDatabaseList, showLoginAndPassword);
+        ++dialogueCalls;
+        return dialogueAnswers.isEmpty() ? UserInfo() : dialogueAnswers.takeFirst();
+    }
+    UserInfo newUserNow() const { return newUser; }
+};
+
+class SlotTarget : public QObject
+{
+    Q_OBJECT
+public slots:
+    QVariant twice(QVariantMap params) { return params.value(QStringLiteral("x")).toInt() * 2; }
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestAppController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void globalHelpers();
+    void openInModeDb_data();
+    void openInModeDb();
+    void checkUserPassword_data();
+    void checkUserPassword();
+    void failedLoginsBlock();
+    void remoteClientsCountedApart();
+    void validityWindow_data();
+    void validityWindow();
+    void simultaneousLogin_data();
+    void simultaneousLogin();
+    void openInModeApp();
+    void sessionRegistration();
+    void sessionDeletedByAdministrator();
+    void socketConnectionRegisters();
+    void loginServer_data();
+    void loginServer();
+    void appServerRequests();
+    void encoding_data();
+    void encoding();
+
+private:
+    bool openDefault(const QString &host, const QString &password, QString *error = nullptr);
+    void startHelpers();
+    void clearUserLog() { QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log"))); }
+    int failedLoginRows();
+    QStringList criticalTexts;
+
+    zvtest::TestDatabase db{QStringLiteral("zvappctl")};
+    TestController *controller = nullptr;
+    zvtest::DbServer server;
+};
+
+void TestAppController::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    logLevel = qEnvironmentVariableIsSet("ZVAPPCONTROL_TEST_LOG_LEVEL") ? qEnvironmentVariable("ZVAPPCONTROL_TEST_LOG_LEVEL").toInt(nullptr, 16) : 0x000f0000;
+    server = zvtest::DbServer::fromEnvironment();
+    // The demo users get their passwords from this setting of the loader.
+    qputenv("ZV_DEMO_USERS_PASSWORD", demoPassword.toUtf8());
+    QString error;
+    QVERIFY2(zvtest::createPlatformDatabase(db, true, &error), qPrintable(error));
+
+    QVERIFY(!systemUtils && !scriptHelper && !dbUtils && !objectDataHelper && !usersHelper && !exportImportHelper);
+    controller = new TestController();
+    connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [this](QString text, QString, QString detailed, QString, int, int type) {
+                if (type == 3)
+                    criticalTexts.append(text + QLatin1Char('|') + detailed);
+            });
+    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
+    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
+    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
+    globalProjectSettings.setDbHostName(server.host);
+    globalProjectSettings.setDbPort(server.port);
+    globalProjectSettings.setDbDatabaseName(db.name());
+    dbUtils->init(true);
+    objectHelper->init();
+    QVERIFY(controller->init());
+    // The capture replaces the controller's message handler, so the tests
+    // read what the program would have written.
+    zvtest::installLogCapture();
+}
+
+void TestAppController::cleanupTestCase()
+{
+    if (controller) {
+        controller->destroy();
+        controller->destroyFinished();
+    }
+}
+
+bool TestAppController::openDefault(const QString &host, const QString &password, QString *error)
+{
+    QString errorText;
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+    const bool ok = dbUtils->openDB(QStringLiteral("QPSQL"), host, server.port, db.name(), server.user, password,
+                                    errorText, DBUtils::defaultConnectionName);
+    if (error)
+        *error = errorText;
+    return ok;
+}
+
+// What a program's start-up does with the helpers once the database is open.
+void TestAppController::startHelpers()
+{
+    objectHelper->clearCache();
+    objectHelper->clearObjectsCaches();
+    objectHelper->prepareCache();
+    createTranslator(false);
+    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    objectDataHelper->init();
+    businessLogicHelper->init();
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = 1;
+    user.appName = QStringLiteral("admin");
+    globalProjectSettings.setUser(user);
+    objectTranslator->setAccessOn();
+    globalUserSettings.prepareCache();
+    dataHelper->prepareCache();
+    objectDataHelper->prepareCache();
+}
+
+int TestAppController::failedLoginRows()
+{
+    return db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE action = 'Ошибка входа в систему'"))
+        .value(0)
+        .toInt();
+}
+
+void TestAppController::globalHelpers()
+{
+    // Every global helper exists once the controller is constructed; the
+    // export and import helper is the plain one and its script module was
+    // registered with the script helper that came before it.
+    const QList<QObject *> helpers{systemUtils,       scriptHelper,     dbUtils,      dataHelper,
+                                   objectHelper,      objectDataHelper, queryExecutor, objectTemplateHelper,
+                                   businessLogicHelper, usersHelper,    exportImportHelper};
+    for (QObject *helper : helpers)
+        QVERIFY(helper);
+    QVERIFY(!dynamic_cast<ExportImportHelperProxy *>(exportImportHelper));
+    QVERIFY(scriptHelper->getModuleObject(QStringLiteral("exportImportHelper")));
+
+    QCOMPARE(controller->getObjectByObjectName(QStringLiteral("DBUtils")), static_cast<QObject *>(dbUtils));
+    QCOMPARE(controller->getObjectByObjectName(QStringLiteral("NoSuchHelper")), static_cast<QObject *>(nullptr));
+    // The translator exists only once the user is chosen.
+    QVERIFY(!objectTranslator);
+    QCOMPARE(controller->getObjectByObjectName(QStringLiteral("Translator")), static_cast<QObject *>(nullptr));
+
+    QVERIFY(controller->checkSettings());
+    globalProjectSettings.setDbPort(0);
+    QVERIFY(!controller->checkSettings());
+    globalProjectSettings.setDbPort(server.port);
+    globalProjectSettings.setDbHostName(QString());
+    QVERIFY(!controller->checkSettings());
+    globalProjectSettings.setDbHostName(server.host);
+}
+
+void TestAppController::openInModeDb_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("wrong password") << QStringLiteral("not-the-password") << false;
+    QTest::newRow("right password") << server.password << true;
+}
+
+void TestAppController::openInModeDb()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, opens);
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+    globalProjectSettings.setModeAuthorization(QStringLiteral("db"));
+    globalProjectSettings.setDbUserName(server.user);
+    globalProjectSettings.setDbPassword(password);
+    criticalTexts.clear();
+    QCOMPARE(controller->openDB(), opens);
+    QCOMPARE(dbUtils->isConnected(DBUtils::defaultConnectionName), opens);
+    if (opens) {
+        QVERIFY(criticalTexts.isEmpty());
+        QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+        QVERIFY(query.exec(QStringLiteral("SELECT current_user, current_database()")) && query.next());
+        QCOMPARE(query.value(0).toString(), server.user);
+        QCOMPARE(query.value(1).toString(), db.name());
+        startHelpers();
+        QCOMPARE(controller->getObjectByObjectName(QStringLiteral("Translator")),
+                 static_cast<QObject *>(objectTranslator));
+    } else {
+        QCOMPARE(criticalTexts.size(), 1);
+        QVERIFY(criticalTexts.first().startsWith(QStringLiteral("Ошибка соединения с базой данных|")));
+    }
+}
+
+void TestAppController::checkUserPassword_data()
+{
+    QTest::addColumn<QString>("storedHash");   // empty: the one the demo script made
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    const QString salt = QStringLiteral("s4lt");
+    const QString right = UsersHelper::passwordHash(salt, QStringLiteral("pw"));
+    QTest::newRow("demo setting, right") << QString() << "app" << demoPassword << true;
+    QTest::newRow("demo setting, wrong") << QString() << "app" << QStringLiteral("демо-Pass 8") << false;
+    QTest::newRow("salt then password") << right << "app" << QStringLiteral("pw") << true;
+    QTest::newRow("password then salt stored")
+        << UsersHelper::passwordHash(QStringLiteral("pw"), salt) << "app" << QStringLiteral("pw") << false;
+    QTest::newRow("upper-case digest stored") << right.toUpper() << "app" << QStringLiteral("pw") << false;
+    QTest::newRow("empty password typed") << right << "app" << QString() << false;
+    QTest::newRow("database mode, password not compared") << right << "db" << QStringLiteral("typed-but-unused") << true;
+}
+
+void TestAppController::checkUserPassword()
+{
+    QFETCH(QString, storedHash);
+    QFETCH(QString, mode);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    clearUserLog();
+    if (!storedHash.isEmpty())
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET salt = 's4lt', password_hash = '%1' "
+                                         "WHERE login = 'storekeeper'")
+                              .arg(storedHash)));
+    UserInfo user;
+    user.appName = storedHash.isEmpty() ? QStringLiteral("admin") : QStringLiteral("storekeeper");
+    user.password = typed;
+    zvtest::takeLogLines();
+    const UserInfo result = usersHelper->checkUser(user, mode, QString(), QString(), true);
+    if (accepted) {
+        QCOMPARE(result.id, storedHash.isEmpty() ? quint64(1) : quint64(2));
+        QCOMPARE(result.viewName, storedHash.isEmpty() ? QStringLiteral("Администратор") : QStringLiteral("Кладовщик"));
+        QVERIFY(usersHelper->getLastErrorMap().isEmpty());
+        QCOMPARE(failedLoginRows(), 0);
+    } else {
+        QCOMPARE(result.id, quint64(0));
+        QCOMPARE(usersHelper->getLastErrorMap().value(QStringLiteral("text")).toString(), wrongLogin);
+        QCOMPARE(failedLoginRows(), 1);
+    }
+    // Neither the typed password nor a hash reaches the log.
+    const QString lines = zvtest::takeLogLines().join(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("UsersHelper::Check user")));
+    if (!typed.isEmpty())
+        QVERIFY(!lines.contains(typed));
+    if (!storedHash.isEmpty())
+        QVERIFY(!lines.contains(storedHash, Qt::CaseInsensitive));
+}
+
+void TestAppController::failedLoginsBlock()
+{
+    clearUserLog();
+    UserInfo user;
+    user.appName = QStringLiteral("admin");
+    user.password = QStringLiteral("wrong");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true).id, quint64(0));
+        QVERIFY(!usersHelper->getLastErrorMap().contains(QStringLiteral("blockFinishTime")));
+    }
+    QCOMPARE(dbUtils->getLastConnectionErrors(QString()), 2);
+    // The third failure within the window sets a block of 180 seconds.
+    QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true).id, quint64(0));
+    QVariantMap error = usersHelper->getLastErrorMap();
+    QCOMPARE(error.value(QStringLiteral("text")).toString(), wrongLogin);
+    QCOMPARE(error.value(QStringLiteral("currentTime")).toDateTime().secsTo(
+                 error.value(QStringLiteral("blockFinishTime")).toDateTime()),
+             qint64(180));
+    QCOMPARE(failedLoginRows(), 3);
+
+    // While blocked even the right password is refused, nothing is looked
+    // up or written, and the caller still learns until when.
+    user.password = demoPassword;
+    QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true).id, quint64(0));
+    error = usersHelper->getLastErrorMap();
+    QVERIFY(error.contains(QStringLiteral("blockFinishTime")));
+    QCOMPARE(failedLoginRows(), 3);
+
+    // A successful login after the failures starts the count again.
+    clearUserLog();
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_user_log (action_time, action, host_name) VALUES "
+                                     "(now() - interval '10 s', 'Ошибка входа в систему', '%1'), "
+                                     "(now() - interval '9 s', 'Ошибка входа в систему', '%1'), "
+                                     "(now() - interval '8 s', 'Вход в систему', '%1'), "
+                                     "(now() - interval '7 s', 'Ошибка входа в систему', '%1')")
+                          .arg(globalProjectSettings.getHost().hostName)));
+    QCOMPARE(dbUtils->getLastConnectionErrors(QString()), 1);
+    QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true).id, quint64(1));
+    clearUserLog();
+}
+
+void TestAppController::remoteClientsCountedApart()
+{
+    // The clients of a login server are counted by their address: three
+    // wrong passwords from one client block that client and no other.
+    clearUserLog();
+    UserInfo user;
+    user.appName = QStringLiteral("admin");
+    user.password = QStringLiteral("wrong");
+    const QString attacker = QStringLiteral("10.0.0.1");
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), attacker, true).id, quint64(0));
+    QVERIFY(usersHelper->getLastErrorMap().contains(QStringLiteral("blockFinishTime")));
+
+    user.password = demoPassword;
+    QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), QStringLiteral("10.0.0.2"), true).id,
+             quint64(1));
+    QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), attacker, true).id, quint64(0));
+    QVERIFY(usersHelper->getLastErrorMap().contains(QStringLiteral("blockFinishTime")));
+    clearUserLog();
+}
+
+void TestAppController::validityWindow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("till");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("expired") << "NULL" << "now() - interval '1 day'"
+                             << "Доступ к системе заблокирован. Обратитесь к администратору";
+    QTest::newRow("not yet active") << "'2099-01-02 03:04:05'" << "NULL"
+                                    << "Доступ к системе заблокирован. Разблокируется в 02.01.2099 03:04:05";
+    QTest::newRow("inside the window") << "now() - interval '1 day'" << "now() + interval '1 day'" << "";
+}
+
+void TestAppController::validityWindow()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, till);
+    QFETCH(QString, text);
+    clearUserLog();
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET active_from = %1, active_till = %2 WHERE id = 1")
+                          .arg(from, till)));
+    UserInfo user;
+    user.appName = QStringLiteral("admin");
+    user.password = demoPassword;
+    const UserInfo result = usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true);
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET active_from = NULL, active_till = NULL")));
+    QCOMPARE(result.id, text.isEmpty() ? quint64(1) : quint64(0));
+    QCOMPARE(usersHelper->getLastErrorMap().value(QStringLiteral("text")).toString(), text);
+    // A closed window is no failed attempt.
+    QCOMPARE(failedLoginRows(), 0);
+    QCOMPARE(dbUtils->getLastConnectionErrors(QString()), 0);
+}
+
+void TestAppController::simultaneousLogin_data()
+{
+    QTest::addColumn<bool>("forbidden");
+    QTest::addColumn<int>("heartbeatAge");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("other machine, fresh") << true << 100 << "other-host" << true;
+    QTest::newRow("other machine, stale") << true << 170 << "other-host" << false;
+    QTest::newRow("same machine") << true << 10 << "" << false;
+    QTest::newRow("allowed by the option") << false << 10 << "other-host" << false;
+}
+
+void TestAppController::simultaneousLogin()
+{
+    QFETCH(bool, forbidden);
+    QFETCH(int, heartbeatAge);
+    QFETCH(QString, host);
+    QFETCH(bool, refused);
+    clearUserLog();
+    if (host.isEmpty())
+        host = globalProjectSettings.getHost().hostName;
+    objectHelper->setOptionValue(QStringLiteral("ЗапрещенаОдновременнаяАвторизация"), forbidden);
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_active_users (user_id, host_name, name, last_update) "
+                                     "VALUES (1, '%1', 'someone', now() - interval '%2 s')")
+                          .arg(host)
+                          .arg(heartbeatAge)));
+    const int eventsBefore = db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_events")).value(0).toInt();
+    UserInfo user;
+    user.appName = QStringLiteral("admin");
+    user.password = demoPassword;
+    const UserInfo result = usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true);
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users")));
+    objectHelper->setOptionValue(QStringLiteral("ЗапрещенаОдновременнаяАвторизация"), false);
+    const int eventsAfter = db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_events")).value(0).toInt();
+    QCOMPARE(result.id, refused ? quint64(0) : quint64(1));
+    QCOMPARE(eventsAfter - eventsBefore, refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(usersHelper->getLastErrorMap().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Данный пользователь уже авторизован"));
+        QCOMPARE(failedLoginRows(), 1);
+    }
+    clearUserLog();
+}
+
+void TestAppController::openInModeApp()
+{
+    // Without a login server the stored account opens the database; the
+    // application user is checked after that.
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+    globalProjectSettings.setModeAuthorization(QStringLiteral("app"));
+    globalProjectSettings.setLoginServerAddr(QString());
+    globalProjectSettings.setDbUserName(server.user);
+    globalProjectSettings.setDbPassword(server.password);
+    QVERIFY(controller->openDB());
+    QVERIFY(dbUtils->isConnected(DBUtils::defaultConnectionName));
+
+    // Without stored credentials and no dialogue: no user name.
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+    globalProjectSettings.setDbPassword(QString());
+    criticalTexts.clear();
+    TestController fresh;
+    QVERIFY(!fresh.openDB());
+    QCOMPARE(criticalTexts, QStringList{QStringLiteral("Ошибка соединения с базой данных|Имя пользователя не выбрано")});
+    globalProjectSettings.setDbPassword(server.password);
+    QString error;
+    QVERIFY2(openDefault(server.host, server.password, &error), qPrintable(error));
+}
+
+void TestAppController::sessionRegistration()
+{
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users")));
+    QVERIFY(controller->initFinished());
+    const quint64 id = controller->getActiveUserId();
+    QVERIFY(id != 0);
+    QCOMPARE(db.query(QStringLiteral("SELECT host_name, host_address <> '' FROM s_content.dict_active_users WHERE id = %1")
+                          .arg(id)),
+             QStringList{globalProjectSettings.getHost().hostName + QStringLiteral("|t")});
+    // The first check runs as soon as the loop runs and writes the heartbeat.
+    QTRY_COMPARE(db.query(QStringLiteral("SELECT last_update IS NOT NULL FROM s_content.dict_active_users WHERE id = %1")
+                              .arg(id)),
+                 QStringList{QStringLiteral("t")});
+
+    // Shutdown deletes the row and releases the session's record locks.
+    QVERIFY(controller->destroy());
+    QCOMPARE(controller->getActiveUserId(), quint64(0));
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_active_users")), QStringList{"0"});
+    QVERIFY(!controller->getActiveUsersCheckTimer()->isActive());
+}
+
+void TestAppController::sessionDeletedByAdministrator()
+{
+    // A long check interval: only the notification of the row's deletion
+    // can end the loop in time.
+    objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 600000);
+    QVERIFY(controller->initFinished());
+    const quint64 id = controller->getActiveUserId();
+    QVERIFY(id != 0);
+    QTRY_COMPARE(controller->getActiveUsersCheckTimer()->interval(), 600000);
+    criticalTexts.clear();
+    QStringList informations;
+    auto info = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+                        [&informations](QString text, QString, QString, QString, int, int type) {
+                            if (type == 1)
+                                informations.append(text);
+                        });
+    // The program's own event loop: the controller ends it as a program's.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, this, [] { QCoreApplication::exit(7); });
+    fallback.start(20000);
+    QTimer::singleShot(0, this, [this, id] {
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users WHERE id = %1").arg(id)));
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    disconnect(info);
+    QCOMPARE(informations, QStringList{QStringLiteral("Вы были отключены от базы администратором")});
+    QVERIFY(controller->destroy());
+    objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 60000);
+}
+
+void TestAppController::socketConnectionRegisters()
+{
+    const QString socketDir = qEnvironmentVariable("ZV_TEST_DB_DIR");
+    if (socketDir.isEmpty())
+        QSKIP("the server's socket directory is not given (ZV_TEST_DB_DIR)");
+    QString error;
+    QVERIFY2(openDefault(socketDir, QString(), &error), qPrintable(error));
+    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+    QVERIFY(query.exec(QStringLiteral("SELECT inet_client_addr() IS NULL")) && query.next());
+    QVERIFY(query.value(0).toBool());
+    QVERIFY(controller->initFinished());
+    const quint64 id = controller->getActiveUserId();
+    QVERIFY(id != 0);
+    QCOMPARE(db.query(QStringLiteral("SELECT host_address FROM s_content.dict_active_users WHERE id = %1").arg(id)),
+             QStringList{QStringLiteral("local")});
+    QVERIFY(controller->destroy());
+    QVERIFY2(openDefault(server.host, server.password, &error), qPrintable(error));
+}
+
+void TestAppController::loginServer_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("accepted");
+    // The rows share the client address 127.0.0.1: the wrong ones come last,
+    // the third of them meets the block.
+    QTest::newRow("right password") << demoPassword << "app" << true;
+    QTest::newRow("right password, client says db") << demoPassword << "db" << true;
+    QTest::newRow("wrong password") << QStringLiteral("guess") << "app" << false;
+    QTest::newRow("wrong password, client says db") << QStringLiteral("guess") << "db" << false;
+    QTest::newRow("wrong password, client says os") << QStringLiteral("guess") << "os" << false;
+}
+
+void TestAppController::loginServer()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, mode);
+    QFETCH(bool, accepted);
+    clearUserLog();
+    const quint16 port = freePort();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
+    LoginServer loginServer;
+    loginServer.setClientAccount(QStringLiteral("zv_client"), QStringLiteral("client-secret"));
+    QVERIFY(loginServer.init());
+    QCOMPARE(loginServer.getPort(), port);
+    QCOMPARE(loginServer.getServerName(), QStringLiteral("LoginServer"));
+
+    LoginClient client;
+    client.setTimeoutSeconds(10);
+    QVERIFY(client.init(QStringLiteral("127.0.0.1")));
+    QCOMPARE(client.getPort(), int(port));
+    QVERIFY(client.waitConnection());
+    QCOMPARE(client.getUsers(), (QStringList{QStringLiteral("admin"), QStringLiteral("storekeeper")}));
+    QVERIFY(!client.isHideUserList());
+
+    UserInfo user;
+    user.appName = QStringLiteral("admin");
+    user.password = password;
+    const UserInfo result = client.checkUser(user, mode);
+    if (accepted) {
+        QCOMPARE(result.id, quint64(1));
+        QCOMPARE(result.viewName, QStringLiteral("Администратор"));
+        QCOMPARE(result.userName, QStringLiteral("zv_client"));
+        QCOMPARE(result.password, QStringLiteral("client-secret"));
+        QVERIFY(client.getLastErrorMap().isEmpty());
+    } else {
+        QCOMPARE(result.id, quint64(0));
+        QVERIFY(result.userName.isEmpty() && result.password.isEmpty());
+        const QVariantMap error = client.getLastErrorMap();
+        QCOMPARE(error.value(QStringLiteral("text")).toString(), QStringLiteral("Ошибка проверки пользователя"));
+        QVERIFY(error.value(QStringLiteral("detailedText")).toString().contains(wrongLogin));
+        // The server's own database account never leaves it.
+        QVERIFY(!error.value(QStringLiteral("detailedText")).toString().contains(server.password));
+    }
+    client.destroy();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), 0);
+    clearUserLog();
+}
+
+void TestAppController::appServerRequests()
+{
+    SlotTarget target;
+    target.setObjectName(QStringLiteral("SlotTarget"));
+    const QVariantMap params{{QStringLiteral("x"), 21}};
+
+    // Without a server the slot runs here.
+    globalProjectSettings.setAppServerExist(QString(), QString());
+    bool exists = true;
+    controller->isAppServerExist(&exists);
+    QVERIFY(!exists);
+    QVariant result;
+    QVERIFY(controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    QCOMPARE(result.toInt(), 42);
+    QVERIFY(!controller->makeAppServerRequest(&target, QStringLiteral("1missing(QVariantMap)"), params, &result));
+
+    zvtest::LoopbackAppServer appServer(&target);
+    QVERIFY(appServer.listen());
+    globalProjectSettings.setAppServerExist(appServer.url().toString(), QString());
+    controller->isAppServerExist(&exists);
+    QVERIFY(exists);
+    result = QVariant();
+    QVERIFY(controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    QCOMPARE(result.toInt(), 42);
+    QVERIFY(controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    QCOMPARE(appServer.requests.size(), 2);
+    const QVariantMap first = appServer.requests.at(0);
+    QCOMPARE(first.value(QStringLiteral("on")).toString(), QStringLiteral("SlotTarget"));
+    QCOMPARE(first.value(QStringLiteral("m")).toString(), QStringLiteral("1twice(QVariantMap)"));
+    QCOMPARE(first.value(QStringLiteral("p")).toMap(), params);
+    QCOMPARE(first.value(QStringLiteral("u")).toString(), globalProjectSettings.getAppUuid());
+    QCOMPARE(first.value(QStringLiteral("c")).toInt(), 1);
+    QCOMPARE(appServer.requests.at(1).value(QStringLiteral("n")).toULongLong(),
+             first.value(QStringLiteral("n")).toULongLong() + 1);
+
+    // An error answer fails and leaves the result alone.
+    appServer.refuse = true;
+    result = QStringLiteral("kept");
+    QVERIFY(!controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    QCOMPARE(result.toString(), QStringLiteral("kept"));
+    globalProjectSettings.setAppServerExist(QString(), QString());
+}
+
+void TestAppController::encoding_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("latin") << QStringLiteral("postgres");
+    QTest::newRow("cyrillic") << QStringLiteral("Пароль с пробелом и ёЁ");
+}
+
+void TestAppController::encoding()
+{
+    QFETCH(QString, text);
+    const QString encoded = UsersHelper::encodeString(text);
+    QCOMPARE(UsersHelper::decodeString(encoded), text);
+    // The wire form is qCompress's: a big-endian length before the stream.
+    const QByteArray raw = QByteArray::fromBase64(encoded.toLatin1());
+    QVERIFY(raw.size() >= 4);
+    QCOMPARE(qFromBigEndian<quint32>(raw.constData()), quint32(text.toUtf8().size()));
+}
+
+QTEST_GUILESS_MAIN(TestAppController)
+
+#include "tst_db_appcontroller.moc"
