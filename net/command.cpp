@@ -460,6 +460,8 @@ void Command::ClearCmdData()
 
 void Command::MakeXmlToData(QByteArray &out, bool newline) const
 {
+    if (!data.isEmpty())
+        out.reserve(out.size() + 1024 + data.size());
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     {
@@ -482,7 +484,9 @@ void Command::MakeXmlToData(QByteArray &out, bool newline) const
     if (!data.isEmpty()) {
         // The received arguments follow the new header unchanged; the kept
         // part starts with the ">" or "/>" that closed the body's start tag.
-        out.append(QString::fromUtf8(data).mid(CmdDataOffset()).toUtf8());
+        // The offset counts bytes, so the rest is passed on as a slice.
+        const int offset = qBound(0, CmdDataOffset(), data.size());
+        out.append(data.constData() + offset, data.size() - offset);
     }
     if (newline)
         out.append('\n');
@@ -495,11 +499,50 @@ QString Command::MakeXml(bool newline) const
     return QString::fromUtf8(out);
 }
 
+// The byte position in a UTF-8 line of the character at the given UTF-16
+// position, or -1 when the position falls inside a character.
+static int utf8ByteOffset(const QByteArray &bytes, qint64 units)
+{
+    qint64 seen = 0;
+    const int size = bytes.size();
+    for (int i = 0; i < size; ++i) {
+        const uchar b = uchar(bytes.at(i));
+        if ((b & 0xC0) == 0x80)
+            continue;
+        if (seen == units)
+            return i;
+        if (seen > units)
+            return -1;
+        seen += b >= 0xF0 ? 2 : 1;
+    }
+    return seen == units ? size : -1;
+}
+
 bool Command::ParseHeaderFromData(const QByteArray &bytes, bool keep)
 {
-    QXmlStreamReader r(bytes);
+    // Only the header is read: the line is fed to the reader in growing
+    // pieces, so that a large argument block behind the body's start tag is
+    // never decoded here.
+    QXmlStreamReader r;
+    int fed = 0;
+    int step = 4096;
+    const auto feed = [&]() {
+        if (fed >= bytes.size())
+            return false;
+        const int n = qMin(step, bytes.size() - fed);
+        r.addData(bytes.mid(fed, n));
+        fed += n;
+        step *= 2;
+        return true;
+    };
+    feed();
     bool expectCmd = true;
-    while (!r.atEnd()) {
+    for (;;) {
+        if (r.atEnd()) {
+            if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+                continue;
+            break;
+        }
         const QXmlStreamReader::TokenType t = r.readNext();
         if (t == QXmlStreamReader::StartElement) {
             if (expectCmd) {
@@ -517,11 +560,20 @@ bool Command::ParseHeaderFromData(const QByteArray &bytes, bool keep)
                 cmdType = at.value(QStringLiteral("type")).toString();
                 cmd = at.value(QStringLiteral("cmd")).toString();
                 if (keep) {
-                    const QString text = QString::fromUtf8(bytes);
-                    int offset = int(r.characterOffset()) - 1;
-                    if (offset >= 1 && offset < text.size() && text.at(offset) == QLatin1Char('>') &&
-                        text.at(offset - 1) == QLatin1Char('/'))
+                    // The kept part starts with the ">" or "/>" that closed
+                    // the body's start tag; its offset counts bytes.
+                    int offset = utf8ByteOffset(bytes.left(fed), r.characterOffset() - 1);
+                    if (offset < 0 || offset >= bytes.size() || bytes.at(offset) != '>') {
+                        // Not plain UTF-8 up to here: find the place through the text.
+                        const QString text = QString::fromUtf8(bytes);
+                        int at = int(r.characterOffset()) - 1;
+                        if (at >= 1 && at < text.size() && text.at(at) == QLatin1Char('>') &&
+                            text.at(at - 1) == QLatin1Char('/'))
+                            --at;
+                        offset = QStringView(text).left(qBound(0, at, text.size())).toUtf8().size();
+                    } else if (offset >= 1 && bytes.at(offset - 1) == '/') {
                         --offset;
+                    }
                     data = bytes;
                     SetCmdDataOffset(offset);
                 }

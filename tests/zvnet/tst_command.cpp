@@ -41,6 +41,8 @@ private slots:
     void wireFormMatchesTheProtocol();
     void relayedCommandKeepsReceivedArguments_data();
     void relayedCommandKeepsReceivedArguments();
+    void relayPassesTheArgumentsOnAsBytes_data();
+    void relayPassesTheArgumentsOnAsBytes();
     void textThatIsNoCommandIsRefused();
     void readingArgumentsTwiceAppends();
     void jsonForm();
@@ -181,6 +183,48 @@ void CommandTest::relayedCommandKeepsReceivedArguments()
     Command again;
     QVERIFY(again.ParseXml(whole.MakeXml()));
     QCOMPARE(dumpArgs(again), dumpArgs(whole));
+}
+
+void CommandTest::relayPassesTheArgumentsOnAsBytes_data()
+{
+    // line: the received line; header: what the relay writes before the
+    // kept part (receiver "R2"); kept: the received part passed on as is.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("kept");
+    const QByteArray args = "><param name=\"A\" val=\"\xF0\x9F\x98\x80 \xD0\xAF\"/></body></cmd>";
+    const QByteArray body = "<body type=\"MSG\" cmd=\"X\"";
+    // Characters outside the basic plane count twice in the reader's offset.
+    QTest::newRow("four-byte characters") << QByteArray("<cmd sender=\"\xF0\x9F\x98\x80" "a\xF0\x9F\x98\x81\" "
+                                                        "receiver=\"B\" index=\"1\">") + body + args
+                                          << QByteArray("<cmd sender=\"\xF0\x9F\x98\x80" "a\xF0\x9F\x98\x81\" "
+                                                        "receiver=\"R2\" index=\"1\">") + body
+                                          << args;
+    // A header longer than the first piece the reader is given.
+    QByteArray longName;
+    for (int i = 0; i < 5000; ++i)
+        longName += "\xD0\xAF";
+    QTest::newRow("long header") << "<cmd sender=\"" + longName + "\" receiver=\"B\" index=\"2\">" + body + args
+                                 << "<cmd sender=\"" + longName + "\" receiver=\"R2\" index=\"2\">" + body << args;
+    // A ">" left unescaped inside an attribute is no end of the header.
+    QTest::newRow("bare > in attributes")
+        << QByteArray("<cmd sender=\"a>b\" receiver=\"B\" index=\"3\"><body type=\"MSG\" cmd=\"X>\"/></cmd>")
+        << QByteArray("<cmd sender=\"a&gt;b\" receiver=\"R2\" index=\"3\"><body type=\"MSG\" cmd=\"X&gt;\"")
+        << QByteArray("/></cmd>");
+}
+
+void CommandTest::relayPassesTheArgumentsOnAsBytes()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, kept);
+    Command cmd;
+    QVERIFY(cmd.ParseHeaderFromData(line, true));
+    QCOMPARE(cmd.Cmd().isEmpty(), false);
+    cmd.SetReceiver(QStringLiteral("R2"));
+    QByteArray out;
+    cmd.MakeXmlToData(out, true);
+    QCOMPARE(out, header + kept + '\n');
 }
 
 void CommandTest::textThatIsNoCommandIsRefused()
