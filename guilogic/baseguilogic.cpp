@@ -168,7 +168,7 @@ void BaseGuiLogic::executeOperation(const QString &_operation, const ObjectPrope
         candidate = nullptr;
     }
     if (candidate) {
-        delete objectTemplate;
+        ObjectBaseTemplate::deleteTree(objectTemplate);
         candidate->setProperties(properties);
         candidate->refreshWidget();
     } else {
@@ -184,7 +184,7 @@ void BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPro
     ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(objectTemplate, properties, nullptr, nullptr, true);
     if (!form) {
         // The creators hand the template back when they built nothing.
-        delete objectTemplate;
+        ObjectBaseTemplate::deleteTree(objectTemplate);
         return;
     }
     if (!form->getRootObject()) {
