@@ -15,6 +15,7 @@
 #include "usershelper.h"
 
 #include <QApplication>
+#include <QScriptEngine>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +33,21 @@ ObjectWidget *BaseGuiController::createDialog(const QString &objectClass, const 
     if (!dialog) {
         ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't create dialog" << objectClass << objectName;
         ObjectBaseTemplate::deleteTree(objectTemplate);
+        return nullptr;
+    }
+    // The objects handed over as properties reach the form's scripts under
+    // the property's name ("guiControllerQObject").
+    QScriptEngine *engine = nullptr;
+    for (const ObjectPropertyPointer &property : properties) {
+        const auto objectProperty = qSharedPointerObjectCast<ObjectQObjectProperty>(property);
+        if (!objectProperty || !objectProperty->object)
+            continue;
+        if (!engine)
+            engine = dialog->getScriptEngine();
+        if (engine && !engine->globalObject().property(objectProperty->name).isValid())
+            engine->globalObject().setProperty(objectProperty->name,
+                                               engine->newQObject(objectProperty->object.data(),
+                                                                  QScriptEngine::QtOwnership));
     }
     return dialog;
 }
