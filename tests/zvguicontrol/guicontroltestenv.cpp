@@ -167,29 +167,33 @@ void StandInDialog::addChildWidget(QWidget *childWidget, ObjectWidget *)
         layout->addWidget(childWidget);
 }
 
+// A modal dialog runs on its first refresh and returns when it is closed,
+// as the form layer's dialogs do; a modeless one shows itself.
 void StandInDialog::refreshWidget()
 {
     ObjectWidget::refreshWidget();
     const QVariant title = valueOf(this, "windowTitle");
     if (dialog && title.isValid())
         dialog->setWindowTitle(title.toString());
+    if (dialog && valueOf(this, "modal").toBool() && !dialog->property("ran").toBool()) {
+        dialog->setProperty("ran", true);
+        dialog->exec();
+    }
 }
 
 void StandInDialog::showWidget()
 {
     ObjectWidget::showWidget();
-    if (!dialog)
-        return;
-    if (valueOf(this, "modal").toBool())
-        dialog->exec();
-    else
+    if (dialog && !valueOf(this, "modal").toBool())
         dialog->show();
 }
 
 void StandInDialog::setVisible(bool visible)
 {
     ObjectWidget::setVisible(visible);
-    if (dialog)
+    if (dialog && !visible && dialog->isModal())
+        dialog->done(0);
+    else if (dialog)
         dialog->setVisible(visible);
 }
 

@@ -11,6 +11,7 @@
 #include "guihelper.h"
 #include "guilogichelper.h"
 #include "log.h"
+#include "formtestutil.h"
 #include "objects/objectbasecreator.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -26,6 +27,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -136,6 +138,7 @@ private slots:
     void connectionCheck();
     void simpleSyntaxFiles();
     void consoleWithCancelledDialogs();
+    void aboutWindowCaptions();
     void exitQuestion();
 
 private:
@@ -617,6 +620,43 @@ void TestGuiControllerDb::consoleWithCancelledDialogs()
     QCOMPARE(controller->executedParams.value(QStringLiteral("purpose")).toString(), QString());
     QCOMPARE(controller->executedParams.value(QStringLiteral("param")).toULongLong(), quint64(0));
     guiLogicHelper->deleteGuiLogics();
+}
+
+void TestGuiControllerDb::aboutWindowCaptions()
+{
+    QVERIFY(db.runSql(QStringLiteral(
+        "UPDATE s_content_meta.t_project_settings SET name_full = 'Склад и магазин', "
+        "description = '{\"description\":\"Учёт товаров\",\"email\":\"help@example.org\",\"phone\":\"12-34\"}', "
+        "platform_version = ''")));
+    objectDataHelper->getProjectSetting(QStringLiteral("Наименование"), true, false);
+    QStringList captions;
+    QImage shot;
+    // The window is modal: read it and close it once it is up.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        for (QLabel *label : modal->findChildren<QLabel *>())
+            captions.append(label->text());
+        modal->resize(420, modal->sizeHint().height());
+        shot = modal->grab().toImage();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(0);
+    });
+    closer.start(50);
+    QMetaObject::invokeMethod(controller, "about", Qt::DirectConnection);
+    closer.stop();
+    QVERIFY(!captions.isEmpty());
+    const QString all = captions.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("Склад и магазин")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Учёт товаров")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("1.2.0: ")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("7(x64)")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("mailto:help@example.org")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("12-34")), qPrintable(all));
+    QVERIFY(!shot.isNull());
+    shot.save(zvformtest::pngDir() + QStringLiteral("/guicontrol-about.png"));
 }
 
 // The project name on the command line, and the user's own data directory
