@@ -129,6 +129,7 @@ private slots:
     void projectEntryFromXml_data();
     void projectEntryFromXml();
     void projectListWrittenWithoutPasswords();
+    void sampleListsRead();
     void projectChosenByCommandLineName();
     void databaseList();
     void uniqueMessageTexts_data();
@@ -338,6 +339,23 @@ void TestGuiControllerDb::projectListWrittenWithoutPasswords()
     zvguicontroltest::MessageRecorder recorder;
     QVERIFY(!controller->createNewProjectsFile({first}, dir.filePath(QStringLiteral("missing/..")), QString()));
     QCOMPARE(recorder.errors.size(), 1);
+}
+
+void TestGuiControllerDb::sampleListsRead()
+{
+    QDomDocument projects;
+    QVERIFY(projects.setContent(readFile(zvtest::platformStorageDir() + QStringLiteral("/samples/zvprojects.xml"))));
+    QList<ProjectSettings> list;
+    BaseGuiController::fillProjectsSettingsFromXml(projects, list);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).modeAuthorization, QStringLiteral("app"));
+    QCOMPARE(list.at(1).commonGroupName, QStringLiteral("common_group"));
+    QDomDocument dbs;
+    QVERIFY(dbs.setContent(readFile(zvtest::platformStorageDir() + QStringLiteral("/samples/zvdbs.xml"))));
+    QList<DbSettings> dbList;
+    BaseGuiController::fillDbsSettingsFromXml(dbs, dbList);
+    QCOMPARE(dbList.size(), 2);
+    QCOMPARE(dbList.at(1).port, globalProjectSettings.getDbPort());
 }
 
 void TestGuiControllerDb::projectChosenByCommandLineName()
