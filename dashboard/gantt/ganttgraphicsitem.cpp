@@ -129,6 +129,15 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
         return;
     }
     const Span span = s->grid()->mapToChart(idx, fact);
+    if (span.start() == -1. && span.length() == 0.) {
+        // No dates to show (typically a task without fact dates): no bar
+        // and no caption at the chart's origin.
+        setRect(QRectF());
+        hide();
+        m_updating = wasUpdating;
+        return;
+    }
+    setVisible(true);
     setPos(QPointF(span.start(), rowGeometry.start()));
     qreal height = rowGeometry.length();
     if (idx.data(ItemTypeRole).toInt() == TypeSummaryPF && !s->getListPlanFakt().isEmpty())
@@ -354,6 +363,7 @@ void GraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         m_interactionState = state;
         m_pressPos = event->pos();
         m_pressScenePos = event->scenePos();
+        m_pressEdgeOffset = m_rect.right() - m_pressPos.x();
         s->itemPressed(m_index);
         QGraphicsItem::mousePressEvent(event);
     } else {
@@ -414,8 +424,11 @@ void GraphicsItem::applyDrag(const QPointF &p)
         break;
     }
     case ItemDelegate::StateResizeEnd: {
-        const qreal change = (p.x() - pos().x()) - r.right();
-        r.setRight(p.x() - pos().x());
+        // The edge keeps its distance from the pointer taken at the press,
+        // so a drag of n units moves the end by n units.
+        const qreal right = p.x() - pos().x() + m_pressEdgeOffset;
+        const qreal change = right - r.right();
+        r.setRight(right);
         br.setRight(br.right() + change);
         break;
     }

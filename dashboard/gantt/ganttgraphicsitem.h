@@ -82,6 +82,7 @@ private:
     bool m_updating = false;
     bool m_fact = false;
     QPointF m_pressScenePos;
+    qreal m_pressEdgeOffset = 0.;
     QGraphicsLineItem *m_dragLine = nullptr;
     QList<ConstraintGraphicsItem *> m_outgoing;
     QList<ConstraintGraphicsItem *> m_incoming;

@@ -6,6 +6,7 @@
 #include "ganttitemdelegate.h"
 #include "ganttproxymodels.h"
 #include "ganttrowcontroller.h"
+#include "stylehelper.h"
 
 #include <QGraphicsSceneHelpEvent>
 #include <QGraphicsTextItem>
@@ -47,6 +48,17 @@ GraphicsScene::GraphicsScene(QObject *parent) : QGraphicsScene(parent), d(new Pr
     setItemIndexMethod(QGraphicsScene::NoIndex);
     setConstraintModel(new ConstraintModel(this));
     connect(d->grid, SIGNAL(gridChanged()), this, SLOT(slotGridChanged()));
+    // Bars cache their painting: a reloaded colour file repaints them.
+    if (styleHelper) {
+        connect(styleHelper, &StyleHelper::constantsReloaded, this, [this](const QString &fileName) {
+            if (fileName != QLatin1String("gantColors"))
+                return;
+            for (GraphicsItem *item : qAsConst(d->planItems))
+                item->update();
+            for (GraphicsItem *item : qAsConst(d->factItems))
+                item->update();
+        });
+    }
 }
 
 GraphicsScene::~GraphicsScene()

@@ -301,17 +301,28 @@ bool GraphicsView::event(QEvent *event)
             setToolTip(grid->mapFromChart(scenePos.x()).toDateTime().toString(Qt::TextDate));
         }
     } else if (event->type() == QEvent::Wheel) {
-        auto *e = static_cast<QWheelEvent *>(event);
-        if (e->modifiers() & Qt::ControlModifier) {
-            if (e->angleDelta().y() > 0)
-                emit wheelUp();
-            else if (e->angleDelta().y() < 0)
-                emit wheelDown();
-            event->accept();
+        if (zoomWheel(static_cast<QWheelEvent *>(event)))
             return true;
-        }
     }
     return QGraphicsView::event(event);
+}
+
+bool GraphicsView::zoomWheel(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return false;
+    if (event->angleDelta().y() > 0)
+        emit wheelUp();
+    else if (event->angleDelta().y() < 0)
+        emit wheelDown();
+    event->accept();
+    return true;
+}
+
+void GraphicsView::wheelEvent(QWheelEvent *event)
+{
+    if (!zoomWheel(event))
+        QGraphicsView::wheelEvent(event);
 }
 
 void GraphicsView::printHeader(QPainter *painter)

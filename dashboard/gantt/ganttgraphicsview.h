@@ -130,8 +130,11 @@ private slots:
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Wheel turns reach the view through its viewport; Ctrl+wheel zooms.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
+    bool zoomWheel(QWheelEvent *event);
     void layoutHeader();
     void walkRows(const QModelIndex &first);
 
