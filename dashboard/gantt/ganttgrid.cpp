@@ -11,6 +11,7 @@
 #include <QStyleOptionHeader>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -836,12 +837,19 @@ void DateTimeGrid::drawDayForeground(QPainter *, const QRectF &, const QDate &)
 }
 
 // Walks the days of the exposed range for the per-day hooks; the day width
-// is at least 1, so every step advances.
-static void walkDays(const std::function<QDateTime(qreal)> &dateAt, qreal w, const QRectF &rect,
-                     const std::function<void(const QRectF &, const QDate &)> &hook)
+// is at least 1, so every step advances. The first day boundary is the last
+// whole unit p before the next midnight (the date at p + 1 is the next day),
+// computed from that midnight's x instead of stepping one unit at a time,
+// which at the minute scale took tens of thousands of steps per paint.
+static void walkDays(const std::function<QDateTime(qreal)> &dateAt, const std::function<qreal(const QDateTime &)> &xOf,
+                     qreal w, const QRectF &rect, const std::function<void(const QRectF &, const QDate &)> &hook)
 {
     QDate day = dateAt(rect.left()).date();
     int p = int(rect.left());
+    const qreal boundary = xOf(QDateTime(day.addDays(1), QTime(0, 0)));
+    p = qMax(p, int(std::ceil(boundary)) - 1);
+    while (p > int(rect.left()) && dateAt(p).date() != day)
+        --p;
     while (dateAt(p + 1).date() == day && p < int(rect.left()) + int(w) + 2)
         ++p;
     QRectF r(p - w, rect.top(), w, rect.height());
@@ -861,7 +869,8 @@ void DateTimeGrid::drawBackground(QPainter *painter, const QRectF &rect)
 {
     Private *p = d();
     painter->save();
-    walkDays([p](qreal x) { return p->xToDateTime(x); }, p->dayWidth, rect,
+    walkDays([p](qreal x) { return p->xToDateTime(x); }, [p](const QDateTime &dt) { return p->dateTimeToX(dt); },
+             p->dayWidth, rect,
              [this, painter](const QRectF &r, const QDate &day) { drawDayBackground(painter, r, day); });
     if (p->paintDateStartBegin) {
         const QDateTime left = p->xToDateTime(rect.left());
@@ -883,7 +892,8 @@ void DateTimeGrid::drawForeground(QPainter *painter, const QRectF &rect)
 {
     Private *p = d();
     painter->save();
-    walkDays([p](qreal x) { return p->xToDateTime(x); }, p->dayWidth, rect,
+    walkDays([p](qreal x) { return p->xToDateTime(x); }, [p](const QDateTime &dt) { return p->dateTimeToX(dt); },
+             p->dayWidth, rect,
              [this, painter](const QRectF &r, const QDate &day) { drawDayForeground(painter, r, day); });
 
     const qreal x = p->dateTimeToX(QDateTime::currentDateTime());

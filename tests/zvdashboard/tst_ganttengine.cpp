@@ -3,9 +3,15 @@
 #include "gantttestmodel.h"
 #include "ganttgrid.h"
 #include "ganttproxymodels.h"
+#include "ganttrowcontroller.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
+#include <QTreeView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -13,6 +19,53 @@
 using namespace KDGantt;
 using gantttest::addRow;
 using gantttest::at;
+
+namespace {
+
+// Records the header sections a grid draws (text and rectangle).
+class RecordingStyle : public QProxyStyle
+{
+public:
+    struct Section {
+        QString text;
+        QRect rect;
+    };
+    QList<Section> sections;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_Header)
+            if (auto *h = qstyleoption_cast<const QStyleOptionHeader *>(option))
+                const_cast<RecordingStyle *>(this)->sections.append({h->text, h->rect});
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Section &s : sections)
+            list << s.text;
+        return list;
+    }
+};
+
+// The sections of a header painted from x = 0 over width units.
+QList<RecordingStyle::Section> headerSections(DateTimeGrid &grid, qreal width)
+{
+    auto *style = new RecordingStyle();
+    QWidget widget;
+    widget.setStyle(style);
+    QImage image(int(width) + 10, 40, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    grid.paintHeader(&painter, QRectF(0, 0, width, 40), QRectF(0, 0, width, 40), 0, &widget);
+    painter.end();
+    const QList<RecordingStyle::Section> sections = style->sections;
+    widget.setStyle(nullptr);
+    delete style;
+    return sections;
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(KDGantt::DateTimeScaleFormatter::Range)
 
@@ -42,6 +95,8 @@ private slots:
     void summaryKeepsOwnDatesWithoutChildDates();
     void summaryCacheDroppedPerLevel();
     void debugOutput();
+    void headerRows();
+    void rowControllers();
 };
 
 // ---- formatter -------------------------------------------------------------
@@ -474,6 +529,112 @@ void TestGanttEngine::debugOutput()
     QCOMPARE(c.itemRect, a.itemRect);
     QCOMPARE(c.labelPosition, int(StyleOptionGanttItem::LabelCenter));
     QCOMPARE(int(c.type), 3929);
+}
+
+void TestGanttEngine::headerRows()
+{
+    DateTimeGrid grid;
+    grid.setStartDateTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+
+    // Month scale, January to June 2024: two quarter sections of 91 days.
+    grid.setScale(DateTimeGrid::MonthScale);
+    grid.setDayWidth(2);
+    auto sections = headerSections(grid, 182 * 2 - 1);
+    QStringList quarters;
+    for (const auto &s : sections)
+        if (s.text.startsWith(QStringLiteral("Квартал")))
+            quarters << s.text;
+    QCOMPARE(quarters, (QStringList{"Квартал 1/2024", "Квартал 2/2024"}));
+    for (const auto &s : sections)
+        if (s.text.startsWith(QStringLiteral("Квартал")))
+            QCOMPARE(s.rect.width(), 182);
+
+    // Quarter scale: "1кв/2024" under the year.
+    grid.setScale(DateTimeGrid::QuarterScale);
+    grid.setDayWidth(1);
+    sections = headerSections(grid, 100);
+    QCOMPARE(sections.first().text, QStringLiteral("1кв/2024"));
+    QCOMPARE(sections.last().text, QStringLiteral("2024"));
+
+    // Day scale with the week starting on Sunday: the week sections begin on
+    // Sundays and show that Sunday with its ISO week.
+    grid.setScale(DateTimeGrid::DayScale);
+    grid.setDayWidth(20);
+    grid.setWeekStart(Qt::Sunday);
+    sections = headerSections(grid, 300);
+    QStringList weeks;
+    for (const auto &s : sections)
+        if (s.text.contains(QLatin1Char('(')))
+            weeks << s.text;
+    QCOMPARE(weeks.first(), QStringLiteral("31.12.23(52)"));
+    QCOMPARE(weeks.at(1), QStringLiteral("07.01.24(1)"));
+
+    // A user-defined upper row of hours reads the date, the hour and "ч.".
+    grid.setScale(DateTimeGrid::UserDefinedScale);
+    grid.setDayWidth(24 * 60);
+    grid.setUserDefinedUpperScale(new DateTimeScaleFormatter(DateTimeScaleFormatter::Hour, QStringLiteral("h")));
+    grid.setUserDefinedLowerScale(new DateTimeScaleFormatter(DateTimeScaleFormatter::Minute, QStringLiteral("m")));
+    sections = headerSections(grid, 100);
+    QStringList hours;
+    for (const auto &s : sections)
+        if (s.text.endsWith(QStringLiteral("ч.")))
+            hours << s.text;
+    const QString day = QDate(2024, 1, 1).toString(Qt::TextDate);
+    QCOMPARE(hours, (QStringList{day + QStringLiteral(" 0ч."), day + QStringLiteral(" 1ч.")}));
+    QCOMPARE(sections.size(), 100 + 2);
+
+    // The automatic scale picks its pair by the day width.
+    grid.setScale(DateTimeGrid::AutoScale);
+    const qreal t = QFontMetricsF(QApplication::font()).horizontalAdvance(QStringLiteral("XXXXX"));
+    grid.setDayWidth(t + 1);
+    sections = headerSections(grid, 3 * (t + 1));
+    QVERIFY(sections.last().text.contains(QStringLiteral("/2024"))); // weeks above days
+    grid.setDayWidth(t * 24 + 1);
+    sections = headerSections(grid, 100);
+    QCOMPARE(sections.last().text, QDate(2024, 1, 1).toString(QStringLiteral("dddd")));
+}
+
+void TestGanttEngine::rowControllers()
+{
+    QStandardItemModel items;
+    gantttest::fillPlan(&items);
+    ProxyModel proxy;
+    proxy.setSourceModel(&items);
+
+    QTreeView tree;
+    tree.setModel(&items);
+    tree.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tree.resize(300, 200);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    TreeViewRowController trees(&tree, &proxy);
+    const QModelIndex summary = proxy.mapFromSource(items.index(0, 0));
+    const QModelIndex child = proxy.mapFromSource(items.index(0, 0, items.index(0, 0)));
+    // A collapsed branch: its rows are not visible and have no height.
+    QVERIFY(!trees.isRowExpanded(summary));
+    QVERIFY(!trees.isRowVisible(child));
+    QCOMPARE(trees.rowGeometry(child).length(), 0.);
+    tree.expandAll();
+    QVERIFY(trees.isRowExpanded(summary));
+    const Span second = trees.rowGeometry(child);
+    QVERIFY(second.length() > 0);
+    QCOMPARE(trees.indexAt(0), summary);
+    QCOMPARE(trees.indexAt(1), child);
+    QCOMPARE(trees.indexBelow(summary), child);
+    QCOMPARE(trees.indexAbove(child), summary);
+    // Scrolled by 40 pixels, spans stay in content coordinates.
+    tree.verticalScrollBar()->setValue(40);
+    QCOMPARE(trees.rowGeometry(child), second);
+    QCOMPARE(trees.maximumItemHeight(), QFontMetrics(tree.font()).height());
+
+    QListView list;
+    list.setModel(&items);
+    ListViewRowController lists(&list, &proxy);
+    const QModelIndex last = proxy.mapFromSource(items.index(items.rowCount() - 1, 0));
+    QVERIFY(!lists.indexBelow(last).isValid());
+    QCOMPARE(lists.indexBelow(summary), proxy.mapFromSource(items.index(1, 0)));
+    QVERIFY(!lists.indexAbove(summary).isValid());
+    QVERIFY(!lists.isRowExpanded(summary));
 }
 
 QTEST_MAIN(TestGanttEngine)
