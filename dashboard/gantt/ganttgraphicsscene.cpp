@@ -405,6 +405,9 @@ void GraphicsScene::updateCollapsedMultiRow(const Span &rowSpan, const QModelInd
         const QModelIndex child = m->index(row, 0, idx);
         if (!child.isValid())
             break;
+        // The children share the group's row now: fact bars they had while
+        // the group was open would stay behind at their hidden rows.
+        removeFactItem(child);
         updateCollapsedMultiRow(rowSpan, child);
     }
 }

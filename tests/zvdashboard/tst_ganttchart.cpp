@@ -577,6 +577,30 @@ void TestGanttChart::collapseAndExpand()
     QApplication::processEvents();
     QVERIFY(planItem(child));
     QCOMPARE(planItem(rowIndex(1))->pos().y(), eventY);
+
+    // A collapsed group row shows its children's bars in its own row, with
+    // no fact items for them.
+    const QModelIndex group = rowIndex(2);
+    const Span groupRow = view->rowController()->rowGeometry(view->ganttProxyModel()->mapFromSource(group));
+    tree->collapse(group);
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+        const QModelIndex stage = model->index(i, 0, group);
+        GraphicsItem *bar = planItem(stage);
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->pos().y(), groupRow.start());
+        QCOMPARE(bar->pos().x(), grid->mapFromDateTime(gantttest::planStart(stage)));
+        QVERIFY(!factItem(stage));
+    }
+    zvwindowtest::saveScreenshot(view->grab().toImage(), QStringLiteral("gantt-view-collapsed-group"));
+
+    // The scene reaches 1000 units past the items on both sides, from y 0.
+    const QRectF items = scene()->itemsBoundingRect();
+    const QRectF rect = gfx()->sceneRect();
+    QCOMPARE(rect.top(), 0.);
+    QVERIFY(rect.left() <= qMin(items.left(), 0.) - 1000.);
+    QVERIFY(rect.right() >= items.right() + 1000.);
 }
 
 void TestGanttChart::wheelZoomAndHeaderMenu()

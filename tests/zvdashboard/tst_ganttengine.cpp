@@ -2,6 +2,7 @@
 #include "ganttconstraint.h"
 #include "gantttestmodel.h"
 #include "ganttgrid.h"
+#include "ganttitemdelegate.h"
 #include "ganttproxymodels.h"
 #include "ganttrowcontroller.h"
 
@@ -97,6 +98,11 @@ private slots:
     void debugOutput();
     void headerRows();
     void rowControllers();
+    void delegateHitTest_data();
+    void delegateHitTest();
+    void delegateSpansAndToolTips();
+    void delegatePaint_data();
+    void delegatePaint();
 };
 
 // ---- formatter -------------------------------------------------------------
@@ -635,6 +641,127 @@ void TestGanttEngine::rowControllers()
     QCOMPARE(lists.indexBelow(summary), proxy.mapFromSource(items.index(1, 0)));
     QVERIFY(!lists.indexAbove(summary).isValid());
     QVERIFY(!lists.isRowExpanded(summary));
+}
+
+void TestGanttEngine::delegateHitTest_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<qreal>("x");
+    QTest::addColumn<int>("state");
+    QTest::newRow("narrow left edge") << int(TypeTask) << true << 14. << 0. << int(ItemDelegate::StateResizeStart);
+    QTest::newRow("narrow one in") << int(TypeTask) << true << 14. << 1. << int(ItemDelegate::StateMove);
+    QTest::newRow("4 from right") << int(TypeTask) << true << 20. << 16. << int(ItemDelegate::StateResizeEnd);
+    QTest::newRow("3 from left") << int(TypeTask) << true << 100. << 3. << int(ItemDelegate::StateResizeStart);
+    QTest::newRow("middle") << int(TypeTask) << true << 100. << 50. << int(ItemDelegate::StateMove);
+    QTest::newRow("outside") << int(TypeTask) << true << 100. << 101. << int(ItemDelegate::StateIdle);
+    QTest::newRow("not editable") << int(TypeTask) << false << 100. << 50. << int(ItemDelegate::StateIdle);
+    QTest::newRow("summary") << int(TypeSummary) << true << 100. << 50. << int(ItemDelegate::StateIdle);
+    QTest::newRow("none") << int(TypeNone) << true << 100. << 50. << int(ItemDelegate::StateIdle);
+    QTest::newRow("event left of its point") << int(TypeEvent) << true << 0. << -8. << int(ItemDelegate::StateMove);
+}
+
+void TestGanttEngine::delegateHitTest()
+{
+    QFETCH(int, type);
+    QFETCH(bool, editable);
+    QFETCH(qreal, width);
+    QFETCH(qreal, x);
+    QFETCH(int, state);
+    QStandardItemModel model(1, 1);
+    auto *item = new QStandardItem();
+    model.setItem(0, 0, item);
+    item->setData(type, ItemTypeRole);
+    item->setEditable(editable);
+    ItemDelegate delegate;
+    StyleOptionGanttItem opt;
+    opt.itemRect = QRectF(0, 0, width, 20);
+    QCOMPARE(int(delegate.interactionStateFor(QPointF(x, 10), opt, model.index(0, 0))), state);
+}
+
+void TestGanttEngine::delegateSpansAndToolTips()
+{
+    QStandardItemModel model(2, 1);
+    model.setData(model.index(0, 0), int(TypeTask), ItemTypeRole);
+    model.setData(model.index(0, 0), QStringLiteral("Работа"), Qt::DisplayRole);
+    model.setData(model.index(0, 0), at(1, 8), StartTimeRole);
+    model.setData(model.index(0, 0), at(1, 17, 30), EndTimeRole);
+    ItemDelegate delegate;
+    StyleOptionGanttItem opt;
+    opt.itemRect = QRectF(100, 0, 60, 20);
+    const int text = opt.fontMetrics.horizontalAdvance(QStringLiteral("Работа"));
+    opt.labelPosition = StyleOptionGanttItem::LabelLeft;
+    QCOMPARE(delegate.itemBoundingSpan(opt, model.index(0, 0)), Span(100 - text - 10, 60 + text + 10));
+    opt.labelPosition = StyleOptionGanttItem::LabelRight;
+    QCOMPARE(delegate.itemBoundingSpan(opt, model.index(0, 0)), Span(100, 60 + text + 10));
+    opt.labelPosition = StyleOptionGanttItem::LabelHidden;
+    QCOMPARE(delegate.itemBoundingSpan(opt, model.index(0, 0)), Span(100, 60));
+    QCOMPARE(delegate.itemBoundingSpan(opt, QModelIndex()), Span(-1, 0));
+
+    QCOMPARE(delegate.toolTip(model.index(0, 0)),
+             QStringLiteral("05-03-2024 08:00:00 -> 05-03-2024 17:30:00: Работа"));
+    model.setData(model.index(0, 0), QStringLiteral(""), Qt::ToolTipRole);
+    QCOMPARE(delegate.toolTip(model.index(0, 0)), QString(""));
+    QVERIFY(delegate.toolTip(QModelIndex()).isNull());
+
+    // Dependency lines: the long finish-start route through the middle when
+    // the successor starts less than 10 units after the predecessor ends.
+    const Constraint c(model.index(0, 0), model.index(1, 0));
+    const QRectF r = delegate.constraintBoundingRect(QPointF(100, 10), QPointF(105, 50), c);
+    QCOMPARE(r, QRectF(QPointF(95 - 1.5, 10 - 1.5), QPointF(110 + 1.5, 55 + 1.5)));
+}
+
+void TestGanttEngine::delegatePaint_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("alarm");
+    QTest::addColumn<QString>("planColour");
+    QTest::addColumn<QDateTime>("factEnd");
+    QTest::addColumn<QColor>("expected");
+    const QColor none = Qt::white;
+    QTest::newRow("task plan bar") << int(TypeTask) << QVariant() << QString() << QDateTime() << QColor("#00FF00");
+    QTest::newRow("task own colour") << int(TypeTask) << QVariant() << "#3050a0" << QDateTime() << QColor("#3050a0");
+    QTest::newRow("task done as planned") << int(TypeTask) << QVariant() << QString() << at(2) << none;
+    QTest::newRow("task late") << int(TypeTask) << QVariant() << QString() << at(2, 1) << QColor("#00FF00");
+    QTest::newRow("summary failed") << int(TypeSummary) << QVariant(2) << QString() << QDateTime()
+                                    << QColor(165, 42, 42);
+    QTest::newRow("summary unknown state") << int(TypeSummary) << QVariant(7) << QString() << QDateTime()
+                                           << QColor("#008000");
+    QTest::newRow("summary own colour wins") << int(TypeSummary) << QVariant(2) << "#0000ff" << QDateTime()
+                                             << QColor("#0000ff");
+}
+
+void TestGanttEngine::delegatePaint()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, alarm);
+    QFETCH(QString, planColour);
+    QFETCH(QDateTime, factEnd);
+    QFETCH(QColor, expected);
+    QStandardItemModel model(1, 1);
+    const QModelIndex idx = model.index(0, 0);
+    model.setData(idx, type, ItemTypeRole);
+    model.setData(idx, at(1), StartTimeRole);
+    model.setData(idx, at(2), EndTimeRole);
+    if (alarm.isValid())
+        model.setData(idx, alarm, AlarmStateRole);
+    if (!planColour.isEmpty())
+        model.setData(idx, planColour, PlanColorRole);
+    if (factEnd.isValid())
+        model.setData(idx, factEnd, EndTimeRoleFact);
+    ItemDelegate delegate;
+    StyleOptionGanttItem opt;
+    opt.itemRect = QRectF(10, 10, 100, 24);
+    opt.boundingRect = QRectF(10, 10, 100, 24);
+    opt.labelPosition = StyleOptionGanttItem::LabelHidden;
+    QImage image(140, 50, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paintGanttItem(&painter, opt, idx, false);
+    painter.end();
+    // Task bars: 12 high, 5 below the item's top; summaries: the upper half.
+    QCOMPARE(image.pixelColor(60, 10 + 8), expected);
 }
 
 QTEST_MAIN(TestGanttEngine)
