@@ -205,11 +205,11 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
                             QStringLiteral("editor/script-add"));
     viewButton->setCheckable(true);
     editButton = toolButton(toolFrame, QStringLiteral("editButton"), QStringLiteral("Редактировать"),
-                            QStringLiteral("editor/script-edit"));
+                            QStringLiteral("menu/edit_edit"));
     openButton = toolButton(toolFrame, QStringLiteral("openButton"), QStringLiteral("Открыть в редакторе"),
-                            QStringLiteral("editor/script-open"));
+                            QStringLiteral("menu/open_file"));
     loadButton = toolButton(toolFrame, QStringLiteral("loadButton"), QStringLiteral("Загрузить"),
-                            QStringLiteral("editor/script-load"));
+                            QStringLiteral("tree/folder_opened"));
     loadButton->setEnabled(false);
     clearButton = toolButton(toolFrame, QStringLiteral("clearButton"), QStringLiteral("Очистить"),
                              QStringLiteral("menu/link_delete"));
@@ -219,9 +219,9 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     buttonsFrame = new ScriptEditButtonsFrame(toolFrame, textEdit);
     toolLayout->addWidget(buttonsFrame, 1);
     runButton = toolButton(toolFrame, QStringLiteral("runButton"), QStringLiteral("Запустить скрипт"),
-                           QStringLiteral("editor/script-run"));
+                           QStringLiteral("editor/exec_script"));
     debugButton = toolButton(toolFrame, QStringLiteral("debugButton"), QStringLiteral("Отладить"),
-                             QStringLiteral("editor/script-debug"));
+                             QStringLiteral("editor/debug_script"));
     const bool debugMode = systemUtils && systemUtils->isDebugMode();
     runButton->setVisible(debugMode);
     debugButton->setVisible(debugMode);
