@@ -260,6 +260,9 @@ public:
     // exported on the spot, before the objects that refer to them.
     int uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules, QXmlStreamWriter &writer,
                    UploadRegistry &registry, const QVariantMap &params, bool write, int offset, int fetch);
+    // The "Код" of the last row the last call of uploadData read (0: none);
+    // the next page of a keyset-paged query starts after it.
+    qulonglong lastRowId = 0;
     // The objects of other rules that refer to exported objects of rules
     // marked for it.
     int uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry);

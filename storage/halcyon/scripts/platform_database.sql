@@ -1083,13 +1083,20 @@ BEGIN
     EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
     ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
                   'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
-    FOR f IN SELECT tf.name_short, tf.delete_action, ty.name_short AS type_name, lt.name_schema AS link_schema,
-                    lt.name_short AS link_table
+    -- A field of a complex type is one column per component, named after
+    -- the field and the component's order ("supplier_1", "supplier_2"),
+    -- each of the component's type.
+    FOR f IN SELECT tf.name_short || COALESCE('_' || ct.type_order, '') AS name_short, tf.delete_action,
+                    cty.name_short AS type_name, lt.name_schema AS link_schema, lt.name_short AS link_table
                FROM s_content_meta.t_table_field tf
                JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
-               LEFT JOIN s_content_meta.t_table lt ON lt.id = ty.table_id
+               JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+               LEFT JOIN s_content_meta.t_complex_type ct ON b.name_short = 'complex' AND ct.parent_type_id = ty.id
+               JOIN s_content_meta.t_type cty ON cty.id = COALESCE(ct.type_id, ty.id)
+               LEFT JOIN s_content_meta.t_table lt ON lt.id = cty.table_id
               WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
-              ORDER BY tf.name_short LOOP
+                AND (b.name_short <> 'complex' OR ct.type_id IS NOT NULL)
+              ORDER BY tf.name_short, ct.type_order LOOP
         IF f.link_table IS NOT NULL THEN
             ddl := ddl || format(E'%1$s s_content.t_link,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
                                  f.name_short, f.link_schema, f.link_table,
@@ -1109,9 +1116,17 @@ BEGIN
         EXECUTE format('CREATE TRIGGER trg_%2$s_version_changed AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed()', t.name_schema, t.name_short);
     END IF;
     EXECUTE format('COMMENT ON TABLE %s.%s IS %L', t.name_schema, t.name_short, t.name_full);
-    FOR f IN SELECT tf.name_short, tf.name_full, tf.for_text_search, ty.table_id IS NOT NULL AS is_link
+    FOR f IN SELECT tf.name_short || COALESCE('_' || ct.type_order, '') AS name_short,
+                    tf.name_full || COALESCE(' часть ' || ct.type_order, '') AS name_full,
+                    tf.for_text_search AND ct.type_id IS NULL AS for_text_search,
+                    cty.table_id IS NOT NULL AS is_link
                FROM s_content_meta.t_table_field tf JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
-              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value) ORDER BY tf.name_short LOOP
+               JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+               LEFT JOIN s_content_meta.t_complex_type ct ON b.name_short = 'complex' AND ct.parent_type_id = ty.id
+               JOIN s_content_meta.t_type cty ON cty.id = COALESCE(ct.type_id, ty.id)
+              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
+                AND (b.name_short <> 'complex' OR ct.type_id IS NOT NULL)
+              ORDER BY tf.name_short, ct.type_order LOOP
         IF f.for_text_search AND NOT f.is_link THEN
             EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
                            t.name_schema, t.name_short, f.name_short);
