@@ -370,6 +370,17 @@ protected:
     int downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
     int writeImported(RulesExchange *rules, const QStringList &loadOrder, const QHash<QString, QList<int>> &byRule,
                       QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError);
+    // The ids of the records of a rule's receiver that carry the given key
+    // tuples (values of the rule's search fields), in one query; keys are
+    // the values themselves, or joined by joinKey for several fields. Values
+    // of a rule with a transition-key group are translated first (40 when
+    // a value has none); entries already in ids stay.
+    int getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList> &keys, QHash<QString, qulonglong> &ids);
+    // A classifier's upkeep after an import wrote the records `written` into
+    // the table of a rule: with archiveOldItems the other positions of the
+    // classifier are archived, and the catalogue's record count is
+    // recounted (35, 36, 37).
+    int updateClassifier(const QString &tableAlias, const QString &purpose, const QStringList &written);
 
     QStringList errorsExchange;
     QStringList writtenIds;

@@ -1742,6 +1742,47 @@ UPDATE s_meta.t_table SET link_field_id = 37381 WHERE id = 37015;
 -- End of the exchange dictionaries.
 -- ---------------------------------------------------------------------------
 
+-- ---------------------------------------------------------------------------
+-- Exchange: classifier positions and the attribute catalogue.
+-- The positions of every classifier live in one table (location_classifiers),
+-- told apart by their classifier (id_classifier, a record of the catalogue):
+-- "ПозицииКлассификаторов" shows them all, and a project presents one
+-- classifier's positions as a dictionary of its own over the same table
+-- (the catalogue's ПсевдонимПредставления names it). An import keeps the
+-- archive flags and end dates of the positions and the catalogue's record
+-- count (КоличествоЗаписей). The attribute catalogue tells the entity of a
+-- position's attribute: its data type (СПК_Типданных) is a position whose
+-- СсылкаНаКлассификатор names the classifier the values come from.
+-- Ids 37017-37018, 37117, 37360 and 37401-37439.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (37017, 1, 1, 'ПозицииКлассификаторов', 'location_classifiers', 'Позиции классификаторов', 'location_classifiers', 0),
+    (37018, 1, 1, 'КаталогАтрибутовЕМД', 'dict_emd_attributes', 'Каталог атрибутов', 'dict_emd_attributes', 0);
+
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (37117, 1, 26, 37017, 'СсылкаНаПозицииКлассификаторов', 'link', 'Ссылка на позицию классификатора', 'bigint');
+
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (37360, 1, 37012, 150, 1, 'КоличествоЗаписей', 'record_count', 'Количество записей', false, 10, ''),
+
+    (37401, 1, 37017, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, 1, ''),
+    (37402, 1, 37017, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, 2, ''),
+    (37403, 1, 37017, 10, 1, 'Наименование', 'name', 'Наименование', true, 3, ''),
+    (37404, 1, 37017, 37117, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 4, 'SET NULL'),
+    (37405, 1, 37017, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 5, ''),
+    (37406, 1, 37017, 19, 1, 'ДатаНачалаДействия', 'start_date', 'Дата начала действия', false, 6, ''),
+    (37407, 1, 37017, 19, 1, 'ДатаПрекращенияДействия', 'end_date', 'Дата прекращения действия', false, 7, ''),
+    (37408, 1, 37017, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, 8, ''),
+    (37409, 1, 37017, 37112, 1, 'СсылкаНаКлассификатор', 'classifier_ref', 'Классификатор значений', false, 9, 'SET NULL'),
+
+    (37431, 1, 37018, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код атрибута', false, 1, ''),
+    (37432, 1, 37018, 10, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (37433, 1, 37018, 37117, 1, 'СПК_Типданных', 'data_type_id', 'Тип данных', false, 3, 'SET NULL');
+-- ---------------------------------------------------------------------------
+-- End of the classifier positions and the attribute catalogue.
+-- ---------------------------------------------------------------------------
+
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
                                        fts_config, package_name, program_caption, description) VALUES
     (2, $zv$@PROJECT_NAME@$zv$, 'subsystems', '0.1.0', '1', 'russian', $zv$@PACKAGE_NAME@$zv$,
