@@ -559,7 +559,10 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_classifiers', 'SELECT', NULL),
                ('func_data_exchange', 'SELECT', NULL),
                ('dict_checksum_settings', 'SELECT', NULL),
-               ('dict_transition_keys', 'SELECT', NULL)) e(entity, actions, filter)
+               ('dict_transition_keys', 'SELECT', NULL),
+               -- classifier positions and the attribute catalogue: read only
+               ('location_classifiers', 'SELECT', NULL),
+               ('dict_emd_attributes', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
