@@ -315,11 +315,18 @@ DOC_METHOD(setRangeData, {
 DOC_METHOD(replaceRangeListPlaceholders,
            return replacePlaceholders(engine, context->argument(0), context->argument(1));)
 DOC_METHOD(replaceRangeDataPlaceholders, {
-    QScriptValue data = context->argument(0);
-    if (!data.isObject())
-        data = engine->newObject();
+    // A new map: the caller's block stays as it was, ready for the next copy.
+    const QScriptValue source = context->argument(0);
+    QScriptValue data = engine->newObject();
+    if (source.isObject()) {
+        QScriptValueIterator it(source);
+        while (it.hasNext()) {
+            it.next();
+            data.setProperty(it.name(), it.value());
+        }
+    }
     data.setProperty(QStringLiteral("rowList"),
-                     replacePlaceholders(engine, data.property(QStringLiteral("rowList")), context->argument(1)));
+                     replacePlaceholders(engine, source.property(QStringLiteral("rowList")), context->argument(1)));
     return data;
 })
 DOC_METHOD(firstRow, return QScriptValue(doc->dimension().firstRow());)
