@@ -256,7 +256,7 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "ПоляСущностейИс,ТипПоля,ПротоколыОбмена,ПараметрыПротоколов,ПараметрыPackageinfo,"
                        "ПравилаПреобразованияСущностей,ПравилаПреобразованияПолей,КаталогКлассификаторов,ОбменДанными,"
                        "НастройкаКонтрольныхСумм,ПереченьПолей,КлючиПереходаДанных,ПозицииКлассификаторов,"
-                       "КаталогАтрибутовЕМД,"
+                       "КаталогАтрибутовЕМД,РегламентОбмена,"
                        "Избранное,РедакторОтчетов,ТипыШаблонов,КонструкторШаблонов,КонструкторШаблоновЗапросы,"
                        "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам"};
     QTest::newRow("part tables of the platform belong to their owners")
@@ -546,7 +546,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"54", "2", "10", "4"})); // dict, function, part, register (the platform's and the
+             (QStringList{"55", "2", "11", "4"})); // dict, function, part, register (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included)
     // The storekeeper reads every platform dictionary, and may write those

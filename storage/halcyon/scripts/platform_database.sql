@@ -1864,6 +1864,29 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 -- End of the classifier positions and the attribute catalogue.
 -- ---------------------------------------------------------------------------
 
+-- ---------------------------------------------------------------------------
+-- CSV exchange: the exchange regulations with their conversion rules (the
+-- CSV import by regulation finds its protocol there), the protocol's main
+-- entity (the CSV import and export by protocol start from it). The CSV
+-- import writes the catalogue's record count (КоличествоЗаписей, above).
+-- Ids 37900-37999 belong to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (37901, 1, 1, 'РегламентОбмена', 'dict_exchange_regulations', 'Регламенты обмена', 'dict_exchange_regulations', 0),
+    (37902, 1, 4, 'ПравилаКонвертацииРегламента', 'part_regulation_rules', 'Правила конвертации регламента', 'part_regulation_rules', 0);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (37911, 1, 26, 37901, 'СсылкаНаРегламентОбмена', 'link', 'Ссылка на регламент обмена', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (37921, 1, 37901, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37922, 1, 37902, 37911, 3, 'Ссылка', 'link', 'Регламент', false, 0, 'CASCADE'),
+    (37923, 1, 37902, 37107, 1, 'ПротоколОбмена', 'protocol_id', 'Протокол обмена', true, 1, 'CASCADE'),
+    (37924, 1, 37007, 37102, 1, 'ОсновноеПравилоКонвертации', 'main_entity_id', 'Основная сущность', false, 19, 'SET NULL');
+UPDATE s_meta.t_table SET link_field_id = 37922 WHERE id = 37902;
+-- ---------------------------------------------------------------------------
+-- End of the CSV exchange block.
+-- ---------------------------------------------------------------------------
+
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
                                        fts_config, package_name, program_caption, description) VALUES
     (2, $zv$@PROJECT_NAME@$zv$, 'subsystems', '0.1.0', '1', 'russian', $zv$@PACKAGE_NAME@$zv$,
