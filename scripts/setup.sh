@@ -35,6 +35,9 @@ PACKAGES=(
   openbox xdotool x11-utils  # a window manager on Xvfb, input and window properties for the window tests
   python3-pil  # scripts/generate-theme-images.py draws the theme images
   # ---- end of zvgui ----
+  # ---- zvdashboard: the Gantt engine ----
+  poppler-utils  # pdfinfo and pdftoppm open the printed Gantt chart in the tests
+  # ---- end of zvdashboard ----
   # update service and mail: an SMTP server for the mail tests, certificates
   python3-aiosmtpd openssl
   # ---- zvguicontrol: credential store, login-window tests ----
