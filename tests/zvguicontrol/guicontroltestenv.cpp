@@ -175,7 +175,7 @@ void StandInDialog::refreshWidget()
     const QVariant title = valueOf(this, "windowTitle");
     if (dialog && title.isValid())
         dialog->setWindowTitle(title.toString());
-    if (dialog && valueOf(this, "modal").toBool() && !dialog->property("ran").toBool()) {
+    if (dialog && (valueOf(this, "isDialog").toBool() || valueOf(this, "modal").toBool()) && !dialog->property("ran").toBool()) {
         dialog->setProperty("ran", true);
         dialog->exec();
     }
@@ -184,7 +184,7 @@ void StandInDialog::refreshWidget()
 void StandInDialog::showWidget()
 {
     ObjectWidget::showWidget();
-    if (dialog && !valueOf(this, "modal").toBool())
+    if (dialog && !(valueOf(this, "isDialog").toBool() || valueOf(this, "modal").toBool()))
         dialog->show();
 }
 
