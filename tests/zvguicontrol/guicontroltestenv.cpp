@@ -137,8 +137,9 @@ void MessageRecorder::error(QString text, QString informativeText, QString detai
 }
 
 void MessageRecorder::question(QString text, int *result, QString informativeText, QString, QString,
-                               QStringList buttonTexts, int, int, bool)
+                               QStringList buttonTexts, int autoCloseTime, int, bool)
 {
+    questionAutoClose.append(autoCloseTime);
     questions.append(text + QLatin1Char('|') + informativeText);
     questionButtons.append(buttonTexts);
     if (result)

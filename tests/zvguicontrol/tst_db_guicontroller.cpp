@@ -596,6 +596,23 @@ void TestGuiControllerDb::simpleSyntaxFiles()
         other.last()->toVariant().toMap().value(QStringLiteral("hintFilePaths")).toStringList().value(0);
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(hints).absolutePath());
     QVERIFY(path.endsWith(QStringLiteral("/escaped.json")));
+
+    // With an object whose form cannot be built here (its window class has
+    // no creator), nothing is handed over: the request still ends, the files
+    // hold an empty object and an empty array, and the property is added.
+    if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("dictTableWindow"))) {
+        ObjectPropertyList withObject;
+        controller->getSimpleSyntaxPropertiesSlot(withObject, QStringLiteral("withObject"),
+                                                  zvguicontroltest::dictionary(QStringLiteral("Склады")),
+                                                  ObjectInfo(QStringLiteral("dict_tables")));
+        QCOMPARE(withObject.size(), 1);
+        const QVariantMap paths = withObject.last()->toVariant().toMap();
+        QCOMPARE(readFile(paths.value(QStringLiteral("hintFilePaths")).toStringList().value(0)).trimmed(),
+                 QStringLiteral("{\n}"));
+        QCOMPARE(readFile(paths.value(QStringLiteral("typesFilePaths")).toStringList().value(0)).trimmed(),
+                 QStringLiteral("[\n]"));
+        guiLogicHelper->deleteGuiLogics();
+    }
 }
 
 void TestGuiControllerDb::exitQuestion()
@@ -615,6 +632,8 @@ void TestGuiControllerDb::exitQuestion()
     QCOMPARE(run(true), 5);
     QCOMPARE(recorder.questions.size(), 1);
     QVERIFY(recorder.questions.first().contains(QStringLiteral("<b>")));
+    // Unanswered, the question confirms by itself after ten seconds.
+    QCOMPARE(recorder.questionAutoClose.first(), 10);
     // Before any user is logged in nothing is asked and the loop ends with
     // 0. (Once the application was told to exit, no nested loop runs again
     // in this process: this is the last case of the test.)
