@@ -138,6 +138,7 @@ private slots:
     void referencedStoreOffersTheSearch();
     void connectionCheck();
     void simpleSyntaxFiles();
+    void loginWindowFieldsAndLists();
     void consoleWithCancelledDialogs();
     void aboutWindowCaptions();
     void exitQuestion();
@@ -640,6 +641,52 @@ void TestGuiControllerDb::exitQuestion()
     controller->setCurrentUserForTest(UserInfo());
     QCOMPARE(run(true), 0);
     QCOMPARE(recorder.questions.size(), 1);
+}
+
+void TestGuiControllerDb::loginWindowFieldsAndLists()
+{
+    controller->showLoginWindow();
+    ObjectWidget *window = controller->getLoginWindow();
+    QVERIFY(window);
+    const auto field = [window](const char *name) {
+        return objectGuiHelper->getObjectWidgetByName(window, QStringLiteral("*"), QString::fromUtf8(name));
+    };
+    auto *login = qobject_cast<StandInFieldEditFrame *>(field("ПолеВводаЛогина"));
+    auto *databases = qobject_cast<StandInFieldEditFrame *>(field("ПолеВводаБД"));
+    if (!login || !databases)
+        QSKIP("the form layer's own field frames are in use");
+
+    // The users: "index#login" joined by ";"; a login holding a separator is left out.
+    controller->setAppUsers({QStringLiteral("admin"), QStringLiteral("a;b"), QStringLiteral("storekeeper")},
+                            QVariantMap{{QStringLiteral("hideUserList"), true}});
+    QCOMPARE(login->itemsText, QStringLiteral("0#admin;2#storekeeper"));
+    QCOMPARE(login->getObjectProperty(QStringLiteral("hideUserList")).toBool(), true);
+    controller->setAppUsers({}, QVariantMap());
+    QCOMPARE(login->itemsText, QStringLiteral("evl"));
+    QCOMPARE(login->getValue(QStringLiteral("value"), QString()).toString(), QString());
+
+    // The databases by display name, the chosen one selected.
+    controller->dbsRef() = {DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Основная")}}),
+                            DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Копия#2")}}),
+                            DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Архив")}})};
+    controller->showDbsList(QStringLiteral("Архив"));
+    QCOMPARE(databases->itemsText, QStringLiteral("Основная#Основная;Архив#Архив"));
+    QCOMPARE(databases->getValue(QStringLiteral("value"), QString()).toString(), QStringLiteral("Архив"));
+
+    // Nothing to ask: the boxes hidden, the fields filled from the user, no wait.
+    controller->newUserRef().userName = QStringLiteral("admin");
+    controller->newUserRef().password = QStringLiteral("pw");
+    QCOMPARE(controller->getNewUser(false, false).userName, QStringLiteral("admin"));
+    QVERIFY(!field("КомпоновщикВводаЛогина")->isVisible());
+    QVERIFY(!field("КомпоновщикВводаБД")->isVisible());
+    auto *password = qobject_cast<StandInFieldEditFrame *>(field("ПолеВводаПароля"));
+    QCOMPARE(password->lineEdit()->text(), QStringLiteral("pw"));
+    QCOMPARE(password->lineEdit()->echoMode(), QLineEdit::Password);
+    bool needed = true;
+    QVERIFY(QMetaObject::invokeMethod(controller, "isWaitDialogNeeded", Q_ARG(bool *, &needed)));
+    QVERIFY(!needed);
+    controller->dbsRef().clear();
+    controller->hideLoginWindow();
 }
 
 void TestGuiControllerDb::consoleWithCancelledDialogs()
