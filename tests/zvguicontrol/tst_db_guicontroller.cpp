@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QComboBox>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -387,10 +389,47 @@ void TestGuiControllerDb::projectChosenByCommandLineName()
         QVERIFY2(!line.contains(QStringLiteral("Can't create dialog")), qPrintable(line));
     QCOMPARE(controller->getProjectsSettings().size(), 3);
 
-    // A name in no entry goes to the dialog; without the dialog component
-    // (the form layer builds no such class here) start-up ends.
-    if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("ChooseProjectDialog")))
-        QVERIFY(!controller->selectProject(QStringLiteral("Нет такого")));
+    // A name in no entry opens the project dialog; the user picks "Архив".
+    QStringList dialogTitles;
+    QTimer picker;
+    connect(&picker, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogTitles.append(dialog->windowTitle());
+        auto *choice = dialog->findChild<QComboBox *>();
+        if (choice)
+            choice->setEditText(QStringLiteral("Архив"));
+        for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
+            if (button->text() == QStringLiteral("Выбрать"))
+                button->click();
+        }
+    });
+    picker.start(50);
+    const bool chosen = controller->selectProject(QStringLiteral("Нет такого"));
+    picker.stop();
+    QVERIFY(chosen);
+    QCOMPARE(dialogTitles.value(0), QStringLiteral("Выбор проекта"));
+    QCOMPARE(controller->getCurrentProjectSettingsName(), QStringLiteral("Архив"));
+    QCOMPARE(globalProjectSettings.getDbDatabaseName(), QStringLiteral("db_2"));
+    // The choice is remembered in the user's own list.
+    QDomDocument written;
+    QVERIFY(written.setContent(readFile(userFileName)));
+    QCOMPARE(written.documentElement().attribute(QStringLiteral("lastprojectname")), QStringLiteral("Архив"));
+
+    // Cancelled: start-up ends.
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, this, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
+                if (button->text() == QStringLiteral("Отмена"))
+                    button->click();
+            }
+        }
+    });
+    canceller.start(50);
+    QVERIFY(!controller->selectProject(QStringLiteral("Нет такого")));
+    canceller.stop();
     QFile::remove(userFileName);
 }
 
