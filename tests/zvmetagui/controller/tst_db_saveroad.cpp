@@ -1,0 +1,353 @@
+// The save road on the demo database: a record form of field edit frames
+// over a data source, saved through the business logic as the GUI does it
+// (operations routed to the record's logic, the logic's GUI refresh calling
+// the data source back). Editing a field and pressing Save stores the value
+// and a new version; a dictionary with history gets its history row; a
+// version changed by another connection, even within the same second, makes
+// Save ask "Данные формы устарели!" and store nothing; an empty required
+// field blocks the save and is marked; closing a changed form asks to save.
+#include "controllerenv.h"
+
+#include "bizlogictestenv.h"
+#include "containers/basebuttons.h"
+#include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldframes/basefieldeditframe.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
+#include "dbutils.h"
+#include "guihelper.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace zvcontrollertest;
+
+namespace {
+
+const char secondConnection[] = "saveRoadSecond";
+
+QString frame(const char *alias, const char *caption)
+{
+    return QStringLiteral("<widget class=\"baseFieldEditFrame\" name=\"frame_%1\">"
+                          "<property name=\"fieldMetaAlias\"><string>%1</string></property>"
+                          "<property name=\"dataSourceName\"><string>Элемент</string></property>"
+                          "<property name=\"fieldFrameCaption\"><string>%2</string></property></widget>")
+        .arg(QString::fromUtf8(alias), QString::fromUtf8(caption));
+}
+
+QString recordForm(const QString &fields)
+{
+    return QStringLiteral(
+               "<widget class=\"baseDataWindow\" name=\"ФормаЗаписи\">"
+               "<property name=\"width\"><int>520</int></property>"
+               "<property name=\"height\"><int>160</int></property>"
+               "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+               "<property name=\"mainControllerTemplate\"><string>Контроллер</string></property>"
+               "<widget class=\"baseBoxLayout\" name=\"fields\">%1</widget>"
+               "<widget class=\"baseToolButton\" name=\"save\">"
+               "<property name=\"buttonText\"><string>Сохранить</string></property></widget>"
+               "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+               "<controller class=\"baseController\" name=\"Контроллер\">"
+               "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+               "<connect call=\"clicked()\" caller=\"save\" handler=\"prepareForSave()\" name=\"Контроллер\"/>"
+               "</widget>")
+        .arg(fields);
+}
+
+} // namespace
+
+// What the GUI controller does for the forms: operations go to the
+// object's business logic; the logic's GUI refresh calls the method named
+// in "refreshMethod" on "refreshReceiver".
+class GuiRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    GuiRelay()
+    {
+        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this, &GuiRelay::execute,
+                Qt::DirectConnection);
+        connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this, &GuiRelay::refreshGui,
+                Qt::DirectConnection);
+    }
+    QStringList operations;
+
+public slots:
+    void execute(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo, QString operation,
+                 ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        operations << operation;
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
+        if (logic)
+            result = logic->lastOperationResult;
+        else
+            result.result = QStringLiteral("FAIL");
+    }
+    void refreshGui(ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties)
+    {
+        Q_UNUSED(objectInfo)
+        const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
+            ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
+        const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
+        if (receiver && receiver->object && method)
+            systemUtils->execMethod(receiver->object.data(), method->value.toString(),
+                                    Q_ARG(ObjectPropertyList, properties));
+    }
+};
+
+class TestDbSaveRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    GuiRelay *relay = nullptr;
+    zvbizlogictest::MessageRecorder *messages = nullptr;
+
+    QString stored(const QString &sql)
+    {
+        return m_db.query(sql).value(0);
+    }
+
+    bool secondSql(const QString &sql)
+    {
+        QString error;
+        if (!zvtest::openConnection(m_db.name(), QLatin1String(secondConnection), &error))
+            return false;
+        bool ok = false;
+        {
+            QSqlQuery query(dbUtils->getDb(QLatin1String(secondConnection)));
+            ok = query.exec(sql);
+        }
+        dbUtils->closeDB(QLatin1String(secondConnection));
+        return ok;
+    }
+
+    ObjectWidget *openRecord(const char *dictionary, DBSerial id, const QString &fields)
+    {
+        ObjectWidget *form = zvformtest::buildForm(recordForm(fields));
+        if (!form)
+            return nullptr;
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        if (!source)
+            return form;
+        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), id));
+        source->setParentObjectInfo(zvbizlogictest::dictionary(QString::fromUtf8(dictionary)));
+        form->refreshWidget();
+        return form;
+    }
+
+    QLineEdit *lineOf(ObjectWidget *form, const char *alias)
+    {
+        auto *frame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("frame_") + QString::fromUtf8(alias));
+        return frame && frame->getEditor() ? qobject_cast<QLineEdit *>(frame->getEditor()->focusWidget()) : nullptr;
+    }
+
+    // Typing as the user does: the text, then leaving the field.
+    void type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        // Cyrillic cannot be sent as key clicks; an insertion is an edit all
+        // the same (textEdited, as typing gives).
+        if (text.isEmpty())
+            edit->del();
+        else
+            edit->insert(text);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
+
+    void clickSave(ObjectWidget *form)
+    {
+        auto *button = objectOf<BaseToolButton>(form, QStringLiteral("save"));
+        QVERIFY(button);
+        QTest::mouseClick(qobject_cast<QToolButton *>(button->getWidget()), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId), qPrintable(error));
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_suppliers (id, name, inn) VALUES "
+                                            "(701, 'Поставщик семь', '7700000701')"),
+                             &error),
+                 qPrintable(error));
+        initGlobals();
+        // Questions and messages are answered by the recorder, not by boxes.
+        QObject::disconnect(systemUtils, nullptr, guiHelper, nullptr);
+        relay = new GuiRelay();
+        messages = new zvbizlogictest::MessageRecorder();
+    }
+
+    void cleanupTestCase()
+    {
+        delete relay;
+        delete messages;
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The field frame reports the change to the data source before the
+    // changed flag; Save writes the value and a new version.
+    void editAndSave()
+    {
+        const QString before = stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 7"));
+        ObjectWidget *form = openRecord("КаталогТоваров", 7, frame("Наименование", "Наименование:") + frame("Цена", "Цена:"));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(controller && controller->getMainDataSource());
+        QLineEdit *name = lineOf(form, "Наименование");
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("Чай чёрный крупнолистовой"));
+        auto *nameFrame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("frame_Наименование"));
+        SignalOrder order;
+        order.watch(nameFrame, {QStringLiteral("updateField"), QStringLiteral("dataChanged")});
+        type(name, QStringLiteral("Чай чёрный отборный"));
+        // The form's record changed: its data source holds the change (the
+        // form names it as its main data source, so the controller keeps no
+        // flag of its own).
+        QTRY_VERIFY(controller->getMainDataSource()->getDataChanged());
+        QVERIFY(order.order.size() >= 2);
+        QCOMPARE(order.order.first(), QStringLiteral("updateField(FieldInfo)"));
+        QVERIFY(order.order.indexOf(QStringLiteral("dataChanged(bool)")) > 0);
+        relay->operations.clear();
+        clickSave(form);
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("PUT")});
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 7")),
+                 QStringLiteral("Чай чёрный отборный"));
+        const QString after = stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 7"));
+        QVERIFY(!after.isEmpty());
+        QVERIFY(after != before);
+        QVERIFY(!controller->getMainDataSource()->getDataChanged());
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        // A second save within the same second does not pass for a stale one.
+        type(name, QStringLiteral("Чай чёрный"));
+        QVERIFY(controller->getMainDataSource()->getDataChanged());
+        clickSave(form);
+        QVERIFY2(messages->questions.isEmpty(), qPrintable(QString(messages->questions.join("|")).replace(QLatin1Char(QLatin1Char(10)), QLatin1Char(32)) + " loaded " + controller->getVersionDateTime().toString(Qt::ISODateWithMs) + " stored " + stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 7"))));
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 7")),
+                 QStringLiteral("Чай чёрный"));
+        QVERIFY(messages->questions.isEmpty());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void historyRowOfTheSave()
+    {
+        const QString history = QStringLiteral("SELECT count(*) FROM s_content.dict_change_history "
+                                               "WHERE alias = 'Поставщики' AND id_record = 701");
+        const int before = stored(history).toInt();
+        ObjectWidget *form = openRecord("Поставщики", 701, frame("Наименование", "Наименование:") + frame("ИНН", "ИНН:"));
+        QVERIFY(form);
+        QLineEdit *inn = lineOf(form, "ИНН");
+        QVERIFY(inn);
+        type(inn, QStringLiteral("7700000777"));
+        clickSave(form);
+        QCOMPARE(stored(QStringLiteral("SELECT inn FROM s_content.dict_suppliers WHERE id = 701")),
+                 QStringLiteral("7700000777"));
+        QCOMPARE(stored(history).toInt(), before + 1);
+        QVERIFY(stored(QStringLiteral("SELECT changed_data::text FROM s_content.dict_change_history WHERE alias = "
+                                      "'Поставщики' AND id_record = 701 ORDER BY id DESC LIMIT 1"))
+                    .contains(QStringLiteral("7700000777")));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Another connection writes the record after the form read it: Save
+    // asks whether to read the form again and stores nothing.
+    void staleVersionStoresNothing_data()
+    {
+        QTest::addColumn<QString>("newer");
+        QTest::newRow("a later version") << QStringLiteral("COALESCE(version_stamp, now()) + interval '1 minute'");
+        QTest::newRow("within the same second") << QStringLiteral("COALESCE(version_stamp, now()) + interval '1 millisecond'");
+    }
+
+    void staleVersionStoresNothing()
+    {
+        QFETCH(QString, newer);
+        ObjectWidget *form = openRecord("КаталогТоваров", 8, frame("Наименование", "Наименование:"));
+        QVERIFY(form);
+        const QString name = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8"));
+        QVERIFY(secondSql(QStringLiteral("UPDATE s_content.dict_catalogue SET version_stamp = %1 WHERE id = 8").arg(newer)));
+        type(lineOf(form, "Наименование"), QStringLiteral("Перезапись"));
+        messages->questions.clear();
+        messages->answer = 1;
+        relay->operations.clear();
+        clickSave(form);
+        QCOMPARE(messages->questions.size(), 1);
+        QVERIFY(messages->questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
+        QVERIFY(relay->operations.isEmpty());
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8")), name);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // An empty required field: the business logic refuses, the frame of the
+    // field shows the effect, nothing is stored.
+    void requiredFieldBlocksTheSave()
+    {
+        ObjectWidget *form = openRecord("КаталогТоваров", 9, frame("Наименование", "Наименование:") + frame("Цена", "Цена:"));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        const QString name = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 9"));
+        type(lineOf(form, "Наименование"), QString());
+        messages->errors.clear();
+        clickSave(form);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 9")), name);
+        auto *nameFrame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("frame_Наименование"));
+        auto *priceFrame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("frame_Цена"));
+        QVERIFY2(nameFrame->getNecessaryFieldEffect(), qPrintable(messages->errors.join("|")));
+        QVERIFY(!priceFrame->getNecessaryFieldEffect());
+        QVERIFY(!messages->errors.isEmpty());
+        zvformtest::savePng(window->getWindow(), QStringLiteral("saveroad-required-field"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Closing a changed form asks; each answer checked against the table.
+    void closingAChangedFormAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("save") << 0 << true << true;
+        QTest::newRow("discard") << 1 << true << false;
+        QTest::newRow("cancel") << 2 << false << false;
+    }
+
+    void closingAChangedFormAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        const QString before = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11"));
+        ObjectWidget *form = openRecord("КаталогТоваров", 11, frame("Наименование", "Наименование:"));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        const QString text = before + QStringLiteral(" ") + QString::number(answer);
+        type(lineOf(form, "Наименование"), text);
+        messages->questions.clear();
+        messages->answer = answer;
+        window->close();
+        QVERIFY2(messages->questions.size() == 1, qPrintable(messages->questions.join("|")));
+        QVERIFY(messages->questions.first().startsWith(QStringLiteral("Сохранить изменения")));
+        QCOMPARE(!window->getWindow()->isVisible(), closes);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11")),
+                 saved ? text : before);
+        objectGuiHelper->deleteObject(form);
+    }
+};
+
+QTEST_MAIN(TestDbSaveRoad)
+#include "tst_db_saveroad.moc"
