@@ -25,6 +25,7 @@
 #include "testdatabase.h"
 
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -312,6 +313,98 @@ private slots:
         QVERIFY(!priceFrame->getNecessaryFieldEffect());
         QVERIFY(!messages->errors.isEmpty());
         zvformtest::savePng(window->getWindow(), QStringLiteral("saveroad-required-field"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // An order with three buffered part-table lines, one added, one changed
+    // and one deleted, saved once: the order and the lines are written in one
+    // transaction (one xmin), the new line gets its database id.
+    void bufferedLinesInOneTransaction()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(5, 'З-0005', DATE '2026-03-01', 1, false); "
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(5, 1, 2, 1, 100.00), (5, 2, 3, 2, 200.00)"),
+                 &error),
+                 qPrintable(error));
+        const QStringList before = m_db.query(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 5 "
+                                                             "ORDER BY serialNumber"));
+        QCOMPARE(before.size(), 2);
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
+            "<property name=\"useItemsBuffer\"><bool>true</bool></property></dataSource>"
+            "<controller class=\"baseController\" name=\"Контроллер\">"
+            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+            "</widget>"));
+        QVERIFY(form);
+        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(order && lines && controller);
+        const ObjectHelper::ObjectInfo orders = objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        const ObjectHelper::ObjectInfo linesTable = objectHelper->getObjectByAlias(
+            QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
+        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 5);
+        order->setObjectInfo(record);
+        order->setParentObjectInfo(orders);
+        lines->setObjectInfo(linesTable);
+        lines->setParentObjectInfo(record);
+        form->refreshWidget();
+        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 5, QStringLiteral("СсылкаНаЗаказы"));
+        QCOMPARE(lines->getRowCount(), 2);
+        const DBSerial changedId = before.at(0).toULongLong();
+        const DBSerial deletedId = before.at(1).toULongLong();
+        // Changed: a new quantity in the first line.
+        lines->setItemValue(lines->getRowByItemId(changedId, false), QStringLiteral("Количество"), 7);
+        lines->setItemPointerStateChanged(changedId);
+        // Deleted: the second line.
+        lines->setItemPointerStateDeleted(deletedId);
+        // Added: a new line saved into the buffer.
+        QVariantMap fresh;
+        lines->refreshNewItem(&fresh);
+        const DBSerial newId = fresh.value(QStringLiteral("id")).toULongLong();
+        QVERIFY(BaseDataSource::isTemporaryId(newId));
+        ObjectItem added;
+        added.id = newId;
+        const auto cell = [](const QVariant &value) {
+            ObjectItem::DataField field;
+            field.setValue(value);
+            field.setValid(true);
+            return field;
+        };
+        added.setDataField(QStringLiteral("Номенклатура"), cell(QVariant::fromValue<DBSerial>(2)));
+        added.setDataField(QStringLiteral("Количество"), cell(3));
+        added.setDataField(QStringLiteral("Цена"), cell(55.5));
+        added.setDataField(QStringLiteral("ПорядковыйНомер"), cell(3));
+        lines->saveObjectItem(&added);
+        QCOMPARE(lines->getItemPointerState(newId), int(Edited));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 5")).value(0),
+                 QStringLiteral("2"));
+        relay->operations.clear();
+        messages->errors.clear();
+        controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("PUT")});
+        const QStringList rows = m_db.query(QStringLiteral(
+            "SELECT id || ':' || quantity || ':' || xmin FROM s_content.part_order_lines WHERE link = 5 ORDER BY id"));
+        QCOMPARE(rows.size(), 2);
+        const QString orderXmin = m_db.query(QStringLiteral("SELECT xmin FROM s_content.func_orders WHERE id = 5")).value(0);
+        QCOMPARE(rows.at(0).section(QLatin1Char(':'), 0, 1), QStringLiteral("%1:7").arg(changedId));
+        QCOMPARE(rows.at(1).section(QLatin1Char(':'), 1, 1), QStringLiteral("3"));
+        QCOMPARE(rows.at(0).section(QLatin1Char(':'), 2, 2), orderXmin);
+        QCOMPARE(rows.at(1).section(QLatin1Char(':'), 2, 2), orderXmin);
+        // The new line has its database id in the form; nothing is pending.
+        const DBSerial storedNewId = rows.at(1).section(QLatin1Char(':'), 0, 0).toULongLong();
+        QVERIFY(lines->getRowByItemId(storedNewId, false) >= 0);
+        QVERIFY(lines->getItemPointersForState(int(Edited)).isEmpty());
         objectGuiHelper->deleteObject(form);
     }
 
