@@ -414,20 +414,17 @@ void GraphicsScene::updateCollapsedMultiRow(const Span &rowSpan, const QModelInd
 
 void GraphicsScene::updateItems()
 {
-    for (auto it = d->planItems.begin(); it != d->planItems.end(); ++it) {
-        GraphicsItem *item = it.value();
-        qreal h = item->rect().height();
-        if (it.key().data(ItemTypeRole).toInt() == TypeSummaryPF)
-            h *= 2.;
-        item->updateItem(Span(item->pos().y(), h), it.key(), false);
-    }
-    for (auto it = d->factItems.begin(); it != d->factItems.end(); ++it) {
-        GraphicsItem *item = it.value();
-        qreal h = item->rect().height();
-        if (it.key().data(ItemTypeRole).toInt() == TypeSummaryPF)
-            h *= 2.;
-        item->updateItem(Span(item->pos().y(), h), it.key(), true);
-    }
+    const auto relayout = [](const QHash<QPersistentModelIndex, GraphicsItem *> &items, bool fact) {
+        for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
+            GraphicsItem *item = it.value();
+            qreal h = item->rect().height();
+            if (it.key().data(ItemTypeRole).toInt() == TypeSummaryPF)
+                h *= 2.;
+            item->updateItem(Span(item->pos().y(), h), it.key(), fact);
+        }
+    };
+    relayout(d->planItems, false);
+    relayout(d->factItems, true);
     invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
 }
 
