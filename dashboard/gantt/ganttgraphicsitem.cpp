@@ -131,8 +131,10 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
     const Span span = s->grid()->mapToChart(idx, fact);
     if (span.start() == -1. && span.length() == 0.) {
         // No dates to show (typically a task without fact dates): no bar
-        // and no caption at the chart's origin.
-        setRect(QRectF());
+        // and no caption at the chart's origin. The row's place is kept for
+        // a later relayout.
+        setPos(QPointF(pos().x(), rowGeometry.start()));
+        setRect(QRectF(0., 0., 0., rowGeometry.length()));
         hide();
         m_updating = wasUpdating;
         return;

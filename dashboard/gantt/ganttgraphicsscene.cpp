@@ -377,7 +377,10 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             fact->setIndex(pcell);
             insertFactItem(pcell, fact);
         }
-        fact->updateItem(d->rowController->rowGeometry(sourceCell), pcell, true);
+        // One geometry look-up serves both bars of the cell: the tree's
+        // answer costs a walk over the rows above when heights may differ.
+        const Span cellSpan = d->rowController->rowGeometry(sourceCell);
+        fact->updateItem(cellSpan, pcell, true);
         GraphicsItem *plan = findItem(pcell);
         if (!plan) {
             plan = createItem(static_cast<ItemType>(type));
@@ -385,7 +388,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             plan->setIndex(pcell);
             insertItem(pcell, plan);
         }
-        plan->updateItem(d->rowController->rowGeometry(sourceCell), pcell, false);
+        plan->updateItem(cellSpan, pcell, false);
     }
     blockSignals(blocked);
 }
