@@ -569,17 +569,24 @@ void GraphicsScene::drawForeground(QPainter *painter, const QRectF &rect)
 
 // ---- printing ---------------------------------------------------------------------
 
+// The printable area of the page in the coordinates of a painter on the
+// printer (whose origin is the area's top-left corner).
+static QRectF printableArea(QPrinter *printer)
+{
+    return QRectF(QPointF(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size());
+}
+
 void GraphicsScene::print(QPrinter *printer, bool drawRowLabels, bool drawColumnLabels)
 {
     QPainter painter(printer);
-    doPrint(&painter, printer->pageRect(), sceneRect().left(), sceneRect().width(), printer, drawRowLabels,
+    doPrint(&painter, printableArea(printer), sceneRect().left(), sceneRect().width(), printer, drawRowLabels,
             drawColumnLabels);
 }
 
 void GraphicsScene::print(QPrinter *printer, qreal start, qreal end, bool drawRowLabels, bool drawColumnLabels)
 {
     QPainter painter(printer);
-    doPrint(&painter, printer->pageRect(), start, end, printer, drawRowLabels, drawColumnLabels);
+    doPrint(&painter, printableArea(printer), start, end, printer, drawRowLabels, drawColumnLabels);
 }
 
 void GraphicsScene::print(QPainter *painter, const QRectF &target, bool drawRowLabels, bool drawColumnLabels,

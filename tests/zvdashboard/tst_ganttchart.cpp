@@ -538,6 +538,17 @@ void TestGanttChart::printsPageByPage()
             if (page.pixelColor(x, y).lightness() < 200)
                 ++marked;
     QVERIFY2(marked > 50, qPrintable(QString::number(marked)));
+
+    // The whole chart on one page through the printer overload.
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    QPrinter single(QPrinter::ScreenResolution);
+    single.setOutputFormat(QPrinter::PdfFormat);
+    single.setOutputFileName(whole);
+    view->print(&single);
+    QCOMPARE(gfx()->sceneRect(), sceneRect);
+    info.start(QStringLiteral("pdfinfo"), {whole});
+    QVERIFY(info.waitForFinished(20000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
 }
 
 void TestGanttChart::treeAndChartScrollInStep()
