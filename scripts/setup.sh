@@ -40,6 +40,11 @@ PACKAGES=(
   # ---- end of zvdashboard ----
   # update service and mail: an SMTP server for the mail tests, certificates
   python3-aiosmtpd openssl
+  # ---- zvguicontrol: credential store, login-window tests ----
+  qtkeychain-qt5-dev  # the project list's passwords in the Secret Service
+  gnome-keyring libsecret-tools dbus  # a private keyring for the credential-store test, secret-tool to check it
+  imagemagick  # "import" takes screenshots of the Xvfb screen
+  # ---- end of zvguicontrol ----
 )
 
 SUDO=""
