@@ -562,7 +562,10 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_transition_keys', 'SELECT', NULL),
                -- classifier positions and the attribute catalogue: read only
                ('location_classifiers', 'SELECT', NULL),
-               ('dict_emd_attributes', 'SELECT', NULL)) e(entity, actions, filter)
+               ('dict_emd_attributes', 'SELECT', NULL),
+               -- exchange regulations and their rules: read only
+               ('dict_exchange_regulations', 'SELECT', NULL),
+               ('part_regulation_rules', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
