@@ -289,6 +289,11 @@ public slots:
     void checkAndSetItemValid(int row, QString fieldMetaAlias);
     void updateField(FieldInfo fieldInfo);
 
+    // ---- record operations (basedatasource_records.cpp) ----
+    void del(DBSerial objectId, bool *result);
+    void deleteRecords();
+    void clear();
+
 private slots:
     // A change another connection announced ("VersionChanged",
     // "HistoryChanged"): a source that shares its table with other users
@@ -298,6 +303,8 @@ private slots:
 private:
     void onSuccessfulRecordChanged(ObjectDataUnit::DataItem newDataItem, int newState,
                                    ObjectDataUnit::DataItem oldDataItem, int oldState);
+    // del without its own transaction: the cascade inside one.
+    bool deleteRecord(DBSerial objectId);
     void addPrivateProperties(ObjectPropertyList &properties);
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);
     void connectToMainDataSource();

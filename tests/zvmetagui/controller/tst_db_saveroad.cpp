@@ -81,6 +81,8 @@ public:
                 Qt::DirectConnection);
         connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this, &GuiRelay::refreshGui,
                 Qt::DirectConnection);
+        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this, &GuiRelay::executeChild,
+                Qt::DirectConnection);
     }
     QStringList operations;
 
@@ -90,6 +92,17 @@ public slots:
     {
         operations << operation;
         BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
+        if (logic)
+            result = logic->lastOperationResult;
+        else
+            result.result = QStringLiteral("FAIL");
+    }
+    void executeChild(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                      QString operation, ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        operations << QStringLiteral("child ") + operation;
+        BaseBusinessLogic *logic =
+            BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, operation, properties);
         if (logic)
             result = logic->lastOperationResult;
         else
@@ -405,6 +418,108 @@ private slots:
         const DBSerial storedNewId = rows.at(1).section(QLatin1Char(':'), 0, 0).toULongLong();
         QVERIFY(lines->getRowByItemId(storedNewId, false) >= 0);
         QVERIFY(lines->getItemPointersForState(int(Edited)).isEmpty());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Deleting the whole selection in database mode goes in batches of 250,
+    // all in one transaction: a record of the second batch that the database
+    // refuses takes the first batch back too, and the user is told; without
+    // it every record goes.
+    void deleteRecordsAllOrNothing()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, serial_number) "
+                     "SELECT n, CASE WHEN n = 1252 THEN 'Нельзя удалить' ELSE 'Удалить ' || n END, 5, false, false, n "
+                     "FROM generate_series(1001, 1252) n; "
+                     "CREATE FUNCTION s_content.tf_refuse_delete() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN IF OLD.name LIKE 'Нельзя%' THEN RAISE EXCEPTION 'refused'; END IF; RETURN OLD; END $$; "
+                     "CREATE TRIGGER trg_refuse_delete BEFORE DELETE ON s_content.dict_catalogue "
+                     "FOR EACH ROW EXECUTE PROCEDURE s_content.tf_refuse_delete()"),
+                 &error),
+                 qPrintable(error));
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаСписка\">"
+            "<dataSource class=\"baseDataSource\" name=\"Список\"/></widget>"));
+        QVERIFY(form);
+        auto *list = objectOf<BaseDataSource>(form, QStringLiteral("Список"));
+        list->setObjectInfo(zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров")));
+        form->refreshWidget();
+        const QString count = QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue WHERE id BETWEEN 1001 AND 1252");
+        for (const bool refused : {true, false}) {
+            list->select(QStringList{refused ? QStringLiteral("КаталогТоваров.Код >= 1001")
+                                             : QStringLiteral("КаталогТоваров.Код >= 1001 AND КаталогТоваров.Код <= 1251")},
+                         QList<QueryBindValue>(), QStringList{QStringLiteral("КаталогТоваров.Код")}, QStringList(),
+                         QStringLiteral("test"));
+            list->refresh();
+            QCOMPARE(list->getRowCount(), refused ? 252 : 251);
+            messages->answer = 1;
+            messages->errors.clear();
+            list->deleteRecords();
+            QCOMPARE(stored(count).toInt(), refused ? 252 : 1);
+            QCOMPARE(messages->errors.isEmpty(), !refused);
+        }
+        QVERIFY(!dbUtils->isHaveTransaction());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Deleting a record whose child source holds rows: the rows go first,
+    // then the record; when the record's own delete fails, the rows are
+    // still in the database (one transaction).
+    void cascadeDeleteAllOrNothing()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(6, 'З-0006', DATE '2026-03-02', 2, false), (7, 'З-0007', DATE '2026-03-03', 2, false); "
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(6, 1, 2, 1, 10.00), (6, 2, 3, 1, 20.00), (7, 1, 2, 4, 10.00); "
+                     "CREATE FUNCTION s_content.tf_refuse_order_delete() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN IF OLD.number = 'З-0006' THEN RAISE EXCEPTION 'refused'; END IF; RETURN OLD; END $$; "
+                     "CREATE TRIGGER trg_refuse_order_delete BEFORE DELETE ON s_content.func_orders "
+                     "FOR EACH ROW EXECUTE PROCEDURE s_content.tf_refuse_order_delete()"),
+                 &error),
+                 qPrintable(error));
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказов\">"
+            "<dataSource class=\"baseDataSource\" name=\"orders\"/>"
+            "<dataSource class=\"baseDataSource\" name=\"lines\">"
+            "<property name=\"parentTable\"><string>Заказы</string></property>"
+            "<property name=\"parentTableField\"><string>Код</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Ссылка</string></property>"
+            "</dataSource></widget>"));
+        QVERIFY(form);
+        auto *orders = objectOf<BaseDataSource>(form, QStringLiteral("orders"));
+        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("lines"));
+        orders->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("Заказы"),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("function_tables"))));
+        lines->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("СтрокиЗаказа"),
+                                                            ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
+                                                            ObjectHelper::ObjectInfo(QStringLiteral("part_tables"))));
+        form->refreshWidget();
+        // The second run links the lines to the orders (as the form's start
+        // does once every source is initialised).
+        form->refreshObject();
+        orders->select(QStringList{QStringLiteral("Заказы.Код >= 6")}, QList<QueryBindValue>(),
+                       QStringList{QStringLiteral("Заказы.Код")}, QStringList(), QStringLiteral("test"));
+        orders->refresh();
+        orders->scroll(0, 99);
+        QCOMPARE(orders->getRowCount(), 2);
+        const QString lineCount = QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = %1");
+        for (const DBSerial id : {DBSerial(6), DBSerial(7)}) {
+            orders->setCurrentObjectId(id, 0);
+            QCOMPARE(lines->getRowCount(), id == 6 ? 2 : 1);
+            relay->operations.clear();
+            bool deleted = true;
+            orders->del(id, &deleted);
+            QCOMPARE(deleted, id == 7);
+            QVERIFY2(relay->operations.contains(QStringLiteral("child DELETE")), qPrintable(relay->operations.join(",")));
+            QCOMPARE(stored(lineCount.arg(id)), id == 6 ? QStringLiteral("2") : QStringLiteral("0"));
+            QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE id = %1").arg(id)),
+                     id == 6 ? QStringLiteral("1") : QStringLiteral("0"));
+            QVERIFY(!dbUtils->isHaveTransaction());
+        }
         objectGuiHelper->deleteObject(form);
     }
 
