@@ -559,7 +559,10 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_classifiers', 'SELECT', NULL),
                ('func_data_exchange', 'SELECT', NULL),
                ('dict_checksum_settings', 'SELECT', NULL),
-               ('dict_transition_keys', 'SELECT', NULL)) e(entity, actions, filter)
+               ('dict_transition_keys', 'SELECT', NULL),
+               -- classifier positions and the attribute catalogue: read only
+               ('location_classifiers', 'SELECT', NULL),
+               ('dict_emd_attributes', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
@@ -585,6 +588,25 @@ SELECT 2, a.id, e.entity, true
   CROSS JOIN (VALUES ('dict_qt_scripts'), ('dict_templates'), ('dict_notification_types'), ('dict_event_types'),
                      ('dict_notification_sources')) e(entity)
  WHERE a.abbreviation = 'SELECT';
+
+-- GUI helper: the storekeeper reads the print-form configuration, keeps his
+-- own favourites, and marks his own notifications read.
+INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
+    (5, 'ВЫБРАТЬ и.УУИД ИЗ Избранное и ГДЕ и.Пользователь = #currentUserId', 'Своё избранное'),
+    (6, 'ВЫБРАТЬ у.УУИД ИЗ Уведомления у ГДЕ у.Получатель = #currentUserId', 'Свои уведомления');
+INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
+SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity = 'dict_favorites' THEN e.filter END, e.entity, true
+  FROM s_service.access_actions a
+  JOIN (VALUES ('dict_favorites', 'SELECT,INSERT,UPDATE,DELETE', 5::bigint),
+               ('dict_notifications', 'UPDATE', 6),
+               ('dict_reports', 'SELECT', NULL),
+               ('dict_template_types', 'SELECT', NULL),
+               ('dict_print_templates', 'SELECT', NULL),
+               ('dict_print_template_queries', 'SELECT', NULL),
+               ('dict_print_template_params', 'SELECT', NULL),
+               ('dict_print_form_mapping', 'SELECT', NULL)) e(entity, actions, filter)
+    ON a.abbreviation = ANY (string_to_array(e.actions, ','));
+SELECT setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 6);
 
 -- ---------------------------------------------------------------------------
 -- Exchange: a database-side information structure over the demo's
