@@ -497,6 +497,10 @@ FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changes
     // The QML widget plug-in registers its class as "quickSceneWidget";
     // the exact name is tried first.
     for (const QString &objectClass : {QStringLiteral("QuickSceneWidget"), QStringLiteral("quickSceneWidget")}) {
+        // Only a class that has a creator: asking for another shows the
+        // user an error about the template.
+        if (!ObjectBaseCreator::getObjectCreator(objectClass))
+            continue;
         const QString body =
             QStringLiteral("<widget class=\"%1\" name=\"ФреймРедактораQml\"><property name=\"qmlPath\"><string>%2"
                            "</string></property></widget>")
