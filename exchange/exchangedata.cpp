@@ -1,6 +1,7 @@
 #include "exchangedata.h"
 
 #include "dbutils.h"
+#include "filescriptmodules.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -339,6 +340,7 @@ void createExchangeData()
     if (objectExchangeData)
         return;
     objectExchangeData = new ExchangeDataProxy();
+    registerExchangeFileModules();
     // The exchange script modules ("exchangeData", "xmlUtils", "excelHelper",
     // "csvHelper") are registered here once they are built.
 }

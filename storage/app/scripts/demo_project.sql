@@ -58,6 +58,16 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_sh
     (1104, 2, 26, 1004, 'СсылкаНаСклады', 'link', 'Ссылка на склад', 'bigint'),
     (1106, 2, 26, 1006, 'СсылкаНаЗаказы', 'link', 'Ссылка на заказ', 'bigint');
 
+-- ---- a complex common type ------------------------------------------------------
+-- "Объект учёта": a value that is an organisation or goods; the complex-type
+-- field editor offers the two member types.
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type) VALUES
+    (1120, 2, 28, 'ОбъектУчета', 'accounting_object', 'Объект учёта', 'bigint');
+INSERT INTO s_meta.t_complex_type (id, module_id, parent_type_id, type_id, type_order) VALUES
+    (1121, 2, 1120, 1102, 1),
+    (1122, 2, 1120, 1103, 2);
+-- ---- end of the complex common type ---------------------------------------------
+
 -- Fields. Types: 3 system link (an id without a foreign key), 10 text,
 -- 11 short name, 15 integer, 17 money, 18 boolean, 19 date, 20 time,
 -- 21 timestamp. Field kinds: 1 field, 2 read-only field, 3 system.
@@ -549,7 +559,13 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_classifiers', 'SELECT', NULL),
                ('func_data_exchange', 'SELECT', NULL),
                ('dict_checksum_settings', 'SELECT', NULL),
-               ('dict_transition_keys', 'SELECT', NULL)) e(entity, actions, filter)
+               ('dict_transition_keys', 'SELECT', NULL),
+               -- classifier positions and the attribute catalogue: read only
+               ('location_classifiers', 'SELECT', NULL),
+               ('dict_emd_attributes', 'SELECT', NULL),
+               -- exchange regulations and their rules: read only
+               ('dict_exchange_regulations', 'SELECT', NULL),
+               ('part_regulation_rules', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),

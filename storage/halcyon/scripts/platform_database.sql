@@ -1083,13 +1083,20 @@ BEGIN
     EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
     ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
                   'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
-    FOR f IN SELECT tf.name_short, tf.delete_action, ty.name_short AS type_name, lt.name_schema AS link_schema,
-                    lt.name_short AS link_table
+    -- A field of a complex type is one column per component, named after
+    -- the field and the component's order ("supplier_1", "supplier_2"),
+    -- each of the component's type.
+    FOR f IN SELECT tf.name_short || COALESCE('_' || ct.type_order, '') AS name_short, tf.delete_action,
+                    cty.name_short AS type_name, lt.name_schema AS link_schema, lt.name_short AS link_table
                FROM s_content_meta.t_table_field tf
                JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
-               LEFT JOIN s_content_meta.t_table lt ON lt.id = ty.table_id
+               JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+               LEFT JOIN s_content_meta.t_complex_type ct ON b.name_short = 'complex' AND ct.parent_type_id = ty.id
+               JOIN s_content_meta.t_type cty ON cty.id = COALESCE(ct.type_id, ty.id)
+               LEFT JOIN s_content_meta.t_table lt ON lt.id = cty.table_id
               WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
-              ORDER BY tf.name_short LOOP
+                AND (b.name_short <> 'complex' OR ct.type_id IS NOT NULL)
+              ORDER BY tf.name_short, ct.type_order LOOP
         IF f.link_table IS NOT NULL THEN
             ddl := ddl || format(E'%1$s s_content.t_link,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
                                  f.name_short, f.link_schema, f.link_table,
@@ -1109,9 +1116,17 @@ BEGIN
         EXECUTE format('CREATE TRIGGER trg_%2$s_version_changed AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed()', t.name_schema, t.name_short);
     END IF;
     EXECUTE format('COMMENT ON TABLE %s.%s IS %L', t.name_schema, t.name_short, t.name_full);
-    FOR f IN SELECT tf.name_short, tf.name_full, tf.for_text_search, ty.table_id IS NOT NULL AS is_link
+    FOR f IN SELECT tf.name_short || COALESCE('_' || ct.type_order, '') AS name_short,
+                    tf.name_full || COALESCE(' часть ' || ct.type_order, '') AS name_full,
+                    tf.for_text_search AND ct.type_id IS NULL AS for_text_search,
+                    cty.table_id IS NOT NULL AS is_link
                FROM s_content_meta.t_table_field tf JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
-              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value) ORDER BY tf.name_short LOOP
+               JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+               LEFT JOIN s_content_meta.t_complex_type ct ON b.name_short = 'complex' AND ct.parent_type_id = ty.id
+               JOIN s_content_meta.t_type cty ON cty.id = COALESCE(ct.type_id, ty.id)
+              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
+                AND (b.name_short <> 'complex' OR ct.type_id IS NOT NULL)
+              ORDER BY tf.name_short, ct.type_order LOOP
         IF f.for_text_search AND NOT f.is_link THEN
             EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
                            t.name_schema, t.name_short, f.name_short);
@@ -1806,6 +1821,70 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
     (38308, 1, 'ReportsFromTemplatesExecutor', 'Отчеты по шаблонам', 'Заполнение шаблонов документов');
 -- ---------------------------------------------------------------------------
 -- End of the GUI helper dictionaries and procedures.
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
+-- Exchange: classifier positions and the attribute catalogue.
+-- The positions of every classifier live in one table (location_classifiers),
+-- told apart by their classifier (id_classifier, a record of the catalogue):
+-- "ПозицииКлассификаторов" shows them all, and a project presents one
+-- classifier's positions as a dictionary of its own over the same table
+-- (the catalogue's ПсевдонимПредставления names it). An import keeps the
+-- archive flags and end dates of the positions and the catalogue's record
+-- count (КоличествоЗаписей). The attribute catalogue tells the entity of a
+-- position's attribute: its data type (СПК_Типданных) is a position whose
+-- СсылкаНаКлассификатор names the classifier the values come from.
+-- Ids 37017-37018, 37117, 37360 and 37401-37439.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (37017, 1, 1, 'ПозицииКлассификаторов', 'location_classifiers', 'Позиции классификаторов', 'location_classifiers', 0),
+    (37018, 1, 1, 'КаталогАтрибутовЕМД', 'dict_emd_attributes', 'Каталог атрибутов', 'dict_emd_attributes', 0);
+
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (37117, 1, 26, 37017, 'СсылкаНаПозицииКлассификаторов', 'link', 'Ссылка на позицию классификатора', 'bigint');
+
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (37360, 1, 37012, 150, 1, 'КоличествоЗаписей', 'record_count', 'Количество записей', false, 10, ''),
+
+    (37401, 1, 37017, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, 1, ''),
+    (37402, 1, 37017, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, 2, ''),
+    (37403, 1, 37017, 10, 1, 'Наименование', 'name', 'Наименование', true, 3, ''),
+    (37404, 1, 37017, 37117, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 4, 'SET NULL'),
+    (37405, 1, 37017, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 5, ''),
+    (37406, 1, 37017, 19, 1, 'ДатаНачалаДействия', 'start_date', 'Дата начала действия', false, 6, ''),
+    (37407, 1, 37017, 19, 1, 'ДатаПрекращенияДействия', 'end_date', 'Дата прекращения действия', false, 7, ''),
+    (37408, 1, 37017, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, 8, ''),
+    (37409, 1, 37017, 37112, 1, 'СсылкаНаКлассификатор', 'classifier_ref', 'Классификатор значений', false, 9, 'SET NULL'),
+
+    (37431, 1, 37018, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код атрибута', false, 1, ''),
+    (37432, 1, 37018, 10, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (37433, 1, 37018, 37117, 1, 'СПК_Типданных', 'data_type_id', 'Тип данных', false, 3, 'SET NULL');
+-- ---------------------------------------------------------------------------
+-- End of the classifier positions and the attribute catalogue.
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
+-- CSV exchange: the exchange regulations with their conversion rules (the
+-- CSV import by regulation finds its protocol there), the protocol's main
+-- entity (the CSV import and export by protocol start from it). The CSV
+-- import writes the catalogue's record count (КоличествоЗаписей, above).
+-- Ids 37900-37999 belong to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (37901, 1, 1, 'РегламентОбмена', 'dict_exchange_regulations', 'Регламенты обмена', 'dict_exchange_regulations', 0),
+    (37902, 1, 4, 'ПравилаКонвертацииРегламента', 'part_regulation_rules', 'Правила конвертации регламента', 'part_regulation_rules', 0);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (37911, 1, 26, 37901, 'СсылкаНаРегламентОбмена', 'link', 'Ссылка на регламент обмена', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (37921, 1, 37901, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37922, 1, 37902, 37911, 3, 'Ссылка', 'link', 'Регламент', false, 0, 'CASCADE'),
+    (37923, 1, 37902, 37107, 1, 'ПротоколОбмена', 'protocol_id', 'Протокол обмена', true, 1, 'CASCADE'),
+    (37924, 1, 37007, 37102, 1, 'ОсновноеПравилоКонвертации', 'main_entity_id', 'Основная сущность', false, 19, 'SET NULL');
+UPDATE s_meta.t_table SET link_field_id = 37922 WHERE id = 37902;
+-- ---------------------------------------------------------------------------
+-- End of the CSV exchange block.
 -- ---------------------------------------------------------------------------
 
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
