@@ -9,6 +9,8 @@
 #include "objects/objectholdingproperties.h"
 #include "objects/objectscriptproperty.h"
 #include "objects/objectwidget.h"
+#include "controller/basecontroller.h"
+#include "controller/basewindows.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fielddicttextedit.h"
 #include "fieldedits/fieldedit.h"
@@ -687,14 +689,9 @@ bool ObjectGuiHelperScriptHelperModule::getFeature(QScriptValue scriptObjectWidg
     auto *objectWidget = as<ObjectWidget>(scriptObjectWidget);
     if (!objectWidget)
         return false;
-    ObjectController *controller = ObjectController::findController(objectWidget, QStringLiteral("*"), false, true);
-    if (!controller)
-        return false;
-    // The form controller answers through its getFeature slot.
-    bool result = false;
-    QMetaObject::invokeMethod(controller, "getFeature", Qt::DirectConnection, Q_RETURN_ARG(bool, result),
-                              Q_ARG(QString, featureName));
-    return result;
+    auto *controller =
+        qobject_cast<BaseController *>(ObjectController::findController(objectWidget, QStringLiteral("*"), false, true));
+    return controller && controller->getFeature(featureName);
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getCustomFilter(QScriptValue value, bool isEditable, bool isPrefilled,
@@ -916,18 +913,20 @@ bool ObjectGuiHelperScriptHelperModule::createForm(QString objectClass, QString 
     if (built) {
         form->refreshWidget();
         form->showWidget();
+        // The form object goes when its controller has closed the form.
         ObjectBase *root = form->getRootObject();
-        QObject *controller = nullptr;
-        for (const char *dialogClass : {"baseDataDialog", "baseDataWindow"}) {
-            if (ObjectBase *holder = root->findObjectInChildObjects(QStringLiteral("*"), QString::fromLatin1(dialogClass))) {
-                QMetaObject::invokeMethod(holder, "getBaseController", Qt::DirectConnection,
-                                          Q_RETURN_ARG(QObject *, controller));
-                if (controller)
-                    break;
-            }
-        }
+        const auto holder = [root](const QString &objectClass) {
+            return root->getObjectClass() == objectClass ? root
+                                                         : root->findObjectInChildObjects(QStringLiteral("*"), objectClass);
+        };
+        BaseController *controller = nullptr;
+        if (auto *dialog = qobject_cast<BaseDataDialog *>(holder(QStringLiteral("baseDataDialog"))))
+            controller = dialog->getBaseController();
+        if (!controller)
+            if (auto *window = qobject_cast<BaseDataWindow *>(holder(QStringLiteral("baseDataWindow"))))
+                controller = window->getBaseController();
         if (controller && objectGuiHelper)
-            connect(controller, SIGNAL(deleteOnClose(ObjectBase*)), objectGuiHelper, SLOT(deleteObject(ObjectBase*)));
+            connect(controller, &BaseController::deleteOnClose, objectGuiHelper, &ObjectGuiHelper::deleteObject);
     }
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);
