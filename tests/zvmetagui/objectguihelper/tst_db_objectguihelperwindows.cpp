@@ -347,6 +347,32 @@ private slots:
         objectGuiHelper->openFile(0, QStringLiteral("x.pdf"), oid.toUInt());
     }
 
+    // The favourites of the current user, or those without a user when
+    // nobody is logged in.
+    void favouritesOfTheUser()
+    {
+        QString alias = QStringLiteral("Склады");
+        const auto presence = [&alias]() {
+            const QVariantMap map = objectGuiHelper->presenceInFavorites(alias, 2, QStringLiteral("dict_item"));
+            return QStringLiteral("%1/%2").arg(map.value(QStringLiteral("tableUseFavorites")).toBool())
+                .arg(map.value(QStringLiteral("tableIsFavorites")).toBool());
+        };
+        QCOMPARE(presence(), QStringLiteral("1/0"));
+        value(QStringLiteral("INSERT INTO s_content.dict_favorites (name, user_id, object_purpose, object_id, object_alias) "
+                             "VALUES ('Склад Север', 1, 'dict_item', 2, 'Склады') RETURNING id"));
+        QCOMPARE(presence(), QStringLiteral("1/1"));
+        QCOMPARE(alias, QStringLiteral("Склады"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 0;
+        globalProjectSettings.setUser(user);
+        QCOMPARE(presence(), QStringLiteral("1/0"));
+        value(QStringLiteral("INSERT INTO s_content.dict_favorites (name, object_purpose, object_id, object_alias) "
+                             "VALUES ('Склад Север', 'dict_item', 2, 'Склады') RETURNING id"));
+        QCOMPARE(presence(), QStringLiteral("1/1"));
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+    }
+
     void cleanupTestCase()
     {
         if (dbUtils)

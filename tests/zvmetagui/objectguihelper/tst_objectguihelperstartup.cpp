@@ -10,7 +10,11 @@
 
 #include "scripthelper.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QScriptEngine>
+#include <QTreeWidget>
+#include <functional>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -239,6 +243,94 @@ private slots:
         objectGuiHelper->setFontFromMap(&other, map);
         QCOMPARE(other.weight(), 75);
         QVERIFY(other.italic());
+    }
+
+    // Report entries: reports numbered in list order, templates handed on
+    // first, incomplete entries skipped.
+    void reportEntriesGoToTheirExecutors()
+    {
+        ControllerStandIn controller;
+        const auto entry = [](quint64 report, const char *type, const char *name) {
+            return QVariantMap{{QStringLiteral("idObject"), 5}, {QStringLiteral("objectTableAlias"), QStringLiteral("Склады")},
+                               {QStringLiteral("idReport"), report}, {QStringLiteral("nameReport"), QString::fromUtf8(name)},
+                               {QStringLiteral("viewObject"), QStringLiteral("Склад")},
+                               {QStringLiteral("typeReport"), QString::fromUtf8(type)}};
+        };
+        QVariantMap incomplete = entry(9, "", "x");
+        incomplete.remove(QStringLiteral("viewObject"));
+        objectGuiHelper->showReports(QVariantList{entry(11, "СсылкаНаРедакторОтчетов", "Первый"),
+                                                  entry(12, "СсылкаНаКонструкторШаблонов", "Шаблон"),
+                                                  entry(0, "", "Без отчета"), incomplete,
+                                                  entry(13, "", "Второй")},
+                                     QStringLiteral("Остатки"));
+        // The template executor needs its dictionaries (none here): only
+        // the report executor is started.
+        QCOMPARE(controller.operations, 1);
+        QCOMPARE(controller.propertyNames(), (QStringList{"reportListFileName", "reportListReports"}));
+        const auto reports = findPropertyAs<ObjectQVariantProperty>(controller.lastProperties,
+                                                                    QStringLiteral("reportListReports"));
+        const QVariantMap list = reports->value.toMap();
+        QCOMPARE(list.keys(), (QStringList{"0001", "0002"}));
+        QCOMPARE(list.value(QStringLiteral("0001")).toMap().value(QStringLiteral("idReport")).toULongLong(), 11ULL);
+        QCOMPARE(list.value(QStringLiteral("0002")).toMap().value(QStringLiteral("nameReport")).toString(),
+                 QStringLiteral("Второй"));
+        const QVariantMap parameters = list.value(QStringLiteral("0001")).toMap().value(QStringLiteral("parameters")).toMap();
+        QCOMPARE(parameters.keys(), (QStringList{QStringLiteral("Вариант"), QStringLiteral("Документ")}));
+        QCOMPARE(findPropertyAs<ObjectQVariantProperty>(controller.lastProperties, QStringLiteral("reportListFileName"))
+                     ->value.toString(),
+                 QStringLiteral("Остатки"));
+        // Only templates: the report executor is not started.
+        controller.operations = 0;
+        objectGuiHelper->showReports(QVariantList{entry(12, "СсылкаНаКонструкторШаблонов", "Шаблон")});
+        QCOMPARE(controller.operations, 0);
+    }
+
+    // The report selection dialog: "Выбрать все" and the items keep each
+    // other's check marks consistent; the checked entries come back in list
+    // order, nothing on cancel.
+    void reportSelectionDialogChecksAndReturns()
+    {
+        QVariantList entries;
+        for (int i = 1; i <= 3; ++i)
+            entries.append(QVariantMap{{QStringLiteral("idReportView"), QStringLiteral("Отчет %1").arg(i)},
+                                       {QStringLiteral("idReport"), i}});
+        const auto run = [&entries](const std::function<void(QTreeWidget *, QDialog *)> &act) {
+            QVariantList result;
+            QTimer::singleShot(100, [&act]() {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("Выбор отчетов для печати"));
+                act(dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget")), dialog);
+            });
+            QMetaObject::invokeMethod(objectGuiHelper, "showSelectedReportForPrintDialog", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QVariantList, result), Q_ARG(QVariantList, entries));
+            return result;
+        };
+        QVariantList result = run([](QTreeWidget *tree, QDialog *dialog) {
+            QTreeWidgetItem *all = tree->topLevelItem(0);
+            QCOMPARE(all->text(0), QStringLiteral("Выбрать все"));
+            all->setCheckState(0, Qt::Checked);
+            for (int i = 0; i < all->childCount(); ++i)
+                QCOMPARE(all->child(i)->checkState(0), Qt::Checked);
+            // Unchecking one clears "Выбрать все" and keeps the others.
+            all->child(1)->setCheckState(0, Qt::Unchecked);
+            QCOMPARE(all->checkState(0), Qt::Unchecked);
+            QCOMPARE(all->child(0)->checkState(0), Qt::Checked);
+            QCOMPARE(all->child(2)->checkState(0), Qt::Checked);
+            // Checking the last unchecked one checks "Выбрать все" again.
+            all->child(1)->setCheckState(0, Qt::Checked);
+            QCOMPARE(all->checkState(0), Qt::Checked);
+            all->child(0)->setCheckState(0, Qt::Unchecked);
+            dialog->accept();
+        });
+        QCOMPARE(result.size(), 2);
+        QCOMPARE(result.at(0).toMap().value(QStringLiteral("idReportView")).toString(), QStringLiteral("Отчет 2"));
+        QCOMPARE(result.at(1).toMap().value(QStringLiteral("idReportView")).toString(), QStringLiteral("Отчет 3"));
+        result = run([](QTreeWidget *tree, QDialog *dialog) {
+            tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            dialog->reject();
+        });
+        QVERIFY(result.isEmpty());
     }
 
     // A script builds a machine: the transition with a condition fires only
