@@ -150,6 +150,21 @@ bool inList(const QStringList &list, const QString &value)
     return list.contains(QStringLiteral("*")) || list.contains(value);
 }
 
+// The entries whose class and name are in the lists (convention of name
+// lists: "*" matches everything), in their order.
+template<class Pointers>
+QList<QObject *> matching(const Pointers &candidates, const QScriptValue &objectClass, const QScriptValue &objectName)
+{
+    const QStringList classes = nameList(objectClass);
+    const QStringList names = nameList(objectName);
+    QList<QObject *> found;
+    for (const auto &candidate : candidates) {
+        if (candidate && inList(classes, candidate->getObjectClass()) && inList(names, candidate->getObjectName()))
+            found.append(candidate.data());
+    }
+    return found;
+}
+
 QList<ObjectBasePointer> descendants(ObjectBase *object, bool onlyComponent)
 {
     return onlyComponent ? object->getChildObjectsOfComponentObject(false) : object->getChildObjects();
@@ -279,16 +294,9 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getObjects(QScriptValue scriptOb
     QScriptEngine *engine = scriptObject.engine();
     if (!engine)
         return QScriptValue();
-    QList<QObject *> found;
-    if (auto *object = as<ObjectBase>(scriptObject)) {
-        const QStringList classes = nameList(objectClass);
-        const QStringList names = nameList(objectName);
-        for (const ObjectBasePointer &child : descendants(object, onlyComponentObjects)) {
-            if (child && inList(classes, child->getObjectClass()) && inList(names, child->getObjectName()))
-                found.append(child);
-        }
-    }
-    return arrayOf(engine, found);
+    auto *object = as<ObjectBase>(scriptObject);
+    return arrayOf(engine, object ? matching(descendants(object, onlyComponentObjects), objectClass, objectName)
+                                  : QList<QObject *>());
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getObjectWidgets(QScriptValue scriptObjectWidget,
@@ -299,19 +307,12 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getObjectWidgets(QScriptValue sc
     QScriptEngine *engine = scriptObjectWidget.engine();
     if (!engine)
         return QScriptValue();
-    QList<QObject *> found;
-    if (auto *objectWidget = as<ObjectWidget>(scriptObjectWidget)) {
-        const QStringList classes = nameList(objectWidgetClass);
-        const QStringList names = nameList(objectWidgetName);
-        const QList<ObjectWidgetPointer> children = onlyComponentObjectWidgets
-                                                        ? objectWidget->getAllChildObjectWidgetsOfComponentObject(false)
-                                                        : objectWidget->getAllChildObjectWidgets(false);
-        for (const ObjectWidgetPointer &child : children) {
-            if (child && inList(classes, child->getObjectClass()) && inList(names, child->getObjectName()))
-                found.append(child);
-        }
-    }
-    return arrayOf(engine, found);
+    auto *objectWidget = as<ObjectWidget>(scriptObjectWidget);
+    if (!objectWidget)
+        return arrayOf(engine, QList<QObject *>());
+    return arrayOf(engine, matching(onlyComponentObjectWidgets ? objectWidget->getAllChildObjectWidgetsOfComponentObject(false)
+                                                               : objectWidget->getAllChildObjectWidgets(false),
+                                    objectWidgetClass, objectWidgetName));
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getObjectWidgetsByTemplates(QScriptValue scriptObjectWidget,

@@ -216,6 +216,39 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The script lookups: lists of classes and names, the prefix rule of the
+    // single lookup, the module attached to its results.
+    void scriptLookups()
+    {
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseBoxLayout\" name=\"root\"><widget class=\"baseBoxLayout\" name=\"row\">"
+            "<widget class=\"baseLabel\" name=\"label_a\"/></widget>"
+            "<widget class=\"baseLabel\" name=\"baseLabel_b\"/></widget>"));
+        QVERIFY(form);
+        engine->globalObject().setProperty(QStringLiteral("form"), engine->newQObject(form));
+        run(QStringLiteral("var gui = scriptHelper.getModule(\"objectGuiHelper\");"));
+        QCOMPARE(run(QStringLiteral("gui.getObjects(form).length")).toInt32(), 3);
+        QCOMPARE(run(QStringLiteral("gui.getObjects(form, [\"baseLabel\"]).map(function(o) "
+                                    "{ return o.getObjectName(); }).join(\",\")")).toString(),
+                 QStringLiteral("label_a,baseLabel_b"));
+        QCOMPARE(run(QStringLiteral("gui.getObjectWidgets(form, \"*\", [\"row\", \"label_a\"]).length")).toInt32(), 2);
+        // The prefix rule is the single lookup's only.
+        QCOMPARE(run(QStringLiteral("gui.getObjects(form, \"*\", \"label*\").length")).toInt32(), 0);
+        QCOMPARE(run(QStringLiteral("gui.getObjectByName(form, \"*\", \"label*\").getObjectName()")).toString(),
+                 QStringLiteral("label_a"));
+        QCOMPARE(run(QStringLiteral("typeof gui.getObjectByName(form, \"baseLabel\", \"b\").objectGuiHelper")).toString(),
+                 QStringLiteral("object"));
+        QVERIFY(run(QStringLiteral("gui.getObjectByName(form, \"baseLabel\", \"none\")")).isUndefined());
+        // A value that is no form object gives an empty array or undefined.
+        QCOMPARE(run(QStringLiteral("gui.getObjects({}).length")).toInt32(), 0);
+        QVERIFY(run(QStringLiteral("gui.getRootObject(\"root\")")).isUndefined());
+        run(QStringLiteral("gui.setObjectProperty(form, \"mark\", 7);"));
+        QCOMPARE(run(QStringLiteral("gui.getObjectProperty(form, \"mark\")")).toInt32(), 7);
+        QVERIFY(run(QStringLiteral("gui.findObjectProperty(form, \"mark\")")).toBool());
+        engine->globalObject().setProperty(QStringLiteral("form"), QScriptValue());
+        objectGuiHelper->deleteObject(form);
+    }
+
     void propertiesOfFormObjects()
     {
         ObjectWidget *form = zvformtest::buildForm(QStringLiteral("<widget class=\"baseLabel\" name=\"l\"/>"));
