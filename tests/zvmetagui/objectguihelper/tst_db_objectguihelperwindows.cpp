@@ -24,6 +24,7 @@
 #include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace zvguihelpertest;
@@ -371,6 +372,63 @@ private slots:
         QCOMPARE(presence(), QStringLiteral("1/1"));
         user.id = 1;
         globalProjectSettings.setUser(user);
+    }
+
+    // A store prints through the mapping of "Склады": one report row runs
+    // the report executor with the record as "Вариант" and "Документ"; two
+    // rows ask which to run.
+    void printFormsOfARecord()
+    {
+        ControllerStandIn controller;
+        const quint64 store = value(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Склад Юг'")).toULongLong();
+        const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), store, 0, QVariantMap());
+        const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+            QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QCOMPARE(objectHelper->fillObjectAlias(record, table, false, DBUtils::defaultConnectionName), QStringLiteral("Склады"));
+        QVERIFY(!objectGuiHelper->presencePrintForms(record, table));
+        const QString report = value(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
+                                                    "VALUES ('Карточка склада', 'КарточкаСклада') RETURNING id"));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+                             "VALUES ('Склады', %1, 'КарточкаСклада') RETURNING id").arg(report));
+        QVERIFY(objectGuiHelper->presencePrintForms(record, table));
+        objectGuiHelper->showReport(record, table);
+        QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
+        QCOMPARE(controller.propertyNames(), QStringList{QStringLiteral("reportListReports")});
+        const QVariantMap list = findPropertyAs<ObjectQVariantProperty>(controller.lastProperties,
+                                                                        QStringLiteral("reportListReports"))->value.toMap();
+        const QVariantMap definition = list.value(QStringLiteral("1")).toMap();
+        QCOMPARE(definition.value(QStringLiteral("idReport")).toString(), report);
+        const QVariantMap parameter = definition.value(QStringLiteral("parameters")).toMap().value(QStringLiteral("Документ")).toMap();
+        QCOMPARE(parameter.value(QStringLiteral("idObject")).toULongLong(), store);
+        QCOMPARE(parameter.value(QStringLiteral("objectTableAlias")).toString(), QStringLiteral("Склады"));
+        QCOMPARE(parameter.value(QStringLiteral("viewObject")).toString(), QStringLiteral("Склад Юг"));
+
+        // Two rows: the dialog; the user takes the second.
+        const QString other = value(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
+                                                   "VALUES ('Акт склада', 'АктСклада') RETURNING id"));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+                             "VALUES ('Склады', %1, 'АктСклада') RETURNING id").arg(other));
+        QStringList shown;
+        QTimer::singleShot(300, this, [&shown]() {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
+            QTreeWidgetItem *all = tree->topLevelItem(0);
+            for (int i = 0; i < all->childCount(); ++i)
+                shown.append(all->child(i)->text(0));
+            all->child(1)->setCheckState(0, Qt::Checked);
+            dialog->accept();
+        });
+        objectGuiHelper->showReport(record, table);
+        // Sorted by the linked report's name.
+        QCOMPARE(shown, (QStringList{QStringLiteral("Акт склада"), QStringLiteral("Карточка склада")}));
+        const QVariantMap chosen = findPropertyAs<ObjectQVariantProperty>(controller.lastProperties,
+                                                                          QStringLiteral("reportListReports"))->value.toMap();
+        QCOMPARE(chosen.keys(), QStringList{QStringLiteral("0001")});
+        QCOMPARE(chosen.value(QStringLiteral("0001")).toMap().value(QStringLiteral("nameReport")).toString(),
+                 QStringLiteral("КарточкаСклада"));
     }
 
     void cleanupTestCase()
