@@ -431,6 +431,48 @@ private slots:
                  QStringLiteral("КарточкаСклада"));
     }
 
+    // A template report: its file, queries and parameters go to the template
+    // executor; the document parameter gets the printed record, a template
+    // that does not exist is skipped.
+    void templateReportsCarryTheirDefinition()
+    {
+        ControllerStandIn controller;
+        const QString upload = value(QStringLiteral("INSERT INTO s_content.dict_uploads (name, file_type) "
+                                                    "VALUES ('накладная.odt', 'odt') RETURNING id"));
+        const QString templateId = value(QStringLiteral("INSERT INTO s_content.dict_print_templates (name, template_file) "
+                                                        "VALUES ('Накладная', %1) RETURNING id").arg(upload));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_template_queries (template_id, query_alias, is_head, query_text) "
+                             "VALUES (%1, 'Шапка', true, 'ВЫБРАТЬ 1') RETURNING id").arg(templateId));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_template_params (template_id, name, param_alias, param_type) "
+                             "VALUES (%1, 'Документ', 'ДОКУМЕНТ', 'Склады#0#x') RETURNING id").arg(templateId));
+        const QVariantMap entry{{QStringLiteral("idObject"), 7}, {QStringLiteral("idReport"), templateId.toULongLong()},
+                                {QStringLiteral("objectTableAlias"), QStringLiteral("Склады")},
+                                {QStringLiteral("viewObject"), QStringLiteral("Склад Юг")}};
+        QVariantMap missing = entry;
+        missing.insert(QStringLiteral("idReport"), 999999);
+        objectGuiHelper->showReportsFromTemplates(QVariantList{missing, entry});
+        QCOMPARE(controller.operations, 1);
+        QCOMPARE(controller.propertyNames(),
+                 (QStringList{"currentObjectId", "uploadId", "objectTableAlias", "templateTypeId", "requestsList",
+                              "paramsList", "showParams", "showFileDialog", "offlineFileName"}));
+        const auto property = [&controller](const char *name) {
+            return findPropertyAs<ObjectQVariantProperty>(controller.lastProperties, QString::fromLatin1(name))->value;
+        };
+        QCOMPARE(property("currentObjectId").toString(), templateId);
+        QCOMPARE(property("uploadId").toString(), upload);
+        QCOMPARE(property("requestsList").toList().size(), 1);
+        QCOMPARE(property("requestsList").toList().first().toMap().value(QStringLiteral("alias")).toString(),
+                 QStringLiteral("Шапка"));
+        const QVariantMap parameter = property("paramsList").toList().value(0).toMap();
+        QCOMPARE(parameter.value(QStringLiteral("param_type")).toString(), QStringLiteral("Склады#7#x"));
+        QCOMPARE(parameter.value(QStringLiteral("default_value")).toULongLong(), 7ULL);
+        QCOMPARE(parameter.value(QStringLiteral("default_view")).toString(), QStringLiteral("Склад Юг"));
+        QCOMPARE(property("showParams").toBool(), false);
+        const QString path = property("offlineFileName").toString();
+        QVERIFY2(path.startsWith(systemUtils->getTmpDir(true) + QStringLiteral("/накладная.odt_")) && path.endsWith(".odt"),
+                 qPrintable(path));
+    }
+
     void cleanupTestCase()
     {
         if (dbUtils)
