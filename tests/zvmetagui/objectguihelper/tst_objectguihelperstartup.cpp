@@ -11,6 +11,8 @@
 #include "scripthelper.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QMenu>
 #include <QDialog>
 #include <QScriptEngine>
 #include <QTreeWidget>
@@ -364,6 +366,74 @@ private slots:
             dialog->reject();
         });
         QVERIFY(result.isEmpty());
+    }
+
+    void imagePreviewSizes_data()
+    {
+        QTest::addColumn<QSize>("input");
+        QTest::addColumn<QSize>("output");
+        QTest::newRow("wide") << QSize(400, 100) << QSize(200, 50);
+        QTest::newRow("tall") << QSize(100, 400) << QSize(50, 200);
+        QTest::newRow("square") << QSize(300, 300) << QSize(200, 200);
+        QTest::newRow("small stays") << QSize(150, 120) << QSize(150, 120);
+    }
+
+    void imagePreviewSizes()
+    {
+        QFETCH(QSize, input);
+        QFETCH(QSize, output);
+        QImage image(input, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        ObjectGuiHelperScriptHelperModule module;
+        const QString preview =
+            module.getImagePreview(QScriptValue(QString::fromLatin1(bytes.toBase64()))).toString();
+        QImage result;
+        QVERIFY(result.loadFromData(QByteArray::fromBase64(preview.toLatin1()), "PNG"));
+        QCOMPARE(result.size(), output);
+        // Text that is no image gives the empty string.
+        QCOMPARE(module.convertImage(QScriptValue(QStringLiteral("no image"))).toString(), QString());
+    }
+
+    // Notifications from scripts: the type words are compared exactly.
+    void scriptNotificationTypeWords()
+    {
+        const int before = objectGuiHelper->notificationCount();
+        run(QStringLiteral("var gui = scriptHelper.getModule(\"objectGuiHelper\");"
+                           "gui.showNotify(\"Склад\", \"Остаток мал\", \"ошибка\");"));
+        QCOMPARE(objectGuiHelper->notificationCount(), before);
+        run(QStringLiteral("gui.showNotify(\"Склад\", \"Остаток мал\", \"Ошибка\");"));
+        QCOMPARE(objectGuiHelper->notificationCount(), before + 1);
+        NotificationWidget *shown = objectGuiHelper->getNotificationWidgets().last();
+        QCOMPARE(shown->getStyle(), QStringLiteral("error"));
+        // The map form with a capitalised style word: a message.
+        objectGuiHelper->showNotify(QVariantMap{{QStringLiteral("style"), QStringLiteral("Warning")}});
+        QCOMPARE(objectGuiHelper->getNotificationWidgets().last()->getStyle(), QStringLiteral("message"));
+        for (NotificationWidget *window : objectGuiHelper->getNotificationWidgets())
+            window->stopAndClose();
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+    }
+
+    // A pop-up menu returns the data of the chosen entry, nothing when
+    // closed without a choice.
+    void menuReturnsTheChosenData()
+    {
+        const QVariantList items{QVariantMap{{QStringLiteral("text"), QStringLiteral("Первый")}, {QStringLiteral("data"), 1}},
+                                 QVariantMap{{QStringLiteral("text"), QStringLiteral("Второй")}, {QStringLiteral("data"), 2}}};
+        QTimer::singleShot(100, []() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu)
+                menu->actions().at(1)->trigger(), menu->close();
+        });
+        QCOMPARE(objectGuiHelper->showMenu(QPoint(10, 10), items).toInt(), 2);
+        QTimer::singleShot(100, []() {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                menu->close();
+        });
+        QVERIFY(!objectGuiHelper->showMenu(QPoint(10, 10), items).isValid());
     }
 
     // A script builds a machine: the transition with a condition fires only
