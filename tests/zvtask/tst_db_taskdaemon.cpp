@@ -56,6 +56,7 @@ private slots:
     void execution_data();
     void execution();
     void executionMessages();
+    void aTaskTakenMeanwhileIsNotRunAgain();
     void dateStyleDoesNotMoveDates();
     void destroyStopsEverything();
 
@@ -410,6 +411,27 @@ void TestTaskDaemon::executionMessages()
                         .arg(eventsBefore)),
              (QStringList{QStringLiteral("Задача|готово|{\"users\":[5]}"),
                           QStringLiteral("Менеджер задач|Задача выполнена успешно|{}")}));
+}
+
+void TestTaskDaemon::aTaskTakenMeanwhileIsNotRunAgain()
+{
+    // While this run works on its first task, another daemon takes the
+    // second one (the first task's script plays the other daemon): this run
+    // leaves it alone, since only one of them can move it out of "new".
+    const quint64 other = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"),
+                                     QStringLiteral("'objectTask.resultExecuteText = \"ran twice\";'"));
+    const quint64 second = addTask(other, fixedNow.addSecs(-60));
+    const quint64 first = addSetting(
+        QStringLiteral("Р"), QStringLiteral("script_task"),
+        QStringLiteral("$s$objectDataHelper.execMetaQuery(\"UPDATE Задачи SET Статус = 4502 WHERE Код = %1\");$s$").arg(second));
+    const quint64 firstTask = addTask(first, fixedNow.addSecs(-120));
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT id || '|' || status || '|' || coalesce(execution_comment, '-') FROM "
+                                   "s_content.dict_tasks WHERE id IN (%1, %2) ORDER BY id")
+                        .arg(firstTask)
+                        .arg(second)),
+             (QStringList{QStringLiteral("%1|4502|-").arg(second),
+                          QStringLiteral("%1|4503|Задача выполнена успешно").arg(firstTask)}));
 }
 
 void TestTaskDaemon::dateStyleDoesNotMoveDates()
