@@ -11,12 +11,15 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
+#include "objectexchange.h"
+#include "scripthelper.h"
 #include "objectdataunit.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
 #include "translator.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -38,6 +41,7 @@ struct ExchangeData::ImportObject
     QMap<QString, QList<QList<ImportProperty>>> parts; // group name -> rows
     qulonglong id = 0;
     bool written = false;
+    bool aborted = false; // set by the rule's per-object script: not written
 };
 
 namespace {
@@ -122,6 +126,14 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         return kodReturn(18, QString());
     const bool stopOnError = params.value(QStringLiteral("stopExchangeOnException"), true).toBool();
     ignoreLackRules = params.value(QStringLiteral("ignoreLackRules"), false).toBool();
+    // A rule set with a whole-import script leaves the import to it.
+    if (!rules->scriptDownloadData.isEmpty()) {
+        QVariantMap scriptParams = params;
+        return downloadDataByScript(rules, scriptParams);
+    }
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Чтение данных из файла"), 0);
+    ZV_LOG(Log::AppMessages) << "Start download";
     const QVariantMap replacement = params.value(QStringLiteral("paramReplacement")).toMap();
 
     // Search fields of every rule.
@@ -251,6 +263,11 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         return kodReturn(18, reader.errorString());
 
     // Referenced rules first.
+    if (systemUtils) {
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Оптимизация загрузки"), byRule.size());
+        if (!systemUtils->refreshWaitDialog(0, true))
+            return kodReturn(33, QString());
+    }
     QList<RuleLink> ruleLinks;
     for (auto it = byRule.cbegin(); it != byRule.cend(); ++it) {
         RuleLink link{it.key(), {}};
@@ -279,13 +296,46 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 if (ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(p.receiver, true))
                     unit->refresh(false);
     }
+    ZV_LOG(Log::AppMessages) << "Begin transaction";
     dbUtils->startTransaction(DBUtils::defaultConnectionName);
-    const int code = writeImported(rules, loadOrder, byRule, objects, replacement, stopOnError);
-    if (code != 0) {
+    auto rollback = [&](int code) {
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         sendSignalInfoOperation(QStringLiteral("Rollback transaction"));
         return code;
+    };
+    // The scripts' context: the package information and the parameters,
+    // through the set's before-import script when there is one (its abort
+    // ends the import: 38).
+    QVariantMap parameters = params.value(QStringLiteral("parameters")).toMap();
+    QVariantMap context{{QStringLiteral("packageInfo"), packageInfo}, {QStringLiteral("parameters"), parameters}};
+    if (!rules->scriptBeforeDownload.isEmpty()) {
+        ParametersExchange packageObject(packageInfo);
+        ParametersExchange parametersObject(parameters);
+        QVariantMap globals{{QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageObject)},
+                            {QStringLiteral("objectParameters"), QVariant::fromValue(&parametersObject)}};
+        executeScript(rules->scriptBeforeDownload, nullptr, globals);
+        if (parametersObject.abort)
+            return rollback(kodReturn(38, parametersObject.textInfo));
+        context.insert(QStringLiteral("packageInfo"), packageObject.params);
+        context.insert(QStringLiteral("parameters"), parametersObject.params);
     }
+    // Dates reach the scripts as texts.
+    QVariantMap contextParameters = context.value(QStringLiteral("parameters")).toMap();
+    for (auto it = contextParameters.begin(); it != contextParameters.end(); ++it) {
+        if (it.value().type() == QVariant::DateTime)
+            it.value() = it.value().toDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        else if (it.value().type() == QVariant::Date)
+            it.value() = it.value().toDate().toString(QStringLiteral("yyyy.MM.dd"));
+    }
+    context.insert(QStringLiteral("parameters"), contextParameters);
+    const int code = writeImported(rules, loadOrder, byRule, objects, replacement, stopOnError, context);
+    if (code != 0)
+        return rollback(code);
+    if (!rules->scriptAfterDownload.isEmpty()) {
+        QVariantMap globals = context;
+        executeScript(rules->scriptAfterDownload, nullptr, globals);
+    }
+    ZV_LOG(Log::AppMessages) << "Commit transaction";
     if (!dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         return kodReturn(41, QStringLiteral("commit"));
@@ -296,7 +346,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
 
 int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrder,
                                 const QHash<QString, QList<int>> &byRule, QList<ImportObject> &objects,
-                                const QVariantMap &replacement, bool stopOnError)
+                                const QVariantMap &replacement, bool stopOnError, const QVariantMap &context)
 {
     QHash<QString, QHash<QString, qulonglong>> idCache;
     const QString success = QStringLiteral("SUCCESS");
@@ -406,9 +456,17 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         return 0;
     };
 
+    if (systemUtils) {
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Загрузка объектов"), loadOrder.size());
+        if (!systemUtils->refreshWaitDialog(0, true))
+            return kodReturn(33, QString());
+    }
+    int step = 0;
     for (const QString &ruleName : loadOrder) {
         if (!byRule.contains(ruleName))
             continue;
+        if (systemUtils && !systemUtils->refreshWaitDialog(step++, true))
+            return kodReturn(33, QString());
         RuleExchange *rule = rules->rules.value(ruleName);
         if (replacement.contains(ruleName)) {
             rule->overwrite = false;
@@ -428,6 +486,23 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             classifierId = 0;
         const QList<int> indexes = byRule.value(ruleName);
         QHash<QString, qulonglong> ownIds;
+        // One engine for the rule's per-object script, with the context.
+        struct EngineDeleter
+        {
+            static void cleanup(QScriptEngine *engine)
+            {
+                if (engine && scriptHelper)
+                    scriptHelper->deleteScriptEngine(engine);
+            }
+        };
+        QScopedPointer<QScriptEngine, EngineDeleter> engine;
+        if (!rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
+            scriptHelper->enableScriptDebuggerOnErrors(true);
+            QMap<QString, QObject *> modules;
+            if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
+                modules.insert(QStringLiteral("objectDataHelper"), module);
+            engine.reset(scriptHelper->prepareScriptEngine(modules, context));
+        }
         for (int position = 0; position < indexes.size(); ++position) {
             if (cancelled())
                 return kodReturn(33, QString());
@@ -438,7 +513,14 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 QList<QStringList> keys;
                 QHash<QString, QList<QStringList>> linkKeys;
                 for (int i = position; i < qMin(position + batchSize, indexes.size()); ++i) {
+                    if (engine) {
+                        if (cancelled())
+                            return kodReturn(33, QString());
+                        runObjectScript(rule->scriptBeforeDownload, engine.data(), objects[indexes.at(i)]);
+                    }
                     const ImportObject &o = objects.at(indexes.at(i));
+                    if (o.aborted)
+                        continue;
                     QStringList values;
                     for (const QString &field : qAsConst(rule->listPropertiesSync))
                         values.append(propertyValue(o.properties, field));
@@ -476,6 +558,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             }
             const int index = indexes.at(position);
             ImportObject &o = objects[index];
+            if (o.aborted)
+                continue;
             QStringList values;
             for (const QString &field : qAsConst(rule->listPropertiesSync))
                 values.append(propertyValue(o.properties, field));
@@ -595,8 +679,11 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
     }
 
     // Links to objects written later (or to themselves).
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Установка связей объектов"), deferred.size());
+    int linkStep = 0;
     for (const Deferred &d : qAsConst(deferred)) {
-        if (cancelled())
+        if (systemUtils && !systemUtils->refreshWaitDialog(linkStep++, true))
             return kodReturn(33, QString());
         qulonglong id = 0;
         QString key;
@@ -765,4 +852,40 @@ int ExchangeData::updateClassifier(const QString &tableAlias, const QString &pur
     if (!stored.result)
         return kodReturn(37, QString());
     return 0;
+}
+
+void ExchangeData::runObjectScript(const QString &script, QScriptEngine *engine, ImportObject &object)
+{
+    ObjectExchange exchanged(object.rule);
+    for (const ImportProperty &p : qAsConst(object.properties)) {
+        ObjectExchange::Property property(p.name, p.value);
+        property.ruleSync = p.ruleSync;
+        property.keyValues = p.keyValues;
+        property.isFile = p.isFile;
+        exchanged.properties.append(property);
+    }
+    executeScript(script, engine, &exchanged);
+    if (exchanged.abort) {
+        object.aborted = true;
+        return;
+    }
+    // The script's properties replace the read ones; a property it kept
+    // keeps what the file gave beside its value (a stored file, key fields).
+    QList<ImportProperty> properties;
+    for (const ObjectExchange::Property &property : qAsConst(exchanged.properties)) {
+        ImportProperty p;
+        for (const ImportProperty &read : qAsConst(object.properties))
+            if (read.name == property.name) {
+                p = read;
+                break;
+            }
+        p.name = property.name;
+        if (p.value != property.value && !p.isFile) {
+            p.value = property.value;
+            if (p.keyValues.size() > 1)
+                p.keyValues.clear();
+        }
+        properties.append(p);
+    }
+    object.properties = properties;
 }
