@@ -419,6 +419,16 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         for (const ImportProperty &p : properties) {
             const PropertyRuleExchange ruleProperty = ruleProperties.value(p.name);
             const QString alias = ruleProperty.receiver.isEmpty() ? p.name : ruleProperty.receiver;
+            // The record's uuid: the field "uuid" the writers take as the
+            // record's own (a new record keeps the sender's uuid).
+            if (alias == QStringLiteral("УУИД") || p.name == QStringLiteral("УУИД")) {
+                if (!p.value.isEmpty()) {
+                    FieldInfo uuid(QStringLiteral("uuid"), p.value);
+                    uuid.fieldMetaAlias = QStringLiteral("УУИД");
+                    fields.append(uuid);
+                }
+                continue;
+            }
             int index = -1;
             for (int i = 0; i < fields.size(); ++i)
                 if (fields.at(i).fieldMetaAlias == alias)
@@ -602,7 +612,13 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                         if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
                             field.currentValue = QVariant::fromValue(classifierId);
                 quint64 newId = 0;
-                if (objectDataHelper->insertObject(purpose, newId, fields, false).result != success || newId == 0)
+                bool withUuid = false;
+                for (const FieldInfo &field : qAsConst(fields))
+                    withUuid = withUuid || field.fieldName == QLatin1String("uuid");
+                const ObjectOperationResult inserted = withUuid
+                                                           ? objectDataHelper->insertObjectWithUUID(purpose, newId, fields, false)
+                                                           : objectDataHelper->insertObject(purpose, newId, fields, false);
+                if (inserted.result != success || newId == 0)
                     return kodReturn(26, rule->receiver);
                 id = newId;
                 ++countInsertedItems;
