@@ -149,7 +149,7 @@ void TestExchangeRoundTrip::aRowBRefusesRollsBack()
     xml.replace(">Сахар<", ">Сахар (новый)<");
     const QString before = b.query(QString::fromLatin1(countsSql)).value(0);
     const QString names = b.query(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM s_content.dict_goods")).value(0);
-    QCOMPARE(importIntoB(xml), 26);
+    QCOMPARE(importIntoB(xml), 27); // the order is found by its uuid and updated
     QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), before);
     QCOMPARE(b.query(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM s_content.dict_goods")).value(0), names);
 }
