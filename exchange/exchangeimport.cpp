@@ -424,7 +424,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             if (alias == QStringLiteral("УУИД") || p.name == QStringLiteral("УУИД")) {
                 if (!p.value.isEmpty()) {
                     FieldInfo uuid(QStringLiteral("uuid"), p.value);
-                    uuid.fieldMetaAlias = QStringLiteral("УУИД");
+                    uuid.fieldMetaAlias = QStringLiteral("uuid");
                     fields.append(uuid);
                 }
                 continue;
@@ -513,10 +513,105 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 modules.insert(QStringLiteral("objectDataHelper"), module);
             engine.reset(scriptHelper->prepareScriptEngine(modules, context));
         }
+
+        // A written record: its id, its key in the cache, its pending links,
+        // then its table parts (the old rows of an updated one replaced).
+        auto finish = [&](ImportObject &o, qulonglong id, const QString &key, QList<Deferred> &pending,
+                          qulonglong existing) -> int {
+            o.id = id;
+            o.written = true;
+            ruleWritten.append(QString::number(id));
+            if (!key.isEmpty())
+                idCache[ruleName].insert(key, id);
+            for (Deferred &d : pending) {
+                d.recordId = id;
+                deferred.append(d);
+            }
+            for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
+                const PropertyRuleExchange group = rule->properties.value(part.key());
+                if (group.receiver.isEmpty())
+                    return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
+                const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
+                const QString partAlias = tableAlias(group.receiver);
+                if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
+                    return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
+                ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
+                if (!partUnit)
+                    return kodReturn(25, group.receiver);
+                const QString partPurpose = partUnit->getDataPurpose();
+                if (existing != 0) {
+                    // The old rows of the updated owner go first: one
+                    // statement over names checked above, the owner bound.
+                    const QueryExecutor::QueryResult removed = queryExecutor->execQuery(
+                        QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField),
+                        QueryExecutor::QueryParams(0), false,
+                        {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))},
+                        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+                    if (!removed.result)
+                        return kodReturn(29, group.receiver);
+                }
+                partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
+                                  {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
+                                  QStringList(), QStringList(), QStringList(), false);
+                QList<QList<FieldInfo>> rows;
+                for (const QList<ImportProperty> &row : part.value()) {
+                    QList<FieldInfo> rowFields;
+                    QList<Deferred> rowPending;
+                    if (const int code =
+                            fieldsOf(partUnit, group.receiver, group.properties, row, true, rowFields, rowPending))
+                        return code;
+                    if (!rowPending.isEmpty()) {
+                        const Deferred &d = rowPending.first();
+                        if (stopOnError)
+                            return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                        kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                    }
+                    ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
+                    rows.append(rowFields);
+                }
+                // The rows of one owner in one statement.
+                QList<quint64> rowIds;
+                if (!rows.isEmpty()
+                    && (objectDataHelper->insertObjects(partPurpose, rowIds, rows, false).result != success
+                        || rowIds.size() != rows.size()))
+                    return kodReturn(30, group.receiver);
+            }
+            return 0;
+        };
+        // The new records of a batch, inserted together: one statement per
+        // run of records with the same columns, the ids in their order.
+        struct Insert
+        {
+            int index;
+            QString key;
+            QList<FieldInfo> fields;
+            QList<Deferred> pending;
+        };
+        QList<Insert> inserts;
+        auto flushInserts = [&]() -> int {
+            if (inserts.isEmpty())
+                return 0;
+            QList<QList<FieldInfo>> rows;
+            for (const Insert &insert : qAsConst(inserts))
+                rows.append(insert.fields);
+            QList<quint64> newIds;
+            const ObjectOperationResult inserted = objectDataHelper->insertObjects(purpose, newIds, rows, false);
+            if (inserted.result != success || newIds.size() != rows.size())
+                return kodReturn(26, QStringLiteral("%1(%2)").arg(rule->receiver, inserted.errorMessage));
+            countInsertedItems += newIds.size();
+            QList<Insert> done;
+            done.swap(inserts);
+            for (int i = 0; i < done.size(); ++i)
+                if (const int code = finish(objects[done[i].index], newIds.at(i), done[i].key, done[i].pending, 0))
+                    return code;
+            return 0;
+        };
         for (int position = 0; position < indexes.size(); ++position) {
             if (cancelled())
                 return kodReturn(33, QString());
             if (position % batchSize == 0) {
+                if (const int code = flushInserts())
+                    return code;
                 // One lookup per batch for the rule's own records and one
                 // per linked rule for the records its links name.
                 ownIds.clear();
@@ -603,7 +698,6 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 ObjectDataUnit::setObjectFieldValue(fields, column,
                                                     getTransitionKeyValue(rule->keyGroupField, values.first()));
             }
-            qulonglong id = existing;
             if (existing == 0) {
                 // A new position of a classifier's own dictionary belongs
                 // to that classifier.
@@ -611,81 +705,19 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                     for (FieldInfo &field : fields)
                         if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
                             field.currentValue = QVariant::fromValue(classifierId);
-                quint64 newId = 0;
-                bool withUuid = false;
-                for (const FieldInfo &field : qAsConst(fields))
-                    withUuid = withUuid || field.fieldName == QLatin1String("uuid");
-                const ObjectOperationResult inserted = withUuid
-                                                           ? objectDataHelper->insertObjectWithUUID(purpose, newId, fields, false)
-                                                           : objectDataHelper->insertObject(purpose, newId, fields, false);
-                if (inserted.result != success || newId == 0)
-                    return kodReturn(26, rule->receiver);
-                id = newId;
-                ++countInsertedItems;
+                inserts.append(Insert{index, key, fields, pending});
+                continue; // inserted with the others of its batch
             }
-            o.id = id;
-            o.written = true;
-            ruleWritten.append(QString::number(id));
-            if (!key.isEmpty())
-                idCache[ruleName].insert(key, id);
-            for (Deferred &d : pending) {
-                d.recordId = id;
-                deferred.append(d);
-            }
-
-            // Table parts: the old rows of an updated record are replaced.
-            for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
-                const PropertyRuleExchange group = rule->properties.value(part.key());
-                if (group.receiver.isEmpty())
-                    return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
-                const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
-                const QString partAlias = tableAlias(group.receiver);
-                if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
-                    return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
-                ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
-                if (!partUnit)
-                    return kodReturn(25, group.receiver);
-                const QString partPurpose = partUnit->getDataPurpose();
-                if (existing != 0) {
-                    // The old rows of the updated owner go first: one
-                    // statement over names checked above, the owner bound.
-                    const QueryExecutor::QueryResult removed = queryExecutor->execQuery(
-                        QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField),
-                        QueryExecutor::QueryParams(0), false,
-                        {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))},
-                        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
-                    if (!removed.result)
-                        return kodReturn(29, group.receiver);
-                }
-                partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
-                                  {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
-                                  QStringList(), QStringList(), QStringList(), false);
-                for (const QList<ImportProperty> &row : part.value()) {
-                    QList<FieldInfo> rowFields;
-                    QList<Deferred> rowPending;
-                    if (const int code =
-                            fieldsOf(partUnit, group.receiver, group.properties, row, true, rowFields, rowPending))
-                        return code;
-                    if (!rowPending.isEmpty()) {
-                        const Deferred &d = rowPending.first();
-                        if (stopOnError)
-                            return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                        kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                    }
-                    ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
-                    quint64 rowId = 0;
-                    if (objectDataHelper->insertObject(partPurpose, rowId, rowFields, false).result != success)
-                        return kodReturn(30, group.receiver);
-                }
-            }
+            if (const int code = finish(o, existing, key, pending, existing))
+                return code;
             // An existing record is updated after its table parts, so that
             // the write of the owner sees its new rows.
-            if (existing != 0) {
-                if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
-                    return kodReturn(27, rule->receiver);
-                ++countUpdatedItems;
-            }
+            if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
+                return kodReturn(27, rule->receiver);
+            ++countUpdatedItems;
         }
+        if (const int code = flushInserts())
+            return code;
         // The classifier's upkeep runs once, after the last batch, with the
         // records of every batch: positions written by an earlier batch are
         // not archived by a later one.
