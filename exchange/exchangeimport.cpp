@@ -105,9 +105,6 @@ int ExchangeData::downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchang
     if (!rules)
         return kodReturn(23, QString());
     init();
-    bool ok = false;
-    if (!greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), ok))
-        return kodReturn(20, QStringLiteral("версия %1").arg(rules->versionRules));
     const QString logFile = params.value(QStringLiteral("logFile")).toString();
     if (!logFile.isEmpty())
         Log::setLogFileName(logFile, 2, 10000000);
@@ -136,9 +133,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     ZV_LOG(Log::AppMessages) << "Start download";
     const QVariantMap replacement = params.value(QStringLiteral("paramReplacement")).toMap();
 
-    // Search fields of every rule.
+    // Search fields of every rule: rules of version 2.0 and before find
+    // every record by its uuid.
+    bool newerRules = false;
+    greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), newerRules);
     for (RuleExchange *rule : qAsConst(rules->rules)) {
-        if (rules->versionRules == QLatin1String("1.1")) {
+        if (rules->versionRules == QLatin1String("1.1") || !newerRules) {
             rule->listPropertiesSync = QStringList{QStringLiteral("УУИД")};
             rule->syncByUID = false;
             continue;
@@ -213,6 +213,99 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 if (packageInfo.size() > 1000)
                     return kodReturn(18, QString());
             }
+            continue;
+        }
+        // A record of a version 2.0 file: "data" with the rule's name and
+        // the record's uuid, "property" elements with a "value" each, and
+        // "group" elements of "record" rows.
+        if (element == QLatin1String("data") && reader.attributes().hasAttribute(QStringLiteral("name"))) {
+            const QString ruleName = reader.attributes().value(QStringLiteral("name")).toString();
+            const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
+            RuleExchange *rule = rules->rules.value(ruleName);
+            if (!rule) {
+                if (ignoreLackRules) {
+                    reader.skipCurrentElement();
+                    continue;
+                }
+                return kodReturn(2, ruleName);
+            }
+            // One "property" element: its attributes and the text of its
+            // "value" (decoded from Base64, or a stored file).
+            auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
+                                      ImportProperty &p) -> int {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                p.name = attributes.value(QStringLiteral("name")).toString();
+                p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
+                if (p.name.isEmpty())
+                    return kodReturn(8, ruleName);
+                if (!known.contains(p.name))
+                    return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, owner));
+                while (reader.readNextStartElement()) {
+                    if (reader.name() != QLatin1String("value")) {
+                        reader.skipCurrentElement();
+                        continue;
+                    }
+                    const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+                    p.isFile = reader.attributes().hasAttribute(QStringLiteral("file"));
+                    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+                    if (p.isFile)
+                        p.fileText = text;
+                    else
+                        p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+                }
+                return reader.hasError() ? kodReturn(18, reader.errorString()) : 0;
+            };
+            ImportObject object;
+            object.rule = ruleName;
+            bool hasUuid = false;
+            while (reader.readNextStartElement()) {
+                const QString child = reader.name().toString();
+                if (child == QLatin1String("property")) {
+                    ImportProperty p;
+                    if (const int code = readProperty20(rule->properties, ruleName, p))
+                        return code;
+                    hasUuid = hasUuid || p.name == QStringLiteral("УУИД");
+                    object.properties.append(p);
+                } else if (child == QLatin1String("group")) {
+                    const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
+                    const auto group = rule->properties.constFind(groupName);
+                    if (group == rule->properties.cend() || !group->isGroup)
+                        return kodReturn(21, QStringLiteral("%1(%2)").arg(groupName, ruleName));
+                    QList<QList<ImportProperty>> &rows = object.parts[groupName];
+                    while (reader.readNextStartElement()) {
+                        if (reader.name() != QLatin1String("record")) {
+                            reader.skipCurrentElement();
+                            continue;
+                        }
+                        QList<ImportProperty> row;
+                        while (reader.readNextStartElement()) {
+                            if (reader.name() != QLatin1String("property")) {
+                                reader.skipCurrentElement();
+                                continue;
+                            }
+                            ImportProperty p;
+                            if (const int code = readProperty20(group->properties, ruleName, p))
+                                return code;
+                            row.append(p);
+                        }
+                        rows.append(row);
+                    }
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
+            if (reader.hasError())
+                return kodReturn(18, reader.errorString());
+            // The attribute is the record's uuid when the rule finds its
+            // records by uuid (it holds the key of the rule otherwise).
+            if (!uuid.isEmpty() && !hasUuid && rule->listPropertiesSync == QStringList{QStringLiteral("УУИД")}) {
+                ImportProperty p;
+                p.name = QStringLiteral("УУИД");
+                p.value = uuid;
+                object.properties.prepend(p);
+            }
+            byRule[ruleName].append(objects.size());
+            objects.append(object);
             continue;
         }
         const QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;

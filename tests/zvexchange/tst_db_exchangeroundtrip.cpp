@@ -1,8 +1,9 @@
 // A round trip between two databases: the demo protocol exported from
-// database A in version 2.1 and imported into database B gives B records
-// with A's uuids whose values, links (by uuid) and order lines equal A's; a
-// second import adds nothing, and a row B refuses rolls the whole import
-// back.
+// database A and imported into database B (a version 2.1 file, a version 2.0
+// file under rules of version 2.0 and under rules of version 2.1) gives B
+// records with A's uuids whose values, links (by uuid) and order lines
+// equal A's; a second import adds nothing, and a row B refuses rolls the
+// whole import back.
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
@@ -54,15 +55,17 @@ class TestExchangeRoundTrip : public QObject
 
 private slots:
     void initTestCase();
+    void fromAToB_data();
     void fromAToB();
     void aRowBRefusesRollsBack();
 
 private:
     QString state(zvtest::TestDatabase &db);
-    int importIntoB(const QByteArray &xml);
+    int importIntoB(const QByteArray &xml, const QString &version = QStringLiteral("2.1"));
     zvtest::TestDatabase a{QStringLiteral("zvtripa")};
     zvtest::TestDatabase b{QStringLiteral("zvtripb")};
     QByteArray file;
+    QByteArray file20;
     QString uuids;
 };
 
@@ -97,6 +100,13 @@ void TestExchangeRoundTrip::initTestCase()
     buffer.open(QIODevice::WriteOnly);
     QXmlStreamWriter writer(&buffer);
     QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(10, QVariantMap(), writer), 0);
+    QScopedPointer<Rules> rules20(objectExchangeData->getRulesExchangeOnProtocols(10));
+    rules20->versionRules = QStringLiteral("2.0");
+    QBuffer buffer20(&file20);
+    buffer20.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer20(&buffer20);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(rules20.take(), QVariantMap(), writer20, true), 0);
+    QVERIFY(file20.contains("<data name=\"Заказы\""));
     uuids = a.query(QStringLiteral("SELECT string_agg(quote_literal(uuid), ',') FROM (SELECT uuid FROM "
                                    "s_content.dict_goods UNION ALL SELECT uuid FROM s_content.func_orders) u"))
                 .value(0);
@@ -111,28 +121,42 @@ QString TestExchangeRoundTrip::state(zvtest::TestDatabase &db)
     return error.isEmpty() ? text : error;
 }
 
-int TestExchangeRoundTrip::importIntoB(const QByteArray &xml)
+int TestExchangeRoundTrip::importIntoB(const QByteArray &xml, const QString &version)
 {
     QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
     if (!rules)
         return -1;
-    rules->versionRules = QStringLiteral("2.1");
+    rules->versionRules = version;
     QXmlStreamReader reader(xml);
     return objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
 }
 
+void TestExchangeRoundTrip::fromAToB_data()
+{
+    QTest::addColumn<bool>("version20");
+    QTest::addColumn<QString>("rules");
+    QTest::newRow("2.1") << false << "2.1";
+    QTest::newRow("2.0 under 2.0 rules") << true << "2.0";
+    QTest::newRow("2.0 under 2.1 rules") << true << "2.1";
+}
+
 void TestExchangeRoundTrip::fromAToB()
 {
+    QFETCH(bool, version20);
+    QFETCH(QString, rules);
+    const QByteArray &xml = version20 ? file20 : file;
+    QVERIFY(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
+                                    "s_content.dict_organizations CASCADE")));
     const QString expected = state(a);
     QCOMPARE(expected.count(QStringLiteral(" ; ")) + 1, 6); // four goods, two orders
     QVERIFY(state(b).isEmpty());
-    QVERIFY2(importIntoB(file) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QVERIFY2(importIntoB(xml, rules) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(objectExchangeData->getCountInsertedItems(), 8); // 4 goods, 2 organizations, 2 orders
     QCOMPARE(state(b), expected);
 
     // Again: every record is found by its uuid, nothing is added.
     const QString counts = b.query(QString::fromLatin1(countsSql)).value(0);
-    QVERIFY2(importIntoB(file) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QVERIFY2(importIntoB(xml, rules) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(objectExchangeData->getCountInsertedItems(), 0);
     QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), counts);
     QCOMPARE(state(b), expected);
