@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "scriptexchangedata.h"
 
 #include "dbutils.h"
 #include "log.h"
@@ -339,6 +340,7 @@ void createExchangeData()
     if (objectExchangeData)
         return;
     objectExchangeData = new ExchangeDataProxy();
-    // The exchange script modules ("exchangeData", "xmlUtils", "excelHelper",
-    // "csvHelper") are registered here once they are built.
+    // The exchange script modules, once per process: "exchangeData" here;
+    // "xmlUtils", "excelHelper" and "csvHelper" join it.
+    registerExchangeDataScriptModule();
 }
