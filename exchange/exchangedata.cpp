@@ -2,6 +2,7 @@
 #include "scriptexchangedata.h"
 
 #include "dbutils.h"
+#include "filescriptmodules.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -340,7 +341,8 @@ void createExchangeData()
     if (objectExchangeData)
         return;
     objectExchangeData = new ExchangeDataProxy();
-    // The exchange script modules, once per process: "exchangeData" here;
-    // "xmlUtils", "excelHelper" and "csvHelper" join it.
+    // The exchange script modules, once per process: "exchangeData", then
+    // "xmlUtils", "excelHelper" and "csvHelper".
     registerExchangeDataScriptModule();
+    registerExchangeFileModules();
 }

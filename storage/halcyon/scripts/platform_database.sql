@@ -1743,6 +1743,87 @@ UPDATE s_meta.t_table SET link_field_id = 37381 WHERE id = 37015;
 -- ---------------------------------------------------------------------------
 
 -- ---------------------------------------------------------------------------
+-- GUI helper dictionaries and procedures: the favourites "Избранное" (one
+-- row per record a user marked), the print-form configuration (reports of
+-- "РедакторОтчетов", office templates of "КонструкторШаблонов" with their
+-- queries, parameters and types, and the mapping of dictionaries to their
+-- print forms "СоответствиеПечатныхФормСправочникам"), and the procedures
+-- the GUI helper opens by alias. The procedures stand in until their
+-- plug-ins exist: the business logic shows the form or message of a
+-- procedure without a plug-in.
+--
+-- Ids 38001-38999 belong to this block. "ИмяПсевдонима" links the reports
+-- only: a link to either a report or a template needs a composite type,
+-- which the content-table function does not build yet.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (38001, 1, 1, 'Избранное', 'dict_favorites', 'Избранное', 'dict_favorites', 0),
+    (38002, 1, 1, 'РедакторОтчетов', 'dict_reports', 'Редактор отчетов', 'dict_reports', 0),
+    (38003, 1, 1, 'ТипыШаблонов', 'dict_template_types', 'Типы шаблонов', 'dict_template_types', 0),
+    (38004, 1, 1, 'КонструкторШаблонов', 'dict_print_templates', 'Конструктор шаблонов', 'dict_print_templates', 0),
+    (38005, 1, 1, 'КонструкторШаблоновЗапросы', 'dict_print_template_queries', 'Запросы шаблона', 'dict_print_template_queries', 0),
+    (38006, 1, 1, 'КонструкторШаблоновПараметры', 'dict_print_template_params', 'Параметры шаблона', 'dict_print_template_params', 0),
+    (38007, 1, 1, 'СоответствиеПечатныхФормСправочникам', 'dict_print_form_mapping', 'Печатные формы справочников', 'dict_print_form_mapping', 0);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (38102, 1, 26, 38002, 'СсылкаНаРедакторОтчетов', 'link', 'Ссылка на отчет', 'bigint'),
+    (38103, 1, 26, 38003, 'СсылкаНаТипыШаблонов', 'link', 'Ссылка на тип шаблона', 'bigint'),
+    (38104, 1, 26, 38004, 'СсылкаНаКонструкторШаблонов', 'link', 'Ссылка на шаблон', 'bigint'),
+    (38105, 1, 26, 104, 'СсылкаНаЗагрузкиСистемный', 'link', 'Ссылка на загруженный файл', 'bigint');
+-- Types: 10 text, 11 short name, 15 integer, 18 boolean, 26 query, 150 a
+-- plain id (a user, a record of any table), 3810x links.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (38201, 1, 38001, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38202, 1, 38001, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 2, ''),
+    (38203, 1, 38001, 11, 1, 'ТипОбъекта', 'object_purpose', 'Тип объекта', false, 3, ''),
+    (38204, 1, 38001, 150, 1, 'КодОбъекта', 'object_id', 'Код объекта', false, 4, ''),
+    (38205, 1, 38001, 11, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, 5, ''),
+
+    (38211, 1, 38002, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38212, 1, 38002, 11, 1, 'Псевдоним', 'alias', 'Псевдоним', false, 2, ''),
+    (38213, 1, 38002, 10, 1, 'ОписаниеОтчета', 'definition', 'Описание отчета', false, 3, ''),
+
+    (38221, 1, 38003, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38222, 1, 38003, 10, 1, 'Картинка', 'picture', 'Картинка', false, 2, ''),
+
+    (38231, 1, 38004, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38232, 1, 38004, 38105, 1, 'ФайлШаблона', 'template_file', 'Файл шаблона', false, 2, 'SET NULL'),
+    (38233, 1, 38004, 38103, 1, 'ТипШаблона', 'template_type', 'Тип шаблона', false, 3, 'SET NULL'),
+
+    (38241, 1, 38005, 38104, 1, 'Ссылка', 'template_id', 'Шаблон', false, 1, 'CASCADE'),
+    (38242, 1, 38005, 11, 1, 'ПсевдонимЗапроса', 'query_alias', 'Псевдоним запроса', true, 2, ''),
+    (38243, 1, 38005, 18, 1, 'ГлавныйЗапрос', 'is_head', 'Главный запрос', false, 3, ''),
+    (38244, 1, 38005, 26, 1, 'ТекстЗапроса', 'query_text', 'Текст запроса', false, 4, ''),
+    (38245, 1, 38005, 11, 1, 'ПсевдонимОсновногоЗапроса', 'head_alias', 'Псевдоним основного запроса', false, 5, ''),
+    (38246, 1, 38005, 11, 1, 'ПсевдонимКлючевогоПоляОсновногоЗапроса', 'head_key_alias', 'Ключевое поле основного запроса', false, 6, ''),
+    (38247, 1, 38005, 11, 1, 'ПсевдонимПараметраКлючевогоПоля', 'key_param_alias', 'Параметр ключевого поля', false, 7, ''),
+
+    (38251, 1, 38006, 38104, 1, 'Ссылка', 'template_id', 'Шаблон', false, 1, 'CASCADE'),
+    (38252, 1, 38006, 11, 1, 'НаименованиеПараметра', 'name', 'Наименование параметра', true, 2, ''),
+    (38253, 1, 38006, 11, 1, 'ПсевдонимПараметра', 'param_alias', 'Псевдоним параметра', false, 3, ''),
+    (38254, 1, 38006, 18, 1, 'Обязательный', 'required', 'Обязательный', false, 4, ''),
+    (38255, 1, 38006, 18, 1, 'Список', 'is_list', 'Список', false, 5, ''),
+    (38256, 1, 38006, 10, 1, 'УХ_П_Запись', 'default_value', 'Значение по умолчанию', false, 6, ''),
+    (38257, 1, 38006, 10, 1, 'УХ_З_Запись', 'param_type', 'Тип параметра', false, 7, ''),
+
+    (38261, 1, 38007, 11, 1, 'ПсевдонимСправочника', 'dict_alias', 'Псевдоним справочника', true, 1, ''),
+    (38262, 1, 38007, 38102, 1, 'ИмяПсевдонима', 'print_form', 'Печатная форма', false, 2, 'CASCADE'),
+    (38263, 1, 38007, 11, 1, 'ПсевдонимОтчета', 'report_alias', 'Псевдоним отчета', false, 3, ''),
+    (38264, 1, 38007, 15, 1, 'НомерОтображенияВСпискеВыбора', 'list_order', 'Номер в списке выбора', false, 4, '');
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (38301, 1, 'JsonEditor', 'Редактор JSON', 'Редактирование данных JSON'),
+    (38302, 1, 'QueryEditor', 'Редактор запросов', 'Редактирование текста запроса'),
+    (38303, 1, 'ScriptEditor', 'Редактор скриптов', 'Редактирование текста скрипта'),
+    (38304, 1, 'Help', 'Справка', 'Справка по объекту или модулю'),
+    (38305, 1, 'TestLog', 'Журнал тестов', 'Тесты объекта и их результаты'),
+    (38306, 1, 'FindLinks', 'Поиск ссылок', 'Записи, ссылающиеся на запись'),
+    (38307, 1, 'ReportExecuter', 'Исполнитель отчетов', 'Выполнение отчетов'),
+    (38308, 1, 'ReportsFromTemplatesExecutor', 'Отчеты по шаблонам', 'Заполнение шаблонов документов');
+-- ---------------------------------------------------------------------------
+-- End of the GUI helper dictionaries and procedures.
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
 -- Exchange: classifier positions and the attribute catalogue.
 -- The positions of every classifier live in one table (location_classifiers),
 -- told apart by their classifier (id_classifier, a record of the catalogue):
@@ -1781,6 +1862,29 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (37433, 1, 37018, 37117, 1, 'СПК_Типданных', 'data_type_id', 'Тип данных', false, 3, 'SET NULL');
 -- ---------------------------------------------------------------------------
 -- End of the classifier positions and the attribute catalogue.
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
+-- CSV exchange: the exchange regulations with their conversion rules (the
+-- CSV import by regulation finds its protocol there), the protocol's main
+-- entity (the CSV import and export by protocol start from it). The CSV
+-- import writes the catalogue's record count (КоличествоЗаписей, above).
+-- Ids 37900-37999 belong to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (37901, 1, 1, 'РегламентОбмена', 'dict_exchange_regulations', 'Регламенты обмена', 'dict_exchange_regulations', 0),
+    (37902, 1, 4, 'ПравилаКонвертацииРегламента', 'part_regulation_rules', 'Правила конвертации регламента', 'part_regulation_rules', 0);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (37911, 1, 26, 37901, 'СсылкаНаРегламентОбмена', 'link', 'Ссылка на регламент обмена', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (37921, 1, 37901, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (37922, 1, 37902, 37911, 3, 'Ссылка', 'link', 'Регламент', false, 0, 'CASCADE'),
+    (37923, 1, 37902, 37107, 1, 'ПротоколОбмена', 'protocol_id', 'Протокол обмена', true, 1, 'CASCADE'),
+    (37924, 1, 37007, 37102, 1, 'ОсновноеПравилоКонвертации', 'main_entity_id', 'Основная сущность', false, 19, 'SET NULL');
+UPDATE s_meta.t_table SET link_field_id = 37922 WHERE id = 37902;
+-- ---------------------------------------------------------------------------
+-- End of the CSV exchange block.
 -- ---------------------------------------------------------------------------
 
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,

@@ -1,0 +1,452 @@
+#include "csvdataexporter.h"
+
+#include "dbutils.h"
+#include "fieldinfo.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+#include "translator.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QTextStream>
+
+namespace {
+
+const int blockSize = 1000;
+
+bool plainName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[\\w]+$"), QRegularExpression::UseUnicodePropertiesOption);
+    return pattern.match(name).hasMatch();
+}
+
+// The content data unit of a dictionary refreshed with the conditions.
+ObjectDataUnit *openDictionary(const QString &alias, const QStringList &conditions,
+                               const QueryBindValueList &binds = QueryBindValueList())
+{
+    if (!objectDataHelper)
+        return nullptr;
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(alias, true);
+    if (!unit || unit->isEmpty())
+        return nullptr;
+    if (!unit->isRefreshed())
+        unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+    return unit;
+}
+
+QString byId(ObjectDataUnit *unit, quint64 id)
+{
+    return QStringLiteral("%1.%2 = %3").arg(unit->dataUnit.tableMetaAlias, unit->dataUnit.tableIdMetaAlias).arg(id);
+}
+
+void hideWait()
+{
+    if (systemUtils)
+        systemUtils->hideWaitDialog(QString(), true);
+}
+
+} // namespace
+
+CsvDataExporter::CsvDataExporter(const QString &separator, const QString &fileName, quint64 protocolId)
+    : separator(separator), fileName(fileName), protocolId(protocolId)
+{
+}
+
+void CsvDataExporter::setDirPath(const QString &value)
+{
+    dirPath = value.trimmed();
+    if (!dirPath.isEmpty() && !dirPath.endsWith(QLatin1Char('/')) && !dirPath.endsWith(QLatin1Char('\\')))
+        dirPath += QLatin1Char('/');
+}
+
+bool CsvDataExporter::fail(const QString &text)
+{
+    lastErrorText = text;
+    hideWait();
+    return false;
+}
+
+QString CsvDataExporter::valueText(const QVariant &value, const QString &view, const FieldInfo &field) const
+{
+    if (value.isNull())
+        return QString();
+    bool quoted = false;
+    QString text = FieldInfo::convertFieldValueForDb(QVariant(view), field, quoted);
+    text = text.simplified();
+    text.replace(separator, QStringLiteral(","));
+    return text;
+}
+
+bool CsvDataExporter::exportDataToFile(const QString &separator, const QString &fileName, quint64 protocolId,
+                                       QString &errorText)
+{
+    CsvDataExporter exporter(separator, fileName, protocolId);
+    const bool ok = exporter.exportData();
+    errorText = exporter.getLastErrorText();
+    return ok;
+}
+
+bool CsvDataExporter::exportDataToDir(const QString &separator, const QString &dirPath, quint64 protocolId,
+                                      QStringList &files, QString &errorText, bool excludeArchived,
+                                      const QVariantMap &parameters)
+{
+    CsvDataExporter exporter(separator, QString(), protocolId);
+    exporter.setDirPath(dirPath);
+    const bool ok = exporter.exportData(files, excludeArchived, parameters);
+    errorText = exporter.getLastErrorText();
+    return ok;
+}
+
+bool CsvDataExporter::exportData()
+{
+    lastErrorText.clear();
+    if (protocolId == 0) {
+        lastErrorText = QStringLiteral("Не указан протокол обмена.");
+        return false;
+    }
+    if (separator.isEmpty()) {
+        lastErrorText = QStringLiteral("Не указан разделитель данных CSV файла.");
+        return false;
+    }
+    if (fileName.isEmpty()) {
+        lastErrorText = QStringLiteral("Не указан файл для сохранения данных.");
+        return false;
+    }
+    quint64 mainEntity = 0;
+    if (ObjectDataUnit *protocols = openDictionary(QStringLiteral("ПротоколыОбмена"), {}))
+        if (protocols->refresh({byId(protocols, protocolId)}), protocols->getDataItemsCount() > 0)
+            mainEntity = protocols->getObjectFieldValue(QStringLiteral("ОсновноеПравилоКонвертации"), 0).toULongLong();
+    if (systemUtils)
+        systemUtils->showWaitDialog(false, false);
+
+    ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});
+    quint64 ruleId = 0;
+    if (rules) {
+        const QString tma = rules->dataUnit.tableMetaAlias;
+        rules->refresh({QStringLiteral("%1.ПротоколОбмена = %2").arg(tma).arg(protocolId),
+                        QStringLiteral("%1.СущностьБД = %2").arg(tma).arg(mainEntity)});
+        if (rules->getDataItemsCount() > 0)
+            ruleId = rules->getObjectDataItem(0, rules->getDataItemsCount()).id;
+    }
+    if (ruleId == 0)
+        return fail(QStringLiteral("Ошибка получения правил преобразования сущностей"));
+
+    QStringList ruleFields;
+    if (ObjectDataUnit *fields = openDictionary(QStringLiteral("ПравилаПреобразованияПолей"), {})) {
+        fields->refresh({QStringLiteral("%1.ПравилоПреобразованияРодительское = %2")
+                             .arg(fields->dataUnit.tableMetaAlias)
+                             .arg(ruleId)});
+        for (int i = 0; i < fields->getDataItemsCount(); ++i) {
+            const QString name = fields->getObjectFieldView(QStringLiteral("ПолеБД"), i);
+            if (!name.isEmpty())
+                ruleFields << name;
+        }
+    }
+    if (ruleFields.isEmpty())
+        return fail(QStringLiteral("Ошибка получения правил преобразования полей"));
+
+    QString entityAlias;
+    if (ObjectDataUnit *entities = openDictionary(QStringLiteral("СущностиИнформационнойСтруктуры"), {})) {
+        entities->refresh({byId(entities, mainEntity)});
+        if (entities->getDataItemsCount() > 0)
+            entityAlias = entities->getObjectFieldView(QStringLiteral("Псевдоним"), 0);
+    }
+    if (entityAlias.isEmpty())
+        return fail(QStringLiteral("Ошибка получения псевдонима сущности информационной структуры"));
+
+    QString tableAlias;
+    QString dataTableAlias;
+    quint64 classifierId = 0;
+    if (ObjectDataUnit *catalogue = openDictionary(QStringLiteral("КаталогКлассификаторов"), {})) {
+        catalogue->refresh({QStringLiteral("%1.ПсевдонимПредставления = :alias").arg(catalogue->dataUnit.tableMetaAlias)},
+                           {QueryBindValue(QStringLiteral("alias"), entityAlias)}, QStringList(), QStringList(),
+                           QStringList(), true);
+        if (catalogue->getDataItemsCount() > 0) {
+            classifierId = catalogue->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+            tableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимПредставления"), 0);
+            dataTableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимТаблицыДанных"), 0);
+        }
+    }
+    if (tableAlias.isEmpty())
+        return fail(QStringLiteral("Ошибка получения псевдонима сущности информационной структуры"));
+
+    ObjectDataUnit *table = objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(tableAlias, true)
+                                             : nullptr;
+    if (!table || table->isEmpty()) {
+        hideWait();
+        return true;
+    }
+    if (!table->isRefreshed())
+        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    if (dataTableAlias == QLatin1String("ПозицииКлассификаторов"))
+        table->refresh({QStringLiteral("%1.%2=%3")
+                            .arg(table->dataUnit.tableMetaAlias, QStringLiteral("Классификатор"))
+                            .arg(classifierId)});
+
+    // A file that cannot be written is an error, not an empty success.
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("Ошибка открытия файла %1").arg(fileName));
+    QTextStream out(&file);
+    out.setCodec(QTextCodec::codecForName("UTF-8"));
+    out.setGenerateByteOrderMark(false);
+    const bool withUuid = ruleFields.contains(QStringLiteral("УУИД"));
+    QList<FieldInfo> columns;
+    for (const FieldInfo &field : table->getObjectFields(false))
+        if (ruleFields.contains(field.fieldMetaAlias))
+            columns << field;
+    QStringList header;
+    for (const FieldInfo &field : qAsConst(columns))
+        header << field.fieldMetaAlias;
+    if (withUuid)
+        out << QStringLiteral("УУИД") << separator;
+    out << header.join(separator) << '\n';
+
+    auto writeRow = [&](const ObjectDataUnit::DataItem &item) {
+        if (withUuid)
+            out << item.uuid << separator;
+        QStringList values;
+        for (const FieldInfo &field : qAsConst(columns)) {
+            const ObjectDataUnit::DataItem::DataField data = item.getDataField(field.fieldMetaAlias);
+            values << valueText(data.getValue(), data.getView(), field);
+        }
+        out << values.join(separator) << '\n';
+    };
+
+    const int count = table->getDataItemsCount();
+    const QStringList where = table->getWhereConditions();
+    bool keepOrder = true;
+    if (count >= blockSize && table->getObjectInfo().objectPurpose != QLatin1String("part_table") && systemUtils)
+        keepOrder = systemUtils->showQuestionMessage(
+                        QStringLiteral("Учитывать ли текущую сортировку (на больших объемах данных это может сильно "
+                                       "замедлить выгрузку)?"),
+                        QString(), QString(), QString(), QStringList(), 0, 4, true) != 0;
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Формирование строк"), count);
+
+    if (keepOrder || table->isPrefilled()) {
+        // Every row of the unit once, in its order, a block at a time.
+        for (int r = 0; r < table->getDataItemsCount(); ++r) {
+            const int blockEnd = (r / blockSize + 1) * blockSize;
+            writeRow(table->getObjectDataItem(r, blockEnd - r));
+            if (systemUtils)
+                systemUtils->refreshWaitDialog(r, true);
+        }
+    } else {
+        // Key paging on a stable order: the view with NULLs first, then the
+        // id; each block starts strictly after the last row written.
+        const QString tma = table->dataUnit.tableMetaAlias;
+        const QString view = table->dataUnit.tableViewMetaAlias;
+        const QString idField = table->dataUnit.tableIdMetaAlias;
+        const QStringList sort{QStringLiteral("%1.%2 ASC NULLS FIRST, %1.%3 ASC").arg(tma, view, idField)};
+        QVariant lastKey;
+        quint64 lastId = 0;
+        bool first = true;
+        int written = 0;
+        for (;;) {
+            QStringList conditions = where;
+            QueryBindValueList binds;
+            if (!first) {
+                binds << QueryBindValue(QStringLiteral("lastId"), QVariant::fromValue<qulonglong>(lastId));
+                if (lastKey.isNull()) {
+                    conditions << QStringLiteral("((%1.%2 IS NULL AND %1.%3 > :lastId) OR %1.%2 IS NOT NULL)")
+                                      .arg(tma, view, idField);
+                } else {
+                    binds << QueryBindValue(QStringLiteral("lastKey"), lastKey);
+                    conditions << QStringLiteral("(%1.%2 > :lastKey OR (%1.%2 = :lastKey AND %1.%3 > :lastId))")
+                                      .arg(tma, view, idField);
+                }
+            }
+            table->refresh(conditions, binds, sort, QStringList(), QStringList(), true);
+            const int rows = qMin(table->getDataItemsCount(), blockSize);
+            if (rows == 0)
+                break;
+            for (int i = 0; i < rows; ++i) {
+                const ObjectDataUnit::DataItem item = table->getObjectDataItem(i, blockSize - i);
+                writeRow(item);
+                lastId = item.id;
+                lastKey = item.getDataField(view).getValue();
+                if (systemUtils)
+                    systemUtils->refreshWaitDialog(written++, true);
+            }
+            first = false;
+            if (rows < blockSize)
+                break;
+        }
+    }
+    out.flush();
+    file.close();
+    hideWait();
+    return true;
+}
+
+bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const QVariantMap &parameters)
+{
+    lastErrorText.clear();
+    if (protocolId == 0) {
+        lastErrorText = QStringLiteral("Не указан протокол обмена.");
+        return false;
+    }
+    if (separator.isEmpty()) {
+        lastErrorText = QStringLiteral("Не указан разделитель данных CSV файла.");
+        return false;
+    }
+    if (dirPath.isEmpty()) {
+        lastErrorText = QStringLiteral("Не указан каталог для сохранения данных.");
+        return false;
+    }
+    if (systemUtils)
+        systemUtils->showWaitDialog(false, false);
+    ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});
+    if (!rules)
+        return fail(QStringLiteral("Ошибка получения модуля данных справочника <b>Правила преобразования "
+                                   "сущностей</b>"));
+    const QString rtma = rules->dataUnit.tableMetaAlias;
+    rules->refresh({QStringLiteral("%1.ПротоколОбмена = %2").arg(rtma).arg(protocolId),
+                    QStringLiteral("%1.%2 = true").arg(rtma, QStringLiteral("ПравилоВыгрузки"))});
+    struct ExportEntityRule
+    {
+        quint64 ruleId = 0;
+        quint64 entityId = 0;
+        QString entityAlias;
+        QString exportQuery;
+    };
+    QList<ExportEntityRule> list;
+    for (int i = 0; i < rules->getDataItemsCount(); ++i)
+        list << ExportEntityRule{rules->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
+                                 rules->getObjectFieldValue(QStringLiteral("СущностьБД"), i).toULongLong(), QString(),
+                                 rules->getObjectFieldValue(QStringLiteral("ЗапросНаВыгрузку"), i).toString()};
+    for (ExportEntityRule &rule : list) {
+        if (ObjectDataUnit *entities = openDictionary(QStringLiteral("СущностиИнформационнойСтруктуры"), {})) {
+            entities->refresh({byId(entities, rule.entityId)});
+            if (entities->getDataItemsCount() > 0)
+                rule.entityAlias = entities->getObjectFieldView(QStringLiteral("Псевдоним"), 0);
+        }
+    }
+    QueryBindValueList binds;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        binds << QueryBindValue(it.key(), QVariant::fromValue<qulonglong>(it.value().toULongLong()));
+
+    for (const ExportEntityRule &rule : qAsConst(list)) {
+        if (rule.ruleId == 0)
+            return fail(QStringLiteral("Ошибка получения правил преобразования сущности <b>%1</b> (%2)")
+                            .arg(rule.entityAlias)
+                            .arg(rule.entityId));
+        QStringList dbFields;
+        QStringList externalFields;
+        if (ObjectDataUnit *fields = openDictionary(QStringLiteral("ПравилаПреобразованияПолей"), {})) {
+            fields->refresh({QStringLiteral("%1.ПравилоПреобразованияРодительское = %2")
+                                 .arg(fields->dataUnit.tableMetaAlias)
+                                 .arg(rule.ruleId)});
+            for (int i = 0; i < fields->getDataItemsCount(); ++i) {
+                const QString name = fields->getObjectFieldView(QStringLiteral("ПолеБД"), i);
+                if (name.isEmpty())
+                    continue;
+                dbFields << name;
+                externalFields << fields->getObjectFieldView(QStringLiteral("ПолеВнешнейСущности"), i);
+            }
+        }
+        if (dbFields.isEmpty())
+            return fail(QStringLiteral("Не заданы правила преобразования полей для сущности <b>%1</b>\nПравило "
+                                       "преобразование сущности %2.")
+                            .arg(rule.entityAlias)
+                            .arg(rule.ruleId));
+        if (rule.entityAlias.isEmpty() || !plainName(rule.entityAlias))
+            return fail(QStringLiteral("Ошибка получения псевдонима сущности (код %1) информационной структуры")
+                            .arg(rule.entityId));
+        QString tableAlias = rule.entityAlias;
+        QString dataTableAlias;
+        quint64 classifierId = 0;
+        if (ObjectDataUnit *catalogue = openDictionary(QStringLiteral("КаталогКлассификаторов"), {})) {
+            catalogue->refresh(
+                {QStringLiteral("%1.ПсевдонимПредставления = :alias").arg(catalogue->dataUnit.tableMetaAlias)},
+                {QueryBindValue(QStringLiteral("alias"), rule.entityAlias)}, QStringList(), QStringList(),
+                QStringList(), true);
+            if (catalogue->getDataItemsCount() > 0) {
+                classifierId = catalogue->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+                tableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимПредставления"), 0);
+                dataTableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимТаблицыДанных"), 0);
+            }
+        }
+        QString query = rule.exportQuery;
+        if (query.isEmpty()) {
+            const DBTablePointer description = objectTranslator ? objectTranslator->getDBTable(tableAlias)
+                                                                : DBTablePointer();
+            if (!description)
+                return fail(QStringLiteral("Ошибка получения псевдонима сущности (код %1) информационной структуры")
+                                .arg(rule.entityId));
+            QString filter;
+            if (dataTableAlias == QLatin1String("ПозицииКлассификаторов")) {
+                filter = QStringLiteral("WHERE %1.%2 = %3").arg(tableAlias, QStringLiteral("Классификатор")).arg(classifierId);
+                if (excludeArchived)
+                    filter += QStringLiteral(" AND ( %1.ПризнакАрхивнойЗаписи = false OR %1.ПризнакАрхивнойЗаписи IS "
+                                             "NULL )")
+                                  .arg(tableAlias);
+            }
+            const QString alias = description->getAlias();
+            query = QStringLiteral("SELECT\n   %3.%1\nFROM %2.%3 AS %3 %4")
+                        .arg(description->getListFields().join(QStringLiteral(",\n   %1.").arg(alias)),
+                             description->getTypeNameFull(), alias, filter);
+        }
+        const QueryExecutor::QueryResult result =
+            queryExecutor ? queryExecutor->execQuery(query, QueryExecutor::QueryParams(5), false, binds)
+                          : QueryExecutor::QueryResult();
+        if (!result.result)
+            return fail(QStringLiteral("Ошибка выполнения запроса на выгрузку сущности (код %1) информационной "
+                                       "структуры:\n%2\n%3")
+                            .arg(rule.entityId)
+                            .arg(result.errorStr, result.errorDetailStr));
+        ObjectDataUnit *table = objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(tableAlias, true)
+                                                 : nullptr;
+        if (!table || table->isEmpty())
+            return fail(QStringLiteral("Ошибка получения псевдонима сущности (код %1) информационной структуры")
+                            .arg(rule.entityId));
+        const QString path = QStringLiteral("%1%2.csv").arg(dirPath, rule.entityAlias);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(QStringLiteral("Ошибка открытия файла %1").arg(path));
+        QTextStream out(&file);
+        out.setCodec(QTextCodec::codecForName("UTF-8"));
+        out.setGenerateByteOrderMark(true);
+        const bool withUuid = dbFields.contains(QStringLiteral("УУИД"));
+        if (withUuid)
+            out << QStringLiteral("УУИД") << separator;
+        QList<QPair<FieldInfo, QString>> columns;
+        QStringList all;
+        for (const FieldInfo &field : table->getObjectFields(false)) {
+            all << field.fieldMetaAlias;
+            for (int k = 0; k < dbFields.size(); ++k)
+                if (dbFields.at(k) == field.fieldMetaAlias)
+                    columns << qMakePair(field, externalFields.at(k));
+        }
+        if (columns.isEmpty())
+            return fail(QStringLiteral("У справочника <b>%1</b> не найдено ни одно поле из правил преобразования.\n"
+                                       "Поля справочника: %2")
+                            .arg(tableAlias, all.join(QStringLiteral(", "))));
+        QStringList header;
+        for (const auto &column : qAsConst(columns))
+            header << column.second;
+        out << header.join(separator) << '\n';
+        for (const QVariant &record : result.records) {
+            if (withUuid)
+                out << result.getRecordValue(QStringLiteral("УУИД"), record).toString() << separator;
+            QStringList values;
+            for (const auto &column : qAsConst(columns)) {
+                const QString name = column.first.fieldMetaAlias;
+                values << valueText(result.getRecordValue(name, record),
+                                    result.getRecordView(name, record).toString(), column.first);
+            }
+            out << values.join(separator) << '\n';
+        }
+        out.flush();
+        file.close();
+        files << path;
+    }
+    hideWait();
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "zvexchange_global.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class ObjectDataUnit;
+
+// Writes dictionary data to CSV as an exchange protocol prescribes: the
+// protocol's main entity into one file (exportData), or every entity with an
+// export rule into a file of its own in a directory (exportData with a file
+// list). Values are written as text with runs of white space collapsed and
+// the separator replaced by ","; nothing is enclosed.
+class ZVEXCHANGE_EXPORT CsvDataExporter
+{
+public:
+    CsvDataExporter() = default;
+    CsvDataExporter(const QString &separator, const QString &fileName, quint64 protocolId);
+
+    void setSeparator(QString value) { separator = value; }
+    void setFileName(const QString &value) { fileName = value; }
+    void setDirPath(const QString &value);
+    void setProtocolId(quint64 value) { protocolId = value; }
+    QString getLastErrorText() const { return lastErrorText; }
+    QString getDirPath() const { return dirPath; }
+
+    bool exportData();
+    bool exportData(QStringList &files, bool excludeArchived, const QVariantMap &parameters);
+
+    static bool exportDataToFile(const QString &separator, const QString &fileName, quint64 protocolId,
+                                 QString &errorText);
+    static bool exportDataToDir(const QString &separator, const QString &dirPath, quint64 protocolId,
+                                QStringList &files, QString &errorText, bool excludeArchived,
+                                const QVariantMap &parameters);
+
+private:
+    bool fail(const QString &text);
+    QString valueText(const QVariant &value, const QString &view, const class FieldInfo &field) const;
+
+    QString separator;
+    QString fileName;
+    QString dirPath;
+    quint64 protocolId = 0;
+    QString lastErrorText;
+};

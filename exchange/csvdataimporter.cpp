@@ -1,0 +1,686 @@
+#include "csvdataimporter.h"
+
+#include "csvmodel.h"
+#include "dbutils.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QMultiHash>
+#include <QRegularExpression>
+
+namespace {
+
+const QString success = QStringLiteral("SUCCESS");
+const QString positionsTable = QStringLiteral("ПозицииКлассификаторов");
+
+QueryExecutor::QueryResult runSelect(const QString &text, const QStringList &columns,
+                                     const QueryBindValueList &binds = QueryBindValueList())
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    return queryExecutor->execQuery(text, QueryExecutor::QueryParams(3, columns), false, binds, QueryBindValueList(),
+                                    true, false, DBUtils::defaultConnectionName);
+}
+
+QueryExecutor::QueryResult runStatement(const QString &text, const QueryBindValueList &binds = QueryBindValueList())
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    return queryExecutor->execQuery(text, false, binds, QueryBindValueList(), true, false,
+                                    DBUtils::defaultConnectionName);
+}
+
+quint64 firstValue(const QueryExecutor::QueryResult &result, const QString &column)
+{
+    if (!result.result || result.isEmpty())
+        return 0;
+    return result.getRecordValue(column, result.records.first()).toULongLong();
+}
+
+// Aliases enter query texts only when they are plain names.
+bool plainName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[\\w]+$"), QRegularExpression::UseUnicodePropertiesOption);
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+// ---- link cache ----------------------------------------------------------------------------
+
+bool CsvLinkCache::lookup(const QString &key, quint64 &id)
+{
+    auto it = entries.find(key);
+    if (it == entries.end())
+        return false;
+    ++it->hits;
+    id = it->id;
+    recomputeLeastUsed();
+    return true;
+}
+
+void CsvLinkCache::recomputeLeastUsed()
+{
+    bool first = true;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (first || it->hits < leastUsedCount) {
+            leastUsedCount = it->hits;
+            leastUsedKey = it.key();
+            first = false;
+        }
+    }
+}
+
+void CsvLinkCache::insert(const QString &key, quint64 id)
+{
+    auto it = entries.find(key);
+    if (it != entries.end()) {
+        it->id = id;
+        return;
+    }
+    if (!entries.isEmpty() && entries.size() >= capacity)
+        entries.remove(leastUsedKey);
+    entries.insert(key, Entry{0, id});
+    leastUsedCount = 0;
+    leastUsedKey = key;
+}
+
+void CsvLinkCache::clear()
+{
+    entries.clear();
+    leastUsedCount = 0;
+    leastUsedKey.clear();
+}
+
+// ---- importer ---------------------------------------------------------------------------
+
+CsvDataImporter::CsvDataImporter() = default;
+
+CsvDataImporter::~CsvDataImporter()
+{
+    qDeleteAll(structures);
+}
+
+bool CsvDataImporter::fail(const QString &text)
+{
+    error = true;
+    lastErrorText = text;
+    return false;
+}
+
+QString CsvDataImporter::trimmed(QString value) const
+{
+    if (trimValuesBegin) {
+        int i = 0;
+        while (i < value.size() && value.at(i).isSpace())
+            ++i;
+        value.remove(0, i);
+    }
+    if (trimValuesEnd) {
+        int n = value.size();
+        while (n > 0 && value.at(n - 1).isSpace())
+            --n;
+        value.truncate(n);
+    }
+    return value;
+}
+
+quint64 CsvDataImporter::getConvertationSettingsId(quint64 regulationId)
+{
+    ObjectDataUnit *unit =
+        objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("ПравилаКонвертацииРегламента"), true)
+                         : nullptr;
+    if (!unit || unit->isEmpty()) {
+        fail(QStringLiteral("Ошибка получения табличной части <b>Правила Конвертации Регламента</b>."));
+        return 0;
+    }
+    unit->refresh({QStringLiteral("ПравилаКонвертацииРегламента.Ссылка = %1").arg(regulationId)}, QStringList(),
+                  QStringList(), QStringList(), true);
+    if (unit->getDataItemsCount() < 1)
+        return 0;
+    return unit->getObjectFieldValue(QStringLiteral("ПротоколОбмена"), 0).toULongLong();
+}
+
+void CsvDataImporter::getTargetInformation(quint64 protocolId, quint64 &externalStructureId, quint64 &mainRule)
+{
+    const QueryExecutor::QueryResult result = runSelect(
+        QStringLiteral("SELECT ПротоколыОбмена.ИнформационнаяСтруктураВнешняя AS Внешняя, "
+                       "ПротоколыОбмена.ОсновноеПравилоКонвертации AS Основное FROM Справочник.ПротоколыОбмена AS "
+                       "ПротоколыОбмена WHERE ПротоколыОбмена.Код = :id"),
+        {QStringLiteral("Внешняя"), QStringLiteral("Основное")},
+        {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(protocolId))});
+    if (!result.result) {
+        fail(QStringLiteral("Ошибка получения табличной части <b>Протоколы Обмена</b>."));
+        return;
+    }
+    if (result.isEmpty())
+        return;
+    externalStructureId = firstValue(result, QStringLiteral("Внешняя"));
+    mainRule = firstValue(result, QStringLiteral("Основное"));
+}
+
+void CsvDataImporter::getExchangeProtocolInformation(quint64 protocolId, quint64 &dbStructureId,
+                                                     quint64 &externalStructureId)
+{
+    const QueryExecutor::QueryResult result = runSelect(
+        QStringLiteral("SELECT ПротоколыОбмена.ИнформационнаяСтруктураБД AS БД, "
+                       "ПротоколыОбмена.ИнформационнаяСтруктураВнешняя AS Внешняя FROM Справочник.ПротоколыОбмена AS "
+                       "ПротоколыОбмена WHERE ПротоколыОбмена.Код = :id"),
+        {QStringLiteral("БД"), QStringLiteral("Внешняя")},
+        {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(protocolId))});
+    if (!result.result) {
+        fail(QStringLiteral("Ошибка получения табличной части <b>Протоколы Обмена</b>."));
+        return;
+    }
+    if (result.isEmpty())
+        return;
+    dbStructureId = firstValue(result, QStringLiteral("БД"));
+    externalStructureId = firstValue(result, QStringLiteral("Внешняя"));
+}
+
+InformationStructureHelper *CsvDataImporter::createStructure(quint64 id, bool interactive)
+{
+    auto *structure = new InformationStructureHelper(0);
+    structures.append(structure);
+    structure->enableLoadExchangeRules();
+    structure->setShowWaitDialog(false);
+    if (interactive)
+        structure->setInteractiveReadMode();
+    structure->setInformationStructureId(id);
+    if (structure->getError()) {
+        fail(structure->getLastErrorText());
+        return nullptr;
+    }
+    return structure;
+}
+
+void CsvDataImporter::runImport(quint64 protocolId, quint64 structureId, quint64 ruleId, const QString &fileName)
+{
+    if (makeInTransaction && dbUtils)
+        dbUtils->startTransaction(DBUtils::defaultConnectionName);
+    const bool ok = importData(protocolId, structureId, ruleId, fileName);
+    if (!makeInTransaction || !dbUtils)
+        return;
+    if (ok) {
+        if (!dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
+            dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+            fail(QStringLiteral("Ошибка фиксации транзакции."));
+        }
+    } else {
+        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+    }
+}
+
+void CsvDataImporter::import(quint64 regulationId, const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile()) {
+        fail(QStringLiteral("Файл с данными не найден."));
+        return;
+    }
+    if (regulationId == 0) {
+        fail(QStringLiteral("Регламент обмена не выбран."));
+        return;
+    }
+    const quint64 protocolId = error ? 0 : getConvertationSettingsId(regulationId);
+    if (protocolId != 0 && !error) {
+        importByProtocol(protocolId, fileName);
+        return;
+    }
+    if (lastErrorText.isEmpty())
+        lastErrorText = QStringLiteral("Ошибка получения записи настройки конвертации.");
+    error = true;
+}
+
+void CsvDataImporter::importByProtocol(quint64 protocolId, QString fileName)
+{
+    if (error)
+        return;
+    quint64 structureId = 0;
+    quint64 mainRule = 0;
+    getTargetInformation(protocolId, structureId, mainRule);
+    if (error)
+        return;
+    if (structureId == 0) {
+        fail(QStringLiteral("Ошибка получения информационной структуры приемника."));
+        return;
+    }
+    if (mainRule == 0) {
+        fail(QStringLiteral("Ошибка получения основной сущности."));
+        return;
+    }
+    receiverStructure = createStructure(structureId, true);
+    if (!receiverStructure)
+        return;
+    sourceStructure = receiverStructure;
+    // The protocol's entity rule whose database entity is the protocol's
+    // main entity (as the CSV export by protocol chooses it).
+    const QueryExecutor::QueryResult rule = runSelect(
+        QStringLiteral("SELECT Правила.Код AS Код FROM Справочник.ПравилаПреобразованияСущностей AS Правила WHERE "
+                       "Правила.ПротоколОбмена = :protocolId AND Правила.СущностьБД = :entity"),
+        {QStringLiteral("Код")},
+        {QueryBindValue(QStringLiteral("protocolId"), QVariant::fromValue<qulonglong>(protocolId)),
+         QueryBindValue(QStringLiteral("entity"), QVariant::fromValue<qulonglong>(mainRule))});
+    runImport(protocolId, structureId, firstValue(rule, QStringLiteral("Код")), fileName);
+}
+
+void CsvDataImporter::importEntityByProtocol(quint64 protocolId, const QString &entityAlias, const QString &fileName)
+{
+    if (error)
+        return;
+    quint64 dbStructureId = 0;
+    quint64 externalStructureId = 0;
+    getExchangeProtocolInformation(protocolId, dbStructureId, externalStructureId);
+    if (error)
+        return;
+    if (externalStructureId == 0) {
+        fail(QStringLiteral("Ошибка получения информационной структуры приемника."));
+        return;
+    }
+    receiverStructure = createStructure(externalStructureId, false);
+    if (!receiverStructure)
+        return;
+    if (dbStructureId == externalStructureId) {
+        sourceStructure = receiverStructure;
+    } else {
+        sourceStructure = createStructure(dbStructureId, false);
+        if (!sourceStructure)
+            return;
+    }
+    const QueryExecutor::QueryResult rule = runSelect(
+        QStringLiteral("SELECT СущностиИнформационнойСтруктуры.Код AS Код, ПравилаПреобразованияСущностей.Код AS "
+                       "КодППС FROM Справочник.ПравилаПреобразованияСущностей AS ПравилаПреобразованияСущностей "
+                       "INNER JOIN  Справочник.СущностиИнформационнойСтруктуры AS СущностиИнформационнойСтруктуры ON "
+                       "ПравилаПреобразованияСущностей.СущностьВнешняя = СущностиИнформационнойСтруктуры.Код WHERE "
+                       "ПравилаПреобразованияСущностей.ПротоколОбмена = :protocolId AND "
+                       "СущностиИнформационнойСтруктуры.Псевдоним = :alias"),
+        {QStringLiteral("Код"), QStringLiteral("КодППС")},
+        {QueryBindValue(QStringLiteral("alias"), entityAlias),
+         QueryBindValue(QStringLiteral("protocolId"), QVariant::fromValue<qulonglong>(protocolId))});
+    runImport(protocolId, externalStructureId, firstValue(rule, QStringLiteral("КодППС")), fileName);
+}
+
+QHash<QString, QPair<quint64, bool>> CsvDataImporter::loadUnsiHash()
+{
+    QHash<QString, QPair<quint64, bool>> hash;
+    const QueryExecutor::QueryResult result = runSelect(
+        QStringLiteral("SELECT Каталог.ПсевдонимПредставления AS ПсевдонимПредставления, "
+                       "Каталог.ПсевдонимТаблицыДанных AS ПсевдонимТаблицыДанных, Каталог.Код AS Код FROM "
+                       "Справочник.КаталогКлассификаторов AS Каталог WHERE (Каталог.ПризнакГруппы = false OR "
+                       "Каталог.ПризнакГруппы IS NULL)"),
+        {QStringLiteral("ПсевдонимПредставления"), QStringLiteral("ПсевдонимТаблицыДанных"), QStringLiteral("Код")});
+    if (!result.result)
+        return hash;
+    for (const QVariant &record : result.records)
+        hash.insert(result.getRecordValue(QStringLiteral("ПсевдонимПредставления"), record).toString(),
+                    qMakePair(result.getRecordValue(QStringLiteral("Код"), record).toULongLong(),
+                              result.getRecordValue(QStringLiteral("ПсевдонимТаблицыДанных"), record).toString() ==
+                                  positionsTable));
+    return hash;
+}
+
+void CsvDataImporter::loadFieldInfosForEntity(const QString &entityAlias)
+{
+    if (entityFieldInfos.contains(entityAlias) || !objectDataHelper)
+        return;
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(entityAlias, true);
+    if (!unit || unit->isEmpty())
+        return;
+    unit->refresh(false);
+    QHash<QString, FieldInfo> fields;
+    for (const FieldInfo &field : unit->getObjectFields(false))
+        fields.insert(field.fieldMetaAlias, field);
+    entityFieldInfos.insert(entityAlias, fields);
+}
+
+bool CsvDataImporter::getFieldInfo(const QString &entityAlias, const QString &fieldName, FieldInfo &info) const
+{
+    const auto entity = entityFieldInfos.constFind(entityAlias);
+    if (entity == entityFieldInfos.cend() || !entity->contains(fieldName))
+        return false;
+    info = entity->value(fieldName);
+    return true;
+}
+
+bool CsvDataImporter::isEntityLinkType(const InformationStructureHelper::FieldPointer &field, QString &linkTableAlias)
+{
+    if (!field || field->isGroup || !receiverStructure)
+        return false;
+    const ObjectHelper::TypeCache type = receiverStructure->getFieldTypeCache(field);
+    if (type.tableAlias.isEmpty())
+        return false;
+    linkTableAlias = type.tableAlias;
+    return true;
+}
+
+QVariant CsvDataImporter::convertFieldValueToDbValue(const FieldInfo &info, const QString &text) const
+{
+    QString castType;
+    return FieldInfo::convertFieldValueFromDb(text, info, castType);
+}
+
+QString CsvDataImporter::linkTableOf(const InformationStructureHelper::FieldPointer &field,
+                                     const QString &receivingAlias)
+{
+    QString table;
+    if (!isEntityLinkType(field, table))
+        return QString();
+    const QString other = receiverStructure->getEntityFieldLinkTableAlias(QString(), receivingAlias, field->alias);
+    return other.isEmpty() ? table : other;
+}
+
+quint64 CsvDataImporter::resolveLink(const InformationStructureHelper::FieldPointer &field,
+                                     const QString &receivingAlias, quint64 protocolId, const QString &value)
+{
+    const QString linkTable = linkTableOf(field, receivingAlias);
+    InformationStructureHelper::EntityPointer linkEntity = receiverStructure->getEntity(linkTable);
+    if (!linkEntity) {
+        fail(QStringLiteral("Ошибка получения сущности <b>%1</b>для ссылочного поля").arg(linkTable));
+        return 0;
+    }
+    const InformationStructureHelper::FieldPointer search = receiverStructure->getFindField(linkEntity, protocolId);
+    if (!search) {
+        fail(QStringLiteral("Ошибка получения поля поиска сущности <b>%1</b>.").arg(linkTable));
+        return 0;
+    }
+    return getLinkValueId(linkTable, search->alias, value, QString(), linkTable == receivingAlias);
+}
+
+quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString &searchField, const QString &value,
+                                        const QString &extraCondition, bool create)
+{
+    const QString key = QStringLiteral("%1:%2:%3").arg(linkTable, searchField, value);
+    quint64 id = 0;
+    if (linkCache.lookup(key, id))
+        return id;
+    const QPair<quint64, bool> classifier = unsiHash.value(linkTable, qMakePair(quint64(0), false));
+    const bool classifierMode = classifier.first != 0 && classifier.second;
+    FieldInfo info;
+    loadFieldInfosForEntity(linkTable);
+    getFieldInfo(linkTable, searchField, info);
+    const QVariant converted = convertFieldValueToDbValue(info, value);
+    if (!plainName(linkTable) || !plainName(searchField)) {
+        fail(QStringLiteral("Ошибка получения записи справочника %1 по значению <b>%2</b> поля <b>%3</b>.")
+                 .arg(linkTable, value, searchField));
+        return 0;
+    }
+    QString text = QStringLiteral("SELECT %1.Код AS Код FROM Справочник.%1 AS %1 WHERE %1.%2 = :value ")
+                       .arg(linkTable, searchField);
+    if (classifierMode)
+        text += QStringLiteral(" AND %1.Классификатор = %2").arg(linkTable).arg(classifier.first);
+    if (!extraCondition.isEmpty())
+        text += QStringLiteral(" AND %1").arg(extraCondition);
+    const QueryExecutor::QueryResult result =
+        runSelect(text, {QStringLiteral("Код")}, {QueryBindValue(QStringLiteral("value"), converted)});
+    if (!result.result) {
+        fail(QStringLiteral("Ошибка выполнения запроса получения записи справочника %1 по значению <b>%2</b> поля "
+                            "<b>%3</b>.\n%4\n%5")
+                 .arg(linkTable, value, searchField, result.errorStr, result.errorDetailStr));
+        return 0;
+    }
+    if (!result.isEmpty()) {
+        id = firstValue(result, QStringLiteral("Код"));
+        linkCache.insert(key, id);
+        return id;
+    }
+    if (!create) {
+        fail(QStringLiteral("Ошибка получения записи справочника %1 по значению <b>%2</b> поля <b>%3</b>.")
+                 .arg(linkTable, value, searchField));
+        return 0;
+    }
+    // The linked record does not exist yet in the dictionary being imported:
+    // it is made with its search field (and classifier) set.
+    ObjectDataUnit *unit = objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(linkTable, true)
+                                            : nullptr;
+    quint64 newId = 0;
+    if (unit && !unit->isEmpty()) {
+        QList<FieldInfo> fields = unit->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, searchField, converted);
+        if (classifierMode)
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Классификатор"),
+                                                QVariant::fromValue<qulonglong>(classifier.first));
+        if (objectDataHelper->insertObjectWithUUID(unit->getDataPurpose(), newId, fields, false).result != success)
+            newId = 0;
+    }
+    if (newId == 0)
+        fail(QStringLiteral("Ошибка вставки записи по ссылке справочника %1 со значением <b>%2</b> поля <b>%3</b>.")
+                 .arg(linkTable, value, searchField));
+    return newId;
+}
+
+bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, const QString &fileName)
+{
+    countInsertesItems = countUpdatedItems = countSkippedItems = 0;
+    const CsvModel model(fileName, false, separator, textSeparator);
+    const QStringList columns = model.getColumns();
+    linkCache = CsvLinkCache(1000);
+    unsiHash = loadUnsiHash();
+    auto failed = [this](const QString &text) {
+        unsiHash.clear();
+        return fail(text);
+    };
+    if (!receiverStructure || !sourceStructure)
+        return failed(QStringLiteral("Ошибка получения правила преобразования (Код %1) протокола обмена (Код %2).")
+                          .arg(ruleId)
+                          .arg(protocolId));
+
+    const InformationStructureHelper::EntityRulePointer rule = receiverStructure->getMigrationEntityRule(ruleId);
+    if (!rule)
+        return failed(QStringLiteral("Ошибка получения правила преобразования (Код %1) протокола обмена (Код %2).")
+                          .arg(ruleId)
+                          .arg(protocolId));
+    InformationStructureHelper::EntityPointer receiving = receiverStructure->getEntity(rule->externalEntityId);
+    if (!receiving)
+        return failed(QStringLiteral("Ошибка получения объекта приемника (%1) сущности из информационной стуктуры.")
+                          .arg(rule->externalEntityId));
+    if (!sourceStructure->getEntity(rule->dbEntityId))
+        return failed(QStringLiteral("Ошибка получения объекта источника (%1) сущности из информационной стуктуры.")
+                          .arg(rule->dbEntityId));
+    const QString alias = receiving->alias;
+    const QList<InformationStructureHelper::FieldPointer> noFields;
+    const auto fieldRules = receiverStructure->getMigrationFieldRulesByParentRuleId(rule->id);
+    if (fieldRules.isEmpty())
+        return failed(QStringLiteral("Не указано ни одного правила преобразования полей для правила преобразования "
+                                     "сущности: <b>%1</b>.")
+                          .arg(rule->name));
+    QList<InformationStructureHelper::FieldPointer> entityFields =
+        receiverStructure->getEntityFields(receiving, 0, InformationStructureHelper::Attribute);
+
+    QMultiHash<QString, QString> columnMap;
+    for (const auto &fieldRule : fieldRules) {
+        const auto source = sourceStructure->getEntityField(fieldRule->dbFieldId);
+        if (!source)
+            return failed(QStringLiteral("Не нейдено поле источник(Код %1) сущности (<b>%2</b>) информационной "
+                                         "структуры.")
+                              .arg(fieldRule->dbFieldId)
+                              .arg(alias));
+        const auto target = receiverStructure->getEntityField(fieldRule->externalFieldId);
+        if (!target)
+            return failed(QStringLiteral("Не нейдено поле приемник(Код %1) сущности (<b>%2</b>) информационной "
+                                         "структуры.")
+                              .arg(fieldRule->externalFieldId)
+                              .arg(alias));
+        if (source->alias.isEmpty())
+            return failed(QStringLiteral("Не указан псевдоним поля источника(Код %1) сущности (<b>%2</b>) "
+                                         "информационной структуры.")
+                              .arg(fieldRule->dbFieldId)
+                              .arg(alias));
+        if (target->alias.isEmpty())
+            return failed(QStringLiteral("Не указан псевдоним поля приемника(Код %1) сущности (<b>%2</b>) "
+                                         "информационной структуры.")
+                              .arg(fieldRule->externalFieldId)
+                              .arg(alias));
+        columnMap.insert(source->alias, target->alias);
+    }
+    for (const QString &column : columns)
+        if (!columnMap.contains(column))
+            return failed(QStringLiteral("Не найдено поле сущности <b>%1</b>").arg(column));
+
+    loadFieldInfosForEntity(alias);
+    ObjectDataUnit *unit = objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(alias, true) : nullptr;
+    if (!unit || unit->isEmpty() || !plainName(alias))
+        return failed(QStringLiteral("Ошибка получения модуля данных <b>%1</b>.").arg(alias));
+    const QString purpose = unit->getDataPurpose();
+    const QList<InformationStructureHelper::FieldPointer> searchFields =
+        receiverStructure->getFindFields(receiving, protocolId);
+    const int rowCount = model.getRowCount();
+    const QPair<quint64, bool> classifier = unsiHash.value(alias, qMakePair(quint64(0), false));
+    const bool classifierMode = classifier.first != 0 && classifier.second;
+
+    if (clearBeforeLoad) {
+        const QString kind = classifierMode ? QStringLiteral("классификатора") : QStringLiteral("справочника");
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(
+                QStringLiteral("Очистка записей %1 <b>%2</b>...").arg(kind, alias), 1);
+        QString text = QStringLiteral("DELETE FROM Справочник.%1").arg(alias);
+        if (classifierMode)
+            text += QStringLiteral(" WHERE Классификатор = %1").arg(classifier.first);
+        if (!runStatement(text).result)
+            return failed(QStringLiteral("Ошибка очистки %1 <b>%2</b>.").arg(kind, alias));
+    }
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Импорт данных..."), rowCount);
+
+    QStringList codes;
+    const QList<FieldInfo> defaults = unit->getObjectFieldsWithDefaultValues();
+    for (int row = 0; row < rowCount; ++row) {
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(row, true);
+        QCoreApplication::processEvents();
+        bool found = false;
+        if (!searchFields.isEmpty()) {
+            QStringList conditions;
+            QueryBindValueList binds;
+            if (classifierMode)
+                conditions << QStringLiteral("%1.Классификатор = %2").arg(alias).arg(classifier.first);
+            int bindIndex = 0;
+            for (const auto &search : searchFields) {
+                if (!plainName(search->alias))
+                    return failed(QStringLiteral("Ошибка получения поля сущности <b>%1</b>.").arg(search->alias));
+                FieldInfo info;
+                getFieldInfo(alias, search->alias, info);
+                const QString value = model.getValue(search->alias, row);
+                if (value.isEmpty()) {
+                    conditions << (info.fieldType.editType == QLatin1String("string") || info.fieldType.editType.isEmpty()
+                                       ? QStringLiteral(" ( %1.%2 IS NULL or %1.%2 = '' ) ").arg(alias, search->alias)
+                                       : QStringLiteral("%1.%2 IS NULL ").arg(alias, search->alias));
+                    continue;
+                }
+                const QString text = trimmed(value);
+                QString linkTable;
+                if (isEntityLinkType(search, linkTable)) {
+                    const quint64 id = resolveLink(search, alias, protocolId, text);
+                    if (error)
+                        return failed(lastErrorText);
+                    conditions << QStringLiteral("%1.%2 = %3").arg(alias, search->alias).arg(id);
+                } else {
+                    const QString bind = QStringLiteral("search%1").arg(bindIndex++);
+                    conditions << QStringLiteral("%1.%2 = :%3").arg(alias, search->alias, bind);
+                    binds << QueryBindValue(bind, convertFieldValueToDbValue(info, text));
+                }
+            }
+            unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+            found = unit->getDataItemsCount() > 0;
+            if (found && !rule->replaceExistingObjects) {
+                ++countSkippedItems;
+                continue;
+            }
+        }
+        if (!found && rule->doNotCreateIfNotFound) {
+            ++countSkippedItems;
+            continue;
+        }
+        QList<FieldInfo> fields = found ? QList<FieldInfo>() : defaults;
+        auto setField = [&](const QString &fieldAlias, const QVariant &value) {
+            for (FieldInfo &f : fields)
+                if (f.fieldMetaAlias == fieldAlias) {
+                    f.currentValue = value;
+                    return;
+                }
+            for (const FieldInfo &f : defaults)
+                if (f.fieldMetaAlias == fieldAlias) {
+                    fields << f;
+                    fields.last().currentValue = value;
+                    return;
+                }
+        };
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString value = trimmed(model.getValue(row, c));
+            for (const QString &receivingAlias : columnMap.values(columns.at(c))) {
+                const auto field = receiverStructure->findFieldByAlias(entityFields, receivingAlias);
+                if (!field)
+                    return failed(QStringLiteral("Ошибка получения поля сущности <b>%1</b>.").arg(receivingAlias));
+                QVariant typed;
+                QString linkTable;
+                if (isEntityLinkType(field, linkTable)) {
+                    if (!value.isEmpty()) {
+                        const quint64 id = resolveLink(field, alias, protocolId, value);
+                        if (error)
+                            return failed(lastErrorText);
+                        typed = QVariant::fromValue<qulonglong>(id);
+                    }
+                } else if (!value.isEmpty()) {
+                    FieldInfo info;
+                    getFieldInfo(alias, receivingAlias, info);
+                    typed = convertFieldValueToDbValue(info, value);
+                }
+                setField(receivingAlias, typed);
+            }
+        }
+        quint64 id = 0;
+        if (found) {
+            id = unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+            if (objectDataHelper->updateObject(purpose, id, fields, false).result != success)
+                return failed(QStringLiteral("Ошибка обновления данных в <b>%1</b>.").arg(alias));
+            ++countUpdatedItems;
+        } else {
+            if (objectDataHelper->insertObjectWithUUID(purpose, id, fields, false).result != success)
+                return failed(QStringLiteral("Ошибка записи данных в <b>%1</b>.").arg(alias));
+            ++countInsertesItems;
+        }
+        codes << QString::number(id);
+    }
+
+    if (classifier.first != 0) {
+        QString countText;
+        if (classifierMode) {
+            if (archiveOldItems) {
+                if (systemUtils)
+                    systemUtils->setupWaitDialogProgress(
+                        QStringLiteral("Перенос устаревших записей классификатора в архих..."), 1);
+                QString text = QStringLiteral("UPDATE Справочник.%1 SET ПризнакАрхивнойЗаписи = true, "
+                                              "ДатаПрекращенияДействия = :dateend ")
+                                   .arg(alias);
+                text += codes.isEmpty()
+                            ? QStringLiteral(" WHERE Классификатор = %1").arg(classifier.first)
+                            : QStringLiteral(" WHERE Классификатор = %1 AND NOT Код IN ( %2 ) ")
+                                  .arg(classifier.first)
+                                  .arg(codes.join(QStringLiteral(" , ")));
+                if (!runStatement(text, {QueryBindValue(QStringLiteral("dateend"), QDate::currentDate())}).result)
+                    return failed(QStringLiteral("Ошибка перевода устаревших записей в архив."));
+            }
+            countText = QStringLiteral("SELECT count(*) AS Кол FROM Справочник.ПозицииКлассификаторов AS ПК WHERE "
+                                       "ПК.Классификатор = %1 ")
+                            .arg(classifier.first);
+        } else {
+            countText = QStringLiteral("SELECT count(*) AS Кол FROM Справочник.%1 AS ПК").arg(alias);
+        }
+        const QueryExecutor::QueryResult count = runSelect(countText, {QStringLiteral("Кол")});
+        if (!count.result || count.isEmpty())
+            return failed(QStringLiteral("Ошибка подсчета записей классификатора."));
+        if (!runStatement(QStringLiteral("UPDATE Справочник.КаталогКлассификаторов SET КоличествоЗаписей = %1 WHERE "
+                                         "Код = %2")
+                              .arg(firstValue(count, QStringLiteral("Кол")))
+                              .arg(classifier.first))
+                 .result)
+            return failed(QStringLiteral("Ошибка обновления количества записей классификатора."));
+    }
+    linkCache.clear();
+    unsiHash.clear();
+    return true;
+}

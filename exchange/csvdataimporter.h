@@ -1,0 +1,116 @@
+#pragma once
+
+#include "zvexchange_global.h"
+
+#include "fieldinfo.h"
+#include "informationstructurehelper.h"
+
+#include <QHash>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+// The per-import cache of link ids ("table:field:value" -> id), at most a
+// capacity of entries, the least-hit one evicted first.
+class ZVEXCHANGE_EXPORT CsvLinkCache
+{
+public:
+    explicit CsvLinkCache(int capacity = 1000) : capacity(capacity) {}
+    bool lookup(const QString &key, quint64 &id);
+    void insert(const QString &key, quint64 id);
+    void clear();
+    int size() const { return entries.size(); }
+    bool contains(const QString &key) const { return entries.contains(key); }
+
+private:
+    struct Entry
+    {
+        quint64 hits = 0;
+        quint64 id = 0;
+    };
+    void recomputeLeastUsed();
+
+    int capacity;
+    QHash<QString, Entry> entries;
+    quint64 leastUsedCount = ~quint64(0);
+    QString leastUsedKey;
+};
+
+// Imports the rows of a CSV file into a dictionary under an exchange
+// protocol: the protocol's entity conversion rule names the receiving
+// entity and its search fields, its field rules map the file's columns to
+// the entity's fields. Rows found by the search fields are updated (or
+// skipped), the others inserted (or skipped); link values are resolved to
+// record ids by the linked entity's search field. One transaction by
+// default: a failure anywhere writes nothing. Failures are reported through
+// getError and getLastErrorText.
+class ZVEXCHANGE_EXPORT CsvDataImporter
+{
+public:
+    CsvDataImporter();
+    ~CsvDataImporter();
+    CsvDataImporter(const CsvDataImporter &) = delete;
+    CsvDataImporter &operator=(const CsvDataImporter &) = delete;
+
+    void setSeparator(const QString &value) { separator = value; }
+    void setTextSeparator(const QString &value) { textSeparator = value; }
+    void setClearBeforeLoad(bool value) { clearBeforeLoad = value; }
+    void setArchiveOldItems(bool value) { archiveOldItems = value; }
+    void setMakeInTransaction(bool value) { makeInTransaction = value; }
+    void setTrimValuesBegin(bool value) { trimValuesBegin = value; }
+    void setTrimValuesEnd(bool value) { trimValuesEnd = value; }
+
+    bool getError() const { return error; }
+    QString getLastErrorText() const { return lastErrorText; }
+    int getCountInsertesItems() const { return countInsertesItems; }
+    int getCountUpdatedItems() const { return countUpdatedItems; }
+    int getCountSkippedItems() const { return countSkippedItems; }
+
+    void import(quint64 regulationId, const QString &fileName);
+    void importByProtocol(quint64 protocolId, QString fileName);
+    void importEntityByProtocol(quint64 protocolId, const QString &entityAlias, const QString &fileName);
+
+    // Presentation alias -> (catalogue code, the data table is the common
+    // positions table "ПозицииКлассификаторов").
+    static QHash<QString, QPair<quint64, bool>> loadUnsiHash();
+
+protected:
+    quint64 getConvertationSettingsId(quint64 regulationId);
+    void getTargetInformation(quint64 protocolId, quint64 &externalStructureId, quint64 &mainRule);
+    void getExchangeProtocolInformation(quint64 protocolId, quint64 &dbStructureId, quint64 &externalStructureId);
+    void loadFieldInfosForEntity(const QString &entityAlias);
+    bool getFieldInfo(const QString &entityAlias, const QString &fieldName, FieldInfo &info) const;
+    bool isEntityLinkType(const InformationStructureHelper::FieldPointer &field, QString &linkTableAlias);
+    QVariant convertFieldValueToDbValue(const FieldInfo &info, const QString &text) const;
+    bool importData(quint64 protocolId, quint64 structureId, quint64 ruleId, const QString &fileName);
+    quint64 getLinkValueId(const QString &linkTable, const QString &searchField, const QString &value,
+                           const QString &extraCondition, bool create);
+
+private:
+    bool fail(const QString &text);
+    InformationStructureHelper *createStructure(quint64 id, bool interactive);
+    void runImport(quint64 protocolId, quint64 structureId, quint64 ruleId, const QString &fileName);
+    QString linkTableOf(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias);
+    quint64 resolveLink(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias,
+                        quint64 protocolId, const QString &value);
+    QString trimmed(QString value) const;
+
+    bool error = false;
+    QString lastErrorText;
+    QMap<QString, QHash<QString, FieldInfo>> entityFieldInfos;
+    QList<InformationStructureHelper *> structures;
+    QString separator;
+    QString textSeparator;
+    bool clearBeforeLoad = false;
+    bool archiveOldItems = false;
+    bool makeInTransaction = true;
+    bool trimValuesBegin = false;
+    bool trimValuesEnd = false;
+    int countUpdatedItems = 0;
+    int countInsertesItems = 0;
+    int countSkippedItems = 0;
+    InformationStructureHelper *receiverStructure = nullptr;
+    InformationStructureHelper *sourceStructure = nullptr;
+    QHash<QString, QPair<quint64, bool>> unsiHash;
+    CsvLinkCache linkCache;
+};

@@ -1,0 +1,462 @@
+#include "csvmodel.h"
+
+#include <QIODevice>
+#include <QTextCodec>
+
+namespace {
+
+QTextCodec *utf8()
+{
+    static QTextCodec *codec = QTextCodec::codecForName("utf-8");
+    return codec;
+}
+
+// Overlapping occurrences of needle in text.
+int countOverlapping(const QString &text, const QString &needle)
+{
+    if (needle.size() == 1)
+        return text.count(needle.at(0));
+    int count = 0;
+    for (int at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+namespace csv {
+
+QString tabAware(const QString &separator)
+{
+    return separator == QLatin1String("\\t") ? QStringLiteral("\t") : separator;
+}
+
+QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator)
+{
+    QByteArray bytes = device->readLine();
+    if (!terminator.isEmpty()) {
+        while (!device->atEnd() && !bytes.endsWith(terminator))
+            bytes += device->readLine();
+    }
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    return bytes;
+}
+
+RecordSplitter::RecordSplitter(const QString &separator, const QString &textSeparator)
+    : separator(separator), quote(textSeparator)
+{
+}
+
+void RecordSplitter::start()
+{
+    values.clear();
+    buffer.clear();
+    open = false;
+}
+
+bool RecordSplitter::complete(const QString &value) const
+{
+    return value.endsWith(quote) && countOverlapping(value, quote) % 2 == 0;
+}
+
+QString RecordSplitter::unquote(const QString &value) const
+{
+    QString inner = value.mid(quote.size(), value.size() - 2 * quote.size());
+    return inner.replace(quote + quote, quote);
+}
+
+bool RecordSplitter::feed(const QString &text)
+{
+    const QStringList parts = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    if (quote.isEmpty()) {
+        values += parts;
+        open = false;
+        return true;
+    }
+    int index = 0;
+    if (open) {
+        buffer += parts.at(index++);
+        while (!complete(buffer)) {
+            if (index >= parts.size()) {
+                buffer += QLatin1Char('\n');
+                return false;
+            }
+            buffer += separator + parts.at(index++);
+        }
+        values << unquote(buffer);
+        buffer.clear();
+        open = false;
+    }
+    while (index < parts.size()) {
+        const QString &part = parts.at(index++);
+        if (!part.startsWith(quote)) {
+            values << part;
+            continue;
+        }
+        buffer = part;
+        while (!complete(buffer)) {
+            if (index >= parts.size()) {
+                buffer += QLatin1Char('\n');
+                open = true;
+                return false;
+            }
+            buffer += separator + parts.at(index++);
+        }
+        values << unquote(buffer);
+        buffer.clear();
+    }
+    return true;
+}
+
+} // namespace csv
+
+// ---- CsvModel ------------------------------------------------------------------
+
+CsvModel::CsvModel() = default;
+
+CsvModel::CsvModel(const QString &fileName, bool countRowsOnly, const QString &separator,
+                   const QString &textSeparator)
+    : separator(separator), textSeparator(textSeparator)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        load(&file, countRowsOnly);
+}
+
+CsvModel::CsvModel(QIODevice *device, bool countRowsOnly, const QString &separator, const QString &textSeparator)
+    : separator(separator), textSeparator(textSeparator)
+{
+    load(device, countRowsOnly);
+}
+
+CsvModel::CsvModel(CsvModel &&other) noexcept
+    : rowCount(other.rowCount), separator(std::move(other.separator)),
+      textSeparator(std::move(other.textSeparator)), columns(std::move(other.columns)), rows(std::move(other.rows))
+{
+    other.columns.clear();
+    other.rows.clear();
+}
+
+CsvModel &CsvModel::operator=(CsvModel &&other) noexcept
+{
+    rowCount = other.rowCount;
+    separator = std::move(other.separator);
+    textSeparator = std::move(other.textSeparator);
+    columns = std::move(other.columns);
+    rows = std::move(other.rows);
+    other.columns.clear();
+    other.rows.clear();
+    return *this;
+}
+
+QStringList CsvModel::getValues(int row) const
+{
+    if (row < 0 || row >= rows.size())
+        return QStringList();
+    return rows.at(row);
+}
+
+QString CsvModel::getValue(int row, int column) const
+{
+    if (row < 0 || column < 0 || column >= columns.size() || row >= rows.size())
+        return QString();
+    const QStringList &values = rows.at(row);
+    return column < values.size() ? values.at(column) : QString();
+}
+
+QString CsvModel::getValue(const QString &columnName, int row) const
+{
+    const int column = columns.indexOf(columnName);
+    return column < 0 ? QString() : getValue(row, column);
+}
+
+void CsvModel::clear()
+{
+    rows.clear();
+    columns.clear();
+    rowCount = 0;
+}
+
+void CsvModel::load(QIODevice *device, bool countRowsOnly)
+{
+    if (!device)
+        return;
+    QByteArray terminator("\n");
+    QString header;
+    if (!device->atEnd()) {
+        while (header.isEmpty()) {
+            const QByteArray line = device->readLine();
+            if (line.endsWith("\r\n"))
+                terminator = "\r\n";
+            header = utf8()->toUnicode(line);
+            header.remove(QLatin1Char('\n'));
+            header.remove(QLatin1Char('\r'));
+            if (device->atEnd())
+                break;
+        }
+    }
+    separator = csv::tabAware(separator);
+    columns = header.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+
+    csv::RecordSplitter splitter(separator, textSeparator);
+    splitter.start();
+    while (!device->atEnd()) {
+        const QString text = utf8()->toUnicode(csv::readRecordBytes(device, terminator));
+        if (text.isEmpty() && !splitter.isOpen())
+            continue;
+        if (!splitter.feed(text))
+            continue;
+        if (!countRowsOnly)
+            rows << splitter.row();
+        ++rowCount;
+        splitter.start();
+    }
+}
+
+// ---- CsvModelStreamReader ----------------------------------------------------------
+
+CsvModelStreamReader::~CsvModelStreamReader()
+{
+    close();
+}
+
+int CsvModelStreamReader::open(const QString &fileName, const QString &separator, const QString &textSeparator,
+                               bool hasHeader)
+{
+    auto *file = new QFile(fileName);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        return 1;
+    }
+    return open(file, separator, textSeparator, hasHeader);
+}
+
+int CsvModelStreamReader::open(QIODevice *device, const QString &separator, const QString &textSeparator,
+                               bool hasHeader)
+{
+    this->device.reset(device);
+    if (!device)
+        return 2;
+    this->separator = csv::tabAware(separator);
+    this->textSeparator = csv::tabAware(textSeparator);
+    this->hasHeader = hasHeader;
+    if (hasHeader) {
+        const int result = readHeader();
+        if (result > 0)
+            return result;
+    }
+    return 0;
+}
+
+int CsvModelStreamReader::readHeader()
+{
+    QByteArray detected("\n");
+    QString header;
+    while (header.isEmpty() && !device->atEnd()) {
+        const QByteArray line = device->readLine();
+        if (line.endsWith("\r\n"))
+            detected = "\r\n";
+        header = utf8()->toUnicode(line);
+        header.remove(QLatin1Char('\n'));
+        header.remove(QLatin1Char('\r'));
+    }
+    if (lineBreak.isEmpty())
+        lineBreak = detected;
+    columns = header.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    return 0;
+}
+
+QStringList CsvModelStreamReader::getNextRow() const
+{
+    if (!device)
+        return QStringList();
+    QString text = utf8()->toUnicode(csv::readRecordBytes(device.data(), lineBreak));
+    if (text.isEmpty())
+        return QStringList();
+    csv::RecordSplitter splitter(separator, textSeparator);
+    splitter.start();
+    while (!splitter.feed(text)) {
+        if (device->atEnd())
+            return splitter.row();
+        text = utf8()->toUnicode(csv::readRecordBytes(device.data(), lineBreak));
+    }
+    return splitter.row();
+}
+
+bool CsvModelStreamReader::atEnd() const
+{
+    return !device || device->atEnd();
+}
+
+void CsvModelStreamReader::close()
+{
+    // The device goes with its last holder (a copy may still read it); QFile
+    // closes itself when it is deleted.
+    device.reset();
+    columns.clear();
+}
+
+// ---- CsvStreamReader ------------------------------------------------------------------
+
+CsvStreamReader::CsvStreamReader(QIODevice *device, const QString &separator, const QString &textSeparator,
+                                 int lineEndMode)
+    : device(device), splitter(csv::tabAware(separator), csv::tabAware(textSeparator)), mode(lineEndMode)
+{
+    switch (lineEndMode) {
+    case 1: lineBreak = "\r\n"; break;
+    case 2: lineBreak = "\n"; break;
+    case 3: lineBreak = "\r"; break;
+    default: break;
+    }
+    if (lineEndMode != 0 || !device || device->atEnd())
+        return;
+    while (!device->atEnd()) {
+        const QByteArray line = device->readLine();
+        if (line.endsWith("\r\n")) {
+            lineBreak = "\r\n";
+            mode = 1;
+        } else if (line.endsWith('\n')) {
+            lineBreak = "\n";
+            mode = 2;
+        } else if (line.endsWith('\r')) {
+            lineBreak = "\r";
+            mode = 3;
+        }
+        if (!lineBreak.isEmpty())
+            break;
+    }
+    device->seek(0);
+}
+
+bool CsvStreamReader::atEnd() const
+{
+    return !device || device->atEnd();
+}
+
+QStringList CsvStreamReader::readRow()
+{
+    if (!device || device->atEnd())
+        return QStringList();
+    splitter.start();
+    for (;;) {
+        const QString text = utf8()->toUnicode(csv::readRecordBytes(device, lineBreak));
+        if (text.isEmpty() && !splitter.isOpen()) {
+            if (device->atEnd())
+                return splitter.row();
+            continue;
+        }
+        if (splitter.feed(text))
+            return splitter.row();
+        if (device->atEnd())
+            return splitter.row();
+    }
+}
+
+// ---- CsvModelStreamWriter ----------------------------------------------------------------
+
+CsvModelStreamWriter::CsvModelStreamWriter()
+    : separator(QStringLiteral(";")), textSeparator(QStringLiteral("\"")), codec(utf8()), lineBreak("\r\n")
+{
+}
+
+CsvModelStreamWriter::CsvModelStreamWriter(const QString &fileName, const QString &separator,
+                                           const QString &textSeparator, const QByteArray &lineBreak)
+    : file(fileName), separator(csv::tabAware(separator)), textSeparator(textSeparator), codec(utf8()),
+      lineBreak(lineBreak)
+{
+}
+
+CsvModelStreamWriter::CsvModelStreamWriter(const CsvModelStreamWriter &other)
+    : file(other.file.fileName()), headers(other.headers), values(other.values), separator(other.separator),
+      textSeparator(other.textSeparator), codec(other.codec), lineBreak(other.lineBreak)
+{
+}
+
+CsvModelStreamWriter &CsvModelStreamWriter::operator=(const CsvModelStreamWriter &other)
+{
+    if (this == &other)
+        return *this;
+    close();
+    file.setFileName(other.file.fileName());
+    headers = other.headers;
+    values = other.values;
+    separator = other.separator;
+    textSeparator = other.textSeparator;
+    codec = other.codec;
+    lineBreak = other.lineBreak;
+    return *this;
+}
+
+CsvModelStreamWriter::~CsvModelStreamWriter()
+{
+    close();
+}
+
+bool CsvModelStreamWriter::open()
+{
+    // A blank separator is refused, except that tabs are separators.
+    QString rest = separator;
+    rest.remove(QLatin1Char('\t'));
+    if (separator.isEmpty() || (rest.trimmed().isEmpty() && !separator.contains(QLatin1Char('\t'))))
+        return false;
+    if (file.isOpen())
+        file.close();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+void CsvModelStreamWriter::close()
+{
+    if (file.isOpen()) {
+        file.flush();
+        file.close();
+    }
+}
+
+void CsvModelStreamWriter::writeLine(const QString &text)
+{
+    if (!file.isOpen())
+        return;
+    QByteArray bytes = codec->fromUnicode(text);
+    bytes += lineBreak;
+    file.write(bytes);
+}
+
+void CsvModelStreamWriter::writeHeaders(const QStringList &headers)
+{
+    this->headers = headers;
+    writeLine(headers.join(separator));
+}
+
+QString CsvModelStreamWriter::formatLine(const QStringList &list) const
+{
+    QStringList out;
+    out.reserve(list.size());
+    for (const QString &value : list) {
+        if (!textSeparator.isEmpty() && (value.contains(textSeparator) || value.contains(QLatin1Char('\n')))) {
+            QString doubled = value;
+            doubled.replace(textSeparator, textSeparator + textSeparator);
+            out << textSeparator + doubled + textSeparator;
+        } else {
+            out << value;
+        }
+    }
+    return out.join(separator);
+}
+
+void CsvModelStreamWriter::writeValues(const QStringList &list)
+{
+    writeLine(formatLine(list));
+}
+
+void CsvModelStreamWriter::writeValues()
+{
+    QStringList list;
+    list.reserve(headers.size());
+    for (const QString &name : qAsConst(headers))
+        list << values.value(name);
+    values.clear();
+    writeValues(list);
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "zvexchange_global.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+class QTextCodec;
+
+// The CSV classes of the exchange. Every reader here splits a record the
+// same way (csv::RecordSplitter): at every occurrence of the separator, a
+// value that begins with the text separator runs on until it ends with it
+// and holds an even number of them, loses the outer pair and has its
+// doubled text separators undoubled; a quoted value still open at the end
+// of a record continues in the next one after a line feed. A separator or
+// text separator written as backslash and "t" is one TAB character.
+namespace csv {
+
+// "\t" written as two characters means a TAB.
+ZVEXCHANGE_EXPORT QString tabAware(const QString &separator);
+
+// Reads one record's bytes: physical lines appended until the bytes end
+// with the terminator (the first line alone when it is empty) or the device
+// ends; one trailing LF and then one trailing CR removed.
+ZVEXCHANGE_EXPORT QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator);
+
+class ZVEXCHANGE_EXPORT RecordSplitter
+{
+public:
+    RecordSplitter(const QString &separator = QString(), const QString &textSeparator = QString());
+
+    // Starts a new row.
+    void start();
+    // Feeds one decoded record. True when the row is complete; false when a
+    // quoted value is still open (an LF was appended to it and the next
+    // record continues it).
+    bool feed(const QString &text);
+    bool isOpen() const { return open; }
+    QStringList &row() { return values; }
+
+private:
+    bool complete(const QString &value) const;
+    QString unquote(const QString &value) const;
+
+    QString separator;
+    QString quote;
+    QStringList values;
+    QString buffer;
+    bool open = false;
+};
+
+} // namespace csv
+
+// A whole CSV file in memory: the header's column names and the data rows
+// (or only their number).
+class ZVEXCHANGE_EXPORT CsvModel
+{
+public:
+    CsvModel();
+    CsvModel(const QString &fileName, bool countRowsOnly, const QString &separator, const QString &textSeparator);
+    CsvModel(QIODevice *device, bool countRowsOnly, const QString &separator, const QString &textSeparator);
+    CsvModel(const CsvModel &other) = default;
+    CsvModel &operator=(const CsvModel &other) = default;
+    CsvModel(CsvModel &&other) noexcept;
+    CsvModel &operator=(CsvModel &&other) noexcept;
+
+    QStringList getColumns() const { return columns; }
+    int getRowCount() const { return rowCount; }
+    QStringList getValues(int row) const;
+    QString getValue(int row, int column) const;
+    QString getValue(const QString &columnName, int row) const;
+    void clear();
+
+protected:
+    void load(QIODevice *device, bool countRowsOnly);
+
+private:
+    int rowCount = 0;
+    QString separator;
+    QString textSeparator;
+    QStringList columns;
+    QList<QStringList> rows;
+};
+
+// Reads a CSV file one record at a time. The reader owns its device; copies
+// share it, and the device is closed and released with its last holder.
+class ZVEXCHANGE_EXPORT CsvModelStreamReader
+{
+public:
+    CsvModelStreamReader() = default;
+    CsvModelStreamReader(const CsvModelStreamReader &other) = default;
+    CsvModelStreamReader &operator=(const CsvModelStreamReader &other) = default;
+    ~CsvModelStreamReader();
+
+    // 0 opened, 1 the file cannot be opened, 2 no device.
+    int open(const QString &fileName, const QString &separator, const QString &textSeparator, bool hasHeader);
+    int open(QIODevice *device, const QString &separator, const QString &textSeparator, bool hasHeader);
+    QStringList getColumns() const { return columns; }
+    QStringList getNextRow() const;
+    bool atEnd() const;
+    void setLineBreak(const QByteArray &lineBreak) { this->lineBreak = lineBreak; }
+    QByteArray getLineBreak() const { return lineBreak; }
+    void close();
+
+private:
+    int readHeader();
+
+    QSharedPointer<QIODevice> device;
+    QString separator;
+    QString textSeparator;
+    QStringList columns;
+    QByteArray lineBreak;
+    bool hasHeader = false;
+};
+
+// The record reader of the "csvHelper" script module and of the CSV table
+// reader: reads from a device it does not own, with the line break given or
+// detected from the first line (mode 0 detect, 1 CR LF, 2 LF, 3 CR).
+class ZVEXCHANGE_EXPORT CsvStreamReader
+{
+public:
+    CsvStreamReader(QIODevice *device, const QString &separator, const QString &textSeparator, int lineEndMode);
+
+    bool atEnd() const;
+    QStringList readNext() { return readRow(); }
+    QStringList readRow();
+    QByteArray terminator() const { return lineBreak; }
+    int lineEndMode() const { return mode; }
+    // Keeps the device alive as long as the reader (scripts may drop the
+    // file object they made it from).
+    void holdDevice(const QSharedPointer<QIODevice> &owner) { deviceOwner = owner; }
+
+private:
+    QIODevice *device = nullptr;
+    QSharedPointer<QIODevice> deviceOwner;
+    csv::RecordSplitter splitter;
+    QByteArray lineBreak;
+    int mode = 0;
+};
+
+// Writes a CSV file line by line: a header that fixes the column order,
+// then rows from lists or from values set by column name.
+class ZVEXCHANGE_EXPORT CsvModelStreamWriter
+{
+public:
+    CsvModelStreamWriter();
+    CsvModelStreamWriter(const QString &fileName, const QString &separator, const QString &textSeparator,
+                         const QByteArray &lineBreak);
+    CsvModelStreamWriter(const CsvModelStreamWriter &other);
+    CsvModelStreamWriter &operator=(const CsvModelStreamWriter &other);
+    ~CsvModelStreamWriter();
+
+    bool open();
+    void close();
+    bool isOpen() const { return file.isOpen(); }
+    void setValue(const QString &column, const QString &value) { values.insert(column, value); }
+    void writeHeaders(const QStringList &headers);
+    void writeValues(const QStringList &values);
+    void writeValues();
+    // The text of one data line without the line break.
+    QString formatLine(const QStringList &values) const;
+
+private:
+    void writeLine(const QString &text);
+
+    QFile file;
+    QStringList headers;
+    QHash<QString, QString> values;
+    QString separator;
+    QString textSeparator;
+    QTextCodec *codec = nullptr;
+    QByteArray lineBreak;
+};

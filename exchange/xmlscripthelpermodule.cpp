@@ -1,0 +1,294 @@
+// The "xmlUtils" script module: FileObject, XmlStreamReader and
+// XmlStreamWriter over Qt's XML stream classes, plus the constructor
+// plumbing that the csvHelper and excelHelper modules share.
+#include "filescriptmodules.h"
+
+#include "csvmodel.h"
+#include "scripthelper.h"
+
+#include <QFile>
+#include <QMap>
+#include <QScriptContext>
+#include <QScriptEngine>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace zvscriptobjects {
+
+void installConstructor(QScriptEngine *engine, const char *name,
+                        QScriptValue (*constructor)(QScriptContext *, QScriptEngine *),
+                        const QList<Method> &methods)
+{
+    QScriptValue prototype = engine->newObject();
+    for (const Method &method : methods)
+        prototype.setProperty(QLatin1String(method.name), engine->newFunction(method.function, 0));
+    QScriptValue function = engine->newFunction(constructor, prototype, 0);
+    engine->globalObject().setProperty(QLatin1String(name), function);
+}
+
+bool refuseCallWithoutNew(QScriptContext *context, QScriptValue *error)
+{
+    if (context->isCalledAsConstructor())
+        return false;
+    *error = context->throwError(QScriptContext::SyntaxError, QStringLiteral("please use the 'new' operator"));
+    return true;
+}
+
+} // namespace zvscriptobjects
+
+using namespace zvscriptobjects;
+
+namespace {
+
+void registerTypes()
+{
+    static const bool once = [] {
+        qRegisterMetaType<FilePointer>("FilePointer");
+        qRegisterMetaType<XmlStreamReaderPointer>("XmlStreamReaderPointer");
+        qRegisterMetaType<XmlStreamWriterPointer>("XmlStreamWriterPointer");
+        return true;
+    }();
+    Q_UNUSED(once)
+}
+
+// ---- FileObject -------------------------------------------------------------------------
+
+QScriptValue fileConstructor(QScriptContext *context, QScriptEngine *engine)
+{
+    QScriptValue error;
+    if (refuseCallWithoutNew(context, &error))
+        return error;
+    const QString mode = context->argument(1).toString().toUpper();
+    QIODevice::OpenMode openMode;
+    if (mode == QLatin1String("READONLY"))
+        openMode = QIODevice::ReadOnly;
+    else if (mode == QLatin1String("WRITEONLY"))
+        openMode = QIODevice::WriteOnly | QIODevice::Truncate;
+    else
+        return context->throwError(QStringLiteral("unknown open file mode: %1").arg(mode));
+    const QString fileName = context->argument(0).toString();
+    FilePointer file(new QFile(fileName));
+    if (!file->open(openMode))
+        return context->throwError(QStringLiteral("can not open file: %1").arg(fileName));
+    return engine->newVariant(context->thisObject(), QVariant::fromValue(file));
+}
+
+FilePointer thisFile(QScriptContext *context, QScriptValue *error)
+{
+    FilePointer file = pointerOf<FilePointer>(context->thisObject());
+    if (!file)
+        *error = context->throwError(QScriptContext::TypeError, QStringLiteral("this object is not an FileObject"));
+    return file;
+}
+
+QScriptValue fileIsOpen(QScriptContext *context, QScriptEngine *)
+{
+    QScriptValue error;
+    const FilePointer file = thisFile(context, &error);
+    return file ? QScriptValue(file->isOpen()) : error;
+}
+
+QScriptValue fileClose(QScriptContext *context, QScriptEngine *)
+{
+    QScriptValue error;
+    const FilePointer file = thisFile(context, &error);
+    if (!file)
+        return error;
+    file->close();
+    return QScriptValue(true);
+}
+
+// ---- XmlStreamReader ---------------------------------------------------------------------
+
+// The reader together with the file it reads, kept alive with it.
+struct HeldReader
+{
+    FilePointer file;
+};
+
+QScriptValue readerConstructor(QScriptContext *context, QScriptEngine *engine)
+{
+    if (!context || !engine)
+        return QScriptValue();
+    QScriptValue error;
+    if (refuseCallWithoutNew(context, &error))
+        return error;
+    const QString noArgument = QStringLiteral("please supply a QIODevice or QString as first argument");
+    if (context->argumentCount() < 1)
+        return context->throwError(QScriptContext::TypeError, noArgument);
+    const FilePointer file = pointerOf<FilePointer>(context->argument(0));
+    XmlStreamReaderPointer reader;
+    if (file) {
+        // The deleter keeps the file alive as long as the reader.
+        reader = XmlStreamReaderPointer(new QXmlStreamReader(file.data()),
+                                        [file](QXmlStreamReader *r) { delete r; });
+    } else if (context->argument(0).isString()) {
+        reader.reset(new QXmlStreamReader(context->argument(0).toString()));
+    } else {
+        return context->throwError(QScriptContext::TypeError, noArgument);
+    }
+    return engine->newVariant(context->thisObject(), QVariant::fromValue(reader));
+}
+
+XmlStreamReaderPointer thisReader(QScriptContext *context, QScriptValue *error, bool needContext = true)
+{
+    XmlStreamReaderPointer reader = pointerOf<XmlStreamReaderPointer>(context->thisObject());
+    if (!reader) {
+        *error = context->throwError(QScriptContext::TypeError,
+                                     QStringLiteral("this object is not an XmlStreamReader"));
+        return reader;
+    }
+    if (needContext && !context->engine()) {
+        *error = context->throwError(QScriptContext::SyntaxError, QStringLiteral("context error"));
+        return XmlStreamReaderPointer();
+    }
+    return reader;
+}
+
+#define READER_METHOD(fname, ...)                                                                                   \
+    QScriptValue fname(QScriptContext *context, QScriptEngine *engine)                                               \
+    {                                                                                                                \
+        Q_UNUSED(engine)                                                                                             \
+        QScriptValue error;                                                                                          \
+        const XmlStreamReaderPointer reader = thisReader(context, &error);                                           \
+        if (!reader)                                                                                                 \
+            return error;                                                                                            \
+        __VA_ARGS__                                                                                                  \
+    }
+
+QScriptValue readerAtEnd(QScriptContext *context, QScriptEngine *)
+{
+    QScriptValue error;
+    const XmlStreamReaderPointer reader = thisReader(context, &error, false);
+    return reader ? QScriptValue(reader->atEnd()) : error;
+}
+READER_METHOD(readerHasError, return QScriptValue(reader->error() != QXmlStreamReader::NoError);)
+READER_METHOD(readerReadNext, return QScriptValue(int(reader->readNext()));)
+READER_METHOD(readerName, return QScriptValue(reader->name().toString());)
+READER_METHOD(readerAttributes, {
+    QMap<QString, QString> map;
+    const QXmlStreamAttributes attributes = reader->attributes();
+    for (const QXmlStreamAttribute &attribute : attributes)
+        map.insert(attribute.name().toString(), attribute.value().toString());
+    QScriptValue object = engine->newObject();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        object.setProperty(it.key(), it.value());
+    return object;
+})
+READER_METHOD(readerReadElementText, {
+    auto behaviour = QXmlStreamReader::ErrorOnUnexpectedElement;
+    if (context->argumentCount() == 1)
+        behaviour = QXmlStreamReader::ReadElementTextBehaviour(context->argument(0).toInt32());
+    return QScriptValue(reader->readElementText(behaviour));
+})
+READER_METHOD(readerSkipCurrentElement, reader->skipCurrentElement(); return QScriptValue(true);)
+READER_METHOD(readerErrorString, return QScriptValue(reader->errorString());)
+READER_METHOD(readerIsStartDocument, return QScriptValue(reader->isStartDocument());)
+READER_METHOD(readerIsStartElement, return QScriptValue(reader->isStartElement());)
+READER_METHOD(readerIsEndDocument, return QScriptValue(reader->isEndDocument());)
+READER_METHOD(readerIsEndElement, return QScriptValue(reader->isEndElement());)
+READER_METHOD(readerReadNextStartElement, return QScriptValue(reader->readNextStartElement());)
+
+// ---- XmlStreamWriter ---------------------------------------------------------------------
+
+QScriptValue writerConstructor(QScriptContext *context, QScriptEngine *engine)
+{
+    QScriptValue error;
+    if (refuseCallWithoutNew(context, &error))
+        return error;
+    const FilePointer file = pointerOf<FilePointer>(context->argument(0));
+    if (!file)
+        return context->throwError(QScriptContext::TypeError,
+                                   QStringLiteral("please supply a QIODevice as first argument"));
+    XmlStreamWriterPointer writer(new QXmlStreamWriter(file.data()),
+                                  [file](QXmlStreamWriter *w) { delete w; });
+    writer->setAutoFormatting(true);
+    return engine->newVariant(context->thisObject(), QVariant::fromValue(writer));
+}
+
+#define WRITER_METHOD(fname, needed, call)                                                                           \
+    QScriptValue fname(QScriptContext *context, QScriptEngine *)                                                     \
+    {                                                                                                                \
+        const XmlStreamWriterPointer writer = pointerOf<XmlStreamWriterPointer>(context->thisObject());              \
+        if (!writer)                                                                                                 \
+            return context->throwError(QScriptContext::TypeError,                                                    \
+                                       QStringLiteral("this object is not an XmlStreamWriter"));                     \
+        if (context->argumentCount() < needed)                                                                       \
+            return context->throwError(QScriptContext::TypeError, QStringLiteral("not enough arguments"));           \
+        call;                                                                                                        \
+        return QScriptValue(true);                                                                                   \
+    }
+
+QString arg(QScriptContext *context, int index)
+{
+    return context->argument(index).toString();
+}
+
+WRITER_METHOD(writerStartDocument, 0, writer->writeStartDocument())
+WRITER_METHOD(writerStartElement, 1, writer->writeStartElement(arg(context, 0)))
+WRITER_METHOD(writerEndDocument, 0, writer->writeEndDocument())
+WRITER_METHOD(writerEndElement, 0, writer->writeEndElement())
+WRITER_METHOD(writerTextElement, 2, writer->writeTextElement(arg(context, 0), arg(context, 1)))
+WRITER_METHOD(writerAttribute, 2, writer->writeAttribute(arg(context, 0), arg(context, 1)))
+WRITER_METHOD(writerCharacters, 1, writer->writeCharacters(arg(context, 0)))
+WRITER_METHOD(writerCDATA, 1, writer->writeCDATA(arg(context, 0)))
+WRITER_METHOD(writerComment, 1, writer->writeComment(arg(context, 0)))
+
+} // namespace
+
+XmlScriptHelperModule::XmlScriptHelperModule() : QObject(nullptr)
+{
+    registerTypes();
+}
+
+void XmlScriptHelperModule::installFileObject(QScriptEngine *engine)
+{
+    registerTypes();
+    installConstructor(engine, "FileObject", fileConstructor, {{"isOpen", fileIsOpen}, {"close", fileClose}});
+}
+
+void XmlScriptHelperModule::importObjects(const QScriptValue &_name)
+{
+    QScriptEngine *engine = _name.engine();
+    if (!engine)
+        return;
+    const QString key = _name.toString().toUpper();
+    if (key == QLatin1String("XMLREADER")) {
+        installFileObject(engine);
+        installConstructor(engine, "XmlStreamReader", readerConstructor,
+                           {{"atEnd", readerAtEnd},
+                            {"hasError", readerHasError},
+                            {"readNext", readerReadNext},
+                            {"name", readerName},
+                            {"attributes", readerAttributes},
+                            {"readElementText", readerReadElementText},
+                            {"skipCurrentElement", readerSkipCurrentElement},
+                            {"errorString", readerErrorString},
+                            {"isStartDocument", readerIsStartDocument},
+                            {"isStartElement", readerIsStartElement},
+                            {"isEndDocument", readerIsEndDocument},
+                            {"isEndElement", readerIsEndElement},
+                            {"readNextStartElement", readerReadNextStartElement}});
+    } else if (key == QLatin1String("XMLWRITER")) {
+        installFileObject(engine);
+        installConstructor(engine, "XmlStreamWriter", writerConstructor,
+                           {{"writeStartDocument", writerStartDocument},
+                            {"writeStartElement", writerStartElement},
+                            {"writeEndDocument", writerEndDocument},
+                            {"writeEndElement", writerEndElement},
+                            {"writeTextElement", writerTextElement},
+                            {"writeAttribute", writerAttribute},
+                            {"writeCharacters", writerCharacters},
+                            {"writeCDATA", writerCDATA},
+                            {"writeComment", writerComment}});
+    }
+}
+
+void registerExchangeFileModules()
+{
+    if (!scriptHelper)
+        return;
+    scriptHelper->registerModule(QStringLiteral("xmlUtils"), new XmlScriptHelperModule());
+    scriptHelper->registerModule(QStringLiteral("excelHelper"), new ExcelScriptHelperModule());
+    scriptHelper->registerModule(QStringLiteral("csvHelper"), new CsvScriptHelperModule());
+}

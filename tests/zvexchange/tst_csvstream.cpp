@@ -1,0 +1,433 @@
+// The CSV classes without a database: the in-memory model, the two stream
+// readers and the stream writer on one table of cases, and round trips
+// through Python's csv module as an independent reader and writer.
+#include "csvmodel.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+// Runs a Python snippet; its standard output, or a null array on failure.
+QByteArray runPython(const QString &code, const QStringList &args = QStringList())
+{
+    QProcess process;
+    process.start(python(), QStringList{QStringLiteral("-c"), code} + args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+QList<QStringList> readAllStream(const QByteArray &bytes, const QString &sep, const QString &quote)
+{
+    CsvModelStreamReader reader;
+    auto *buffer = new QBuffer();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    reader.open(buffer, sep, quote, false);
+    reader.setLineBreak(bytes.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n"));
+    QList<QStringList> rows;
+    while (!reader.atEnd()) {
+        const QStringList row = reader.getNextRow();
+        if (!row.isEmpty())
+            rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestCsvStream : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void records_data();
+    void records();
+    void modelHeaderAndLookups();
+    void modelCopiesAndMoves();
+    void streamReaderHeaderAndEmptyLines();
+    void streamReaderCopiesShareTheDevice();
+    void scriptReaderLineBreakModes_data();
+    void scriptReaderLineBreakModes();
+    void writer_data();
+    void writer();
+    void writerSetValuesAndOpen();
+    void pythonReadsWhatIsWritten();
+    void pythonWrittenIsReadBack();
+};
+
+// One data table for every reader: a body (after a header line "h"), the
+// separators and the rows expected.
+void TestCsvStream::records_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("sep");
+    QTest::addColumn<QString>("quote");
+    QTest::addColumn<QList<QStringList>>("rows");
+    using R = QList<QStringList>;
+    QTest::newRow("plain crlf") << QByteArray("1;2\r\n3;4\r\n") << ";" << "'" << R{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("quoted separator") << QByteArray("1;'a;b';2\r\n") << ";" << "'" << R{{"1", "a;b", "2"}};
+    QTest::newRow("doubled quotes") << QByteArray("'he said ''hi''';''\r\n") << ";" << "'"
+                                    << R{{"he said 'hi'", ""}};
+    QTest::newRow("inner quotes unchanged") << QByteArray("ab'c;x''y;\r\n") << ";" << "'" << R{{"ab'c", "x''y", ""}};
+    QTest::newRow("line break lf") << QByteArray("'a\nb';c\n") << ";" << "'" << R{{"a\nb", "c"}};
+    QTest::newRow("crlf inside quoted crlf file")
+        << QByteArray("'a\r\nb\nc';d\r\n") << ";" << "'" << R{{"a\nb\nc", "d"}};
+    QTest::newRow("tab separator") << QByteArray("x\ty\r\n") << "\\t" << "\"" << R{{"x", "y"}};
+    QTest::newRow("no quote") << QByteArray("'a;b'\r\n") << ";" << "" << R{{"'a", "b'"}};
+    QTest::newRow("multi-char") << QByteArray("1||<<a||b<<||<<c<<\r\n") << "||" << "<<"
+                                << R{{"1", "a||b", "c"}};
+    QTest::newRow("open quote dropped") << QByteArray("1;2\r\n3;'open\r\n") << ";" << "'" << R{{"1", "2"}};
+    QTest::newRow("cyrillic") << QByteArray("\xd0\x96;\"\xd1\x91;\xd0\xaf\"\r\n") << ";" << "\""
+                              << R{{QString::fromUtf8("Ж"), QString::fromUtf8("ё;Я")}};
+}
+
+void TestCsvStream::records()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, sep);
+    QFETCH(QString, quote);
+    QFETCH(QList<QStringList>, rows);
+    const QByteArray eol = body.contains("\r\n") ? "\r\n" : "\n";
+    const QByteArray data = "h" + eol + body;
+
+    // In-memory model
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    CsvModel model(&buffer, false, sep, quote);
+    QList<QStringList> got;
+    for (int r = 0; r < model.getRowCount(); ++r)
+        got << model.getValues(r);
+    QCOMPARE(got, rows);
+
+    // Stream reader with a header
+    CsvModelStreamReader stream;
+    auto *device = new QBuffer();
+    device->setData(data);
+    device->open(QIODevice::ReadOnly);
+    QCOMPARE(stream.open(device, sep, quote, true), 0);
+    QCOMPARE(stream.getColumns(), QStringList{"h"});
+    QCOMPARE(stream.getLineBreak(), eol);
+    got.clear();
+    while (!stream.atEnd()) {
+        const QStringList row = stream.getNextRow();
+        if (!row.isEmpty())
+            got << row;
+    }
+    // An open value at the end leaves the values before it in the stream
+    // reader's last row; the model drops that row.
+    if (QTest::currentDataTag() == QLatin1String("open quote dropped"))
+        rows << QStringList{"3"};
+    QCOMPARE(got, rows);
+
+    // The script reader detects the line break; the header is a row there.
+    QBuffer scriptDevice;
+    scriptDevice.setData(data);
+    scriptDevice.open(QIODevice::ReadOnly);
+    CsvStreamReader script(&scriptDevice, sep, quote, 0);
+    QCOMPARE(script.terminator(), eol);
+    QCOMPARE(script.readRow(), QStringList{"h"});
+    got.clear();
+    while (!script.atEnd())
+        got << script.readRow();
+    QCOMPARE(got, rows);
+}
+
+void TestCsvStream::modelHeaderAndLookups()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xef\xbb\xbf\r\n\r\n'a';b;c\r\n1;2\r\n\r\n3;4;5;6\r\n");
+    file.close();
+    CsvModel model(path, false, ";", "'");
+    QCOMPARE(model.getColumns(), (QStringList{"'a'", "b", "c"}));
+    QCOMPARE(model.getRowCount(), 2);
+    QCOMPARE(model.getValue("b", 1), QString("4"));
+    QCOMPARE(model.getValue("a", 0), QString()); // the header is not unquoted
+    QCOMPARE(model.getValue(0, 2), QString());   // a short row
+    QCOMPARE(model.getValues(1), (QStringList{"3", "4", "5", "6"}));
+    QCOMPARE(model.getValue(1, 3), QString()); // beyond the header
+    QCOMPARE(model.getValue(-1, 0), QString());
+    QCOMPARE(model.getValue(2, 0), QString());
+    QCOMPARE(model.getValue("zz", 0), QString());
+
+    CsvModel counted(path, true, ";", "'");
+    QCOMPARE(counted.getRowCount(), 2);
+    QVERIFY(counted.getValues(0).isEmpty());
+
+    CsvModel missing(dir.filePath("none.csv"), false, ";", "'");
+    QVERIFY(missing.getColumns().isEmpty());
+    QCOMPARE(missing.getRowCount(), 0);
+
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    CsvModel emptyModel(&empty, false, ";", "'");
+    QCOMPARE(emptyModel.getColumns(), QStringList{QString()});
+
+    // An empty separator splits between characters, as QString::split does.
+    QBuffer chars;
+    chars.setData("ab\n");
+    chars.open(QIODevice::ReadOnly);
+    QCOMPARE(CsvModel(&chars, false, "", "").getColumns(), (QStringList{"", "a", "b", ""}));
+}
+
+void TestCsvStream::modelCopiesAndMoves()
+{
+    QBuffer buffer;
+    buffer.setData("a;b\n1;2\n");
+    buffer.open(QIODevice::ReadOnly);
+    CsvModel model(&buffer, false, ";", "\"");
+    CsvModel copy(model);
+    QCOMPARE(copy.getValue("b", 0), QString("2"));
+    CsvModel moved(std::move(model));
+    QCOMPARE(moved.getValue("a", 0), QString("1"));
+    QVERIFY(model.getColumns().isEmpty());
+    moved.clear();
+    QCOMPARE(moved.getRowCount(), 0);
+    QCOMPARE(copy.getRowCount(), 1);
+}
+
+void TestCsvStream::streamReaderHeaderAndEmptyLines()
+{
+    CsvModelStreamReader reader;
+    QCOMPARE(reader.open(QStringLiteral("/nonexistent/x.csv"), ";", "'", true), 1);
+    QCOMPARE(reader.open(static_cast<QIODevice *>(nullptr), ";", "'", true), 2);
+    QVERIFY(reader.atEnd());
+    QVERIFY(reader.getNextRow().isEmpty());
+
+    auto *device = new QBuffer();
+    device->setData("\n\na;b\n1;2\n\n3;4\n");
+    device->open(QIODevice::ReadOnly);
+    QCOMPARE(reader.open(device, ";", "'", true), 0);
+    QCOMPARE(reader.getColumns(), (QStringList{"a", "b"}));
+    QCOMPARE(reader.getLineBreak(), QByteArray("\n"));
+    QCOMPARE(reader.getNextRow(), (QStringList{"1", "2"}));
+    QVERIFY(reader.getNextRow().isEmpty()); // the empty line, not the end
+    QVERIFY(!reader.atEnd());
+    QCOMPARE(reader.getNextRow(), (QStringList{"3", "4"}));
+    QVERIFY(reader.atEnd());
+    reader.close();
+    QVERIFY(reader.getColumns().isEmpty());
+
+    // A line break set before opening stays; no line break and no header:
+    // every physical line is a record.
+    CsvModelStreamReader fixed;
+    fixed.setLineBreak("\r\n");
+    auto *crlf = new QBuffer();
+    crlf->setData("h\n'x\ny'\r\n");
+    crlf->open(QIODevice::ReadOnly);
+    fixed.open(crlf, ";", "'", true);
+    QCOMPARE(fixed.getLineBreak(), QByteArray("\r\n"));
+    QCOMPARE(fixed.getNextRow(), QStringList{"x\ny"});
+
+    CsvModelStreamReader lines;
+    auto *lf = new QBuffer();
+    lf->setData("a\r\nb\r\n");
+    lf->open(QIODevice::ReadOnly);
+    lines.open(lf, ";", "'", false);
+    QCOMPARE(lines.getNextRow(), QStringList{"a"});
+    QCOMPARE(lines.getNextRow(), QStringList{"b"});
+}
+
+void TestCsvStream::streamReaderCopiesShareTheDevice()
+{
+    QPointer<QBuffer> device = new QBuffer();
+    device->setData("a\nb\nc\n");
+    device->open(QIODevice::ReadOnly);
+    auto *reader = new CsvModelStreamReader();
+    reader->open(device.data(), ";", "", false);
+    CsvModelStreamReader copy(*reader);
+    QCOMPARE(reader->getNextRow(), QStringList{"a"});
+    delete reader; // the copy still holds the device
+    QVERIFY(device);
+    QCOMPARE(copy.getNextRow(), QStringList{"b"});
+    copy.close();
+    QVERIFY(!device); // released with its last holder
+}
+
+void TestCsvStream::scriptReaderLineBreakModes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("terminator");
+    QTest::addColumn<QList<QStringList>>("rows");
+    using R = QList<QStringList>;
+    QTest::newRow("detect crlf, bare lf kept") << QByteArray("h\r\n\"a\nb\";c\r\nd\r\n") << 0
+                                               << QByteArray("\r\n") << R{{"h"}, {"a\nb", "c"}, {"d"}};
+    QTest::newRow("detect lf") << QByteArray("a\nb\n") << 0 << QByteArray("\n") << R{{"a"}, {"b"}};
+    QTest::newRow("blank line skipped, blank last line an empty row")
+        << QByteArray("a\n\nb\n\n") << 0 << QByteArray("\n") << R{{"a"}, {"b"}, {}};
+    QTest::newRow("fixed crlf") << QByteArray("a\nb\r\n") << 1 << QByteArray("\r\n") << R{{"a\nb"}};
+    QTest::newRow("none") << QByteArray("a\r\nb\r\n") << 7 << QByteArray() << R{{"a"}, {"b"}};
+    QTest::newRow("empty device") << QByteArray() << 0 << QByteArray() << R{};
+}
+
+void TestCsvStream::scriptReaderLineBreakModes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, terminator);
+    QFETCH(QList<QStringList>, rows);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    CsvStreamReader reader(&buffer, ";", "\"", mode);
+    QCOMPARE(reader.terminator(), terminator);
+    QList<QStringList> got;
+    while (!reader.atEnd())
+        got << reader.readRow();
+    QCOMPARE(got, rows);
+    QVERIFY(reader.readRow().isEmpty());
+    QVERIFY(CsvStreamReader(nullptr, ";", "", 0).atEnd());
+}
+
+void TestCsvStream::writer_data()
+{
+    QTest::addColumn<QString>("sep");
+    QTest::addColumn<QString>("quote");
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << ";" << "\"" << QByteArray("\r\n") << QStringList{"x", "y"} << QByteArray("x;y\r\n");
+    QTest::newRow("quote doubled") << ";" << "\"" << QByteArray("\r\n") << QStringList{"a\"b"}
+                                   << QByteArray("\"a\"\"b\"\r\n");
+    QTest::newRow("separator alone not enclosed") << ";" << "\"" << QByteArray("\r\n") << QStringList{"a;b"}
+                                                  << QByteArray("a;b\r\n");
+    QTest::newRow("crlf enclosed, cr not") << ";" << "\"" << QByteArray("\n") << QStringList{"a\r\nb", "c\rd"}
+                                           << QByteArray("\"a\r\nb\";c\rd\n");
+    QTest::newRow("no quote") << ";" << "" << QByteArray("\n") << QStringList{"a\"\nb"} << QByteArray("a\"\nb\n");
+    QTest::newRow("tab") << "\\t" << "\"" << QByteArray("\n") << QStringList{"a", "b"} << QByteArray("a\tb\n");
+    QTest::newRow("multi-char") << "||" << "<<" << QByteArray("\n") << QStringList{"a<<b", "c"}
+                                << QByteArray("<<a<<<<b<<||c\n");
+    QTest::newRow("empty list") << ";" << "\"" << QByteArray("\r\n") << QStringList() << QByteArray("\r\n");
+    QTest::newRow("cyrillic") << ";" << "\"" << QByteArray("\r\n") << QStringList{QString::fromUtf8("Код")}
+                              << QByteArray("\xd0\x9a\xd0\xbe\xd0\xb4\r\n");
+}
+
+void TestCsvStream::writer()
+{
+    QFETCH(QString, sep);
+    QFETCH(QString, quote);
+    QFETCH(QByteArray, lineBreak);
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, line);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("w.csv");
+    {
+        CsvModelStreamWriter writer(path, sep, quote, lineBreak);
+        QVERIFY(writer.open());
+        writer.writeValues(values);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), line);
+}
+
+void TestCsvStream::writerSetValuesAndOpen()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("v.csv");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old content that must go");
+    old.close();
+
+    CsvModelStreamWriter writer(path, ";", "\"", "\r\n");
+    QVERIFY(!CsvModelStreamWriter(path, " ", "\"", "\n").open());
+    QVERIFY(!CsvModelStreamWriter(path, "", "\"", "\n").open());
+    writer.writeValues({"lost"}); // not open: nothing happens
+    QVERIFY(writer.open());
+    writer.writeHeaders({"a", "b", "c"});
+    writer.setValue("c", "3");
+    writer.setValue("a", "1");
+    writer.setValue("zz", "dropped");
+    writer.writeValues();
+    writer.writeValues();
+    CsvModelStreamWriter copy(writer);
+    QVERIFY(!copy.isOpen());
+    writer.close();
+    writer.close();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("a;b;c\r\n1;;3\r\n;;\r\n"));
+}
+
+// 2,000 awkward rows written here are read by Python's csv module exactly.
+void TestCsvStream::pythonReadsWhatIsWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("py.csv");
+    QList<QStringList> rows;
+    CsvModelStreamWriter writer(path, ";", "\"", "\r\n");
+    QVERIFY(writer.open());
+    writer.writeHeaders({"id", "text", "more"});
+    for (int i = 0; i < 2000; ++i) {
+        QStringList row{QString::number(i), QString::fromUtf8("Строка \"%1\"\nвторая").arg(i),
+                        i % 3 ? QStringLiteral("x") : QString()};
+        rows << row;
+        writer.writeValues(row);
+    }
+    writer.close();
+    const QByteArray out = runPython(QStringLiteral(
+        "import csv,json,sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    r = list(csv.reader(f, delimiter=';', quotechar='\"'))\n"
+        "sys.stdout.write(json.dumps(r[1:], ensure_ascii=False))\n"), {path});
+    QVERIFY(!out.isEmpty());
+    const QJsonArray parsed = QJsonDocument::fromJson(out).array();
+    QCOMPARE(parsed.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(parsed.at(i).toVariant().toStringList(), rows.at(i));
+}
+
+// A file Python writes with every field quoted where needed is read the
+// same by the model and both stream readers.
+void TestCsvStream::pythonWrittenIsReadBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pyw.csv");
+    const QByteArray json = runPython(QStringLiteral(
+        "import csv,json,sys\n"
+        "rows=[[str(i), 'а;б %d' % i, 'q\"%d\"' % i, 'line\\r\\nbreak' if i % 2 else '', 'т\\tаб']"
+        " for i in range(500)]\n"
+        "with open(sys.argv[1], 'w', newline='', encoding='utf-8') as f:\n"
+        "    w = csv.writer(f, delimiter=';', quotechar='\"', lineterminator='\\r\\n')\n"
+        "    w.writerow(['id','a','b','c','d'])\n"
+        "    w.writerows(rows)\n"
+        "sys.stdout.write(json.dumps(rows, ensure_ascii=False))\n"), {path});
+    QVERIFY(!json.isEmpty());
+    QList<QStringList> expected;
+    for (const QJsonValue &row : QJsonDocument::fromJson(json).array()) {
+        QStringList values = row.toVariant().toStringList();
+        values[3].replace("\r\n", "\n"); // a CR LF inside a value reads as LF
+        expected << values;
+    }
+    CsvModel model(path, false, ";", "\"");
+    QCOMPARE(model.getRowCount(), 500);
+    for (int i = 0; i < 500; ++i)
+        QCOMPARE(model.getValues(i), expected.at(i));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QStringList> streamed = readAllStream(file.readAll(), ";", "\"");
+    QCOMPARE(streamed.mid(1), expected);
+}
+
+QTEST_GUILESS_MAIN(TestCsvStream)
+#include "tst_csvstream.moc"

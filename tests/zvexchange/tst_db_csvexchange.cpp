@@ -1,0 +1,301 @@
+// CSV import and export by exchange protocol on the demo database: 10,000
+// awkward rows imported equal to the file with their links, a second run
+// updating by the search field, a bad link late in a file writing nothing,
+// and an export of 2,500 rows read back by Python's csv module.
+#include "csvdataexporter.h"
+#include "csvdataimporter.h"
+#include "csvmodel.h"
+
+#include "objectdatatestenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Protocol 20 imports goods (searched by name, the parent a link into the
+// same dictionary); protocol 21 imports active users whose user is a link
+// to the users found by login; protocol 22 exports organizations.
+const char *protocolsSql = R"sql(
+INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, deletion_mark) VALUES
+    (7, 1, 'Активные пользователи', 'АктивныеПользователи', false),
+    (8, 1, 'Пользователи', 'Пользователи', false);
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, is_group, field_class_id, name, alias) VALUES
+    (20, 7, 1, false, 1, 'Наименование', 'Наименование'),
+    (21, 7, 1, false, 1, 'Пользователь', 'Пользователь'),
+    (22, 8, 1, false, 1, 'Логин', 'Логин'),
+    (23, 2, 1, false, 1, 'УУИД', 'УУИД');
+INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
+    (20, 1, NULL), (21, 6, 8), (22, 1, NULL), (23, 2, NULL);
+INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
+    (20, 'CSV товары', 1, 1, 1), (21, 'CSV активные пользователи', 1, 1, 7), (22, 'CSV организации', 1, 1, 2);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, replace_existing) VALUES
+    (201, 'Номенклатура', 20, 1, 1, true, true),
+    (211, 'Активные', 21, 7, 7, false, true), (212, 'Пользователи', 21, 8, 8, false, true),
+    (221, 'Организации', 22, 2, 2, true, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
+    external_field_id, perform_search, is_group) VALUES
+    (201, 'Наименование', 201, 1, 1, true, false), (202, 'Родитель', 201, 2, 2, false, false),
+    (203, 'Цена', 201, 3, 3, false, false),
+    (211, 'Наименование', 211, 20, 20, true, false), (212, 'Пользователь', 211, 21, 21, false, false),
+    (213, 'Логин', 212, 22, 22, true, false),
+    (221, 'УУИД', 221, 23, 23, false, false), (222, 'Наименование', 221, 5, 5, false, false),
+    (223, 'ИНН', 221, 6, 6, false, false);
+INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, is_group) VALUES
+    (1, 'Номенклатура', 'Номенклатура', 'Номенклатура', false),
+    (2, 'Организации', 'Организации', 'Организации', false);
+)sql";
+
+QString python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+QString goodsName(int i)
+{
+    QString name = QString::fromUtf8("Товар №%1; «ёлка» \"%2\"").arg(i).arg(i % 7);
+    if (i % 10 == 3)
+        name += QString::fromUtf8("\nвторая строка");
+    return name;
+}
+
+// Writes the goods file with Python's csv module (CRLF, quotes as needed).
+bool writeGoods(const QString &path, int rows, int priceShift)
+{
+    QStringList lines;
+    QFile list(path + ".json");
+    if (!list.open(QIODevice::WriteOnly))
+        return false;
+    QJsonArray array;
+    for (int i = 0; i < rows; ++i)
+        array.append(QJsonArray{goodsName(i), QString::fromUtf8("Группа %1").arg(i % 20),
+                                QString::number(i + priceShift) + QStringLiteral(".25")});
+    list.write(QJsonDocument(array).toJson());
+    list.close();
+    QProcess process;
+    process.start(python(), {QStringLiteral("-c"),
+                             QStringLiteral("import csv,json,sys\n"
+                                            "rows=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                                            "with open(sys.argv[2],'w',newline='',encoding='utf-8') as f:\n"
+                                            "    w=csv.writer(f,delimiter=';',quotechar='\"',lineterminator='\\r\\n')\n"
+                                            "    w.writerow(['Наименование','Родитель','Цена'])\n"
+                                            "    w.writerows(rows)\n"),
+                             path + ".json", path});
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+} // namespace
+
+class TestCsvExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void importEqualsTheFileAndUpdatesBySearchField();
+    void badLinkLateInTheFileWritesNothing();
+    void refusals_data();
+    void refusals();
+    void exportIsReadByPython();
+    void exportRefusesAnUnwritableFile();
+    void exportToDirectory();
+
+private:
+    zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
+    QTemporaryDir dir;
+};
+
+void TestCsvExchange::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    QVERIFY(dir.isValid());
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
+    QVERIFY2(db.runSql(QString::fromUtf8(protocolsSql), &error), qPrintable(error));
+}
+
+void TestCsvExchange::importEqualsTheFileAndUpdatesBySearchField()
+{
+    const int rows = 10000;
+    const QString path = dir.filePath("goods.csv");
+    QVERIFY(writeGoods(path, rows, 0));
+    {
+        CsvDataImporter importer;
+        importer.setSeparator(";");
+        importer.setTextSeparator("\"");
+        importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+        QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        QCOMPARE(importer.getCountInsertesItems(), rows);
+        QCOMPARE(importer.getCountUpdatedItems(), 0);
+    }
+    // The database holds the file: names (line breaks read as LF), prices
+    // and parents made from the link values.
+    const CsvModel model(path, false, ";", "\"");
+    QCOMPARE(model.getRowCount(), rows);
+    const QStringList stored =
+        db.query(QStringLiteral("SELECT replace(g.name, E'\\n', '^') || '|' || p.name || '|' || g.price "
+                                "FROM s_content.dict_goods g "
+                                "JOIN s_content.dict_goods p ON p.id = g.parent WHERE g.name LIKE 'Товар №%' "
+                                "ORDER BY g.id"));
+    QCOMPARE(stored.size(), rows);
+    for (int i = 0; i < rows; ++i)
+        QCOMPARE(stored.at(i), QString(model.getValue(i, 0)).replace('\n', '^') + '|' + model.getValue(i, 1) + '|' +
+                                   model.getValue(i, 2));
+    QCOMPARE(model.getValue(3, 0), goodsName(3));
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods WHERE name LIKE 'Группа %'"), QStringList{"20"});
+    QCOMPARE(db.query("SELECT record_count FROM s_content.dict_classifiers WHERE id = 1"),
+             QStringList{QString::number(rows + 20 + 3)});
+
+    // A second run with new prices updates every row found by its name.
+    QVERIFY(writeGoods(path, rows, 1000));
+    CsvDataImporter again;
+    again.setSeparator(";");
+    again.setTextSeparator("\"");
+    again.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    QVERIFY2(!again.getError(), qPrintable(again.getLastErrorText()));
+    QCOMPARE(again.getCountUpdatedItems(), rows);
+    QCOMPARE(again.getCountInsertesItems(), 0);
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods"), QStringList{QString::number(rows + 23)});
+    QCOMPARE(db.query("SELECT price FROM s_content.dict_goods WHERE name = 'Товар №9999; «ёлка» \"3\"'"),
+             QStringList{"10999.25"});
+}
+
+void TestCsvExchange::badLinkLateInTheFileWritesNothing()
+{
+    const QString path = dir.filePath("active.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Наименование;Пользователь\r\n");
+    for (int i = 0; i < 10000; ++i)
+        file.write(QStringLiteral("Сеанс %1;%2\r\n").arg(i).arg(i == 8999 ? "nobody" : (i % 2 ? "admin" : "storekeeper")).toUtf8());
+    file.close();
+    const QString before = db.query("SELECT count(*) FROM s_content.dict_active_users").value(0);
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    QVERIFY(importer.getError());
+    QCOMPARE(importer.getLastErrorText(),
+             QString::fromUtf8("Ошибка получения записи справочника Пользователи по значению <b>nobody</b> поля "
+                               "<b>Логин</b>."));
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_active_users").value(0), before);
+
+    // Without the bad row every link resolves to the right user.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Наименование;Пользователь\r\nА;admin\r\nБ;storekeeper\r\n");
+    file.close();
+    CsvDataImporter good;
+    good.setSeparator(";");
+    good.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    QVERIFY2(!good.getError(), qPrintable(good.getLastErrorText()));
+    QCOMPARE(db.query("SELECT name || '=' || user_id FROM s_content.dict_active_users WHERE name IN ('А','Б') "
+                      "ORDER BY name"),
+             (QStringList{"А=1", "Б=2"}));
+}
+
+void TestCsvExchange::refusals_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing file") << 0 << QByteArray() << QString::fromUtf8("Файл с данными не найден.");
+    QTest::newRow("no regulation") << 1 << QByteArray("a\n") << QString::fromUtf8("Регламент обмена не выбран.");
+    QTest::newRow("unknown protocol") << 2 << QByteArray("a\n")
+                                      << QString::fromUtf8("Ошибка получения информационной структуры приемника.");
+    QTest::newRow("unknown column") << 3 << QByteArray("Наименование;Лишнее\n")
+                                    << QString::fromUtf8("Не найдено поле сущности <b>Лишнее</b>");
+    QTest::newRow("unknown entity") << 4 << QByteArray("Наименование\n")
+                                    << QString::fromUtf8("Ошибка получения правила преобразования (Код 0) протокола "
+                                                         "обмена (Код 20).");
+}
+
+void TestCsvExchange::refusals()
+{
+    QFETCH(int, entry);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    const QString path = dir.filePath("refused.csv");
+    QFile::remove(path);
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QString before = db.query("SELECT count(*) FROM s_content.dict_goods").value(0);
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    switch (entry) {
+    case 0: importer.import(0, path); break;
+    case 1: importer.import(0, path); break;
+    case 2: importer.importByProtocol(999, path); break;
+    case 3: importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path); break;
+    default: importer.importEntityByProtocol(20, QStringLiteral("Нет"), path); break;
+    }
+    QVERIFY(importer.getError());
+    QCOMPARE(importer.getLastErrorText(), text);
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods").value(0), before);
+}
+
+void TestCsvExchange::exportIsReadByPython()
+{
+    // 2,500 organizations: many share one name, ids of different lengths.
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) SELECT "
+                                      "CASE WHEN g % 3 = 0 THEN 'Одинаковое; имя' ELSE 'Орг ' || g END, "
+                                      "CASE WHEN g % 5 = 0 THEN NULL ELSE (7000000000 + g)::text END "
+                                      "FROM generate_series(1, 2498) g"),
+                       &error),
+             qPrintable(error));
+    const QString path = dir.filePath("orgs.csv");
+    QString text;
+    QVERIFY2(CsvDataExporter::exportDataToFile(";", path, 22, text), qPrintable(text));
+    QVERIFY(text.isEmpty());
+    QProcess process;
+    process.start(python(), {QStringLiteral("-c"),
+                             QStringLiteral("import csv,sys\n"
+                                            "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),"
+                                            "delimiter=';'))\n"
+                                            "ids=[r[0] for r in rows[1:]]\n"
+                                            "print(rows[0]); print(len(ids), len(set(ids)))\n"),
+                             path});
+    QVERIFY(process.waitForFinished(60000));
+    const QStringList out = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
+    QCOMPARE(out.value(0), QString::fromUtf8("['УУИД', 'Наименование', 'ИНН']"));
+    QCOMPARE(out.value(1), QStringLiteral("2500 2500"));
+    // The separator inside a value became a comma.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(QString::fromUtf8(";Одинаковое, имя;").toUtf8()));
+}
+
+void TestCsvExchange::exportRefusesAnUnwritableFile()
+{
+    QString text;
+    QVERIFY(!CsvDataExporter::exportDataToFile(";", dir.filePath("missing/dir/x.csv"), 22, text));
+    QCOMPARE(text, QString::fromUtf8("Ошибка открытия файла %1").arg(dir.filePath("missing/dir/x.csv")));
+    QVERIFY(!CsvDataExporter::exportDataToFile("", "x.csv", 0, text));
+    QCOMPARE(text, QString::fromUtf8("Не указан протокол обмена."));
+    QVERIFY(!CsvDataExporter::exportDataToFile("", "x.csv", 22, text));
+    QCOMPARE(text, QString::fromUtf8("Не указан разделитель данных CSV файла."));
+}
+
+void TestCsvExchange::exportToDirectory()
+{
+    QStringList files;
+    QString text;
+    QVERIFY(!CsvDataExporter::exportDataToDir(";", "   ", 22, files, text, false, {}));
+    QCOMPARE(text, QString::fromUtf8("Не указан каталог для сохранения данных."));
+    QVERIFY2(CsvDataExporter::exportDataToDir(";", dir.path(), 22, files, text, false, {}), qPrintable(text));
+    QCOMPARE(files, QStringList{dir.path() + QString::fromUtf8("/Организации.csv")});
+    QFile file(files.value(0));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readLine(), QByteArray("\xef\xbb\xbf") + QString::fromUtf8("УУИД;Наименование;ИНН\n").toUtf8());
+}
+
+QTEST_MAIN(TestCsvExchange)
+#include "tst_db_csvexchange.moc"

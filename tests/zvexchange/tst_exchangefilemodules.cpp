@@ -1,0 +1,452 @@
+// The file script modules "xmlUtils", "csvHelper" and "excelHelper" driven
+// by scripts, their files checked by independent peers: xmllint, Python's
+// csv module, openpyxl and LibreOffice; and the CSV/XLSX table readers.
+#include "excelformatscriptobject.h"
+#include "exchangetablereaders.h"
+#include "filescriptmodules.h"
+#include "xlsxdocument.h"
+#include "xlsxformat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QScriptEngine>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+bool hasOpenpyxl()
+{
+    QProcess p;
+    p.start(python(), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+QByteArray runPython(const QString &code, const QStringList &args)
+{
+    QProcess process;
+    process.start(python(), QStringList{QStringLiteral("-c"), code} + args);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+// An engine with the three modules imported.
+struct Scripts
+{
+    Scripts()
+    {
+        engine.globalObject().setProperty("xml", engine.newQObject(&xml));
+        engine.globalObject().setProperty("csv", engine.newQObject(&csv));
+        engine.globalObject().setProperty("excel", engine.newQObject(&excel));
+    }
+    QVariant run(const QString &text)
+    {
+        const QScriptValue value = engine.evaluate(text);
+        if (engine.hasUncaughtException()) {
+            const QString message = value.toString();
+            engine.clearExceptions();
+            return QStringLiteral("THROWN: ") + message;
+        }
+        return value.toVariant();
+    }
+    XmlScriptHelperModule xml;
+    CsvScriptHelperModule csv;
+    ExcelScriptHelperModule excel;
+    QScriptEngine engine;
+};
+
+} // namespace
+
+class TestExchangeFileModules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void importKeys_data();
+    void importKeys();
+    void scriptErrors_data();
+    void scriptErrors();
+    void xmlWrittenCheckedAndReadBack();
+    void csvRoundTripParsedByPython();
+    void excelFormatObject();
+    void excelTemplateFilledByDefinedName();
+    void excelCellsSizesAndMerges();
+    void tableReaders();
+};
+
+void TestExchangeFileModules::importKeys_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("installed");
+    QTest::newRow("xml reader") << "xml.importObjects('xmlReader')" << "FileObject,XmlStreamReader";
+    QTest::newRow("xml writer") << "xml.importObjects('XMLWRITER')" << "FileObject,XmlStreamWriter";
+    QTest::newRow("csv") << "csv.importObjects('csvobjects')" << "CsvReader,CsvWriter,FileObject";
+    QTest::newRow("csv wrong key") << "csv.importObjects('CSV')" << "";
+    QTest::newRow("excel") << "excel.importObjects('ExcelObject')" << "ExcelDocObject";
+    QTest::newRow("excel wrong key") << "excel.importObjects('excel')" << "";
+}
+
+void TestExchangeFileModules::importKeys()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, installed);
+    Scripts s;
+    s.run(call);
+    QStringList names;
+    for (const char *name : {"FileObject", "XmlStreamReader", "XmlStreamWriter", "CsvReader", "CsvWriter",
+                             "ExcelDocObject"})
+        if (s.engine.globalObject().property(name).isFunction())
+            names << name;
+    names.sort();
+    QCOMPARE(names.join(','), installed);
+}
+
+void TestExchangeFileModules::scriptErrors_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("file without new") << "FileObject('x','READONLY')" << "THROWN: SyntaxError: please use the 'new' operator";
+    QTest::newRow("file mode") << "new FileObject('x','append')" << "THROWN: Error: unknown open file mode: APPEND";
+    QTest::newRow("file missing") << "new FileObject('/nonexistent/x','readonly')"
+                                  << "THROWN: Error: can not open file: /nonexistent/x";
+    QTest::newRow("reader without argument") << "new XmlStreamReader()"
+                                             << "THROWN: TypeError: please supply a QIODevice or QString as first argument";
+    QTest::newRow("reader on another this") << "XmlStreamReader.prototype.atEnd.call({})"
+                                            << "THROWN: TypeError: this object is not an XmlStreamReader";
+    QTest::newRow("writer without file") << "new XmlStreamWriter('x')"
+                                         << "THROWN: TypeError: please supply a QIODevice as first argument";
+    QTest::newRow("csv reader without file") << "new CsvReader(1)"
+                                             << "THROWN: TypeError: please supply a QIODevice as first argument";
+    QTest::newRow("csv writer without path") << "new CsvWriter('')"
+                                             << "THROWN: TypeError: please supply a file path as first argument";
+    QTest::newRow("csv writer on another this") << "CsvWriter.prototype.open.call({})"
+                                                << "THROWN: TypeError: this object is not an CsvWriter";
+    QTest::newRow("csv setValue arguments") << "new CsvWriter('/tmp/never-opened.csv').setValue('a')"
+                                            << "THROWN: TypeError: not enough arguments (header, value)";
+    QTest::newRow("csv headers arguments") << "new CsvWriter('/tmp/never-opened.csv').writeHeaders()"
+                                           << "THROWN: TypeError: not enough arguments (string list)";
+    QTest::newRow("excel without new") << "ExcelDocObject()" << "THROWN: SyntaxError: please use the 'new' operator";
+    QTest::newRow("excel on another this") << "ExcelDocObject.prototype.read.call({}, 1, 1)"
+                                           << "THROWN: TypeError: this object is not an ExcelDocPointer";
+    QTest::newRow("excel save to a missing directory") << "new ExcelDocObject().saveAs('/nonexistent/a.xlsx')"
+                                                       << "THROWN: Error: can not open file: /nonexistent/a.xlsx";
+}
+
+void TestExchangeFileModules::scriptErrors()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, result);
+    Scripts s;
+    s.run("xml.importObjects('XMLREADER'); xml.importObjects('XMLWRITER'); csv.importObjects('CSVOBJECTS');"
+          "excel.importObjects('EXCELOBJECT');");
+    QCOMPARE(s.run(script).toString(), result);
+}
+
+void TestExchangeFileModules::xmlWrittenCheckedAndReadBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.xml");
+    Scripts s;
+    s.engine.globalObject().setProperty("path", path);
+    QCOMPARE(s.run(R"js(
+        xml.importObjects('XMLWRITER');
+        var w = new XmlStreamWriter(new FileObject(path, 'WriteOnly'));
+        w.writeStartDocument();
+        w.writeStartElement('каталог');
+        w.writeAttribute('b', '2'); w.writeAttribute('a', '<1>');
+        w.writeComment('товары');
+        w.writeTextElement('товар', 'Чай & "кофе"');
+        w.writeStartElement('описание'); w.writeCDATA('x < y'); w.writeCharacters(' и <текст>');
+        w.writeEndDocument();
+        try { w.writeAttribute('only'); 'no'; } catch (e) { String(e); }
+    )js").toString(), QString("TypeError: not enough arguments"));
+    // The writer's file is closed when the script drops it.
+    s.engine.collectGarbage();
+    s.run("w = null;");
+    s.engine.collectGarbage();
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    if (!lint.waitForStarted())
+        QSKIP("xmllint (libxml2-utils) is not installed");
+    QVERIFY(lint.waitForFinished());
+    QCOMPARE(lint.exitCode(), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    QVERIFY(bytes.contains("\n    <"));
+
+    const QString read = s.run(R"js(
+        xml.importObjects('XMLREADER');
+        var r = new XmlStreamReader(new FileObject(path, 'readonly'));
+        var out = [String(r.readNext())];
+        while (!r.atEnd()) {
+            if (r.readNext() == 4) {
+                var attrs = r.attributes(), keys = [];
+                for (var k in attrs) keys.push(k + '=' + attrs[k]);
+                out.push(r.name() + (keys.length ? '[' + keys.join(',') + ']' : ''));
+                if (r.name() == 'товар' || r.name() == 'описание') out.push(r.readElementText(1));
+            }
+        }
+        out.push(r.hasError());
+        var bad = new XmlStreamReader('<a><b></a>');
+        while (!bad.atEnd()) bad.readNext();
+        out.push(bad.hasError());
+        out.join('|');
+    )js").toString();
+    QCOMPARE(read, QString::fromUtf8("2|каталог[a=<1>,b=2]|товар|Чай & \"кофе\"|описание|x < y и <текст>|false|true"));
+}
+
+// A script writes rows with a tab separator, quotes and an empty last
+// field; Python's csv module and the script's reader see the same rows.
+void TestExchangeFileModules::csvRoundTripParsedByPython()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("script.csv");
+    Scripts s;
+    s.engine.globalObject().setProperty("path", path);
+    const QVariant opened = s.run(R"js(
+        csv.importObjects('CSVOBJECTS');
+        var w = new CsvWriter(path, '\\t', '"', 'unix');
+        var ok = w.open();
+        w.writeHeaders(['Код', 'Имя', 'Пусто']);
+        for (var i = 0; i < 300; ++i) {
+            w.setValue('Код', i);
+            w.setValue('Имя', 'имя "' + i + '"\tс табом' + (i % 4 == 0 ? '\nи строкой' : ''));
+            w.writeRow();
+        }
+        w.writeValues(['x', '', '']);
+        w.close();
+        ok;
+    )js");
+    QCOMPARE(opened.toBool(), true);
+    const QByteArray python = runPython(QStringLiteral(
+        "import csv,json,sys\n"
+        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),delimiter='\\t',quotechar='\"'))\n"
+        "sys.stdout.write(json.dumps(rows,ensure_ascii=False))\n"), {path});
+    QVERIFY(!python.isEmpty());
+    const QString script = s.run(R"js(
+        var r = new CsvReader(new FileObject(path, 'READONLY'), '\\t', '"');
+        var rows = [];
+        while (!r.atEnd()) rows.push(r.readNext());
+        JSON.stringify(rows);
+    )js").toString();
+    const QJsonArray byPython = QJsonDocument::fromJson(python).array();
+    const QJsonArray byScript = QJsonDocument::fromJson(script.toUtf8()).array();
+    QCOMPARE(byPython.size(), 302);
+    QCOMPARE(byScript, byPython);
+    QCOMPARE(byPython.at(1).toArray().at(1).toString(), QString::fromUtf8("имя \"0\"\tс табом\nи строкой"));
+    QCOMPARE(byPython.at(301).toArray(), (QJsonArray{"x", "", ""}));
+}
+
+void TestExchangeFileModules::excelFormatObject()
+{
+    Scripts s;
+    ExcelFormatScriptObject format;
+    s.engine.globalObject().setProperty("f", s.engine.newQObject(&format));
+    QCOMPARE(s.run("f.fontBold() + '|' + f.fontColor(0)").toString(), QString("false|4278190080"));
+    QCOMPARE(s.run("f.setFontColor('#ff0000'); f.fontColor(0)").toDouble(), 4294901760.0);
+    QCOMPARE(s.run("f.setFontColor(0, 128, 255); var a = f.fontColor(0); f.setFontColor(0, 128, 255, 255);"
+                   "a == f.fontColor(0)").toBool(), true);
+    QCOMPARE(s.run("f.setBorderStyle(1); [f.leftBorderStyle(), f.rightBorderStyle(), f.topBorderStyle(),"
+                   "f.bottomBorderStyle(), f.diagonalBorderStyle()].join()").toString(), QString("1,1,1,1,0"));
+    QCOMPARE(s.run("f.setPatternForegroundColor('#00ff00'); f.patternBackgroundColor(0)").toDouble(), 4278190080.0);
+    QCOMPARE(s.run("f.setTextWarp(true); f.textWrap()").toBool(), true);
+    QCOMPARE(s.run("f.setFontColor('no such colour'); f.fontColor(0)").toDouble(), 4278190080.0);
+    QCOMPARE(format.format().textWrap(), true);
+    int slotCount = 0;
+    for (int i = format.metaObject()->methodOffset(); i < format.metaObject()->methodCount(); ++i)
+        slotCount += format.metaObject()->method(i).methodType() == QMetaMethod::Slot;
+    QCOMPARE(slotCount, 78);
+}
+
+// A template block under a defined name is read, its placeholders filled
+// and written three times below with formats, sizes and a merge; openpyxl
+// reads the result and LibreOffice converts it.
+void TestExchangeFileModules::excelTemplateFilledByDefinedName()
+{
+    if (!hasOpenpyxl())
+        QSKIP("python3-openpyxl is not installed");
+    QTemporaryDir dir;
+    const QString templatePath = dir.filePath("template.xlsx");
+    const QString outPath = dir.filePath("filled.xlsx");
+    QVERIFY(!runPython(QStringLiteral(
+        "import openpyxl,sys\n"
+        "from openpyxl.styles import Font, PatternFill\n"
+        "from openpyxl.workbook.defined_name import DefinedName\n"
+        "wb=openpyxl.Workbook(); ws=wb.active; ws.title='Шаблон'\n"
+        "ws['A1']='#name#'; ws['A1'].font=Font(bold=True)\n"
+        "ws['B1']='#total#'; ws['B1'].fill=PatternFill('solid', fgColor='FFFF00')\n"
+        "ws['A2']='Итого: #total# руб.'; ws.merge_cells('A2:B2')\n"
+        "ws.column_dimensions['A'].width=25; ws.row_dimensions[1].height=30\n"
+        "wb.defined_names.append(DefinedName('Блок', attr_text=\"'Шаблон'!$A$1:$B$2\"))\n"
+        "wb.save(sys.argv[1]); print('ok')\n"), {templatePath}).isEmpty());
+
+    Scripts s;
+    s.engine.globalObject().setProperty("templatePath", templatePath);
+    s.engine.globalObject().setProperty("outPath", outPath);
+    const QVariant saved = s.run(R"js(
+        excel.importObjects('EXCELOBJECT');
+        var doc = new ExcelDocObject(templatePath);
+        var block = doc.getRangeData('defineName', 'Блок');
+        var names = ['Чай', 'Кофе', 'Какао'];
+        for (var i = 0; i < 3; ++i) {
+            var filled = doc.replaceRangeDataPlaceholders(block, {name: names[i], total: 12.5 * (i + 1)});
+            doc.setRangeData(filled, 4 + 3 * i, 1);
+            doc.mergeCells(5 + 3 * i, 1, 5 + 3 * i, 2);
+        }
+        doc.saveAs(outPath);
+    )js");
+    QCOMPARE(saved.toString(), QString("true"));
+
+    const QString report = QString::fromUtf8(runPython(QStringLiteral(
+        "import openpyxl,sys\n"
+        "wb=openpyxl.load_workbook(sys.argv[1]); ws=wb.active\n"
+        "out=[]\n"
+        "for r in (4,7,10):\n"
+        "    out.append('%s/%r/%s/%s/%s' % (ws.cell(r,1).value, ws.cell(r,2).value, ws.cell(r+1,1).value,"
+        " ws.cell(r,1).font.b, ws.cell(r,2).fill.fgColor.rgb))\n"
+        "out.append(','.join(sorted(str(m) for m in ws.merged_cells.ranges)))\n"
+        "out.append('%s/%s' % (ws.column_dimensions['A'].width, ws.row_dimensions[7].height))\n"
+        "print('\\n'.join(out))\n"), {outPath})).trimmed();
+    QCOMPARE(report.split('\n'),
+             (QStringList{QString::fromUtf8("Чай/12.5/Итого: 12.5 руб./True/00FFFF00"),
+                          QString::fromUtf8("Кофе/25/Итого: 25 руб./True/00FFFF00"),
+                          QString::fromUtf8("Какао/37.5/Итого: 37.5 руб./True/00FFFF00"),
+                          "A11:B11,A2:B2,A5:B5,A8:B8", "25.0/30.0"}));
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
+    QProcess convert;
+    convert.setWorkingDirectory(dir.path());
+    convert.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath("lo"),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                            QStringLiteral("--outdir"), dir.path(), outPath});
+    QVERIFY(convert.waitForFinished(180000));
+    QCOMPARE(convert.exitCode(), 0);
+    QFile csv(dir.filePath("filled.csv"));
+    QVERIFY2(csv.open(QIODevice::ReadOnly), "LibreOffice wrote no CSV");
+    const QString text = QString::fromUtf8(csv.readAll());
+    QVERIFY2(text.contains(QString::fromUtf8("Какао,37.5")), qPrintable(text));
+}
+
+void TestExchangeFileModules::excelCellsSizesAndMerges()
+{
+    QTemporaryDir dir;
+    Scripts s;
+    s.engine.globalObject().setProperty("path", dir.filePath("cells.xlsx"));
+    const QString result = s.run(R"js(
+        excel.importObjects('EXCELOBJECT');
+        var doc = new ExcelDocObject();
+        var out = [];
+        var empty = doc.read(3, 4);
+        out.push(empty.cellValue === '' && empty.cellView === '' && empty.row == 3 && empty.column == 4);
+        out.push(doc.getColumnWidth(2), doc.getRowHeight(2));
+        doc.setColumnWidth(2, 10.7); doc.setRowHeight(2, 20.9);
+        out.push(doc.getColumnWidth(2), doc.getRowHeight(2));
+        var f = doc.getDefaultFormat(); f.setFontBold(true); f.setHorizontalAlignment(1);
+        doc.write({cellValue: 'Шапка', cellFormat: f}, 1, 1);
+        out.push(doc.mergeCells(1, 1, 1, 3));
+        var merged = doc.read(1, 1).cellFormat;
+        out.push(merged.fontBold(), merged.horizontalAlignment(), merged.verticalAlignment());
+        var list = doc.getRangeList('range', 2, 1, 3, 2);
+        out.push(list.length, list[1][1].row, list[1][1].column);
+        out.push(doc.getRangeList('range', 3, 1, 2, 1).length, doc.getRangeList('range', 1, 2, 2, 1)[0].length);
+        var odd = doc.getRangeList('nothing', 1);
+        out.push(odd.length, odd[0].length, odd[0][0].row);
+        var handle = doc.getColumnFormat(2);
+        out.push(doc.setColumnFormat(3, handle));
+        out.push(doc.addSheet('Второй'), doc.selectSheet('Второй'), doc.deleteSheet('Нет'));
+        doc.write({cellValue: 7, cellFormat: doc.getDefaultFormat()}, 2, 2);
+        out.push(doc.firstRow(), doc.lastRow(), doc.firstColumn(), doc.lastColumn());
+        var replaced = doc.replaceRangeListPlaceholders([[{cellValue: 7}, {cellValue: '#a#'}, {cellValue: '#b#'}]],
+                                                        {a: 1, b: 2.5});
+        out.push(typeof replaced[0][0].cellValue, typeof replaced[0][1].cellValue, typeof replaced[0][2].cellValue);
+        out.push(doc.replaceRangeDataPlaceholders({}, {a: 1}).rowList.length);
+        out.push(doc.defineName('Имя', 'Второй!$A$1:$B$2'), doc.getDefineNameFormulaByName('Имя'));
+        out.push(doc.saveAs(path));
+        out.join('|');
+    )js").toString();
+    QCOMPARE(result, QString::fromUtf8("true|8.43|15|10|20|true|true|2|1|2|3|2|0|0|1|1|0|true|true|true|false|2|2|2|2|"
+                                       "string|string|number|0|true|Второй!$A$1:$B$2|true"));
+}
+
+void TestExchangeFileModules::tableReaders()
+{
+    QTemporaryDir dir;
+    QVERIFY(zvxchange::ExchangeDataReaderCreator::createReader(2) == nullptr);
+    QCOMPARE(zvxchange::ExchangeTableDataModel::convertToTitle(0), QString());
+    QCOMPARE(zvxchange::ExchangeTableDataModel::convertToTitle(27), QString("AA"));
+    QCOMPARE(zvxchange::ExchangeTableDataModel::convertToTitle(703), QString("AAA"));
+
+    const QString csvPath = dir.filePath("t.csv");
+    QFile csv(csvPath);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("a\tb\r\n1\t2\t3\t4\t5\r\nx\ty\tz\r\n\r\n");
+    csv.close();
+    QScopedPointer<zvxchange::IExchangeDataReader> csvReader(
+        zvxchange::ExchangeDataReaderCreator::createReader(zvxchange::ExchangeDataReaderCreator::CSV));
+    QVERIFY(!csvReader->getModel({}));
+    QScopedPointer<zvxchange::IExchangeDataModel> csvModel(
+        csvReader->getModel({{QString::fromUtf8("ИмяФайла"), csvPath}, {QString::fromUtf8("Разделитель"), "\\t"}}));
+    QVERIFY(csvModel);
+    QCOMPARE(csvModel->getModel()->columnCount(), 5);
+    QCOMPARE(csvModel->getModel()->rowCount(), 4);
+    QCOMPARE(csvModel->getModel()->index(1, 4).data().toString(), QString("5"));
+    QScopedPointer<zvxchange::IExchangeDataModel> limited(csvReader->getModel(
+        {{QString::fromUtf8("ИмяФайла"), csvPath}, {QString::fromUtf8("ЗагрузитьСтрок"), 2}}));
+    QCOMPARE(limited->getModel()->rowCount(), 2);
+
+    // A workbook with a merged range and borders, made by our writer.
+    const QString xlsxPath = dir.filePath("t.xlsx");
+    {
+        QXlsx::Document doc;
+        QXlsx::Format border;
+        border.setLeftBorderStyle(QXlsx::Format::BorderThin);
+        border.setBottomBorderStyle(QXlsx::Format::BorderThick);
+        border.setFontBold(true);
+        doc.write(3, 3, QStringLiteral("угол"), border);
+        doc.write(2, 2, QStringLiteral("слияние"));
+        QVERIFY(doc.mergeCells(QXlsx::CellRange(2, 2, 3, 4)));
+        QXlsx::Format date;
+        date.setNumberFormatIndex(14);
+        doc.write(1, 1, QDate(2026, 3, 5), date);
+        QVERIFY(doc.saveAs(xlsxPath));
+    }
+    QScopedPointer<zvxchange::IExchangeDataReader> xlsxReader(zvxchange::ExchangeDataReaderCreator::createReader(0));
+    QScopedPointer<zvxchange::IExchangeDataModel> xlsxModel(
+        xlsxReader->getModel({{QString::fromUtf8("ИмяФайла"), xlsxPath}}));
+    QVERIFY(xlsxModel);
+    const QAbstractItemModel *model = xlsxModel->getModel();
+    QCOMPARE(model->index(0, 0).data().toString(), QString("05.03.2026"));
+    QCOMPARE(model->index(1, 1).data(Qt::UserRole + 1).toInt(), 3);
+    QCOMPARE(model->index(1, 1).data(Qt::UserRole + 2).toInt(), 2);
+    QCOMPARE(model->index(2, 2).data(Qt::UserRole + 3).value<Qt::PenStyle>(), Qt::SolidLine);
+    QVERIFY(!model->index(2, 2).data(Qt::UserRole + 6).isValid());
+    QCOMPARE(model->index(2, 2).data(Qt::UserRole + 13).toInt(), 3);
+    QVERIFY(model->index(2, 2).data(Qt::FontRole).value<QFont>().bold());
+    QTableView view;
+    QCOMPARE(xlsxModel->setDataView(&view), 0);
+    QCOMPARE(view.rowSpan(1, 1), 2);
+    QCOMPARE(view.columnSpan(1, 1), 3);
+    view.resize(400, 200);
+    QVERIFY(view.grab().save(dir.filePath("tablereader.png")));
+}
+
+QTEST_MAIN(TestExchangeFileModules)
+#include "tst_exchangefilemodules.moc"
