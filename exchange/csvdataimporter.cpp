@@ -133,18 +133,17 @@ QString CsvDataImporter::trimmed(QString value) const
 
 quint64 CsvDataImporter::getConvertationSettingsId(quint64 regulationId)
 {
-    ObjectDataUnit *unit =
-        objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("ПравилаКонвертацииРегламента"), true)
-                         : nullptr;
-    if (!unit || unit->isEmpty()) {
+    const QueryExecutor::QueryResult result = runSelect(
+        QStringLiteral("SELECT ПравилаКонвертацииРегламента.ПротоколОбмена AS ПротоколОбмена FROM "
+                       "Справочник.ПравилаКонвертацииРегламента AS ПравилаКонвертацииРегламента WHERE "
+                       "ПравилаКонвертацииРегламента.Ссылка = :id ORDER BY ПравилаКонвертацииРегламента.Код"),
+        {QStringLiteral("ПротоколОбмена")},
+        {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(regulationId))});
+    if (!result.result) {
         fail(QStringLiteral("Ошибка получения табличной части <b>Правила Конвертации Регламента</b>."));
         return 0;
     }
-    unit->refresh({QStringLiteral("ПравилаКонвертацииРегламента.Ссылка = %1").arg(regulationId)}, QStringList(),
-                  QStringList(), QStringList(), true);
-    if (unit->getDataItemsCount() < 1)
-        return 0;
-    return unit->getObjectFieldValue(QStringLiteral("ПротоколОбмена"), 0).toULongLong();
+    return firstValue(result, QStringLiteral("ПротоколОбмена"));
 }
 
 void CsvDataImporter::getTargetInformation(quint64 protocolId, quint64 &externalStructureId, quint64 &mainRule)
@@ -254,7 +253,9 @@ void CsvDataImporter::importByProtocol(quint64 protocolId, QString fileName)
         fail(QStringLiteral("Ошибка получения основной сущности."));
         return;
     }
-    receiverStructure = createStructure(structureId, true);
+    // Read whole: the record import looks linked entities up by alias, which
+    // the on-demand (interactive) reading does not load.
+    receiverStructure = createStructure(structureId, false);
     if (!receiverStructure)
         return;
     sourceStructure = receiverStructure;
@@ -553,6 +554,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             systemUtils->refreshWaitDialog(row, true);
         QCoreApplication::processEvents();
         bool found = false;
+        quint64 foundId = 0;
         if (!searchFields.isEmpty()) {
             QStringList conditions;
             QueryBindValueList binds;
@@ -584,8 +586,17 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                     binds << QueryBindValue(bind, convertFieldValueToDbValue(info, text));
                 }
             }
-            unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
-            found = unit->getDataItemsCount() > 0;
+            // One query finds the first matching record (the data unit's
+            // refresh would count and then load it: two round trips a row).
+            const QueryExecutor::QueryResult match =
+                runSelect(QStringLiteral("SELECT %1.Код AS Код FROM Справочник.%1 AS %1 WHERE %2 ORDER BY %1.Код "
+                                         "LIMIT 1")
+                              .arg(alias, conditions.join(QStringLiteral(" AND "))),
+                          {QStringLiteral("Код")}, binds);
+            if (!match.result)
+                return failed(QStringLiteral("Ошибка получения модуля данных <b>%1</b>.").arg(alias));
+            found = !match.isEmpty();
+            foundId = firstValue(match, QStringLiteral("Код"));
             if (found && !rule->replaceExistingObjects) {
                 ++countSkippedItems;
                 continue;
@@ -634,7 +645,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         }
         quint64 id = 0;
         if (found) {
-            id = unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+            id = foundId;
             if (objectDataHelper->updateObject(purpose, id, fields, false).result != success)
                 return failed(QStringLiteral("Ошибка обновления данных в <b>%1</b>.").arg(alias));
             ++countUpdatedItems;

@@ -7,6 +7,7 @@
 #include "csvmodel.h"
 
 #include "objectdatatestenv.h"
+#include "systemutils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +46,8 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (213, 'Логин', 212, 22, 22, true, false),
     (221, 'УУИД', 221, 23, 23, false, false), (222, 'Наименование', 221, 5, 5, false, false),
     (223, 'ИНН', 221, 6, 6, false, false);
+INSERT INTO s_content.dict_exchange_regulations (id, name) VALUES (1, 'Активные пользователи'), (2, 'Пустой');
+INSERT INTO s_content.part_regulation_rules (link, protocol_id) VALUES (1, 21);
 INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, is_group) VALUES
     (1, 'Номенклатура', 'Номенклатура', 'Номенклатура', false),
     (2, 'Организации', 'Организации', 'Организации', false);
@@ -101,6 +104,7 @@ private slots:
     void badLinkLateInTheFileWritesNothing();
     void refusals_data();
     void refusals();
+    void exportIsReadByPython_data();
     void exportIsReadByPython();
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
@@ -185,13 +189,14 @@ void TestCsvExchange::badLinkLateInTheFileWritesNothing()
                                "<b>Логин</b>."));
     QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_active_users").value(0), before);
 
-    // Without the bad row every link resolves to the right user.
+    // Without the bad row every link resolves to the right user; the
+    // regulation leads to the protocol and its main entity.
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("Наименование;Пользователь\r\nА;admin\r\nБ;storekeeper\r\n");
     file.close();
     CsvDataImporter good;
     good.setSeparator(";");
-    good.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    good.import(1, path);
     QVERIFY2(!good.getError(), qPrintable(good.getLastErrorText()));
     QCOMPARE(db.query("SELECT name || '=' || user_id FROM s_content.dict_active_users WHERE name IN ('А','Б') "
                       "ORDER BY name"),
@@ -205,6 +210,8 @@ void TestCsvExchange::refusals_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("missing file") << 0 << QByteArray() << QString::fromUtf8("Файл с данными не найден.");
     QTest::newRow("no regulation") << 1 << QByteArray("a\n") << QString::fromUtf8("Регламент обмена не выбран.");
+    QTest::newRow("regulation without rules") << 5 << QByteArray("a\n")
+                                              << QString::fromUtf8("Ошибка получения записи настройки конвертации.");
     QTest::newRow("unknown protocol") << 2 << QByteArray("a\n")
                                       << QString::fromUtf8("Ошибка получения информационной структуры приемника.");
     QTest::newRow("unknown column") << 3 << QByteArray("Наименование;Лишнее\n")
@@ -233,6 +240,7 @@ void TestCsvExchange::refusals()
     case 0: importer.import(0, path); break;
     case 1: importer.import(0, path); break;
     case 2: importer.importByProtocol(999, path); break;
+    case 5: importer.import(2, path); break;
     case 3: importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path); break;
     default: importer.importEntityByProtocol(20, QStringLiteral("Нет"), path); break;
     }
@@ -241,10 +249,28 @@ void TestCsvExchange::refusals()
     QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods").value(0), before);
 }
 
+void TestCsvExchange::exportIsReadByPython_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("the table's order kept") << 1;
+    QTest::newRow("paged by view and id") << 0;
+}
+
+// 2,500 organizations, many sharing one name, ids of different lengths:
+// both ways of paging write every row exactly once.
 void TestCsvExchange::exportIsReadByPython()
 {
-    // 2,500 organizations: many share one name, ids of different lengths.
+    QFETCH(int, answer);
+    int asked = 0;
+    const QMetaObject::Connection question = connect(
+        systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+        [&](QString, int *result, QString, QString, QString, QStringList, int, int, bool) {
+            ++asked;
+            *result = answer;
+        },
+        Qt::DirectConnection);
     QString error;
+    if (answer == 1)
     QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) SELECT "
                                       "CASE WHEN g % 3 = 0 THEN 'Одинаковое; имя' ELSE 'Орг ' || g END, "
                                       "CASE WHEN g % 5 = 0 THEN NULL ELSE (7000000000 + g)::text END "
@@ -253,8 +279,11 @@ void TestCsvExchange::exportIsReadByPython()
              qPrintable(error));
     const QString path = dir.filePath("orgs.csv");
     QString text;
-    QVERIFY2(CsvDataExporter::exportDataToFile(";", path, 22, text), qPrintable(text));
+    const bool exported = CsvDataExporter::exportDataToFile(";", path, 22, text);
+    disconnect(question);
+    QVERIFY2(exported, qPrintable(text));
     QVERIFY(text.isEmpty());
+    QCOMPARE(asked, 1);
     QProcess process;
     process.start(python(), {QStringLiteral("-c"),
                              QStringLiteral("import csv,sys\n"

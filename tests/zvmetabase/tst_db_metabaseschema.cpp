@@ -205,8 +205,9 @@ private slots:
                                       "dict_field_base_types", "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
                                       "dict_classifiers", "func_data_exchange", "dict_checksum_settings",
-                                      "dict_transition_keys", "part_is_field_types", "part_protocol_parameters",
-                                      "part_protocol_packageinfo", "part_checksum_fields", "part_order_lines",
+                                      "dict_transition_keys", "dict_exchange_regulations", "part_is_field_types", "part_protocol_parameters",
+                                      "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules",
+                                      "part_order_lines",
                                       "part_supplier_contacts", "part_status_entities", "part_status_edit_roles",
                                       "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
@@ -251,7 +252,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 61);
+        QCOMPARE(schema.tables.size(), 63);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.
