@@ -32,12 +32,15 @@ INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, is_gro
 INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
     (20, 1, NULL), (21, 6, 8), (22, 1, NULL), (23, 2, NULL);
 INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
-    (20, 'CSV товары', 1, 1, 1), (21, 'CSV активные пользователи', 1, 1, 7), (22, 'CSV организации', 1, 1, 2);
+    (20, 'CSV товары', 1, 1, 1), (21, 'CSV активные пользователи', 1, 1, 7), (22, 'CSV организации', 1, 1, 2),
+    (23, 'CSV заказы', 1, 1, 4);
 INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
     is_export_rule, replace_existing) VALUES
     (201, 'Номенклатура', 20, 1, 1, true, true),
     (211, 'Активные', 21, 7, 7, false, true), (212, 'Пользователи', 21, 8, 8, false, true),
-    (221, 'Организации', 22, 2, 2, true, true);
+    (221, 'Организации', 22, 2, 2, true, true),
+    (231, 'Заказы', 23, 4, 4, true, true), (232, 'Организации', 23, 2, 2, false, true),
+    (233, 'Склады', 23, 3, 3, false, true);
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
     external_field_id, perform_search, is_group) VALUES
     (201, 'Наименование', 201, 1, 1, true, false), (202, 'Родитель', 201, 2, 2, false, false),
@@ -45,7 +48,11 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (211, 'Наименование', 211, 20, 20, true, false), (212, 'Пользователь', 211, 21, 21, false, false),
     (213, 'Логин', 212, 22, 22, true, false),
     (221, 'УУИД', 221, 23, 23, false, false), (222, 'Наименование', 221, 5, 5, false, false),
-    (223, 'ИНН', 221, 6, 6, false, false);
+    (223, 'ИНН', 221, 6, 6, false, false),
+    (231, 'Номер', 231, 8, 8, false, false), (232, 'Организация', 231, 10, 10, false, false),
+    (233, 'Организация', 231, 10, 5, false, false), (234, 'ИНН', 232, 6, 6, true, false);
+UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 232 WHERE id = 232;
+UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 233 WHERE id = 233;
 INSERT INTO s_content.dict_exchange_regulations (id, name) VALUES (1, 'Активные пользователи'), (2, 'Пустой');
 INSERT INTO s_content.part_regulation_rules (link, protocol_id) VALUES (1, 21);
 INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, is_group) VALUES
@@ -324,6 +331,16 @@ void TestCsvExchange::exportToDirectory()
     QFile file(files.value(0));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readLine(), QByteArray("\xef\xbb\xbf") + QString::fromUtf8("УУИД;Наименование;ИНН\n").toUtf8());
+
+    // Orders: the organization link written as the organization's search
+    // field (its tax number) under one header, and as the plain value under
+    // a rule without a search field; the list grows.
+    QVERIFY2(CsvDataExporter::exportDataToDir(";", dir.path() + "/", 23, files, text, false, {}), qPrintable(text));
+    QCOMPARE(files.size(), 2);
+    QFile orders(files.value(1));
+    QVERIFY(orders.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(orders.readAll()),
+             QString::fromUtf8("\xef\xbb\xbfНомер;Организация;Наименование\nЗ-0001;7701000001;ООО «Ромашка»\n"));
 }
 
 QTEST_MAIN(TestCsvExchange)
