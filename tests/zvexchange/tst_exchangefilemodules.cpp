@@ -2,6 +2,9 @@
 // by scripts, their files checked by independent peers: xmllint, Python's
 // csv module, openpyxl and LibreOffice; and the CSV/XLSX table readers.
 #include "excelformatscriptobject.h"
+#include "exchangedata.h"
+#include "platformtestenv.h"
+#include "scripthelper.h"
 #include "exchangetablereaders.h"
 #include "filescriptmodules.h"
 #include "xlsxdocument.h"
@@ -75,6 +78,7 @@ class TestExchangeFileModules : public QObject
     Q_OBJECT
 
 private slots:
+    void registeredWithTheExchange();
     void importKeys_data();
     void importKeys();
     void scriptErrors_data();
@@ -86,6 +90,24 @@ private slots:
     void excelCellsSizesAndMerges();
     void tableReaders();
 };
+
+// Creating the exchange registers the three modules; a script of the
+// script helper reaches them by name.
+void TestExchangeFileModules::registeredWithTheExchange()
+{
+    zvtest::initCoreGlobals(0);
+    createExchangeData();
+    QVERIFY(qobject_cast<XmlScriptHelperModule *>(scriptHelper->getModuleObject(QStringLiteral("xmlUtils"))));
+    QVERIFY(qobject_cast<CsvScriptHelperModule *>(scriptHelper->getModuleObject(QStringLiteral("csvHelper"))));
+    QVERIFY(qobject_cast<ExcelScriptHelperModule *>(scriptHelper->getModuleObject(QStringLiteral("excelHelper"))));
+    QScriptEngine *engine = scriptHelper->createScriptEngine();
+    const QScriptValue result = scriptHelper->evaluate(
+        engine, QStringLiteral("scriptHelper.getModule('csvHelper').importObjects('CSVOBJECTS');"
+                               "scriptHelper.getModule('excelHelper').importObjects('EXCELOBJECT');"
+                               "typeof CsvWriter + ',' + typeof ExcelDocObject"));
+    QCOMPARE(result.toString(), QStringLiteral("function,function"));
+    scriptHelper->deleteScriptEngine(engine);
+}
 
 void TestExchangeFileModules::importKeys_data()
 {
@@ -238,8 +260,11 @@ void TestExchangeFileModules::csvRoundTripParsedByPython()
         "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),delimiter='\\t',quotechar='\"'))\n"
         "sys.stdout.write(json.dumps(rows,ensure_ascii=False))\n"), {path});
     QVERIFY(!python.isEmpty());
+    // The reader keeps its file open although the script dropped the file
+    // object and the collector ran.
+    s.run(R"js(var r = new CsvReader(new FileObject(path, 'READONLY'), '\\t', '"');)js");
+    s.engine.collectGarbage();
     const QString script = s.run(R"js(
-        var r = new CsvReader(new FileObject(path, 'READONLY'), '\\t', '"');
         var rows = [];
         while (!r.atEnd()) rows.push(r.readNext());
         JSON.stringify(rows);
