@@ -30,6 +30,12 @@ LoginClient::~LoginClient()
     delete netClient;
 }
 
+void LoginClient::setTls(bool tls, const QList<QSslCertificate> &caCertificates)
+{
+    useTls = tls;
+    trusted = caCertificates;
+}
+
 bool LoginClient::init(const QString &serverAddr)
 {
     QString clientName = optionText(QStringLiteral("ИмяКлиентаАвторизации"));
@@ -46,7 +52,9 @@ bool LoginClient::init(const QString &serverAddr)
         port = parts.value(1).toInt();
     if (port == 0)
         port = defaultPort;
-    netClient = new NetClient(clientName, host, port, -1, 1000, false, 1);
+    netClient = new NetClient(clientName, host, port, -1, 1000, useTls, 1);
+    if (useTls && !trusted.isEmpty())
+        netClient->addCaCertificates(trusted);
     connect(netClient, &NetClient::ProcessCommand, this, &LoginClient::processCommandFromNetClient,
             Qt::QueuedConnection);
     netClient->Init();

@@ -3,7 +3,9 @@
 #include "zvappcontrol_global.h"
 #include "projectsettings.h"
 
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -21,6 +23,9 @@ public:
     explicit LoginClient(QObject *parent = nullptr);
     ~LoginClient() override;
 
+    // Talk to the server over TLS, trusting these certificates besides the
+    // system's own (a self-signed server certificate); call before init.
+    void setTls(bool useTls, const QList<QSslCertificate> &caCertificates = QList<QSslCertificate>());
     bool init(const QString &serverAddr);
     bool waitConnection();
     QStringList getUsers();
@@ -45,6 +50,8 @@ private:
 
     NetClient *netClient = nullptr;
     int timeoutSeconds = 30;
+    bool useTls = false;
+    QList<QSslCertificate> trusted;
     QString serverName;
     QString host;
     int port = 0;

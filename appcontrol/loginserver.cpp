@@ -20,6 +20,12 @@ void LoginServer::setClientAccount(const QString &userName, const QString &passw
     clientPassword = password;
 }
 
+void LoginServer::setTls(const QString &certificate, const QString &privateKey)
+{
+    certificateFile = certificate;
+    privateKeyFile = privateKey;
+}
+
 bool LoginServer::init()
 {
     serverName = objectHelper
@@ -30,7 +36,7 @@ bool LoginServer::init()
     const int optionPort =
         objectHelper ? objectHelper->getOptionValue(QStringLiteral("ПортСервераАвторизации"), QVariant()).toInt() : 0;
     port = optionPort > 0 && optionPort < 65536 ? quint16(optionPort) : quint16(3103);
-    netServer = new NetServer(serverName, port, false, QString(), QString());
+    netServer = new NetServer(serverName, port, usesTls(), certificateFile, privateKeyFile);
     netServer->SetHostInfoUsed(false);
     connect(netServer, &NetServer::ProcessCommandFromNetServer, this, &LoginServer::processCommandFromNetServer,
             Qt::QueuedConnection);

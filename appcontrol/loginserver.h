@@ -25,6 +25,11 @@ public:
     bool init();
     bool destroy();
     void setClientAccount(const QString &userName, const QString &password);
+    // Serve the login commands over TLS with this certificate and private
+    // key (PEM files); call before init. Without it the commands travel in
+    // clear, fit only for a trusted network.
+    void setTls(const QString &certificateFile, const QString &privateKeyFile);
+    bool usesTls() const { return !certificateFile.isEmpty(); }
 
     QString getServerName() const { return serverName; }
     quint16 getPort() const { return port; }
@@ -39,4 +44,6 @@ private:
     quint16 port = 0;
     QString clientUserName;
     QString clientPassword;
+    QString certificateFile;
+    QString privateKeyFile;
 };

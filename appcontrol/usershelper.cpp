@@ -132,11 +132,18 @@ void UsersHelper::recordAttempt(const QString &clientAddr, bool failed)
         clientFailures.remove(clientAddr);
 }
 
+void UsersHelper::setLoginServerTls(bool useTls, const QList<QSslCertificate> &caCertificates)
+{
+    loginServerTls = useTls;
+    loginServerCa = caCertificates;
+}
+
 void UsersHelper::ensureLoginClient(const QString &loginServerAddr)
 {
     if (loginClient)
         return;
     loginClient = new LoginClient();
+    loginClient->setTls(loginServerTls, loginServerCa);
     loginClient->init(loginServerAddr);
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -31,6 +32,9 @@ public:
     void close(const QString &loginServerAddr);
     QVariantMap getLastErrorMap() const { return lastErrorMap; }
     bool hasLoginClient() const { return loginClient != nullptr; }
+    // The login client talks TLS to the login server (set before the first
+    // getUsers or checkUser with an address).
+    void setLoginServerTls(bool useTls, const QList<QSslCertificate> &caCertificates = QList<QSslCertificate>());
 
     // The value encoding of the login commands: UTF-8, qCompress, base64.
     static QString encodeString(const QString &text);
@@ -53,6 +57,8 @@ private:
     void recordAttempt(const QString &clientAddr, bool failed);
 
     LoginClient *loginClient = nullptr;
+    bool loginServerTls = false;
+    QList<QSslCertificate> loginServerCa;
     QVariantMap lastErrorMap;
     // Failed logins of remote clients (a login server's), by client address:
     // one client's wrong passwords block that client only.

@@ -1,5 +1,5 @@
 // The stream export of 100,000 dictionary rows (uploadDataOnQueriesToStream,
-// pages of 5,000, rules generated from the metabase, version 2.1 records
+// pages of 5,000 or the second argument's count, rules generated from the metabase, version 2.1 records
 // into a file) against COPY (SELECT ...) TO STDOUT of the same rows by psql
 // in the same run. Prints both times, their ratio and the peak resident
 // memory after each page count, which stays flat while the rows grow. Needs
@@ -38,6 +38,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
+    const int pageSize = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5000;
     zvtest::initObjectDataGlobals(0);
     zvtest::TestDatabase db(QStringLiteral("zvbenchexch"));
     QString error;
@@ -64,7 +65,7 @@ int main(int argc, char **argv)
                                                  "Номенклатура.Родитель, Номенклатура.Цена, Номенклатура.ЭтоГруппа FROM "
                                                  "Справочник.Номенклатура AS Номенклатура ORDER BY Номенклатура.Код")}}};
     QVariantMap params{{QStringLiteral("autoGenerate"), true},
-                       {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), 5000},
+                       {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
                                                                   {QStringLiteral("addRulesInFile"), false}}}};
     QElapsedTimer timer;
     timer.start();

@@ -13,6 +13,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextCodec>
 #include <QTimer>
 
@@ -176,7 +177,19 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         result = query ? query->exec() : false;
     } else if (name == QLatin1String("execQueryWithoutPrepare")) {
         result = query ? query->exec(operation->getParams().value(keyQueryStr).toString()) : false;
-    } else if (name == QLatin1String("clearQuery")) {
+    }
+    const bool ranQuery = name == QLatin1String("execPreparedQuery") || name == QLatin1String("execQuery")
+                          || name == QLatin1String("execQueryWithoutPrepare");
+    if (ranQuery && query && result && query->isSelect()) {
+        // The caller reads the result on its own thread, while this thread
+        // keeps the connection's socket and consumes notifications. Reading
+        // the record here fills the driver's table-name cache, so that
+        // record() and value(name) on the caller's side never go to the
+        // server: a lookup from there raced this thread for the same socket
+        // and could wait forever for a reply this thread had consumed.
+        (void)query->record();
+    }
+    if (name == QLatin1String("clearQuery")) {
         if (query)
             query->clear();
         result = query != nullptr;

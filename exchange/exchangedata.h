@@ -260,6 +260,9 @@ public:
     // exported on the spot, before the objects that refer to them.
     int uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules, QXmlStreamWriter &writer,
                    UploadRegistry &registry, const QVariantMap &params, bool write, int offset, int fetch);
+    // The "Код" of the last row the last call of uploadData read (0: none);
+    // the next page of a keyset-paged query starts after it.
+    qulonglong lastRowId = 0;
     // The objects of other rules that refer to exported objects of rules
     // marked for it.
     int uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry);
@@ -367,6 +370,17 @@ protected:
     int downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
     int writeImported(RulesExchange *rules, const QStringList &loadOrder, const QHash<QString, QList<int>> &byRule,
                       QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError);
+    // The ids of the records of a rule's receiver that carry the given key
+    // tuples (values of the rule's search fields), in one query; keys are
+    // the values themselves, or joined by joinKey for several fields. Values
+    // of a rule with a transition-key group are translated first (40 when
+    // a value has none); entries already in ids stay.
+    int getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList> &keys, QHash<QString, qulonglong> &ids);
+    // A classifier's upkeep after an import wrote the records `written` into
+    // the table of a rule: with archiveOldItems the other positions of the
+    // classifier are archived, and the catalogue's record count is
+    // recounted (35, 36, 37).
+    int updateClassifier(const QString &tableAlias, const QString &purpose, const QStringList &written);
 
     QStringList errorsExchange;
     QStringList writtenIds;

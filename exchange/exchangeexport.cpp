@@ -241,6 +241,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             id = result.getRecordValue(QStringLiteral("Код"), row).toULongLong();
             if (id == 0)
                 return fail(3, rule->source);
+            lastRowId = id;
             key = QStringLiteral("%1:%2").arg(rule->name).arg(id);
             if (registry.value(key).uploaded)
                 continue;
@@ -508,10 +509,12 @@ int ExchangeData::getPropertiesParts(RuleExchange *rule, RulesExchange *rules, Q
                                      QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params)
 {
     QStringList ids;
-    for (const ObjectExchange *object : qAsConst(objects)) {
-        const QString id = QString::number(object->id);
-        if (!ids.contains(id))
-            ids.append(id);
+    QHash<qulonglong, ObjectExchange *> byId; // the first object of each id
+    for (ObjectExchange *object : qAsConst(objects)) {
+        if (byId.contains(object->id))
+            continue;
+        byId.insert(object->id, object);
+        ids.append(QString::number(object->id));
     }
     if (ids.isEmpty())
         return 0;
@@ -556,12 +559,9 @@ int ExchangeData::getPropertiesParts(RuleExchange *rule, RulesExchange *rules, Q
             byOwner[owner].append(record);
         }
         for (qulonglong owner : qAsConst(owners)) {
-            for (ObjectExchange *object : qAsConst(objects)) {
-                if (object->id != owner)
-                    continue;
+            if (ObjectExchange *object = byId.value(owner)) {
                 object->recordParts[group->name].append(byOwner.value(owner));
                 object->recordPartTags.insert(group->name, group->nameTag);
-                break;
             }
         }
     }

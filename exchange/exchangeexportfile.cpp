@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace {
 
@@ -97,6 +98,54 @@ void prepareParameters(ExchangeData::RulesExchange *rules, QVariantMap &params, 
                                                                   {QStringLiteral("parameters"), finalParameters}});
 }
 
+// Keyset paging: the page after the record `afterId` of a query whose rows
+// come in the order of the first table's "Код" (or in no stated order, which
+// then becomes that one). Empty when the query has another order, does not
+// parse or does not start from a table: such a query pages by OFFSET.
+// Every later page then starts at its first row, instead of the server
+// reading and dropping all rows of the pages before it.
+QString keysetPage(const QString &query, qulonglong afterId)
+{
+    // The key condition joins the query's own with AND; a condition with an
+    // OR would bind it to its last term, so such a query pages by OFFSET.
+    static const QRegularExpression disjunction(QStringLiteral("\\b(OR|ИЛИ)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption
+                                                    | QRegularExpression::UseUnicodePropertiesOption);
+    if (!objectTranslator || query.contains(disjunction))
+        return QString();
+    const Translator::ResultTranslate parsed = objectTranslator->translateToObject(query);
+    if (!parsed.success || !parsed.query)
+        return QString();
+    const QList<QueryInfoWrapper::QuerySource> sources = parsed.query->getSources();
+    if (sources.isEmpty() || sources.first().type != QLatin1String("table") || sources.first().name.isEmpty())
+        return QString();
+    const QString key = sources.first().name + QStringLiteral(".Код");
+    const QList<QList<QueryInfoWrapper::ElementExpression>> order = parsed.query->getElementsOrder();
+    bool byKey = order.isEmpty();
+    if (order.size() == 1) {
+        QStringList parts;
+        for (const QueryInfoWrapper::ElementExpression &element : order.first()) {
+            QString text = element.value.trimmed();
+            if (element.type == QLatin1String("field")) {
+                const QString path = parsed.query->getStringUnitsField(text); // a field item names its path
+                if (!path.isEmpty())
+                    text = path;
+            }
+            if (!text.isEmpty() && text.compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0)
+                parts.append(text);
+        }
+        byKey = parts == QStringList{key};
+    }
+    if (!byKey)
+        return QString();
+    if (afterId > 0 && parsed.query->addWhere(QStringLiteral("%1 > %2").arg(key).arg(afterId)).failed())
+        return QString();
+    QString text = parsed.query->getTextMetaQuery();
+    if (order.isEmpty())
+        text += QStringLiteral("\nORDER BY ") + key;
+    return text;
+}
+
 } // namespace
 
 void ExchangeData::buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
@@ -178,13 +227,25 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         sendSignalInfoOperation(QStringLiteral("Выгрузка объекта: %1").arg(name));
         int count = 0;
         int offset = 0;
+        const QString query = entry.value(QStringLiteral("query")).toString();
+        // Pages follow the key of the last row read while the query allows
+        // it and its rows carry "Код"; otherwise they follow by OFFSET.
+        bool keyset = pageSize > 0 && !keysetPage(query, 0).isEmpty();
+        qulonglong afterId = 0;
         do {
-            const int code = uploadData(count, entry.value(QStringLiteral("query")).toString(), rule, rules.data(),
-                                        writer, registry, params, true, offset, pageSize);
+            lastRowId = 0;
+            const QString page = keyset ? keysetPage(query, afterId) : query;
+            const int code = uploadData(count, page, rule, rules.data(), writer, registry, params, true,
+                                        keyset ? 0 : offset, pageSize);
             if (code > 0)
                 return code;
             if (count > 0)
                 offset += pageSize;
+            if (keyset && count > 0) {
+                if (lastRowId <= afterId)
+                    keyset = false; // no key in the rows: go on by OFFSET
+                afterId = lastRowId;
+            }
         } while (count > 0 && pageSize > 0);
         if (systemUtils)
             systemUtils->refreshWaitDialog(i, true);

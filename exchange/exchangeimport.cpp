@@ -14,14 +14,12 @@
 #include "objectdataunit.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
+#include "translator.h"
 
+#include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-
-namespace {
-
-} // namespace
 
 struct ExchangeData::ImportProperty
 {
@@ -55,6 +53,9 @@ bool plainName(const QString &name)
     static const QRegularExpression re(QStringLiteral("^[\\w]+$"), QRegularExpression::UseUnicodePropertiesOption);
     return re.match(name).hasMatch();
 }
+
+// Objects of a rule are looked up in batches of this many.
+const int batchSize = 1000;
 
 QString tableAlias(const QString &receiver)
 {
@@ -300,28 +301,14 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
     QHash<QString, QHash<QString, qulonglong>> idCache;
     const QString success = QStringLiteral("SUCCESS");
 
-    // The id of the record of a receiver whose search fields hold the values
-    // (0: none). Field names are checked against the receiver's metadata and
-    // reach the condition only then; the values are bound.
-    auto findRecord = [&](const QString &receiver, const QStringList &fields, const QStringList &values,
-                          qulonglong &id) -> int {
+    // The id of the record of a rule whose search fields hold the values
+    // (0: none), through the batch lookup with one key.
+    auto findRecord = [&](RuleExchange *rule, const QStringList &values, qulonglong &id) -> int {
         id = 0;
-        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(receiver, true);
-        if (!unit)
-            return kodReturn(25, receiver);
-        const QString alias = tableAlias(receiver);
-        QStringList conditions;
-        QueryBindValueList binds;
-        for (int i = 0; i < fields.size(); ++i) {
-            if (!plainName(alias) || !plainName(fields.at(i)) || !getDBField(receiver, fields.at(i)))
-                return kodReturn(15, QStringLiteral("%1(%2)").arg(fields.at(i), receiver));
-            const QString bind = QStringLiteral("key%1").arg(i);
-            conditions.append(QStringLiteral("%1.%2 = :%3").arg(alias, fields.at(i), bind));
-            binds.append(QueryBindValue(bind, values.value(i)));
-        }
-        unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
-        if (unit->getDataItemsCount() > 0)
-            id = unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+        QHash<QString, qulonglong> found;
+        if (const int code = getIDOnFieldSeach(rule, {values}, found))
+            return code;
+        id = found.value(joinKey(values));
         return 0;
     };
 
@@ -353,7 +340,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         }
         if (linked->listPropertiesSync.isEmpty())
             return 0;
-        if (const int code = findRecord(linked->receiver, linked->listPropertiesSync, values, id))
+        if (const int code = findRecord(linked, values, id))
             return code;
         if (id != 0)
             idCache[ruleName].insert(key, id);
@@ -434,9 +421,60 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         unit->refresh(false);
         const QString purpose = unit->getDataPurpose();
         QSet<QString> seen;
-        for (int index : byRule.value(ruleName)) {
+        QStringList ruleWritten; // every record of the rule written, over all batches
+        bool isPositions = false;
+        qulonglong classifierId = checkForClassifier(tableAlias(rule->receiver), isPositions);
+        if (!isPositions)
+            classifierId = 0;
+        const QList<int> indexes = byRule.value(ruleName);
+        QHash<QString, qulonglong> ownIds;
+        for (int position = 0; position < indexes.size(); ++position) {
             if (cancelled())
                 return kodReturn(33, QString());
+            if (position % batchSize == 0) {
+                // One lookup per batch for the rule's own records and one
+                // per linked rule for the records its links name.
+                ownIds.clear();
+                QList<QStringList> keys;
+                QHash<QString, QList<QStringList>> linkKeys;
+                for (int i = position; i < qMin(position + batchSize, indexes.size()); ++i) {
+                    const ImportObject &o = objects.at(indexes.at(i));
+                    QStringList values;
+                    for (const QString &field : qAsConst(rule->listPropertiesSync))
+                        values.append(propertyValue(o.properties, field));
+                    if (!values.isEmpty())
+                        keys.append(values);
+                    for (const ImportProperty &p : o.properties) {
+                        const QString linkRule = p.ruleSync.isEmpty() ? rule->properties.value(p.name).ruleSync : p.ruleSync;
+                        RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
+                                                   ? nullptr
+                                                   : rules->rules.value(linkRule);
+                        if (!linked || linked->listPropertiesSync.isEmpty() || (p.value.isEmpty() && p.keyValues.isEmpty()))
+                            continue;
+                        QStringList linkValues;
+                        if (linked->listPropertiesSync.size() < 2)
+                            linkValues.append(p.value);
+                        else
+                            for (const QString &field : qAsConst(linked->listPropertiesSync))
+                                linkValues.append(p.keyValues.value(field));
+                        if (!idCache.value(linkRule).contains(joinKey(linkValues)))
+                            linkKeys[linkRule].append(linkValues);
+                    }
+                }
+                if (!keys.isEmpty())
+                    if (const int code = getIDOnFieldSeach(rule, keys, ownIds))
+                        return code;
+                for (auto link = linkKeys.cbegin(); link != linkKeys.cend(); ++link) {
+                    QHash<QString, qulonglong> found;
+                    if (const int code = getIDOnFieldSeach(rules->rules.value(link.key()), link.value(), found))
+                        return code;
+                    QHash<QString, qulonglong> &cache = idCache[link.key()];
+                    for (auto it = found.cbegin(); it != found.cend(); ++it)
+                        if (!cache.contains(it.key()))
+                            cache.insert(it.key(), it.value());
+                }
+            }
+            const int index = indexes.at(position);
             ImportObject &o = objects[index];
             QStringList values;
             for (const QString &field : qAsConst(rule->listPropertiesSync))
@@ -447,10 +485,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                     continue; // the first object of a key is the one written
                 seen.insert(key);
             }
-            qulonglong existing = 0;
-            if (!key.isEmpty())
-                if (const int code = findRecord(rule->receiver, rule->listPropertiesSync, values, existing))
-                    return code;
+            const qulonglong existing = key.isEmpty() ? 0 : ownIds.value(key);
             if (existing != 0 && !rule->overwrite) {
                 idCache[ruleName].insert(key, existing);
                 continue; // neither the record nor its table parts are touched
@@ -462,8 +497,26 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             if (const int code =
                     fieldsOf(unit, rule->receiver, rule->properties, o.properties, existing == 0, fields, pending))
                 return code;
+            // The search field of a rule with a transition-key group keeps
+            // the value of this side: the sender's value would not be found
+            // again by the next import.
+            if (!rule->keyGroupField.isEmpty() && rule->listPropertiesSync.size() == 1 && values.size() == 1
+                && !values.first().isEmpty()) {
+                const QString field = rule->listPropertiesSync.first();
+                const QString column = rule->properties.value(field).receiver.isEmpty()
+                                           ? field
+                                           : rule->properties.value(field).receiver;
+                ObjectDataUnit::setObjectFieldValue(fields, column,
+                                                    getTransitionKeyValue(rule->keyGroupField, values.first()));
+            }
             qulonglong id = existing;
             if (existing == 0) {
+                // A new position of a classifier's own dictionary belongs
+                // to that classifier.
+                if (classifierId != 0)
+                    for (FieldInfo &field : fields)
+                        if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
+                            field.currentValue = QVariant::fromValue(classifierId);
                 quint64 newId = 0;
                 if (objectDataHelper->insertObject(purpose, newId, fields, false).result != success || newId == 0)
                     return kodReturn(26, rule->receiver);
@@ -472,7 +525,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             }
             o.id = id;
             o.written = true;
-            writtenIds.append(QString::number(id));
+            ruleWritten.append(QString::number(id));
             if (!key.isEmpty())
                 idCache[ruleName].insert(key, id);
             for (Deferred &d : pending) {
@@ -533,6 +586,12 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 ++countUpdatedItems;
             }
         }
+        // The classifier's upkeep runs once, after the last batch, with the
+        // records of every batch: positions written by an earlier batch are
+        // not archived by a later one.
+        writtenIds = ruleWritten;
+        if (const int code = updateClassifier(tableAlias(rule->receiver), purpose, ruleWritten))
+            return code;
     }
 
     // Links to objects written later (or to themselves).
@@ -562,5 +621,148 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         if (objectDataHelper->updateObject(unit->getDataPurpose(), d.recordId, fields, false).result != success)
             return kodReturn(27, d.receiver);
     }
+    return 0;
+}
+
+int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList> &keys, QHash<QString, qulonglong> &ids)
+{
+    if (!rule)
+        return kodReturn(2, QString());
+    const QString tableName = tableAlias(rule->receiver);
+    const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(tableName) : DBTablePointer();
+    if (!table)
+        return kodReturn(10, tableName);
+    if (rule->listPropertiesSync.isEmpty() || keys.isEmpty())
+        return 0;
+    // The columns: the receivers of the search fields, each one a field the
+    // receiver's metadata knows; nothing from the file reaches the text.
+    QStringList columns;
+    for (const QString &field : qAsConst(rule->listPropertiesSync)) {
+        const auto property = rule->properties.constFind(field);
+        const QString column =
+            property != rule->properties.cend() && !property->receiver.isEmpty() ? property->receiver : field;
+        if (!plainName(column) || !getDBField(rule->receiver, column))
+            return kodReturn(15, QStringLiteral("%1(%2)").arg(column, rule->receiver));
+        columns.append(column);
+    }
+    const QString t = QStringLiteral("ttable");
+    QueryBindValueList binds;
+    QHash<QString, QString> fileValueOf; // a translated value -> the file's
+    QString condition;
+    if (columns.size() == 1) {
+        QStringList values;
+        QSet<QString> unique;
+        for (const QStringList &key : keys) {
+            QString value = key.value(0);
+            if (value.isEmpty())
+                continue;
+            if (!rule->keyGroupField.isEmpty()) {
+                const QString translated = getTransitionKeyValue(rule->keyGroupField, value);
+                if (translated.isEmpty())
+                    return kodReturn(40, QStringLiteral("Группа ключей перехода: %1. Значение ключа: %2")
+                                             .arg(rule->keyGroupField, value));
+                if (translated != value)
+                    fileValueOf.insert(translated, value);
+                value = translated;
+            }
+            if (unique.contains(value))
+                continue;
+            unique.insert(value);
+            values.append(value);
+        }
+        if (values.isEmpty())
+            return 0;
+        QStringList placeholders;
+        for (int i = 0; i < values.size(); ++i) {
+            const QString name = QStringLiteral("bindValue%1").arg(i + 1);
+            binds.append(QueryBindValue(name, values.at(i)));
+            placeholders.append(QLatin1Char(':') + name);
+        }
+        condition = QStringLiteral("%1.%2 IN(%3)").arg(t, columns.first(), placeholders.join(QLatin1Char(',')));
+    } else {
+        QStringList tuples;
+        int number = 0;
+        for (const QStringList &key : keys) {
+            QStringList parts;
+            for (int i = 0; i < columns.size(); ++i) {
+                const QString name = QStringLiteral("bindValue%1").arg(++number);
+                binds.append(QueryBindValue(name, key.value(i)));
+                parts.append(QStringLiteral("%1.%2 = :%3").arg(t, columns.at(i), name));
+            }
+            tuples.append(QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
+        }
+        condition = QLatin1Char('(') + tuples.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    QStringList select{QStringLiteral("%1.Код AS id").arg(t)};
+    for (const QString &column : qAsConst(columns))
+        select.append(QStringLiteral("%1.%2 AS %2").arg(t, column));
+    // A classifier's own dictionary over the shared positions table finds
+    // only that classifier's positions: the translator adds the condition.
+    const QString text = QStringLiteral("SELECT %1 FROM %2.%3 AS %4 WHERE %5")
+                             .arg(select.join(QStringLiteral(", ")), table->getTypeNameFull(), table->getAlias(), t,
+                                  condition);
+    if (!queryExecutor)
+        return kodReturn(25, rule->receiver);
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQuery(text, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true, false,
+                                 DBUtils::defaultConnectionName);
+    if (!result.result)
+        return kodReturn(1, result.errorStr.isEmpty() ? text : result.errorStr);
+    for (const QVariant &row : result.records) {
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(-1, true);
+        QStringList values;
+        for (const QString &column : qAsConst(columns))
+            values.append(result.getRecordValue(column, row).toString());
+        QString key = joinKey(values);
+        if (columns.size() == 1 && fileValueOf.contains(key))
+            key = fileValueOf.value(key);
+        if (!ids.contains(key))
+            ids.insert(key, result.getRecordValue(QStringLiteral("id"), row).toULongLong());
+    }
+    return 0;
+}
+
+int ExchangeData::updateClassifier(const QString &tableAlias, const QString &purpose, const QStringList &written)
+{
+    bool isPositions = false;
+    const qulonglong classifier = checkForClassifier(tableAlias, isPositions);
+    if (classifier == 0)
+        return 0;
+    if (!queryExecutor || !plainName(tableAlias))
+        return kodReturn(36, QString());
+    if (cancelled())
+        return kodReturn(33, QString());
+    if (isPositions && archiveOldItems && !written.isEmpty()) {
+        // The written ids are numbers this import got from the database.
+        const QueryExecutor::QueryResult archived = queryExecutor->execQuery(
+            QStringLiteral("UPDATE Спр.%1 SET ПризнакАрхивнойЗаписи = true, ДатаПрекращенияДействия = :dateend "
+                           " WHERE Классификатор = %2 AND NOT Код IN ( %3 ) ")
+                .arg(tableAlias)
+                .arg(classifier)
+                .arg(written.join(QStringLiteral(" , "))),
+            QueryExecutor::QueryParams(0), false, {QueryBindValue(QStringLiteral("dateend"), QDate::currentDate())},
+            QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+        if (!archived.result)
+            return kodReturn(35, purpose);
+    }
+    if (cancelled())
+        return kodReturn(33, QString());
+    const QString countText =
+        isPositions ? QStringLiteral("SELECT count(*) AS Кол FROM Спр.ПозицииКлассификаторов AS ПК WHERE ПК.Классификатор = %1 ")
+                          .arg(classifier)
+                    : QStringLiteral("SELECT count(*) AS Кол FROM Спр.%1 AS ПК ").arg(tableAlias);
+    const QueryExecutor::QueryResult counted =
+        queryExecutor->execQuery(countText, QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Кол")}), false,
+                                 QueryBindValueList(), QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+    if (!counted.result || counted.records.isEmpty())
+        return kodReturn(36, QString());
+    const qulonglong count = counted.getRecordValue(QStringLiteral("Кол"), counted.records.first()).toULongLong();
+    const QueryExecutor::QueryResult stored = queryExecutor->execQuery(
+        QStringLiteral("UPDATE Спр.КаталогКлассификаторов SET КоличествоЗаписей = %1 WHERE Код = %2").arg(count).arg(classifier),
+        QueryExecutor::QueryParams(0), false, QueryBindValueList(), QueryBindValueList(), false, false,
+        DBUtils::defaultConnectionName);
+    if (!stored.result)
+        return kodReturn(37, QString());
     return 0;
 }

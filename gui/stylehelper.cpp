@@ -341,12 +341,15 @@ QVariant StyleHelper::getConstant(const QString &name, const QVariant &defaultVa
 
 void StyleHelper::reloadContants(const QString &path)
 {
-    constants.remove(constantFileNameOfPath(path));
+    const QString fileName = constantFileNameOfPath(path);
+    constants.remove(fileName);
+    emit constantsReloaded(fileName);
 }
 
 void StyleHelper::reloadContantsByFileName(const QString &fileName)
 {
     constants.remove(fileName);
+    emit constantsReloaded(fileName);
 }
 
 void StyleHelper::reloadAllConstants()
@@ -357,8 +360,10 @@ void StyleHelper::reloadAllConstants()
         names.insert(constantFileNameOfPath(path));
     if (!watched.isEmpty())
         constantsWatcher.removePaths(watched);
-    for (const QString &name : qAsConst(names))
+    for (const QString &name : qAsConst(names)) {
         constants.remove(name);
+        emit constantsReloaded(name);
+    }
 }
 
 // ---- icons -----------------------------------------------------------------

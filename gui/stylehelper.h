@@ -72,6 +72,11 @@ public:
     // Constants file name of a path: after the last "const/", before the first ".".
     static QString constantFileNameOfPath(const QString &path);
 
+signals:
+    // A constants file was dropped from the cache and will be read again at
+    // the next lookup; painters that cache their output repaint on it.
+    void constantsReloaded(const QString &fileName);
+
 public slots:
     void reloadAppStyle(const QString &path);
     void reloadStyleSheet(const QString &path);

@@ -104,7 +104,9 @@ struct MetabaseRows
 };
 
 // Runs one statement of the load on the default connection and hands each
-// row to the reader; the query is cleared afterwards.
+// row to the reader; the query is cleared afterwards. Readers take columns
+// by position (the order of the statement's select list): a lookup by name
+// builds the whole record for every value.
 bool readRows(const QString &text, const std::function<void(QSqlQuery &)> &reader)
 {
     const QString connection = DBUtils::defaultConnectionName;
@@ -143,17 +145,17 @@ MetabaseRows readMetabase()
                  .arg(metaSchema()),
              [&](QSqlQuery &q) {
                  TableRow r;
-                 r.id = q.value(QStringLiteral("id")).toULongLong();
-                 r.nameShort = q.value(QStringLiteral("name_short")).toString();
-                 r.nameFull = q.value(QStringLiteral("name_full")).toString();
-                 r.alias = q.value(QStringLiteral("alias")).toString();
-                 r.nameEntity = q.value(QStringLiteral("name_entity")).toString().toUtf8();
-                 r.nameSchema = q.value(QStringLiteral("name_schema")).toString();
-                 r.typeNameFull = q.value(QStringLiteral("typenamefull")).toString();
-                 r.typeAlias = q.value(QStringLiteral("type_alias")).toString();
-                 r.typeId = q.value(QStringLiteral("type_id")).toULongLong();
-                 r.typeNameShort = q.value(QStringLiteral("typenameshort")).toString();
-                 r.moduleName = q.value(QStringLiteral("module_name")).toString();
+                 r.id = q.value(0 /* id */).toULongLong();
+                 r.nameShort = q.value(1 /* name_short */).toString();
+                 r.nameFull = q.value(2 /* name_full */).toString();
+                 r.alias = q.value(3 /* alias */).toString();
+                 r.nameEntity = q.value(4 /* name_entity */).toString().toUtf8();
+                 r.nameSchema = q.value(5 /* name_schema */).toString();
+                 r.typeNameFull = q.value(6 /* typenamefull */).toString();
+                 r.typeAlias = q.value(7 /* type_alias */).toString();
+                 r.typeId = q.value(8 /* type_id */).toULongLong();
+                 r.typeNameShort = q.value(9 /* typenameshort */).toString();
+                 r.moduleName = q.value(10 /* module_name */).toString();
                  rows.tables.append(r);
                  refreshApplication();
              });
@@ -174,21 +176,21 @@ MetabaseRows readMetabase()
                  FieldRow r;
                  // PostgreSQL folds the unquoted column alias to lower case.
                  r.tableAlias = q.value(0).toString();
-                 r.alias = q.value(QStringLiteral("alias")).toString();
-                 r.nameShort = q.value(QStringLiteral("name_short")).toString();
-                 r.formula = q.value(QStringLiteral("formula")).toString();
-                 r.properties = q.value(QStringLiteral("properties")).toString();
-                 r.linkViewFormula = q.value(QStringLiteral("link_view_formula")).toString();
-                 r.viewField = q.value(QStringLiteral("view_field")).toBool();
-                 r.calcField = q.value(QStringLiteral("calc_field")).toBool();
-                 r.saveCalcValue = q.value(QStringLiteral("save_calc_value")).toBool();
-                 r.isIdField = q.value(QStringLiteral("is_id_field")).toBool();
-                 r.isUuidField = q.value(QStringLiteral("is_uuid_field")).toBool();
-                 r.typeId = q.value(QStringLiteral("type_id")).toULongLong();
-                 r.defaultValue = q.value(QStringLiteral("default_value")).toString();
-                 r.linkTableId = q.value(QStringLiteral("link_table_id")).toULongLong();
-                 r.typeAlias = q.value(QStringLiteral("type_alias")).toString();
-                 r.nameBaseType = q.value(QStringLiteral("name_base_type")).toString().toUtf8();
+                 r.alias = q.value(1 /* alias */).toString();
+                 r.nameShort = q.value(2 /* name_short */).toString();
+                 r.formula = q.value(3 /* formula */).toString();
+                 r.properties = q.value(4 /* properties */).toString();
+                 r.linkViewFormula = q.value(5 /* link_view_formula */).toString();
+                 r.viewField = q.value(6 /* view_field */).toBool();
+                 r.calcField = q.value(7 /* calc_field */).toBool();
+                 r.saveCalcValue = q.value(8 /* save_calc_value */).toBool();
+                 r.isIdField = q.value(9 /* is_id_field */).toBool();
+                 r.isUuidField = q.value(10 /* is_uuid_field */).toBool();
+                 r.typeId = q.value(11 /* type_id */).toULongLong();
+                 r.defaultValue = q.value(12 /* default_value */).toString();
+                 r.linkTableId = q.value(13 /* link_table_id */).toULongLong();
+                 r.typeAlias = q.value(14 /* type_alias */).toString();
+                 r.nameBaseType = q.value(15 /* name_base_type */).toString().toUtf8();
                  rows.fields.append(r);
                  refreshApplication();
              });
@@ -203,12 +205,12 @@ MetabaseRows readMetabase()
             .arg(metaSchema()),
         [&](QSqlQuery &q) {
             ComplexRow r;
-            r.parentTypeId = q.value(QStringLiteral("parent_type_id")).toULongLong();
-            r.type = FieldTypeInner(q.value(QStringLiteral("type_id")).toULongLong(),
-                                    q.value(QStringLiteral("type_alias")).toString(),
-                                    q.value(QStringLiteral("name_base_type")).toString().toUtf8(),
-                                    q.value(QStringLiteral("table_id")).toULongLong(),
-                                    q.value(QStringLiteral("type_order")).toInt());
+            r.parentTypeId = q.value(0 /* parent_type_id */).toULongLong();
+            r.type = FieldTypeInner(q.value(1 /* type_id */).toULongLong(),
+                                    q.value(4 /* type_alias */).toString(),
+                                    q.value(5 /* name_base_type */).toString().toUtf8(),
+                                    q.value(3 /* table_id */).toULongLong(),
+                                    q.value(2 /* type_order */).toInt());
             rows.complexTypes.append(r);
             refreshApplication();
         });

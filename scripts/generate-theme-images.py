@@ -412,6 +412,39 @@ THEME_ICONS.update({
     "components/components_base_message_box": (g_message, RED),
 })
 
+# ---- field editors and the field delegate ----------------------------------
+# The accept and cancel buttons of the delegate's big-editor pop-up, the
+# type menu of the complex-type editor, the create button of the script
+# editor, and the check-box and HTML marks of tree cells.
+
+def g_check_box(checked):
+    def draw(d, c):
+        d.rounded_rectangle(s(5, 5, 27, 27), radius=3 * SCALE, outline=c, width=2 * SCALE)
+        if checked:
+            d.line(s(10, 16, 15, 22, 23, 10), fill=c, width=3 * SCALE)
+    return draw
+
+
+def g_html_mark(filled):
+    def draw(d, c):
+        d.polygon(s(4, 16, 12, 8, 12, 12, 8, 16, 12, 20, 12, 24), fill=c)
+        d.polygon(s(28, 16, 20, 8, 20, 12, 24, 16, 20, 20, 20, 24), fill=c)
+        if filled:
+            d.rectangle(s(14, 14, 18, 18), fill=c)
+    return draw
+
+
+THEME_ICONS.update({
+    "menu/select_accept": (g_check, GREEN),
+    "menu/select_reject": (g_cross, RED),
+    "menu/complex_select_type": (g_triangle(False), DARK),
+    "editor/script-add": (g_plus, GREEN),
+    "components/checkbox-checked": (g_check_box(True), BLUE),
+    "components/checkbox-unchecked": (g_check_box(False), GREY),
+    "components/html-checked": (g_html_mark(True), BLUE),
+    "components/html-unchecked": (g_html_mark(False), GREY),
+})
+
 RESOURCE_ICONS = {
     "edit_view": (g_eye, BLUE),
     "edit_add": (g_plus, GREEN),

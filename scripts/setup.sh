@@ -35,8 +35,16 @@ PACKAGES=(
   openbox xdotool x11-utils  # a window manager on Xvfb, input and window properties for the window tests
   python3-pil  # scripts/generate-theme-images.py draws the theme images
   # ---- end of zvgui ----
+  # ---- zvdashboard: the Gantt engine ----
+  poppler-utils  # pdfinfo and pdftoppm open the printed Gantt chart in the tests
+  # ---- end of zvdashboard ----
   # update service and mail: an SMTP server for the mail tests, certificates
   python3-aiosmtpd openssl
+  # ---- zvguicontrol: credential store, login-window tests ----
+  qtkeychain-qt5-dev  # the project list's passwords in the Secret Service
+  gnome-keyring libsecret-tools dbus  # a private keyring for the credential-store test, secret-tool to check it
+  imagemagick  # "import" takes screenshots of the Xvfb screen
+  # ---- end of zvguicontrol ----
 )
 
 SUDO=""

@@ -1,6 +1,10 @@
 #include "fieldedits/fieldeditcreator.h"
 
+#include "fieldedits/fieldcodeedits.h"
+#include "fieldedits/fieldcomplexedit.h"
 #include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldflowedits.h"
+#include "fieldedits/fieldjsonedit.h"
 #include "fieldedits/fieldimageedit.h"
 #include "fieldedits/fieldlistedits.h"
 #include "fieldedits/fieldmultilineedit.h"
@@ -35,8 +39,7 @@ FieldEditCreator *makeCreator()
 }
 
 // The built-in creators in their fixed places: rows 1 to 7 are the first
-// group, rows 8 to 32 the second. The rows of editors that are not part of
-// the library yet are left out; their places keep the order of the rest.
+// group, rows 8 to 32 the second.
 struct InternalRow
 {
     int row;
@@ -50,9 +53,11 @@ const InternalRow internalRows[] = {
     {4, &makeCreator<FieldCheckBoxEditCreator>},
     {5, &makeCreator<PathFieldEditCreator>},
     {6, &makeCreator<FieldIntegerEditCreator>},
+    {7, &makeCreator<FieldScriptEditCreator>},
     {8, &makeCreator<FieldTextWithNullEditCreator>},
     {9, &makeCreator<FieldLongTextEditCreator>},
     {10, &makeCreator<FieldBigLongTextEditCreator>},
+    {11, &makeCreator<FieldHtmlEditCreator>},
     {12, &makeCreator<FieldImageEditCreator>},
     {13, &makeCreator<FieldImagePlusEditCreator>},
     {14, &makeCreator<FieldColorEditCreator>},
@@ -63,12 +68,17 @@ const InternalRow internalRows[] = {
     {19, &makeCreator<FieldDateEditCreator>},
     {20, &makeCreator<FieldTimeEditCreator>},
     {21, &makeCreator<FieldDictTextEditCreator>},
+    {22, &makeCreator<FieldLinkListEditCreator>},
+    {23, &makeCreator<FieldComplexEditCreator>},
     {24, &makeCreator<FieldMultyLineEditCreator>},
+    {25, &makeCreator<FieldFlowListEditCreator>},
     {26, &makeCreator<FieldLabelCreator>},
     {27, &makeCreator<BannedForEditCellLabelFieldEditCreator>},
     {28, &makeCreator<FieldInvincibleCreator>},
     {29, &makeCreator<FieldOptionEditCreator>},
     {30, &makeCreator<FieldFilterQueryEditCreator>},
+    {31, &makeCreator<FieldJsonEditCreator>},
+    {32, &makeCreator<FieldQmlEditCreator>},
 };
 
 void registerRows(int first, int last)
@@ -254,5 +264,22 @@ ZV_FIELD_EDIT_CREATOR(FieldPropertiesListEditCreator, "propertieslist",
                       new FieldPropertiesListEdit(fieldInfo, changesChecker, parent))
 ZV_FIELD_EDIT_CREATOR(FieldMultyLineEditCreator, "multyline",
                       new FieldMultiLineEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldScriptEditCreator, "script", new FieldScriptEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldLinkListEditCreator, "linklist", new FieldLinkListEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldComplexEditCreator, "complex", new FieldComplexEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldFlowListEditCreator, "stringlist", new FieldEditFlowList(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldJsonEditCreator, "json", new FieldJsonEdit(fieldInfo, changesChecker, parent))
+ZV_FIELD_EDIT_CREATOR(FieldQmlEditCreator, "qmledit", new FieldQmlEdit(fieldInfo, changesChecker, parent))
+
+QStringList FieldHtmlEditCreator::getEditTypes() const
+{
+    return {QStringLiteral("html"), QStringLiteral("formatted_text")};
+}
+
+FieldEdit *FieldHtmlEditCreator::construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent)
+{
+    return new FieldHtmlEdit(fieldInfo, changesChecker, parent);
+}
+
 ZV_FIELD_EDIT_CREATOR(FieldImageEditCreator, "image", new FieldImageEdit(fieldInfo, changesChecker, parent))
 ZV_FIELD_EDIT_CREATOR(FieldImagePlusEditCreator, "imageplus", new FieldImagePlusEdit(fieldInfo, changesChecker, parent))

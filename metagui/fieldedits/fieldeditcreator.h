@@ -267,6 +267,71 @@ public:
     FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
 };
 
+class ZVMETAGUI_EXPORT FieldScriptEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldLinkListEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldComplexEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldFlowListEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldJsonEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+class ZVMETAGUI_EXPORT FieldQmlEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QString getEditType() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
+// Answers "html" and "formatted_text" through getEditTypes; its own key is
+// empty.
+class ZVMETAGUI_EXPORT FieldHtmlEditCreator : public FieldEditCreator
+{
+    Q_OBJECT
+
+public:
+    QStringList getEditTypes() const override;
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override;
+};
+
 // The path editor's creator is also the library's own plug-in entry: the
 // library file put into a "plugins/fieldedits" directory loads as a
 // field-editor plug-in whose root instance is one PathFieldEditCreator.

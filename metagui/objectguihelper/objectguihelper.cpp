@@ -1,24 +1,25 @@
 #include "objectguihelper/objectguihelper.h"
+#include "objectguihelper/objectguihelper_p.h"
 
+#include "objectguihelper/objectguihelperscriptmodule.h"
+#include "objectguihelper/statemachinehelper.h"
 #include "objects/objectbase.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectcomponent.h"
 #include "objects/objectdatasource.h"
 #include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
+#include "datasource/basedatasource.h"
 #include "fieldedits/fielddicttextedit.h"
 #include "fieldedits/fieldeditcreator.h"
 
 #include "advancedlineedit.h"
 
 #include "log.h"
-#include "objectbasetemplate.h"
 #include "objectdatahelper.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 
-#include <QPointer>
-#include <QRegularExpression>
-#include <QTextCodec>
 #include <QScriptEngine>
 
 ObjectGuiHelper *objectGuiHelper = nullptr;
@@ -30,10 +31,53 @@ ObjectGuiHelper *createObjectGuiHelper()
     return objectGuiHelper;
 }
 
+namespace zvguihelper {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+ObjectHelper::ObjectInfo info(const QString &purpose, DBSerial id)
+{
+    return ObjectHelper::ObjectInfo(purpose, id, 0, QVariantMap());
+}
+
+ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value, bool privateProperty)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(name, value, privateProperty, QVariantMap()));
+}
+
+ObjectHelper::ObjectInfo findObject(const QString &alias, const QString &purpose, const QString &parentPurpose)
+{
+    if (!objectHelper)
+        return ObjectHelper::ObjectInfo();
+    return objectHelper->getObjectByAlias(alias, info(purpose), info(parentPurpose));
+}
+
+ObjectDataUnit *contentUnit(const ObjectHelper::ObjectInfo &object, const ObjectHelper::ObjectInfo &parent,
+                            const ObjectHelper::ObjectInfo &unique)
+{
+    if (!objectDataHelper || object.isEmpty())
+        return nullptr;
+    return objectDataHelper->getContentDataUnit(object, parent, unique);
+}
+
+} // namespace zvguihelper
+
+using namespace zvguihelper;
+
 ObjectGuiHelper::ObjectGuiHelper(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("ObjectGuiHelper"));
     registerObjectBaseMetaTypes();
+    qRegisterMetaType<DBSerial>("DBSerial");
+    qRegisterMetaType<QList<DBSerial>>("QList<DBSerial>");
+    qRegisterMetaType<ObjectHelper::ObjectOperation>("ObjectHelper::ObjectOperation");
+    qRegisterMetaType<QWidget *>("QWidget*");
+    qRegisterMetaType<ObjectWidget *>("ObjectWidget*");
+    qRegisterMetaType<ObjectBase *>("ObjectBase*");
+    qRegisterMetaType<IntermediateRefreshMethodConnector *>("IntermediateRefreshMethodConnector*");
 }
 
 ObjectGuiHelper::~ObjectGuiHelper()
@@ -47,8 +91,8 @@ void ObjectGuiHelper::preInit()
     ObjectBaseCreator::loadImportantInternalObjectCreators();
     ObjectComponentCreator::loadImportantInternalComponentCreators();
     FieldEditCreator::loadImportantInternalFieldEditCreators();
-    if (scriptHelper)
-        scriptHelper->registerModule(QStringLiteral("objectGuiHelper"), this);
+    addModulesToScriptHelper();
+    connectHelpersSignals();
 }
 
 void ObjectGuiHelper::init()
@@ -58,10 +102,37 @@ void ObjectGuiHelper::init()
     FieldEditCreator::loadFieldEditCreators();
 }
 
-// ---- operations and dictionary line edits (field editors) ---------------------------------
+void ObjectGuiHelper::addModulesToScriptHelper()
+{
+    if (!scriptHelper)
+        return;
+    // The script helper keeps the modules for the rest of the process.
+    scriptHelper->registerModule(QStringLiteral("objectGuiHelper"), new ObjectGuiHelperScriptHelperModule(nullptr));
+    scriptHelper->registerModule(QStringLiteral("stateMachineHelper"),
+                                 new StateMachineHelperScriptHelperModule(nullptr));
+}
+
+void ObjectGuiHelper::connectHelpersSignals()
+{
+    if (systemUtils)
+        connect(systemUtils, SIGNAL(getStyleOptionValueInGui(QString,QVariant*)), this,
+                SLOT(getStyleOptionValue(QString,QVariant*)));
+}
+
+// ---- operations raised as signals ---------------------------------------------------------
+
+bool ObjectGuiHelper::isOperationAvailable(ObjectHelper::ObjectInfo objectInfo,
+                                           ObjectHelper::ObjectInfo parentObjectInfo,
+                                           ObjectHelper::ObjectOperation operation)
+{
+    bool result = false;
+    emit isOperationAvailableSignal(objectInfo, parentObjectInfo, operation, result);
+    return result;
+}
 
 ObjectOperationResult ObjectGuiHelper::executeOperation(ObjectHelper::ObjectInfo objectInfo,
-                                                        ObjectHelper::ObjectInfo parentObjectInfo, QString operation,
+                                                        ObjectHelper::ObjectInfo parentObjectInfo,
+                                                        ObjectHelper::ObjectOperation operation,
                                                         ObjectPropertyList properties)
 {
     ObjectOperationResult result;
@@ -71,11 +142,46 @@ ObjectOperationResult ObjectGuiHelper::executeOperation(ObjectHelper::ObjectInfo
 
 ObjectOperationResult ObjectGuiHelper::executeChildOperation(ObjectHelper::ObjectInfo objectInfo,
                                                              ObjectHelper::ObjectInfo parentObjectInfo,
-                                                             QString operation, ObjectPropertyList properties)
+                                                             ObjectHelper::ObjectOperation operation,
+                                                             ObjectPropertyList properties)
 {
     ObjectOperationResult result;
     emit executeChildOperationSignal(objectInfo, parentObjectInfo, operation, properties, result);
     return result;
+}
+
+ObjectWidget *ObjectGuiHelper::findObjectWidget(ObjectHelper::ObjectInfo objectInfo,
+                                                ObjectHelper::ObjectInfo parentObjectInfo, QString objectWidgetClass)
+{
+    ObjectWidget *found = nullptr;
+    emit findObjectWidgetSignal(objectInfo, parentObjectInfo, objectWidgetClass, &found);
+    return found;
+}
+
+void ObjectGuiHelper::setNeedSimpleSyntaxHelp(bool _needSimpleSyntaxHelp)
+{
+    needSimpleSyntaxHelp = _needSimpleSyntaxHelp;
+}
+
+ObjectPropertyList ObjectGuiHelper::getSimpleSyntaxProperties(QString fileName, ObjectHelper::ObjectInfo objectInfo,
+                                                              ObjectHelper::ObjectInfo parentObjectInfo)
+{
+    ObjectPropertyList properties;
+    if (needSimpleSyntaxHelp)
+        emit getSimpleSyntaxPropertiesSignal(properties, fileName, objectInfo, parentObjectInfo);
+    return properties;
+}
+
+// ---- main object widget, line edits, style options ------------------------------------------
+
+ObjectWidget *ObjectGuiHelper::getMainObjectWidget()
+{
+    return mainObjectWidget;
+}
+
+void ObjectGuiHelper::setMainObjectWidget(ObjectWidget *_mainObjectWidget)
+{
+    mainObjectWidget = _mainObjectWidget;
 }
 
 void ObjectGuiHelper::setUseMetaBaseUtilsForWidget(QWidget *widget)
@@ -84,87 +190,49 @@ void ObjectGuiHelper::setUseMetaBaseUtilsForWidget(QWidget *widget)
         FieldDictTextEdit::setUseMetaBaseUtilsForLineEdit(edit);
 }
 
-ObjectPropertyList ObjectGuiHelper::getConnections(ObjectBase *sender, ObjectBase *receiver, const QString &name)
+void ObjectGuiHelper::getStyleOptionValue(QString optionName, QVariant *optionValue)
 {
-    ObjectPropertyList result;
-    if (!sender || !receiver)
-        return result;
-    const auto readFile = [&](const QString &path) {
-        QString text = systemUtils->readTextFromFile(path);
-        text.replace(QStringLiteral("@senderName@"), sender->getObjectName());
-        text.replace(QStringLiteral("@receiverName@"), receiver->getObjectName());
-        return ObjectBaseTemplate::parseObjectConnections(text.toUtf8());
-    };
-    const QString path = systemUtils->getConnectionsFilePath(sender->getObjectClass(), receiver->getObjectClass(), name,
-                                                             QString());
-    if (path.isEmpty())
-        return result;
-    result = readFile(path);
-    const auto alias = findPropertyAs<ObjectQVariantProperty>(sender->getAllProperties(), QStringLiteral("objectAlias"));
-    if (alias) {
-        const QString aliasPath = systemUtils->getConnectionsFilePath(
-            sender->getObjectClass(), receiver->getObjectClass(), name, alias->value.toString());
-        if (!aliasPath.isEmpty() && aliasPath != path)
-            result.append(readFile(aliasPath));
-    }
-    return result;
+    if (!optionValue || !objectHelper || !systemUtils || !objectHelper->isStyleOption(optionName))
+        return;
+    const QString value = objectHelper->getOptionValue(optionName, QVariant()).toString();
+    if (value.isEmpty())
+        return;
+    const QString path = systemUtils->generateTmpPath(optionName, true);
+    systemUtils->writeDataToFile(path, QByteArray::fromBase64(value.toUtf8()), true);
+    *optionValue = path;
 }
 
-void ObjectGuiHelper::showScriptEditor(const ObjectPropertyList &properties,
-                                       IntermediateRefreshMethodConnector *connector)
-{
-    Q_UNUSED(properties)
-    Q_UNUSED(connector)
-    // The script editor procedure comes with the procedures of the business
-    // logic; until it exists the user learns that it is missing.
-    systemUtils->showErrorMessage(
-        systemUtils->getCodec()->toUnicode("Не найдена процедура <b>Редактор скриптов</b> (ScriptEditor)"));
-}
+// ---- deleting a form ------------------------------------------------------------------------
 
 void ObjectGuiHelper::deleteObject(ObjectBase *object)
 {
     ZV_LOG(Log::Objects) << "ObjectGuiHelper::Delete object" << object;
     if (!object)
         return;
-    // The data units of the form's data sources go with it.
-    if (objectDataHelper) {
-        for (const ObjectBasePointer &child : object->getAllChildObjects()) {
-            auto *dataSource = qobject_cast<ObjectDataSource *>(child.data());
-            if (!dataSource)
+    // The data units of the whole form go with it; a data source working on
+    // a main data source's units leaves them to that one.
+    if (ObjectBase *root = object->getRootObject(); root && objectDataHelper) {
+        QList<ObjectBasePointer> all = root->getChildObjects();
+        all.prepend(ObjectBasePointer(root));
+        for (const ObjectBasePointer &child : all) {
+            auto *dataSource = qobject_cast<BaseDataSource *>(child.data());
+            if (!dataSource || dataSource->haveMainDataSource())
                 continue;
-            for (ObjectDataUnit *unit : {dataSource->getObjectDataUnit(), dataSource->getObjectDataUnitForQueries()}) {
+            for (int kind = 0; kind < 3; ++kind) {
+                ObjectDataUnit *unit = kind == 0   ? dataSource->getObjectDataUnit()
+                                       : kind == 1 ? dataSource->getObjectDataUnitForQueries()
+                                                   : dataSource->getObjectDataUnitForPrefilled(false);
                 if (unit)
-                    objectDataHelper->deleteObjectDataUnit(unit, true, true);
+                    objectDataHelper->deleteObjectDataUnit(unit, false, true);
             }
         }
     }
+    // The form's engine belongs to the form: deleting a part of it leaves
+    // the engine to the rest.
     QScriptEngine *engine = object->getRootObject() == object || !object->getRootObject()
                                 ? qobject_cast<QScriptEngine *>(object->property("scriptEngine").value<QObject *>())
                                 : nullptr;
     if (engine && scriptHelper)
         scriptHelper->deleteScriptEngine(engine);
     delete object;
-}
-
-QString ObjectGuiHelper::convertNameFullToShort(const QString &text, bool replaceSpaces, bool toLower,
-                                                bool removeArticles)
-{
-    Q_UNUSED(removeArticles)
-    QString result = systemUtils->transliterate(text);
-    if (replaceSpaces)
-        result.replace(QLatin1Char(' '), QLatin1Char('_'));
-    if (toLower)
-        result = result.toLower();
-    result.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_ ]")));
-    return result;
-}
-
-void ObjectGuiHelper::setFontFromMap(QFont &font, const QVariantMap &map)
-{
-    if (map.contains(QStringLiteral("bold")))
-        font.setWeight(map.value(QStringLiteral("bold")).toBool() ? 75 : 50);
-    if (map.contains(QStringLiteral("italic")))
-        font.setItalic(map.value(QStringLiteral("italic")).toBool());
-    if (map.contains(QStringLiteral("capitalization")))
-        font.setCapitalization(static_cast<QFont::Capitalization>(map.value(QStringLiteral("capitalization")).toInt()));
 }

@@ -255,8 +255,10 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "ИнформационныeСтруктуры,СущностиИнформационнойСтруктуры,КлассПоля,БазовыеТипыПолей,"
                        "ПоляСущностейИс,ТипПоля,ПротоколыОбмена,ПараметрыПротоколов,ПараметрыPackageinfo,"
                        "ПравилаПреобразованияСущностей,ПравилаПреобразованияПолей,КаталогКлассификаторов,ОбменДанными,"
-                       "НастройкаКонтрольныхСумм,ПереченьПолей,КлючиПереходаДанных,"
-                       "РегламентОбмена,ПравилаКонвертацииРегламента"};
+                       "НастройкаКонтрольныхСумм,ПереченьПолей,КлючиПереходаДанных,ПозицииКлассификаторов,"
+                       "КаталогАтрибутовЕМД,РегламентОбмена,ПравилаКонвертацииРегламента,"
+                       "Избранное,РедакторОтчетов,ТипыШаблонов,КонструкторШаблонов,КонструкторШаблоновЗапросы,"
+                       "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам"};
     QTest::newRow("part tables of the platform belong to their owners")
         << "SELECT string_agg(t.alias || '>' || o.alias, ',' ORDER BY t.id) FROM s_content_meta.t_table t "
            "JOIN s_content_meta.t_table_field f ON f.id = t.link_field_id JOIN s_content_meta.t_type ty ON ty.id = f.type_id "
@@ -264,8 +266,7 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
         << QStringList{"СущностиСтатуснойМодели>СтатусныеМодели,ДоступНаРедактирование>Статусы,"
                        "НастройкаПравДоступа>ГрафПереходовСтатусов,СоответствиеРолейИПользователей>СтатусныеМодели,"
                        "ТипПоля>ПоляСущностейИс,ПараметрыПротоколов>ПротоколыОбмена,ПараметрыPackageinfo>ПротоколыОбмена,"
-                       "ПереченьПолей>НастройкаКонтрольныхСумм,"
-                       "ПравилаКонвертацииРегламента>РегламентОбмена"};
+                       "ПереченьПолей>НастройкаКонтрольныхСумм,ПравилаКонвертацииРегламента>РегламентОбмена"};
 }
 
 void TestPlatformDatabase::seedRowsOfTheMetabase()
@@ -545,9 +546,9 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"46", "2", "11", "4"})); // dict, function, part, register (the platform's and the
-                                                  // business and exchange dictionaries
-                                                  // included)
+             (QStringList{"55", "2", "11", "4"})); // dict, function, part, register (the platform's and the
+                                                  // business, exchange and GUI helper
+                                                  // dictionaries included)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: record locks, option values, settings, the log.
     QCOMPARE(db.query(QStringLiteral(

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -69,6 +71,7 @@ private slots:
     void notificationArrivesAsMap();
     void twoChannelsOnOneConnectionEachArriveOnce();
     void subscribingOnClosedConnectionFails();
+    void columnNamesAreReadWhileNotificationsArrive();
 
     void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
     void callsFromAnotherThreadGiveTheSameResults();
@@ -672,6 +675,43 @@ void DBUtilsTest::subscribingOnClosedConnectionFails()
     QVERIFY(log.contains(QStringLiteral("Can't subscribe to notification")));
     QVERIFY(log.contains(QStringLiteral(" - db is not open")));
     dbUtils->closeDB(name);
+}
+
+void DBUtilsTest::columnNamesAreReadWhileNotificationsArrive()
+{
+    // The caller reads a result's columns on its own thread while the
+    // connection's thread consumes notifications from the same socket. Each
+    // result comes from a table the driver has not seen, so any name lookup
+    // left to the caller's side would go to the server while notifications
+    // pour in; such a lookup could lose its reply and wait for ever.
+    const int tables = 120;
+    QStringList ddl;
+    for (int i = 0; i < tables; ++i)
+        ddl << QStringLiteral("CREATE TABLE t_race_%1(name text); INSERT INTO t_race_%1 VALUES ('r%1');").arg(i);
+    QVERIFY(m_db.runSql(ddl.join(QLatin1Char(' '))));
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_busy"), otherConnection));
+    bool sent = false;
+    QScopedPointer<QThread> sender(QThread::create([this, &sent] {
+        sent = m_db.runSql(QStringLiteral("DO $$ BEGIN FOR i IN 1..4000 LOOP PERFORM pg_notify('zvtest_busy', i::text);"
+                                          " COMMIT; END LOOP; END $$;"));
+    }));
+    sender->start();
+    for (int i = 0; i < tables; ++i) {
+        QSqlQuery query = queryOn(otherConnection);
+        QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT name FROM t_race_%1").arg(i), query, true,
+                                                 otherConnection));
+        QCOMPARE(query.record().field(0).tableName(), QStringLiteral("t_race_%1").arg(i));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(QStringLiteral("name")).toString(), QStringLiteral("r%1").arg(i));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(sender->wait(60000));
+    QVERIFY(sent);
+    QVERIFY(dbUtils->unsubscribeFromNotification(QStringLiteral("zvtest_busy"), otherConnection));
+    QStringList drop;
+    for (int i = 0; i < tables; ++i)
+        drop << QStringLiteral("DROP TABLE t_race_%1;").arg(i);
+    QVERIFY(m_db.runSql(drop.join(QLatin1Char(' '))));
 }
 
 // ---- reconnection and threads -----------------------------------------------------------

@@ -160,7 +160,7 @@ void TestCsvExchange::importEqualsTheFileAndUpdatesBySearchField()
                                    model.getValue(i, 2));
     QCOMPARE(model.getValue(3, 0), goodsName(3));
     QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods WHERE name LIKE 'Группа %'"), QStringList{"20"});
-    QCOMPARE(db.query("SELECT records_count FROM s_content.dict_classifiers WHERE id = 1"),
+    QCOMPARE(db.query("SELECT record_count FROM s_content.dict_classifiers WHERE id = 1"),
              QStringList{QString::number(rows + 20 + 3)});
 
     // A second run with new prices updates every row found by its name.

@@ -175,10 +175,13 @@ private slots:
     void version20LinksComeFirst();
     void textFormMatchesTheStream();
     void pagingGivesTheSameObjects();
+    void queryPagingGivesTheSameObjects_data();
+    void queryPagingGivesTheSameObjects();
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
     void complexFieldByProtocol();
+    void contentTableOfAComplexField();
     void fileFieldByProtocol();
 
 private:
@@ -389,6 +392,85 @@ void TestExchangeExport::pagingGivesTheSameObjects()
     QVERIFY(second.setContent(onePerPage));
     QCOMPARE(textOf(first.documentElement().firstChildElement(QStringLiteral("content"))),
              textOf(second.documentElement().firstChildElement(QStringLiteral("content"))));
+}
+
+// Pages of a query follow the key of their last row when the query is in
+// the order of its table's "Код" (or in none), else by OFFSET: both give
+// the objects of the unpaged export, in its order.
+void TestExchangeExport::queryPagingGivesTheSameObjects_data()
+{
+    QTest::addColumn<QString>("query");
+    const QString select = QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, "
+                                          "Номенклатура.Цена FROM Справочник.Номенклатура AS Номенклатура ");
+    QTest::newRow("by key") << select + QStringLiteral("ORDER BY Номенклатура.Код");
+    QTest::newRow("no order") << select;
+    QTest::newRow("condition") << select + QStringLiteral("WHERE Номенклатура.Цена > 0 ORDER BY Номенклатура.Код");
+    QTest::newRow("disjunction, by offset")
+        << select + QStringLiteral("WHERE Номенклатура.Цена > 100 OR Номенклатура.Код < 3 ORDER BY Номенклатура.Код");
+    QTest::newRow("other order, by offset") << select + QStringLiteral("ORDER BY Номенклатура.Наименование DESC");
+    QTest::newRow("no key column, by offset")
+        << QStringLiteral("SELECT Номенклатура.УУИД, Номенклатура.Наименование FROM Справочник.Номенклатура AS "
+                          "Номенклатура ORDER BY Номенклатура.Код");
+}
+
+void TestExchangeExport::queryPagingGivesTheSameObjects()
+{
+    QFETCH(QString, query);
+    const QVariantList queries{QVariantMap{{QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+                                           {QStringLiteral("query"), query}}};
+    auto run = [&](int pageSize, int *code) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
+                                                                      {QStringLiteral("addRulesInFile"), false}}}};
+        *code = objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr);
+        return bytes;
+    };
+    int code = -1;
+    const QByteArray whole = run(0, &code);
+    QCOMPARE(code, 0);
+    for (int pageSize : {1, 2}) {
+        const QByteArray paged = run(pageSize, &code);
+        QCOMPARE(code, 0);
+        QDomDocument first, second;
+        QVERIFY(first.setContent(whole));
+        QVERIFY(second.setContent(paged));
+        const QDomElement content = first.documentElement().firstChildElement(QStringLiteral("content"));
+        QVERIFY(content.childNodes().count() >= 2);
+        QCOMPARE(textOf(second.documentElement().firstChildElement(QStringLiteral("content"))), textOf(content));
+    }
+}
+
+// The platform's content-table maker gives a complex field one column per
+// component, of the component's type: a link column with its foreign key.
+void TestExchangeExport::contentTableOfAComplexField()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, alias, name_short) VALUES "
+                           "(9111, 2, 28, 'ДержательДоговора', 'complex');"
+                           "INSERT INTO s_content_meta.t_complex_type (parent_type_id, type_id, type_order) VALUES "
+                           "(9111, 1102, 1), (9111, 10, 2);"
+                           "INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, "
+                           "name_full, view_order) VALUES (1096, 2, 1, 'Договоры', 'dict_contracts', 'Договоры', 96);"
+                           "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, "
+                           "alias, name_short, name_full) VALUES (2961, 2, 1096, 11, 1, 'Наименование', 'name', "
+                           "'Наименование'), (2962, 2, 1096, 9111, 1, 'Держатель', 'holder', 'Держатель');"
+                           "SELECT s_content_meta.f_make_content_table(1096);"),
+                       &error),
+             qPrintable(error));
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(column_name || ':' || domain_name, ',' ORDER BY ordinal_position) "
+                                     "FROM information_schema.columns WHERE table_schema = 's_content' AND "
+                                     "table_name = 'dict_contracts'")),
+             QStringList{QStringLiteral("id:t_identity,uuid:t_uuid,holder_1:t_link,holder_2:t_text,name:t_short_name")});
+    QCOMPARE(db.query(QStringLiteral("SELECT col_description('s_content.dict_contracts'::regclass, 3)")),
+             QStringList{QStringLiteral("Держатель часть 1")});
+    QCOMPARE(db.query(QStringLiteral("SELECT confrelid::regclass::text FROM pg_constraint WHERE conname = "
+                                     "'t_holder_1_fkey' AND conrelid = 's_content.dict_contracts'::regclass")),
+             QStringList{QStringLiteral("s_content.dict_organizations")});
 }
 
 void TestExchangeExport::queryHelpers()

@@ -205,9 +205,11 @@ private slots:
                                       "dict_field_base_types", "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
                                       "dict_classifiers", "func_data_exchange", "dict_checksum_settings",
-                                      "dict_transition_keys", "dict_exchange_regulations", "part_is_field_types", "part_protocol_parameters",
-                                      "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules",
-                                      "part_order_lines",
+                                      "dict_transition_keys", "location_classifiers", "dict_emd_attributes", "dict_exchange_regulations",
+                                      "dict_favorites", "dict_reports",
+                                      "dict_template_types", "dict_print_templates", "dict_print_template_queries",
+                                      "dict_print_template_params", "dict_print_form_mapping", "part_is_field_types", "part_protocol_parameters",
+                                      "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules", "part_order_lines",
                                       "part_supplier_contacts", "part_status_entities", "part_status_edit_roles",
                                       "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
@@ -252,7 +254,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 63);
+        QCOMPARE(schema.tables.size(), 72);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

@@ -30,25 +30,25 @@ CREATE TABLE s_content.dict_rubrics (id s_content.t_identity NOT NULL DEFAULT ne
 INSERT INTO s_content.dict_rubrics (id, name, parent_id, code) VALUES
     (1, 'Корень', NULL, '01'), (3, 'Внук', 2, '05'), (2, 'Сын', 1, '02'), (4, 'Без шифра', 1, ''), (5, 'Правнук', 3, 'x');
 INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
-    (1921, 2, 1, 'НастройкиХранилища', 'dict_storage_settings', 'Настройки хранилища', 'dict_storage_settings', 121),
-    (1922, 2, 1, 'ПозицииКлассификаторов', 'dict_class_positions', 'Позиции классификаторов', 'dict_class_positions', 122);
+    (1921, 2, 1, 'НастройкиХранилища', 'dict_storage_settings', 'Настройки хранилища', 'dict_storage_settings', 121);
 INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
     (1961, 2, 26, 1921, 'СсылкаНаНастройкиХранилища', 'link', 'Ссылка на настройку', 'bigint');
 INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full, view_field, view_order) VALUES
     (9211, 2, 1921, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
-    (9212, 2, 1921, 11, 1, 'ФорматВвода', 'input_format', 'Формат ввода', false, 2),
-    (9221, 2, 1922, 11, 1, 'Наименование', 'name', 'Наименование', true, 1),
-    (9222, 2, 1922, 150, 1, 'Классификатор', 'classifier', 'Классификатор', false, 2);
+    (9212, 2, 1921, 11, 1, 'ФорматВвода', 'input_format', 'Формат ввода', false, 2);
 CREATE TABLE s_content.dict_storage_settings (id bigint PRIMARY KEY, uuid text NOT NULL DEFAULT s_content.uuid_generate_v4(),
     name text, input_format text);
-CREATE TABLE s_content.dict_class_positions (id bigint PRIMARY KEY, uuid text NOT NULL DEFAULT s_content.uuid_generate_v4(),
-    name text, classifier bigint);
 INSERT INTO s_content.dict_storage_settings (id, name, input_format) VALUES
     (1, 'Организация', '[link:Организации]'), (2, 'Файл', '[file:Организации]'), (3, 'Текст', 'string:Организации'),
     (4, 'Число', '[integer]');
--- The classifier catalogue is the platform's dictionary.
+-- The classifier catalogue and the positions are the platform's
+-- dictionaries; position 3 names a classifier that is gone (written past
+-- the foreign key).
 INSERT INTO s_content.dict_classifiers (id, name, metaview) VALUES (1, 'ОКВЭД', 'Рубрики'), (2, 'Без вида', '');
-INSERT INTO s_content.dict_class_positions (id, name, classifier) VALUES (1, 'Позиция', 1), (2, 'Без вида', 2), (3, 'Потерянная', 99);
+INSERT INTO s_content.location_classifiers (id, name, id_classifier) VALUES (1, 'Позиция', 1), (2, 'Без вида', 2);
+SET session_replication_role = replica;
+INSERT INTO s_content.location_classifiers (id, name, id_classifier) VALUES (3, 'Потерянная', 99);
+SET session_replication_role = DEFAULT;
 )sql";
 
 ObjectPropertyList codeProperties(quint64 id)

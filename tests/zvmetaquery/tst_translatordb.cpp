@@ -188,8 +188,12 @@ void TranslatorDbTest::metabaseAndDataUnitsAreLoaded()
     QVERIFY(unit->id >= Q_UINT64_C(1125899906842624));
     QCOMPARE(unit->nameSchema, QStringLiteral("s_content_meta"));
     QCOMPARE(unit->nameEntity, QByteArray("dict_table"));
-    // A metabase without complex types registers one empty group.
-    QVERIFY(core->getComplexTypes().contains(0));
+    // The demo's complex type "ОбъектУчета" is registered with its members
+    // in member order.
+    const QVector<FieldTypeInner> members = core->getComplexType(1120);
+    QCOMPARE(members.size(), 2);
+    QVERIFY(members.at(0).typeOrder < members.at(1).typeOrder);
+    QVERIFY(!members.at(0).alias.isEmpty());
 }
 
 void TranslatorDbTest::translatedQueriesRunOnTheContentTables_data()

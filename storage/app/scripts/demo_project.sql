@@ -58,6 +58,16 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_sh
     (1104, 2, 26, 1004, 'СсылкаНаСклады', 'link', 'Ссылка на склад', 'bigint'),
     (1106, 2, 26, 1006, 'СсылкаНаЗаказы', 'link', 'Ссылка на заказ', 'bigint');
 
+-- ---- a complex common type ------------------------------------------------------
+-- "Объект учёта": a value that is an organisation or goods; the complex-type
+-- field editor offers the two member types.
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type) VALUES
+    (1120, 2, 28, 'ОбъектУчета', 'accounting_object', 'Объект учёта', 'bigint');
+INSERT INTO s_meta.t_complex_type (id, module_id, parent_type_id, type_id, type_order) VALUES
+    (1121, 2, 1120, 1102, 1),
+    (1122, 2, 1120, 1103, 2);
+-- ---- end of the complex common type ---------------------------------------------
+
 -- Fields. Types: 3 system link (an id without a foreign key), 10 text,
 -- 11 short name, 15 integer, 17 money, 18 boolean, 19 date, 20 time,
 -- 21 timestamp. Field kinds: 1 field, 2 read-only field, 3 system.
@@ -549,7 +559,13 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_classifiers', 'SELECT', NULL),
                ('func_data_exchange', 'SELECT', NULL),
                ('dict_checksum_settings', 'SELECT', NULL),
-               ('dict_transition_keys', 'SELECT', NULL)) e(entity, actions, filter)
+               ('dict_transition_keys', 'SELECT', NULL),
+               -- classifier positions and the attribute catalogue: read only
+               ('location_classifiers', 'SELECT', NULL),
+               ('dict_emd_attributes', 'SELECT', NULL),
+               -- exchange regulations and their rules: read only
+               ('dict_exchange_regulations', 'SELECT', NULL),
+               ('part_regulation_rules', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 -- CSV exchange: the exchange regulations are read only too.
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
@@ -578,6 +594,25 @@ SELECT 2, a.id, e.entity, true
   CROSS JOIN (VALUES ('dict_qt_scripts'), ('dict_templates'), ('dict_notification_types'), ('dict_event_types'),
                      ('dict_notification_sources')) e(entity)
  WHERE a.abbreviation = 'SELECT';
+
+-- GUI helper: the storekeeper reads the print-form configuration, keeps his
+-- own favourites, and marks his own notifications read.
+INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
+    (5, 'ВЫБРАТЬ и.УУИД ИЗ Избранное и ГДЕ и.Пользователь = #currentUserId', 'Своё избранное'),
+    (6, 'ВЫБРАТЬ у.УУИД ИЗ Уведомления у ГДЕ у.Получатель = #currentUserId', 'Свои уведомления');
+INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
+SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity = 'dict_favorites' THEN e.filter END, e.entity, true
+  FROM s_service.access_actions a
+  JOIN (VALUES ('dict_favorites', 'SELECT,INSERT,UPDATE,DELETE', 5::bigint),
+               ('dict_notifications', 'UPDATE', 6),
+               ('dict_reports', 'SELECT', NULL),
+               ('dict_template_types', 'SELECT', NULL),
+               ('dict_print_templates', 'SELECT', NULL),
+               ('dict_print_template_queries', 'SELECT', NULL),
+               ('dict_print_template_params', 'SELECT', NULL),
+               ('dict_print_form_mapping', 'SELECT', NULL)) e(entity, actions, filter)
+    ON a.abbreviation = ANY (string_to_array(e.actions, ','));
+SELECT setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 6);
 
 -- ---------------------------------------------------------------------------
 -- Exchange: a database-side information structure over the demo's

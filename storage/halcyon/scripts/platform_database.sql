@@ -1083,13 +1083,20 @@ BEGIN
     EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
     ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
                   'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);
-    FOR f IN SELECT tf.name_short, tf.delete_action, ty.name_short AS type_name, lt.name_schema AS link_schema,
-                    lt.name_short AS link_table
+    -- A field of a complex type is one column per component, named after
+    -- the field and the component's order ("supplier_1", "supplier_2"),
+    -- each of the component's type.
+    FOR f IN SELECT tf.name_short || COALESCE('_' || ct.type_order, '') AS name_short, tf.delete_action,
+                    cty.name_short AS type_name, lt.name_schema AS link_schema, lt.name_short AS link_table
                FROM s_content_meta.t_table_field tf
                JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
-               LEFT JOIN s_content_meta.t_table lt ON lt.id = ty.table_id
+               JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+               LEFT JOIN s_content_meta.t_complex_type ct ON b.name_short = 'complex' AND ct.parent_type_id = ty.id
+               JOIN s_content_meta.t_type cty ON cty.id = COALESCE(ct.type_id, ty.id)
+               LEFT JOIN s_content_meta.t_table lt ON lt.id = cty.table_id
               WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
-              ORDER BY tf.name_short LOOP
+                AND (b.name_short <> 'complex' OR ct.type_id IS NOT NULL)
+              ORDER BY tf.name_short, ct.type_order LOOP
         IF f.link_table IS NOT NULL THEN
             ddl := ddl || format(E'%1$s s_content.t_link,\nCONSTRAINT t_%1$s_fkey FOREIGN KEY (%1$s) REFERENCES %2$s.%3$s (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE %4$s,\n',
                                  f.name_short, f.link_schema, f.link_table,
@@ -1109,9 +1116,17 @@ BEGIN
         EXECUTE format('CREATE TRIGGER trg_%2$s_version_changed AFTER INSERT OR UPDATE OR DELETE ON %1$s.%2$s FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed()', t.name_schema, t.name_short);
     END IF;
     EXECUTE format('COMMENT ON TABLE %s.%s IS %L', t.name_schema, t.name_short, t.name_full);
-    FOR f IN SELECT tf.name_short, tf.name_full, tf.for_text_search, ty.table_id IS NOT NULL AS is_link
+    FOR f IN SELECT tf.name_short || COALESCE('_' || ct.type_order, '') AS name_short,
+                    tf.name_full || COALESCE(' часть ' || ct.type_order, '') AS name_full,
+                    tf.for_text_search AND ct.type_id IS NULL AS for_text_search,
+                    cty.table_id IS NOT NULL AS is_link
                FROM s_content_meta.t_table_field tf JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
-              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value) ORDER BY tf.name_short LOOP
+               JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
+               LEFT JOIN s_content_meta.t_complex_type ct ON b.name_short = 'complex' AND ct.parent_type_id = ty.id
+               JOIN s_content_meta.t_type cty ON cty.id = COALESCE(ct.type_id, ty.id)
+              WHERE tf.table_id = t.id AND (NOT tf.calc_field OR tf.save_calc_value)
+                AND (b.name_short <> 'complex' OR ct.type_id IS NOT NULL)
+              ORDER BY tf.name_short, ct.type_order LOOP
         IF f.for_text_search AND NOT f.is_link THEN
             EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
                            t.name_schema, t.name_short, f.name_short);
@@ -1728,10 +1743,132 @@ UPDATE s_meta.t_table SET link_field_id = 37381 WHERE id = 37015;
 -- ---------------------------------------------------------------------------
 
 -- ---------------------------------------------------------------------------
+-- GUI helper dictionaries and procedures: the favourites "Избранное" (one
+-- row per record a user marked), the print-form configuration (reports of
+-- "РедакторОтчетов", office templates of "КонструкторШаблонов" with their
+-- queries, parameters and types, and the mapping of dictionaries to their
+-- print forms "СоответствиеПечатныхФормСправочникам"), and the procedures
+-- the GUI helper opens by alias. The procedures stand in until their
+-- plug-ins exist: the business logic shows the form or message of a
+-- procedure without a plug-in.
+--
+-- Ids 38001-38999 belong to this block. "ИмяПсевдонима" links the reports
+-- only: a link to either a report or a template needs a composite type,
+-- which the content-table function does not build yet.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (38001, 1, 1, 'Избранное', 'dict_favorites', 'Избранное', 'dict_favorites', 0),
+    (38002, 1, 1, 'РедакторОтчетов', 'dict_reports', 'Редактор отчетов', 'dict_reports', 0),
+    (38003, 1, 1, 'ТипыШаблонов', 'dict_template_types', 'Типы шаблонов', 'dict_template_types', 0),
+    (38004, 1, 1, 'КонструкторШаблонов', 'dict_print_templates', 'Конструктор шаблонов', 'dict_print_templates', 0),
+    (38005, 1, 1, 'КонструкторШаблоновЗапросы', 'dict_print_template_queries', 'Запросы шаблона', 'dict_print_template_queries', 0),
+    (38006, 1, 1, 'КонструкторШаблоновПараметры', 'dict_print_template_params', 'Параметры шаблона', 'dict_print_template_params', 0),
+    (38007, 1, 1, 'СоответствиеПечатныхФормСправочникам', 'dict_print_form_mapping', 'Печатные формы справочников', 'dict_print_form_mapping', 0);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (38102, 1, 26, 38002, 'СсылкаНаРедакторОтчетов', 'link', 'Ссылка на отчет', 'bigint'),
+    (38103, 1, 26, 38003, 'СсылкаНаТипыШаблонов', 'link', 'Ссылка на тип шаблона', 'bigint'),
+    (38104, 1, 26, 38004, 'СсылкаНаКонструкторШаблонов', 'link', 'Ссылка на шаблон', 'bigint'),
+    (38105, 1, 26, 104, 'СсылкаНаЗагрузкиСистемный', 'link', 'Ссылка на загруженный файл', 'bigint');
+-- Types: 10 text, 11 short name, 15 integer, 18 boolean, 26 query, 150 a
+-- plain id (a user, a record of any table), 3810x links.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (38201, 1, 38001, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38202, 1, 38001, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 2, ''),
+    (38203, 1, 38001, 11, 1, 'ТипОбъекта', 'object_purpose', 'Тип объекта', false, 3, ''),
+    (38204, 1, 38001, 150, 1, 'КодОбъекта', 'object_id', 'Код объекта', false, 4, ''),
+    (38205, 1, 38001, 11, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, 5, ''),
+
+    (38211, 1, 38002, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38212, 1, 38002, 11, 1, 'Псевдоним', 'alias', 'Псевдоним', false, 2, ''),
+    (38213, 1, 38002, 10, 1, 'ОписаниеОтчета', 'definition', 'Описание отчета', false, 3, ''),
+
+    (38221, 1, 38003, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38222, 1, 38003, 10, 1, 'Картинка', 'picture', 'Картинка', false, 2, ''),
+
+    (38231, 1, 38004, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38232, 1, 38004, 38105, 1, 'ФайлШаблона', 'template_file', 'Файл шаблона', false, 2, 'SET NULL'),
+    (38233, 1, 38004, 38103, 1, 'ТипШаблона', 'template_type', 'Тип шаблона', false, 3, 'SET NULL'),
+
+    (38241, 1, 38005, 38104, 1, 'Ссылка', 'template_id', 'Шаблон', false, 1, 'CASCADE'),
+    (38242, 1, 38005, 11, 1, 'ПсевдонимЗапроса', 'query_alias', 'Псевдоним запроса', true, 2, ''),
+    (38243, 1, 38005, 18, 1, 'ГлавныйЗапрос', 'is_head', 'Главный запрос', false, 3, ''),
+    (38244, 1, 38005, 26, 1, 'ТекстЗапроса', 'query_text', 'Текст запроса', false, 4, ''),
+    (38245, 1, 38005, 11, 1, 'ПсевдонимОсновногоЗапроса', 'head_alias', 'Псевдоним основного запроса', false, 5, ''),
+    (38246, 1, 38005, 11, 1, 'ПсевдонимКлючевогоПоляОсновногоЗапроса', 'head_key_alias', 'Ключевое поле основного запроса', false, 6, ''),
+    (38247, 1, 38005, 11, 1, 'ПсевдонимПараметраКлючевогоПоля', 'key_param_alias', 'Параметр ключевого поля', false, 7, ''),
+
+    (38251, 1, 38006, 38104, 1, 'Ссылка', 'template_id', 'Шаблон', false, 1, 'CASCADE'),
+    (38252, 1, 38006, 11, 1, 'НаименованиеПараметра', 'name', 'Наименование параметра', true, 2, ''),
+    (38253, 1, 38006, 11, 1, 'ПсевдонимПараметра', 'param_alias', 'Псевдоним параметра', false, 3, ''),
+    (38254, 1, 38006, 18, 1, 'Обязательный', 'required', 'Обязательный', false, 4, ''),
+    (38255, 1, 38006, 18, 1, 'Список', 'is_list', 'Список', false, 5, ''),
+    (38256, 1, 38006, 10, 1, 'УХ_П_Запись', 'default_value', 'Значение по умолчанию', false, 6, ''),
+    (38257, 1, 38006, 10, 1, 'УХ_З_Запись', 'param_type', 'Тип параметра', false, 7, ''),
+
+    (38261, 1, 38007, 11, 1, 'ПсевдонимСправочника', 'dict_alias', 'Псевдоним справочника', true, 1, ''),
+    (38262, 1, 38007, 38102, 1, 'ИмяПсевдонима', 'print_form', 'Печатная форма', false, 2, 'CASCADE'),
+    (38263, 1, 38007, 11, 1, 'ПсевдонимОтчета', 'report_alias', 'Псевдоним отчета', false, 3, ''),
+    (38264, 1, 38007, 15, 1, 'НомерОтображенияВСпискеВыбора', 'list_order', 'Номер в списке выбора', false, 4, '');
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (38301, 1, 'JsonEditor', 'Редактор JSON', 'Редактирование данных JSON'),
+    (38302, 1, 'QueryEditor', 'Редактор запросов', 'Редактирование текста запроса'),
+    (38303, 1, 'ScriptEditor', 'Редактор скриптов', 'Редактирование текста скрипта'),
+    (38304, 1, 'Help', 'Справка', 'Справка по объекту или модулю'),
+    (38305, 1, 'TestLog', 'Журнал тестов', 'Тесты объекта и их результаты'),
+    (38306, 1, 'FindLinks', 'Поиск ссылок', 'Записи, ссылающиеся на запись'),
+    (38307, 1, 'ReportExecuter', 'Исполнитель отчетов', 'Выполнение отчетов'),
+    (38308, 1, 'ReportsFromTemplatesExecutor', 'Отчеты по шаблонам', 'Заполнение шаблонов документов');
+-- ---------------------------------------------------------------------------
+-- End of the GUI helper dictionaries and procedures.
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
+-- Exchange: classifier positions and the attribute catalogue.
+-- The positions of every classifier live in one table (location_classifiers),
+-- told apart by their classifier (id_classifier, a record of the catalogue):
+-- "ПозицииКлассификаторов" shows them all, and a project presents one
+-- classifier's positions as a dictionary of its own over the same table
+-- (the catalogue's ПсевдонимПредставления names it). An import keeps the
+-- archive flags and end dates of the positions and the catalogue's record
+-- count (КоличествоЗаписей). The attribute catalogue tells the entity of a
+-- position's attribute: its data type (СПК_Типданных) is a position whose
+-- СсылкаНаКлассификатор names the classifier the values come from.
+-- Ids 37017-37018, 37117, 37360 and 37401-37439.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (37017, 1, 1, 'ПозицииКлассификаторов', 'location_classifiers', 'Позиции классификаторов', 'location_classifiers', 0),
+    (37018, 1, 1, 'КаталогАтрибутовЕМД', 'dict_emd_attributes', 'Каталог атрибутов', 'dict_emd_attributes', 0);
+
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (37117, 1, 26, 37017, 'СсылкаНаПозицииКлассификаторов', 'link', 'Ссылка на позицию классификатора', 'bigint');
+
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (37360, 1, 37012, 150, 1, 'КоличествоЗаписей', 'record_count', 'Количество записей', false, 10, ''),
+
+    (37401, 1, 37017, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, 1, ''),
+    (37402, 1, 37017, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, 2, ''),
+    (37403, 1, 37017, 10, 1, 'Наименование', 'name', 'Наименование', true, 3, ''),
+    (37404, 1, 37017, 37117, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Родитель', false, 4, 'SET NULL'),
+    (37405, 1, 37017, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 5, ''),
+    (37406, 1, 37017, 19, 1, 'ДатаНачалаДействия', 'start_date', 'Дата начала действия', false, 6, ''),
+    (37407, 1, 37017, 19, 1, 'ДатаПрекращенияДействия', 'end_date', 'Дата прекращения действия', false, 7, ''),
+    (37408, 1, 37017, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, 8, ''),
+    (37409, 1, 37017, 37112, 1, 'СсылкаНаКлассификатор', 'classifier_ref', 'Классификатор значений', false, 9, 'SET NULL'),
+
+    (37431, 1, 37018, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код атрибута', false, 1, ''),
+    (37432, 1, 37018, 10, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (37433, 1, 37018, 37117, 1, 'СПК_Типданных', 'data_type_id', 'Тип данных', false, 3, 'SET NULL');
+-- ---------------------------------------------------------------------------
+-- End of the classifier positions and the attribute catalogue.
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
 -- CSV exchange: the exchange regulations with their conversion rules (the
 -- CSV import by regulation finds its protocol there), the protocol's main
--- entity (the CSV import and export by protocol start from it) and the
--- record count of a classifier catalogue entry (the CSV import writes it).
+-- entity (the CSV import and export by protocol start from it). The CSV
+-- import writes the catalogue's record count (КоличествоЗаписей, above).
 -- Ids 37900-37999 belong to this block.
 -- ---------------------------------------------------------------------------
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
@@ -1744,8 +1881,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (37921, 1, 37901, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
     (37922, 1, 37902, 37911, 3, 'Ссылка', 'link', 'Регламент', false, 0, 'CASCADE'),
     (37923, 1, 37902, 37107, 1, 'ПротоколОбмена', 'protocol_id', 'Протокол обмена', true, 1, 'CASCADE'),
-    (37924, 1, 37007, 37102, 1, 'ОсновноеПравилоКонвертации', 'main_entity_id', 'Основная сущность', false, 19, 'SET NULL'),
-    (37925, 1, 37012, 15, 1, 'КоличествоЗаписей', 'records_count', 'Количество записей', false, 10, '');
+    (37924, 1, 37007, 37102, 1, 'ОсновноеПравилоКонвертации', 'main_entity_id', 'Основная сущность', false, 19, 'SET NULL');
 UPDATE s_meta.t_table SET link_field_id = 37922 WHERE id = 37902;
 -- ---------------------------------------------------------------------------
 -- End of the CSV exchange block.

@@ -29,7 +29,8 @@ void initGlobals(int level)
     objectGuiHelper->preInit();
     objectGuiHelper->init();
     ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<DsForm>(QStringLiteral("dsForm")));
-    ObjectControllerCreator::addObjectControllerCreator(new ControllerCreator());
+    // The stand-in takes the place of the form controller.
+    ObjectBaseCreator::addObjectCreator(QPointer<ObjectBaseCreator>(new ControllerCreator()), true);
 }
 
 BaseDataSource *source(ObjectWidget *form, const QString &name)

@@ -47,7 +47,7 @@ public:
 
 public slots:
     void onOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
-                     QString _operation, ObjectPropertyList properties, ObjectOperationResult &result)
+                     ObjectHelper::ObjectOperation _operation, ObjectPropertyList properties, ObjectOperationResult &result)
     {
         Q_UNUSED(objectInfo)
         Q_UNUSED(parentObjectInfo)
@@ -235,9 +235,9 @@ private slots:
         SelectionStandIn standIn;
         standIn.answer = 3;
         connect(objectGuiHelper,
-                SIGNAL(executeOperationSignal(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,QString,ObjectPropertyList,ObjectOperationResult&)),
+                SIGNAL(executeOperationSignal(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,ObjectHelper::ObjectOperation,ObjectPropertyList,ObjectOperationResult&)),
                 &standIn,
-                SLOT(onOperation(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,QString,ObjectPropertyList,ObjectOperationResult&)));
+                SLOT(onOperation(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,ObjectHelper::ObjectOperation,ObjectPropertyList,ObjectOperationResult&)));
         FieldDictTextEdit *edit = makeEditor();
         QToolButton *select = guiHelper->getEditButton(edit->getLineEdit());
         QVERIFY(select);

@@ -21,6 +21,19 @@ class FieldEditRegistryTest : public QObject
 
 private:
     QTemporaryDir m_app;
+    QString m_initLog;
+
+    static QStringList addedKeys(const QStringList &lines)
+    {
+        QStringList keys;
+        const QString marker = QStringLiteral("FieldEditCreator::Add field edit creator \"");
+        for (const QString &line : lines) {
+            const int at = line.indexOf(marker);
+            if (at >= 0)
+                keys.append(line.mid(at + marker.size()).section(QLatin1Char('"'), 0, 0));
+        }
+        return keys;
+    }
     QTemporaryDir m_platform;
     QWidget m_host;
 
@@ -38,9 +51,13 @@ private:
 private slots:
     void initTestCase()
     {
+        zvfieldeditstest::takeLogLines();
         zvfieldeditstest::initGlobals(0x00ff0000, false);
         QCOMPARE(FieldEditCreator::getFieldEditCreatorKeys(),
-                 (QStringList{"bool", "editablelist", "integer", "list", "pathedit", "string"}));
+                 (QStringList{"bool", "editablelist", "integer", "list", "pathedit", "script", "string"}));
+        // The first group, in its order, before any plug-in.
+        QCOMPARE(addedKeys(zvfieldeditstest::takeLogLines()),
+                 (QStringList{"string", "editablelist", "list", "bool", "pathedit", "integer", "script"}));
 
         // The application storage holds the test plug-in, the platform
         // storage this library itself.
@@ -56,6 +73,7 @@ private slots:
         globalProjectSettings.setDataDir(1, m_app.path());
         zvfieldeditstest::takeLogLines();
         objectGuiHelper->init();
+        m_initLog = zvfieldeditstest::takeLogLines().join(QLatin1Char('\n'));
         globalProjectSettings.setDataDir(0, platformDir);
         globalProjectSettings.setDataDir(1, appDir);
     }
@@ -93,6 +111,14 @@ private slots:
                                      << "BannedForEditCellLabelFieldEdit/BannedForEditCellLabelFieldEdit";
         QTest::newRow("invisible") << "invisible" << "Скрытое" << "" << "FieldInvincibleEdit/FieldInvincibleEdit";
         QTest::newRow("path") << "pathedit" << "Путь" << "" << "PathFieldEdit/PathFieldEdit";
+        QTest::newRow("script") << "script" << "Скрипт" << "" << "FieldScriptEdit/FieldScriptEdit";
+        QTest::newRow("html") << "html" << "Описание" << "" << "FieldHtmlEdit/FieldHtmlEdit";
+        QTest::newRow("formatted text") << "formatted_text" << "Описание" << "" << "FieldHtmlEdit/FieldHtmlEdit";
+        QTest::newRow("link list") << "linklist" << "Ссылки" << "" << "FieldLinkListEdit/FieldLinkListEdit";
+        QTest::newRow("complex") << "complex" << "Основание" << "" << "FieldComplexEdit/FieldComplexEdit";
+        QTest::newRow("string list") << "stringlist" << "Теги" << "" << "FieldEditFlowList/FieldEditFlowList";
+        QTest::newRow("json") << "json" << "Параметры" << "" << "FieldJsonEdit/FieldJsonEdit";
+        QTest::newRow("qml") << "qmledit" << "Схема" << "" << "FieldQmlEdit/FieldQmlEdit";
         QTest::newRow("unknown type") << "nosuchtype" << "Поле" << "" << "<none>";
     }
 
@@ -116,12 +142,32 @@ private slots:
         delete edit;
     }
 
+    // The plug-ins' keys come between the two groups; the second group
+    // follows in its order ("html" and "formatted_text" are one creator's).
+    void creatorsInTheirOrder()
+    {
+        const QStringList keys = addedKeys(m_initLog.split(QLatin1Char('\n')));
+        QCOMPARE(keys,
+                 (QStringList{"date*", "stringwithnull", "text", "bigtext", "html", "formatted_text", "image",
+                              "imageplus", "string.Цвет", "propertieslist", "rub", "float", "timestamp", "date",
+                              "time", "link", "linklist", "complex", "multyline", "stringlist", "label",
+                              "bannedforeditcelllabel", "invisible", "option", "filterQuery", "json", "qmledit"}));
+        QCOMPARE(FieldEditCreator::getFieldEditCreatorKeys().size(), 7 + 1 + 26);
+        // The HTML creator sits under its two keys and none else.
+        FieldEditCreator *html = FieldEditCreator::getFieldEditCreator(QStringLiteral("html"));
+        QVERIFY(html);
+        QCOMPARE(FieldEditCreator::getFieldEditCreator(QStringLiteral("formatted_text")), html);
+        QVERIFY(!FieldEditCreator::getFieldEditCreatorKeys().contains(QString()));
+        QVERIFY(html->metaObject()->inherits(&FieldEditCreator::staticMetaObject));
+        QVERIFY(!html->qt_metacast(FieldEditCreator_iid));
+    }
+
     void pluginsComeBetweenTheGroups()
     {
         const QStringList keys = FieldEditCreator::getFieldEditCreatorKeys();
         QVERIFY(keys.contains(QStringLiteral("date*")));
         QVERIFY(keys.contains(QStringLiteral("string.Цвет")));
-        const QString log = zvfieldeditstest::takeLogLines().join(QLatin1Char('\n'));
+        const QString log = m_initLog;
         QVERIFY(log.contains(QStringLiteral("FieldEditCreator::Load plugin \"datefieldedits.so\"")));
         QVERIFY(log.contains(QStringLiteral("FieldEditCreator::Load plugin \"libzvmetagui.so\"")));
         QVERIFY2(!log.contains(QStringLiteral("Can't load plugin")), qPrintable(log));

@@ -64,7 +64,7 @@ void TestObjectGuiHelper::shortNames_data()
     QTest::addColumn<bool>("replaceSpaces");
     QTest::addColumn<bool>("toLower");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("spaces kept") << "Order list" << false << false << "Order list";
+    QTest::newRow("spaces dropped") << "Order list" << false << false << "Orderlist";
     QTest::newRow("underscores, lower") << "Order List" << true << true << "order_list";
     QTest::newRow("symbols dropped") << "a-b.c/d" << false << false << "abcd";
 }
@@ -84,10 +84,20 @@ void TestObjectGuiHelper::shortNames()
 
 void TestObjectGuiHelper::missingScriptEditorIsReported()
 {
-    QSignalSpy messages(systemUtils, &SystemUtils::showErrorMessageInGui);
+    // The editor is a procedure; the operation carries the text shown when
+    // the procedure is missing.
+    QString shown;
+    const auto connection = connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+                                    [&shown](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString,
+                                             ObjectPropertyList properties, ObjectOperationResult &) {
+                                        const auto info = findPropertyAs<ObjectQVariantProperty>(
+                                            properties, QStringLiteral("errorInfo"));
+                                        shown = info ? info->value.toMap().value(QStringLiteral("text")).toString()
+                                                     : QString();
+                                    });
     objectGuiHelper->showScriptEditor(ObjectPropertyList(), nullptr);
-    QCOMPARE(messages.count(), 1);
-    QVERIFY(messages.first().first().toString().contains(QStringLiteral("ScriptEditor")));
+    disconnect(connection);
+    QVERIFY(shown.contains(QStringLiteral("ScriptEditor")));
 }
 
 void TestObjectGuiHelper::deletingAPartLeavesTheFormsEngine()

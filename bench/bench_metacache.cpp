@@ -1,0 +1,147 @@
+// Building the metadata caches a program makes at start-up (the object
+// helper's per-object cache and the translator's tables) for a generated
+// metabase of many tables, against a bare read of the same metabase rows in
+// the same run.
+// The metabase is generated on the throwaway server (ZV_TEST_DB_*) with the
+// platform's own publication and table functions, as a project would be.
+// Usage: bench_metacache [tables] [fields per table]   (default 1000 x 20)
+#include "benchstoresdb.h"
+#include "dbutils.h"
+#include "objecthelper.h"
+#include "translator.h"
+#include "translatorproxy.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+
+namespace {
+
+const int rounds = 3;
+
+template<typename Work>
+qint64 bestMicros(Work work)
+{
+    qint64 fastest = -1;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const qint64 elapsed = timer.nsecsElapsed() / 1000;
+        if (fastest < 0 || elapsed < fastest)
+            fastest = elapsed;
+    }
+    return qMax<qint64>(1, fastest);
+}
+
+QString ratio(qint64 measured, qint64 bare)
+{
+    return QString::number(double(measured) / double(bare), 'f', 2);
+}
+
+// Tables 200001.., a link type per table, fields of the usual types and a
+// link to the table before; published and made as content tables.
+QString generatedMetabase(int tables, int fields)
+{
+    return QStringLiteral(
+               "INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,"
+               " write_history, write_version, purpose, view_order)"
+               " SELECT 200000 + n, 2, 1, 'Генерированная' || n, 'dict_gen_' || n, 'Генерированная таблица ' || n,"
+               " 'dict_gen_' || n, false, false, '', 1000 + n FROM generate_series(1, %1) n;"
+               "INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type)"
+               " SELECT 210000 + n, 2, 26, 200000 + n, 'СсылкаНаГенерированная' || n, 'link',"
+               " 'Ссылка на таблицу ' || n, 'bigint' FROM generate_series(1, %1) n;"
+               "INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short,"
+               " name_full, view_field, necessary_field, unique_field, for_text_search, purpose, view_order,"
+               " delete_action)"
+               " SELECT 300000 + n * 100 + f, 2, 200000 + n,"
+               "  CASE WHEN f = 1 THEN 11 WHEN f = 2 AND n > 1 THEN 210000 + n - 1"
+               "       ELSE (ARRAY[10, 11, 15, 17, 18, 19, 21])[1 + f % 7] END,"
+               "  1, 'Поле' || f, 'field_' || f, 'Поле ' || f, f = 1, f = 1, false, false, '', f,"
+               "  CASE WHEN f = 2 AND n > 1 THEN 'SET NULL' ELSE '' END"
+               " FROM generate_series(1, %1) n, generate_series(1, %2) f;"
+               "DO $publish$ BEGIN"
+               " PERFORM s_content_meta.f_sync_id_sequences('s_meta');"
+               " PERFORM s_content_meta.f_copy_metadata();"
+               " PERFORM s_content_meta.f_make_content_domains();"
+               " PERFORM s_content_meta.f_make_content_table(id) FROM s_content_meta.t_table"
+               "  WHERE id > 200000 ORDER BY id;"
+               " END $publish$;")
+        .arg(tables)
+        .arg(fields);
+}
+
+// What the caches read, read bare: every table and field row of the
+// published metabase with the columns the caches use.
+qint64 bareRead(QSqlDatabase connection)
+{
+    qint64 checksum = 0;
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    for (const char *sql :
+         {"SELECT t.id, t.name_short, t.name_full, t.alias, t.image, tt.alias, tm.name_short FROM s_content_meta.t_table t"
+          " JOIN s_content_meta.t_table_type tt ON tt.id = t.table_type_id"
+          " LEFT JOIN s_content_meta.t_module tm ON tm.id = t.module_id",
+          "SELECT f.id, f.table_id, f.alias, f.name_short, f.name_full, f.type_id, ty.alias, ty.db_type, ty.table_id,"
+          " f.view_field, f.necessary_field, f.purpose FROM s_content_meta.t_table_field f"
+          " JOIN s_content_meta.t_type ty ON ty.id = f.type_id"}) {
+        if (!query.exec(QString::fromUtf8(sql)))
+            return -1;
+        const int columns = query.record().count();
+        while (query.next()) {
+            for (int c = 0; c < columns; ++c)
+                checksum += query.value(c).toString().size();
+        }
+    }
+    return checksum;
+}
+
+void freshBuild()
+{
+    objectHelper->clearCache();
+    objectHelper->clearObjectsCaches();
+    objectHelper->prepareCache();
+    objectTranslator->init();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int tables = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000;
+    const int fields = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 20;
+    const std::unique_ptr<zvtest::TestDatabase> db = benchdb::openStoresDemo(QStringLiteral("zvbenchmeta"), 1, out);
+    if (!db)
+        return 1;
+    QElapsedTimer generation;
+    generation.start();
+    QString error;
+    if (!db->runSql(generatedMetabase(tables, fields), &error)) {
+        out << "generating the metabase: " << error << "\n";
+        return 1;
+    }
+    out << "metabase: " << tables << " tables x " << fields << " fields generated and made in "
+        << generation.elapsed() << " ms\n";
+
+    QSqlDatabase connection = dbUtils->getDb(DBUtils::defaultConnectionName);
+    const qint64 bare = bestMicros([&] { bareRead(connection); });
+    const qint64 fresh = bestMicros(freshBuild);
+    const int tablesKnown = objectTranslator->getDBTables().size();
+    const qint64 objects = bestMicros([] {
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        objectHelper->prepareCache();
+    });
+    const qint64 translatorOnly = bestMicros([] { objectTranslator->init(); });
+
+    out << "bare read of the metabase rows: " << bare / 1000.0 << " ms\n";
+    out << "fresh build (object helper + translator, " << tablesKnown << " tables): " << fresh / 1000.0
+        << " ms, ratio " << ratio(fresh, bare) << "\n";
+    out << "  of it: object helper " << objects / 1000.0 << " ms, translator " << translatorOnly / 1000.0 << " ms\n";
+
+    return tablesKnown >= tables ? 0 : 1;
+}

@@ -1,0 +1,513 @@
+#include "ganttgraphicsitem.h"
+
+#include "ganttconstraintgraphicsitem.h"
+#include "ganttgraphicsscene.h"
+#include "ganttgraphicsview.h"
+#include "ganttgrid.h"
+#include "ganttitemdelegate.h"
+#include "ganttrowcontroller.h"
+
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QCursor>
+#include <QGraphicsLineItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QWidget>
+
+namespace KDGantt {
+
+GraphicsItem::GraphicsItem(QGraphicsItem *parent, GraphicsScene *scene) : QGraphicsItem(parent)
+{
+    if (scene)
+        scene->addItem(this);
+    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsFocusable);
+    setAcceptHoverEvents(true);
+    setHandlesChildEvents(true);
+    setZValue(100.);
+}
+
+GraphicsItem::~GraphicsItem() = default;
+
+int GraphicsItem::type() const
+{
+    return Type;
+}
+
+QRectF GraphicsItem::boundingRect() const
+{
+    return m_boundingRect;
+}
+
+GraphicsScene *GraphicsItem::scene() const
+{
+    return qobject_cast<GraphicsScene *>(QGraphicsItem::scene());
+}
+
+void GraphicsItem::setRect(const QRectF &r)
+{
+    prepareGeometryChange();
+    m_rect = r;
+    updateConstraintAnchors();
+    update();
+}
+
+void GraphicsItem::setBoundingRect(const QRectF &r)
+{
+    prepareGeometryChange();
+    m_boundingRect = r;
+    update();
+}
+
+void GraphicsItem::setIndex(const QPersistentModelIndex &idx)
+{
+    m_index = idx;
+    update();
+}
+
+QString GraphicsItem::ganttToolTip() const
+{
+    GraphicsScene *s = scene();
+    if (!s || !s->itemDelegate())
+        return QString();
+    return s->itemDelegate()->toolTip(m_index);
+}
+
+bool GraphicsItem::canEdit() const
+{
+    GraphicsScene *s = scene();
+    if (!s || s->isReadOnly() || !m_index.isValid())
+        return false;
+    return (m_index.model()->flags(m_index) & Qt::ItemIsEditable) && (flags() & QGraphicsItem::ItemIsMovable);
+}
+
+StyleOptionGanttItem GraphicsItem::styleOption() const
+{
+    StyleOptionGanttItem opt;
+    opt.itemRect = m_rect;
+    opt.boundingRect = m_boundingRect;
+    const QVariant label = m_index.isValid() ? m_index.data(LabelPositionRole) : QVariant();
+    if (label.isValid())
+        opt.labelPosition = label.toInt();
+    else if (m_incoming.size() >= m_outgoing.size())
+        opt.labelPosition = StyleOptionGanttItem::LabelRight;
+    else
+        opt.labelPosition = StyleOptionGanttItem::LabelLeft;
+    const QVariant align = m_index.isValid() ? m_index.data(Qt::TextAlignmentRole) : QVariant();
+    if (align.isValid()) {
+        opt.displayAlignment = static_cast<Qt::Alignment>(align.toInt());
+    } else {
+        switch (opt.labelPosition) {
+        case StyleOptionGanttItem::LabelLeft: opt.displayAlignment = Qt::AlignLeft | Qt::AlignTop; break;
+        case StyleOptionGanttItem::LabelRight: opt.displayAlignment = Qt::AlignRight | Qt::AlignTop; break;
+        default: opt.displayAlignment = Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignTop; break;
+        }
+    }
+    if (GraphicsScene *s = scene())
+        opt.grid = s->grid();
+    opt.text = m_index.isValid() ? m_index.data(Qt::DisplayRole).toString() : QString();
+    if (isEnabled())
+        opt.state |= QStyle::State_Enabled;
+    if (isSelected())
+        opt.state |= QStyle::State_Selected;
+    if (hasFocus())
+        opt.state |= QStyle::State_HasFocus;
+    return opt;
+}
+
+void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact)
+{
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    GraphicsScene *s = scene();
+    if (!idx.isValid() || idx.data(ItemTypeRole).toInt() == TypeMulti || !s || !s->grid()) {
+        setRect(QRectF());
+        hide();
+        m_updating = wasUpdating;
+        return;
+    }
+    const Span span = s->grid()->mapToChart(idx, fact);
+    if (span.start() == -1. && span.length() == 0.) {
+        // No dates to show (typically a task without fact dates): no bar
+        // and no caption at the chart's origin.
+        setRect(QRectF());
+        hide();
+        m_updating = wasUpdating;
+        return;
+    }
+    setVisible(true);
+    setPos(QPointF(span.start(), rowGeometry.start()));
+    qreal height = rowGeometry.length();
+    if (idx.data(ItemTypeRole).toInt() == TypeSummaryPF && !s->getListPlanFakt().isEmpty())
+        height = s->getListPlanFakt().size() * rowGeometry.length();
+    setRect(QRectF(0., 0., span.length(), height));
+    setIndex(idx);
+    const StyleOptionGanttItem opt = styleOption();
+    const Span bs = s->itemDelegate() ? s->itemDelegate()->itemBoundingSpan(opt, idx) : Span(0., span.length());
+    setBoundingRect(QRectF(bs.start(), 0., bs.length(), rowGeometry.length()));
+    if (s->rowController() && rowGeometry.length() > s->rowController()->maximumItemHeight()) {
+        const qreal maxHeight = s->rowController()->maximumItemHeight();
+        QRectF r = m_rect;
+        r.setHeight(maxHeight);
+        if (opt.displayAlignment & Qt::AlignTop)
+            ;
+        else if (opt.displayAlignment & Qt::AlignBottom)
+            r.moveTop(rowGeometry.length() - maxHeight);
+        else
+            r.moveTop((rowGeometry.length() - maxHeight) / 2.);
+        setRect(r);
+    }
+    m_updating = wasUpdating;
+}
+
+void GraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    Q_UNUSED(widget);
+    GraphicsScene *s = scene();
+    if (!m_boundingRect.isValid() || !s || !s->itemDelegate())
+        return;
+    StyleOptionGanttItem opt = styleOption();
+    *static_cast<QStyleOption *>(&opt) = *static_cast<const QStyleOption *>(option);
+    s->itemDelegate()->paintGanttItem(painter, opt, m_index, m_fact);
+
+    // A caption left of the bar would be cut off at the chart's start:
+    // move the start of the date-time grid back instead.
+    if (auto *grid = qobject_cast<DateTimeGrid *>(s->grid())) {
+        if (option->rect.x() < 0) {
+            const qreal x = option->rect.x() + grid->mapFromDateTime(m_index.data(StartTimeRole).toDateTime());
+            const QDateTime dt = grid->mapToDateTime(x);
+            if (dt.isValid() && dt < grid->startDateTime())
+                grid->setStartDateTime(dt);
+        }
+    }
+}
+
+// ---- dependencies ---------------------------------------------------------------
+
+void GraphicsItem::addOutgoingConstraint(ConstraintGraphicsItem *item)
+{
+    m_outgoing.append(item);
+    item->setStart(startAnchor(item->constraint().relationType()));
+    refreshBoundingRect();
+}
+
+void GraphicsItem::addIncomingConstraint(ConstraintGraphicsItem *item)
+{
+    m_incoming.append(item);
+    item->setEnd(endAnchor(item->constraint().relationType()));
+    refreshBoundingRect();
+}
+
+void GraphicsItem::removeOutgoingConstraint(ConstraintGraphicsItem *item)
+{
+    if (m_outgoing.removeAll(item))
+        refreshBoundingRect();
+}
+
+void GraphicsItem::removeIncomingConstraint(ConstraintGraphicsItem *item)
+{
+    if (m_incoming.removeAll(item))
+        refreshBoundingRect();
+}
+
+QPointF GraphicsItem::startAnchor(int relationType) const
+{
+    const qreal y = m_rect.top() + m_rect.height() / 2.;
+    const bool left = relationType == Constraint::StartStart || relationType == Constraint::StartFinish;
+    return mapToScene(QPointF(left ? m_rect.left() : m_rect.right(), y));
+}
+
+QPointF GraphicsItem::endAnchor(int relationType) const
+{
+    const qreal y = m_rect.top() + m_rect.height() / 2.;
+    const bool right = relationType == Constraint::FinishFinish || relationType == Constraint::StartFinish;
+    return mapToScene(QPointF(right ? m_rect.right() : m_rect.left(), y));
+}
+
+void GraphicsItem::updateConstraintAnchors()
+{
+    for (ConstraintGraphicsItem *ci : qAsConst(m_outgoing))
+        ci->setStart(startAnchor(ci->constraint().relationType()));
+    for (ConstraintGraphicsItem *ci : qAsConst(m_incoming))
+        ci->setEnd(endAnchor(ci->constraint().relationType()));
+}
+
+void GraphicsItem::refreshBoundingRect()
+{
+    GraphicsScene *s = scene();
+    if (!s || !s->itemDelegate())
+        return;
+    const Span bs = s->itemDelegate()->itemBoundingSpan(styleOption(), m_index);
+    setBoundingRect(QRectF(bs.start(), 0., bs.length(), m_boundingRect.height()));
+}
+
+QList<Constraint> GraphicsItem::dependencyList() const
+{
+    QList<Constraint> list;
+    for (ConstraintGraphicsItem *ci : m_outgoing)
+        list << ci->proxyConstraint();
+    for (ConstraintGraphicsItem *ci : m_incoming)
+        list << ci->proxyConstraint();
+    return list;
+}
+
+void GraphicsItem::keepRigidLags()
+{
+    if (!m_index.isValid())
+        return;
+    for (ConstraintGraphicsItem *ci : qAsConst(m_outgoing)) {
+        const Constraint c = ci->proxyConstraint();
+        if (c.type() != Constraint::TypeRigid || c.startIndex() != QModelIndex(m_index))
+            continue;
+        const QModelIndex other = c.endIndex();
+        if (!other.isValid())
+            continue;
+        auto *model = const_cast<QAbstractItemModel *>(other.model());
+        const qint64 lag = c.data(0).toLongLong();
+        const QDateTime s1 = m_index.data(StartTimeRole).toDateTime();
+        const QDateTime e1 = m_index.data(EndTimeRole).toDateTime();
+        const QDateTime s2 = other.data(StartTimeRole).toDateTime();
+        const QDateTime e2 = other.data(EndTimeRole).toDateTime();
+        const qint64 duration = s2.secsTo(e2);
+        QDateTime newStart, newEnd;
+        switch (c.relationType()) {
+        case Constraint::FinishStart:
+            if (e1.secsTo(s2) != lag) {
+                newStart = e1.addSecs(lag);
+                newEnd = newStart.addSecs(duration);
+            }
+            break;
+        case Constraint::FinishFinish:
+            if (e1.secsTo(e2) != lag) {
+                newEnd = e1.addSecs(lag);
+                newStart = newEnd.addSecs(-duration);
+            }
+            break;
+        case Constraint::StartStart:
+            if (s1.secsTo(s2) != lag) {
+                newStart = s1.addSecs(lag);
+                newEnd = newStart.addSecs(duration);
+            }
+            break;
+        case Constraint::StartFinish:
+            if (s1.secsTo(e2) != lag) {
+                newEnd = s1.addSecs(lag);
+                newStart = newEnd.addSecs(-duration);
+            }
+            break;
+        }
+        if (newStart.isValid() && newEnd.isValid()) {
+            model->setData(other, newStart, StartTimeRole);
+            model->setData(other, newEnd, EndTimeRole);
+            if (GraphicsScene *s = scene()) {
+                if (GraphicsItem *next = s->findItem(other))
+                    if (next != this)
+                        next->keepRigidLags();
+            }
+        }
+    }
+}
+
+// ---- mouse ------------------------------------------------------------------------
+
+void GraphicsItem::focusInEvent(QFocusEvent *event)
+{
+    QGraphicsItem::focusInEvent(event);
+    if (GraphicsScene *s = scene())
+        if (s->selectionModel())
+            s->selectionModel()->select(m_index, QItemSelectionModel::SelectCurrent);
+}
+
+void GraphicsItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+{
+    GraphicsScene *s = scene();
+    if (!s || !s->itemDelegate())
+        return;
+    const StyleOptionGanttItem opt = styleOption();
+    if (opt.itemRect.isValid())
+        setCursor(Qt::ArrowCursor);
+    if (!canEdit())
+        return;
+    switch (s->itemDelegate()->interactionStateFor(event->pos(), opt, m_index)) {
+    case ItemDelegate::StateMove:
+        setCursor(Qt::SplitHCursor);
+        s->itemEntered(m_index);
+        break;
+    case ItemDelegate::StateResizeStart:
+    case ItemDelegate::StateResizeEnd:
+        setCursor(Qt::SizeHorCursor);
+        s->itemEntered(m_index);
+        break;
+    default:
+        unsetCursor();
+        break;
+    }
+}
+
+void GraphicsItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    unsetCursor();
+}
+
+void GraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    GraphicsScene *s = scene();
+    if (!s || !s->itemDelegate()) {
+        event->ignore();
+        return;
+    }
+    const int state = s->itemDelegate()->interactionStateFor(event->pos(), styleOption(), m_index);
+    if (state != ItemDelegate::StateIdle) {
+        m_interactionState = state;
+        m_pressPos = event->pos();
+        m_pressScenePos = event->scenePos();
+        m_pressEdgeOffset = m_rect.right() - m_pressPos.x();
+        s->itemPressed(m_index);
+        QGraphicsItem::mousePressEvent(event);
+    } else {
+        event->ignore();
+    }
+    s->slotPressItem(this);
+}
+
+void GraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    GraphicsScene *s = scene();
+    if (!s || !canEdit() || m_pressPos.isNull())
+        return;
+    switch (m_interactionState) {
+    case ItemDelegate::StateMove:
+    case ItemDelegate::StateResizeStart:
+    case ItemDelegate::StateResizeEnd: {
+        const QPointF delta = event->scenePos() - m_pressScenePos;
+        if (qAbs(delta.x()) < 10. && qAbs(delta.y()) > 5.) {
+            // Mainly vertical: the press turns into drawing a dependency.
+            m_interactionState = ItemDelegate::StateLinking;
+            m_dragLine = new QGraphicsLineItem(this);
+            QPen pen;
+            pen.setStyle(Qt::DashLine);
+            m_dragLine->setPen(pen);
+            m_dragLine->setLine(QLineF(m_rect.center(), event->pos()));
+            s->setDragSource(this);
+            return;
+        }
+        if (s->selectionModel())
+            s->selectionModel()->setCurrentIndex(m_index, QItemSelectionModel::Current);
+        applyDrag(event->scenePos());
+        break;
+    }
+    case ItemDelegate::StateLinking:
+        if (m_dragLine)
+            m_dragLine->setLine(QLineF(m_dragLine->line().p1(), event->pos()));
+        break;
+    default:
+        break;
+    }
+}
+
+void GraphicsItem::applyDrag(const QPointF &p)
+{
+    const qreal x = p.x() - m_pressPos.x();
+    QRectF r = m_rect;
+    QRectF br = m_boundingRect;
+    switch (m_interactionState) {
+    case ItemDelegate::StateMove:
+        setPos(QPointF(x, pos().y()));
+        break;
+    case ItemDelegate::StateResizeStart: {
+        const qreal delta = pos().x() - x;
+        setPos(QPointF(x, pos().y()));
+        r.setRight(r.right() + delta);
+        br.setRight(br.right() + delta);
+        break;
+    }
+    case ItemDelegate::StateResizeEnd: {
+        // The edge keeps its distance from the pointer taken at the press,
+        // so a drag of n units moves the end by n units.
+        const qreal right = p.x() - pos().x() + m_pressEdgeOffset;
+        const qreal change = right - r.right();
+        r.setRight(right);
+        br.setRight(br.right() + change);
+        break;
+    }
+    default:
+        return;
+    }
+    setRect(r);
+    setBoundingRect(br);
+}
+
+QVariant GraphicsItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionChange && !m_updating && scene()) {
+        if (canEdit())
+            return QPointF(value.toPointF().x(), pos().y());
+        return pos();
+    }
+    return QGraphicsItem::itemChange(change, value);
+}
+
+void GraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    GraphicsScene *s = scene();
+    if (s && !m_pressPos.isNull())
+        s->itemClicked(m_index);
+    delete m_dragLine;
+    m_dragLine = nullptr;
+    if (s && s->dragSource()) {
+        GraphicsItem *source = s->dragSource();
+        QGraphicsItem *under = s->itemAt(event->scenePos(), QTransform());
+        GraphicsItem *other = under && under->type() == GanttItemType ? static_cast<GraphicsItem *>(under) : nullptr;
+        if (other && other != source) {
+            QRectF hit = other->rect();
+            if (other->index().data(ItemTypeRole).toInt() == TypeEvent)
+                hit.setLeft(hit.left() - hit.height() / 2.);
+            if (other->mapToScene(hit).boundingRect().contains(event->scenePos()) && event->widget()) {
+                if (auto *view = qobject_cast<GraphicsView *>(event->widget()->parentWidget())) {
+                    QAbstractProxyModel *proxy = s->summaryHandlingModel();
+                    view->addConstraint(proxy->mapToSource(source->index()), proxy->mapToSource(other->index()),
+                                        event->modifiers());
+                }
+            }
+        }
+        s->setDragSource(nullptr);
+    } else if (canEdit()) {
+        applyDrag(event->scenePos());
+        m_pressPos = QPointF();
+        writeBackToModel();
+        if (s)
+            s->update();
+    }
+    m_pressPos = QPointF();
+    QGraphicsItem::mouseReleaseEvent(event);
+}
+
+void GraphicsItem::writeBackToModel()
+{
+    GraphicsScene *s = scene();
+    if (!s || !s->grid() || !canEdit() || !m_index.model())
+        return;
+    const Span span(scenePos().x(), m_rect.width());
+    if (s->grid()->mapFromChart(span, m_index, dependencyList(), m_fact)) {
+        // Rigid successors follow the task that was changed; never the
+        // other way round, so the result does not depend on paint order.
+        if (!m_fact)
+            keepRigidLags();
+        s->updateRow(m_index.parent());
+    }
+}
+
+void GraphicsItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    GraphicsScene *s = scene();
+    if (s && s->itemDelegate()) {
+        const int state = s->itemDelegate()->interactionStateFor(event->pos(), styleOption(), m_index);
+        if (state != ItemDelegate::StateIdle || m_index.data(ItemTypeRole).toInt() == TypeSummary)
+            s->itemDoubleClicked(m_index);
+    }
+    QGraphicsItem::mouseDoubleClickEvent(event);
+}
+
+} // namespace KDGantt

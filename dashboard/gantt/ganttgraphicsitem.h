@@ -1,0 +1,91 @@
+#pragma once
+
+// One bar of the chart: the plan or the fact item of a model cell. It builds
+// the style option the delegate paints from, answers the mouse (move,
+// resize, linking), and writes moved or resized dates back through the grid.
+
+#include "ganttconstraint.h"
+#include "ganttglobal.h"
+
+#include <QGraphicsItem>
+#include <QPersistentModelIndex>
+
+class QGraphicsLineItem;
+
+namespace KDGantt {
+
+class ConstraintGraphicsItem;
+class GraphicsScene;
+
+class ZVDASHBOARD_EXPORT GraphicsItem : public QGraphicsItem
+{
+public:
+    enum { Type = GanttItemType };
+
+    explicit GraphicsItem(QGraphicsItem *parent = nullptr, GraphicsScene *scene = nullptr);
+    ~GraphicsItem() override;
+
+    int type() const override;
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget = nullptr) override;
+    virtual QString ganttToolTip() const;
+
+    QRectF rect() const { return m_rect; }
+    void setRect(const QRectF &r);
+    void setBoundingRect(const QRectF &r);
+    QModelIndex index() const { return m_index; }
+    void setIndex(const QPersistentModelIndex &idx);
+    void setFact(bool fact) { m_fact = fact; }
+    bool isFact() const { return m_fact; }
+    bool isUpdating() const { return m_updating; }
+
+    GraphicsScene *scene() const;
+    void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact);
+    StyleOptionGanttItem styleOption() const;
+    bool canEdit() const;
+
+    void addOutgoingConstraint(ConstraintGraphicsItem *item);
+    void addIncomingConstraint(ConstraintGraphicsItem *item);
+    void removeOutgoingConstraint(ConstraintGraphicsItem *item);
+    void removeIncomingConstraint(ConstraintGraphicsItem *item);
+    QList<ConstraintGraphicsItem *> outgoingConstraints() const { return m_outgoing; }
+    QList<ConstraintGraphicsItem *> incomingConstraints() const { return m_incoming; }
+    QPointF startAnchor(int relationType) const;
+    QPointF endAnchor(int relationType) const;
+    void updateConstraintAnchors();
+    void refreshBoundingRect();
+
+    // Moves the tasks at the far end of this item's rigid outgoing
+    // dependencies so that each gap equals its lag again.
+    void keepRigidLags();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    void applyDrag(const QPointF &scenePos);
+    void writeBackToModel();
+    QList<Constraint> dependencyList() const;
+
+    int m_interactionState = 0;
+    QPointF m_pressPos;
+    QRectF m_rect;
+    QRectF m_boundingRect;
+    QPersistentModelIndex m_index;
+    bool m_updating = false;
+    bool m_fact = false;
+    QPointF m_pressScenePos;
+    qreal m_pressEdgeOffset = 0.;
+    QGraphicsLineItem *m_dragLine = nullptr;
+    QList<ConstraintGraphicsItem *> m_outgoing;
+    QList<ConstraintGraphicsItem *> m_incoming;
+};
+
+} // namespace KDGantt

@@ -1,0 +1,645 @@
+#include "ganttgraphicsscene.h"
+
+#include "ganttconstraintgraphicsitem.h"
+#include "ganttgraphicsitem.h"
+#include "ganttgrid.h"
+#include "ganttitemdelegate.h"
+#include "ganttproxymodels.h"
+#include "ganttrowcontroller.h"
+#include "stylehelper.h"
+
+#include <QGraphicsSceneHelpEvent>
+#include <QGraphicsTextItem>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QSet>
+#include <QToolTip>
+
+namespace KDGantt {
+
+class GraphicsScene::Private
+{
+public:
+    QHash<QPersistentModelIndex, GraphicsItem *> planItems;
+    QHash<QPersistentModelIndex, GraphicsItem *> factItems;
+    GraphicsItem *dragSource = nullptr;
+    QPointer<ItemDelegate> itemDelegate;
+    AbstractRowController *rowController = nullptr;
+    DateTimeGrid defaultGrid;
+    QPointer<AbstractGrid> grid;
+    bool readOnly = false;
+    QList<ItemType> planFaktList;
+    bool printing = false;
+    bool drawColumnLabels = true;
+    qreal labelsWidth = 0.;
+    QPointer<QAbstractProxyModel> summaryHandlingModel;
+    QPointer<ConstraintModel> constraintModel;
+    QPointer<QItemSelectionModel> selectionModel;
+};
+
+GraphicsScene::GraphicsScene(QObject *parent) : QGraphicsScene(parent), d(new Private)
+{
+    d->itemDelegate = new ItemDelegate(this);
+    d->defaultGrid.setStartDateTime(QDateTime::currentDateTime().addDays(-1));
+    d->grid = &d->defaultGrid;
+    d->summaryHandlingModel = new SummaryHandlingProxyModel(this);
+    setItemIndexMethod(QGraphicsScene::NoIndex);
+    setConstraintModel(new ConstraintModel(this));
+    connect(d->grid, SIGNAL(gridChanged()), this, SLOT(slotGridChanged()));
+    // Bars cache their painting: a reloaded colour file repaints them.
+    if (styleHelper) {
+        connect(styleHelper, &StyleHelper::constantsReloaded, this, [this](const QString &fileName) {
+            if (fileName != QLatin1String("gantColors"))
+                return;
+            for (GraphicsItem *item : qAsConst(d->planItems))
+                item->update();
+            for (GraphicsItem *item : qAsConst(d->factItems))
+                item->update();
+        });
+    }
+}
+
+GraphicsScene::~GraphicsScene()
+{
+    // Dependency items and bars are deleted by the scene; the hashes only
+    // point to them.
+    clear();
+    delete d;
+}
+
+QAbstractItemModel *GraphicsScene::model() const
+{
+    return d->summaryHandlingModel ? d->summaryHandlingModel->sourceModel() : nullptr;
+}
+
+void GraphicsScene::setModel(QAbstractItemModel *model)
+{
+    if (!d->summaryHandlingModel)
+        return;
+    d->summaryHandlingModel->setSourceModel(model);
+    if (d->grid)
+        d->grid->setModel(d->summaryHandlingModel);
+    setSelectionModel(new QItemSelectionModel(model, this));
+}
+
+QAbstractProxyModel *GraphicsScene::summaryHandlingModel() const
+{
+    return d->summaryHandlingModel;
+}
+
+void GraphicsScene::setSummaryHandlingModel(QAbstractProxyModel *proxyModel)
+{
+    proxyModel->setSourceModel(model());
+    d->summaryHandlingModel = proxyModel;
+}
+
+ConstraintModel *GraphicsScene::constraintModel() const
+{
+    return d->constraintModel;
+}
+
+void GraphicsScene::setConstraintModel(ConstraintModel *cm)
+{
+    if (d->constraintModel)
+        d->constraintModel->disconnect(this);
+    d->constraintModel = cm;
+    if (cm) {
+        connect(cm, SIGNAL(constraintAdded(KDGantt::Constraint)), this, SLOT(slotConstraintAdded(KDGantt::Constraint)));
+        connect(cm, SIGNAL(constraintRemoved(KDGantt::Constraint)), this,
+                SLOT(slotConstraintRemoved(KDGantt::Constraint)));
+    }
+    rebuildConstraintItems();
+}
+
+void GraphicsScene::setGrid(AbstractGrid *grid)
+{
+    QAbstractItemModel *model = nullptr;
+    if (!grid)
+        grid = &d->defaultGrid;
+    if (d->grid) {
+        d->grid->disconnect(this);
+        model = d->grid->model();
+    }
+    d->grid = grid;
+    connect(d->grid, SIGNAL(gridChanged()), this, SLOT(slotGridChanged()));
+    d->grid->setModel(model);
+    updateItems();
+    update();
+    emit gridChanged();
+}
+
+AbstractGrid *GraphicsScene::grid() const
+{
+    return d->grid;
+}
+
+void GraphicsScene::setRowController(AbstractRowController *rc)
+{
+    d->rowController = rc;
+}
+
+AbstractRowController *GraphicsScene::rowController() const
+{
+    return d->rowController;
+}
+
+void GraphicsScene::setItemDelegate(ItemDelegate *delegate)
+{
+    if (d->itemDelegate && d->itemDelegate->parent() == this)
+        delete d->itemDelegate;
+    d->itemDelegate = delegate;
+    update();
+}
+
+ItemDelegate *GraphicsScene::itemDelegate() const
+{
+    return d->itemDelegate;
+}
+
+QItemSelectionModel *GraphicsScene::selectionModel() const
+{
+    return d->selectionModel;
+}
+
+void GraphicsScene::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    d->selectionModel = selectionModel;
+}
+
+QModelIndex GraphicsScene::rootIndex() const
+{
+    return d->grid ? d->grid->rootIndex() : QModelIndex();
+}
+
+void GraphicsScene::setRootIndex(const QModelIndex &idx)
+{
+    if (d->grid)
+        d->grid->setRootIndex(idx);
+}
+
+bool GraphicsScene::isReadOnly() const
+{
+    return d->readOnly;
+}
+
+void GraphicsScene::setReadOnly(bool readOnly)
+{
+    d->readOnly = readOnly;
+}
+
+QList<ItemType> GraphicsScene::getListPlanFakt() const
+{
+    return d->planFaktList;
+}
+
+void GraphicsScene::setListPlanFakt(QList<ItemType> list)
+{
+    d->planFaktList = list;
+}
+
+GraphicsItem *GraphicsScene::dragSource() const
+{
+    return d->dragSource;
+}
+
+void GraphicsScene::setDragSource(GraphicsItem *item)
+{
+    d->dragSource = item;
+}
+
+GraphicsItem *GraphicsScene::createItem(ItemType) const
+{
+    return new GraphicsItem();
+}
+
+GraphicsItem *GraphicsScene::findItem(const QModelIndex &idx) const
+{
+    if (!idx.isValid())
+        return nullptr;
+    return d->planItems.value(QPersistentModelIndex(idx), nullptr);
+}
+
+GraphicsItem *GraphicsScene::findItem(const QPersistentModelIndex &idx) const
+{
+    if (!idx.isValid())
+        return nullptr;
+    return d->planItems.value(idx, nullptr);
+}
+
+GraphicsItem *GraphicsScene::findFactItem(const QModelIndex &idx) const
+{
+    if (!idx.isValid())
+        return nullptr;
+    return d->factItems.value(QPersistentModelIndex(idx), nullptr);
+}
+
+GraphicsItem *GraphicsScene::findFactItem(const QPersistentModelIndex &idx) const
+{
+    if (!idx.isValid())
+        return nullptr;
+    return d->factItems.value(idx, nullptr);
+}
+
+// ---- items -------------------------------------------------------------------
+
+void GraphicsScene::insertItem(const QPersistentModelIndex &idx, GraphicsItem *item)
+{
+    if (d->constraintModel && d->summaryHandlingModel) {
+        const QModelIndex sourceIdx = d->summaryHandlingModel->mapToSource(idx);
+        const QList<Constraint> list = d->constraintModel->constraintsForIndex(sourceIdx);
+        for (const Constraint &c : list) {
+            const bool outgoing = c.startIndex() == sourceIdx;
+            const QModelIndex other = outgoing ? c.endIndex() : c.startIndex();
+            GraphicsItem *otherItem = findItem(d->summaryHandlingModel->mapFromSource(other));
+            if (!otherItem)
+                continue;
+            auto *ci = new ConstraintGraphicsItem(c);
+            if (outgoing) {
+                item->addOutgoingConstraint(ci);
+                otherItem->addIncomingConstraint(ci);
+            } else {
+                otherItem->addOutgoingConstraint(ci);
+                item->addIncomingConstraint(ci);
+            }
+            addItem(ci);
+        }
+    }
+    d->planItems.insert(idx, item);
+    addItem(item);
+}
+
+void GraphicsScene::insertFactItem(const QPersistentModelIndex &idx, GraphicsItem *item)
+{
+    d->factItems.insert(idx, item);
+    addItem(item);
+}
+
+void GraphicsScene::removeItem(const QModelIndex &idx)
+{
+    auto it = d->planItems.find(QPersistentModelIndex(idx));
+    if (it == d->planItems.end())
+        return;
+    GraphicsItem *item = it.value();
+    d->planItems.erase(it);
+    if (d->dragSource == item)
+        d->dragSource = nullptr;
+    QList<ConstraintGraphicsItem *> lines = item->outgoingConstraints();
+    for (ConstraintGraphicsItem *ci : item->incomingConstraints())
+        if (!lines.contains(ci))
+            lines << ci;
+    for (ConstraintGraphicsItem *ci : qAsConst(lines))
+        dropConstraintItem(ci);
+    delete item;
+}
+
+void GraphicsScene::removeFactItem(const QModelIndex &idx)
+{
+    auto it = d->factItems.find(QPersistentModelIndex(idx));
+    if (it == d->factItems.end())
+        return;
+    GraphicsItem *item = it.value();
+    d->factItems.erase(it);
+    delete item;
+}
+
+void GraphicsScene::clearItems()
+{
+    QSet<ConstraintGraphicsItem *> lines;
+    for (GraphicsItem *item : qAsConst(d->planItems)) {
+        for (ConstraintGraphicsItem *ci : item->outgoingConstraints())
+            lines.insert(ci);
+        for (ConstraintGraphicsItem *ci : item->incomingConstraints())
+            lines.insert(ci);
+    }
+    for (ConstraintGraphicsItem *ci : qAsConst(lines))
+        delete ci;
+    for (GraphicsItem *item : qAsConst(d->planItems))
+        delete item;
+    for (GraphicsItem *item : qAsConst(d->factItems))
+        delete item;
+    d->planItems.clear();
+    d->factItems.clear();
+    d->dragSource = nullptr;
+}
+
+void GraphicsScene::deleteSubtree(const QModelIndex &idx)
+{
+    if (!idx.model())
+        return;
+    const QAbstractItemModel *m = idx.model();
+    for (int col = 0; col < m->columnCount(idx.parent()); ++col) {
+        const QModelIndex cell = m->index(idx.row(), col, idx.parent());
+        removeItem(cell);
+        removeFactItem(cell);
+    }
+    if (!d->summaryHandlingModel)
+        return;
+    const int last = qMax(0, d->summaryHandlingModel->columnCount(idx) - 1);
+    for (int row = 0; row < d->summaryHandlingModel->rowCount(idx); ++row)
+        deleteSubtree(d->summaryHandlingModel->index(row, last, idx));
+}
+
+void GraphicsScene::updateRow(const QModelIndex &rowidx)
+{
+    if (!rowidx.isValid() || !d->rowController || !d->summaryHandlingModel)
+        return;
+    QAbstractProxyModel *proxy = d->summaryHandlingModel;
+    const QModelIndex sidx = proxy->mapToSource(rowidx);
+    Span rowSpan = d->rowController->rowGeometry(sidx);
+    for (QModelIndex p = sidx; p.isValid(); p = p.parent()) {
+        if (p.data(ItemTypeRole).toInt() == TypeMulti && !d->rowController->isRowExpanded(p))
+            rowSpan = d->rowController->rowGeometry(p);
+    }
+
+    const bool blocked = blockSignals(true);
+    for (int col = 0; col < proxy->columnCount(rowidx.parent()); ++col) {
+        const QModelIndex cell = proxy->index(rowidx.row(), col, rowidx.parent());
+        const QModelIndex sourceCell = proxy->mapToSource(cell);
+        const int type = proxy->data(cell, ItemTypeRole).toInt();
+        const bool expanded = d->rowController->isRowExpanded(sourceCell);
+        if (type == TypeNone) {
+            removeItem(cell);
+            removeFactItem(cell);
+            continue;
+        }
+        if (type == TypeMulti && !expanded) {
+            updateCollapsedMultiRow(rowSpan, cell);
+            continue;
+        }
+        const QPersistentModelIndex pcell(cell);
+        GraphicsItem *fact = findFactItem(pcell);
+        if (!fact) {
+            fact = createItem(static_cast<ItemType>(type));
+            fact->setFact(true);
+            fact->setFlag(QGraphicsItem::ItemIsMovable, false);
+            fact->setIndex(pcell);
+            insertFactItem(pcell, fact);
+        }
+        fact->updateItem(d->rowController->rowGeometry(sourceCell), pcell, true);
+        GraphicsItem *plan = findItem(pcell);
+        if (!plan) {
+            plan = createItem(static_cast<ItemType>(type));
+            plan->setFlag(QGraphicsItem::ItemIsMovable, true);
+            plan->setIndex(pcell);
+            insertItem(pcell, plan);
+        }
+        plan->updateItem(d->rowController->rowGeometry(sourceCell), pcell, false);
+    }
+    blockSignals(blocked);
+}
+
+void GraphicsScene::updateCollapsedMultiRow(const Span &rowSpan, const QModelIndex &idx)
+{
+    const QPersistentModelIndex pidx(idx);
+    GraphicsItem *item = findItem(pidx);
+    if (!item) {
+        item = createItem(TypeMulti);
+        item->setIndex(pidx);
+        insertItem(pidx, item);
+    }
+    item->updateItem(rowSpan, pidx, false);
+    const QAbstractItemModel *m = idx.model();
+    for (int row = 0;; ++row) {
+        const QModelIndex child = m->index(row, 0, idx);
+        if (!child.isValid())
+            break;
+        // The children share the group's row now: fact bars they had while
+        // the group was open would stay behind at their hidden rows.
+        removeFactItem(child);
+        updateCollapsedMultiRow(rowSpan, child);
+    }
+}
+
+void GraphicsScene::updateItems()
+{
+    for (auto it = d->planItems.begin(); it != d->planItems.end(); ++it) {
+        GraphicsItem *item = it.value();
+        qreal h = item->rect().height();
+        if (it.key().data(ItemTypeRole).toInt() == TypeSummaryPF)
+            h *= 2.;
+        item->updateItem(Span(item->pos().y(), h), it.key(), false);
+    }
+    for (auto it = d->factItems.begin(); it != d->factItems.end(); ++it) {
+        GraphicsItem *item = it.value();
+        qreal h = item->rect().height();
+        if (it.key().data(ItemTypeRole).toInt() == TypeSummaryPF)
+            h *= 2.;
+        item->updateItem(Span(item->pos().y(), h), it.key(), true);
+    }
+    invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
+}
+
+// ---- dependency items ----------------------------------------------------------
+
+void GraphicsScene::addConstraintItem(const Constraint &c)
+{
+    if (!d->summaryHandlingModel)
+        return;
+    GraphicsItem *start = findItem(d->summaryHandlingModel->mapFromSource(c.startIndex()));
+    GraphicsItem *end = findItem(d->summaryHandlingModel->mapFromSource(c.endIndex()));
+    if (!start || !end)
+        return;
+    auto *ci = new ConstraintGraphicsItem(c);
+    start->addOutgoingConstraint(ci);
+    end->addIncomingConstraint(ci);
+    addItem(ci);
+}
+
+void GraphicsScene::dropConstraintItem(ConstraintGraphicsItem *item)
+{
+    if (!item)
+        return;
+    if (d->summaryHandlingModel) {
+        const Constraint &c = item->constraint();
+        if (GraphicsItem *start = findItem(d->summaryHandlingModel->mapFromSource(c.startIndex())))
+            start->removeOutgoingConstraint(item);
+        if (GraphicsItem *end = findItem(d->summaryHandlingModel->mapFromSource(c.endIndex())))
+            end->removeIncomingConstraint(item);
+    }
+    // An item being removed is no longer in planItems: detach from every
+    // plan item that still lists the line.
+    for (GraphicsItem *plan : qAsConst(d->planItems)) {
+        plan->removeOutgoingConstraint(item);
+        plan->removeIncomingConstraint(item);
+    }
+    delete item;
+}
+
+ConstraintGraphicsItem *GraphicsScene::findConstraintItem(const Constraint &c) const
+{
+    if (!d->summaryHandlingModel)
+        return nullptr;
+    if (GraphicsItem *start = findItem(d->summaryHandlingModel->mapFromSource(c.startIndex()))) {
+        for (ConstraintGraphicsItem *ci : start->outgoingConstraints())
+            if (ci->constraint().compareIndexes(c))
+                return ci;
+    }
+    if (GraphicsItem *end = findItem(d->summaryHandlingModel->mapFromSource(c.endIndex()))) {
+        for (ConstraintGraphicsItem *ci : end->incomingConstraints())
+            if (ci->constraint().compareIndexes(c))
+                return ci;
+    }
+    return nullptr;
+}
+
+void GraphicsScene::clearConstraintItems()
+{
+}
+
+void GraphicsScene::rebuildConstraintItems()
+{
+    if (!d->constraintModel)
+        return;
+    const QList<Constraint> list = d->constraintModel->constraints();
+    for (const Constraint &c : list)
+        addConstraintItem(c);
+    updateItems();
+}
+
+void GraphicsScene::slotConstraintAdded(const Constraint &c)
+{
+    addConstraintItem(c);
+}
+
+void GraphicsScene::slotConstraintRemoved(const Constraint &c)
+{
+    dropConstraintItem(findConstraintItem(c));
+}
+
+// ---- slots -----------------------------------------------------------------------
+
+void GraphicsScene::slotEndItemChanged(GraphicsItem *item)
+{
+    emit endItemChanged(item);
+}
+
+void GraphicsScene::slotPressItem(GraphicsItem *item)
+{
+    emit pressItem(item);
+}
+
+void GraphicsScene::slotGridChanged()
+{
+    updateItems();
+    update();
+    emit gridChanged();
+}
+
+// ---- painting ---------------------------------------------------------------------
+
+void GraphicsScene::helpEvent(QGraphicsSceneHelpEvent *helpEvent)
+{
+    QGraphicsItem *item = itemAt(helpEvent->scenePos(), QTransform());
+    if (item && item->type() == GanttItemType) {
+        QToolTip::showText(helpEvent->screenPos(), static_cast<GraphicsItem *>(item)->ganttToolTip());
+        return;
+    }
+    if (item && item->type() == ConstraintItemType) {
+        QToolTip::showText(helpEvent->screenPos(), static_cast<ConstraintGraphicsItem *>(item)->ganttToolTip());
+        return;
+    }
+    QGraphicsScene::helpEvent(helpEvent);
+}
+
+void GraphicsScene::drawBackground(QPainter *painter, const QRectF &exposed)
+{
+    if (!d->grid)
+        return;
+    QRectF scn = sceneRect();
+    QRectF rect = exposed;
+    if (d->printing && d->drawColumnLabels && d->rowController) {
+        const QRectF headerRect(scn.topLeft() + QPointF(d->labelsWidth, 0), QSizeF(scn.width() - d->labelsWidth,
+                                                                                d->rowController->headerHeight()));
+        d->grid->paintHeader(painter, headerRect, rect, 0, nullptr);
+        scn.setTop(headerRect.bottom());
+        scn.setLeft(headerRect.left());
+        rect = rect.intersected(scn);
+    }
+    d->grid->paintGrid(painter, scn, rect, d->rowController, nullptr);
+    d->grid->drawBackground(painter, rect);
+}
+
+void GraphicsScene::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    if (d->grid)
+        d->grid->drawForeground(painter, rect);
+}
+
+// ---- printing ---------------------------------------------------------------------
+
+void GraphicsScene::print(QPrinter *printer, bool drawRowLabels, bool drawColumnLabels)
+{
+    QPainter painter(printer);
+    doPrint(&painter, printer->pageRect(), sceneRect().left(), sceneRect().width(), printer, drawRowLabels,
+            drawColumnLabels);
+}
+
+void GraphicsScene::print(QPrinter *printer, qreal start, qreal end, bool drawRowLabels, bool drawColumnLabels)
+{
+    QPainter painter(printer);
+    doPrint(&painter, printer->pageRect(), start, end, printer, drawRowLabels, drawColumnLabels);
+}
+
+void GraphicsScene::print(QPainter *painter, const QRectF &target, bool drawRowLabels, bool drawColumnLabels,
+                          QPrinter *printer)
+{
+    const QRectF targetRect = target.isNull() ? sceneRect() : target;
+    doPrint(painter, targetRect, sceneRect().left(), sceneRect().width(), printer, drawRowLabels,
+            drawColumnLabels);
+}
+
+void GraphicsScene::print(QPainter *painter, qreal start, qreal end, const QRectF &target, bool drawRowLabels,
+                          bool drawColumnLabels, QPrinter *printer)
+{
+    const QRectF targetRect = target.isNull() ? sceneRect() : target;
+    doPrint(painter, targetRect, start, end, printer, drawRowLabels, drawColumnLabels);
+}
+
+void GraphicsScene::doPrint(QPainter *painter, const QRectF &target, qreal start, qreal width, QPrinter *printer,
+                            bool, bool drawColumnLabels)
+{
+    painter->save();
+    d->printing = true;
+    d->drawColumnLabels = drawColumnLabels;
+    d->labelsWidth = 0.;
+
+    QFont printFont = font();
+    if (printer) {
+        const QFont sceneFont = font();
+        printFont = QFont(sceneFont, printer);
+        if (sceneFont.pointSizeF() >= 0)
+            printFont.setPointSizeF(sceneFont.pointSizeF());
+        else if (sceneFont.pointSize() >= 0)
+            printFont.setPointSize(sceneFont.pointSize());
+        else
+            printFont.setPixelSize(sceneFont.pixelSize());
+    }
+    {
+        QGraphicsTextItem probe(QStringLiteral("X"));
+        probe.setFont(printFont);
+        probe.adjustSize();
+        printFont.setPixelSize(QFontMetrics(probe.font()).height());
+    }
+
+    const QRectF oldSceneRect = sceneRect();
+    const bool blocked = blockSignals(true);
+    QRectF scn = oldSceneRect;
+    if (drawColumnLabels && d->rowController) {
+        scn.setTop(scn.top() - d->rowController->headerHeight());
+        setSceneRect(scn);
+        update(scn);
+    }
+    painter->setFont(printFont);
+    render(painter, target, QRectF(start, scn.top(), width, scn.height()), Qt::KeepAspectRatio);
+
+    d->printing = false;
+    d->drawColumnLabels = true;
+    d->labelsWidth = 0.;
+    blockSignals(blocked);
+    setSceneRect(oldSceneRect);
+    painter->restore();
+}
+
+} // namespace KDGantt

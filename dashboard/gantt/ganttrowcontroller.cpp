@@ -1,0 +1,174 @@
+#include "ganttrowcontroller.h"
+
+#include <QHeaderView>
+#include <QListView>
+#include <QScrollBar>
+#include <QTreeView>
+
+namespace KDGantt {
+
+AbstractRowController::AbstractRowController() = default;
+AbstractRowController::~AbstractRowController() = default;
+
+// The views' protected geometry is reached through these accessors.
+namespace {
+struct TreeAccess : QTreeView {
+    using QTreeView::rowHeight;
+    using QTreeView::verticalOffset;
+};
+struct ListAccess : QListView {
+    using QListView::verticalOffset;
+};
+} // namespace
+
+// ---- tree ------------------------------------------------------------------
+
+class TreeViewRowController::Private
+{
+public:
+    QTreeView *view;
+    QAbstractProxyModel *proxy;
+};
+
+TreeViewRowController::TreeViewRowController(QTreeView *view, QAbstractProxyModel *proxy)
+    : d(new Private{view, proxy})
+{
+}
+
+TreeViewRowController::~TreeViewRowController()
+{
+    delete d;
+}
+
+int TreeViewRowController::headerHeight() const
+{
+    return d->view->viewport()->y() - d->view->frameWidth();
+}
+
+int TreeViewRowController::maximumItemHeight() const
+{
+    return QFontMetrics(d->view->font()).height();
+}
+
+int TreeViewRowController::totalHeight() const
+{
+    return d->view->viewport()->height() + d->view->verticalScrollBar()->maximum();
+}
+
+bool TreeViewRowController::isRowVisible(const QModelIndex &idx) const
+{
+    return d->view->visualRect(d->proxy->mapToSource(idx)).isValid();
+}
+
+bool TreeViewRowController::isRowExpanded(const QModelIndex &idx) const
+{
+    return d->view->isExpanded(d->proxy->mapToSource(idx));
+}
+
+Span TreeViewRowController::rowGeometry(const QModelIndex &idx) const
+{
+    const QRect r = d->view->visualRect(d->proxy->mapToSource(idx))
+                        .translated(0, static_cast<TreeAccess *>(d->view)->verticalOffset());
+    return Span(r.y(), r.height());
+}
+
+QModelIndex TreeViewRowController::indexAt(int height) const
+{
+    QAbstractItemModel *model = d->view->model();
+    if (!model)
+        return QModelIndex();
+    int y = static_cast<TreeAccess *>(d->view)->verticalOffset();
+    QModelIndex idx = model->index(0, 0, d->view->rootIndex());
+    while (y < height && idx.isValid()) {
+        y += static_cast<TreeAccess *>(d->view)->rowHeight(idx);
+        idx = d->view->indexBelow(idx);
+    }
+    return d->proxy->mapFromSource(idx);
+}
+
+QModelIndex TreeViewRowController::indexAbove(const QModelIndex &idx) const
+{
+    return d->proxy->mapFromSource(d->view->indexAbove(d->proxy->mapToSource(idx)));
+}
+
+QModelIndex TreeViewRowController::indexBelow(const QModelIndex &idx) const
+{
+    return d->proxy->mapFromSource(d->view->indexBelow(d->proxy->mapToSource(idx)));
+}
+
+// ---- list ------------------------------------------------------------------
+
+class ListViewRowController::Private
+{
+public:
+    QListView *view;
+    QAbstractProxyModel *proxy;
+};
+
+ListViewRowController::ListViewRowController(QListView *view, QAbstractProxyModel *proxy)
+    : d(new Private{view, proxy})
+{
+}
+
+ListViewRowController::~ListViewRowController()
+{
+    delete d;
+}
+
+int ListViewRowController::headerHeight() const
+{
+    return d->view->viewport()->y() - d->view->frameWidth();
+}
+
+int ListViewRowController::maximumItemHeight() const
+{
+    return QFontMetrics(d->view->font()).height();
+}
+
+int ListViewRowController::totalHeight() const
+{
+    return d->view->viewport()->height() + d->view->verticalScrollBar()->maximum();
+}
+
+bool ListViewRowController::isRowVisible(const QModelIndex &idx) const
+{
+    return d->view->visualRect(d->proxy->mapToSource(idx)).isValid();
+}
+
+bool ListViewRowController::isRowExpanded(const QModelIndex &) const
+{
+    return false;
+}
+
+Span ListViewRowController::rowGeometry(const QModelIndex &idx) const
+{
+    const QRect r = d->view->visualRect(d->proxy->mapToSource(idx))
+                        .translated(0, static_cast<ListAccess *>(d->view)->verticalOffset());
+    return Span(r.y(), r.height());
+}
+
+QModelIndex ListViewRowController::indexAt(int height) const
+{
+    return d->proxy->mapFromSource(d->view->indexAt(QPoint(1, height)));
+}
+
+QModelIndex ListViewRowController::indexAbove(const QModelIndex &idx) const
+{
+    const QModelIndex src = d->proxy->mapToSource(idx);
+    if (!src.isValid() || src.row() == 0)
+        return QModelIndex();
+    return d->proxy->mapFromSource(src.sibling(src.row() - 1, src.column()));
+}
+
+QModelIndex ListViewRowController::indexBelow(const QModelIndex &idx) const
+{
+    const QModelIndex src = d->proxy->mapToSource(idx);
+    if (!src.isValid() || src.column() != 0)
+        return QModelIndex();
+    if (src.row() + 1 >= src.model()->rowCount(src.parent()))
+        return QModelIndex();
+    return d->proxy->mapFromSource(src.sibling(src.row() + 1, 0));
+}
+
+} // namespace KDGantt
+

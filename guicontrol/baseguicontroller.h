@@ -1,0 +1,181 @@
+#pragma once
+
+#include "zvguicontrol_global.h"
+
+#include "baseappcontroller.h"
+#include "dbserial.h"
+#include "fieldinfo.h"
+#include "objecthelper.h"
+#include "objectoperationresult.h"
+#include "objectproperty.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QTime>
+#include <QVariantMap>
+
+class ObjectWidget;
+class QTimer;
+
+// The GUI layer of the application controller chain: it creates the GUI
+// helpers, routes the operations that the forms, the scripts and the
+// business logic raise to the business logic and the GUI logic, reads and
+// writes the project and database lists, shows the login window and the
+// project, database, about and theme dialogs, exits and restarts, and turns
+// uniqueness and reference errors of the database into messages.
+class ZVGUICONTROL_EXPORT BaseGuiController : public BaseAppController
+{
+    Q_OBJECT
+
+public:
+    BaseGuiController(QString platformVersion, QString projectVersion, QString organisation, QString product,
+                      QString metaSchema, QObject *parent = nullptr);
+    ~BaseGuiController() override;
+
+    // ---- the controller chain ---------------------------------------------------------
+    void setGlobalVariables() override;
+    void prepareForOpenDB() override;
+    bool canConnectToDB() override;
+    bool connectToDB(QVariantMap *errors) override;
+    bool selectUser() override;
+    bool connectUser() override;
+    void setAppUsers(QStringList users, QVariantMap params) override;
+    UserInfo getNewUser(bool showDatabaseList, bool showLoginAndPassword) override;
+    virtual bool createGui();
+    virtual bool createGuiFinished();
+    virtual bool executeSubscriptionsAfterAppGuiCreated();
+    bool showDebugWidgets() { return false; }
+    void clearWindows();
+
+    // ---- project list files --------------------------------------------------------------
+    static ProjectSettings getDefaultProjectSettings();
+    static ProjectSettings getProjectSettingsFromXml(const QDomElement &element);
+    static void fillProjectsSettingsFromXml(QDomDocument &document, QList<ProjectSettings> &list);
+    QDomElement getProjectSettingsSection(const ProjectSettings &settings, QDomDocument &document,
+                                          bool withPassword = false);
+    // The user's own list keeps the passwords in the credential store; an
+    // exported project carries its password in the file. False when the file
+    // could not be written (logged and shown).
+    bool createNewProjectsFile(const QList<ProjectSettings> &list, const QString &fileName,
+                               const QString &lastProjectName, bool exportFile = false);
+    void fillProjectsSettingsFileNames(QString &fileName, QString &userFileName);
+    QString getUserProjectsSettingsFileName();
+    QList<ProjectSettings> getProjectsSettings() const { return projectsSettings; }
+    QString getCurrentProjectSettingsName() const { return currentProjectSettingsName; }
+
+    // ---- project selection ----------------------------------------------------------------
+    QVariantList getExistingProjectsSettings();
+    void setConnectionSettings(const ProjectSettings &settings);
+
+    // ---- database list files ------------------------------------------------------------
+    static DbSettings getDefaultDbSettings();
+    static DbSettings getDbSettingsFromXml(const QDomElement &element);
+    static void fillDbsSettingsFromXml(QDomDocument &document, QList<DbSettings> &list);
+    QDomElement getDbSettingsSection(const DbSettings &settings, QDomDocument &document);
+    bool createNewDbsFile(const QList<DbSettings> &list, const QString &fileName, const QString &lastName);
+    void setDbsFileNameAndDataStorage(QString &fileName, QString &userFileName);
+    bool fillDbsList();
+    bool hasDbsList() const { return !dbsSettings.isEmpty(); }
+    QList<DbSettings> getDbsSettings() const { return dbsSettings; }
+    QString getCurrentDbName() const { return currentDbName; }
+    QString getLastDbName() const { return lastDbName; }
+
+    // ---- database choice ---------------------------------------------------------------------
+    void showDbsList(const QString &name);
+    void hideDbsFieldEdit();
+    QVariantList getDbsRowList(const QList<DbSettings> &list, QVariantList &maps);
+    QVariantList getDbsColumnList();
+
+    // ---- login window --------------------------------------------------------------------------
+    void showLoginWindow();
+    void hideLoginWindow();
+    void hideLoginAndSecretPairFieldEdits();
+    void setLoginEnabled(bool enabled);
+    ObjectWidget *getLoginWindow() const { return loginWindow; }
+    UserInfo getNewUserValue() const { return newUser; }
+
+    // ---- exit, dialogs ------------------------------------------------------------------------
+    bool showExitDialog(const QString &text, bool isShowExitDialog);
+    void showSelectThemeDialog();
+
+    // ---- the credential store --------------------------------------------------------------
+    // The password kept for a project of the user's own list; empty when
+    // there is none or no store answers.
+    static QString readStoredPassword(const QString &projectName);
+    // Keeps (or, for an empty password, removes) the password; false when no
+    // store took it.
+    static bool storePassword(const QString &projectName, const QString &password);
+
+signals:
+    void userConnectionStarted(ObjectWidget *loginWindowObjectWidget);
+    void userConnectionSuccess(ObjectWidget *loginWindowObjectWidget);
+    void userConnectionFail(ObjectWidget *loginWindowObjectWidget, bool otherFlag, QVariantMap lastErrorMap);
+    void userConnectionEnded();
+    void userConnectionFinished();
+
+public slots:
+    virtual bool enableSelectProject();
+    virtual bool enableSimpleMode();
+    virtual QString getSimpleModeName();
+    virtual QString getCmdProjectName();
+    void checkUserDatabaseConnect(int role, QVariant data);
+    void setImportProjectSettingsFromFileToDialog(int role, QVariant data);
+    void exportProjectSettingsToFile(int role, QVariant data);
+    void setDb(QString newDbName);
+    void setUser(QString userName, QString password);
+    void setConnectionEnded();
+    bool selectProject(QString _projectName = QString());
+    void setupDbs();
+
+protected slots:
+    void exit(bool isShowExitDialog = true, bool restartAfterExit = false);
+    void execConsole();
+    void refreshLoginWindow();
+    void isWaitDialogNeeded(bool *result);
+
+public slots:
+    void execActionSlot(QString action, QVariantMap params = QVariantMap());
+    void isOperationAvailableSlot(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                                  ObjectHelper::ObjectOperation operation, bool &result);
+    void executeOperationSlot(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                              ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
+                              ObjectOperationResult &result);
+    void executeChildOperationSlot(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                                   ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
+                                   ObjectOperationResult &result);
+    void findObjectWidgetSlot(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                              QString objectWidgetClass, ObjectWidget **objectWidget);
+    void executeGuiOperationSlot(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                                 ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
+                                 ObjectOperationResult &result);
+    void refreshGuiLogicSlot(ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties);
+    void refreshGuiSlot(ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties);
+    void getSimpleSyntaxPropertiesSlot(ObjectPropertyList &properties, QString fileName,
+                                       ObjectHelper::ObjectInfo objectInfo = ObjectHelper::ObjectInfo(),
+                                       ObjectHelper::ObjectInfo parentObjectInfo = ObjectHelper::ObjectInfo());
+    void showErrorMessageWithFindLinks(QString tableMetaAlias, QList<DBSerial> objectIds);
+    void showErrorMessageWithUniques(QList<FieldInfo> fieldInfos, QMap<QString, QString> aliasFields,
+                                     QVariantMap lastErrorStrings);
+
+public:
+    Q_INVOKABLE void about();
+
+protected:
+    ObjectWidget *loginWindow = nullptr;
+    QTime lastLoginRefresh;
+    QTimer *loginRefreshTimer = nullptr;
+    bool connectionEnded = false;
+    bool userEntered = false;
+
+private:
+    // Makes, for the login window and the dialogs, the form of that class
+    // and name with the given properties; null when it cannot be built.
+    ObjectWidget *createDialog(const QString &objectClass, const QString &objectName,
+                               const ObjectPropertyList &properties);
+    QList<QMetaObject::Connection> loginConnections;
+};
+
+Q_DECLARE_METATYPE(BaseGuiController *)

@@ -1,0 +1,334 @@
+// The login window and the user selection, and the dialog builder.
+#include "baseguicontroller.h"
+#include "guicontrol_p.h"
+
+#include "guihelper.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "objectdatahelper.h"
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+#include "securityhelper.h"
+#include "systemutils.h"
+#include "translator.h"
+#include "translatorproxy.h"
+#include "usershelper.h"
+
+#include <QApplication>
+#include <QScriptEngine>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+using namespace zvguicontrol;
+
+ObjectWidget *BaseGuiController::createDialog(const QString &objectClass, const QString &objectName,
+                                              const ObjectPropertyList &properties)
+{
+    auto *objectTemplate = new ObjectBaseTemplate();
+    objectTemplate->setObjectType(QStringLiteral("widget"));
+    objectTemplate->setObjectClass(objectClass);
+    objectTemplate->setObjectName(objectName);
+    ObjectWidget *dialog = ObjectWidgetCreator::createObjectWidget(objectTemplate, properties, nullptr, nullptr, true);
+    if (!dialog) {
+        ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't create dialog" << objectClass << objectName;
+        ObjectBaseTemplate::deleteTree(objectTemplate);
+        return nullptr;
+    }
+    // The objects handed over as properties reach the form's scripts under
+    // the property's name ("guiControllerQObject").
+    QScriptEngine *engine = nullptr;
+    for (const ObjectPropertyPointer &property : properties) {
+        const auto objectProperty = qSharedPointerObjectCast<ObjectQObjectProperty>(property);
+        if (!objectProperty || !objectProperty->object)
+            continue;
+        if (!engine)
+            engine = dialog->getScriptEngine();
+        if (engine && !engine->globalObject().property(objectProperty->name).isValid())
+            engine->globalObject().setProperty(objectProperty->name,
+                                               engine->newQObject(objectProperty->object.data(),
+                                                                  QScriptEngine::QtOwnership));
+    }
+    return dialog;
+}
+
+void BaseGuiController::showLoginWindow()
+{
+    if (loginWindow)
+        return;
+    ObjectPropertyList properties;
+    properties.append(ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("guiControllerQObject"), this, false)));
+    loginWindow = createDialog(QStringLiteral("enterWindow"), codecText("ОкноВходаВКомплекс"), properties);
+    if (loginWindow) {
+        loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionStarted(ObjectWidget*)"), this,
+                                            QStringLiteral("2userConnectionStarted(ObjectWidget*)"));
+        loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionSuccess(ObjectWidget*)"), this,
+                                            QStringLiteral("2userConnectionSuccess(ObjectWidget*)"));
+        loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionFail(ObjectWidget*,bool,QVariantMap)"), this,
+                                            QStringLiteral("2userConnectionFail(ObjectWidget*,bool,QVariantMap)"));
+        loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionFinished()"), this,
+                                            QStringLiteral("2userConnectionFinished()"));
+        loginWindow->refreshWidget();
+        loginWindow->showWidget();
+    }
+    if (guiHelper) {
+        loginConnections.append(connect(guiHelper, &GuiHelper::refreshGui, this, &BaseGuiController::refreshLoginWindow));
+        loginConnections.append(
+            connect(guiHelper, &GuiHelper::isWaitDialogNeeded, this, &BaseGuiController::isWaitDialogNeeded));
+    }
+    loginRefreshTimer = new QTimer();
+    connect(loginRefreshTimer, &QTimer::timeout, this, &BaseGuiController::refreshLoginWindow);
+    loginRefreshTimer->start(50);
+    connectionEnded = false;
+}
+
+void BaseGuiController::refreshLoginWindow()
+{
+    const QTime now = QTime::currentTime();
+    if (qAbs(lastLoginRefresh.msecsTo(now)) <= 50)
+        return;
+    lastLoginRefresh = now;
+    QWidget *widget = loginWindow ? loginWindow->getWidget() : nullptr;
+    if (widget) {
+        if (sender() != loginRefreshTimer) {
+            bool otherModal = false;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->windowModality() != Qt::NonModal && top != widget->window()) {
+                    otherModal = true;
+                    break;
+                }
+            }
+            if (!otherModal)
+                widget->raise();
+        }
+        widget->repaint();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void BaseGuiController::hideLoginWindow()
+{
+    delete loginRefreshTimer;
+    loginRefreshTimer = nullptr;
+    for (const QMetaObject::Connection &connection : qAsConst(loginConnections))
+        disconnect(connection);
+    loginConnections.clear();
+    emit userConnectionFinished();
+}
+
+void BaseGuiController::hideLoginAndSecretPairFieldEdits()
+{
+    const struct {
+        const char *box;
+        const char *field;
+        QString value;
+    } pairs[] = {{"КомпоновщикВводаЛогина", "ПолеВводаЛогина", newUser.userName},
+                 {"КомпоновщикВводаПароля", "ПолеВводаПароля", newUser.password}};
+    for (const auto &pair : pairs) {
+        ObjectWidget *box = findChildWidget(loginWindow, QStringLiteral("baseBoxLayout"), codecText(pair.box));
+        if (!box)
+            continue;
+        box->addProperty(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("visible"), false, true)));
+        box->setVisible(false);
+        if (ObjectWidget *field = findChildWidget(loginWindow, QStringLiteral("baseFieldEditFrame"), codecText(pair.field)))
+            setFieldValue(field, pair.value);
+    }
+}
+
+void BaseGuiController::setLoginEnabled(bool enabled)
+{
+    ObjectWidget *button = findChildWidget(loginWindow, QStringLiteral("baseToolButton"), codecText("КнопкаВхода"));
+    if (!button)
+        return;
+    button->addProperty(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("enabled"), enabled, true)));
+    button->setEnabled(enabled);
+}
+
+void BaseGuiController::setUser(QString userName, QString password)
+{
+    // The typed password is never logged.
+    ZV_LOG(Log::Messages) << "BaseGuiController::Setting new user, candidat" << userName;
+    userEntered = true;
+    const QString mode = globalProjectSettings.getModeAuthorization();
+    const QString loginServer = globalProjectSettings.getLoginServerAddr();
+    if (mode == QLatin1String("db")) {
+        newUser.userName = userName;
+        newUser.appName = userName;
+        newUser.password = password;
+        newUser.appPassword = password;
+        QVariantMap errors;
+        if (connectToDB(&errors)) {
+            emit userConnectionSuccess(loginWindow);
+        } else {
+            newUser.clear();
+            emit userConnectionFail(loginWindow, false, errors);
+        }
+    } else if (mode == QLatin1String("app")) {
+        UserInfo candidate;
+        candidate.userName = userName;
+        candidate.appName = userName;
+        candidate.password = password;
+        candidate.appPassword = password;
+        const UserInfo checked =
+            usersHelper ? usersHelper->checkUser(candidate, mode, loginServer, QString(), true) : UserInfo();
+        if (checked.id != 0) {
+            newUser = checked;
+            emit userConnectionSuccess(loginWindow);
+        } else {
+            emit userConnectionFail(loginWindow, false, usersHelper ? usersHelper->getLastErrorMap() : QVariantMap());
+        }
+        if (usersHelper)
+            usersHelper->close(loginServer);
+    } else if (mode == QLatin1String("os")) {
+        QVariantMap errors;
+        if (connectToDB(&errors))
+            emit userConnectionSuccess(loginWindow);
+        else
+            emit userConnectionFail(loginWindow, false, errors);
+    }
+    ZV_LOG(Log::Messages) << "BaseGuiController::Setting new user ended, new user" << newUser.appName;
+}
+
+void BaseGuiController::setConnectionEnded()
+{
+    connectionEnded = true;
+    emit userConnectionEnded();
+}
+
+UserInfo BaseGuiController::getNewUser(bool showDatabaseList, bool showLoginAndPassword)
+{
+    ZV_LOG(Log::Messages) << "BaseGuiController::Getting new user, current user" << newUser.appName;
+    if (loginWindow && !connectionEnded) {
+        if (!showDatabaseList || dbsSettings.isEmpty()) {
+            hideDbsFieldEdit();
+            showDatabaseList = false;
+        }
+        if (!showLoginAndPassword)
+            hideLoginAndSecretPairFieldEdits();
+        if (!showDatabaseList) {
+            if (!showLoginAndPassword)
+                return newUser;
+            if (globalProjectSettings.getModeAuthorization() == QLatin1String("app")
+                && globalProjectSettings.getLoginServerAddr().isEmpty() && usersHelper) {
+                QStringList users;
+                QVariantMap params;
+                usersHelper->getUsers(QString(), users, params);
+                setAppUsers(users, params);
+            }
+        }
+        userEntered = false;
+        emit userConnectionStarted(loginWindow);
+        if (!connectionEnded) {
+            QEventLoop loop;
+            connect(this, &BaseGuiController::userConnectionEnded, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!userEntered) {
+            ZV_LOG(Log::Messages) << "BaseGuiController::Getting new user cancelled";
+            return UserInfo();
+        }
+    }
+    ZV_LOG(Log::Messages) << "BaseGuiController::Getting new user ended, new user" << newUser.appName;
+    return newUser;
+}
+
+void BaseGuiController::setAppUsers(QStringList users, QVariantMap params)
+{
+    BaseAppController::setAppUsers(users, params);
+    ObjectWidget *field = findChildWidget(loginWindow, QStringLiteral("baseFieldEditFrame"), codecText("ПолеВводаЛогина"));
+    if (!field)
+        return;
+    if (appUsers.isEmpty()) {
+        field->setValue(QStringLiteral("fieldEditItems"), QString(), QStringLiteral("evl"));
+        setFieldValue(field, QString());
+    } else {
+        QStringList items;
+        for (int i = 0; i < appUsers.size(); ++i) {
+            if (isSafeItem(appUsers.at(i)))
+                items.append(QStringLiteral("%1#%2").arg(i).arg(appUsers.at(i)));
+        }
+        field->setValue(QStringLiteral("fieldEditItems"), QString(), items.join(QLatin1Char(';')));
+    }
+    field->setObjectProperty(QStringLiteral("hideUserList"),
+                             params.value(QStringLiteral("hideUserList"), false).toBool());
+}
+
+bool BaseGuiController::selectUser()
+{
+    createTranslator(false);
+    const QString mode = globalProjectSettings.getModeAuthorization();
+    const QString loginServer = globalProjectSettings.getLoginServerAddr();
+    if (mode == QLatin1String("db") || mode == QLatin1String("os")) {
+        if (!enableSecurity())
+            return true;
+        if (usersHelper) {
+            newUser = usersHelper->checkUser(newUser, mode, QString(), QString(), true);
+            const QVariantMap errors = usersHelper->getLastErrorMap();
+            if (!errors.isEmpty())
+                systemUtils->showErrorMessage(errors.value(QStringLiteral("text")).toString(),
+                                              errors.value(QStringLiteral("informativeText")).toString(),
+                                              errors.value(QStringLiteral("detailedText")).toString(), QString(), 0, 3);
+        }
+        if (newUser.id == 0) {
+            ZV_LOG(Log::ErrorMessages) << "BaseGuiController::No user selected in mode" << mode;
+            return false;
+        }
+        return true;
+    }
+    if (mode == QLatin1String("app")) {
+        if (!loginServer.isEmpty())
+            return true;
+        QStringList users;
+        QVariantMap params;
+        if (usersHelper)
+            usersHelper->getUsers(QString(), users, params);
+        if (users.isEmpty()) {
+            ZV_LOG(Log::ErrorMessages) << "BaseGuiController::No users in mode" << mode;
+            return false;
+        }
+        newUser.clearAppProperties();
+        newUser = getNewUser(true, true);
+        if (newUser.appName.isEmpty()) {
+            ZV_LOG(Log::ErrorMessages) << "BaseGuiController::No user selected in mode" << mode;
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+bool BaseGuiController::canConnectToDB()
+{
+    return (systemUtils
+            && systemUtils->haveCmdArg(QStringLiteral("--use-databaselist-off"), QStringLiteral("--u-dbsl-off")))
+        || dbsSettings.isEmpty();
+}
+
+bool BaseGuiController::connectToDB(QVariantMap *errors)
+{
+    const bool result = BaseAppController::connectToDB(errors);
+    if (result && !dbsSettings.isEmpty() && currentDbName != lastDbName) {
+        lastDbName = currentDbName;
+        QString fileName;
+        QString userFileName;
+        setDbsFileNameAndDataStorage(fileName, userFileName);
+        createNewDbsFile(dbsSettings, userFileName, lastDbName);
+    }
+    return result;
+}
+
+bool BaseGuiController::connectUser()
+{
+    BaseAppController::connectUser();
+    if (objectTranslator)
+        objectTranslator->setUseCacheQuery(true);
+    if (enableSecurity()) {
+        if (objectTranslator)
+            objectTranslator->setAccessOn();
+        if (securityHelper)
+            securityHelper->refreshAccessInfo();
+        if (objectDataHelper)
+            objectDataHelper->loadAdditionalProjectSettings(product);
+    }
+    return true;
+}

@@ -1,0 +1,278 @@
+// The base GUI logic: "SHOW" builds or refreshes the form of an object, the
+// forms built are kept as guarded pointers and deleted with the logic.
+#include "baseguilogic.h"
+
+#include "guilogichelper.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "objecttemplatehelper.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectbasecreator.h"
+#include "systemutils.h"
+
+#include <QMetaMethod>
+
+namespace {
+
+QVariant valueOf(const ObjectPropertyList &properties, const QString &name, bool *found = nullptr)
+{
+    const auto property =
+        qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(properties, name, QString()));
+    if (found)
+        *found = !property.isNull();
+    return property ? property->value : QVariant();
+}
+
+bool checkValue(const ObjectPropertyList &properties, const QString &name)
+{
+    return valueOf(properties, name).toBool();
+}
+
+// The form controllers belong to a later part of the form layer; they are
+// reached through their meta-object so that this library does not need their
+// header: "getDeleteAfterClose()" and "execAcceptDialog(bool)" as invokable
+// methods, "deleteOnClose(ObjectBase*)" as a signal.
+bool controllerDeletesAfterClose(QObject *controller)
+{
+    bool result = false;
+    if (controller->metaObject()->indexOfMethod("getDeleteAfterClose()") < 0)
+        return false;
+    QMetaObject::invokeMethod(controller, "getDeleteAfterClose", Qt::DirectConnection, Q_RETURN_ARG(bool, result));
+    return result;
+}
+
+int controllerAcceptDialog(QObject *controller, bool withCancel)
+{
+    int result = 0;
+    if (controller->metaObject()->indexOfMethod("execAcceptDialog(bool)") < 0)
+        return 0;
+    QMetaObject::invokeMethod(controller, "execAcceptDialog", Qt::DirectConnection, Q_RETURN_ARG(int, result),
+                              Q_ARG(bool, withCancel));
+    return result;
+}
+
+void hideAndDelete(ObjectWidget *objectWidget)
+{
+    if (!objectWidget)
+        return;
+    if (QWidget *widget = objectWidget->getWidget())
+        widget->setVisible(false);
+    delete objectWidget;
+}
+
+} // namespace
+
+BaseGuiLogic::BaseGuiLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
+    : operationResult(QStringLiteral("SUCCESS"), QString(), QString(), 3, 0, QVariantMap())
+    , objectInfo(_objectInfo)
+    , parentObjectInfo(_parentObjectInfo)
+{
+    registerObjectBaseMetaTypes();
+    setObjectName(QStringLiteral("BaseGuiLogic"));
+}
+
+BaseGuiLogic::~BaseGuiLogic()
+{
+    const QList<ObjectWidgetPointer> forms = objectWidgets;
+    objectWidgets.clear();
+    for (const ObjectWidgetPointer &form : forms)
+        hideAndDelete(form.data());
+}
+
+BaseGuiLogic *BaseGuiLogic::executeOperation(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
+                                             const QString &operation, const ObjectPropertyList &properties)
+{
+    if (!guiLogicHelper)
+        return nullptr;
+    BaseGuiLogic *logic = guiLogicHelper->createGuiLogic(objectInfo, parentObjectInfo, false);
+    if (logic)
+        logic->executeOperation(operation, properties);
+    return logic;
+}
+
+BaseGuiLogic::ObjectInfo BaseGuiLogic::getObjectInfo()
+{
+    return objectInfo;
+}
+
+void BaseGuiLogic::setObjectInfo(const ObjectInfo &_objectInfo)
+{
+    objectInfo = _objectInfo;
+}
+
+BaseGuiLogic::ObjectInfo BaseGuiLogic::getParentObjectInfo()
+{
+    return parentObjectInfo;
+}
+
+void BaseGuiLogic::setParentObjectInfo(const ObjectInfo &_parentObjectInfo)
+{
+    parentObjectInfo = _parentObjectInfo;
+}
+
+QString BaseGuiLogic::fillObjectAlias()
+{
+    return objectHelper ? objectHelper->fillObjectAlias(objectInfo, parentObjectInfo, false,
+                                                        DBUtils::defaultConnectionName)
+                        : QString();
+}
+
+QString BaseGuiLogic::fillObjectTypeAlias()
+{
+    return objectHelper ? objectHelper->fillObjectTypeAlias(objectInfo, false, DBUtils::defaultConnectionName)
+                        : QString();
+}
+
+QString BaseGuiLogic::generateObjectBaseTemplateFileName(unsigned int kind, const QString &name,
+                                                         const QString &objectAlias)
+{
+    QVariantMap params;
+    params.insert(QStringLiteral("objectTypeAlias"), fillObjectTypeAlias());
+    params.insert(QStringLiteral("objectAlias"), objectAlias.isEmpty() ? fillObjectAlias() : objectAlias);
+    return objectTemplateHelper ? objectTemplateHelper->generateTemplateFilePath(kind, name, params) : QString();
+}
+
+ObjectBaseTemplate *BaseGuiLogic::getObjectTemplate(const ObjectPropertyList &properties)
+{
+    return BaseBusinessLogic::getObjectTemplate(objectInfo, parentObjectInfo, properties);
+}
+
+QList<BaseBusinessLogic::ChildItem> BaseGuiLogic::getObjectChildTemplates(const ObjectPropertyList &properties)
+{
+    return BaseBusinessLogic::getObjectChildTemplates(objectInfo, parentObjectInfo, properties);
+}
+
+void BaseGuiLogic::executeOperation(const QString &_operation, const ObjectPropertyList &properties)
+{
+    if (_operation != QLatin1String("SHOW"))
+        return;
+    ObjectBaseTemplate *objectTemplate = getObjectTemplate(properties);
+    if (!objectTemplate)
+        return;
+
+    bool uniqueGiven = false;
+    const QVariant uniqueValue = valueOf(properties, QStringLiteral("unique"), &uniqueGiven);
+    const bool unique = uniqueGiven ? uniqueValue.toBool()
+                                    : checkValue(objectTemplate->getObjectProperties(), QStringLiteral("unique"));
+    const bool openInEditor =
+        systemUtils && systemUtils->getGlobalVariable(QStringLiteral("openInEditor")).toBool();
+
+    ObjectWidget *candidate = (unique && !openInEditor && !objectWidgets.isEmpty()) ? objectWidgets.first().data()
+                                                                                     : nullptr;
+    if (candidate
+        && checkValue(candidate->getAllPropertiesOfAllChildObjects(), QStringLiteral("objectInfoChanged"))) {
+        objectWidgets.removeFirst();
+        hideAndDelete(candidate);
+        candidate = nullptr;
+    }
+    if (candidate) {
+        ObjectBaseTemplate::deleteTree(objectTemplate);
+        candidate->setProperties(properties);
+        candidate->refreshWidget();
+    } else {
+        buildForm(objectTemplate, properties);
+    }
+    operationFinished(_operation, ObjectOperationResult(QStringLiteral("SUCCESS"), QString(), QString(), 3, 0,
+                                                        QVariantMap()),
+                      properties);
+}
+
+void BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties)
+{
+    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(objectTemplate, properties, nullptr, nullptr, true);
+    if (!form) {
+        // The creators hand the template back when they built nothing.
+        ObjectBaseTemplate::deleteTree(objectTemplate);
+        return;
+    }
+    if (!form->getRootObject()) {
+        // Neither listed nor shown: nothing would ever delete it.
+        if (objectGuiHelper)
+            objectGuiHelper->deleteObject(form);
+        else
+            delete form;
+        return;
+    }
+    objectWidgets.append(ObjectWidgetPointer(form));
+    QPointer<ObjectWidget> guard(form);
+    form->refreshWidget();
+    if (guard)
+        form->showWidget();
+    if (guard && checkValue(form->getAllPropertiesOfAllChildObjects(), QStringLiteral("deleteAfterShow"))) {
+        deleteObject(form);
+    } else if (guard) {
+        ObjectBase *root = form->getRootObject();
+        QObject *controller = root ? root->findObjectInChildObjects(QStringLiteral("КонтроллерСправочника"),
+                                                                    QStringLiteral("baseController"),
+                                                                    QStringLiteral("."))
+                                   : nullptr;
+        if (controller && controllerDeletesAfterClose(controller)
+            && controller->metaObject()->indexOfSignal("deleteOnClose(ObjectBase*)") >= 0) {
+            connect(controller, SIGNAL(deleteOnClose(ObjectBase*)), this, SLOT(deleteObject(ObjectBase*)));
+        }
+    }
+
+    const auto receiver =
+        qSharedPointerObjectCast<ObjectQObjectProperty>(ObjectProperty::findInList(properties,
+                                                                                   QStringLiteral("createdReceiver")));
+    bool haveMethod = false;
+    const QString method = valueOf(properties, QStringLiteral("createdMethod"), &haveMethod).toString();
+    if (receiver && receiver->object && haveMethod && systemUtils) {
+        const ObjectWidgetPointer created(guard.data());
+        systemUtils->execMethod(receiver->object.data(), method, Q_ARG(ObjectWidgetPointer, created));
+    }
+}
+
+void BaseGuiLogic::operationFinished(const QString &_operation, const ObjectOperationResult &result,
+                                     const ObjectPropertyList &properties)
+{
+    operation = _operation;
+    operationResult = result;
+    operationProperties = properties;
+}
+
+void BaseGuiLogic::deleteObject(ObjectBase *object)
+{
+    ZV_LOG(Log::Objects) << "BaseGuiLogic::Delete object" << object;
+    auto *objectWidget = qobject_cast<ObjectWidget *>(object);
+    for (int i = objectWidgets.size() - 1; i >= 0; --i) {
+        if (objectWidgets.at(i).data() == objectWidget)
+            objectWidgets.removeAt(i);
+    }
+    if (!object)
+        return;
+    if (objectGuiHelper)
+        objectGuiHelper->deleteObject(object);
+    else
+        delete object;
+}
+
+bool BaseGuiLogic::findAndCloseDialogs()
+{
+    const QList<ObjectWidgetPointer> forms = objectWidgets;
+    for (const ObjectWidgetPointer &form : forms) {
+        if (!form || !form->getWidget() || !form->getWidget()->isVisible())
+            continue;
+        bool found = false;
+        const QString controllerName =
+            valueOf(form->getAllProperties(), QStringLiteral("mainControllerTemplate"), &found).toString();
+        if (!found)
+            continue;
+        QObject *controller = form->findObjectInChildObjects(controllerName, QStringLiteral("*"), QStringLiteral("."));
+        if (controller && controllerAcceptDialog(controller, true) == 2)
+            return false;
+    }
+    return true;
+}
+
+ObjectWidget *BaseGuiLogic::findObjectWidget(const QString &objectWidgetClass)
+{
+    const QList<ObjectWidgetPointer> forms = objectWidgets;
+    for (const ObjectWidgetPointer &form : forms) {
+        if (form && form->getObjectClass() == objectWidgetClass)
+            return form.data();
+    }
+    return nullptr;
+}

@@ -1,0 +1,513 @@
+// Saving, committing and closing a form, and the caption of its record.
+#include "controller/basecontroller.h"
+
+#include "containers/baseframe.h"
+#include "controller/controller_p.h"
+#include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
+
+#include "datahelper.h"
+#include "guihelper.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "scriptobject.h"
+#include "systemutils.h"
+
+#include <QTimer>
+
+using zvcontroller::codecText;
+
+// ---- saving --------------------------------------------------------------------------------------
+
+void BaseController::prepareForSave(bool isForceSave)
+{
+    if (mainController) {
+        mainController->useCustomSaveLogic = useCustomSaveLogic;
+        mainController->prepareForSave(isForceSave);
+        return;
+    }
+    if (!formHasChanges() && !isForceSave)
+        return;
+    if (mainDataSource) {
+        if (!rootWidget)
+            return;
+        if (!mainDataSource->checkBuffered()) {
+            ObjectDataUnit *unit = mainDataSource->getObjectDataUnitForQueries();
+            if (!unit)
+                return;
+            unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+            const QDateTime stored = unit->getObjectFieldValue(QStringLiteral("Версия"), 0).toDateTime();
+            // The stored version is compared at its full precision: two saves
+            // within one second must not pass for the same version.
+            if (stored.isValid() && versionDateTime.isValid() && stored != versionDateTime) {
+                ZV_LOG(Log::ObjectsData) << "BaseController::Version changed" << versionDateTime << stored;
+                const int answer = systemUtils->showQuestionMessage(
+                    codecText("Данные формы устарели!\nПеречитать данные формы из БД?\n(данное действие вызовет "
+                              "потерю несохраненных данных)"));
+                if (answer == 0)
+                    rootWidget->refreshWidget();
+                return;
+            }
+        }
+        newVersionDateTime = QDateTime::currentDateTime();
+        FieldInfo version;
+        version.fieldMetaAlias = QStringLiteral("Версия");
+        version.currentValue = newVersionDateTime;
+        emit updateField(version);
+        if (statusButton) {
+            const QString field = statusButton->property("objectStatusField").toString();
+            if (!field.isEmpty()) {
+                FieldInfo status;
+                status.fieldMetaAlias = field;
+                const DBSerial statusId = statusButton->property("statusId").toULongLong();
+                status.currentValue = statusId ? QVariant::fromValue<DBSerial>(statusId) : QVariant();
+                status.currentView = statusButton->text();
+                emit updateField(status);
+            }
+        }
+        FieldEdit::prepareEdits(zvcontroller::fieldEditsOf(rootWidget.data()));
+        saveProperties.clear();
+        const QStringList errors = rootWidget->prepareDataForSave(saveProperties);
+        if (!errors.isEmpty()) {
+            QString text;
+            for (const QString &error : errors) {
+                if (!error.isEmpty())
+                    text += error + QLatin1Char('\n');
+            }
+            if (!text.isEmpty())
+                systemUtils->showWarningMessage(text);
+            return;
+        }
+        if (ObjectBase *root = getRootObject())
+            saveProperties.append(ObjectPropertyPointer(new ObjectBaseProperty(QStringLiteral("operationObject"), root)));
+        if (commitAfterSave)
+            saveProperties.append(ObjectPropertyPointer(
+                new ObjectQVariantProperty(QStringLiteral("commitOperation"), QStringLiteral("COMMIT"))));
+    }
+    emit saveAlmostStarted();
+    bool canSave = true;
+    emit saveAlmostStarted(&canSave);
+    if (!canSave) {
+        ZV_LOG(Log::ObjectsData) << "BaseController::Save refused by a receiver";
+        return;
+    }
+    ScriptCallbacker callbacker;
+    callbacker.accept();
+    emit saveAlmostStarted(static_cast<QObject *>(&callbacker));
+    if (!callbacker.isAccepted()) {
+        ZV_LOG(Log::ObjectsData) << "BaseController::Save refused by a script";
+        return;
+    }
+    const QString waitId = systemUtils->showWaitDialog(false, false);
+    if (useCustomSaveLogic)
+        emit customSaveStart();
+    else
+        emit saveStart(&saveProperties);
+    systemUtils->hideWaitDialog(waitId, true);
+    if (!mainDataSource)
+        saveAlmostCompleted();
+}
+
+void BaseController::prepareForSaveAndClose(bool isForceSave)
+{
+    if (mainController) {
+        mainController->useCustomSaveLogic = useCustomSaveLogic;
+        mainController->prepareForSaveAndClose(isForceSave);
+        return;
+    }
+    closeAfterSave = true;
+    prepareForSave(isForceSave);
+    closeAfterSave = false;
+}
+
+void BaseController::prepareForCommit(bool isForceSave)
+{
+    BaseController *top = topController();
+    top->commitAfterSave = true;
+    top->prepareForSave(isForceSave);
+    top->commitAfterSave = false;
+}
+
+void BaseController::prepareForCommitAndClose(bool isForceSave)
+{
+    BaseController *top = topController();
+    top->commitAfterSave = true;
+    top->closeAfterSave = true;
+    top->prepareForSave(isForceSave);
+    top->commitAfterSave = false;
+    top->closeAfterSave = false;
+}
+
+void BaseController::forceSave()
+{
+    prepareForSave(true);
+}
+
+void BaseController::forceSaveAndClose()
+{
+    if (mainController) {
+        mainController->useCustomSaveLogic = useCustomSaveLogic;
+        mainController->prepareForSaveAndClose(true);
+        return;
+    }
+    closeAfterSave = true;
+    prepareForSave(true);
+    closeAfterSave = false;
+}
+
+bool BaseController::save(bool isForceSave)
+{
+    if (mainController)
+        return mainController->save(isForceSave);
+    prepareForSave(isForceSave);
+    return !formHasChanges();
+}
+
+QStringList BaseController::prepareDataForSave(ObjectPropertyList &_properties)
+{
+    if (rootWidget) {
+        if (ObjectPropertyPointer lineEdit =
+                ObjectProperty::findInList(rootWidget->getAllProperties(), QStringLiteral("lineEdit")))
+            _properties.append(lineEdit);
+    }
+    return QStringList();
+}
+
+void BaseController::saveAlmostCompleted()
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->saveAlmostCompleted();
+        return;
+    }
+    if (mainDataSource) {
+        if (!rootWidget)
+            return;
+        versionDateTime = newVersionDateTime;
+        rootWidget->updateDataAfterSave(getProperties() + saveProperties);
+        FieldEdit::cleanEdits(zvcontroller::fieldEditsOf(rootWidget.data()));
+        fillItemCaption();
+        fillStatuses();
+        refreshParentObject();
+        saveProperties.clear();
+    } else {
+        emit setDataChanged(formHasChanges());
+    }
+    ZV_LOG(Log::ObjectsData) << "BaseController::Save completed" << ownName();
+    emit saveCompleted();
+    if (closeAfterSave)
+        emit close();
+}
+
+void BaseController::refreshParentObject()
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->refreshParentObject();
+        return;
+    }
+    ObjectBase *root = getRootObject();
+    if (!mainDataSource || !root)
+        return;
+    const ObjectPropertyList rootProperties = root->getAllProperties();
+    QObject *receiver =
+        zvcontroller::heldObject(ObjectProperty::findInList(rootProperties, QStringLiteral("refreshReceiver")));
+    const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(rootProperties, QStringLiteral("refreshMethod")));
+    if (!receiver || !method || method->value.toString().isEmpty())
+        return;
+    const ObjectPropertyList passed = getProperties() + saveProperties;
+    systemUtils->execMethod(receiver, method->value.toString(), Q_ARG(ObjectPropertyList, passed));
+    if (auto *dataSource = qobject_cast<BaseDataSource *>(receiver)) {
+        dataSource->setCurrentObjectId(mainDataSource->getObjectInfo().objectId, -1);
+        dataSource->showCurrentObjectId();
+    }
+}
+
+void BaseController::dataChanged(bool haveChanges)
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->dataChanged(haveChanges);
+        return;
+    }
+    if (!templateMainDataSource) {
+        isDataChanged = haveChanges;
+        emit setDataChanged(haveChanges);
+    } else if (templateMainDataSource != mainDataSource) {
+        templateMainDataSource->setDataChanged(haveChanges);
+    }
+}
+
+bool BaseController::getDataChanged() const
+{
+    return topController()->isDataChanged;
+}
+
+bool BaseController::formHasChanges()
+{
+    BaseController *top = topController();
+    bool flag = false;
+    emit top->haveDataChanges(&flag);
+    return top->templateMainDataSource ? flag : (flag || top->isDataChanged);
+}
+
+void BaseController::refreshedField(FieldInfo _fieldInfo)
+{
+    BaseController *top = topController();
+    if (_fieldInfo.fieldMetaAlias == QLatin1String("Версия"))
+        top->versionDateTime = _fieldInfo.currentValue.toDateTime();
+}
+
+void BaseController::allotmentInvalidNecessaryFields(QStringList fieldMetaAliases)
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->allotmentInvalidNecessaryFields(fieldMetaAliases);
+        return;
+    }
+    if (!rootWidget)
+        return;
+    QStringList names;
+    for (const QString &alias : fieldMetaAliases)
+        names.append(QStringLiteral("%1_%2").arg(QStringLiteral("baseFieldFrame"), alias));
+    QList<ObjectWidgetPointer> marked;
+    for (const ObjectWidgetPointer &widget : rootWidget->getAllChildObjectWidgets(false)) {
+        if (!widget || widget->getObjectClass() != QLatin1String("baseFieldFrame"))
+            continue;
+        const bool invalid = names.contains(widget->getObjectName());
+        widget->showInvalidNecessaryFieldEffect(invalid);
+        if (invalid)
+            marked.append(widget);
+    }
+    QList<ObjectWidgetPointer> frames;
+    if (ObjectWidget::findParentObjectWidgetsForChilds(rootWidget, frames, marked, QStringLiteral("baseFrame"))) {
+        for (const ObjectWidgetPointer &frame : frames) {
+            if (auto *baseFrame = qobject_cast<BaseFrame *>(frame.data()))
+                baseFrame->setChildVisible(true);
+        }
+    }
+    if (!marked.isEmpty() && marked.first()) {
+        ObjectWidgetPointer first = marked.first();
+        first->setFocus();
+        QTimer::singleShot(1, first.data(), [first] {
+            if (first)
+                first->ensureFocusWidgetVisible();
+        });
+    }
+}
+
+bool BaseController::commitAllChanges()
+{
+    BaseController *top = topController();
+    for (const ObjectWidgetPointer &widget : top->watchedObjects) {
+        if (widget && !widget->commitAllChanges())
+            return false;
+    }
+    return true;
+}
+
+void BaseController::commitAllChanges(bool *ok)
+{
+    if (ok)
+        *ok = commitAllChanges();
+}
+
+void BaseController::checkParentHaveChanges(bool *haveChanges)
+{
+    BaseController *top = topController();
+    top->rootWidget = qobject_cast<ObjectWidget *>(top->getRootObject());
+    if (haveChanges && top->rootWidget && top->templateMainDataSource)
+        *haveChanges = top->templateMainDataSource->getDataChanged();
+}
+
+bool BaseController::checkParentHaveChanges()
+{
+    bool result = true;
+    checkParentHaveChanges(&result);
+    return result;
+}
+
+void BaseController::checkParentIsSave(bool *isSave)
+{
+    BaseController *top = topController();
+    top->rootWidget = qobject_cast<ObjectWidget *>(top->getRootObject());
+    if (!isSave || !top->rootWidget || !top->mainDataSource)
+        return;
+    if (top->mainDataSource->checkParentIsSave()) {
+        *isSave = true;
+        return;
+    }
+    const int answer = systemUtils->showQuestionMessage(
+        codecText("Объект не сохранен!\nСохранить объект?"), QString(), QString(), QString(),
+        QStringList{codecText("Сохранить#default"), codecText("Отмена#escape")}, 0);
+    if (answer == 1)
+        *isSave = false;
+    else if (top->templateMainController)
+        *isSave = top->templateMainController->save(true);
+}
+
+bool BaseController::checkParentIsSave()
+{
+    bool result = true;
+    checkParentIsSave(&result);
+    return result;
+}
+
+int BaseController::execAcceptDialog(bool canCancel)
+{
+    if (mainController)
+        return mainController->execAcceptDialog(canCancel);
+    if (!formHasChanges() || readOnly)
+        return 0;
+    QString caption = getItemCaption();
+    if (!caption.isEmpty())
+        caption = QStringLiteral(" в <b>%1</b>").arg(caption);
+    QStringList buttons{codecText("Да#default"), codecText("Нет#escape")};
+    if (canCancel)
+        buttons.append(codecText("Отмена#escape"));
+    int result = systemUtils->showQuestionMessage(
+        codecText("Сохранить изменения%1?").arg(caption),
+        codecText("При выборе варианта \"Нет\" внесённые изменения не будут сохранены."), QString(), QString(),
+        buttons, 0, 4);
+    if (result < 0 || result > 2)
+        result = canCancel ? 2 : 1;
+    if (result == 0 && (!commitAllChanges() || !save(false)))
+        result = 2;
+    return result;
+}
+
+bool BaseController::checkAndSave()
+{
+    return topController()->execAcceptDialog(false) != 1;
+}
+
+// ---- closing -------------------------------------------------------------------------------------
+
+void BaseController::closed(bool *canClose)
+{
+    BaseController *walk = this;
+    QList<BaseController *> seen;
+    while (walk->mainController && !seen.contains(walk)) {
+        seen.append(walk);
+        walk->mainController->useCustomSaveLogic = walk->useCustomSaveLogic;
+        walk = walk->mainController.data();
+    }
+    BaseController *top = topController();
+    if (top->commitAllChanges() && top->execAcceptDialog(true) != 2)
+        top->closed();
+    else if (canClose)
+        *canClose = false;
+}
+
+void BaseController::closed()
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->closed();
+        return;
+    }
+    const bool callReceiver = selectLineEdit ? true : useCustomSaveLogic;
+    if (callReceiver && closedReceiver && !closedMethod.isEmpty())
+        systemUtils->execMethod(closedReceiver.data(), closedMethod, QGenericReturnArgument());
+    writeFormSizeAndPos();
+}
+
+void BaseController::closeWithDelay()
+{
+    QPointer<BaseController> self(this);
+    QTimer::singleShot(100, this, [self] {
+        if (self)
+            emit self->close();
+    });
+}
+
+void BaseController::closeCompleted()
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->closeCompleted();
+        return;
+    }
+    ZV_LOG(Log::Messages) << "BaseController::Close completing...";
+    ObjectBase *root = getRootObject();
+    if (root) {
+        QList<QPointer<ObjectDataUnit>> units;
+        for (const ObjectBasePointer &child : root->getAllChildObjects()) {
+            auto *dataSource = qobject_cast<BaseDataSource *>(child.data());
+            if (!dataSource)
+                continue;
+            if (ObjectDataUnit *unit = dataSource->getObjectDataUnit())
+                units.append(unit);
+            if (ObjectDataUnit *unit = dataSource->getObjectDataUnitForPrefilled(false))
+                units.append(unit);
+        }
+        for (const QPointer<ObjectDataUnit> &unit : units) {
+            if (!unit || unit->getPrefilledType() == ObjectDataUnit::NotPrefilled)
+                continue;
+            ZV_LOG(Log::Messages) << "BaseController::Founded prefilled object data unit" << unit->getDataPurpose();
+            unit->setPrefilledType(ObjectDataUnit::NotPrefilled);
+        }
+    }
+    if (mainDataSource && objectGuiHelper)
+        objectGuiHelper->executeOperation(mainDataSource->getObjectInfo(), mainDataSource->getParentObjectInfo(),
+                                          QStringLiteral("UNLOCK"), ObjectPropertyList());
+    emit deleteOnClose(getRootObject());
+    ZV_LOG(Log::Messages) << "BaseController::Close completed";
+}
+
+// ---- the caption of the record -------------------------------------------------------------------
+
+QString BaseController::getItemCaption()
+{
+    if (!mainDataSource)
+        return QString();
+    const QString purpose = mainDataSource->getSimpleObjectPurpose();
+    const QString readOnlyText = readOnly ? codecText(" [только просмотр]") : QString();
+    if (purpose == QLatin1String("dict_item")) {
+        const ObjectHelper::ObjectInfo parent = mainDataSource->getParentObjectInfo();
+        if (parent.objectPurpose.isEmpty() && parent.objectId == 0)
+            return QString();
+        const DBSerial objectId = mainDataSource->getObjectInfo().objectId;
+        QString view;
+        if (objectId != 0) {
+            ObjectDataUnit *unit = mainDataSource->getObjectDataUnit();
+            if (unit && unit->getDataUnit())
+                view = unit->getObjectFieldView(unit->getDataUnit()->tableViewMetaAlias, 0);
+            if (view.isEmpty())
+                view = ObjectDataHelper::getItemCaption(mainDataSource->getObjectDataUnitForQueries(), objectId);
+        } else {
+            view = codecText("Новая запись*");
+        }
+        QString objectCaption = objectHelper ? objectHelper->fillObjectCaption(parent, false) : QString();
+        QString captionTemplate = QStringLiteral("@itemCaption@: @itemView@@isReadOnly@");
+        const QVariantMap params = property("initializedParams").toMap();
+        if (!params.value(QStringLiteral("itemCaption")).toString().isEmpty())
+            objectCaption = params.value(QStringLiteral("itemCaption")).toString();
+        if (!params.value(QStringLiteral("itemCaptionTemplate")).toString().isEmpty())
+            captionTemplate = params.value(QStringLiteral("itemCaptionTemplate")).toString();
+        const QString shortView = guiHelper ? guiHelper->getShortText(view, QString(), 100, false) : view.left(100);
+        return captionTemplate.replace(QStringLiteral("@itemCaption@"), objectCaption)
+            .replace(QStringLiteral("@itemView@"), shortView)
+            .replace(QStringLiteral("@isReadOnly@"), readOnlyText);
+    }
+    if (purpose == QLatin1String("user_data_unit")) {
+        const QString objectCaption =
+            objectHelper ? objectHelper->fillObjectCaption(mainDataSource->getObjectInfo(), false) : QString();
+        return QStringLiteral("@itemCaption@@isReadOnly@")
+            .replace(QStringLiteral("@itemCaption@"), objectCaption)
+            .replace(QStringLiteral("@isReadOnly@"), readOnlyText);
+    }
+    return QString();
+}
+
+void BaseController::fillItemCaption()
+{
+    const QString caption = getItemCaption();
+    if (!caption.isEmpty())
+        emit showItemCaption(caption);
+}

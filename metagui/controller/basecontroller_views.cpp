@@ -1,0 +1,693 @@
+// The feature map of the form, the view modes of hierarchical dictionaries,
+// the record's edit rights, and the parts of the controller that wait for
+// their components (statuses, object actions, commit registers, undo,
+// archive, selection, printing, help).
+#include "controller/basecontroller.h"
+
+#include "containers/basebuttons.h"
+#include "containers/baseframe.h"
+#include "containers/basesplitter.h"
+#include "controller/controller_p.h"
+#include "datasource/basedatasource.h"
+
+#include "datahelper.h"
+#include "log.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "projectsettings.h"
+#include "securityhelper.h"
+#include "systemutils.h"
+#include "usersettings.h"
+
+#include <QToolButton>
+
+using zvcontroller::codecText;
+
+namespace {
+
+const char *const viewModes[] = {"isInExplorerViewMode", "isInListViewMode", "isInHierarchyViewMode",
+                                 "isInHierarchicalListViewMode"};
+
+void notYet(const char *slot)
+{
+    ZV_LOG(Log::Messages) << "BaseController::" << slot << "is not available in this build";
+}
+
+} // namespace
+
+// ---- the feature map -----------------------------------------------------------------------------
+
+void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount)
+{
+    Q_UNUSED(tableFrozenColumnCount)
+    if (mainController) {
+        mainController->tableFeaturesChanged(tableFeatures, tableFrozenColumnCount);
+        return;
+    }
+    const QString prefix = settingPrefix();
+    if (mainDataSource) {
+        const QString storedMode = globalUserSettings.getSettingValue(prefix + QStringLiteral(".editMode"), 99);
+        if (!storedMode.isEmpty())
+            editMode = storedMode;
+        else if (tableFeatures.contains(QStringLiteral("directedit")))
+            editMode = QStringLiteral("directedit");
+        else if (tableFeatures.contains(QStringLiteral("embeddedformedit"))
+                 && tableFeatures.contains(QStringLiteral("formeditrestricted")))
+            editMode = QStringLiteral("embeddedformedit");
+        else
+            editMode = QStringLiteral("formedit");
+        const QString representation =
+            globalUserSettings.getSettingValue(prefix + QStringLiteral(".representation"), 99);
+        if (representation == QLatin1String("treeHiddenMode")) {
+            treeHiddenMode = true, listHiddenMode = false, showHierarchicalMode = false;
+        } else if (representation == QLatin1String("listHiddenMode")) {
+            treeHiddenMode = false, listHiddenMode = true, showHierarchicalMode = false;
+        } else if (representation == QLatin1String("noHiddenMode")) {
+            treeHiddenMode = false, listHiddenMode = false, showHierarchicalMode = false;
+        } else if (representation == QLatin1String("showHierarchicalMode")) {
+            treeHiddenMode = false, listHiddenMode = false, showHierarchicalMode = true;
+        }
+        if (!determiningStatusModelByCurrentStatus
+            && tableFeatures.contains(QStringLiteral("determiningStatusModelByCurrentStatus")))
+            determiningStatusModelByCurrentStatus = true;
+    }
+    featuresMap = ObjectBase::getFeatures(tableFeatures);
+    featuresMap.insert(QStringLiteral("hasObjectActions"), objectActionsFilled);
+    // The rights of the current user on the form's object; all of them
+    // without security, none in the powerless mode.
+    for (const char *right : {"SELECT", "INSERT", "UPDATE", "DELETE", "VIEW", "ADD", "EDIT", "REMOVE", "COMMIT",
+                              "CANCELCOMMIT", "EDITCOMMIT"}) {
+        bool allowed = true;
+        if (powerlessMode)
+            allowed = false;
+        else if (mainDataSource && securityHelper)
+            allowed = securityHelper->isAccessCurrentUser(mainDataSource->getObjectInfo(),
+                                                          mainDataSource->getParentObjectInfo(), QLatin1String(right));
+        featuresMap.insert(QLatin1String(right), allowed);
+    }
+    featuresMap.insert(QStringLiteral("SAVE"), hasEditAction());
+    featuresMap.insert(QStringLiteral("actionDirectEdit"), false);
+    featuresMap.insert(QStringLiteral("showSelectControls"), selectMode);
+    featuresMap.insert(QStringLiteral("showSelectMoveControls"),
+                       selectMode && (movingObjectId != 0 || !movingObjectIds.isEmpty()));
+    featuresMap.insert(QStringLiteral("readOnlyControls"), readOnly);
+    const QMap<QString, bool> views = getViewModeFeaturesMap();
+    for (auto it = views.cbegin(); it != views.cend(); ++it)
+        featuresMap.insert(it.key(), it.value());
+    featuresMap.insert(QStringLiteral("isInDirectedit"), editMode == QLatin1String("directedit"));
+    featuresMap.insert(QStringLiteral("isInEmbeddedformedit"), editMode == QLatin1String("embeddedformedit"));
+    featuresMap.insert(QStringLiteral("isInFormedit"), editMode == QLatin1String("formedit"));
+    if (mainDataSource && securityHelper && featuresMap.value(QStringLiteral("writeHistory")) && objectHelper)
+        featuresMap.insert(QStringLiteral("writeHistory"),
+                           securityHelper->isAccessCurrentUser(objectHelper->getHistoryTableObjectInfo(),
+                                                               ObjectHelper::ObjectInfo(), QStringLiteral("VIEW")));
+    const QString noPrint = codecText("ОтсутствиеВозможностиПечати");
+    if (objectHelper && objectHelper->haveOption(noPrint) && !objectHelper->getOptionValue(noPrint).toBool())
+        featuresMap.insert(QStringLiteral("showPrintButtons"), false);
+    else if (mainDataSource)
+        // Print forms come with the report executor; until then none is offered.
+        featuresMap.insert(QStringLiteral("showPrintButtons"), false);
+    bool builtIn = false;
+    if (ObjectBase *component = getComponentObject())
+        builtIn = bool(ObjectProperty::findInList(component->getAllProperties(), QStringLiteral("parentWidget"), ownName()));
+    featuresMap.insert(QStringLiteral("builtInForm"), builtIn);
+    featuresMap.insert(QStringLiteral("undo"), false);
+    featuresMap.insert(QStringLiteral("redo"), false);
+    dataChanges.clear();
+    dataChangesPos = -1;
+    featuresMap.insert(QStringLiteral("buttonNeedToShow"), true);
+    // Favourites come with the favourites dictionary of the form layer.
+    featuresMap.insert(QStringLiteral("useFavorites"), false);
+    featuresMap.insert(QStringLiteral("isFavorites"), false);
+    const QString mode = globalProjectSettings.getModeAuthorization();
+    featuresMap.insert(QStringLiteral("use_db"), mode == QLatin1String("db"));
+    featuresMap.insert(QStringLiteral("use_app"), mode == QLatin1String("app"));
+    featuresMap.insert(QStringLiteral("use_os"), mode == QLatin1String("os"));
+    ZV_LOG(Log::ObjectsData) << "BaseController::Table features" << tableFeatures << "rights EDIT"
+                             << featuresMap.value(QStringLiteral("EDIT"));
+    setChildObjectsIsVisibleAndIsEnabled();
+}
+
+bool BaseController::hasEditAction()
+{
+    BaseController *top = topController();
+    if (top != this)
+        return top->hasEditAction();
+    if (mainDataSource && objectHelper) {
+        const ObjectHelper::ObjectInfo simple = objectHelper->getSimpleObjectInfo(mainDataSource->getObjectInfo());
+        if (simple.objectPurpose == QLatin1String("dict_item") && mainDataSource->getObjectInfo().objectId == 0)
+            return featuresMap.value(QStringLiteral("ADD"), false);
+    }
+    return featuresMap.value(QStringLiteral("EDIT"), false);
+}
+
+// ---- view modes ----------------------------------------------------------------------------------
+
+QMap<QString, bool> BaseController::getViewModeFeaturesMap() const
+{
+    const bool t = treeHiddenMode, l = listHiddenMode, s = showHierarchicalMode;
+    return QMap<QString, bool>{{QStringLiteral("hideTree"), t},
+                               {QStringLiteral("hideList"), l},
+                               {QStringLiteral("showHierarchicalList"), s},
+                               {QStringLiteral("isInExplorerViewMode"), !t && !l && !s},
+                               {QStringLiteral("isInListViewMode"), t && !l && !s},
+                               {QStringLiteral("isInHierarchyViewMode"), !t && l && !s},
+                               {QStringLiteral("isInHierarchicalListViewMode"), s}};
+}
+
+void BaseController::storeRepresentation(const QString &value)
+{
+    globalUserSettings.setSettingValue(settingPrefix() + QStringLiteral(".representation"), value, 99, QString());
+}
+
+void BaseController::onViewModeChanged()
+{
+    featuresChanged(getViewModeFeaturesMap());
+    const QMap<QString, bool> map = topController()->featuresMap;
+    for (const char *mode : viewModes) {
+        if (map.value(QLatin1String(mode))) {
+            emit showViewMode(QLatin1String(mode));
+            return;
+        }
+    }
+}
+
+void BaseController::onShowList(bool isShowList)
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->onShowList(isShowList);
+        return;
+    }
+    if (isShowList) {
+        DataHelper::DataUnit *unit = mainDataSource && mainDataSource->getObjectDataUnit()
+                                         ? mainDataSource->getObjectDataUnit()->getDataUnit()
+                                         : nullptr;
+        if (unit) {
+            QStringList where;
+            QList<QueryBindValue> binds;
+            if (rootObjectId != 0) {
+                where << QStringLiteral("%1.%2 ВИЕРАРХИИ(:rootObjectId)")
+                             .arg(unit->tableMetaAlias, QStringLiteral("ИдентификаторРодительскойЗаписи"));
+                binds << QueryBindValue(QStringLiteral("rootObjectId"), QVariant::fromValue<DBSerial>(rootObjectId));
+            }
+            // The ids are re-written from numbers, so the text cannot carry
+            // anything but a list of ids into the query.
+            QStringList ids;
+            for (DBSerial id : BaseDataSource::parseIdList(rootChildObjectIds))
+                ids << QString::number(id);
+            if (!ids.isEmpty()) {
+                const QString list = ids.join(QLatin1Char(','));
+                where << QStringLiteral("(%1.%2 NOT IN (SELECT %1.%2 FROM %3.%1 AS %1 WHERE %1.%2 "
+                                        "ВОБРАТНОЙИЕРАРХИИ(%4)) OR %1.%2 IN (%4))")
+                             .arg(unit->tableMetaAlias, unit->tableIdMetaAlias, unit->tableTypeMetaAlias, list);
+            }
+            emit select(where, binds, QStringList(), QStringList(), ownName());
+        }
+    } else {
+        emit showCurrentObjectId();
+    }
+    emit showHierarchicalList(false);
+    emit hideTree(treeHiddenMode);
+    emit hideNone(listHiddenMode == treeHiddenMode);
+}
+
+void BaseController::onShowAllItems(bool isShowAllItems)
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->onShowAllItems(isShowAllItems);
+        return;
+    }
+    if (isShowAllItems) {
+        DataHelper::DataUnit *unit = mainDataSource && mainDataSource->getObjectDataUnit()
+                                         ? mainDataSource->getObjectDataUnit()->getDataUnit()
+                                         : nullptr;
+        if (unit) {
+            QStringList where;
+            QList<QueryBindValue> binds;
+            if (rootObjectId != 0) {
+                where << QStringLiteral("%1.%2 ВИЕРАРХИИ(:rootObjectId)")
+                             .arg(unit->tableMetaAlias, QStringLiteral("ИдентификаторРодительскойЗаписи"));
+                binds << QueryBindValue(QStringLiteral("rootObjectId"), QVariant::fromValue<DBSerial>(rootObjectId));
+            }
+            emit select(where, binds, QStringList(), QStringList(), ownName());
+        }
+    } else {
+        emit showCurrentObjectId();
+    }
+    emit showHierarchicalList(false);
+    emit hideTree(treeHiddenMode);
+    emit hideNone(listHiddenMode == treeHiddenMode);
+}
+
+void BaseController::onShowTree(bool isShowTree)
+{
+    Q_UNUSED(isShowTree)
+    BaseController *top = topController();
+    emit showHierarchicalList(false);
+    emit hideList(top->listHiddenMode);
+    emit hideNone(top->listHiddenMode == top->treeHiddenMode);
+}
+
+void BaseController::setTreeHiddenMode(bool _treeHiddenMode)
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->setTreeHiddenMode(_treeHiddenMode);
+        return;
+    }
+    const DBSerial a = selectedObjectId ? selectedObjectId : selectedGroupId;
+    const int c = selectedColumn;
+    if (listHiddenMode)
+        setListHiddenMode(false);
+    treeHiddenMode = _treeHiddenMode;
+    showHierarchicalMode = false;
+    if (mainDataSource) {
+        storeRepresentation(QStringLiteral("treeHiddenMode"));
+        onViewModeChanged();
+        onShowList(treeHiddenMode);
+        if (treeHiddenMode) {
+            emit setCurrentObjectId(a, c);
+            emit showCurrentObjectId();
+        }
+    }
+}
+
+void BaseController::setListHiddenMode(bool _listHiddenMode)
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->setListHiddenMode(_listHiddenMode);
+        return;
+    }
+    emit setingListHiddenModeStarted();
+    const DBSerial a = selectedObjectId;
+    const int c = selectedColumn;
+    if (treeHiddenMode)
+        setTreeHiddenMode(false);
+    listHiddenMode = _listHiddenMode;
+    showHierarchicalMode = false;
+    if (mainDataSource) {
+        storeRepresentation(QStringLiteral("listHiddenMode"));
+        onViewModeChanged();
+        onShowTree(true);
+        if (listHiddenMode) {
+            emit setCurrentObjectIdInTree(a, c);
+            emit showCurrentObjectIdInTree();
+        }
+        emit setingListHiddenModeFinished();
+    }
+}
+
+void BaseController::setNoHiddenMode()
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->setNoHiddenMode();
+        return;
+    }
+    const DBSerial a = selectedObjectId ? selectedObjectId : selectedGroupId;
+    const int c = selectedColumn;
+    setTreeHiddenMode(false);
+    if (mainDataSource) {
+        storeRepresentation(QStringLiteral("noHiddenMode"));
+        if (listHiddenMode == treeHiddenMode) {
+            emit setCurrentObjectId(a, c);
+            emit showCurrentObjectId();
+        }
+    }
+}
+
+void BaseController::setHierarchicalMode()
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->setHierarchicalMode();
+        return;
+    }
+    setNoHiddenMode();
+    showHierarchicalMode = true;
+    if (mainDataSource) {
+        storeRepresentation(QStringLiteral("showHierarchicalMode"));
+        onViewModeChanged();
+        emit hideNone(false);
+        emit showHierarchicalList(true);
+    }
+}
+
+void BaseController::showAll(BaseToolButton *showAllButton)
+{
+    BaseController *top = topController();
+    ObjectWidget *root = top->rootWidget.data();
+    if (!root || !showAllButton)
+        return;
+    const bool hidden = showAllButton->property("childsHidden").toBool();
+    showAllButton->setProperty("childsHidden", !hidden);
+    if (hidden) {
+        showAllButton->setText(codecText("Свернуть всё"));
+        showAllButton->setToolTip(codecText("Свернуть всё"));
+        showAllButton->setHotKey(QStringLiteral("Ctrl+Alt+Num+-"));
+        showAllButton->setHotKey2(QStringLiteral("Ctrl+Alt+-"));
+    } else {
+        showAllButton->setText(codecText("Развернуть всё"));
+        showAllButton->setToolTip(codecText("Развернуть всё"));
+        showAllButton->setHotKey(QStringLiteral("Ctrl+Alt+Num++"));
+        showAllButton->setHotKey2(QStringLiteral("Ctrl+Alt+="));
+    }
+    QWidget *widget = root->getWidget();
+    if (widget)
+        widget->setUpdatesEnabled(false);
+    for (const ObjectBasePointer &child : root->getOwnChildObjects()) {
+        if (auto *frame = qobject_cast<BaseFrame *>(child.data()))
+            frame->setChildVisible(hidden);
+    }
+    if (widget)
+        widget->setUpdatesEnabled(true);
+}
+
+void BaseController::showAll()
+{
+    showAll(qobject_cast<BaseToolButton *>(sender()));
+}
+
+void BaseController::refreshSavedFilterButtons()
+{
+    if (mainController)
+        mainController->refreshSavedFilterButtons();
+    if (!mainDataSource || !dataHelper)
+        return;
+    const QString purpose = mainDataSource->getDataPurpose();
+    emit refreshSavedFilterButtonsSignal(QVariantMap{
+        {QStringLiteral("tableName"),
+         QStringLiteral("%1.%2").arg(dataHelper->fillSchemaName(purpose), dataHelper->fillTableName(purpose))},
+        {QStringLiteral("tableNameSuffix"), objectSettingSuffix}});
+}
+
+// ---- selection -----------------------------------------------------------------------------------
+
+void BaseController::itemSelected(DBSerial objectId, int column)
+{
+    BaseController *top = topController();
+    top->selectedObjectId = objectId;
+    top->selectedColumn = column;
+}
+
+void BaseController::itemsSelected(QList<DBSerial> objectIds)
+{
+    topController()->selectedObjectIds = objectIds;
+}
+
+void BaseController::setSelectedObjectIds(QVariantList objectIds)
+{
+    QList<DBSerial> ids;
+    for (const QVariant &id : objectIds)
+        ids.append(id.toULongLong());
+    itemsSelected(ids);
+}
+
+QVariantList BaseController::getSelectedObjectIds() const
+{
+    QVariantList result;
+    for (DBSerial id : topController()->selectedObjectIds)
+        result.append(QVariant::fromValue<DBSerial>(id));
+    return result;
+}
+
+void BaseController::groupSelected(DBSerial groupId)
+{
+    BaseController *top = topController();
+    top->selectedGroupId = groupId;
+    emit top->setCurrentGroupId(groupId);
+    emit top->showCurrentGroupId();
+}
+
+void BaseController::onSelectAccept()
+{
+    notYet("onSelectAccept");
+}
+
+void BaseController::onSelectRoot()
+{
+    notYet("onSelectRoot");
+}
+
+void BaseController::onSelectReject()
+{
+    emit topController()->close();
+}
+
+// ---- statuses and object actions -----------------------------------------------------------------
+
+void BaseController::fillStatuses()
+{
+}
+
+bool BaseController::setAccessCurrentUserForStatus(DBSerial statusId)
+{
+    Q_UNUSED(statusId)
+    return false;
+}
+
+void BaseController::fillObjectActions()
+{
+}
+
+void BaseController::fillCommitRegisters()
+{
+}
+
+void BaseController::headStatusSelected()
+{
+    notYet("headStatusSelected");
+}
+
+bool BaseController::setCurrentStatus(QVariant statusId, QString statusName)
+{
+    Q_UNUSED(statusId)
+    Q_UNUSED(statusName)
+    return statusButton != nullptr;
+}
+
+void BaseController::setStatusButtonEnabled(bool _enabled)
+{
+    if (mainController)
+        mainController->setStatusButtonEnabled(_enabled);
+    if (statusButton)
+        statusButton->setEnabled(_enabled);
+}
+
+DBSerial BaseController::getCurrentStatusId() const
+{
+    const BaseController *top = topController();
+    return top->statusButton ? top->currentStatusId : 0;
+}
+
+QString BaseController::getCurrentStatusName() const
+{
+    const BaseController *top = topController();
+    return top->statusButton ? top->statusButton->text() : QString();
+}
+
+QVariant BaseController::getFirstHeadStatusId() const
+{
+    const BaseController *top = topController();
+    if (top->headStatuses.isEmpty())
+        return QVariant(0);
+    return QVariant::fromValue<qulonglong>(top->headStatuses.firstKey());
+}
+
+QString BaseController::getFirstHeadStatusName() const
+{
+    const BaseController *top = topController();
+    return top->headStatuses.isEmpty() ? QString() : top->headStatuses.first();
+}
+
+// ---- undo and redo -------------------------------------------------------------------------------
+
+void BaseController::initializeDataChanges()
+{
+}
+
+void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantMap newData)
+{
+    Q_UNUSED(caption)
+    Q_UNUSED(oldData)
+    Q_UNUSED(newData)
+}
+
+void BaseController::updateDataChanges()
+{
+    featuresMap.insert(QStringLiteral("undo"), dataChangesPos >= 0);
+    featuresMap.insert(QStringLiteral("redo"), dataChangesPos < dataChanges.size() - 1);
+}
+
+void BaseController::fillDataChangesMenu(QString operation, QMenu *menu, bool showFullMenu)
+{
+    Q_UNUSED(operation)
+    Q_UNUSED(menu)
+    Q_UNUSED(showFullMenu)
+}
+
+void BaseController::onUndo()
+{
+    notYet("onUndo");
+}
+
+void BaseController::onRedo()
+{
+    notYet("onRedo");
+}
+
+void BaseController::onDataChangeSelected()
+{
+    notYet("onDataChangeSelected");
+}
+
+// ---- form size and position ----------------------------------------------------------------------
+
+QString BaseController::formGeometrySettingName()
+{
+    if (featuresMap.value(QStringLiteral("builtInForm")))
+        return QString();
+    if (!mainDataSource || mainDataSource != templateMainDataSource)
+        return QString();
+    return settingPrefix();
+}
+
+void BaseController::readFormSizeAndPos()
+{
+    if (mainController) {
+        mainController->readFormSizeAndPos();
+        return;
+    }
+    const QString name = formGeometrySettingName();
+    ObjectBase *root = getRootObject();
+    if (name.isEmpty() || !root)
+        return;
+    const QVariantMap stored = systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(name, 5));
+    emit setFormSizeAndPos(stored);
+    const QHash<QString, ObjectBasePointer> objects = root->getChildObjectsHash(root->getObjectName());
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        if (!it.value() || !stored.contains(it.key()))
+            continue;
+        const QVariantMap entry = stored.value(it.key()).toMap();
+        const QString objectClass = it.value()->getObjectClass();
+        if (objectClass == QLatin1String("baseSplitter")) {
+            auto *splitter = qobject_cast<BaseSplitter *>(it.value().data());
+            if (splitter && entry.contains(QStringLiteral("state")))
+                splitter->restoreState(entry.value(QStringLiteral("state")).toString());
+        } else if (objectClass == QLatin1String("baseFrame")) {
+            auto *frame = qobject_cast<BaseFrame *>(it.value().data());
+            if (frame && entry.contains(QStringLiteral("childVisible")))
+                frame->setChildVisible(entry.value(QStringLiteral("childVisible")).toBool());
+        }
+    }
+}
+
+void BaseController::writeFormSizeAndPos()
+{
+    if (mainController) {
+        mainController->writeFormSizeAndPos();
+        return;
+    }
+    const QString name = formGeometrySettingName();
+    ObjectBase *root = getRootObject();
+    if (name.isEmpty() || !root)
+        return;
+    QVariantMap stored = systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(name, 5));
+    emit getFormSizeAndPos(stored);
+    const QHash<QString, ObjectBasePointer> objects = root->getChildObjectsHash(root->getObjectName());
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        if (!it.value())
+            continue;
+        QVariantMap entry;
+        const QString objectClass = it.value()->getObjectClass();
+        if (objectClass == QLatin1String("baseSplitter")) {
+            if (auto *splitter = qobject_cast<BaseSplitter *>(it.value().data()))
+                entry.insert(QStringLiteral("state"), splitter->saveState());
+        } else if (objectClass == QLatin1String("baseFrame")) {
+            if (auto *frame = qobject_cast<BaseFrame *>(it.value().data()))
+                entry.insert(QStringLiteral("childVisible"), frame->getChildVisible());
+        }
+        if (!entry.isEmpty())
+            stored.insert(it.key(), entry);
+    }
+    globalUserSettings.setSettingValue(name, systemUtils->variantMapToJson(stored, true), 5, QString());
+}
+
+// ---- link fields, printing, help, history, archive -----------------------------------------------
+
+void BaseController::fillLinkFields()
+{
+    if (mainController)
+        mainController->fillLinkFields();
+}
+
+void BaseController::findLinks(DBSerial objectId)
+{
+    Q_UNUSED(objectId)
+    notYet("findLinks");
+}
+
+void BaseController::print()
+{
+    notYet("print");
+}
+
+void BaseController::print(DBSerial objectId)
+{
+    Q_UNUSED(objectId)
+    notYet("print");
+}
+
+void BaseController::showHelp()
+{
+    BaseController *top = topController();
+    if (top->useOnlyShowHelpSignal) {
+        emit top->showHelpSignal();
+        return;
+    }
+    notYet("showHelp");
+}
+
+void BaseController::showInArchive(QVariant otherProperties)
+{
+    Q_UNUSED(otherProperties)
+    notYet("showInArchive");
+}
+
+void BaseController::showInArchive()
+{
+    showInArchive(QVariant());
+}
+
+void BaseController::showAssignment()
+{
+    notYet("showAssignment");
+}
+
+void BaseController::showRestore()
+{
+    notYet("showRestore");
+}
+
+void BaseController::showInheritanceList()
+{
+    notYet("showInheritanceList");
+}
+
+void BaseController::showInheritanceHistory()
+{
+    notYet("showInheritanceHistory");
+}
+
+void BaseController::showWriteHistory()
+{
+    notYet("showWriteHistory");
+}
+
+void BaseController::showCommitRegister()
+{
+    notYet("showCommitRegister");
+}

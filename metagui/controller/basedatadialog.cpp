@@ -1,0 +1,356 @@
+#include "controller/basewindows.h"
+
+#include "controller/basecontroller.h"
+#include "controller/controller_p.h"
+
+#include "datainputdialog.h"
+#include "guihelper.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QWhatsThis>
+
+using zvcontroller::codecText;
+using zvcontroller::templateProperty;
+
+namespace {
+
+const zvcontainers::CreatorPlace dialogPlace(true, 1, &zvcontainers::makeCreator<BaseDataDialogCreator>);
+
+QSharedPointer<ObjectQVariantProperty> valueOf(const ObjectBase *object, const char *name)
+{
+    return qSharedPointerObjectCast<ObjectQVariantProperty>(templateProperty(object, QLatin1String(name)));
+}
+
+} // namespace
+
+BaseDataDialog::BaseDataDialog(const ObjectPropertyList &properties)
+{
+    setObjectName(QStringLiteral("BaseDataDialog"));
+    dialog = new DataInputDialog(QString(), false);
+    dialog->resize(1024, 600);
+    auto *childLayout = new QVBoxLayout(dialog);
+    childLayout->setContentsMargins(0, 0, 0, 0);
+    connect(dialog, SIGNAL(closed(bool*)), this, SLOT(onClosed(bool*)), Qt::DirectConnection);
+    connect(dialog, SIGNAL(closeCompleted()), this, SLOT(onCloseCompleted()), Qt::DirectConnection);
+    connect(dialog, SIGNAL(closeIgnored()), this, SIGNAL(closeIgnored()), Qt::DirectConnection);
+    connect(dialog, SIGNAL(resized()), this, SIGNAL(resized()), Qt::DirectConnection);
+    connect(dialog, SIGNAL(keyPressed(int,int)), this, SIGNAL(keyPressed(int,int)), Qt::DirectConnection);
+    connect(dialog, SIGNAL(clicked()), this, SIGNAL(clicked()), Qt::DirectConnection);
+    ObjectWidget::setProperties(properties);
+    dialog->hide();
+}
+
+BaseDataDialog::~BaseDataDialog()
+{
+    if (dialog)
+        dialog->deleteLater();
+}
+
+QString BaseDataDialog::getObjectClassAlias() const
+{
+    return codecText("Диалог");
+}
+
+ObjectPropertyList BaseDataDialog::getProperties() const
+{
+    ObjectPropertyList list = ObjectWidget::getProperties();
+    const QString group = getObjectClassAlias();
+    using zvcontroller::addValueProperty;
+    addValueProperty(this, list, "width", dialog ? dialog->width() : 1024, "Ширина диалога", 1024, group, "integer");
+    addValueProperty(this, list, "height", dialog ? dialog->height() : 600, "Высота диалога", 600, group, "integer");
+    addValueProperty(this, list, "windowTitle", dialog ? dialog->windowTitle() : QString(), "Текст заголовка окна",
+                     codecText("Загрузка данных..."), group, "string");
+    addValueProperty(this, list, "isDialog", isDialog, "Признак диалога", false, group, "bool");
+    addValueProperty(this, list, "unique", false, "Свойство уникальности диалога", false, group, "bool");
+    addValueProperty(this, list, "isOnFullScreen", isOnFullScreen, "Показ на полный экран", false, group, "bool");
+    addValueProperty(this, list, "withoutTitleBar", withoutTitleBar, "Без заголовка", false, group, "bool");
+    addValueProperty(this, list, "useCustomWhatsThis", useCustomWhatsThis, "Использовать кнопку справки", false, group,
+                     "bool");
+    addValueProperty(this, list, "withSimpleTitleBar", withSimpleTitleBar, "Простой заголовок без кнопок", false,
+                     group, "bool");
+    if (ObjectBase *component = getComponentObject()) {
+        addValueProperty(this, list, "baseController", baseControllerName, "Контроллер диалога", QString(), group,
+                         "editablelist",
+                         ObjectBaseTemplate::getChildrenNames(component->getObjectTemplate(),
+                                                              QStringLiteral("baseController")));
+    }
+    return list;
+}
+
+void BaseDataDialog::addChildWidget(QWidget *childWidget, ObjectWidget *childObjectWidget)
+{
+    ObjectWidget::addChildWidget(childWidget, childObjectWidget);
+    if (dialog && dialog->layout() && childWidget && childWidget->parentWidget() == dialog)
+        dialog->layout()->addWidget(childWidget);
+}
+
+QWidget *BaseDataDialog::getWidget() const
+{
+    return dialog.data();
+}
+
+void BaseDataDialog::showWidget()
+{
+    ObjectWidget::showWidget();
+}
+
+bool BaseDataDialog::inTemplateEditor() const
+{
+    const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(getAllProperties(), QStringLiteral("openInTemplateEditor")));
+    return p && p->value.toBool();
+}
+
+void BaseDataDialog::refreshWidget()
+{
+    if (!dialog) {
+        ObjectWidget::refreshWidget();
+        return;
+    }
+    const auto width = valueOf(this, "width");
+    const auto height = valueOf(this, "height");
+    if (width && height)
+        dialog->resize(width->value.toInt(), height->value.toInt());
+    if (const auto title = valueOf(this, "windowTitle"))
+        setWindowTitle(title->value.toString());
+    if (const auto image = valueOf(this, "windowImage")) {
+        if (!image->value.toString().isEmpty() && guiHelper)
+            dialog->setWindowIcon(QIcon(QPixmap::fromImage(
+                guiHelper->loadImageFromData(image->value, QStringLiteral("default_image")))));
+    }
+    const struct
+    {
+        const char *name;
+        bool *member;
+    } flags[] = {{"isOnFullScreen", &isOnFullScreen},
+                 {"withoutTitleBar", &withoutTitleBar},
+                 {"useCustomWhatsThis", &useCustomWhatsThis},
+                 {"withSimpleTitleBar", &withSimpleTitleBar},
+                 {"isDialog", &isDialog}};
+    for (const auto &flag : flags) {
+        if (const auto p = valueOf(this, flag.name))
+            *flag.member = p->value.toBool();
+    }
+    if (inTemplateEditor()) {
+        ObjectWidget::refreshWidget();
+        showAndRaise();
+        return;
+    }
+    if (const auto own = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(getAllProperties(), QStringLiteral("baseController"), getObjectName())))
+        baseControllerName = own->value.toString();
+    // Bound before the form's objects start (see the data window).
+    const bool binding = !baseController;
+    if (binding) {
+        if (baseControllerName.isEmpty())
+            baseControllerName = codecText("КонтроллерСправочника");
+        baseController = zvcontroller::findWindowController(this, baseControllerName);
+        if (baseController) {
+            connect(baseController, SIGNAL(setFormSizeAndPos(QVariantMap)), this,
+                    SLOT(setFormSizeAndPos(QVariantMap)), Qt::DirectConnection);
+            connect(baseController, SIGNAL(getFormSizeAndPos(QVariantMap&)), this,
+                    SLOT(getFormSizeAndPos(QVariantMap&)), Qt::DirectConnection);
+            connect(baseController, SIGNAL(showAndRaise()), this, SLOT(showAndRaise()), Qt::DirectConnection);
+            zvcontroller::joinByConnectionFile(this, baseController.data());
+        } else {
+            ZV_LOG(Log::Messages) << "BaseDataDialog::No controller" << baseControllerName << "for" << getObjectName();
+        }
+    }
+    ObjectWidget::refreshWidget();
+    if (binding && (!baseController || !baseController->isLoading()) && !dialog->isVisible() && !shownOnce)
+        showAndRaise();
+    emit refreshed();
+}
+
+void BaseDataDialog::showAndRaise()
+{
+    if (isSilentMode() || !dialog)
+        return;
+    const Qt::WindowModality wanted = isModal() ? Qt::ApplicationModal : Qt::NonModal;
+    if (dialog->windowModality() != wanted) {
+        if (dialog->isVisible())
+            dialog->hide();
+        dialog->setWindowModality(wanted);
+    }
+    if (inTemplateEditor()) {
+        dialog->showAndRaise();
+        emit showed();
+        return;
+    }
+    if (fixedSize) {
+        dialog->ensurePolished();
+        dialog->resize(dialog->maximumSize());
+    }
+    QWidget *parent = getParentWidget();
+    if (!parent) {
+        if (ObjectBase *component = getComponentObject()) {
+            const ObjectPropertyPointer holder = ObjectProperty::findInList(component->getAllProperties(),
+                                                                            QStringLiteral("parentWidget"), getObjectName());
+            if (auto *adopter = qobject_cast<ObjectWidget *>(zvcontroller::heldObject(holder)))
+                adopter->addChildObjects(QList<ObjectBasePointer>{ObjectBasePointer(component)});
+        }
+    }
+    bool help = false;
+    Qt::WindowFlags flags;
+    bool setFlags = true;
+    if (withoutTitleBar) {
+        flags = Qt::FramelessWindowHint;
+    } else if (useCustomWhatsThis && withSimpleTitleBar) {
+        help = true;
+        flags = Qt::Dialog | Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint;
+    } else if (withSimpleTitleBar) {
+        flags = Qt::Dialog | Qt::WindowCloseButtonHint;
+    } else if (isDialog) {
+        flags = Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+    } else {
+        setFlags = false;
+    }
+    if (setFlags)
+        dialog->setParent(parent, flags);
+    if (help) {
+        dialog->setAttribute(Qt::WA_CustomWhatsThis);
+        dialog->removeEventFilter(this);
+        dialog->installEventFilter(this);
+    }
+    shownOnce = true;
+    if (isDialog) {
+        execResult = dialog->exec();
+    } else if (ObjectWidget::haveVisibleProperty()) {
+        dialog->showAndRaise();
+    }
+    emit showed();
+}
+
+bool BaseDataDialog::eventFilter(QObject *obj, QEvent *event)
+{
+    if (obj == dialog && event->type() == QEvent::WhatsThis) {
+        if (QWhatsThis::inWhatsThisMode())
+            QWhatsThis::leaveWhatsThisMode();
+        emit whatsThisClicked();
+        return true;
+    }
+    return ObjectWidget::eventFilter(obj, event);
+}
+
+void BaseDataDialog::activateWindowAndRaise()
+{
+    if (dialog)
+        dialog->activateWindowAndRaise();
+}
+
+void BaseDataDialog::destructWidget()
+{
+    if (dialog)
+        dialog->deleteLater();
+}
+
+bool BaseDataDialog::isCanAddChild() const
+{
+    return true;
+}
+
+bool BaseDataDialog::haveVisibleProperty() const
+{
+    return false;
+}
+
+void BaseDataDialog::setWindowState(int _state)
+{
+    if (dialog)
+        dialog->setWindowState(Qt::WindowStates(_state));
+}
+
+BaseController *BaseDataDialog::getBaseController() const
+{
+    return baseController.data();
+}
+
+void BaseDataDialog::close()
+{
+    if (dialog)
+        dialog->close();
+}
+
+void BaseDataDialog::accept()
+{
+    if (dialog)
+        dialog->accept();
+}
+
+void BaseDataDialog::reject()
+{
+    if (dialog)
+        dialog->reject();
+}
+
+int BaseDataDialog::getExecResult() const
+{
+    return execResult;
+}
+
+void BaseDataDialog::onClosed(bool *canClose)
+{
+    if (!isSilentMode())
+        emit closed(canClose);
+}
+
+void BaseDataDialog::onCloseCompleted()
+{
+    emit beforeClose();
+    if (receivers(SIGNAL(closeCompleted())) > 0) {
+        emit closeCompleted();
+        return;
+    }
+    if (ObjectBase *root = getRootObject())
+        root->deleteLater();
+}
+
+void BaseDataDialog::setWindowTitle(QString text)
+{
+    if (dialog)
+        dialog->setWindowTitle(zvcontroller::windowTitleFor(this, text));
+}
+
+void BaseDataDialog::setFixedWidth(int width)
+{
+    if (!dialog)
+        return;
+    dialog->setMinimumWidth(width);
+    dialog->setMaximumWidth(width);
+    fixedSize = true;
+}
+
+void BaseDataDialog::setFixedHeight(int height)
+{
+    if (!dialog)
+        return;
+    dialog->setMinimumHeight(height);
+    dialog->setMaximumHeight(height);
+    fixedSize = true;
+}
+
+void BaseDataDialog::setFormSizeAndPos(QVariantMap formSizeAndPosMap)
+{
+    zvcontroller::applyWindowGeometry(dialog, formSizeAndPosMap.value(getObjectName()).toMap(), isOnFullScreen);
+    if (baseController)
+        disconnect(baseController, SIGNAL(setFormSizeAndPos(QVariantMap)), this, SLOT(setFormSizeAndPos(QVariantMap)));
+}
+
+void BaseDataDialog::getFormSizeAndPos(QVariantMap &formSizeAndPosMap)
+{
+    if (dialog)
+        formSizeAndPosMap.insert(getObjectName(), getFormSizeAndPosSettings());
+}
+
+QVariantMap BaseDataDialog::getFormSizeAndPosSettings()
+{
+    return zvcontroller::windowGeometry(dialog);
+}
+
+ZV_DEFINE_CONTAINER_CREATOR(BaseDataDialogCreator, "baseDataDialog", "Простой диалог",
+                            "components/components_base_item_dialog", "Окна", new BaseDataDialog(properties))

@@ -1,0 +1,474 @@
+#include "controller/basewindows.h"
+
+#include "containers/basebuttons.h"
+#include "controller/basecontroller.h"
+#include "controller/controller_p.h"
+
+#include "datawindow.h"
+#include "guihelper.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "stylehelper.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+using zvcontroller::codecText;
+
+namespace {
+
+const zvcontainers::CreatorPlace windowPlace(false, 1, &zvcontainers::makeCreator<BaseDataWindowCreator>);
+
+} // namespace
+
+namespace zvcontroller {
+
+// Binds a window or dialog to the controller of its form: by the name of its
+// "baseController" property, by "КонтроллерСправочника", and for forms that
+// name their controller in the root property "mainControllerTemplate" (the
+// forms the business logic generates), by that name.
+BaseController *findWindowController(ObjectWidget *window, const QString &name)
+{
+    ObjectBase *scope = window->getComponentObject();
+    if (!scope)
+        scope = window;
+    auto *controller =
+        qobject_cast<BaseController *>(objectByName(scope, QStringLiteral("baseController"), name));
+    if (controller)
+        return controller;
+    ObjectBase *root = window->getRootObject();
+    if (!root)
+        return nullptr;
+    const auto named = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(root->getAllProperties(), QStringLiteral("mainControllerTemplate")));
+    if (!named || named->value.toString().isEmpty())
+        return nullptr;
+    return qobject_cast<BaseController *>(
+        objectByName(scope, QStringLiteral("baseController"), named->value.toString()));
+}
+
+void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen)
+{
+    if (!window)
+        return;
+    if (entry.contains(QStringLiteral("size.w")) && entry.contains(QStringLiteral("size.h"))) {
+        QSize size(entry.value(QStringLiteral("size.w")).toInt(), entry.value(QStringLiteral("size.h")).toInt());
+        if (guiHelper)
+            size = guiHelper->fixWindowSize(size);
+        window->resize(size);
+    }
+    if (entry.contains(QStringLiteral("pos.x")) && entry.contains(QStringLiteral("pos.y"))) {
+        QPoint pos(entry.value(QStringLiteral("pos.x")).toInt(), entry.value(QStringLiteral("pos.y")).toInt());
+        if (guiHelper)
+            pos = guiHelper->fixWindowPos(pos, window->size());
+        window->move(pos);
+    }
+    if (entry.contains(QStringLiteral("maximized")) || isOnFullScreen) {
+        const bool maximized = entry.value(QStringLiteral("maximized")).toBool();
+        if (window->isMaximized() != maximized)
+            window->setWindowState(window->windowState() ^ Qt::WindowMaximized);
+    }
+}
+
+QVariantMap windowGeometry(QWidget *window)
+{
+    if (!window)
+        return QVariantMap();
+    return QVariantMap{{QStringLiteral("size.w"), window->width()},
+                       {QStringLiteral("size.h"), window->height()},
+                       {QStringLiteral("pos.x"), window->pos().x()},
+                       {QStringLiteral("pos.y"), window->pos().y()},
+                       {QStringLiteral("maximized"), window->isMaximized()}};
+}
+
+QString windowTitleFor(ObjectWidget *window, const QString &text)
+{
+    // Only a title aimed at the window by name overrides: the template's
+    // own title is the first text and gives way to the record's caption.
+    ObjectBase *root = window->getRootObject();
+    const QString name = window->getObjectName();
+    if (root && !name.isEmpty()) {
+        for (const ObjectPropertyPointer &property : root->getAllProperties()) {
+            const auto title = qSharedPointerObjectCast<ObjectQVariantProperty>(property);
+            if (title && title->name == QLatin1String("windowTitle") && title->targetNames.contains(name))
+                return title->value.toString();
+        }
+    }
+    return text;
+}
+
+} // namespace zvcontroller
+
+using zvcontroller::templateProperty;
+
+namespace {
+
+QSharedPointer<ObjectQVariantProperty> valueOf(const ObjectBase *object, const char *name)
+{
+    return qSharedPointerObjectCast<ObjectQVariantProperty>(templateProperty(object, QLatin1String(name)));
+}
+
+} // namespace
+
+// ---- construction --------------------------------------------------------------------------------
+
+BaseDataWindow::BaseDataWindow(const ObjectPropertyList &properties)
+{
+    setObjectName(QStringLiteral("BaseDataWindow"));
+    window = new DataWindow();
+    window->resize(1024, 600);
+    window->menuBar()->hide();
+    auto *childLayout = new QVBoxLayout(window->getCentralFrame());
+    childLayout->setContentsMargins(0, 0, 0, 0);
+    statusBarFrame = new QFrame(window);
+    statusBarFrame->setObjectName(QStringLiteral("statusBarFrame"));
+    statusBarFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    statusBarFrameLayout = new QHBoxLayout(statusBarFrame);
+    statusBarFrameLayout->setObjectName(QStringLiteral("statusBarFrameLayout"));
+    statusBarFrameLayout->setContentsMargins(0, 0, 0, 0);
+    statusBarFrameLayout->setSpacing(0);
+    statusBarFilterLabel = new QLabel(codecText("Установлен фильтр"), statusBarFrame);
+    statusBarFilterLabel->setObjectName(QStringLiteral("statusBarFilterLabel"));
+    statusBarFilterLabel->hide();
+    statusBarMidLabel = new QLabel(statusBarFrame);
+    statusBarMidLabel->setObjectName(QStringLiteral("statusBarMidLabel"));
+    statusBarMidLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    statusBarLabel = new QLabel(statusBarFrame);
+    statusBarLabel->setObjectName(QStringLiteral("statusBarLabel"));
+    statusBarFrameLayout->addWidget(statusBarFilterLabel, 0);
+    statusBarFrameLayout->addWidget(statusBarMidLabel, 1);
+    statusBarFrameLayout->addWidget(statusBarLabel, 0);
+    window->statusBar()->setObjectName(QStringLiteral("statusBar"));
+    window->statusBar()->addPermanentWidget(statusBarFrame, 1);
+    connect(window, SIGNAL(closed()), this, SIGNAL(closed()), Qt::DirectConnection);
+    connect(window, SIGNAL(closed(bool*)), this, SLOT(onClosed(bool*)), Qt::DirectConnection);
+    connect(window, SIGNAL(closeCompleted()), this, SLOT(onCloseCompleted()), Qt::DirectConnection);
+    connect(window, SIGNAL(closeIgnored()), this, SIGNAL(closeIgnored()), Qt::DirectConnection);
+    connect(window, SIGNAL(resized()), this, SIGNAL(resized()), Qt::DirectConnection);
+    connect(window, SIGNAL(keyPressed(int,int)), this, SIGNAL(keyPressed(int,int)), Qt::DirectConnection);
+    connect(window, SIGNAL(clicked()), this, SIGNAL(clicked()), Qt::DirectConnection);
+    ObjectWidget::setProperties(properties);
+    window->hide();
+}
+
+BaseDataWindow::~BaseDataWindow()
+{
+    if (window)
+        window->deleteLater();
+}
+
+QString BaseDataWindow::getObjectClassAlias() const
+{
+    return codecText("ГлавноеОкно");
+}
+
+ObjectPropertyList BaseDataWindow::getProperties() const
+{
+    ObjectPropertyList list = ObjectWidget::getProperties();
+    const QString group = getObjectClassAlias();
+    using zvcontroller::addValueProperty;
+    addValueProperty(this, list, "width", window ? window->width() : 1024, "Ширина окна", 1024, group, "integer");
+    addValueProperty(this, list, "height", window ? window->height() : 600, "Высота окна", 600, group, "integer");
+    addValueProperty(this, list, "windowTitle", window ? window->windowTitle() : QString(), "Текст заголовка окна",
+                     codecText("Загрузка данных..."), group, "string");
+    addValueProperty(this, list, "unique", false, "Свойство уникальности окна", false, group, "bool");
+    addValueProperty(this, list, "statusBarVisibility", window ? window->statusBar()->isVisible() : true,
+                     "Свойство видимости статус бара", true, group, "bool");
+    addValueProperty(this, list, "isOnFullScreen", isOnFullScreen, "Показ на полный экран", false, group, "bool");
+    if (ObjectBase *component = getComponentObject()) {
+        addValueProperty(this, list, "baseController", baseControllerName, "Контроллер окна", QString(), group,
+                         "editablelist",
+                         ObjectBaseTemplate::getChildrenNames(component->getObjectTemplate(),
+                                                              QStringLiteral("baseController")));
+    }
+    return list;
+}
+
+void BaseDataWindow::addChildWidget(QWidget *childWidget, ObjectWidget *childObjectWidget)
+{
+    ObjectWidget::addChildWidget(childWidget, childObjectWidget);
+    QWidget *central = getWidgetForChilds();
+    if (central && central->layout() && childWidget && childWidget->parentWidget() == central)
+        central->layout()->addWidget(childWidget);
+}
+
+QWidget *BaseDataWindow::getWidget() const
+{
+    return window.data();
+}
+
+QWidget *BaseDataWindow::getWidgetForChilds() const
+{
+    return window ? window->getCentralFrame() : nullptr;
+}
+
+void BaseDataWindow::showWidget()
+{
+    ObjectWidget::showWidget();
+}
+
+bool BaseDataWindow::inTemplateEditor() const
+{
+    const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(getAllProperties(), QStringLiteral("openInTemplateEditor")));
+    return p && p->value.toBool();
+}
+
+void BaseDataWindow::showAndRaise()
+{
+    if (isSilentMode() || !window)
+        return;
+    const Qt::WindowModality wanted = isModal() ? Qt::ApplicationModal : Qt::NonModal;
+    if (window->windowModality() != wanted) {
+        if (window->isVisible())
+            window->hide();
+        window->setWindowModality(wanted);
+    }
+    if (!inTemplateEditor()) {
+        if (QWidget *parent = getParentWidget()) {
+            window->setParent(parent, Qt::Widget);
+            setParentWidget(parent);
+            if (parent->layout())
+                parent->layout()->addWidget(window);
+        } else if (ObjectBase *component = getComponentObject()) {
+            const ObjectPropertyPointer holder = ObjectProperty::findInList(
+                component->getAllProperties(), QStringLiteral("parentWidget"), component->getObjectName());
+            if (auto *adopter = qobject_cast<ObjectWidget *>(zvcontroller::heldObject(holder)))
+                adopter->addChildObjects(QList<ObjectBasePointer>{ObjectBasePointer(component)});
+        }
+    }
+    window->showAndRaise();
+    emit showed();
+}
+
+void BaseDataWindow::activateWindowAndRaise()
+{
+    if (window)
+        window->activateWindowAndRaise();
+}
+
+void BaseDataWindow::refreshWidget()
+{
+    if (!window) {
+        ObjectWidget::refreshWidget();
+        return;
+    }
+    const auto width = valueOf(this, "width");
+    const auto height = valueOf(this, "height");
+    if (width && height)
+        window->resize(width->value.toInt(), height->value.toInt());
+    if (const auto title = valueOf(this, "windowTitle"))
+        setWindowTitle(title->value.toString());
+    if (const auto image = valueOf(this, "windowImage")) {
+        if (!image->value.toString().isEmpty() && guiHelper)
+            window->setWindowIcon(QIcon(QPixmap::fromImage(
+                guiHelper->loadImageFromData(image->value, QStringLiteral("default_image")))));
+    }
+    if (const auto full = valueOf(this, "isOnFullScreen"))
+        isOnFullScreen = full->value.toBool();
+    if (const auto statusBar = valueOf(this, "statusBarVisibility"))
+        window->statusBar()->setVisible(statusBar->value.toBool());
+    if (inTemplateEditor()) {
+        ObjectWidget::refreshWidget();
+        showAndRaise();
+        return;
+    }
+    if (const auto own = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(getAllProperties(), QStringLiteral("baseController"), getObjectName())))
+        baseControllerName = own->value.toString();
+    // The window binds its controller before the form's objects start, so
+    // that the caption, the stored geometry and the request to show that
+    // the controller sends while it starts reach the window.
+    const bool binding = !baseController;
+    if (binding) {
+        if (baseControllerName.isEmpty())
+            baseControllerName = codecText("КонтроллерСправочника");
+        baseController = zvcontroller::findWindowController(this, baseControllerName);
+        if (baseController) {
+            connect(baseController, SIGNAL(setFormSizeAndPos(QVariantMap)), this,
+                    SLOT(setFormSizeAndPos(QVariantMap)), Qt::DirectConnection);
+            connect(baseController, SIGNAL(getFormSizeAndPos(QVariantMap&)), this,
+                    SLOT(getFormSizeAndPos(QVariantMap&)), Qt::DirectConnection);
+            connect(baseController, SIGNAL(showAndRaise()), this, SLOT(showAndRaise()), Qt::DirectConnection);
+            // The window's close protocol, keys and caption reach the
+            // controller by the connection file of the two classes.
+            zvcontroller::joinByConnectionFile(this, baseController.data());
+        } else {
+            ZV_LOG(Log::Messages) << "BaseDataWindow::No controller" << baseControllerName << "for" << getObjectName();
+        }
+    }
+    ObjectWidget::refreshWidget();
+    // The menu takes the texts the tool buttons have after their refresh.
+    if (binding && baseController)
+        buildMainMenu();
+    if (binding && (!baseController || !baseController->isLoading()) && !window->isVisible())
+        showAndRaise();
+}
+
+void BaseDataWindow::buildMainMenu()
+{
+    if (!window || !baseController)
+        return;
+    QMenuBar *bar = window->menuBar();
+    bar->clear();
+    ObjectBase *component = getComponentObject();
+    const QStringList parts = baseController->getMainMenuItems().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (!part.contains(QLatin1Char(':')))
+            continue;
+        auto *menu = new QMenu(part.section(QLatin1Char(':'), 0, 0), bar);
+        const QStringList entries = part.section(QLatin1Char(':'), 1, 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &entry : entries) {
+            if (entry == QLatin1String("separator")) {
+                const QList<QAction *> actions = menu->actions();
+                if (!actions.isEmpty() && !actions.last()->isSeparator())
+                    menu->addSeparator();
+                continue;
+            }
+            auto *button = component ? qobject_cast<BaseToolButton *>(component->findObjectInChildObjects(
+                                           entry, QStringLiteral("baseToolButton"), QStringLiteral(".")))
+                                     : nullptr;
+            if (!button)
+                continue;
+            QAction *action = menu->addAction(button->getIcon(), button->getText());
+            action->setEnabled(button->isEnabled());
+            action->setVisible(button->isVisible());
+            connect(action, &QAction::triggered, button, &BaseToolButton::clicked);
+            connect(button, &ObjectWidget::enabledChanged, action, &QAction::setEnabled);
+            connect(button, &ObjectWidget::visibleChanged, action, &QAction::setVisible);
+        }
+        bar->addMenu(menu);
+    }
+}
+
+void BaseDataWindow::destructWidget()
+{
+    if (window)
+        window->deleteLater();
+}
+
+bool BaseDataWindow::isCanAddChild() const
+{
+    return true;
+}
+
+bool BaseDataWindow::haveVisibleProperty() const
+{
+    return false;
+}
+
+int BaseDataWindow::processKeyPress(int key, int modifiers)
+{
+    if (key == Qt::Key_F2 && modifiers == 0) {
+        setMenuBarVisibility();
+        return 3;
+    }
+    return ObjectWidget::processKeyPress(key, modifiers);
+}
+
+BaseController *BaseDataWindow::getBaseController() const
+{
+    return baseController.data();
+}
+
+void BaseDataWindow::close()
+{
+    if (window)
+        window->close();
+}
+
+void BaseDataWindow::onClosed(bool *canClose)
+{
+    if (!isSilentMode())
+        emit closed(canClose);
+}
+
+void BaseDataWindow::onCloseCompleted()
+{
+    emit beforeClose();
+    if (receivers(SIGNAL(closeCompleted())) > 0) {
+        emit closeCompleted();
+        return;
+    }
+    if (ObjectBase *root = getRootObject())
+        root->deleteLater();
+}
+
+void BaseDataWindow::setWindowTitle(QString text)
+{
+    if (window)
+        window->setWindowTitle(zvcontroller::windowTitleFor(this, text));
+}
+
+void BaseDataWindow::setStatusBarText(QString text)
+{
+    statusBarLabel->setText(text);
+}
+
+void BaseDataWindow::setStatusBarHaveFilters(bool isHaveFilters)
+{
+    statusBarFilterLabel->setVisible(isHaveFilters);
+    if (!window)
+        return;
+    window->statusBar()->setProperty("isHaveFilters", isHaveFilters);
+    if (styleHelper)
+        styleHelper->refreshStyleSheet(window->statusBar());
+}
+
+void BaseDataWindow::setFormSizeAndPos(QVariantMap formSizeAndPosMap)
+{
+    zvcontroller::applyWindowGeometry(window, formSizeAndPosMap.value(getObjectName()).toMap(), isOnFullScreen);
+    // The window is restored at most once in its life.
+    if (baseController)
+        disconnect(baseController, SIGNAL(setFormSizeAndPos(QVariantMap)), this, SLOT(setFormSizeAndPos(QVariantMap)));
+}
+
+void BaseDataWindow::getFormSizeAndPos(QVariantMap &formSizeAndPosMap)
+{
+    if (window)
+        formSizeAndPosMap.insert(getObjectName(), zvcontroller::windowGeometry(window));
+}
+
+void BaseDataWindow::makeMenuBar(QList<QMenu *> mainMenuItems)
+{
+    if (!window)
+        return;
+    QMenuBar *bar = window->menuBar();
+    bar->clear();
+    for (QMenu *menu : mainMenuItems) {
+        if (menu)
+            bar->addMenu(menu);
+    }
+}
+
+void BaseDataWindow::setMenuBarVisibility()
+{
+    if (window)
+        window->menuBar()->setVisible(!window->menuBar()->isVisible());
+}
+
+QVariant BaseDataWindow::getGeometry()
+{
+    if (!window)
+        return QVariant();
+    return QVariantMap{{QStringLiteral("x"), window->x()},
+                       {QStringLiteral("y"), window->y()},
+                       {QStringLiteral("width"), window->width()},
+                       {QStringLiteral("height"), window->height()},
+                       {QStringLiteral("minimumWidth"), window->minimumWidth()},
+                       {QStringLiteral("minimumHeight"), window->minimumHeight()},
+                       {QStringLiteral("maximumWidth"), window->maximumWidth()},
+                       {QStringLiteral("maximumHeight"), window->maximumHeight()}};
+}
+
+ZV_DEFINE_CONTAINER_CREATOR(BaseDataWindowCreator, "baseDataWindow", "Главное окно",
+                            "components/components_base_main_window", "Окна", new BaseDataWindow(properties))

@@ -1,0 +1,84 @@
+#include "controller/controller_p.h"
+
+#include "fieldedits/fieldedit.h"
+#include "objects/objectbase.h"
+#include "objects/objectdatasource.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
+
+#include "objecthelper.h"
+
+namespace zvcontroller {
+
+QObject *heldObject(const ObjectPropertyPointer &property)
+{
+    if (!property)
+        return nullptr;
+    if (const auto p = qSharedPointerObjectCast<ObjectQObjectProperty>(property))
+        return p->object.data();
+    if (const auto p = qSharedPointerObjectCast<ObjectBaseProperty>(property))
+        return p->heldObject.data();
+    if (const auto p = qSharedPointerObjectCast<ObjectWidgetProperty>(property))
+        return p->heldObjectWidget.data();
+    if (const auto p = qSharedPointerObjectCast<ObjectQWidgetProperty>(property))
+        return p->heldWidget.data();
+    if (const auto p = qSharedPointerObjectCast<ObjectDataSourceProperty>(property))
+        return p->heldDataSource.data();
+    if (const auto p = qSharedPointerObjectCast<ObjectFieldEditProperty>(property))
+        return p->heldFieldEdit.data();
+    return nullptr;
+}
+
+ObjectBase *objectByName(ObjectBase *root, const QString &objectClass, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    const bool contains = objectName.contains(QLatin1Char('*'));
+    const QString part = QString(objectName).remove(QLatin1Char('*'));
+    for (const ObjectBasePointer &object : root->getAllChildObjects()) {
+        if (!object)
+            continue;
+        if (objectClass != QLatin1String("*") && object->getObjectClass() != objectClass)
+            continue;
+        const QString name = object->getObjectName();
+        if (contains ? name.contains(part) : name == objectName)
+            return object.data();
+    }
+    return nullptr;
+}
+
+ObjectPropertyPointer templateProperty(const ObjectBase *object, const QString &name)
+{
+    if (!object)
+        return ObjectPropertyPointer();
+    const QString formName = object->getObjectName();
+    ObjectBase *root = object->getRootObject();
+    if (root && root != object) {
+        if (ObjectPropertyPointer p = ObjectProperty::findInList(root->getAllProperties(), name, formName))
+            return p;
+    }
+    return ObjectProperty::findInList(object->getAllProperties(), name, formName);
+}
+
+void joinByConnectionFile(ObjectBase *sender, ObjectBase *receiver)
+{
+    if (!sender || !receiver)
+        return;
+    ObjectBase::makeAutoConnections(sender, receiver, QString());
+    sender->connectCallHandlers(false);
+    receiver->connectCallHandlers(false);
+}
+
+QList<FieldEdit *> fieldEditsOf(ObjectWidget *widget)
+{
+    QList<FieldEdit *> result;
+    if (!widget)
+        return result;
+    for (FieldEditPointer edit : widget->getFieldEdits()) {
+        if (auto *fieldEdit = qobject_cast<FieldEdit *>(edit))
+            result.append(fieldEdit);
+    }
+    return result;
+}
+
+} // namespace zvcontroller

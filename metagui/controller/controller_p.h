@@ -1,0 +1,50 @@
+#pragma once
+
+// Helpers shared by the controller and the window components.
+
+#include "containers/containers_p.h"
+#include "objectproperty.h"
+
+class BaseController;
+class FieldEdit;
+class QWidget;
+class ObjectBase;
+class ObjectWidget;
+class QObject;
+
+namespace zvcontroller {
+
+using zvobjects::codecText;
+using zvcontainers::addValueProperty;
+
+// The object a holding property holds (an object, a form object, an object
+// widget or a widget property); null for any other property or when gone.
+QObject *heldObject(const ObjectPropertyPointer &property);
+
+// The first object below the root (the root itself included) whose class is
+// objectClass ("*" any) and whose form name is objectName (a "*" in the name
+// makes it a contains-match); null when none or without a root.
+ObjectBase *objectByName(ObjectBase *root, const QString &objectClass, const QString &objectName);
+
+// The value of a property searched first in the root object's list, then in
+// the object's own list, aimed at the form name (or at nobody).
+ObjectPropertyPointer templateProperty(const ObjectBase *object, const QString &name);
+
+// Joins two objects of a form by the connection file of their classes and
+// connects the handlers it brought.
+void joinByConnectionFile(ObjectBase *sender, ObjectBase *receiver);
+
+// The field editors of an object widget and its children.
+QList<FieldEdit *> fieldEditsOf(ObjectWidget *widget);
+
+// The controller a window or dialog binds: by name, else the one the root
+// property "mainControllerTemplate" names.
+BaseController *findWindowController(ObjectWidget *window, const QString &name);
+// A window's stored geometry entry applied to it, and measured from it.
+void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen);
+QVariantMap windowGeometry(QWidget *window);
+// The title a window shows for a text: the root's "windowTitle" aimed at
+// the window wins.
+QString windowTitleFor(ObjectWidget *window, const QString &text);
+
+} // namespace zvcontroller

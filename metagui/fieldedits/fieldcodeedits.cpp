@@ -1,0 +1,569 @@
+#include "fieldedits/fieldcodeedits.h"
+
+#include "fieldedits/fieldtextedit.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectbasecreator.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
+
+#include "advancedtextedit.h"
+#include "changeschecker.h"
+#include "guihelper.h"
+#include "highlighters.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "objectproperty.h"
+#include "scripteditor.h"
+#include "scripthelper.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void setProperties(QWidget *widget, bool isReadOnly, bool isNecessary)
+{
+    if (widget && guiHelper)
+        guiHelper->setWidgetProperties(widget, isReadOnly, isNecessary, true);
+}
+
+QToolButton *toolButton(QWidget *parent, const QString &name, const QString &text, const QString &icon)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::ArrowCursor);
+    if (styleHelper && !icon.isEmpty())
+        button->setIcon(styleHelper->getIcon(icon));
+    return button;
+}
+
+QVariantMap jsonSettings(const FieldInfo &field)
+{
+    return QJsonDocument::fromJson(field.properties.value(QStringLiteral("ve")).toString().toUtf8())
+        .object()
+        .toVariantMap();
+}
+
+} // namespace
+
+// ---- FieldHtmlEdit ---------------------------------------------------------------------------------
+
+FieldHtmlEdit::FieldHtmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
+    : FieldEdit(_fieldInfo, _changesChecker, parent)
+{
+    setObjectName(QStringLiteral("FieldHtmlEdit"));
+    frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("fieldHtmlEdit"));
+    layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    textEdit = new AdvancedTextEdit(frame, changesChecker.data());
+    textEdit->setAcceptRichText(true);
+    layout->addWidget(textEdit);
+    if (isSpellCheckField(fieldInfo)) {
+        const int interval =
+            objectHelper ? objectHelper
+                               ->getOptionValue(QStringLiteral("ИнтервалОжиданияИзмененияПоляПользователем"),
+                                                QVariant())
+                               .toInt()
+                         : 0;
+        textEdit->setSpellCheckEnable(true, interval > 0 ? interval : 2);
+    }
+    if (changesChecker)
+        changesChecker->addTextEdit(textEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
+    setReadOnly(!getEditable());
+}
+
+FieldHtmlEdit::~FieldHtmlEdit()
+{
+    if (changesChecker && textEdit)
+        changesChecker->removeObject(textEdit);
+    delete frame.data();
+}
+
+QWidget *FieldHtmlEdit::widget() const
+{
+    return frame.data();
+}
+
+QWidget *FieldHtmlEdit::focusWidget() const
+{
+    return textEdit.data();
+}
+
+QList<QWidget *> FieldHtmlEdit::widgets() const
+{
+    return {frame.data(), textEdit.data()};
+}
+
+void FieldHtmlEdit::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    if (!textEdit)
+        return;
+    const QString text = fieldInfo.currentValue.toString();
+    if (text.isEmpty() && textEdit->toPlainText().isEmpty())
+        return;
+    // The same HTML keeps the cursor.
+    if (textEdit->toHtml() == text)
+        return;
+    textEdit->setHtml(text);
+}
+
+FieldInfo FieldHtmlEdit::getField() const
+{
+    FieldInfo field = FieldEdit::getField();
+    const QString plain = textEdit ? textEdit->toPlainText().trimmed() : QString();
+    field.currentValue = plain.isEmpty() ? QVariant(QString()) : QVariant(textEdit->toHtml());
+    field.currentView = plain;
+    field.checkAndSetValid(alwaysValid);
+    return field;
+}
+
+void FieldHtmlEdit::setReadOnly(bool _isReadOnly)
+{
+    FieldEdit::setReadOnly(_isReadOnly);
+    if (textEdit)
+        textEdit->setReadOnly(readOnly);
+    setProperties(textEdit, readOnly, fieldInfo.necessaryField);
+}
+
+bool FieldHtmlEdit::isBigEditor() const
+{
+    return true;
+}
+
+void FieldHtmlEdit::setGostMode(bool _isGostMode)
+{
+    FieldEdit::setGostMode(_isGostMode);
+}
+
+void FieldHtmlEdit::setAdjustHeightToContent(bool needAdjust)
+{
+    FieldEdit::setAdjustHeightToContent(needAdjust);
+    if (!textEdit)
+        return;
+    if (needAdjust)
+        connect(textEdit, SIGNAL(textChanged()), this, SLOT(adjustHeightToContentSlot()), Qt::UniqueConnection);
+    else
+        disconnect(textEdit, SIGNAL(textChanged()), this, SLOT(adjustHeightToContentSlot()));
+}
+
+void FieldHtmlEdit::setHyperlinkTemplate(QString templateClass, QString templateName)
+{
+    // Kept for the rich-text tool bar, which opens the hyperlink form.
+    hyperlinkTemplate = templateClass + QLatin1Char('.') + templateName;
+}
+
+void FieldHtmlEdit::adjustHeightToContentSlot()
+{
+    if (textEdit)
+        textEdit->setMinimumHeight(int(textEdit->document()->size().height()));
+}
+
+void FieldHtmlEdit::setChanges(bool isHaveChanges)
+{
+    setChanged(isHaveChanges);
+}
+
+// ---- FieldScriptEdit -------------------------------------------------------------------------------
+
+FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
+    : FieldEdit(_fieldInfo, _changesChecker, parent)
+{
+    setObjectName(QStringLiteral("FieldScriptEdit"));
+    frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("fieldScriptEdit"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    textEdit = new AdvancedTextEdit(frame, changesChecker.data());
+    textEdit->setObjectName(QStringLiteral("scriptTextEdit"));
+    textEdit->setAcceptRichText(false);
+    textEdit->setMinimumHeight(300);
+    new ScriptHighlighter(textEdit->document());
+
+    // The editor's own buttons, then the zoom and search tools.
+    toolFrame = new QFrame(frame);
+    auto *toolLayout = new QHBoxLayout(toolFrame);
+    toolLayout->setContentsMargins(0, 0, 0, 0);
+    toolLayout->setSpacing(0);
+    viewButton = toolButton(toolFrame, QStringLiteral("viewButton"), QStringLiteral("Создать"),
+                            QStringLiteral("editor/script-add"));
+    viewButton->setCheckable(true);
+    editButton = toolButton(toolFrame, QStringLiteral("editButton"), QStringLiteral("Редактировать"),
+                            QStringLiteral("menu/edit_edit"));
+    openButton = toolButton(toolFrame, QStringLiteral("openButton"), QStringLiteral("Открыть в редакторе"),
+                            QStringLiteral("menu/open_file"));
+    loadButton = toolButton(toolFrame, QStringLiteral("loadButton"), QStringLiteral("Загрузить"),
+                            QStringLiteral("tree/folder_opened"));
+    loadButton->setEnabled(false);
+    clearButton = toolButton(toolFrame, QStringLiteral("clearButton"), QStringLiteral("Очистить"),
+                             QStringLiteral("menu/link_delete"));
+    for (QToolButton *button : {viewButton.data(), editButton.data(), openButton.data(), loadButton.data(),
+                                clearButton.data()})
+        toolLayout->addWidget(button);
+    buttonsFrame = new ScriptEditButtonsFrame(toolFrame, textEdit);
+    toolLayout->addWidget(buttonsFrame, 1);
+    runButton = toolButton(toolFrame, QStringLiteral("runButton"), QStringLiteral("Запустить скрипт"),
+                           QStringLiteral("editor/exec_script"));
+    debugButton = toolButton(toolFrame, QStringLiteral("debugButton"), QStringLiteral("Отладить"),
+                             QStringLiteral("editor/debug_script"));
+    const bool debugMode = systemUtils && systemUtils->isDebugMode();
+    runButton->setVisible(debugMode);
+    debugButton->setVisible(debugMode);
+    toolLayout->addWidget(runButton);
+    toolLayout->addWidget(debugButton);
+    layout->addWidget(toolFrame);
+    layout->addWidget(textEdit);
+
+    connect(viewButton, SIGNAL(clicked()), this, SLOT(viewTextButtonSlot()));
+    connect(editButton, SIGNAL(clicked()), this, SLOT(editButtonSlot()));
+    connect(openButton, SIGNAL(clicked()), this, SLOT(openButtonSlot()));
+    connect(loadButton, SIGNAL(clicked()), this, SLOT(loadButtonSlot()));
+    connect(clearButton, SIGNAL(clicked()), this, SLOT(clearButtonSlot()));
+    connect(runButton, SIGNAL(clicked()), this, SLOT(execScript()));
+    connect(debugButton, SIGNAL(clicked()), this, SLOT(debugScript()));
+
+    const QString settings = fieldInfo.properties.value(QStringLiteral("ve")).toString();
+    if (settings.contains(QLatin1String("РежимРедактора")))
+        mode = 1;
+    else if (settings.contains(QLatin1String("РежимКонсоли")))
+        mode = 2;
+    if (settings.contains(QLatin1String("ОтображатьПриОткрытии")))
+        viewButton->setChecked(true);
+    if (settings.contains(QLatin1String("СкрытьКнопкуОтобразить")))
+        viewButton->hide();
+    const int pointSize = jsonSettings(fieldInfo).value(QStringLiteral("РазмерШрифта")).toInt();
+    if (pointSize > 0) {
+        QFont font = textEdit->font();
+        font.setPointSize(pointSize);
+        textEdit->setFont(font);
+    }
+    viewTextButtonSlot();
+    if (changesChecker)
+        changesChecker->addTextEdit(textEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
+    setReadOnly(!getEditable());
+}
+
+FieldScriptEdit::~FieldScriptEdit()
+{
+    if (changesChecker && textEdit)
+        changesChecker->removeObject(textEdit);
+    delete frame.data();
+}
+
+QWidget *FieldScriptEdit::widget() const
+{
+    return frame.data();
+}
+
+QWidget *FieldScriptEdit::focusWidget() const
+{
+    return textEdit.data();
+}
+
+QList<QWidget *> FieldScriptEdit::widgets() const
+{
+    return {frame.data(), textEdit.data(), viewButton.data(), editButton.data(), openButton.data(),
+            loadButton.data()};
+}
+
+void FieldScriptEdit::viewTextButtonSlot()
+{
+    if (!viewButton || !frame)
+        return;
+    const bool shown = viewButton->isChecked();
+    if (buttonsFrame)
+        buttonsFrame->setComponentsIsVisible(shown);
+    if (textEdit)
+        textEdit->setVisible(shown || readOnly);
+    if (mode != 2)
+        frame->setMinimumSize(shown ? QSize(500, 350) : QSize(300, 50));
+    emit widgetsChanged();
+}
+
+void FieldScriptEdit::showViewButtonState(const QString &text) const
+{
+    if (!viewButton)
+        return;
+    const bool empty = text.isEmpty();
+    viewButton->setText(empty ? QStringLiteral("Создать") : QStringLiteral("Отобразить"));
+    if (styleHelper)
+        viewButton->setIcon(
+            styleHelper->getIcon(empty ? QStringLiteral("editor/script-add") : QStringLiteral("editor/script-view")));
+}
+
+FieldInfo FieldScriptEdit::getField() const
+{
+    FieldInfo field = FieldEdit::getField();
+    QString text = textEdit ? textEdit->toPlainText() : QString();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    showViewButtonState(text);
+    field.currentValue = text;
+    field.currentView = text;
+    field.checkAndSetValid(alwaysValid);
+    return field;
+}
+
+void FieldScriptEdit::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    const QString text = fieldInfo.currentValue.toString();
+    showViewButtonState(text);
+    if (textEdit && !(text.isEmpty() && textEdit->toPlainText().isEmpty()))
+        textEdit->setPlainText(text);
+}
+
+void FieldScriptEdit::setReadOnly(bool _isReadOnly)
+{
+    FieldEdit::setReadOnly(_isReadOnly);
+    if (textEdit) {
+        textEdit->setReadOnly(readOnly);
+        setProperties(textEdit, readOnly, fieldInfo.necessaryField);
+        textEdit->setVisible(readOnly || (viewButton && viewButton->isChecked()));
+    }
+    if (toolFrame)
+        toolFrame->setVisible(!readOnly);
+}
+
+void FieldScriptEdit::setGostMode(bool _isGostMode)
+{
+    FieldEdit::setGostMode(_isGostMode);
+    if (gostMode && buttonsFrame)
+        buttonsFrame->setGostMode(true);
+}
+
+bool FieldScriptEdit::isBigEditor() const
+{
+    return true;
+}
+
+void FieldScriptEdit::setTabStopWidth(int width)
+{
+    if (textEdit)
+        textEdit->setTabStopDistance(width);
+}
+
+void FieldScriptEdit::insertValue(QVariant value)
+{
+    if (textEdit)
+        textEdit->insertPlainText(value.toString());
+}
+
+void FieldScriptEdit::setExecFormat(QString _execFormat)
+{
+    execFormat = _execFormat;
+}
+
+QString FieldScriptEdit::getExecFormat() const
+{
+    return execFormat;
+}
+
+void FieldScriptEdit::editButtonSlot()
+{
+    if (!objectGuiHelper || !textEdit)
+        return;
+    ObjectPropertyList properties;
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dialogMode"), QStringLiteral("edit"))));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true)));
+    properties.append(
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("fileText"), textEdit->toPlainText())));
+    auto *connector = new IntermediateRefreshMethodConnector(this);
+    QPointer<AdvancedTextEdit> target = textEdit;
+    connect(connector, &IntermediateRefreshMethodConnector::onRefreshMethodActivated, this,
+            [target](const QVariant &data) {
+                if (target)
+                    target->setPlainText(data.toMap().value(QStringLiteral("fileText")).toString());
+            });
+    connect(connector, &IntermediateRefreshMethodConnector::finishWork, connector, &QObject::deleteLater);
+    objectGuiHelper->showScriptEditor(properties, connector);
+}
+
+QString FieldScriptEdit::fileExtension() const
+{
+    const QStringList parts =
+        fieldInfo.properties.value(QStringLiteral("vf")).toString().split(QLatin1Char('#'), Qt::SkipEmptyParts);
+    if (parts.size() == 2 && parts.at(0) == QLatin1String("Пользовательский")) {
+        const QString extension = parts.at(1).trimmed();
+        // Only a plain extension: a path in it would place the file outside
+        // the temporary directory.
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]+$"));
+        if (plain.match(extension).hasMatch())
+            return extension;
+        if (!extension.isEmpty())
+            ZV_LOG(Log::ObjectsErrors) << "FieldScriptEdit::File extension refused" << extension;
+    }
+    return QStringLiteral("qtscript");
+}
+
+void FieldScriptEdit::openButtonSlot()
+{
+    if (!systemUtils || !textEdit)
+        return;
+    filePath = systemUtils->generateTmpPath(QStringLiteral("script@.") + fileExtension(), true);
+    if (!systemUtils->writeTextToFile(filePath, textEdit->toPlainText(), true))
+        return;
+    systemUtils->viewFile(filePath);
+    if (loadButton)
+        loadButton->setEnabled(true);
+}
+
+void FieldScriptEdit::loadButtonSlot()
+{
+    if (filePath.isEmpty() || !systemUtils || !textEdit)
+        return;
+    textEdit->setPlainText(systemUtils->readTextFromFile(filePath));
+}
+
+void FieldScriptEdit::clearButtonSlot()
+{
+    if (textEdit)
+        textEdit->clear();
+}
+
+QVariant FieldScriptEdit::execScript()
+{
+    return executeScript(false);
+}
+
+QVariant FieldScriptEdit::debugScript()
+{
+    return executeScript(true);
+}
+
+QVariant FieldScriptEdit::executeScript(bool debug)
+{
+    if (!scriptHelper || !textEdit)
+        return QVariant();
+    const bool onExec = scriptHelper->getEnableScriptDebuggerOnExec();
+    const bool onErrors = scriptHelper->getEnableScriptDebuggerOnErrors();
+    QVariantMap properties;
+    properties.insert(QStringLiteral("rootObjectWidget"), QVariant::fromValue<QObject *>(rootWidget.data()));
+    scriptHelper->enableScriptDebuggerOnExec(debug);
+    scriptHelper->enableScriptDebuggerOnErrors(true);
+    QString text = textEdit->toPlainText();
+    if (!execFormat.isEmpty() && execFormat.contains(QLatin1String("@scriptText@"))) {
+        QString wrapped = execFormat;
+        wrapped.replace(QLatin1String("@scriptText@"), text);
+        text = wrapped;
+    }
+    const QVariant result = scriptHelper->executeScript(QString(), text, QVariantMap(), properties, QVariantMap());
+    scriptHelper->enableScriptDebuggerOnExec(onExec);
+    scriptHelper->enableScriptDebuggerOnErrors(onErrors);
+    return result;
+}
+
+// ---- FieldQmlEdit ----------------------------------------------------------------------------------
+
+QString FieldQmlEdit::qmlComponentName(const FieldInfo &field)
+{
+    const QString name = jsonSettings(field).value(QStringLiteral("КомпонентQml")).toString();
+    // A name, not a path: the component is read from the templates only.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String(".."))) {
+        if (!name.isEmpty())
+            ZV_LOG(Log::ObjectsErrors) << "FieldQmlEdit::Component name refused" << name;
+        return QString();
+    }
+    return name;
+}
+
+FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent)
+    : FieldEdit(_fieldInfo, _changesChecker, parent)
+{
+    setObjectName(QStringLiteral("FieldQmlEdit"));
+    const QString name = qmlComponentName(fieldInfo);
+    const QString path = name.isEmpty() ? QString() : getQmlComponentPath(name);
+    // The QML widget plug-in registers its class as "quickSceneWidget";
+    // the exact name is tried first.
+    for (const QString &objectClass : {QStringLiteral("QuickSceneWidget"), QStringLiteral("quickSceneWidget")}) {
+        const QString body =
+            QStringLiteral("<widget class=\"%1\" name=\"ФреймРедактораQml\"><property name=\"qmlPath\"><string>%2"
+                           "</string></property></widget>")
+                .arg(objectClass, path.toHtmlEscaped());
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n")
+                             + body + QStringLiteral("\n</gui>");
+        ObjectBaseTemplate *objectTemplate = ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
+        if (!objectTemplate)
+            continue;
+        objectWidget =
+            ObjectWidgetCreator::createObjectWidget(objectTemplate, ObjectPropertyList(), nullptr, parent, true);
+        if (!objectWidget) {
+            ObjectBaseTemplate::deleteTree(objectTemplate);
+            continue;
+        }
+        break;
+    }
+    if (objectWidget) {
+        connect(objectWidget, SIGNAL(dataChanged(bool)), this, SLOT(setChanged(bool)));
+        objectWidget->refreshWidget();
+        if (QWidget *w = objectWidget->getWidget())
+            w->show();
+    } else {
+        ZV_LOG(Log::ObjectsErrors) << "FieldQmlEdit::No QML widget for" << fieldInfo.fieldMetaAlias;
+    }
+    if (!getEditable())
+        setReadOnly(true);
+}
+
+FieldQmlEdit::~FieldQmlEdit()
+{
+    if (objectWidget && objectGuiHelper)
+        objectGuiHelper->deleteObject(objectWidget.data());
+    else
+        delete objectWidget.data();
+}
+
+QString FieldQmlEdit::getQmlComponentPath(const QString &name) const
+{
+    const QString templates = systemUtils ? systemUtils->getTemplatesDir(0) : QString();
+    return templates + QStringLiteral("/qml/") + name + QStringLiteral(".qml");
+}
+
+QWidget *FieldQmlEdit::widget() const
+{
+    return objectWidget ? objectWidget->getWidget() : nullptr;
+}
+
+void FieldQmlEdit::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    if (objectWidget)
+        QMetaObject::invokeMethod(objectWidget.data(), "setData", Q_ARG(QVariant, _fieldInfo.currentValue));
+}
+
+FieldInfo FieldQmlEdit::getField() const
+{
+    FieldInfo field = FieldEdit::getField();
+    if (objectWidget) {
+        QVariant data;
+        if (!QMetaObject::invokeMethod(objectWidget.data(), "getData", Q_RETURN_ARG(QVariant, data)))
+            data = QVariant();
+        field.currentValue = data;
+        field.currentView = data.toString();
+    }
+    field.checkAndSetValid(alwaysValid);
+    return field;
+}
+
+void FieldQmlEdit::setReadOnly(bool _isReadOnly)
+{
+    FieldEdit::setReadOnly(_isReadOnly);
+    if (objectWidget)
+        objectWidget->setReadOnly(readOnly);
+}

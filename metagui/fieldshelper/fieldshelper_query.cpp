@@ -1,0 +1,617 @@
+// Filters, sorts and the meta-query parts of the fields helper.
+#include "fieldshelper.h"
+
+#include "datahelper.h"
+#include "systemutils.h"
+#include "usersettings.h"
+#include "log.h"
+
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+#include "hierarchicaltable.h"
+
+namespace {
+
+const QString keyCh = QStringLiteral("ch");
+const QString keyFo = QStringLiteral("fo");
+const QString keyUuid = QStringLiteral("uuid");
+const QString keyCmSql = QStringLiteral("cmSQL");
+const QString keyCpSql = QStringLiteral("cpSQL");
+const QString keyCshow = QStringLiteral("cshow");
+const QString keyFma = QStringLiteral("fma");
+const QString keyAf = QStringLiteral("af");
+const QString recordCode = QStringLiteral("Код");
+const QString defaultOrder = QStringLiteral("ASC NULLS FIRST");
+
+QString toJson(const QVariantMap &map)
+{
+    return systemUtils ? systemUtils->variantMapToJson(map, true) : QString();
+}
+
+QVariantMap fromJson(const QString &text)
+{
+    if (text.isEmpty() || !systemUtils)
+        return QVariantMap();
+    return systemUtils->variantMapFromJson(text);
+}
+
+bool isGroupElement(const QVariantMap &element)
+{
+    return element.contains(keyFo);
+}
+
+// The sign form of the operator a saved field filter names by alias.
+QString signFormOfOperator(const QString &alias)
+{
+    if (!dataHelper || alias.isEmpty())
+        return QString();
+    for (const FilterOperatorInfo &info : dataHelper->getFilterOperatorInfoList())
+        if (info.alias == alias)
+            return info.signForm;
+    return QString();
+}
+
+} // namespace
+
+// ---- filters ----------------------------------------------------------------------------------------
+
+// The saved filters come from a database row. Field filters are built
+// again from their field, operator and value through the filter builder,
+// so that only texts this program makes reach a query; one that cannot be
+// rebuilt is left out. Groups and free conditions are the user's own
+// texts of the user's own row and stay as they are.
+QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) const
+{
+    if (saved.isEmpty())
+        return saved;
+    QVariantMap root = saved.first().toMap();
+    QVariantList kept;
+    for (const QVariant &value : root.value(keyCh).toList()) {
+        QVariantMap element = value.toMap();
+        if (isGroupElement(element) || !element.contains(keyFma)) {
+            kept.append(element);
+            continue;
+        }
+        const QString fma = element.value(keyFma).toString();
+        const QVariantList conditions = element.value(QStringLiteral("c")).toList();
+        const QString sign = signFormOfOperator(element.value(QStringLiteral("fieldO")).toString());
+        const FieldInfo *field = nullptr;
+        for (const FieldInfo &candidate : allFields)
+            if (candidate.fieldMetaAlias == fma || candidate.dataUnitFieldMetaAlias(true) == fma) {
+                field = &candidate;
+                break;
+            }
+        if (!field || conditions.size() != 1 || sign.isEmpty()) {
+            ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Saved filter cannot be rebuilt, left out" << fma << setting;
+            continue;
+        }
+        const QVariantMap condition = conditions.first().toMap();
+        const QVariantMap rebuilt = FieldInfo::getFieldFilterByValueWithOperator(
+            *field, condition.value(QStringLiteral("v")).toString(), sign, condition.value(QStringLiteral("ct")),
+            false, condition.value(QStringLiteral("ev")));
+        for (const QString &key : {keyCmSql, keyCpSql, keyCshow, QStringLiteral("c"), QStringLiteral("fieldO")})
+            element.insert(key, rebuilt.value(key));
+        kept.append(element);
+    }
+    root.insert(keyCh, kept);
+    QVariantList result = saved;
+    result[0] = root;
+    return result;
+}
+
+void FieldsHelper::setFilters(const QVariantList &filters)
+{
+    metaConditions.clear();
+    sqlConditions.clear();
+    shownConditions.clear();
+    if (filters.isEmpty())
+        filterList = sanitizedSavedFilters(fromJson(readSetting(4)).value(QStringLiteral("filters")).toList());
+    else
+        filterList = filters;
+    if (!filterList.isEmpty()) {
+        for (const QVariant &value : filterList.first().toMap().value(keyCh).toList()) {
+            const QVariantMap element = value.toMap();
+            const QString meta = element.value(keyCmSql).toString();
+            if (meta.isEmpty())
+                continue;
+            if (isGroupElement(element)) {
+                metaConditions.append(meta);
+                sqlConditions.append(element.value(keyCpSql).toString());
+                shownConditions.append(element.value(keyCshow).toString());
+            } else {
+                metaConditions.append(QStringLiteral("(%1)").arg(meta));
+                sqlConditions.append(QStringLiteral("(%1)").arg(element.value(keyCpSql).toString()));
+                shownConditions.append(QStringLiteral("(%1)").arg(element.value(keyCshow).toString()));
+            }
+        }
+    }
+    refreshHeaderData(nullptr, QStringList(), QVariantMap());
+}
+
+void FieldsHelper::setupFilters()
+{
+    setFilters(QVariantList());
+}
+
+void FieldsHelper::saveFilters(const QVariantList &filters)
+{
+    QVariantList copy = filters;
+    if (!copy.isEmpty()) {
+        QVariantMap root = copy.first().toMap();
+        QVariantList top = root.value(keyCh).toList();
+        for (int i = top.size() - 1; i >= 0; --i) {
+            const QVariantMap element = top.at(i).toMap();
+            if ((element.contains(keyFma) || element.contains(keyAf))
+                && element.value(QStringLiteral("nsdb")).toBool())
+                top.removeAt(i);
+        }
+        root.insert(keyCh, top);
+        copy = QVariantList{root};
+    }
+    writeSetting(4, toJson(QVariantMap{{QStringLiteral("filters"), copy}}));
+    setFilters(filters);
+}
+
+void FieldsHelper::addFilter(const FieldInfo &filterField)
+{
+    if (!filterField.properties.contains(QStringLiteral("f")))
+        return;
+    QVariantMap element = filterField.properties.value(QStringLiteral("f")).toMap();
+    element.insert(QStringLiteral("e"), filterField.properties.value(QStringLiteral("e")));
+    element.insert(QStringLiteral("p"), filterField.properties.value(QStringLiteral("p")));
+    if (filterField.properties.contains(keyUuid)
+        && !filterField.properties.value(keyUuid).toString().isEmpty())
+        element.insert(keyUuid, filterField.properties.value(keyUuid));
+    if (!element.contains(QStringLiteral("a")))
+        element.insert(QStringLiteral("a"), filterField.properties.value(QStringLiteral("a"), true).toBool());
+    addFilters(QVariantList{element});
+}
+
+void FieldsHelper::addFilters(const QVariantList &elements)
+{
+    QVariantList top = filterList.isEmpty() ? QVariantList() : filterList.first().toMap().value(keyCh).toList();
+    for (const QVariant &element : elements)
+        fillFilters(top, element.toMap());
+    const QVariantList list{QVariantMap{{keyFo, QStringLiteral("operatorAnd")}, {keyCh, top}}};
+    setFilters(list);
+    saveFilters(list);
+}
+
+void FieldsHelper::fillFilters(QVariantList &top, const QVariantMap &element)
+{
+    const QString uuid = element.value(keyUuid).toString();
+    if (uuid.isEmpty()) {
+        top.append(element);
+        return;
+    }
+    int found = -1;
+    for (int i = 0; i < top.size(); ++i) {
+        const QVariantMap other = top.at(i).toMap();
+        if (other.contains(keyUuid) && other.value(keyUuid).toString() == uuid) {
+            found = i;
+            break;
+        }
+    }
+    if (element.value(QStringLiteral("a")).toBool()) {
+        if (found >= 0)
+            top[found] = element;
+        else
+            top.append(element);
+    } else if (found >= 0) {
+        top.removeAt(found);
+    }
+}
+
+void FieldsHelper::removeFilter(const FieldInfo &filterField, const QString &conditionValue)
+{
+    const bool hasF = filterField.properties.contains(QStringLiteral("f"));
+    const bool deleteAll = filterField.properties.contains(QStringLiteral("deleteAllFieldFilters"));
+    if (filterList.isEmpty() || (!hasF && !deleteAll && conditionValue.isEmpty()))
+        return;
+    QVariantMap root = filterList.first().toMap();
+    QVariantList top = root.value(keyCh).toList();
+    bool removed = false;
+    if (deleteAll) {
+        const bool prefilled = filterField.properties.value(QStringLiteral("p"), false).toBool();
+        for (int i = top.size() - 1; i >= 0; --i) {
+            const QVariantMap element = top.at(i).toMap();
+            if (element.value(keyFma).toString() == filterField.fieldMetaAlias
+                && element.value(QStringLiteral("p"), false).toBool() == prefilled) {
+                top.removeAt(i);
+                removed = true;
+            }
+        }
+    } else {
+        const QString uuid = filterField.properties.value(QStringLiteral("f")).toMap().value(keyUuid).toString();
+        for (int i = 0; i < top.size() && !removed; ++i) {
+            const QVariantMap element = top.at(i).toMap();
+            if (!uuid.isEmpty()) {
+                if (element.contains(keyUuid) && element.value(keyUuid).toString() == uuid) {
+                    top.removeAt(i);
+                    removed = true;
+                }
+                continue;
+            }
+            for (const QVariant &condition : element.value(QStringLiteral("c")).toList()) {
+                const QVariantMap conditionMap = condition.toMap();
+                if (conditionMap.contains(QStringLiteral("v"))
+                    && conditionMap.value(QStringLiteral("v")).toString() == conditionValue) {
+                    top.removeAt(i);
+                    removed = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!removed)
+        return;
+    root.insert(keyCh, top);
+    filterList[0] = root;
+    const QVariantList list = filterList;
+    setFilters(list);
+    saveFilters(list);
+}
+
+void FieldsHelper::removeFilters(bool editable)
+{
+    if (filterList.isEmpty())
+        return;
+    QVariantMap root = filterList.first().toMap();
+    QVariantList top = root.value(keyCh).toList();
+    for (int i = top.size() - 1; i >= 0; --i) {
+        const QVariantMap element = top.at(i).toMap();
+        const bool drop = editable ? (element.value(QStringLiteral("e")).toBool() || isGroupElement(element))
+                                   : element.value(QStringLiteral("p"), false).toBool();
+        if (drop)
+            top.removeAt(i);
+    }
+    root.insert(keyCh, top);
+    const QVariantList list{root};
+    setFilters(list);
+    saveFilters(list);
+}
+
+bool FieldsHelper::compareFilters(const QList<FieldInfo> &filterFields, bool editable)
+{
+    const QString flag = editable ? QStringLiteral("e") : QStringLiteral("p");
+    const QVariantList saved = fromJson(readSetting(4)).value(QStringLiteral("filters")).toList();
+    if (saved.isEmpty())
+        return filterFields.isEmpty();
+    if (filterFields.isEmpty())
+        return false;
+    const QVariantMap root = saved.first().toMap();
+    if (!root.contains(keyCh))
+        return false;
+    QVariantList savedTop = root.value(keyCh).toList();
+    QList<FieldInfo> given = filterFields;
+    for (int i = savedTop.size() - 1; i >= 0; --i) {
+        const QVariantMap element = savedTop.at(i).toMap();
+        if (!element.value(flag).toBool()) {
+            savedTop.removeAt(i);
+            continue;
+        }
+        bool matched = false;
+        for (int j = given.size() - 1; j >= 0; --j) {
+            if (!given.at(j).properties.contains(QStringLiteral("f")))
+                continue;
+            const QVariantMap filter = given.at(j).properties.value(QStringLiteral("f")).toMap();
+            if (!filter.value(flag).toBool()) {
+                given.removeAt(j);
+                continue;
+            }
+            if (filter.value(keyUuid).toString() == element.value(keyUuid).toString()) {
+                given.removeAt(j);
+                savedTop.removeAt(i);
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            return false;
+    }
+    return savedTop.isEmpty() && given.isEmpty();
+}
+
+bool FieldsHelper::haveEditableFilters() const
+{
+    if (filterList.isEmpty())
+        return false;
+    for (const QVariant &value : filterList.first().toMap().value(keyCh).toList()) {
+        const QVariantMap element = value.toMap();
+        if (isGroupElement(element))
+            return true;
+        if ((element.contains(keyAf) || element.contains(keyFma)) && element.value(QStringLiteral("e")).toBool())
+            return true;
+    }
+    return false;
+}
+
+QString FieldsHelper::getFilter(const FieldInfo &filterField) const
+{
+    if (filterList.isEmpty())
+        return QString();
+    const QVariantMap filter = filterField.properties.value(QStringLiteral("f")).toMap();
+    if (!filter.contains(keyUuid))
+        return QString();
+    const QString uuid = filter.value(keyUuid).toString();
+    for (const QVariant &value : filterList.first().toMap().value(keyCh).toList()) {
+        const QVariantMap element = value.toMap();
+        if (element.value(keyUuid).toString() == uuid)
+            return element.value(keyCmSql).toString();
+    }
+    return QString();
+}
+
+QStringList FieldsHelper::getFilterFieldMetaAliases(const QVariantList &elements)
+{
+    QStringList result;
+    for (const QVariant &value : elements) {
+        const QVariantMap element = value.toMap();
+        if (element.contains(keyFma))
+            result.append(element.value(keyFma).toString());
+        else if (element.contains(keyCh))
+            result.append(getFilterFieldMetaAliases(element.value(keyCh).toList()));
+    }
+    return result;
+}
+
+bool FieldsHelper::addCurrentFilter(const QVariant &column, const QVariant &value, const QVariant &type,
+                                    const QVariant &view)
+{
+    const FieldInfo field = getField(column.toInt());
+    FieldInfo filterField = field;
+    filterField.properties.insert(QStringLiteral("e"), true);
+    QString sign = QStringLiteral("=");
+    bool quoted = false;
+    QString valueText = FieldInfo::convertFieldValueForDb(value, field, quoted);
+    const QString editType = field.fieldType.editType;
+    if (!value.isValid()
+        && (FieldInfo::isLinkedType(editType) || editType == QLatin1String("date")
+            || editType == QLatin1String("time") || editType == QLatin1String("timestamp"))) {
+        sign = QStringLiteral("not filled with NULL");
+        valueText.clear();
+    }
+    QVariantMap element = FieldInfo::getFieldFilterByValueWithOperator(field, valueText, sign, type, false, view);
+    if (element.value(QStringLiteral("fieldO")).toString() == QLatin1String("canNotCreateFilter")) {
+        if (systemUtils)
+            systemUtils->showWarningMessage(
+                QStringLiteral("Для выбранного поля фильтрация по текущему значению недоступна."), QString(),
+                QString(), QString(), 0);
+        return false;
+    }
+    element.insert(keyUuid, QStringLiteral("%1_%2").arg(field.tableMetaAlias, field.fieldMetaAlias));
+    filterField.properties.insert(QStringLiteral("f"), element);
+    addFilter(filterField);
+    saveFilters(filterList);
+    return true;
+}
+
+QString FieldsHelper::filterForSelect() const
+{
+    return metaConditions.join(QStringLiteral(" AND "));
+}
+
+QString FieldsHelper::filterForSelectForPureSql() const
+{
+    return sqlConditions.join(QStringLiteral(" AND "));
+}
+
+QString FieldsHelper::filterForShow() const
+{
+    return shownConditions.join(QStringLiteral("\n"));
+}
+
+// ---- sorts ------------------------------------------------------------------------------------------
+
+void FieldsHelper::addSort(const FieldInfo &sort)
+{
+    sortList.append(sort);
+}
+
+void FieldsHelper::insertSort(int position, const FieldInfo &sort)
+{
+    if (position < 0 || position >= sortList.size())
+        return;
+    sortList.insert(position, sort);
+}
+
+void FieldsHelper::removeSort(int position)
+{
+    if (position < 0 || position >= sortList.size())
+        return;
+    sortList.removeAt(position);
+}
+
+void FieldsHelper::removeSorts()
+{
+    sortList.clear();
+}
+
+QList<FieldInfo> FieldsHelper::getSortFields(const QString &fallbackMetaAlias) const
+{
+    return FieldInfo::getSortFieldInfos(allFields, fallbackMetaAlias);
+}
+
+QList<FieldInfo> FieldsHelper::getDefaultSorts() const
+{
+    if (!dataHelper)
+        return QList<FieldInfo>();
+    const DataHelper::DataUnit *unit = dataHelper->getDataUnit(purpose);
+    if (!unit)
+        return QList<FieldInfo>();
+    const QString fallback =
+        unit->tableViewMetaAlias.isEmpty() ? QStringLiteral("Наименование") : unit->tableViewMetaAlias;
+    return getSortFields(fallback);
+}
+
+int FieldsHelper::getMainSortFieldIndex() const
+{
+    if (sortList.isEmpty())
+        return -1;
+    return getFieldIndex(sortList.first().fieldMetaAlias);
+}
+
+FieldInfo FieldsHelper::makeRecordCodeSort(const QString &order)
+{
+    FieldInfo code{QString(), QVariant(), QString(), QString()};
+    code.fieldMetaAlias = recordCode;
+    code.comment = recordCode;
+    code.properties.insert(QStringLiteral("rfma"), recordCode);
+    code.properties.insert(QStringLiteral("so"), order);
+    return code;
+}
+
+// The ORDER texts a sort may carry: a direction with an optional NULLS
+// placement, in any case. Anything else read from a saved setting falls
+// back to the ascending order.
+bool FieldsHelper::isAllowedSortOrder(const QString &order)
+{
+    static const QRegularExpression allowed(QStringLiteral("^(ASC|DESC)( NULLS (FIRST|LAST))?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return allowed.match(order).hasMatch();
+}
+
+void FieldsHelper::setSorts(const QVariantList &sorts, bool fromSettings)
+{
+    sortList.clear();
+    QVariantList list = sorts;
+    if (fromSettings)
+        list = fromJson(readSetting(3)).value(QStringLiteral("sortSettings")).toList();
+    for (const QVariant &value : qAsConst(list)) {
+        const QVariantMap entry = value.toMap();
+        QString order = entry.value(QStringLiteral("sortOrder")).toString();
+        if (!isAllowedSortOrder(order)) {
+            ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Sort order not allowed, ascending used" << order << setting;
+            order = defaultOrder;
+        }
+        const QString alias = entry.value(QStringLiteral("fieldMetaAlias")).toString();
+        if (alias == recordCode) {
+            sortList.append(makeRecordCodeSort(order));
+            continue;
+        }
+        for (const FieldInfo &field : qAsConst(allFields)) {
+            if (field.fieldMetaAlias == alias) {
+                FieldInfo copy = field;
+                copy.properties.insert(QStringLiteral("so"), order);
+                sortList.append(copy);
+                break;
+            }
+        }
+    }
+}
+
+void FieldsHelper::saveSorts()
+{
+    QVariantList list;
+    for (const FieldInfo &sort : qAsConst(sortList))
+        list.append(QVariantMap{{QStringLiteral("fieldMetaAlias"), sort.fieldMetaAlias},
+                                {QStringLiteral("sortOrder"), sort.properties.value(QStringLiteral("so")).toString()}});
+    writeSetting(3, toJson(QVariantMap{{QStringLiteral("sortSettings"), list}}));
+}
+
+void FieldsHelper::saveSorts(const QVariantList &sorts)
+{
+    setSorts(sorts, false);
+    saveSorts();
+    refreshHeaderData(nullptr, QStringList(), QVariantMap());
+}
+
+QStringList FieldsHelper::sortsForSelect() const
+{
+    QStringList result;
+    for (const FieldInfo &sort : sortList) {
+        // Sorts given by callers are checked here as well: only a direction
+        // reaches the query.
+        QString order = sort.properties.value(QStringLiteral("so")).toString();
+        if (!isAllowedSortOrder(order))
+            order = defaultOrder;
+        result.append(QStringLiteral("%1 %2").arg(FieldInfo::getFieldQuery(sort), order));
+    }
+    return result;
+}
+
+QVariant FieldsHelper::getHeaderSortsData(const QList<FieldInfo> &sorts)
+{
+    QVariantMap result;
+    const bool numbered = sorts.size() > 2;
+    for (int n = 0; n < sorts.size(); ++n) {
+        const FieldInfo &sort = sorts.at(n);
+        if (sort.fieldMetaAlias == recordCode)
+            continue;
+        QVariantMap entry{{QStringLiteral("ascOrder"),
+                           sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("ASC"))}};
+        if (numbered)
+            entry.insert(QStringLiteral("fieldNumber"), uint(n + 1));
+        result.insert(sort.fieldMetaAlias, entry);
+    }
+    if (result.size() == 1) {
+        QVariantMap entry = result.first().toMap();
+        entry.insert(QStringLiteral("fieldNumber"), uint(0));
+        result.insert(result.firstKey(), entry);
+    }
+    return result;
+}
+
+// ---- meta-query parts -------------------------------------------------------------------------------
+
+QString FieldsHelper::fieldsForSelect() const
+{
+    return selectAliases.join(QStringLiteral(",\n"));
+}
+
+QString FieldsHelper::fieldsForQuery() const
+{
+    return querySelectList.isEmpty() ? QStringLiteral("*") : querySelectList.join(QStringLiteral(",\n"));
+}
+
+QList<int> FieldsHelper::getFieldsForSelectOrder() const
+{
+    QList<int> result;
+    if (!treeWidget)
+        return result;
+    for (int i = 0; i < selectNames.size(); ++i)
+        result.append(treeWidget->header()->visualIndex(i));
+    return result;
+}
+
+void FieldsHelper::setJoinsForSelectToQuery(QString &query) const
+{
+    query += QLatin1Char(' ') + joinText;
+}
+
+void FieldsHelper::setWhereForSelect(const QString &where)
+{
+    whereText = where.isEmpty() ? QStringLiteral("TRUE") : where;
+}
+
+void FieldsHelper::setAdditionalSelection(const QString &name, const QString &condition)
+{
+    additionalSelections.insert(name, condition);
+}
+
+// Each condition is put in brackets: one holding OR would otherwise widen
+// the whole selection once joined with AND.
+QString FieldsHelper::additionalSelectionForSelect() const
+{
+    QStringList parts;
+    for (auto it = additionalSelections.constBegin(); it != additionalSelections.constEnd(); ++it)
+        if (!it.value().simplified().isEmpty())
+            parts.append(QStringLiteral("(%1)").arg(it.value()));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QStringList FieldsHelper::getFieldsFromMultiLine(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char('(')))
+        return QStringList{text};
+    const int close = text.indexOf(QLatin1Char(')'), 1);
+    const QString inner = close < 0 ? QString() : text.mid(1, close - 1);
+    return inner.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QString FieldsHelper::setFieldsToMultiLine(const QStringList &items)
+{
+    return QStringLiteral("(%1)").arg(items.join(QLatin1Char(',')));
+}

@@ -1,0 +1,141 @@
+// Uploaded files out of large objects, and the Excel export of a dictionary.
+#include "objectguihelper/objectguihelper.h"
+#include "objectguihelper/objectguihelper_p.h"
+
+#include "excel/excelbase.h"
+
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "systemutils.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardItem>
+
+using namespace zvguihelper;
+
+void ObjectGuiHelper::loadFile(DBSerial uploadId)
+{
+    if (uploadId == 0 || !objectDataHelper)
+        return;
+    loadFile(uploadId, objectDataHelper->getUploadName(uploadId), objectDataHelper->getUploadOid(uploadId));
+}
+
+void ObjectGuiHelper::loadFile(DBSerial uploadId, QString uploadName, uint uploadOid)
+{
+    if (uploadId == 0 || !systemUtils || !dbUtils)
+        return;
+    const QString proposed = QStringLiteral("%1/%2").arg(systemUtils->getLastDir(), uploadName);
+    QStringList filters;
+    const QString suffix = QFileInfo(uploadName).suffix();
+    if (!suffix.isEmpty())
+        filters.append(text("Файлы %1 (*.%1)").arg(suffix));
+    filters.append(text("Все файлы (*.*)"));
+    const QString path =
+        QFileDialog::getSaveFileName(nullptr, text("Выберите путь к файлу"), proposed, filters.join(QStringLiteral(";;")));
+    if (path.isEmpty())
+        return;
+    systemUtils->setLastFileName(path);
+    if (dbUtils->getFileFromDB(uploadOid, path, DBUtils::defaultConnectionName)) {
+        if (objectDataHelper)
+            objectDataHelper->updateFileLastUsageTime(uploadId);
+    } else {
+        systemUtils->showErrorMessage(text("Не удалось скачать файл"), QString(),
+                                      text("Идентификатор файла: %1, Путь для выгрузки: %2").arg(uploadOid).arg(path),
+                                      QString(), 0, 3);
+    }
+}
+
+void ObjectGuiHelper::openFile(DBSerial uploadId)
+{
+    if (uploadId == 0 || !objectDataHelper)
+        return;
+    openFile(uploadId, objectDataHelper->getUploadName(uploadId), objectDataHelper->getUploadOid(uploadId));
+}
+
+void ObjectGuiHelper::openFile(DBSerial uploadId, QString uploadName, uint uploadOid)
+{
+    if (uploadId == 0 || !systemUtils || !dbUtils)
+        return;
+    // Only the file-name part of the stored name: it must not lead out of
+    // the temporary directory.
+    const QString path = systemUtils->generateTmpPath(QFileInfo(uploadName).fileName(), true);
+    if (dbUtils->getFileFromDB(uploadOid, path, DBUtils::defaultConnectionName)) {
+        systemUtils->viewFile(path, false);
+        if (objectDataHelper)
+            objectDataHelper->updateFileLastUsageTime(uploadId);
+    } else {
+        systemUtils->showErrorMessage(text("Не удалось открыть файл"), QString(),
+                                      text("Идентификатор файла: %1, Путь для выгрузки: %2").arg(uploadOid).arg(path),
+                                      QString(), 0, 3);
+    }
+}
+
+// The ids travel into the meta-query text, so only record ids (unsigned
+// decimal numbers) are accepted; anything else refuses the export.
+void ObjectGuiHelper::exportToExcel(QString tableMetaAlias, QString fileName, QStringList objectIds,
+                                    QStringList fieldMetaAliases)
+{
+    QStringList ids;
+    for (const QString &id : objectIds) {
+        bool ok = false;
+        const QString trimmed = id.trimmed();
+        const qulonglong value = trimmed.toULongLong(&ok, 10);
+        if (!ok || trimmed.startsWith(QLatin1Char('+'))) {
+            ZV_LOG(Log::ErrorMessages) << "ObjectGuiHelper::exportToExcel: not a record id" << id;
+            if (systemUtils)
+                systemUtils->showErrorMessage(text("Неверный идентификатор записи для выгрузки"), QString(), id,
+                                              QString(), 0, 3);
+            return;
+        }
+        ids.append(QString::number(value));
+    }
+    QPointer<ObjectDataUnit> unit = contentUnit(findDictionary(tableMetaAlias), ObjectHelper::ObjectInfo(),
+                                                info(QStringLiteral("exportToExcelDataUnit")));
+    if (!unit)
+        return;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    QStringList conditions;
+    if (!ids.isEmpty() && unit->getDataUnit()) {
+        const DataHelper::DataUnit *dataUnit = unit->getDataUnit();
+        conditions.append(QStringLiteral("%1.%2 IN (%3)")
+                              .arg(dataUnit->tableMetaAlias, dataUnit->tableIdMetaAlias, ids.join(QLatin1Char(','))));
+    }
+    unit->refresh(conditions, QStringList(), QStringList(), fieldMetaAliases, true);
+
+    const QList<FieldInfo> groups = unit->getObjectFieldGroups();
+    QHash<QString, QStandardItem *> groupItems;
+    QList<FieldInfo> fields;
+    QList<QStandardItem *> headerItems;
+    for (const FieldInfo &field : unit->getObjectFields(false)) {
+        fields.append(field);
+        const QVariantMap map = field.toMap();
+        QString caption = map.value(QStringLiteral("c")).toString();
+        const QString customCaption = map.value(QStringLiteral("p")).toMap().value(QStringLiteral("cc")).toString();
+        if (!customCaption.isEmpty())
+            caption = customCaption;
+        const QString description = map.value(QStringLiteral("d")).toString();
+        auto *item = new QStandardItem(caption);
+        item->setToolTip(description.isEmpty() ? caption : description);
+        item->setData(map.value(QStringLiteral("fma")), Qt::UserRole);
+        const QString group = map.value(QStringLiteral("fgma")).toString();
+        const auto groupField = std::find_if(groups.cbegin(), groups.cend(), [&group](const FieldInfo &candidate) {
+            return !group.isEmpty() && candidate.toMap().value(QStringLiteral("fma")).toString() == group;
+        });
+        if (groupField == groups.cend()) {
+            headerItems.append(item);
+            continue;
+        }
+        QStandardItem *&groupItem = groupItems[group];
+        if (!groupItem) {
+            groupItem = new QStandardItem(groupField->toMap().value(QStringLiteral("c")).toString());
+            headerItems.append(groupItem);
+        }
+        // Fields of a group stand side by side in the group's first row.
+        groupItem->setChild(0, groupItem->rowCount() ? groupItem->columnCount() : 0, item);
+    }
+    ExcelBase::exportToExcel(unit, fileName, fields, headerItems, QList<uint>(), false, false);
+    qDeleteAll(headerItems);
+}

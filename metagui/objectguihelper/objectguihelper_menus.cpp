@@ -1,0 +1,117 @@
+// Menu actions for metadata objects, pop-up menus and favourites.
+#include "objectguihelper/objectguihelper.h"
+#include "objectguihelper/objectguihelper_p.h"
+
+#include "guihelper.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "projectsettings.h"
+#include "stylehelper.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPixmap>
+
+using namespace zvguihelper;
+
+namespace {
+
+QIcon iconOf(const QVariant &imageData)
+{
+    if (!guiHelper)
+        return QIcon();
+    const QImage image = guiHelper->loadImageFromData(imageData, QStringLiteral("default_image"));
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+} // namespace
+
+QAction *ObjectGuiHelper::createObjectAction(const ObjectHelper::ObjectInfo &objectInfo)
+{
+    const QString caption = objectHelper ? objectHelper->fillObjectCaption(objectInfo, false,
+                                                                           DBUtils::defaultConnectionName)
+                                         : QString();
+    auto *action = new QAction(caption, this);
+    action->setProperty("purpose", objectInfo.objectPurpose);
+    action->setProperty("id", QVariant::fromValue<qulonglong>(objectInfo.objectId));
+    action->setProperty("imageData", objectHelper ? objectHelper->fillObjectImageData(
+                                                        objectInfo, false, false, DBUtils::defaultConnectionName)
+                                                  : QVariant());
+    action->setIcon(iconOf(action->property("imageData")));
+    return action;
+}
+
+QAction *ObjectGuiHelper::createObjectAction(const ObjectHelper::SubsystemChildObjectInfo &childInfo)
+{
+    const ObjectHelper::ObjectInfo &object = childInfo.objectInfo;
+    const QString caption = !childInfo.caption.isEmpty() || !objectHelper
+                                ? childInfo.caption
+                                : objectHelper->fillObjectCaption(object, false, DBUtils::defaultConnectionName);
+    auto *action = new QAction(caption, this);
+    action->setToolTip(!childInfo.description.isEmpty() || !objectHelper
+                           ? childInfo.description
+                           : objectHelper->fillObjectDescription(object, false, DBUtils::defaultConnectionName));
+    action->setProperty("purpose", object.objectPurpose);
+    action->setProperty("id", QVariant::fromValue<qulonglong>(object.objectId));
+    action->setProperty("execChildLogic", childInfo.execChildLogic);
+    const auto imageOf = [&](const QVariant &own, bool menu) {
+        if (!own.toString().isEmpty() || !objectHelper)
+            return own;
+        return objectHelper->fillObjectImageData(object, menu, false, DBUtils::defaultConnectionName);
+    };
+    action->setProperty("imageData", imageOf(childInfo.image, false));
+    action->setProperty("menuImageData", imageOf(childInfo.menuImage, true));
+    action->setIcon(iconOf(action->property("imageData")));
+    return action;
+}
+
+QVariant ObjectGuiHelper::showMenu(QPoint pos, QVariantList items)
+{
+    menuActionData = QVariant();
+    auto *menu = new QMenu();
+    for (const QVariant &entry : items) {
+        const QVariantMap item = entry.toMap();
+        auto *action = new QAction(item.value(QStringLiteral("text")).toString(), menu);
+        action->setData(item.value(QStringLiteral("data")));
+        if (styleHelper)
+            action->setIcon(styleHelper->getIcon(item.value(QStringLiteral("icon")).toString()));
+        connect(action, SIGNAL(triggered()), this, SLOT(onMenuActionTriggered()));
+        menu->addAction(action);
+    }
+    menu->move(pos);
+    menu->exec();
+    menu->deleteLater();
+    return menuActionData;
+}
+
+void ObjectGuiHelper::onMenuActionTriggered()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        menuActionData = action->data();
+}
+
+QVariantMap ObjectGuiHelper::presenceInFavorites(QString &tableMetaAlias, DBSerial objectId,
+                                                 DataHelper::TaskPurpose objectPurpose)
+{
+    QVariantMap result{{QStringLiteral("tableUseFavorites"), false}, {QStringLiteral("tableIsFavorites"), false}};
+    ObjectDataUnit *unit =
+        contentUnit(findDictionary(text("Избранное")), ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    if (!unit)
+        return result;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    const quint64 userId = globalProjectSettings.getUser().id;
+    const QStringList conditions{text("Избранное.ПсевдонимОбъекта = :tableMetaAlias"),
+                                 text("Избранное.КодОбъекта = :objectId"),
+                                 text("Избранное.ТипОбъекта = :objectPurpose"),
+                                 userId != 0 ? text("Избранное.Пользователь = :currentUserId")
+                                             : text("Избранное.Пользователь IS NULL")};
+    const QueryBindValueList binds{QueryBindValue(QStringLiteral("tableMetaAlias"), tableMetaAlias),
+                                   QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId)),
+                                   QueryBindValue(QStringLiteral("objectPurpose"), objectPurpose),
+                                   QueryBindValue(QStringLiteral("currentUserId"), QVariant::fromValue<quint64>(userId))};
+    unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+    result.insert(QStringLiteral("tableUseFavorites"), true);
+    result.insert(QStringLiteral("tableIsFavorites"), unit->getDataItemsCount() >= 1);
+    return result;
+}

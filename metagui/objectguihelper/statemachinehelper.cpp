@@ -1,0 +1,155 @@
+#include "objectguihelper/statemachinehelper.h"
+
+#include <QScriptContext>
+#include <QScriptEngine>
+
+StateMachine::StateMachine(QObject *parent) : QStateMachine(parent) {}
+
+StateMachine::StateMachine(QState::ChildMode childMode, QObject *parent) : QStateMachine(childMode, parent) {}
+
+State::State(State *parent) : QState(parent) {}
+
+State::State(QState::ChildMode childMode, QState *parent) : QState(childMode, parent) {}
+
+void State::onEntry(QEvent *event)
+{
+    QState::onEntry(event);
+    if (entryHandler.isFunction()) {
+        entryHandler.call(QScriptValue());
+        if (QScriptEngine *engine = entryHandler.engine(); engine && engine->hasUncaughtException())
+            engine->clearExceptions();
+    }
+}
+
+QScriptValue State::setEntryHandler(QScriptContext *context, QScriptEngine *engine)
+{
+    auto *state = qobject_cast<State *>(context->thisObject().toQObject());
+    if (state) {
+        state->entryHandler = context->argument(0);
+        if (engine && state->machine())
+            engine->setParent(state->machine());
+    }
+    return context->thisObject();
+}
+
+ConditionalSignalTransition::ConditionalSignalTransition(const QObject *sender, const QString &signal,
+                                                         const QList<QVariant> &conditions)
+    : QSignalTransition(sender, signal.toUtf8().constData()), conditions(conditions)
+{
+}
+
+bool ConditionalSignalTransition::eventTest(QEvent *event)
+{
+    if (!QSignalTransition::eventTest(event))
+        return false;
+    auto *signalEvent = dynamic_cast<QStateMachine::SignalEvent *>(event);
+    if (!signalEvent)
+        return false;
+    const QList<QVariant> arguments = signalEvent->arguments();
+    if (arguments.size() != conditions.size())
+        return false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (!(arguments.at(i) == conditions.at(i)))
+            return false;
+    }
+    return true;
+}
+
+StateMachineHelperScriptHelperModule::StateMachineHelperScriptHelperModule(QObject *parent) : QObject(parent) {}
+
+namespace {
+
+QScriptValue wrapped(const QScriptValue &source, QObject *object)
+{
+    return source.engine() ? source.engine()->newQObject(object, QScriptEngine::QtOwnership) : QScriptValue();
+}
+
+} // namespace
+
+QScriptValue StateMachineHelperScriptHelperModule::createStateMachine(QScriptValue _parent, bool isParallelStates)
+{
+    auto *machine = new StateMachine(isParallelStates ? QState::ParallelStates : QState::ExclusiveStates,
+                                     _parent.toQObject());
+    return wrapped(_parent, machine);
+}
+
+QScriptValue StateMachineHelperScriptHelperModule::createState(QScriptValue _machine, bool isInitial,
+                                                               bool isParallelState)
+{
+    auto *machine = qobject_cast<StateMachine *>(_machine.toQObject());
+    if (!machine || !_machine.engine())
+        return QScriptValue();
+    auto *state = new State(isParallelState ? QState::ParallelStates : QState::ExclusiveStates, nullptr);
+    machine->addState(state);
+    if (isInitial)
+        machine->setInitialState(state);
+    QScriptValue result = wrapped(_machine, state);
+    result.setProperty(QStringLiteral("handler"), _machine.engine()->newFunction(&State::setEntryHandler),
+                       QScriptValue::PropertySetter | QScriptValue::QObjectMember);
+    return result;
+}
+
+void StateMachineHelperScriptHelperModule::setInitialState(QScriptValue _machine, QScriptValue _state)
+{
+    auto *machine = qobject_cast<StateMachine *>(_machine.toQObject());
+    auto *state = qobject_cast<State *>(_state.toQObject());
+    if (machine && state)
+        machine->setInitialState(state);
+}
+
+void StateMachineHelperScriptHelperModule::setState(QScriptValue _machine, QScriptValue _state)
+{
+    auto *machine = qobject_cast<StateMachine *>(_machine.toQObject());
+    auto *state = qobject_cast<State *>(_state.toQObject());
+    if (!machine || !state)
+        return;
+    machine->stop();
+    machine->setInitialState(state);
+    machine->start();
+}
+
+void StateMachineHelperScriptHelperModule::addStateProperty(QScriptValue _state, QScriptValue _object,
+                                                            QVariant propertyName, QVariant propertyValue)
+{
+    auto *state = qobject_cast<State *>(_state.toQObject());
+    QObject *object = _object.toQObject();
+    if (state && object)
+        state->assignProperty(object, propertyName.toString().toUtf8().constData(), propertyValue);
+}
+
+void StateMachineHelperScriptHelperModule::addTransition(QScriptValue _object, QVariant signalName,
+                                                         QScriptValue _stateFrom, QScriptValue _stateTo)
+{
+    QObject *sender = _object.toQObject();
+    auto *from = qobject_cast<State *>(_stateFrom.toQObject());
+    auto *to = qobject_cast<State *>(_stateTo.toQObject());
+    if (sender && from && to)
+        from->addTransition(sender, QStringLiteral("2%1").arg(signalName.toString()).toUtf8().constData(), to);
+}
+
+void StateMachineHelperScriptHelperModule::addTransition(QScriptValue _object, QVariant signalName,
+                                                         QScriptValue _stateFrom, QScriptValue _stateTo,
+                                                         QVariantList _args)
+{
+    QObject *sender = _object.toQObject();
+    auto *from = qobject_cast<State *>(_stateFrom.toQObject());
+    auto *to = qobject_cast<State *>(_stateTo.toQObject());
+    if (!sender || !from || !to)
+        return;
+    auto *transition =
+        new ConditionalSignalTransition(sender, QStringLiteral("2%1").arg(signalName.toString()), _args);
+    transition->setTargetState(to);
+    from->addTransition(transition);
+}
+
+void StateMachineHelperScriptHelperModule::start(QScriptValue _machine)
+{
+    if (auto *machine = qobject_cast<StateMachine *>(_machine.toQObject()))
+        machine->start();
+}
+
+void StateMachineHelperScriptHelperModule::stop(QScriptValue _machine)
+{
+    if (auto *machine = qobject_cast<StateMachine *>(_machine.toQObject()))
+        machine->stop();
+}

@@ -1,0 +1,648 @@
+#include "ganttconstraintgraphicsitem.h"
+#include "ganttgraphicsitem.h"
+#include "ganttgraphicsscene.h"
+#include "ganttgraphicsview.h"
+#include "ganttgrid.h"
+#include "ganttitemdelegate.h"
+#include "ganttproxymodels.h"
+#include "gantttestmodel.h"
+#include "ganttview.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+#include "themefixture.h"
+#include "windowtest.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace KDGantt;
+using gantttest::at;
+
+namespace {
+
+const QString colourFileName = QStringLiteral("gantColors");
+
+QString sourceDir()
+{
+    const QString dir = qEnvironmentVariable("ZV_SOURCE_DIR");
+    return dir.isEmpty() ? QStringLiteral(ZV_GANTT_SOURCE_DIR) : dir;
+}
+
+QColor shippedColour(const QString &key)
+{
+    QFile file(sourceDir() + QStringLiteral("/storage/halcyon/themes/default/const/gantColors.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QColor();
+    return QColor(QJsonDocument::fromJson(file.readAll()).object().value(key).toString());
+}
+
+bool isRed(const QColor &c)
+{
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+} // namespace
+
+// The chart as a caller uses it: a tree and the Gantt chart side by side
+// over a 50-row plan, edited by mouse, linked, printed and scrolled.
+class TestGanttChart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void chartTakesThemeColours();
+    void dragMovesPlanByWholeDays();
+    void resizeMovesOneEdge_data();
+    void resizeMovesOneEdge();
+    void factItemsNeverMove();
+    void linkingByMouse();
+    void cyclicLinkRefused();
+    void rigidSuccessorFollows();
+    void relationDialogRecomputesLag();
+    void summariesFollowChildren();
+    void printsPageByPage();
+    void treeAndChartScrollInStep();
+    void collapseAndExpand();
+    void wheelZoomAndHeaderMenu();
+
+private:
+    GraphicsView *gfx() const { return view->graphicsView(); }
+    GraphicsScene *scene() const { return gfx()->ganttScene(); }
+    QModelIndex rowIndex(int row, const QModelIndex &parent = QModelIndex()) const
+    {
+        return model->index(row, 0, parent);
+    }
+    GraphicsItem *planItem(const QModelIndex &idx) const
+    {
+        return scene()->findItem(scene()->summaryHandlingModel()->mapFromSource(
+            view->ganttProxyModel()->mapFromSource(idx)));
+    }
+    GraphicsItem *factItem(const QModelIndex &idx) const
+    {
+        return scene()->findFactItem(scene()->summaryHandlingModel()->mapFromSource(
+            view->ganttProxyModel()->mapFromSource(idx)));
+    }
+    // The viewport point of a point of an item's bar (item coordinates).
+    QPoint pointOf(GraphicsItem *item, const QPointF &local) const { return gfx()->mapFromScene(item->mapToScene(local)); }
+    QPointF barCentre(GraphicsItem *item) const
+    {
+        // Plan task bars are 12 pixels high, 5 below the item rectangle's top.
+        return QPointF(item->rect().center().x(), item->rect().top() + 11.);
+    }
+    void press(const QPoint &p, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::mousePress(gfx()->viewport(), Qt::LeftButton, m, p);
+    }
+    void moveTo(const QPoint &p, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QMouseEvent e(QEvent::MouseMove, p, gfx()->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, m);
+        QApplication::sendEvent(gfx()->viewport(), &e);
+    }
+    void release(const QPoint &p, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::mouseRelease(gfx()->viewport(), Qt::LeftButton, m, p);
+    }
+    void drag(const QPoint &from, const QPoint &to, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        press(from, m);
+        moveTo((from + to) / 2, m);
+        moveTo(to, m);
+        release(to, m);
+        QApplication::processEvents();
+    }
+    void link(const QModelIndex &from, const QModelIndex &to, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        const QPoint start = pointOf(planItem(from), barCentre(planItem(from)));
+        press(start);
+        moveTo(start + QPoint(4, 6));
+        const QPoint end = pointOf(planItem(to), barCentre(planItem(to)));
+        moveTo(end, m);
+        release(end, m);
+        QApplication::processEvents();
+    }
+    QColor pixelAt(GraphicsItem *item, const QPointF &local, const QString &shot = QString())
+    {
+        gfx()->viewport()->update();
+        QApplication::processEvents();
+        const QImage image = gfx()->viewport()->grab().toImage();
+        if (!shot.isEmpty())
+            zvwindowtest::saveScreenshot(image, shot);
+        return image.pixelColor(pointOf(item, local));
+    }
+    int constraintItemCount() const
+    {
+        int n = 0;
+        for (QGraphicsItem *item : scene()->items())
+            if (item->type() == ConstraintItemType)
+                ++n;
+        return n;
+    }
+
+    ThemeFixture *fx = nullptr;
+    StyleHelper *helper = nullptr;
+    QString colourPath;
+    QStandardItemModel *model = nullptr;
+    ConstraintModel *constraints = nullptr;
+    DateTimeGrid *grid = nullptr;
+    View *view = nullptr;
+};
+
+void TestGanttChart::initTestCase()
+{
+    new SystemUtils();
+    fx = new ThemeFixture();
+    QFile shipped(sourceDir() + QStringLiteral("/storage/halcyon/themes/default/const/gantColors.json"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    colourPath = fx->constants(0, QStringLiteral("default"), colourFileName, shipped.readAll());
+    systemUtils->setTheme(QStringLiteral("default"), QStringLiteral("Стандартная"));
+    helper = new StyleHelper();
+}
+
+void TestGanttChart::cleanupTestCase()
+{
+    delete helper;
+    delete fx;
+}
+
+void TestGanttChart::init()
+{
+    model = new QStandardItemModel();
+    gantttest::fillPlan(model);
+    constraints = new ConstraintModel();
+    grid = new DateTimeGrid();
+    grid->setStartDateTime(gantttest::at(-1));
+    grid->setDayWidth(24);
+    grid->setScale(DateTimeGrid::DayScale);
+    grid->setFreeDaysBrush(QBrush(QColor("#F6F6F6")));
+    view = new View();
+    view->setGrid(grid);
+    view->setConstraintModel(constraints);
+    view->setModel(model);
+    view->resize(1000, 500);
+    view->splitter()->setSizes({250, 750});
+    view->expandAll();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QApplication::processEvents();
+}
+
+void TestGanttChart::cleanup()
+{
+    delete view;
+    delete grid;
+    delete constraints;
+    delete model;
+    view = nullptr;
+}
+
+void TestGanttChart::chartTakesThemeColours()
+{
+    QCOMPARE(model->rowCount() + 3 + 2, 55); // 50 rows at the top level, 5 children
+    GraphicsItem *task = planItem(rowIndex(4));
+    QVERIFY(task);
+    QVERIFY(task->isVisible());
+    const QColor shipped = shippedColour(QStringLiteral("TaskPlanItem"));
+    QVERIFY(shipped.isValid());
+    QCOMPARE(pixelAt(task, barCentre(task), QStringLiteral("gantt-chart-50-rows")), shipped);
+    zvwindowtest::saveScreenshot(view->grab().toImage(), QStringLiteral("gantt-view-50-rows"));
+
+    // A row without an item type carries the no-information cross fill.
+    GraphicsItem *neighbour = planItem(rowIndex(4));
+    const Span noType = view->rowController()->rowGeometry(view->ganttProxyModel()->mapFromSource(rowIndex(3)));
+    const QImage image = gfx()->viewport()->grab().toImage();
+    int red = 0;
+    const int y0 = gfx()->mapFromScene(QPointF(0, noType.start())).y();
+    for (int y = y0 + 1; y < y0 + int(noType.length()) - 1; ++y)
+        for (int x = 0; x < image.width(); x += 3)
+            if (isRed(image.pixelColor(x, y)))
+                ++red;
+    QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    Q_UNUSED(neighbour);
+
+    // Another colour in the theme's file reaches the next paint.
+    ThemeFixture::write(colourPath, "{ \"TaskPlanItem\": \"#c03020\" }");
+    helper->reloadContantsByFileName(colourFileName);
+    QCOMPARE(pixelAt(task, barCentre(task), QStringLiteral("gantt-chart-reloaded-colour")), QColor("#c03020"));
+
+    QFile shippedFile(sourceDir() + QStringLiteral("/storage/halcyon/themes/default/const/gantColors.json"));
+    QVERIFY(shippedFile.open(QIODevice::ReadOnly));
+    ThemeFixture::write(colourPath, shippedFile.readAll());
+    helper->reloadContantsByFileName(colourFileName);
+}
+
+void TestGanttChart::dragMovesPlanByWholeDays()
+{
+    const QModelIndex row = rowIndex(6);
+    const QDateTime start = gantttest::planStart(row), end = gantttest::planEnd(row);
+    GraphicsItem *item = planItem(row);
+    QVERIFY(item);
+    QSignalSpy clicked(gfx(), &GraphicsView::clicked);
+    const QPoint p = pointOf(item, barCentre(item));
+    drag(p, p + QPoint(int(2 * grid->dayWidth()), 0));
+    QCOMPARE(gantttest::planStart(row), start.addDays(2));
+    QCOMPARE(gantttest::planEnd(row), end.addDays(2));
+    QCOMPARE(clicked.count(), 1);
+    // The bar stands where its new dates are.
+    QCOMPARE(planItem(row)->pos().x(), grid->mapFromDateTime(start.addDays(2)));
+
+    // A drag back by one day and a half hour lands on the half hour.
+    GraphicsItem *moved = planItem(row);
+    const QPoint q = pointOf(moved, barCentre(moved));
+    drag(q, q - QPoint(int(grid->dayWidth()) + 12, 0));
+    QCOMPARE(gantttest::planStart(row), start.addDays(1).addSecs(-12 * 3600));
+    QCOMPARE(gantttest::planEnd(row), end.addDays(1).addSecs(-12 * 3600));
+}
+
+void TestGanttChart::resizeMovesOneEdge_data()
+{
+    QTest::addColumn<bool>("leftEdge");
+    QTest::addColumn<int>("dx");
+    QTest::newRow("start two days earlier") << true << -48;
+    QTest::newRow("end one day later") << false << 24;
+}
+
+void TestGanttChart::resizeMovesOneEdge()
+{
+    QFETCH(bool, leftEdge);
+    QFETCH(int, dx);
+    const QModelIndex row = rowIndex(7);
+    const QDateTime start = gantttest::planStart(row), end = gantttest::planEnd(row);
+    GraphicsItem *item = planItem(row);
+    const QRectF r = item->rect();
+    const QPointF grip(leftEdge ? r.left() + 3 : r.right() - 3, r.top() + 11);
+    const QPoint p = pointOf(item, grip);
+    drag(p, p + QPoint(dx, 0));
+    const qint64 secs = qint64(dx) * 3600;
+    QCOMPARE(gantttest::planStart(row), leftEdge ? start.addSecs(secs) : start);
+    QCOMPARE(gantttest::planEnd(row), leftEdge ? end : end.addSecs(secs));
+}
+
+void TestGanttChart::factItemsNeverMove()
+{
+    // "Задача 4" has fact dates reaching a day past its plan end.
+    const QModelIndex row = rowIndex(7);
+    QVERIFY(row.data(StartTimeRoleFact).toDateTime().isValid());
+    GraphicsItem *fact = factItem(row);
+    QVERIFY(fact);
+    QVERIFY(!fact->canEdit());
+    QVERIFY(fact->isFact());
+    const QDateTime factStart = row.data(StartTimeRoleFact).toDateTime();
+    const QDateTime factEnd = row.data(EndTimeRoleFact).toDateTime();
+    const QDateTime start = gantttest::planStart(row), end = gantttest::planEnd(row);
+    // Past the plan bar, within the fact's last day.
+    const qreal x = grid->mapFromDateTime(factEnd) - 8;
+    const QPoint p = gfx()->mapFromScene(QPointF(x, fact->scenePos().y() + fact->rect().top() + 11));
+    drag(p, p + QPoint(48, 0));
+    drag(p, p + QPoint(-30, 2));
+    QCOMPARE(row.data(StartTimeRoleFact).toDateTime(), factStart);
+    QCOMPARE(row.data(EndTimeRoleFact).toDateTime(), factEnd);
+    QCOMPARE(gantttest::planStart(row), start);
+    QCOMPARE(gantttest::planEnd(row), end);
+    QCOMPARE(fact->pos().x(), grid->mapFromDateTime(factStart));
+}
+
+void TestGanttChart::linkingByMouse()
+{
+    const QModelIndex a = rowIndex(8), b = rowIndex(9);
+    const QDateTime aStart = gantttest::planStart(a);
+    link(a, b);
+    QCOMPARE(constraints->constraints().size(), 1);
+    const Constraint c = constraints->constraints().first();
+    QCOMPARE(c.startIndex(), a);
+    QCOMPARE(c.endIndex(), b);
+    QCOMPARE(c.type(), Constraint::TypeFree);
+    QCOMPARE(c.relationType(), Constraint::FinishStart);
+    QVERIFY(c.dataMap().isEmpty());
+    QCOMPARE(constraintItemCount(), 1);
+    // Linking never moves the pressed bar.
+    QCOMPARE(gantttest::planStart(a), aStart);
+    pixelAt(planItem(a), barCentre(planItem(a)), QStringLiteral("gantt-chart-linked"));
+
+    // The same link again removes it.
+    link(a, b);
+    QVERIFY(constraints->constraints().isEmpty());
+    QCOMPARE(constraintItemCount(), 0);
+
+    // With Shift held at the release the link is rigid.
+    link(a, b, Qt::ShiftModifier);
+    QCOMPARE(constraints->constraints().size(), 1);
+    QCOMPARE(constraints->constraints().first().type(), Constraint::TypeRigid);
+
+    // A release over empty chart space creates nothing.
+    constraints->clear();
+    GraphicsItem *item = planItem(a);
+    const QPoint start = pointOf(item, barCentre(item));
+    press(start);
+    moveTo(start + QPoint(4, 6));
+    moveTo(start + QPoint(4, 200));
+    release(start + QPoint(-300, 200));
+    QVERIFY(constraints->constraints().isEmpty());
+    QCOMPARE(gantttest::planStart(a), aStart);
+}
+
+void TestGanttChart::cyclicLinkRefused()
+{
+    const QModelIndex a = rowIndex(10), b = rowIndex(11);
+    link(a, b);
+    QCOMPARE(constraints->constraints().size(), 1);
+    QSignalSpy messages(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QSignalSpy added(constraints, &ConstraintModel::constraintAdded);
+    QSignalSpy removed(constraints, &ConstraintModel::constraintRemoved);
+    link(b, a);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Связь между этими элементами уже существует"));
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(constraints->constraints().size(), 1);
+    QCOMPARE(constraints->constraints().first().startIndex(), a);
+}
+
+void TestGanttChart::rigidSuccessorFollows()
+{
+    // A rigid finish-start link with a lag of one hour: moving the
+    // predecessor moves the successor with it, never the other way round.
+    const QModelIndex a = rowIndex(12), b = rowIndex(13);
+    Constraint::DataMap lag;
+    lag.insert(0, QVariant(quint64(3600)));
+    constraints->addConstraint(Constraint(a, b, Constraint::TypeRigid, Constraint::FinishStart, lag));
+    QApplication::processEvents();
+    const qint64 bDuration = gantttest::planStart(b).secsTo(gantttest::planEnd(b));
+    const QDateTime bStartBefore = gantttest::planStart(b);
+
+    GraphicsItem *item = planItem(a);
+    const QPoint p = pointOf(item, barCentre(item));
+    drag(p, p + QPoint(24, 0));
+    QCOMPARE(gantttest::planEnd(a).secsTo(gantttest::planStart(b)), 3600);
+    QCOMPARE(gantttest::planStart(b).secsTo(gantttest::planEnd(b)), bDuration);
+
+    // Painting either item afterwards changes nothing.
+    const QDateTime bStart = gantttest::planStart(b);
+    gfx()->viewport()->grab();
+    QCOMPARE(gantttest::planStart(b), bStart);
+
+    // Moving the successor leaves the predecessor alone.
+    const QDateTime aEnd = gantttest::planEnd(a);
+    GraphicsItem *succ = planItem(b);
+    const QPoint q = pointOf(succ, barCentre(succ));
+    drag(q, q + QPoint(48, 0));
+    QCOMPARE(gantttest::planEnd(a), aEnd);
+    QVERIFY(gantttest::planStart(b) != bStartBefore);
+}
+
+void TestGanttChart::relationDialogRecomputesLag()
+{
+    const QModelIndex a = rowIndex(14), b = rowIndex(15);
+    constraints->addConstraint(Constraint(a, b));
+    QApplication::processEvents();
+    ConstraintGraphicsItem *line = nullptr;
+    for (QGraphicsItem *item : scene()->items())
+        if (item->type() == ConstraintItemType)
+            line = static_cast<ConstraintGraphicsItem *>(item);
+    QVERIFY(line);
+    QSignalSpy updates(scene()->constraintModel(), &ConstraintModel::constraintUpdate);
+
+    bool applyWasDisabled = false;
+    QTimer::singleShot(0, [&]() {
+        auto *dialog = qobject_cast<DialogRelationType *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<DialogRelationType *>(w))
+                    dialog = d;
+        }
+        if (!dialog)
+            return;
+        applyWasDisabled = !dialog->applyButton->isEnabled();
+        dialog->directionBox->setCurrentIndex(Constraint::StartStart);
+        dialog->typeBox->setCurrentIndex(Constraint::TypeRigid);
+        dialog->applyButton->click();
+    });
+    // The line takes only the right button; its route starts at A's end.
+    const QPoint p = gfx()->mapFromScene(line->start() + QPointF(3, 0));
+    QTest::mousePress(gfx()->viewport(), Qt::RightButton, Qt::NoModifier, p);
+    QTest::mouseRelease(gfx()->viewport(), Qt::RightButton, Qt::NoModifier, p);
+    QApplication::processEvents();
+
+    QVERIFY(applyWasDisabled);
+    QCOMPARE(updates.count(), 1);
+    const Constraint updated = updates.first().first().value<Constraint>();
+    QCOMPARE(updated.relationType(), Constraint::StartStart);
+    QCOMPARE(updated.type(), Constraint::TypeRigid);
+    const qint64 expected = gantttest::planStart(a).secsTo(gantttest::planStart(b));
+    QCOMPARE(qint64(updated.data(0).toULongLong()), expected);
+    QCOMPARE(line->constraint().relationType(), Constraint::StartStart);
+}
+
+void TestGanttChart::summariesFollowChildren()
+{
+    const QModelIndex summary = rowIndex(0);
+    GraphicsItem *item = planItem(summary);
+    QVERIFY(item);
+    // The summary spans its children and stores their range.
+    QCOMPARE(gantttest::planStart(summary), gantttest::at(0, 8));
+    QCOMPARE(gantttest::planEnd(summary), gantttest::at(8, 12));
+    QCOMPARE(item->pos().x(), grid->mapFromDateTime(gantttest::at(0, 8)));
+    QCOMPARE(item->rect().width(), grid->mapFromDateTime(gantttest::at(8, 12)) - grid->mapFromDateTime(gantttest::at(0, 8)));
+
+    // Dragging the last child two days on widens the summary.
+    const QModelIndex last = model->index(2, 0, summary);
+    GraphicsItem *child = planItem(last);
+    const QPoint p = pointOf(child, barCentre(child));
+    drag(p, p + QPoint(48, 0));
+    QCOMPARE(gantttest::planEnd(last), gantttest::at(10, 12));
+    QCOMPARE(gantttest::planEnd(summary), gantttest::at(10, 12));
+    QCOMPARE(planItem(summary)->rect().width(),
+             grid->mapFromDateTime(gantttest::at(10, 12)) - grid->mapFromDateTime(gantttest::at(0, 8)));
+
+    // Summaries take no mouse edits.
+    GraphicsItem *s = planItem(summary);
+    const QPoint q = pointOf(s, QPointF(s->rect().center().x(), s->rect().top() + 3));
+    drag(q, q + QPoint(48, 0));
+    QCOMPARE(gantttest::planStart(summary), gantttest::at(0, 8));
+}
+
+void TestGanttChart::printsPageByPage()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("gantt.pdf"));
+    const QRectF sceneRect = gfx()->sceneRect();
+    const int headerHeight = view->rowController()->headerHeight();
+    QVERIFY(headerHeight > 0);
+
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter(&printer);
+    const QRectF target(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
+    // One page shows the chart's whole height, header included.
+    const qreal pageWidth = (sceneRect.height() + headerHeight) * target.width() / target.height();
+    const int pages = int(std::ceil(sceneRect.width() / pageWidth));
+    QVERIFY(pages >= 2);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            printer.newPage();
+        view->print(&painter, sceneRect.left() + i * pageWidth, pageWidth, target, false, true);
+        QCOMPARE(gfx()->sceneRect(), sceneRect);
+    }
+    painter.end();
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(20000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    QCOMPARE(m.captured(1).toInt(), pages);
+
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                              QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished(20000));
+    const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("page*.png")});
+    QCOMPARE(pngs.size(), 1);
+    const QImage page(dir.filePath(pngs.first()));
+    QVERIFY(!page.isNull());
+    zvwindowtest::saveScreenshot(page, QStringLiteral("gantt-print-page-1"));
+    // The header band at the top of the page is painted.
+    const int band = qMax(2, int(page.height() * headerHeight / (sceneRect.height() + headerHeight)));
+    int marked = 0;
+    for (int y = 0; y < band; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y).lightness() < 200)
+                ++marked;
+    QVERIFY2(marked > 50, qPrintable(QString::number(marked)));
+}
+
+void TestGanttChart::treeAndChartScrollInStep()
+{
+    QScrollBar *tree = view->leftView()->verticalScrollBar();
+    QScrollBar *chart = gfx()->verticalScrollBar();
+    QVERIFY(tree->maximum() > 60);
+    QVERIFY(chart->maximum() >= tree->maximum());
+    tree->setValue(30);
+    QCOMPARE(chart->value(), 30);
+    chart->setValue(60);
+    QCOMPARE(tree->value(), 60);
+
+    // Rows stand at the same height on both sides.
+    auto *treeView = qobject_cast<QTreeView *>(view->leftView());
+    const QModelIndex row = rowIndex(20);
+    GraphicsItem *item = planItem(row);
+    const int treeY = treeView->visualRect(row).top() + treeView->viewport()->mapTo(view, QPoint(0, 0)).y();
+    const int chartY = gfx()->mapFromScene(item->scenePos()).y() + gfx()->viewport()->mapTo(view, QPoint(0, 0)).y();
+    QCOMPARE(chartY, treeY);
+    zvwindowtest::saveScreenshot(view->grab().toImage(), QStringLiteral("gantt-view-scrolled"));
+}
+
+void TestGanttChart::collapseAndExpand()
+{
+    auto *tree = qobject_cast<QTreeView *>(view->leftView());
+    const QModelIndex summary = rowIndex(0);
+    const QModelIndex child = model->index(1, 0, summary);
+    QVERIFY(planItem(child));
+    const qreal eventY = planItem(rowIndex(1))->pos().y();
+    tree->collapse(summary);
+    QApplication::processEvents();
+    QVERIFY(!planItem(child));
+    QVERIFY(!factItem(child));
+    QVERIFY(planItem(rowIndex(1))->pos().y() < eventY);
+    QCOMPARE(planItem(rowIndex(1))->pos().y(),
+             view->rowController()->rowGeometry(view->ganttProxyModel()->mapFromSource(rowIndex(1))).start());
+    tree->expand(summary);
+    QApplication::processEvents();
+    QVERIFY(planItem(child));
+    QCOMPARE(planItem(rowIndex(1))->pos().y(), eventY);
+
+    // A collapsed group row shows its children's bars in its own row, with
+    // no fact items for them.
+    const QModelIndex group = rowIndex(2);
+    const Span groupRow = view->rowController()->rowGeometry(view->ganttProxyModel()->mapFromSource(group));
+    tree->collapse(group);
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+        const QModelIndex stage = model->index(i, 0, group);
+        GraphicsItem *bar = planItem(stage);
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->pos().y(), groupRow.start());
+        QCOMPARE(bar->pos().x(), grid->mapFromDateTime(gantttest::planStart(stage)));
+        QVERIFY(!factItem(stage));
+    }
+    zvwindowtest::saveScreenshot(view->grab().toImage(), QStringLiteral("gantt-view-collapsed-group"));
+
+    // The scene reaches 1000 units past the items on both sides, from y 0.
+    const QRectF items = scene()->itemsBoundingRect();
+    const QRectF rect = gfx()->sceneRect();
+    QCOMPARE(rect.top(), 0.);
+    QVERIFY(rect.left() <= qMin(items.left(), 0.) - 1000.);
+    QVERIFY(rect.right() >= items.right() + 1000.);
+}
+
+void TestGanttChart::wheelZoomAndHeaderMenu()
+{
+    QSignalSpy up(gfx(), &GraphicsView::wheelUp);
+    QSignalSpy down(gfx(), &GraphicsView::wheelDown);
+    const int before = gfx()->verticalScrollBar()->value();
+    QWheelEvent zoom(QPointF(50, 50), gfx()->viewport()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, 120),
+                     Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(gfx()->viewport(), &zoom);
+    QWheelEvent back(QPointF(50, 50), gfx()->viewport()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(gfx()->viewport(), &back);
+    QCOMPARE(up.count(), 1);
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(gfx()->verticalScrollBar()->value(), before);
+
+    // Header menu: "Уменьшить" keeps a day at least ten units wide.
+    HeaderWidget *header = gfx()->headerWidget();
+    QVERIFY(header->height() > 0);
+    QVERIFY(header->height() == view->rowController()->headerHeight());
+    auto chooseZoomOut = [&]() {
+        QTimer::singleShot(0, [&]() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("Уменьшить"))
+                    menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 5), header->mapToGlobal(QPoint(10, 5)));
+        QApplication::sendEvent(header, &e);
+    };
+    grid->setDayWidth(25);
+    chooseZoomOut();
+    QCOMPARE(grid->dayWidth(), 15.);
+    grid->setDayWidth(10);
+    chooseZoomOut();
+    QCOMPARE(grid->dayWidth(), 10.);
+    zvwindowtest::saveScreenshot(view->grab().toImage(), QStringLiteral("gantt-view-day-width-10"));
+}
+
+QTEST_MAIN(TestGanttChart)
+#include "tst_ganttchart.moc"

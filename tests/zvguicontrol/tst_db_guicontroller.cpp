@@ -1,0 +1,680 @@
+// The GUI controller on the demo database: its construction and routing,
+// the project and database list files, project selection by the name on the
+// command line, the database choice, the messages for unique keys and
+// referenced records, the connection check, the simple-syntax files, the
+// exit question and the console.
+#include "guicontroltestenv.h"
+
+#include "baseguilogic.h"
+#include "businesslogichelper.h"
+#include "dbutils.h"
+#include "guihelper.h"
+#include "guilogichelper.h"
+#include "log.h"
+#include "formtestutil.h"
+#include "objects/objectbasecreator.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "objectguihelper/objectguihelper.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+namespace {
+
+const QString commandLineProject = QStringLiteral("Склад на Лесной");
+
+QDomElement element(const QString &xml)
+{
+    QDomDocument document;
+    document.setContent(xml);
+    return document.documentElement();
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The connection and storage settings that project selection changes.
+struct SettingsSnapshot
+{
+    SettingsSnapshot()
+        : host(globalProjectSettings.getDbHostName())
+        , port(globalProjectSettings.getDbPort())
+        , database(globalProjectSettings.getDbDatabaseName())
+        , user(globalProjectSettings.getDbUserName())
+        , password(globalProjectSettings.getDbPassword())
+        , mode(globalProjectSettings.getModeAuthorization())
+        , platform(globalProjectSettings.getDataDir(0))
+        , app(globalProjectSettings.getDataDir(1))
+        , level(logLevel)
+    {
+    }
+    ~SettingsSnapshot()
+    {
+        globalProjectSettings.setDbHostName(host);
+        globalProjectSettings.setDbPort(port);
+        globalProjectSettings.setDbDatabaseName(database);
+        globalProjectSettings.setDbUserName(user);
+        globalProjectSettings.setDbPassword(password);
+        globalProjectSettings.setModeAuthorization(mode);
+        globalProjectSettings.setDataDir(0, platform);
+        globalProjectSettings.setDataDir(1, app);
+        logLevel = level;
+    }
+    QString host;
+    int port;
+    QString database;
+    QString user;
+    QString password;
+    QString mode;
+    QString platform;
+    QString app;
+    int level;
+};
+
+QList<FieldInfo> stockFields(quint64 store, quint64 goods, double quantity, QString *purpose)
+{
+    // The demo's register "ОстаткиТоваров" (its metabase id).
+    const ObjectInfo stock(QStringLiteral("register_table"), 1008);
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(stock, ObjectInfo(), ObjectInfo());
+    if (!unit)
+        return {};
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    *purpose = unit->getDataPurpose();
+    QList<FieldInfo> fields;
+    for (FieldInfo field : unit->getObjectFields(false)) {
+        if (field.fieldMetaAlias == QStringLiteral("Склад"))
+            field.currentValue = QVariant::fromValue(store);
+        else if (field.fieldMetaAlias == QStringLiteral("Номенклатура"))
+            field.currentValue = QVariant::fromValue(goods);
+        else if (field.fieldMetaAlias == QStringLiteral("Количество"))
+            field.currentValue = quantity;
+        else
+            continue;
+        fields.append(field);
+    }
+    return fields;
+}
+
+} // namespace
+
+class TestGuiControllerDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void constructionAndMetaObject();
+    void routing();
+    void refreshOfANewRecordsGuiLogic();
+    void projectEntryFromXml_data();
+    void projectEntryFromXml();
+    void projectListWrittenWithoutPasswords();
+    void projectChosenByCommandLineName();
+    void databaseList();
+    void uniqueMessageTexts_data();
+    void uniqueMessageTexts();
+    void duplicateStockRowShowsCaptions();
+    void referencedStoreOffersTheSearch();
+    void connectionCheck();
+    void simpleSyntaxFiles();
+    void consoleWithCancelledDialogs();
+    void aboutWindowCaptions();
+    void exitQuestion();
+
+private:
+    zvtest::TestDatabase db{QStringLiteral("zvguictl")};
+    TestGuiController *controller = nullptr;
+};
+
+void TestGuiControllerDb::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    QString error;
+    controller = zvguicontroltest::startUp(db, &error);
+    QVERIFY2(controller, qPrintable(error));
+}
+
+void TestGuiControllerDb::cleanupTestCase()
+{
+    if (controller) {
+        controller->clearWindows();
+        controller->destroy();
+        controller->destroyFinished();
+    }
+}
+
+void TestGuiControllerDb::constructionAndMetaObject()
+{
+    QVERIFY(guiHelper && styleHelper && objectGuiHelper && guiLogicHelper);
+    const QMetaObject *meta = controller->metaObject();
+    const int offset = BaseAppController::staticMetaObject.methodCount();
+    const QMetaObject &base = BaseGuiController::staticMetaObject;
+    QCOMPARE(base.indexOfSignal("userConnectionStarted(ObjectWidget*)") - offset, 0);
+    QCOMPARE(base.indexOfSignal("userConnectionFinished()") - offset, 4);
+    QCOMPARE(base.indexOfMethod("selectProject()") - offset, 16);
+    QCOMPARE(base.indexOfMethod("exit()") - offset, 20);
+    QCOMPARE(base.indexOfMethod("isWaitDialogNeeded(bool*)") - offset, 23);
+    QCOMPARE(base.indexOfMethod("getSimpleSyntaxPropertiesSlot(ObjectPropertyList&,QString)") - offset, 35);
+    QCOMPARE(base.indexOfMethod("about()") - offset, 38);
+    QCOMPARE(base.methodCount() - offset, 39);
+    QString name = QStringLiteral("x");
+    QVERIFY(QMetaObject::invokeMethod(controller, "getSimpleModeName", Q_RETURN_ARG(QString, name)));
+    QCOMPARE(name, QString());
+    QCOMPARE(controller->getCmdProjectName(), commandLineProject);
+    Q_UNUSED(meta)
+
+    controller->setGlobalVariables();
+    QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("guiController")).value<BaseGuiController *>(),
+             static_cast<BaseGuiController *>(controller));
+    bool needed = false;
+    QVERIFY(QMetaObject::invokeMethod(controller, "isWaitDialogNeeded", Q_ARG(bool *, &needed)));
+    QVERIFY(needed);
+    QVERIFY(controller->createGuiFinished());
+}
+
+void TestGuiControllerDb::routing()
+{
+    // No business logic: "FAIL" with the message twice, nothing shown.
+    zvguicontroltest::MessageRecorder recorder;
+    const ObjectOperationResult failed = objectGuiHelper->executeOperation(
+        ObjectInfo(QStringLiteral("no_such_purpose"), 7), ObjectInfo(QStringLiteral("dict_tables")),
+        QStringLiteral("GET"), ObjectPropertyList());
+    QCOMPARE(failed.result, QStringLiteral("FAIL"));
+    QCOMPARE(failed.messageType, 3);
+    QCOMPARE(failed.errorMessage, QStringLiteral("Ошибка создания бизнес-логики объекта"));
+    QCOMPARE(failed.detailErrorMessage, failed.errorMessage);
+
+    // The whole road: "GET" of a dictionary through its business logic to
+    // the GUI logic's "SHOW", which builds the form.
+    const ObjectInfo stores = zvguicontroltest::dictionary(QStringLiteral("Склады"));
+    const ObjectInfo tables(QStringLiteral("dict_tables"));
+    guiLogicHelper->deleteGuiLogics();
+    const ObjectOperationResult shown =
+        objectGuiHelper->executeOperation(stores, tables, QStringLiteral("GET"), ObjectPropertyList());
+    QCOMPARE(shown.result, QStringLiteral("SUCCESS"));
+    BaseGuiLogic *logic = guiLogicHelper->findGuiLogic(stores, tables);
+    QVERIFY(logic);
+    QCOMPARE(logic->getOperation(), QStringLiteral("SHOW"));
+    ObjectWidget *found = nullptr;
+    controller->findObjectWidgetSlot(stores, tables, logic->getObjectWidgets().isEmpty()
+                                                         ? QString()
+                                                         : logic->getObjectWidgets().first()->getObjectClass(),
+                                     &found);
+    QCOMPARE(found, logic->getObjectWidgets().isEmpty() ? nullptr : logic->getObjectWidgets().first().data());
+    bool available = false;
+    controller->isOperationAvailableSlot(stores, tables, QStringLiteral("ANYTHING"), available);
+    QVERIFY(available);
+    controller->clearWindows();
+    QVERIFY(guiLogicHelper->getGuiLogics().isEmpty());
+}
+
+void TestGuiControllerDb::refreshOfANewRecordsGuiLogic()
+{
+    const ObjectInfo stores = zvguicontroltest::dictionary(QStringLiteral("Склады"));
+    BaseGuiLogic *logic = guiLogicHelper->createGuiLogic(ObjectInfo(QStringLiteral("dict_item"), 0), stores, true);
+    QVERIFY(logic);
+    QObject receiver;
+    auto refreshed = QSharedPointer<ObjectQVariantProperty>::create(QStringLiteral("guiLogicRefreshed"), false, false);
+    ObjectPropertyList properties{
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectId"), 15, false)),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("oldObjectId"), 0, false)),
+        ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("objectInfo"),
+                                                     ObjectInfo(QStringLiteral("dict_item"), 15), false)),
+        ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("parentObjectInfo"), stores, false)),
+        ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), &receiver, false)),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                         QStringLiteral("1deleteLater()"), false)),
+        refreshed};
+    controller->refreshGuiLogicSlot(ObjectInfo(), properties);
+    QCOMPARE(logic->getObjectInfo().objectId, quint64(15));
+    QVERIFY(refreshed->value.toBool());
+    guiLogicHelper->deleteGuiLogics();
+}
+
+void TestGuiControllerDb::projectEntryFromXml_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("empty port reads 0") << "<Project><port/></Project>" << "port" << QVariant(0);
+    QTest::newRow("missing port takes the settings'")
+        << "<Project/>" << "port" << QVariant(globalProjectSettings.getDbPort());
+    QTest::newRow("empty temporary flag reads false")
+        << "<Project><useDefaultTemporaryDir/></Project>" << "useDefaultTemporaryDir" << QVariant(false);
+    QTest::newRow("missing temporary flag is true") << "<Project/>" << "useDefaultTemporaryDir" << QVariant(true);
+    QTest::newRow("absolute log name wins")
+        << "<Project><logFileName>a.log</logFileName><logFileAbsoluteName>b.log</logFileAbsoluteName></Project>"
+        << "logFileName" << QVariant(QStringLiteral("b.log"));
+    QTest::newRow("group name wins")
+        << "<Project><commonGroupName>c</commonGroupName><groupName>g</groupName></Project>" << "commonGroupName"
+        << QVariant(QStringLiteral("g"));
+    QTest::newRow("backslashes become slashes")
+        << "<Project><appDataDir>C:\\zv\\app</appDataDir></Project>" << "appDataDir"
+        << QVariant(QStringLiteral("C:/zv/app"));
+    QTest::newRow("a share stays") << "<Project><appDataDir>\\\\srv\\app</appDataDir></Project>" << "appDataDir"
+                                   << QVariant(QStringLiteral("\\\\srv\\app"));
+    QTest::newRow("non-numeric level reads 0") << "<Project><logLevel>many</logLevel></Project>" << "logLevel"
+                                               << QVariant(0);
+    QTest::newRow("missing group gets the default") << "<Project/>" << "developGroupName"
+                                                    << QVariant(QStringLiteral("develop_group"));
+}
+
+void TestGuiControllerDb::projectEntryFromXml()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, field);
+    QFETCH(QVariant, expected);
+    const ProjectSettings settings = BaseGuiController::getProjectSettingsFromXml(element(xml));
+    const QVariantMap map = settings.toMap();
+    QVariant actual = map.value(field);
+    if (field == QLatin1String("logLevel"))
+        actual = settings.logLevel;
+    QCOMPARE(actual.toString(), expected.toString());
+}
+
+void TestGuiControllerDb::projectListWrittenWithoutPasswords()
+{
+    QTemporaryDir dir;
+    ProjectSettings first = BaseGuiController::getDefaultProjectSettings();
+    first.projectName = QStringLiteral("Первый");
+    first.password = QStringLiteral("секрет-1");
+    first.exportExtension = QStringLiteral("zip");
+    ProjectSettings second = first;
+    second.projectName = QStringLiteral("Второй");
+    second.password.clear();
+    zvtest::takeLogLines();
+    const QString path = dir.filePath(QStringLiteral("zvprojects.user.xml"));
+    QVERIFY(controller->createNewProjectsFile({first, second}, path, QStringLiteral("Второй")));
+    const QString text = readFile(path);
+    QVERIFY(!text.contains(QStringLiteral("секрет-1")));
+    QVERIFY(text.contains(QStringLiteral("<password></password>")) || text.contains(QStringLiteral("<password/>")));
+    QVERIFY(!text.contains(QStringLiteral("exportExtension")));
+    QVERIFY(text.contains(QStringLiteral("lastprojectname=\"Второй\"")));
+    // No credential store in this environment: nothing kept, and the log says so.
+    const QStringList lines = zvtest::takeLogLines();
+    bool said = false;
+    for (const QString &line : lines)
+        said = said || (line.contains(QStringLiteral("is not kept")) && line.contains(QStringLiteral("Первый")));
+    QVERIFY2(said, qPrintable(lines.join(QLatin1Char('\n'))));
+
+    // An exported project carries its password.
+    const QString exported = dir.filePath(QStringLiteral("export.xml"));
+    QVariantMap data;
+    data.insert(QStringLiteral("projectSettings"), first.toMap());
+    data.insert(QStringLiteral("fileName"), exported);
+    controller->exportProjectSettingsToFile(3, data);
+    QVERIFY(readFile(exported).contains(QStringLiteral("<password>секрет-1</password>")));
+
+    // Zero entries: the root with its attributes only.
+    const QString empty = dir.filePath(QStringLiteral("empty.xml"));
+    QVERIFY(controller->createNewProjectsFile({}, empty, QString()));
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(empty)));
+    QCOMPARE(document.documentElement().tagName(), QStringLiteral("Projects"));
+    QCOMPARE(document.documentElement().attribute(QStringLiteral("version")), QStringLiteral("0.1"));
+    QVERIFY(document.documentElement().firstChildElement().isNull());
+
+    // A file that cannot be written is reported, and the old one stays.
+    zvguicontroltest::MessageRecorder recorder;
+    QVERIFY(!controller->createNewProjectsFile({first}, dir.filePath(QStringLiteral("missing/..")), QString()));
+    QCOMPARE(recorder.errors.size(), 1);
+}
+
+void TestGuiControllerDb::projectChosenByCommandLineName()
+{
+    SettingsSnapshot snapshot;
+    // The user's own list: three projects, the one named on the command line in the middle.
+    QString fileName;
+    QString userFileName;
+    controller->fillProjectsSettingsFileNames(fileName, userFileName);
+    QVERIFY(userFileName.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    QList<ProjectSettings> list;
+    for (const QString &name : {QStringLiteral("Офис"), commandLineProject, QStringLiteral("Архив")}) {
+        ProjectSettings entry = BaseGuiController::getDefaultProjectSettings();
+        entry.projectName = name;
+        entry.databaseName = QStringLiteral("db_") + QString::number(list.size());
+        entry.modeAuthorization = QStringLiteral("app");
+        entry.logLevel = logLevel;
+        entry.logLevels.clear();
+        list.append(entry);
+    }
+    QVERIFY(controller->createNewProjectsFile(list, userFileName, QStringLiteral("Офис")));
+    zvtest::takeLogLines();
+    QVERIFY(controller->selectProject(controller->getCmdProjectName()));
+    QCOMPARE(controller->getCurrentProjectSettingsName(), commandLineProject);
+    QCOMPARE(globalProjectSettings.getDbDatabaseName(), QStringLiteral("db_1"));
+    QCOMPARE(globalProjectSettings.getModeAuthorization(), QStringLiteral("app"));
+    for (const QString &line : zvtest::takeLogLines())
+        QVERIFY2(!line.contains(QStringLiteral("Can't create dialog")), qPrintable(line));
+    QCOMPARE(controller->getProjectsSettings().size(), 3);
+
+    // A name in no entry goes to the dialog; without the dialog component
+    // (the form layer builds no such class here) start-up ends.
+    if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("ChooseProjectDialog")))
+        QVERIFY(!controller->selectProject(QStringLiteral("Нет такого")));
+    QFile::remove(userFileName);
+}
+
+void TestGuiControllerDb::databaseList()
+{
+    SettingsSnapshot snapshot;
+    QTemporaryDir storage;
+    globalProjectSettings.setDataDir(1, storage.path());
+    QFile file(storage.filePath(QStringLiteral("zvdbs.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dbs version=\"0.1\">"
+               "<Db><dbName>Основная</dbName><hostName>db1.local</hostName><port/><databaseName>main</databaseName></Db>"
+               "<Db><dbName>Копия</dbName><port>x</port></Db><Other/></Dbs>");
+    file.close();
+    QVERIFY(controller->fillDbsList());
+    const QList<DbSettings> list = controller->getDbsSettings();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).port, globalProjectSettings.getDbPort() ? globalProjectSettings.getDbPort() : 5432);
+    QCOMPARE(list.at(1).port, 0);
+    QCOMPARE(list.at(1).hostName, globalProjectSettings.getDbHostName());
+    QCOMPARE(controller->getLastDbName(), QStringLiteral("Основная"));
+    QVERIFY(!controller->canConnectToDB());
+
+    // In mode "db" a choice only changes the settings.
+    controller->setDb(QStringLiteral("Основная"));
+    QCOMPARE(globalProjectSettings.getDbHostName(), QStringLiteral("db1.local"));
+    QCOMPARE(globalProjectSettings.getDbDatabaseName(), QStringLiteral("main"));
+    QCOMPARE(controller->getCurrentDbName(), QStringLiteral("Основная"));
+
+    // The writer: the list and the last name.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zvdbs.user.xml"));
+    QVERIFY(controller->createNewDbsFile(list, path, QStringLiteral("Копия")));
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(path)));
+    QCOMPARE(document.documentElement().attribute(QStringLiteral("lastDbName")), QStringLiteral("Копия"));
+    QList<DbSettings> again;
+    BaseGuiController::fillDbsSettingsFromXml(document, again);
+    QCOMPARE(again.size(), 2);
+    QCOMPARE(again.at(0).hostName, QStringLiteral("db1.local"));
+
+    // No list anywhere: nothing offered, the database is connected directly.
+    QFile::remove(storage.filePath(QStringLiteral("zvdbs.xml")));
+    QVERIFY(!controller->fillDbsList());
+    QVERIFY(controller->canConnectToDB());
+}
+
+void TestGuiControllerDb::uniqueMessageTexts_data()
+{
+    QTest::addColumn<QString>("databaseText");
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("one column, caption given")
+        << "ERROR: duplicate key value violates unique constraint \"u\"\nDETAIL:  Key (inn)=(15) already exists."
+        << "Поле <b>\"ИНН\"</b> содержит повторяющееся значение <b>\"15\"</b>, которое нарушает ограничение уникальности";
+    QTest::newRow("one column, no caption")
+        << "DETAIL:  Key (code)=(7) already exists."
+        << "Поле <b>\"code\"</b> содержит повторяющееся значение <b>\"7\"</b>, которое нарушает ограничение уникальности";
+    QTest::newRow("Russian form, two columns")
+        << "ПОДРОБНОСТИ:  Ключ \"(inn, code)=(15, 7)\" уже существует."
+        << "Поля <b>\"ИНН, code\"</b> содержат комбинацию повторяющихся значений <b>\"15, 7\"</b>, которые нарушают "
+           "ограничение уникальности";
+    QTest::newRow("three columns, two values")
+        << "DETAIL:  Key (inn, code, kind)=(15, 7) already exists."
+        << "Поля <b>\"ИНН, code, kind\"</b> содержат комбинацию повторяющихся значений <b>\"15, 7\"</b>, которые "
+           "нарушают ограничение уникальности";
+    QTest::newRow("no key in the text") << "ERROR: something else"
+                                        << "Свяжитесь со специалистом для выявления источника данной ошибки";
+}
+
+void TestGuiControllerDb::uniqueMessageTexts()
+{
+    QFETCH(QString, databaseText);
+    QFETCH(QString, informative);
+    zvguicontroltest::MessageRecorder recorder;
+    QVariantMap errors;
+    errors.insert(QStringLiteral("lastExecutedQueryString"), QStringLiteral("INSERT INTO t"));
+    errors.insert(QStringLiteral("lastErrorDriverText"), QStringLiteral("driver says"));
+    errors.insert(QStringLiteral("lastErrorDatabaseText"), databaseText);
+    errors.insert(QStringLiteral("lastErrorCode"), QStringLiteral("23505"));
+    controller->showErrorMessageWithUniques(QList<FieldInfo>(), QMap<QString, QString>{{QStringLiteral("inn"), QStringLiteral("ИНН")}},
+                                            errors);
+    QCOMPARE(recorder.errors.size(), 1);
+    const QStringList parts = recorder.errors.first().split(QLatin1Char('|'));
+    QCOMPARE(parts.at(0), QStringLiteral("Возникла ошибка (код ошибки: 23505)"));
+    QCOMPARE(parts.at(1), informative);
+    const QString separator(46, QLatin1Char('-'));
+    QString plain = informative;
+    plain.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+    QCOMPARE(parts.at(2), QStringList({QStringLiteral("INSERT INTO t"), separator, plain, separator,
+                                       QStringLiteral("driver says"), separator, databaseText})
+                              .join(QLatin1Char('\n')));
+    QCOMPARE(recorder.errorTypes.first(), 3);
+}
+
+void TestGuiControllerDb::duplicateStockRowShowsCaptions()
+{
+    zvguicontroltest::MessageRecorder recorder;
+    const QStringList row = db.query(QStringLiteral(
+        "SELECT r.store, r.goods, s.name, g.name FROM s_content.reg_stock r "
+        "JOIN s_content.dict_stores s ON s.id = r.store JOIN s_content.dict_goods g ON g.id = r.goods LIMIT 1"))
+                                .value(0)
+                                .split(QLatin1Char('|'));
+    QCOMPARE(row.size(), 4);
+    QString purpose;
+    const QList<FieldInfo> fields =
+        stockFields(row.value(0).toULongLong(), row.value(1).toULongLong(), 1, &purpose);
+    QCOMPARE(fields.size(), 3);
+    quint64 id = 0;
+    QCOMPARE(objectDataHelper->insertObject(purpose, id, fields, false).result, QStringLiteral("FAIL"));
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.errors.size(), 1);
+    const QString informative = recorder.errors.first().section(QLatin1Char('|'), 1, 1);
+    QVERIFY2(informative.startsWith(QStringLiteral("Поля <b>\"")), qPrintable(informative));
+    QVERIFY2(informative.contains(QStringLiteral("Склад")) && informative.contains(QStringLiteral("Номенклатура")),
+             qPrintable(informative));
+    // Link values are shown as the records' names.
+    QVERIFY2(informative.contains(row.value(2)), qPrintable(informative));
+    QVERIFY2(informative.contains(row.value(3)), qPrintable(informative));
+}
+
+void TestGuiControllerDb::referencedStoreOffersTheSearch()
+{
+    zvguicontroltest::MessageRecorder recorder;
+    recorder.answer = 1;
+    const quint64 store = db.query(QStringLiteral("SELECT store FROM s_content.reg_stock LIMIT 1")).value(0).toULongLong();
+    QVERIFY(store != 0);
+    const QString purpose = [] {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(zvguicontroltest::dictionary(QStringLiteral("Склады")),
+                                                                    ObjectInfo(), ObjectInfo());
+        if (!unit->isRefreshed())
+            unit->refresh(false);
+        return unit->getDataPurpose();
+    }();
+    QCOMPARE(objectDataHelper->deleteObject(purpose, store, false).result, QStringLiteral("FAIL"));
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.questions.size(), 1);
+    QCOMPARE(recorder.questions.first().section(QLatin1Char('|'), 0, 0),
+             QStringLiteral("Удаление выбранной записи невозможно, так как на нее ссылаются другие записи."));
+    QVERIFY(recorder.questions.first().contains(QStringLiteral("воспользоваться поиском ссылок")));
+    QCOMPARE(recorder.questionButtons.first(),
+             (QStringList{QStringLiteral("Поиск ссылок на запись#escape"), QStringLiteral("Отмена#default")}));
+
+    // Two records: a warning with the plural texts, nothing asked.
+    controller->showErrorMessageWithFindLinks(QStringLiteral("Склады"), {1, 2});
+    QCOMPARE(recorder.questions.size(), 1);
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY(recorder.errors.first().startsWith(
+        QStringLiteral("Удаление выбранных записей невозможно, так как на них ссылаются другие записи.|")));
+    QCOMPARE(recorder.errorTypes.first(), 2);
+}
+
+void TestGuiControllerDb::connectionCheck()
+{
+    zvguicontroltest::MessageRecorder recorder;
+    controller->checkUserDatabaseConnect(2, QVariantMap{{QStringLiteral("driver"), QStringLiteral("QPSQL")}});
+    QVERIFY(recorder.errors.isEmpty());
+    controller->checkUserDatabaseConnect(1, QVariantMap());
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY(recorder.errors.takeFirst().startsWith(QStringLiteral("Отсутствуют настройки проекта|")));
+    recorder.errorTypes.clear();
+
+    const zvtest::DbServer server = zvguicontroltest::server();
+    QVariantMap settings;
+    settings.insert(QStringLiteral("halcyonDataDir"), zvtest::platformStorageDir());
+    settings.insert(QStringLiteral("driver"), QStringLiteral("QPSQL"));
+    settings.insert(QStringLiteral("hostName"), server.host);
+    settings.insert(QStringLiteral("port"), server.port);
+    settings.insert(QStringLiteral("databaseName"), db.name());
+    settings.insert(QStringLiteral("userName"), server.user);
+    settings.insert(QStringLiteral("password"), server.password);
+    controller->checkUserDatabaseConnect(1, settings);
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY(recorder.errors.first().startsWith(QStringLiteral("Подключение к базе данных успешно выполнено|")));
+    QCOMPARE(recorder.errorTypes.first(), 1);
+
+    settings.insert(QStringLiteral("databaseName"), QStringLiteral("no_such_database_zv"));
+    controller->checkUserDatabaseConnect(1, settings);
+    QCOMPARE(recorder.errors.size(), 2);
+    QVERIFY(recorder.errors.last().startsWith(
+        QStringLiteral("Проверка не завершена, проверьте параметры подключения к базе данных!||")));
+    QVERIFY(recorder.errors.last().contains(QStringLiteral("Ошибка подключения к базе данных")));
+    QCOMPARE(recorder.errorTypes.last(), 3);
+}
+
+void TestGuiControllerDb::simpleSyntaxFiles()
+{
+    ObjectPropertyList properties{
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("kept"), 1, false))};
+    controller->getSimpleSyntaxPropertiesSlot(properties, QStringLiteral("scriptEditor"));
+    QCOMPARE(properties.size(), 2);
+    QCOMPARE(properties.last()->name, QStringLiteral("simpleSyntaxHelpInfo"));
+    const QVariantMap info = properties.last()->toVariant().toMap();
+    const QString hints = info.value(QStringLiteral("hintFilePaths")).toStringList().value(0);
+    const QString types = info.value(QStringLiteral("typesFilePaths")).toStringList().value(0);
+    QVERIFY(hints.endsWith(QStringLiteral("/scriptEditor.json")));
+    QVERIFY(types.endsWith(QStringLiteral("/scriptEditor_simpleSyntaxTypes.json")));
+    QVERIFY(systemUtils->variantMapFromJson(readFile(hints)).contains(QStringLiteral("globals")));
+    QVERIFY(!systemUtils->variantListFromJson(readFile(types)).isEmpty());
+
+    // A name that leaves the temporary directory keeps only its last part.
+    ObjectPropertyList other;
+    controller->getSimpleSyntaxPropertiesSlot(other, QStringLiteral("../../escaped"));
+    const QString path =
+        other.last()->toVariant().toMap().value(QStringLiteral("hintFilePaths")).toStringList().value(0);
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(hints).absolutePath());
+    QVERIFY(path.endsWith(QStringLiteral("/escaped.json")));
+}
+
+void TestGuiControllerDb::exitQuestion()
+{
+    zvguicontroltest::MessageRecorder recorder;
+    UserInfo user;
+    user.id = 1;
+    user.appName = QStringLiteral("admin");
+    controller->setCurrentUserForTest(user);
+    const auto run = [this](bool ask) {
+        QEventLoop loop;
+        QTimer::singleShot(0, this, [this, ask] { controller->callExit(ask, false); });
+        QTimer::singleShot(500, &loop, [&loop] { loop.exit(5); });
+        return loop.exec();
+    };
+    recorder.answer = 0;
+    QCOMPARE(run(true), 5);
+    QCOMPARE(recorder.questions.size(), 1);
+    QVERIFY(recorder.questions.first().contains(QStringLiteral("<b>")));
+    // Before any user is logged in nothing is asked and the loop ends with
+    // 0. (Once the application was told to exit, no nested loop runs again
+    // in this process: this is the last case of the test.)
+    controller->setCurrentUserForTest(UserInfo());
+    QCOMPARE(run(true), 0);
+    QCOMPARE(recorder.questions.size(), 1);
+}
+
+void TestGuiControllerDb::consoleWithCancelledDialogs()
+{
+    // Every input dialog is cancelled as soon as it is up.
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, this, [] {
+        if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    canceller.start(20);
+    controller->executedAction.clear();
+    QMetaObject::invokeMethod(controller, "execConsole", Qt::DirectConnection);
+    QCOMPARE(controller->executedAction, QStringLiteral("GET"));
+    QCOMPARE(controller->executedParams.value(QStringLiteral("purpose")).toString(), QString());
+    QCOMPARE(controller->executedParams.value(QStringLiteral("param")).toULongLong(), quint64(0));
+    guiLogicHelper->deleteGuiLogics();
+}
+
+void TestGuiControllerDb::aboutWindowCaptions()
+{
+    QVERIFY(db.runSql(QStringLiteral(
+        "UPDATE s_content_meta.t_project_settings SET name_full = 'Склад и магазин', "
+        "description = '{\"description\":\"Учёт товаров\",\"email\":\"help@example.org\",\"phone\":\"12-34\"}', "
+        "platform_version = ''")));
+    objectDataHelper->getProjectSetting(QStringLiteral("Наименование"), true, false);
+    QStringList captions;
+    QImage shot;
+    // The window is modal: read it and close it once it is up.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        for (QLabel *label : modal->findChildren<QLabel *>())
+            captions.append(label->text());
+        modal->resize(420, modal->sizeHint().height());
+        shot = modal->grab().toImage();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(0);
+    });
+    closer.start(50);
+    QMetaObject::invokeMethod(controller, "about", Qt::DirectConnection);
+    closer.stop();
+    QVERIFY(!captions.isEmpty());
+    const QString all = captions.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("Склад и магазин")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Учёт товаров")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("1.2.0: ")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("7(x64)")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("mailto:help@example.org")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("12-34")), qPrintable(all));
+    QVERIFY(!shot.isNull());
+    shot.save(zvformtest::pngDir() + QStringLiteral("/guicontrol-about.png"));
+}
+
+// The project name on the command line, and the user's own data directory
+// in a directory of the test's own.
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QByteArray option("--pn");
+    QByteArray name = commandLineProject.toUtf8();
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(option.data());
+    args.push_back(name.data());
+    int count = int(args.size());
+    QApplication app(count, args.data());
+    TestGuiControllerDb test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_db_guicontroller.moc"

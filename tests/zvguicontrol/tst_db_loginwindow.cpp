@@ -1,0 +1,163 @@
+// The login window on a real X screen in mode "app": the window built from
+// the storage's component, a wrong password typed with xdotool refused
+// with the reason shown in the window, the right one ending the wait with
+// the user selected.
+#include "guicontroltestenv.h"
+
+#include "windowtest.h"
+
+#include "objects/objectwidget.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// ASCII: xdotool types it on any keyboard layout of the X server.
+const QString demoPassword = QStringLiteral("demo-Pass7");
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+void waitFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+class TestLoginWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void wrongPasswordRefusedRightOneAccepted();
+
+private:
+    ObjectWidget *child(const QString &name) const;
+    void typeAndClick(const QString &password);
+
+    zvtest::TestDatabase db{QStringLiteral("zvlogin")};
+    TestGuiController *controller = nullptr;
+};
+
+void TestLoginWindow::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) != 0)
+        QSKIP("xdotool is not installed");
+    qputenv("ZV_DEMO_USERS_PASSWORD", demoPassword.toUtf8());
+    QString error;
+    controller = zvguicontroltest::startUp(db, &error);
+    QVERIFY2(controller, qPrintable(error));
+}
+
+void TestLoginWindow::cleanupTestCase()
+{
+    if (controller) {
+        controller->hideLoginWindow();
+        controller->clearWindows();
+        controller->destroy();
+        controller->destroyFinished();
+    }
+}
+
+ObjectWidget *TestLoginWindow::child(const QString &name) const
+{
+    ObjectWidget *window = controller->getLoginWindow();
+    if (!window)
+        return nullptr;
+    for (const ObjectWidgetPointer &each : window->getAllChildObjectWidgets()) {
+        if (each && each->getObjectName() == name)
+            return each.data();
+    }
+    return nullptr;
+}
+
+void TestLoginWindow::typeAndClick(const QString &password)
+{
+    auto *passwordField = qobject_cast<StandInFieldEditFrame *>(child(QStringLiteral("ПолеВводаПароля")));
+    QWidget *window = controller->getLoginWindow()->getWidget();
+    if (!passwordField || !window)
+        return;
+    QLineEdit *edit = passwordField->lineEdit();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window->window()->winId())});
+    waitFor(200);
+    window->window()->activateWindow();
+    edit->setFocus();
+    edit->clear();
+    waitFor(200);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), password});
+    waitFor(300);
+    QWidget *button = child(QStringLiteral("КнопкаВхода"))->getWidget();
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    waitFor(800);
+}
+
+void TestLoginWindow::wrongPasswordRefusedRightOneAccepted()
+{
+    globalProjectSettings.setModeAuthorization(QStringLiteral("app"));
+    globalProjectSettings.setLoginServerAddr(QString());
+    controller->showLoginWindow();
+    ObjectWidget *window = controller->getLoginWindow();
+    QVERIFY(window && window->getWidget());
+    QVERIFY(window->getWidget()->window()->isVisible());
+    QVERIFY(child(QStringLiteral("ПолеВводаЛогина")));
+    QVERIFY(child(QStringLiteral("КнопкаВхода")));
+    // While the login window is up no wait dialog covers it.
+    bool needed = true;
+    QMetaObject::invokeMethod(controller, "isWaitDialogNeeded", Q_ARG(bool *, &needed));
+    QVERIFY(!needed);
+
+    QString refusedText;
+    QString shownPassword;
+    QImage refusedShot;
+    QTimer::singleShot(500, this, [&] {
+        typeAndClick(QStringLiteral("wrong-pass"));
+        for (const ObjectWidgetPointer &each : window->getAllChildObjectWidgets()) {
+            if (each && each->getObjectName() == QStringLiteral("ПодписьОшибки"))
+                if (auto *label = each->getWidget() ? each->getWidget()->findChild<QLabel *>() : nullptr)
+                    refusedText = label->text();
+        }
+        refusedShot = window->getWidget()->window()->grab().toImage();
+        zvwindowtest::saveScreenshot(refusedShot, QStringLiteral("guicontrol-login-refused"));
+        // The whole X screen as the user sees it (ImageMagick's import).
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"),
+                           zvwindowtest::screenshotPath(QStringLiteral("guicontrol-login-refused-screen"))});
+        typeAndClick(demoPassword);
+    });
+    // A safety net: the window is told to end the wait after a while.
+    QTimer::singleShot(30000, controller, &BaseGuiController::setConnectionEnded);
+    QVERIFY(controller->selectUser());
+    const UserInfo user = controller->getNewUserValue();
+    QVERIFY2(refusedText.contains(QStringLiteral("Неверное имя пользователя или пароль")), qPrintable(refusedText));
+    QVERIFY(!refusedShot.isNull());
+    QVERIFY(user.id != 0);
+    QCOMPARE(user.appName, QStringLiteral("admin"));
+    Q_UNUSED(shownPassword)
+
+    controller->hideLoginWindow();
+    waitFor(200);
+    QVERIFY(!window->getWidget() || !window->getWidget()->window()->isVisible());
+}
+
+ZV_WINDOW_TEST_MAIN(TestLoginWindow)
+#include "tst_db_loginwindow.moc"

@@ -1,0 +1,562 @@
+// The form controller without a database: its declared interface, the
+// defaults, the start of a form without records, a subordinate controller,
+// the edit mode and the feature map with the components' requirements, the
+// window components' interfaces and creators, the data window's menu and
+// close protocol, the dialog run modally, the search frame's searches and
+// the simple frame and scroll area.
+#include "controllerenv.h"
+
+#include "containers/basebuttons.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace zvcontrollertest;
+
+namespace {
+
+// Every signal and slot the controller declares, by signature.
+const char *const controllerSignals[] = {
+    "executed()", "showHelpSignal()", "setDataChanged(bool)",
+    "select(QStringList,QList<QueryBindValue>,QStringList,QStringList,QString)", "refresh()",
+    "showSelectControls(bool)", "showSelectMoveControls(bool)", "showMultiSelectionControls(bool)",
+    "showEditMode(QString)", "showViewMode(QString)", "hideTree(bool)", "hideList(bool)", "hideNone(bool)",
+    "showHierarchicalList(bool)", "setCurrentObjectId(DBSerial,int)", "setSelectedObjectIds(QList<DBSerial>)",
+    "showCurrentObjectId()", "setCurrentGroupId(DBSerial)", "showCurrentGroupId()",
+    "setCurrentObjectIdInTree(DBSerial,int)", "showCurrentObjectIdInTree()", "setingListHiddenModeStarted()",
+    "setingListHiddenModeFinished()", "setListObjectId(DBSerial,int)", "moveToGroup(DBSerial,DBSerial)",
+    "moveItemsToGroup(QList<DBSerial>,DBSerial)", "moveToRoot(DBSerial)", "moveItemsToRoot(QList<DBSerial>)",
+    "fillAutoConnectedObjectNames(QString,QStringList*)", "loadingStarted()", "loadingFinished()",
+    "formIsReadyAndShown()", "refreshField(FieldInfo)", "updateField(FieldInfo)", "haveDataChanges(bool*)",
+    "saveAlmostStarted()", "saveAlmostStarted(bool*)", "saveAlmostStarted(QObject*)",
+    "saveStart(ObjectPropertyList*)", "saveCompleted()", "showItemCaption(QString)", "close()",
+    "deleteOnClose(ObjectBase*)", "deleteCompleted()", "customSaveStart()", "setFormSizeAndPos(QVariantMap)",
+    "getFormSizeAndPos(QVariantMap&)", "beforeReadFormSizeAndPos()", "showAndRaise()",
+    "statusSelectedStart(QVariantMap)", "statusSelectedEnd(QVariantMap)", "statusSelectedCancel(QVariantMap)",
+    "refreshSavedFilterButtonsSignal(QVariantMap)"};
+
+const char *const controllerSlots[] = {
+    "getObjectClassAlias()", "setProperties(ObjectPropertyList)", "addProperty(ObjectPropertyPointer)",
+    "getProperties()", "getFastConnectionSignalProperties()", "execController()",
+    "prepareDataForSave(ObjectPropertyList&)", "getItemCaption()", "fillItemCaption()", "fillLinkFields()",
+    "fillChildFieldEdits()", "fillStatuses()", "setAccessCurrentUserForStatus(DBSerial)", "fillObjectActions()",
+    "fillCommitRegisters()", "refreshSavedFilterButtons()", "initializeDataChanges()", "updateDataChanges()",
+    "fillDataChangesMenu(QString,QMenu*,bool)", "fillDataChangesMenu(QString,QMenu*)", "readFormSizeAndPos()",
+    "writeFormSizeAndPos()", "setChildObjectsIsVisibleAndIsEnabled()", "setObjectIsVisible(ObjectBase*,bool)",
+    "setObjectIsEnabled(ObjectBase*,bool)", "getMainMenuItems()", "headStatusSelected()", "isRoot()",
+    "isLoading()", "isReadyAndShowing()", "getIsReadOnly()", "getIsCanView()", "hasEditAction()",
+    "setCurrentStatus(QVariant,QString)", "setStatusButtonEnabled(bool)", "getCurrentStatusId()",
+    "getCurrentStatusName()", "getFirstHeadStatusId()", "getFirstHeadStatusName()", "getDeleteAfterClose()",
+    "initialized(QString,QVariantMap)", "initializeFinished()", "dataChanged(QString,QVariantMap,QVariantMap)",
+    "dataChanged(bool)", "getDataChanged()", "getViewModeFeaturesMap()", "tableFeaturesChanged(QStringList,int)",
+    "featuresChanged(QMap<QString,bool>)", "featuresChangedForScript(QVariantMap)", "featureChanged(QString,bool)",
+    "getFeature(QString)", "getFeaturesNames()", "getValue(QString)", "setReadOnly(bool)",
+    "refreshedField(FieldInfo)", "prepareForSave(bool)", "prepareForSave()", "prepareForSaveAndClose(bool)",
+    "prepareForSaveAndClose()", "prepareForCommit(bool)", "prepareForCommit()", "prepareForCommitAndClose(bool)",
+    "prepareForCommitAndClose()", "saveAlmostCompleted()", "refreshParentObject()", "closeWithDelay()", "closed()",
+    "closed(bool*)", "closeCompleted()", "commitAllChanges(bool*)", "commitAllChanges()", "keyPressed(int,int)",
+    "processKeyPressByChildObjectWidgets(int,int)", "execHotKeys(int,int)", "findLinks(DBSerial)", "print()",
+    "print(DBSerial)", "showHelp()", "showAll(BaseToolButton*)", "showAll()", "showInArchive(QVariant)",
+    "showInArchive()", "showAssignment()", "showRestore()", "showInheritanceList()", "showInheritanceHistory()",
+    "showWriteHistory()", "showCommitRegister()", "checkParentHaveChanges(bool*)", "checkParentHaveChanges()",
+    "checkParentIsSave(bool*)", "checkParentIsSave()", "checkAndSave()", "save(bool)", "save()", "forceSave()",
+    "forceSaveAndClose()", "execAcceptDialog(bool)", "itemSelected(DBSerial,int)", "itemsSelected(QList<DBSerial>)",
+    "setSelectedObjectIds(QVariantList)", "getSelectedObjectIds()", "groupSelected(DBSerial)",
+    "setEditMode(QString)", "getEditMode()", "setNoHiddenMode()", "setTreeHiddenMode(bool)", "setTreeHiddenMode()",
+    "setListHiddenMode(bool)", "setListHiddenMode()", "setHierarchicalMode()", "onViewModeChanged()",
+    "onShowAllItems(bool)", "onShowTree(bool)", "onShowList(bool)", "onSelectAccept()", "onSelectRoot()",
+    "onSelectReject()", "allotmentInvalidNecessaryFields(QStringList)", "onUndo()", "onRedo()",
+    "onDataChangeSelected()", "getObjectSettingSuffix()", "setObjectSettingSuffix(QString)",
+    "installEventFilters()", "installEventFilters(ObjectWidget*)", "setFocusOnFirstFieldEdit()", "widgetsChanged()",
+    "createChildObjectsFinished()", "showFocus(ObjectWidget*)", "hideFocus()", "eventFilter(QObject*,QEvent*)"};
+
+const char *const windowMethods[] = {
+    "showed()", "closed()", "closed(bool*)", "closeCompleted()", "closeIgnored()", "beforeClose()", "resized()",
+    "keyPressed(int,int)", "clicked()", "getObjectClassAlias()", "getProperties()", "getWidget()",
+    "getWidgetForChilds()", "showWidget()", "showAndRaise()", "activateWindowAndRaise()", "refreshWidget()",
+    "destructWidget()", "isCanAddChild()", "haveVisibleProperty()", "processKeyPress(int,int)",
+    "getBaseController()", "close()", "onClosed(bool*)", "onCloseCompleted()", "setWindowTitle(QString)",
+    "setStatusBarText(QString)", "setStatusBarHaveFilters(bool)", "setFormSizeAndPos(QVariantMap)",
+    "getFormSizeAndPos(QVariantMap&)", "makeMenuBar(QList<QMenu*>)", "setMenuBarVisibility()", "getGeometry()"};
+
+const char *const dialogMethods[] = {
+    "showed()", "closed(bool*)", "closeCompleted()", "closeIgnored()", "beforeClose()", "resized()",
+    "keyPressed(int,int)", "clicked()", "refreshed()", "whatsThisClicked()", "getObjectClassAlias()",
+    "getProperties()", "getWidget()", "showWidget()", "showAndRaise()", "activateWindowAndRaise()",
+    "refreshWidget()", "destructWidget()", "isCanAddChild()", "haveVisibleProperty()", "setWindowState(int)",
+    "getBaseController()", "close()", "accept()", "reject()", "getExecResult()", "onClosed(bool*)",
+    "onCloseCompleted()", "setWindowTitle(QString)", "setFixedWidth(int)", "setFixedHeight(int)",
+    "setFormSizeAndPos(QVariantMap)", "getFormSizeAndPos(QVariantMap&)", "getFormSizeAndPosSettings()"};
+
+const char *const searchMethods[] = {
+    "search(QString,int,int,bool*)", "search(QVariantMap)", "onSearchTextChanged(QString)",
+    "onSearchStarted(QString)", "getObjectClassAlias()", "getProperties()", "getWidget()", "getWidgets()",
+    "refreshWidget()", "destructWidget()", "processKeyPress(int,int)", "keyPressed(int,int)", "setFocus()",
+    "getSearchText()", "setSearchText(QString)", "searchButtonClicked()", "searchLeftTopButtonClicked()",
+    "searchRightBottomButtonClicked()", "searchTextChanged(QString)", "searchTextLineReturnPressed()",
+    "clearActionTriggered()", "autoSearchTimerTimeout()"};
+
+const char *const simpleFrameMethods[] = {"resized()", "getObjectClassAlias()", "getProperties()", "getWidget()",
+                                          "refreshWidget()", "destructWidget()", "isCanAddChild()"};
+const char *const scrollAreaMethods[] = {"resized()", "getObjectClassAlias()", "getWidget()", "getWidgets()",
+                                         "getWidgetForChilds()", "refreshWidget()", "destructWidget()",
+                                         "isCanAddChild()"};
+
+QString formOf(const QString &inner, const QString &rootClass = QStringLiteral("baseDataWindow"),
+               const QString &rootProperties = QString())
+{
+    return QStringLiteral("<widget class=\"%1\" name=\"form\">%2%3</widget>").arg(rootClass, rootProperties, inner);
+}
+
+QString prop(const QString &name, const QString &value, const QString &type = QStringLiteral("string"))
+{
+    return QStringLiteral("<property name=\"%1\"><%3>%2</%3></property>").arg(name, value, type);
+}
+
+} // namespace
+
+class TestController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initGlobals(); }
+
+    void interfaceDeclared_data()
+    {
+        QTest::addColumn<QString>("objectClass");
+        QTest::addColumn<QString>("signature");
+        const auto add = [](const char *objectClass, const char *const *list, size_t count) {
+            for (size_t i = 0; i < count; ++i)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(objectClass), QLatin1String(list[i]))))
+                    << QString::fromLatin1(objectClass) << QString::fromLatin1(list[i]);
+        };
+        add("baseController", controllerSignals, sizeof(controllerSignals) / sizeof(*controllerSignals));
+        add("baseController", controllerSlots, sizeof(controllerSlots) / sizeof(*controllerSlots));
+        add("baseDataWindow", windowMethods, sizeof(windowMethods) / sizeof(*windowMethods));
+        add("baseDataDialog", dialogMethods, sizeof(dialogMethods) / sizeof(*dialogMethods));
+        add("baseSearchFrame", searchMethods, sizeof(searchMethods) / sizeof(*searchMethods));
+        add("baseSimpleFrame", simpleFrameMethods, sizeof(simpleFrameMethods) / sizeof(*simpleFrameMethods));
+        add("baseScrollArea", scrollAreaMethods, sizeof(scrollAreaMethods) / sizeof(*scrollAreaMethods));
+    }
+
+    // Templates and scripts reach these by signature.
+    void interfaceDeclared()
+    {
+        QFETCH(QString, objectClass);
+        QFETCH(QString, signature);
+        QPointer<ObjectBaseCreator> creator = ObjectBaseCreator::getObjectCreator(objectClass);
+        QVERIFY(creator);
+        QScopedPointer<ObjectBase> object(creator->construct(ObjectPropertyList()));
+        QVERIFY(object);
+        const QByteArray normalized = QMetaObject::normalizedSignature(signature.toLatin1().constData());
+        QVERIFY2(object->metaObject()->indexOfMethod(normalized.constData()) >= 0, normalized.constData());
+    }
+
+    void creatorsAnswer_data()
+    {
+        QTest::addColumn<QString>("objectClass");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("controller") << "baseController" << "БазовыйКонтроллер" << "Стандартный контроллер"
+                                    << "components/components_base_controller" << "Контроллеры";
+        QTest::newRow("window") << "baseDataWindow" << "ГлавноеОкно" << "Главное окно"
+                                << "components/components_base_main_window" << "Окна";
+        QTest::newRow("dialog") << "baseDataDialog" << "Диалог" << "Простой диалог"
+                                << "components/components_base_item_dialog" << "Окна";
+        QTest::newRow("search frame") << "baseSearchFrame" << "ФреймПоиска" << "Фрейм поиска"
+                                      << "components/components_base_search_frame" << "Основные виджеты";
+        QTest::newRow("simple frame") << "baseSimpleFrame" << "ПростойФрейм" << "Простой фрейм"
+                                      << "components/components_base_simple_frame" << "Контейнеры";
+        QTest::newRow("scroll area") << "baseScrollArea" << "ОбластьПрокрутки" << "Область прокрутки"
+                                     << "components/components_base_scroll_area" << "Контейнеры";
+    }
+
+    void creatorsAnswer()
+    {
+        QFETCH(QString, objectClass);
+        QPointer<ObjectBaseCreator> creator = ObjectBaseCreator::getObjectCreator(objectClass);
+        QVERIFY(creator);
+        QTEST(creator->getObjectDescription(), "description");
+        QTEST(creator->getObjectIconName(), "icon");
+        QTEST(creator->getObjectGroup(), "group");
+        QScopedPointer<ObjectBase> object(creator->construct(ObjectPropertyList()));
+        QTEST(object->getObjectClassAlias(), "alias");
+    }
+
+    void emptyTemplateDefaults()
+    {
+        BaseController controller;
+        QCOMPARE(controller.objectName(), QStringLiteral("BaseController"));
+        QVERIFY(controller.getDeleteAfterClose());
+        QCOMPARE(controller.getEditMode(), QStringLiteral("formedit"));
+        const ObjectPropertyList list = controller.getProperties();
+        const auto value = [&](const char *name) {
+            const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                ObjectProperty::findInList(list, QLatin1String(name)));
+            return p ? p->value : QVariant();
+        };
+        QCOMPARE(value("useStatusCodeInsteadId"), QVariant(true));
+        QCOMPARE(value("deleteAfterClose"), QVariant(true));
+        for (const char *flag : {"powerlessMode", "treeHiddenMode", "listHiddenMode", "showHierarchicalMode",
+                                 "useCustomSaveLogic", "useOnlyShowHelpSignal", "determiningStatusModelByCurrentStatus"})
+            QCOMPARE(value(flag), QVariant(false));
+        QVERIFY(!controller.isLoading());
+        QVERIFY(!controller.isReadyAndShowing());
+        QVERIFY(!controller.getDataChanged());
+        QVERIFY(controller.isRoot());
+        QVERIFY(!controller.getValue(QStringLiteral("other")).isValid());
+    }
+
+    // A form without records is ready at once, in this order.
+    void startWithoutDataSource()
+    {
+        ObjectWidget *form = zvformtest::buildForm(
+            formOf(QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>")));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("КонтроллерСправочника"));
+        QVERIFY(controller);
+        SignalOrder order;
+        order.watch(controller, {QStringLiteral("loadingStarted"), QStringLiteral("setDataChanged"),
+                                 QStringLiteral("executed"), QStringLiteral("loadingFinished"),
+                                 QStringLiteral("showAndRaise"), QStringLiteral("formIsReadyAndShown")});
+        form->refreshWidget();
+        QCOMPARE(order.order, (QStringList{"loadingStarted()", "setDataChanged(bool)", "executed()",
+                                           "loadingFinished()", "showAndRaise()", "formIsReadyAndShown()"}));
+        QVERIFY(controller->isReadyAndShowing());
+        QVERIFY(!controller->isLoading());
+        // Without records every right is given and the window binds the
+        // controller of the default name.
+        for (const char *right : {"VIEW", "ADD", "EDIT"})
+            QVERIFY(controller->getFeature(QLatin1String(right)));
+        QCOMPARE(qobject_cast<BaseDataWindow *>(form)->getBaseController(), controller);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // A subordinate controller repeats the top's signals and its slots act
+    // on the top; its own menu items and root answer stay its own.
+    void subordinateController()
+    {
+        ObjectWidget *form = zvformtest::buildForm(formOf(QStringLiteral(
+            "<controller class=\"baseController\" name=\"КонтроллерСправочника\">%1</controller>"
+            "<controller class=\"baseController\" name=\"sub\">%2%3</controller>")
+                .arg(prop(QStringLiteral("mainMenuItems"), QStringLiteral("top")),
+                     prop(QStringLiteral("mainControllerObjectName"), QStringLiteral(" КонтроллерСправочника ")),
+                     prop(QStringLiteral("mainMenuItems"), QStringLiteral("sub menu")))));
+        QVERIFY(form);
+        form->refreshWidget();
+        auto *top = objectOf<BaseController>(form, QStringLiteral("КонтроллерСправочника"));
+        auto *sub = objectOf<BaseController>(form, QStringLiteral("sub"));
+        QVERIFY(top && sub);
+        QCOMPARE(sub->getMainController(), top);
+        QSignalSpy relayed(sub, SIGNAL(showEditMode(QString)));
+        QSignalSpy closeRelayed(sub, SIGNAL(close()));
+        emit top->close();
+        QCOMPARE(closeRelayed.count(), 1);
+        sub->featureChanged(QStringLiteral("custom"), true);
+        QVERIFY(top->getFeature(QStringLiteral("custom")));
+        sub->setEditMode(QStringLiteral("directedit"));
+        QCOMPARE(top->getEditMode(), QStringLiteral("directedit"));
+        sub->dataChanged(true);
+        QVERIFY(top->getDataChanged());
+        QVERIFY(sub->getDataChanged());
+        QCOMPARE(sub->getMainMenuItems(), QStringLiteral("sub menu"));
+        QVERIFY(sub->isRoot());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void editModeAndFeatures()
+    {
+        BaseController controller;
+        controller.setEditMode(QStringLiteral("directedit"));
+        QVERIFY(controller.getFeature(QStringLiteral("isInDirectedit")));
+        QVERIFY(!controller.getFeature(QStringLiteral("isInEmbeddedformedit")));
+        QVERIFY(!controller.getFeature(QStringLiteral("isInFormedit")));
+        QVERIFY(!controller.getFeature(QStringLiteral("unknown")));
+        controller.featuresChanged({{QStringLiteral("b"), true}, {QStringLiteral("a"), false}});
+        const QStringList names = controller.getFeaturesNames();
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(names, sorted);
+        controller.featuresChangedForScript(QVariantMap{{QStringLiteral("c"), 1}, {QStringLiteral("d"), QString()}});
+        QVERIFY(controller.getFeature(QStringLiteral("c")));
+        QVERIFY(!controller.getFeature(QStringLiteral("d")));
+        QStringList filled;
+        connect(&controller, &BaseController::fillAutoConnectedObjectNames, this,
+                [](QString, QStringList *names) { names->append(QStringLiteral("table")); });
+        QCOMPARE(controller.getValue(QStringLiteral("autoConnectedTableNames")).toStringList(),
+                 QStringList{QStringLiteral("table")});
+    }
+
+    // Components with requirements follow the feature map; the powerless
+    // mode withholds every right.
+    void requirementsFollowFeatures()
+    {
+        ObjectWidget *form = zvformtest::buildForm(formOf(
+            QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\">%1</controller>"
+                           "<widget class=\"testEdits\" name=\"editor\">%2%3</widget>")
+                .arg(prop(QStringLiteral("powerlessMode"), QStringLiteral("true"), QStringLiteral("bool")),
+                     prop(QStringLiteral("requirements"), QStringLiteral("EDIT")),
+                     prop(QStringLiteral("requirementsForEnabled"), QStringLiteral("ADD|custom")))));
+        QVERIFY(form);
+        form->refreshWidget();
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("КонтроллерСправочника"));
+        auto *editor = objectOf<TestEdits>(form, QStringLiteral("editor"));
+        QVERIFY(controller && editor);
+        QVERIFY(!controller->getFeature(QStringLiteral("EDIT")));
+        QVERIFY(!editor->isVisible());
+        QVERIFY(!editor->isEnabled());
+        controller->featuresChanged({{QStringLiteral("EDIT"), true}, {QStringLiteral("custom"), true}});
+        QVERIFY(editor->isVisible());
+        QVERIFY(editor->isEnabled());
+        // An empty map from a script changes nothing.
+        controller->featureChanged(QStringLiteral("EDIT"), false);
+        editor->setVisible(true);
+        controller->featuresChangedForScript(QVariantMap());
+        QVERIFY(editor->isVisible());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The main menu from the controller's text; F2 toggles the menu bar; a
+    // root title aimed at the window wins over every caption.
+    void windowMenuAndTitle()
+    {
+        const QString button = QStringLiteral("<widget class=\"baseToolButton\" name=\"%1\">%2</widget>");
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\">%1</controller>%2%3")
+                .arg(prop(QStringLiteral("mainMenuItems"), QStringLiteral("Файл:one,separator,separator,two;bare")),
+                     button.arg(QStringLiteral("one"), prop(QStringLiteral("buttonText"), QStringLiteral("Один"))),
+                     button.arg(QStringLiteral("two"), prop(QStringLiteral("buttonText"), QStringLiteral("Два"))))));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window);
+        QMenuBar *bar = window->getWindow()->menuBar();
+        QCOMPARE(bar->actions().size(), 1);
+        QMenu *menu = bar->actions().first()->menu();
+        QCOMPARE(menu->title(), QStringLiteral("Файл"));
+        QCOMPARE(menu->actions().size(), 3);
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Один"));
+        QVERIFY(menu->actions().at(1)->isSeparator());
+        QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("Два"));
+        auto *one = objectOf<BaseToolButton>(form, QStringLiteral("one"));
+        QSignalSpy clicked(one, SIGNAL(clicked()));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(clicked.count(), 1);
+        // A second refresh neither rebinds nor doubles the menu.
+        form->refreshWidget();
+        QCOMPARE(bar->actions().size(), 1);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(window->processKeyPress(Qt::Key_F2, 0), 3);
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(window->processKeyPress(Qt::Key_F2, int(Qt::ShiftModifier)), 0);
+        window->processKeyPress(Qt::Key_F2, 0);
+        QVERIFY(bar->isHidden());
+        window->setWindowTitle(QStringLiteral("Запись"));
+        QCOMPARE(window->getWindow()->windowTitle(), QStringLiteral("Запись"));
+        window->setStatusBarHaveFilters(true);
+        QVERIFY(!window->getStatusBarFilterLabel()->isHidden());
+        QCOMPARE(window->getWindow()->statusBar()->property("isHaveFilters"), QVariant(true));
+        objectGuiHelper->deleteObject(form);
+
+        ObjectPropertyList root;
+        auto *title = new ObjectQVariantProperty(QStringLiteral("windowTitle"), QStringLiteral("Всегда это"));
+        title->targetNames = QStringList{QStringLiteral("form")};
+        root.append(ObjectPropertyPointer(title));
+        form = openForm(formOf(QString()), root);
+        QVERIFY(form);
+        qobject_cast<BaseDataWindow *>(form)->setWindowTitle(QStringLiteral("Запись"));
+        QCOMPARE(qobject_cast<BaseDataWindow *>(form)->getWindow()->windowTitle(), QStringLiteral("Всегда это"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The close request passes the controller; a receiver that clears the
+    // flag keeps the window open; a window whose end of closing nobody
+    // takes deletes its form later.
+    void windowCloseProtocol()
+    {
+        ObjectWidget *form = openForm(
+            formOf(QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>")));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QPointer<ObjectWidget> guard(form);
+        QVERIFY(window->getWindow()->isVisible());
+        bool refuse = true;
+        auto veto = connect(window, QOverload<bool *>::of(&BaseDataWindow::closed), this,
+                            [&refuse](bool *canClose) {
+                                if (refuse)
+                                    *canClose = false;
+                            });
+        QSignalSpy ignored(window, SIGNAL(closeIgnored()));
+        window->close();
+        QCOMPARE(ignored.count(), 1);
+        QVERIFY(window->getWindow()->isVisible());
+        refuse = false;
+        disconnect(veto);
+        // The controller takes the end of closing: it asks to delete the form.
+        auto *controller = window->getBaseController();
+        QSignalSpy deleteOnClose(controller, SIGNAL(deleteOnClose(ObjectBase*)));
+        window->close();
+        QCOMPARE(deleteOnClose.count(), 1);
+        QCOMPARE(deleteOnClose.first().first().value<ObjectBase *>(), static_cast<ObjectBase *>(form));
+        QVERIFY(!window->getWindow()->isVisible());
+        objectGuiHelper->deleteObject(form);
+
+        // Without a receiver of the end of closing the form goes by itself.
+        form = openForm(formOf(QString()));
+        guard = form;
+        qobject_cast<BaseDataWindow *>(form)->close();
+        QTRY_VERIFY(!guard);
+    }
+
+    // A dialog run modally keeps its result; the title bar follows its
+    // properties ("withoutTitleBar" wins).
+    void dialogRunsModally_data()
+    {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("simple title bar, accepted")
+            << prop(QStringLiteral("withSimpleTitleBar"), QStringLiteral("true"), QStringLiteral("bool")) << true
+            << int(Qt::Dialog | Qt::WindowCloseButtonHint);
+        QTest::newRow("without title bar, rejected")
+            << prop(QStringLiteral("withoutTitleBar"), QStringLiteral("true"), QStringLiteral("bool"))
+                   + prop(QStringLiteral("withSimpleTitleBar"), QStringLiteral("true"), QStringLiteral("bool"))
+            << false << int(Qt::FramelessWindowHint);
+        QTest::newRow("full title bar")
+            << QString() << true
+            << int(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    }
+
+    void dialogRunsModally()
+    {
+        QFETCH(QString, properties);
+        QFETCH(bool, accept);
+        QFETCH(int, flags);
+        ObjectWidget *form = zvformtest::buildForm(
+            formOf(QString(), QStringLiteral("baseDataDialog"),
+                   prop(QStringLiteral("isDialog"), QStringLiteral("true"), QStringLiteral("bool")) + properties));
+        QVERIFY(form);
+        auto *dialog = qobject_cast<BaseDataDialog *>(form);
+        QSignalSpy showed(dialog, SIGNAL(showed()));
+        int seenFlags = 0;
+        QTimer::singleShot(50, dialog, [&] {
+            seenFlags = int(dialog->getDialog()->windowFlags());
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        form->refreshWidget();
+        QCOMPARE(dialog->getExecResult(), accept ? 1 : 0);
+        QCOMPARE(showed.count(), 1);
+        QCOMPARE(seenFlags & flags, flags);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void dialogCloseVeto()
+    {
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>"
+                           "<connect call=\"closed(bool*)\" caller=\"form\" handler=\"onClose\"/>"
+                           "<script name=\"onClose\">if (objectOwner.getObjectProperty(\"keepOpen\")) "
+                           "returnValue.ignore();</script>"),
+            QStringLiteral("baseDataDialog")));
+        QVERIFY(form);
+        auto *dialog = qobject_cast<BaseDataDialog *>(form);
+        QVERIFY(dialog->getDialog()->isVisible());
+        form->setObjectProperty(QStringLiteral("keepOpen"), true);
+        dialog->close();
+        QVERIFY(dialog->getDialog()->isVisible());
+        form->setObjectProperty(QStringLiteral("keepOpen"), false);
+        dialog->close();
+        QVERIFY(!dialog->getDialog()->isVisible());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Typing searches once after the pause; Enter searches at once and the
+    // pause then starts nothing; a found text shows the two buttons.
+    void searchFrameSearches()
+    {
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<widget class=\"baseSearchFrame\" name=\"search\">%1%2</widget>")
+                .arg(prop(QStringLiteral("autoSearchTimerInterval"), QStringLiteral("40")),
+                     prop(QStringLiteral("searchButtonIsVisible"), QStringLiteral("false"), QStringLiteral("bool")))));
+        QVERIFY(form);
+        auto *search = objectOf<BaseSearchFrame>(form, QStringLiteral("search"));
+        QVERIFY(search);
+        // The focus the shown window gives the line edit stops the pause;
+        // typing comes after it.
+        QTest::qWait(50);
+        QCOMPARE(search->getWidget()->minimumWidth(), 300);
+        QVERIFY(search->getParts().searchButton->isHidden());
+        QStringList requests;
+        bool found = false;
+        connect(search, QOverload<QString, int, int, bool *>::of(&BaseSearchFrame::search), this,
+                [&](QString text, int start, int direction, bool *result) {
+                    requests << QStringLiteral("%1/%2/%3").arg(text).arg(start).arg(direction);
+                    *result = found;
+                });
+        QSignalSpy started(search, SIGNAL(onSearchStarted(QString)));
+        QSignalSpy maps(search, SIGNAL(search(QVariantMap)));
+        for (const char *text : {"а", "аб", "абв"})
+            search->setSearchText(QString::fromUtf8(text));
+        QCOMPARE(started.count(), 3);
+        QVERIFY(requests.isEmpty());
+        QTRY_COMPARE(requests, QStringList{QStringLiteral("абв/0/0")});
+        QTest::qWait(100);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(maps.count(), 1);
+        QCOMPARE(maps.first().first().toMap().value(QStringLiteral("result")), QVariant(false));
+        found = true;
+        search->setSearchText(QStringLiteral("где"));
+        search->searchTextLineReturnPressed();
+        QCOMPARE(requests.last(), QStringLiteral("где/0/0"));
+        QVERIFY(!search->getParts().searchLeftTopButton->isHidden());
+        QTest::qWait(100);
+        QCOMPARE(requests.size(), 2);
+        // Enter with the buttons shown goes on downwards; the clear button
+        // searches the empty text.
+        search->searchTextLineReturnPressed();
+        QCOMPARE(requests.last(), QStringLiteral("где/1/2"));
+        search->clearActionTriggered();
+        QCOMPARE(requests.last(), QStringLiteral("/0/0"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void simpleFrameAndScrollArea()
+    {
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<widget class=\"baseSimpleFrame\" name=\"simple\">%1</widget>"
+                           "<widget class=\"baseScrollArea\" name=\"scroll\"><widget class=\"testEdits\" name=\"inner\"/></widget>")
+                .arg(prop(QStringLiteral("isExpandable"), QStringLiteral("true"), QStringLiteral("bool")))));
+        QVERIFY(form);
+        auto *simple = objectOf<BaseSimpleFrame>(form, QStringLiteral("simple"));
+        auto *scroll = objectOf<BaseScrollArea>(form, QStringLiteral("scroll"));
+        QVERIFY(simple && scroll);
+        QCOMPARE(simple->getWidget()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(scroll->getWidget()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(scroll->getWidgets().isEmpty());
+        auto *inner = objectOf<TestEdits>(form, QStringLiteral("inner"));
+        QVERIFY(inner);
+        QCOMPARE(inner->getWidget()->parentWidget(), scroll->getWidgetForChilds());
+        QCOMPARE(qobject_cast<QScrollArea *>(scroll->getWidget())->widget(), scroll->getWidgetForChilds());
+        QSignalSpy resized(simple, SIGNAL(resized()));
+        simple->getWidget()->resize(321, 45);
+        QVERIFY(resized.count() >= 1);
+        objectGuiHelper->deleteObject(form);
+    }
+};
+
+QTEST_MAIN(TestController)
+#include "tst_controller.moc"

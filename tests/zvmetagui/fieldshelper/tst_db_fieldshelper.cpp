@@ -1,0 +1,367 @@
+// The fields helper over a real table view of the demo goods: the
+// multi-level header, sorting by a header click and the ORDER parts, the
+// user settings of the view kept in "НастройкаТаблиц" and restored by a
+// new helper, a filter by a cell value read from PostgreSQL, and the saved
+// sort and filter texts that are not trusted when read back.
+#include "fieldshelperenv.h"
+
+#include "fieldshelper/fieldshelper.h"
+
+#include "datahelper.h"
+#include "hierarchicalheader.h"
+#include "hierarchicaltable.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objectdatatestenv.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+#include "usersettings.h"
+
+#include <QHeaderView>
+#include <QStandardItem>
+#include <QtTest>
+
+using namespace FieldsHeaderRoles;
+
+namespace {
+
+const QString goods = QStringLiteral("Номенклатура");
+
+// Puts the name and the price into one group "Товар", the group into
+// "Сведения"; what a data unit with field groups gives.
+void groupFields(QList<FieldInfo> &fields)
+{
+    for (FieldInfo &field : fields)
+        if (field.fieldMetaAlias == QStringLiteral("Наименование") || field.fieldMetaAlias == QStringLiteral("Цена"))
+            field.fieldGroupMetaAlias = QStringLiteral("Товар");
+}
+
+FieldInfo group(const QString &alias, const QString &caption, const QString &parent, int order)
+{
+    FieldInfo info(alias);
+    info.fieldMetaAlias = alias;
+    info.comment = caption;
+    info.fieldGroupMetaAlias = parent;
+    info.viewOrder = order;
+    return info;
+}
+
+} // namespace
+
+class DbFieldsHelperTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QString purpose;
+
+    QStringList rows(const QString &sql) { return m_db.query(sql); }
+
+    // What the table component does on a refresh: the data unit runs with
+    // the helper's conditions and orders, the model gets the selected
+    // fields' texts.
+    int fillModel(FieldsHelper *helper, HierarchicalTableModel *model)
+    {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(goods, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QStringList conditions;
+        for (const QString &condition : {helper->filterForSelect(), helper->additionalSelectionForSelect()})
+            if (!condition.isEmpty())
+                conditions.append(condition);
+        // The data source puts the table's alias into the record-code order.
+        QStringList orders = helper->sortsForSelect();
+        for (QString &order : orders)
+            order.replace(QStringLiteral("@tableMetaAlias@"), goods);
+        unit->refresh(conditions, QueryBindValueList(), orders);
+        const int count = unit->getDataItemsCount();
+        unit->prepareDataItems(0, count);
+        model->beginResetModel();
+        model->setRowCount(count);
+        const QStringList aliases = helper->getSelectMetaAliases();
+        model->setColumnCount(aliases.size());
+        for (int row = 0; row < count; ++row)
+            for (int column = 0; column < aliases.size(); ++column) {
+                const QModelIndex cell = model->index(row, column);
+                model->setData(cell, unit->getObjectFieldView(aliases.at(column), row), Qt::DisplayRole);
+                model->setData(cell, unit->getObjectFieldValue(aliases.at(column), row), FieldCellRoles::ValueRole);
+            }
+        model->endResetModel();
+        return count;
+    }
+
+    QStringList column(HierarchicalTableModel *model, int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts.append(model->index(row, column).data().toString());
+        return texts;
+    }
+
+    // A header click as the table component answers it: the clicked field,
+    // then the record code, saved and marked.
+    void clickSort(FieldsHelper *helper, int section, bool ascending)
+    {
+        const QString order = ascending ? QStringLiteral("ASC NULLS FIRST") : QStringLiteral("DESC NULLS LAST");
+        FieldInfo field = helper->getField(section);
+        field.properties.insert(QStringLiteral("so"), order);
+        helper->removeSorts();
+        helper->addSort(field);
+        helper->addSort(FieldsHelper::makeRecordCodeSort(order));
+        helper->saveSorts();
+        helper->refreshHeaderData(nullptr, QStringList(), QVariantMap());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        zvfieldshelpertest::initGlobals();
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        rows(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
+                            "(4, 'O''Brien', 1, 10, false), (5, 'OBrien', 1, 20, false), "
+                            "(6, 'O''Brien Ltd', 1, 30, false), (7, 'x'' OR ''1''=''1', 1, 40, false)"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(goods, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        purpose = unit->getDataPurpose();
+        QVERIFY(!purpose.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void headerSortsAndSettings()
+    {
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        view.resize(640, 260);
+        std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &view, &model, QStringLiteral("_test"), QString(), &groupFields,
+            QList<FieldInfo>(), true, false));
+        QCOMPARE(helper->getSetting(), QStringLiteral("s_content.dict_goods_test"));
+        helper->addFieldGroup(group(QStringLiteral("Товар"), QStringLiteral("Товар"), QStringLiteral("Сведения"), 1));
+        helper->addFieldGroup(group(QStringLiteral("Сведения"), QStringLiteral("Сведения"), QString(), 1));
+        helper->clearSettings();
+        helper->setupFields();
+        const QStringList aliases = helper->getSelectMetaAliases();
+        QVERIFY2(aliases.contains(QStringLiteral("Наименование")) && aliases.contains(QStringLiteral("Цена")),
+                 qPrintable(aliases.join(',')));
+
+        // Header: "Сведения" over "Товар" over the name and the price.
+        HierarchicalHeaderModel *header = helper->getFieldsHeaderModel();
+        QStandardItem *top = nullptr;
+        for (int c = 0; c < header->columnCount(); ++c)
+            if (header->item(0, c) && header->item(0, c)->data(GroupMetaAliasRole) == QStringLiteral("Сведения"))
+                top = header->item(0, c);
+        QVERIFY(top);
+        QCOMPARE(top->columnCount(), 1);
+        QStandardItem *inner = top->child(0, 0);
+        QCOMPARE(inner->data(GroupMetaAliasRole).toString(), QStringLiteral("Товар"));
+        QCOMPARE(inner->columnCount(), 2);
+        QStringList leaves{inner->child(0, 0)->data(FieldMetaAliasRole).toString(),
+                           inner->child(0, 1)->data(FieldMetaAliasRole).toString()};
+        leaves.sort();
+        QCOMPARE(leaves, (QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")}));
+        QVERIFY2(!view.horizontalHeader()->sectionsMovable(), "a grouped header keeps its sections in place");
+
+        // A click on the name column sorts by it, then by the record code.
+        const int nameColumn = helper->getFieldIndex(QStringLiteral("Наименование"));
+        QVERIFY(nameColumn >= 0);
+        QVERIFY(helper->getIsSectionClickable(nameColumn));
+        clickSort(helper.get(), nameColumn, false);
+        QCOMPARE(helper->getSorts().size(), 2);
+        QCOMPARE(helper->getSorts().at(1).properties.value(QStringLiteral("rfma")).toString(), QStringLiteral("Код"));
+        const QStringList orders = helper->sortsForSelect();
+        QCOMPARE(orders.size(), 2);
+        QVERIFY2(orders.at(0).endsWith(QStringLiteral(" DESC NULLS LAST")), qPrintable(orders.at(0)));
+        QVERIFY2(orders.at(0).contains(QStringLiteral("Наименование")), qPrintable(orders.at(0)));
+        const QVariantMap marks = FieldsHelper::getHeaderSortsData(helper->getSorts()).toMap();
+        QCOMPARE(marks.value(QStringLiteral("Наименование")).toMap().value(QStringLiteral("fieldNumber")).toInt(), 0);
+        QCOMPARE(marks.value(QStringLiteral("Наименование")).toMap().value(QStringLiteral("ascOrder")).toBool(), false);
+
+        QCOMPARE(fillModel(helper.get(), &model), 7);
+        const QStringList names = column(&model, nameColumn);
+        QVERIFY2(names.value(0) == QStringLiteral("Чай чёрный"), qPrintable(names.join("|") + " / " + orders.join("|") + " / " + helper->getSelectMetaAliases().join(",")));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        zvfieldshelpertest::savePng(&view, QStringLiteral("fieldshelper-grouped-header"));
+
+        // The marks of the header follow the sort.
+        QStandardItem *nameItem = nullptr;
+        for (int c = 0; c < inner->columnCount(); ++c)
+            if (inner->child(0, c)->data(FieldMetaAliasRole) == QStringLiteral("Наименование"))
+                nameItem = inner->child(0, c);
+        QVERIFY(nameItem);
+        QCOMPARE(nameItem->data(SortNumberRole).toInt(), 0);
+        QCOMPARE(nameItem->data(AscendingOrderRole).toBool(), false);
+
+        // Widths and order as the user leaves them.
+        const int priceColumn = helper->getFieldIndex(QStringLiteral("Цена"));
+        view.horizontalHeader()->setStretchLastSection(false);
+        view.setColumnWidth(priceColumn, 173);
+        QVERIFY(helper->saveFieldsWidth());
+        QVERIFY(helper->saveFieldsOrder());
+
+        const QString stored = rows(QStringLiteral("SELECT column_sorting FROM s_content.reg_table_settings "
+                                                   "WHERE table_name = 's_content.dict_goods_test' AND user_id = 1"))
+                                   .value(0);
+        QVERIFY2(stored.startsWith(QStringLiteral("{\"sortSettings\":[{\"fieldMetaAlias\":\"Наименование\",")),
+                 qPrintable(stored));
+        QVERIFY2(stored.contains(QStringLiteral("{\"fieldMetaAlias\":\"Код\",\"sortOrder\":\"DESC NULLS LAST\"}")),
+                 qPrintable(stored));
+        const QString widths = rows(QStringLiteral("SELECT column_widths FROM s_content.reg_table_settings "
+                                                   "WHERE table_name = 's_content.dict_goods_test'"))
+                                   .value(0);
+        QVERIFY2(widths.contains(QStringLiteral("\"Цена\":173")), qPrintable(widths));
+
+        // A new helper for the same setting, after a fresh read of the
+        // settings, restores the sorts and the widths.
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        HierarchicalTableView secondView;
+        HierarchicalTableModel secondModel;
+        secondView.setModel(&secondModel);
+        std::unique_ptr<FieldsHelper> second(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &secondView, &secondModel, QStringLiteral("_test"), QString(), &groupFields,
+            QList<FieldInfo>(), false, false));
+        second->addFieldGroup(group(QStringLiteral("Товар"), QStringLiteral("Товар"), QStringLiteral("Сведения"), 1));
+        second->addFieldGroup(group(QStringLiteral("Сведения"), QStringLiteral("Сведения"), QString(), 1));
+        second->setupFields();
+        QCOMPARE(second->sortsForSelect(), orders);
+        QCOMPARE(secondView.columnWidth(second->getFieldIndex(QStringLiteral("Цена"))), 173);
+        QCOMPARE(second->getSelectMetaAliases(), helper->getSelectMetaAliases());
+    }
+
+    void columnOrderRoundTrip()
+    {
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &view, &model, QStringLiteral("_order"), QString(), nullptr,
+            QList<FieldInfo>(), true, false));
+        const QStringList before = helper->getSelectMetaAliases();
+        QVERIFY(before.size() >= 2);
+        // The user drags the last column to the front.
+        view.horizontalHeader()->moveSection(before.size() - 1, 0);
+        QVERIFY(helper->saveFieldsOrder());
+        helper->setupFields();
+        QStringList expected = before;
+        expected.prepend(expected.takeLast());
+        QCOMPARE(helper->getSelectMetaAliases(), expected);
+
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        HierarchicalTableView secondView;
+        HierarchicalTableModel secondModel;
+        secondView.setModel(&secondModel);
+        std::unique_ptr<FieldsHelper> second(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &secondView, &secondModel, QStringLiteral("_order"), QString(), nullptr,
+            QList<FieldInfo>(), false, false));
+        QCOMPARE(second->getSelectMetaAliases(), expected);
+    }
+
+    void cellFilterFromDatabase()
+    {
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &view, &model, QStringLiteral("_filter"), QString(), nullptr,
+            QList<FieldInfo>(), true, false));
+        const int nameColumn = helper->getFieldIndex(QStringLiteral("Наименование"));
+        QVERIFY(nameColumn >= 0);
+        QVERIFY(helper->addCurrentFilter(nameColumn, QStringLiteral("O'Brien"), QVariant(), QStringLiteral("O'Brien")));
+        QVERIFY2(helper->filterForSelect().contains(QStringLiteral("= 'O''Brien')")),
+                 qPrintable(helper->filterForSelect()));
+        QVERIFY(helper->haveEditableFilters());
+        QCOMPARE(fillModel(helper.get(), &model), 1);
+        QCOMPARE(column(&model, nameColumn), QStringList{QStringLiteral("O'Brien")});
+
+        // A second filter on the same column replaces the first; a value
+        // made to look like a condition is only a value.
+        QVERIFY(helper->addCurrentFilter(nameColumn, QStringLiteral("x' OR '1'='1"), QVariant(), QString()));
+        QCOMPARE(FieldsHelper::getFilterFieldMetaAliases(helper->getFilters()).size(), 1);
+        QCOMPARE(fillModel(helper.get(), &model), 1);
+        QCOMPARE(column(&model, nameColumn), QStringList{QStringLiteral("x' OR '1'='1")});
+
+        // An extra condition holding OR stays inside its brackets.
+        helper->setAdditionalSelection(QStringLiteral("script"),
+                                       QStringLiteral("Номенклатура.Цена = 10 OR Номенклатура.Цена = 20"));
+        QCOMPARE(fillModel(helper.get(), &model), 0);
+        helper->setAdditionalSelection(QStringLiteral("script"), QString());
+
+        // Filters that are not to be saved are applied but left out of the row.
+        QVariantList filters = helper->getFilters();
+        QVariantMap root = filters.first().toMap();
+        QVariantList top = root.value(QStringLiteral("ch")).toList();
+        QVariantMap unsaved = top.first().toMap();
+        unsaved.insert(QStringLiteral("uuid"), QStringLiteral("unsaved"));
+        unsaved.insert(QStringLiteral("nsdb"), true);
+        top.append(unsaved);
+        root.insert(QStringLiteral("ch"), top);
+        helper->saveFilters(QVariantList{root});
+        QCOMPARE(FieldsHelper::getFilterFieldMetaAliases(helper->getFilters()).size(), 2);
+        const QString saved = rows(QStringLiteral("SELECT column_filtering FROM s_content.reg_table_settings "
+                                                  "WHERE table_name = 's_content.dict_goods_filter'"))
+                                  .value(0);
+        QVERIFY2(!saved.contains(QStringLiteral("unsaved")), qPrintable(saved));
+
+        helper->removeFilters(true);
+        QVERIFY(helper->filterForSelect().isEmpty());
+        QVERIFY(!helper->haveEditableFilters());
+        QCOMPARE(fillModel(helper.get(), &model), 7);
+    }
+
+    // Saved texts are a database row: an ORDER text that is not a direction
+    // and a field filter whose condition text was changed are not run.
+    void storedTextsAreNotTrusted()
+    {
+        const QString setting = QStringLiteral("s_content.dict_goods_stored");
+        globalUserSettings.setSettingValue(
+            setting,
+            QStringLiteral("{\"sortSettings\":[{\"fieldMetaAlias\":\"Наименование\",\"sortOrder\":\"ASC; DROP TABLE x\"}]}"), 3);
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &view, &model, QStringLiteral("_stored"), QString(), nullptr,
+            QList<FieldInfo>(), false, false));
+        QCOMPARE(helper->sortsForSelect().size(), 1);
+        QVERIFY2(helper->sortsForSelect().first().endsWith(QStringLiteral(" ASC NULLS FIRST")),
+                 qPrintable(helper->sortsForSelect().first()));
+
+        const int nameColumn = helper->getFieldIndex(QStringLiteral("Наименование"));
+        QVERIFY(helper->addCurrentFilter(nameColumn, QStringLiteral("O'Brien"), QVariant(), QString()));
+        QString stored = globalUserSettings.getSettingValue(setting, 4);
+        const QString original = helper->filterForSelect();
+        QVERIFY(stored.contains(QStringLiteral("O''Brien")));
+        stored.replace(QStringLiteral("= 'O''Brien'"), QStringLiteral("= 'O''Brien' OR TRUE"));
+        globalUserSettings.setSettingValue(setting, stored, 4);
+        helper->setupFilters();
+        QCOMPARE(helper->filterForSelect(), original);
+        QCOMPARE(fillModel(helper.get(), &model), 1);
+    }
+};
+
+QTEST_MAIN(DbFieldsHelperTest)
+#include "tst_db_fieldshelper.moc"
