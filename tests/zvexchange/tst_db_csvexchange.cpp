@@ -55,9 +55,31 @@ UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 232 WHERE 
 UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 233 WHERE id = 233;
 INSERT INTO s_content.dict_exchange_regulations (id, name) VALUES (1, 'Активные пользователи'), (2, 'Пустой');
 INSERT INTO s_content.part_regulation_rules (link, protocol_id) VALUES (1, 21);
-INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, is_group) VALUES
-    (1, 'Номенклатура', 'Номенклатура', 'Номенклатура', false),
-    (2, 'Организации', 'Организации', 'Организации', false);
+INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, is_group, abbreviation) VALUES
+    (1, 'Номенклатура', 'Номенклатура', 'Номенклатура', false, 'НОМ'),
+    (2, 'Организации', 'Организации', 'Организации', false, 'ОРГ'),
+    (3, 'Единицы', 'ПозицииКлассификаторов', 'ПозицииКлассификаторов', false, 'ОКЕИ'),
+    (4, 'Другой', 'Другой', 'ПозицииКлассификаторов', false, 'ДР');
+-- Protocol 24 imports classifier positions, the classifier found by its
+-- abbreviation.
+INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, deletion_mark) VALUES
+    (9, 1, 'Позиции', 'ПозицииКлассификаторов', false), (10, 1, 'Каталог', 'КаталогКлассификаторов', false);
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, is_group, field_class_id, name, alias) VALUES
+    (30, 9, 1, false, 1, 'КодПозицииКлассификатора', 'КодПозицииКлассификатора'),
+    (31, 9, 1, false, 1, 'Наименование', 'Наименование'),
+    (32, 9, 1, false, 1, 'Классификатор', 'Классификатор'),
+    (33, 10, 1, false, 1, 'Аббревиатура', 'Аббревиатура');
+INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
+    (30, 1, NULL), (31, 1, NULL), (32, 6, 10), (33, 1, NULL);
+INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
+    (24, 'CSV позиции', 1, 1, 9);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, replace_existing) VALUES
+    (241, 'Позиции', 24, 9, 9, false, true), (242, 'Каталог', 24, 10, 10, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
+    external_field_id, perform_search, is_group) VALUES
+    (241, 'Код', 241, 30, 30, true, false), (242, 'Наименование', 241, 31, 31, false, false),
+    (243, 'Классификатор', 241, 32, 32, false, false), (244, 'Аббревиатура', 242, 33, 33, true, false);
 )sql";
 
 QString python()
@@ -109,6 +131,8 @@ private slots:
     void initTestCase();
     void importEqualsTheFileAndUpdatesBySearchField();
     void badLinkLateInTheFileWritesNothing();
+    void classifierPositions_data();
+    void classifierPositions();
     void refusals_data();
     void refusals();
     void exportIsReadByPython_data();
@@ -208,6 +232,60 @@ void TestCsvExchange::badLinkLateInTheFileWritesNothing()
     QCOMPARE(db.query("SELECT name || '=' || user_id FROM s_content.dict_active_users WHERE name IN ('А','Б') "
                       "ORDER BY name"),
              (QStringList{"А=1", "Б=2"}));
+}
+
+void TestCsvExchange::classifierPositions_data()
+{
+    QTest::addColumn<bool>("clear");
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<QStringList>("positions");
+    QTest::addColumn<QString>("count");
+    // code|name|archived of classifier 3, then classifier 4 untouched.
+    QTest::newRow("update and insert") << false << false
+                                       << QStringList{"1|один|f", "2|Два|f", "3|три|f", "4|Четыре|f", "1|д1|f", "2|д2|f"}
+                                       << "4";
+    QTest::newRow("archive the others") << false << true
+                                        << QStringList{"1|один|t", "2|Два|f", "3|три|t", "4|Четыре|f", "1|д1|f",
+                                                       "2|д2|f"}
+                                        << "4";
+    QTest::newRow("clear first") << true << false << QStringList{"2|Два|f", "4|Четыре|f", "1|д1|f", "2|д2|f"}
+                                 << "2";
+}
+
+// Only the imported classifier's positions are cleared or archived, and
+// its catalogue entry gets its position count.
+void TestCsvExchange::classifierPositions()
+{
+    QFETCH(bool, clear);
+    QFETCH(bool, archive);
+    QFETCH(QStringList, positions);
+    QFETCH(QString, count);
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "DELETE FROM s_content.location_classifiers;"
+                           "INSERT INTO s_content.location_classifiers (id_classifier, position_code, name, is_archived) "
+                           "VALUES (3, '1', 'один', false), (3, '2', 'два', false), (3, '3', 'три', false),"
+                           " (4, '1', 'д1', false), (4, '2', 'д2', false);"),
+                       &error),
+             qPrintable(error));
+    const QString path = dir.filePath("positions.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("КодПозицииКлассификатора;Наименование;Классификатор\r\n2;Два;ОКЕИ\r\n4;Четыре;ОКЕИ\r\n");
+    file.close();
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.setClearBeforeLoad(clear);
+    importer.setArchiveOldItems(archive);
+    importer.importEntityByProtocol(24, QStringLiteral("ПозицииКлассификаторов"), path);
+    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+    QCOMPARE(db.query("SELECT position_code || '|' || name || '|' || CASE WHEN is_archived THEN 't' ELSE 'f' END FROM "
+                      "s_content.location_classifiers ORDER BY id_classifier, position_code"),
+             positions);
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.location_classifiers WHERE is_archived AND end_date = "
+                      "current_date"),
+             QStringList{archive ? "2" : "0"});
+    QCOMPARE(db.query("SELECT record_count FROM s_content.dict_classifiers WHERE id = 3"), QStringList{count});
 }
 
 void TestCsvExchange::refusals_data()
