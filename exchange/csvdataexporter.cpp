@@ -64,6 +64,20 @@ void CsvDataExporter::setDirPath(const QString &value)
         dirPath += QLatin1Char('/');
 }
 
+// Empties the last error and refuses, in this order, a missing protocol,
+// separator and target (file or directory), without showing anything.
+bool CsvDataExporter::settingsGiven(const QString &target, const QString &missingTarget)
+{
+    lastErrorText.clear();
+    if (protocolId == 0)
+        lastErrorText = QStringLiteral("Не указан протокол обмена.");
+    else if (separator.isEmpty())
+        lastErrorText = QStringLiteral("Не указан разделитель данных CSV файла.");
+    else if (target.isEmpty())
+        lastErrorText = missingTarget;
+    return lastErrorText.isEmpty();
+}
+
 bool CsvDataExporter::fail(const QString &text)
 {
     lastErrorText = text;
@@ -166,19 +180,8 @@ bool CsvDataExporter::exportDataToDir(const QString &separator, const QString &d
 
 bool CsvDataExporter::exportData()
 {
-    lastErrorText.clear();
-    if (protocolId == 0) {
-        lastErrorText = QStringLiteral("Не указан протокол обмена.");
+    if (!settingsGiven(fileName, QStringLiteral("Не указан файл для сохранения данных.")))
         return false;
-    }
-    if (separator.isEmpty()) {
-        lastErrorText = QStringLiteral("Не указан разделитель данных CSV файла.");
-        return false;
-    }
-    if (fileName.isEmpty()) {
-        lastErrorText = QStringLiteral("Не указан файл для сохранения данных.");
-        return false;
-    }
     quint64 mainEntity = 0;
     if (ObjectDataUnit *protocols = openDictionary(QStringLiteral("ПротоколыОбмена"), {}))
         if (protocols->refresh({byId(protocols, protocolId)}), protocols->getDataItemsCount() > 0)
@@ -349,19 +352,8 @@ bool CsvDataExporter::exportData()
 
 bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const QVariantMap &parameters)
 {
-    lastErrorText.clear();
-    if (protocolId == 0) {
-        lastErrorText = QStringLiteral("Не указан протокол обмена.");
+    if (!settingsGiven(dirPath, QStringLiteral("Не указан каталог для сохранения данных.")))
         return false;
-    }
-    if (separator.isEmpty()) {
-        lastErrorText = QStringLiteral("Не указан разделитель данных CSV файла.");
-        return false;
-    }
-    if (dirPath.isEmpty()) {
-        lastErrorText = QStringLiteral("Не указан каталог для сохранения данных.");
-        return false;
-    }
     if (systemUtils)
         systemUtils->showWaitDialog(false, false);
     ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});

@@ -36,6 +36,7 @@ public:
                                 const QVariantMap &parameters);
 
 private:
+    bool settingsGiven(const QString &target, const QString &missingTarget);
     bool fail(const QString &text);
     QString valueText(const QVariant &value, const QString &view, const class FieldInfo &field) const;
     QString linkedText(ObjectDataUnit *table, const FieldInfo &field, quint64 linkRule, int column, quint64 recordId,

@@ -146,41 +146,36 @@ quint64 CsvDataImporter::getConvertationSettingsId(quint64 regulationId)
     return firstValue(result, QStringLiteral("ПротоколОбмена"));
 }
 
+// Two ids of the protocol's record (unchanged when there is no record).
+bool CsvDataImporter::readProtocolIds(quint64 protocolId, const QString &first, const QString &second,
+                                      quint64 &firstId, quint64 &secondId)
+{
+    const QueryExecutor::QueryResult result =
+        runSelect(QStringLiteral("SELECT ПротоколыОбмена.%1 AS Первое, ПротоколыОбмена.%2 AS Второе FROM "
+                                 "Справочник.ПротоколыОбмена AS ПротоколыОбмена WHERE ПротоколыОбмена.Код = :id")
+                      .arg(first, second),
+                  {QStringLiteral("Первое"), QStringLiteral("Второе")},
+                  {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(protocolId))});
+    if (!result.result)
+        return fail(QStringLiteral("Ошибка получения табличной части <b>Протоколы Обмена</b>."));
+    if (!result.isEmpty()) {
+        firstId = firstValue(result, QStringLiteral("Первое"));
+        secondId = firstValue(result, QStringLiteral("Второе"));
+    }
+    return true;
+}
+
 void CsvDataImporter::getTargetInformation(quint64 protocolId, quint64 &externalStructureId, quint64 &mainRule)
 {
-    const QueryExecutor::QueryResult result = runSelect(
-        QStringLiteral("SELECT ПротоколыОбмена.ИнформационнаяСтруктураВнешняя AS Внешняя, "
-                       "ПротоколыОбмена.ОсновноеПравилоКонвертации AS Основное FROM Справочник.ПротоколыОбмена AS "
-                       "ПротоколыОбмена WHERE ПротоколыОбмена.Код = :id"),
-        {QStringLiteral("Внешняя"), QStringLiteral("Основное")},
-        {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(protocolId))});
-    if (!result.result) {
-        fail(QStringLiteral("Ошибка получения табличной части <b>Протоколы Обмена</b>."));
-        return;
-    }
-    if (result.isEmpty())
-        return;
-    externalStructureId = firstValue(result, QStringLiteral("Внешняя"));
-    mainRule = firstValue(result, QStringLiteral("Основное"));
+    readProtocolIds(protocolId, QStringLiteral("ИнформационнаяСтруктураВнешняя"),
+                    QStringLiteral("ОсновноеПравилоКонвертации"), externalStructureId, mainRule);
 }
 
 void CsvDataImporter::getExchangeProtocolInformation(quint64 protocolId, quint64 &dbStructureId,
                                                      quint64 &externalStructureId)
 {
-    const QueryExecutor::QueryResult result = runSelect(
-        QStringLiteral("SELECT ПротоколыОбмена.ИнформационнаяСтруктураБД AS БД, "
-                       "ПротоколыОбмена.ИнформационнаяСтруктураВнешняя AS Внешняя FROM Справочник.ПротоколыОбмена AS "
-                       "ПротоколыОбмена WHERE ПротоколыОбмена.Код = :id"),
-        {QStringLiteral("БД"), QStringLiteral("Внешняя")},
-        {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(protocolId))});
-    if (!result.result) {
-        fail(QStringLiteral("Ошибка получения табличной части <b>Протоколы Обмена</b>."));
-        return;
-    }
-    if (result.isEmpty())
-        return;
-    dbStructureId = firstValue(result, QStringLiteral("БД"));
-    externalStructureId = firstValue(result, QStringLiteral("Внешняя"));
+    readProtocolIds(protocolId, QStringLiteral("ИнформационнаяСтруктураБД"),
+                    QStringLiteral("ИнформационнаяСтруктураВнешняя"), dbStructureId, externalStructureId);
 }
 
 InformationStructureHelper *CsvDataImporter::createStructure(quint64 id, bool interactive)
