@@ -131,6 +131,7 @@ private slots:
     void initTestCase();
     void importEqualsTheFileAndUpdatesBySearchField();
     void badLinkLateInTheFileWritesNothing();
+    void withoutTransactionAndTrimmed();
     void classifierPositions_data();
     void classifierPositions();
     void refusals_data();
@@ -232,6 +233,39 @@ void TestCsvExchange::badLinkLateInTheFileWritesNothing()
     QCOMPARE(db.query("SELECT name || '=' || user_id FROM s_content.dict_active_users WHERE name IN ('А','Б') "
                       "ORDER BY name"),
              (QStringList{"А=1", "Б=2"}));
+}
+
+// Without the transaction the rows before a failure stay; the trim options
+// strip the values written (the search runs on the untrimmed value).
+void TestCsvExchange::withoutTransactionAndTrimmed()
+{
+    const QString path = dir.filePath("loose.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Наименование;Пользователь\r\nР1;admin\r\nР2;admin\r\nР3;nobody\r\nР4;admin\r\n");
+    file.close();
+    CsvDataImporter loose;
+    loose.setSeparator(";");
+    loose.setMakeInTransaction(false);
+    loose.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    QVERIFY(loose.getError());
+    QCOMPARE(db.query("SELECT name FROM s_content.dict_active_users WHERE name LIKE 'Р_' ORDER BY name"),
+             (QStringList{"Р1", "Р2"}));
+    // A second call on a failed importer writes nothing.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Наименование;Пользователь\r\n  Т  ;admin\r\n");
+    file.close();
+    loose.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_active_users WHERE name LIKE '%Т%'"), QStringList{"0"});
+
+    CsvDataImporter trimmed;
+    trimmed.setSeparator(";");
+    trimmed.setTrimValuesBegin(true);
+    trimmed.setTrimValuesEnd(true);
+    trimmed.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    QVERIFY2(!trimmed.getError(), qPrintable(trimmed.getLastErrorText()));
+    QCOMPARE(db.query("SELECT '[' || name || ']' FROM s_content.dict_active_users WHERE name LIKE '%Т%'"),
+             QStringList{"[Т]"});
 }
 
 void TestCsvExchange::classifierPositions_data()
