@@ -470,7 +470,33 @@ void TestExchangeFileModules::tableReaders()
     QCOMPARE(view.rowSpan(1, 1), 2);
     QCOMPARE(view.columnSpan(1, 1), 3);
     view.resize(400, 200);
-    QVERIFY(view.grab().save(dir.filePath("tablereader.png")));
+    const QString png = QDir::temp().filePath(QStringLiteral("zvexchange-tablereader.png"));
+    QVERIFY(view.grab().save(png));
+
+    // A workbook made by openpyxl: a merge, a left and a bottom border.
+    if (!hasOpenpyxl())
+        QSKIP("python3-openpyxl is not installed");
+    const QString peerPath = dir.filePath("peer.xlsx");
+    QVERIFY(!runPython(QStringLiteral(
+        "import openpyxl,sys\n"
+        "from openpyxl.styles import Border, Side\n"
+        "wb=openpyxl.Workbook(); ws=wb.active\n"
+        "ws['B2']='слито'; ws.merge_cells('B2:D3')\n"
+        "ws['A5']='рамка'; ws['A5'].border=Border(left=Side(style='thin'), bottom=Side(style='double'))\n"
+        "wb.save(sys.argv[1]); print('ok')\n"), {peerPath}).isEmpty());
+    QScopedPointer<zvxchange::IExchangeDataModel> peer(
+        xlsxReader->getModel({{QString::fromUtf8("ИмяФайла"), peerPath}}));
+    QVERIFY(peer);
+    QCOMPARE(peer->getModel()->index(1, 1).data().toString(), QString::fromUtf8("слито"));
+    QCOMPARE(peer->getModel()->index(1, 1).data(Qt::UserRole + 1).toInt(), 3);
+    QCOMPARE(peer->getModel()->index(1, 1).data(Qt::UserRole + 2).toInt(), 2);
+    QVERIFY(peer->getModel()->index(4, 0).data(Qt::UserRole + 3).isValid());
+    QVERIFY(peer->getModel()->index(4, 0).data(Qt::UserRole + 12).isValid());
+    QVERIFY(!peer->getModel()->index(4, 0).data(Qt::UserRole + 9).isValid());
+    QScopedPointer<zvxchange::IExchangeDataModel> limitedPeer(xlsxReader->getModel(
+        {{QString::fromUtf8("ИмяФайла"), peerPath}, {QString::fromUtf8("ЗагрузитьСтрок"), 1}}));
+    QCOMPARE(limitedPeer->getModel()->rowCount(), 1);
+    QVERIFY(!limitedPeer->getModel()->index(1, 1).isValid());
 }
 
 QTEST_MAIN(TestExchangeFileModules)
