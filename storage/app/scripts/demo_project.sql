@@ -567,9 +567,6 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
                ('dict_exchange_regulations', 'SELECT', NULL),
                ('part_regulation_rules', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
--- CSV exchange: the exchange regulations are read only too.
-INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
-SELECT 2, a.id, 'dict_exchange_regulations', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 4);
