@@ -263,6 +263,8 @@ private:
     QHeaderView *viewHeader() const;
     bool lastSectionStretched() const;
     void fillFilters(QVariantList &topLevel, const QVariantMap &element);
+    void placeDisplayItems(const QString &groupAlias, QVariantMap &fieldsMap, QVariantMap &groupsMap,
+                           QList<FieldInfo> &result, QList<FieldInfo> &working, int &running, bool onlyVisible);
     QVariantList sanitizedSavedFilters(const QVariantList &saved) const;
     void marksOf(const FieldInfo &field, const QStringList &filtered, const QVariantMap &sortData, bool *isFiltered,
                  int *sortNumber, bool *ascending) const;

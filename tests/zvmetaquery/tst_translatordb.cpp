@@ -188,8 +188,13 @@ void TranslatorDbTest::metabaseAndDataUnitsAreLoaded()
     QVERIFY(unit->id >= Q_UINT64_C(1125899906842624));
     QCOMPARE(unit->nameSchema, QStringLiteral("s_content_meta"));
     QCOMPARE(unit->nameEntity, QByteArray("dict_table"));
-    // A metabase without complex types registers one empty group.
-    QVERIFY(core->getComplexTypes().contains(0));
+    // The demo's complex type "ОбъектУчета" with its two member types, in
+    // their order: an organisation, then goods.
+    const QVector<FieldTypeInner> members = core->getComplexTypes().value(1120);
+    QCOMPARE(members.size(), 2);
+    QCOMPARE(members.at(0).idType, quint64(1102));
+    QCOMPARE(members.at(0).idLinkTable, quint64(1002));
+    QCOMPARE(members.at(1).alias, QStringLiteral("СсылкаНаНоменклатура"));
 }
 
 void TranslatorDbTest::translatedQueriesRunOnTheContentTables_data()
