@@ -252,11 +252,13 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "ГрафПереходовСтатусов,СтатусныеМодели,СущностиСтатуснойМодели,ДоступНаРедактирование,"
                        "НастройкаПравДоступа,СоответствиеРолейИПользователей,СоответствиеАрхивныхИНовыхПозиций,"
                        "ЖурналДействийПользователей,"
+                       "СпособыСозданияЗадач,СпособыВыполненияЗадач,ПоказателиРесурсов,НастройкиФормированияЗадач,"
+                       "ПараметрыДляВыполненияЗадач,Задачи,ПараметрыЗадачи,"
                        "ИнформационныeСтруктуры,СущностиИнформационнойСтруктуры,КлассПоля,БазовыеТипыПолей,"
                        "ПоляСущностейИс,ТипПоля,ПротоколыОбмена,ПараметрыПротоколов,ПараметрыPackageinfo,"
                        "ПравилаПреобразованияСущностей,ПравилаПреобразованияПолей,КаталогКлассификаторов,ОбменДанными,"
                        "НастройкаКонтрольныхСумм,ПереченьПолей,КлючиПереходаДанных,ПозицииКлассификаторов,"
-                       "КаталогАтрибутовЕМД,РегламентОбмена,"
+                       "КаталогАтрибутовЕМД,РегламентОбмена,ПравилаКонвертацииРегламента,"
                        "Избранное,РедакторОтчетов,ТипыШаблонов,КонструкторШаблонов,КонструкторШаблоновЗапросы,"
                        "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам"};
     QTest::newRow("part tables of the platform belong to their owners")
@@ -266,7 +268,7 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
         << QStringList{"СущностиСтатуснойМодели>СтатусныеМодели,ДоступНаРедактирование>Статусы,"
                        "НастройкаПравДоступа>ГрафПереходовСтатусов,СоответствиеРолейИПользователей>СтатусныеМодели,"
                        "ТипПоля>ПоляСущностейИс,ПараметрыПротоколов>ПротоколыОбмена,ПараметрыPackageinfo>ПротоколыОбмена,"
-                       "ПереченьПолей>НастройкаКонтрольныхСумм"};
+                       "ПереченьПолей>НастройкаКонтрольныхСумм,ПравилаКонвертацииРегламента>РегламентОбмена"};
 }
 
 void TestPlatformDatabase::seedRowsOfTheMetabase()
@@ -546,7 +548,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"55", "2", "11", "4"})); // dict, function, part, register (the platform's and the
+             (QStringList{"62", "2", "11", "4"})); // dict, function, part, register (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included)
     // The storekeeper reads every platform dictionary, and may write those
