@@ -94,9 +94,9 @@ FieldsHelper::FieldsHelper(const QString &_purpose, const QString &_setting, con
 
 FieldsHelper::~FieldsHelper()
 {
-    delete basementTableWidget;
+    delete basementTableWidget.data();
     delete basementTableModel;
-    delete basementTableView;
+    delete basementTableView.data();
     // The header views belong to their views; the models are the helper's.
     // A header still showing one is given none first.
     for (HierarchicalHeaderModel *model : qAsConst(ownedHeaderModels)) {
@@ -104,6 +104,41 @@ FieldsHelper::~FieldsHelper()
             headerView->setHorizontalModel(nullptr);
         delete model;
     }
+}
+
+HierarchicalHeaderView *FieldsHelper::getFieldsHeaderView() const
+{
+    return headerView.data();
+}
+
+HierarchicalTableWidget *FieldsHelper::getBasementTableWigdet() const
+{
+    return basementTableWidget.data();
+}
+
+HierarchicalTableView *FieldsHelper::getBasementTableView() const
+{
+    return basementTableView.data();
+}
+
+HierarchicalTreeWidget *FieldsHelper::getTreeWidget() const
+{
+    return treeWidget.data();
+}
+
+HierarchicalTableWidget *FieldsHelper::getTableWidget() const
+{
+    return tableWidget.data();
+}
+
+HierarchicalTableView *FieldsHelper::getTableView() const
+{
+    return tableView.data();
+}
+
+HierarchicalTableModel *FieldsHelper::getTableModel() const
+{
+    return tableModel.data();
 }
 
 HierarchicalHeaderView *FieldsHelper::makeHeader(QWidget *parentView)

@@ -312,6 +312,19 @@ private slots:
                            &plainView, &plainModel);
         QVERIFY(!plain.getBasementTableView() && !plain.getBasementTableModel() && !plain.getBasementTableWigdet());
         QCOMPARE(plainView.horizontalScrollBarPolicy(), before);
+
+        // A view deleted before its helper takes its header and totals row
+        // with it; the helper then deletes only what is left.
+        auto *ownView = new HierarchicalTableView();
+        HierarchicalTableModel ownModel;
+        ownView->setModel(&ownModel);
+        auto *owned = new FieldsHelper(QStringLiteral("totals.unit"), QStringLiteral("s"), QString(), nullptr, nullptr,
+                                       nullptr, ownView, &ownModel);
+        QVERIFY(owned->getBasementTableView());
+        delete ownView;
+        QVERIFY(!owned->getBasementTableView());
+        QVERIFY(!owned->getFieldsHeaderView());
+        delete owned;
     }
 
     void defaultDisplayOfGroupedFields()
