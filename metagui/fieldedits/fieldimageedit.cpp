@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTransform>
 #include <QUrl>
@@ -80,6 +82,15 @@ FieldImageEdit::FieldImageEdit(const FieldInfo &_fieldInfo, ChangesChecker *_cha
     image->setFixedSize(previewSide, previewSide);
     image->setAlignment(Qt::AlignCenter);
     layout->addWidget(image);
+    // A dark veil over the picture while the pointer is on it.
+    mask = new QLabel(image);
+    mask->setObjectName(QStringLiteral("fieldImageLabelMask"));
+    mask->setGeometry(0, 0, previewSide, previewSide);
+    mask->setStyleSheet(QStringLiteral("background: rgb(30, 30, 30);"));
+    mask->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *veil = new QGraphicsOpacityEffect(mask);
+    veil->setOpacity(0);
+    mask->setGraphicsEffect(veil);
     buttonsFrame = new QFrame(frame);
     buttonsFrame->setObjectName(QStringLiteral("buttonsImageFrame"));
     new QVBoxLayout(buttonsFrame);
@@ -431,10 +442,46 @@ void FieldImageEdit::placeViewerLabel(const QPoint &shift)
         viewLabel->move(position);
 }
 
+void FieldImageEdit::animateHover(bool entering)
+{
+    if (!mask || !buttonsFrame)
+        return;
+    if (auto *veil = qobject_cast<QGraphicsOpacityEffect *>(mask->graphicsEffect())) {
+        auto *fade = new QPropertyAnimation(veil, "opacity", veil);
+        fade->setDuration(300);
+        fade->setStartValue(veil->opacity());
+        fade->setEndValue(entering ? 0.2 : 0.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    auto *slide = new QPropertyAnimation(buttonsFrame, "maximumWidth", buttonsFrame);
+    slide->setDuration(200);
+    slide->setStartValue(buttonsFrame->maximumWidth());
+    slide->setEndValue(entering ? 36 : 0);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 bool FieldImageEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == frame && event->type() == QEvent::MouseButtonPress) {
-        viewButtonSlot();
+    if (watched == frame) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            viewButtonSlot();
+            break;
+        case QEvent::Enter:
+            setButtonsVisible(true);
+            animateHover(true);
+            break;
+        case QEvent::Leave:
+            if (mask && mask->isEnabled()) {
+                setButtonsVisible(false);
+                if (image)
+                    image->setPixmap(getPreviewPixmap());
+                animateHover(false);
+            }
+            break;
+        default:
+            break;
+        }
         return FieldEdit::eventFilter(watched, event);
     }
     if (viewer && watched == viewer && event->type() == QEvent::Wheel) {

@@ -34,6 +34,8 @@ public:
     QPixmap getPreviewPixmap() const;
     bool isEmpty() const { return empty; }
     QLabel *imageLabel() const { return image.data(); }
+    QLabel *maskLabel() const { return mask.data(); }
+    QFrame *buttonColumn() const { return buttonsFrame.data(); }
     QToolButton *button(const QString &objectName) const;
     void findLinkedImageEdits();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,6 +68,9 @@ protected:
     // viewing area, otherwise kept over the whole area.
     void placeViewerLabel(const QPoint &shift = QPoint());
     void zoomViewer(double factor);
+    // Fades the mask and slides the button column in (entering the
+    // picture) or out (leaving it).
+    void animateHover(bool entering);
 
     QPixmap picture;
     QPointer<FieldImageEdit> previewPartner;
@@ -73,6 +78,7 @@ protected:
     QPointer<QFrame> frame;
     QPointer<QLabel> image;
     QPointer<QFrame> buttonsFrame;
+    QPointer<QLabel> mask;
     bool empty = false;
     bool fullPixmapPending = true;
     QPointer<QDialog> viewer;
