@@ -3,6 +3,9 @@
 #include "objects/objectwidget.h"
 
 #include "guihelper.h"
+#include "objecthelper.h"
+#include "objectdataunit.h"
+#include "objectdatahelper.h"
 #include "stylehelper.h"
 #include "systemutils.h"
 
@@ -304,10 +307,42 @@ void FieldImageEdit::turnRightButtonSlot()
     turn(90);
 }
 
+void FieldImageEdit::fillFullPixmap()
+{
+    if (!fullPicture.isNull() || !objectHelper || !objectDataHelper)
+        return;
+    const QVariantMap properties = fieldInfo.properties.value(QStringLiteral("fieldEditProperties")).toMap();
+    if (properties.isEmpty())
+        return;
+    const QString table = properties.value(QStringLiteral("tableMetaAlias")).toString();
+    const QString imageField = properties.value(QStringLiteral("fullImageFieldMetaAlias")).toString();
+    const quint64 recordId = properties.value(QStringLiteral("recordId")).toULongLong();
+    if (table.isEmpty() || imageField.isEmpty())
+        return;
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+        objectHelper->getObjectByAlias(table), ObjectHelper::ObjectInfo(),
+        ObjectHelper::ObjectInfo(QStringLiteral("ForFieldImageEdit")));
+    if (!unit)
+        return;
+    unit->refresh(QStringList{QStringLiteral("Код = :id")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("id"), QVariant::fromValue(recordId))},
+                  QStringList(), QStringList(), QStringList{imageField}, true);
+    if (unit->getDataItemsCount() != 1 || !guiHelper)
+        return;
+    fullPicture = QPixmap::fromImage(
+        guiHelper->loadImageFromData(unit->getObjectFieldValue(imageField, 0), QStringLiteral("default_image")));
+}
+
 void FieldImageEdit::viewButtonSlot()
 {
     if (empty || viewer)
         return;
+    QPixmap shown = picture;
+    if (fullPixmapPending) {
+        fillFullPixmap();
+        if (!fullPicture.isNull())
+            shown = fullPicture;
+    }
     QPointer<QDialog> dialog = new QDialog(image, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     viewer = dialog;
     dialog->setObjectName(QStringLiteral("viewDialog"));
@@ -374,8 +409,8 @@ void FieldImageEdit::viewButtonSlot()
 
     const QSize desktop = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
                                                         : QSize(1920, 1080);
-    viewLabel->setPixmap(picture);
-    viewLabel->resize(qMin(picture.width(), desktop.width()), qMin(picture.height(), desktop.height()));
+    viewLabel->setPixmap(shown);
+    viewLabel->resize(qMin(shown.width(), desktop.width()), qMin(shown.height(), desktop.height()));
     dragging = false;
     dialog->setMinimumSize(200, 200);
     dialog->resize(qMin(qMax(220, viewLabel->width() + buttons->sizeHint().width()), desktop.width()),
@@ -420,7 +455,8 @@ void FieldImageEdit::sizeButtonSlot()
         return;
     const QSize desktop = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
                                                         : QSize(1920, 1080);
-    viewLabel->resize(qMin(picture.width(), desktop.width()), qMin(picture.height(), desktop.height()));
+    const QSize own = viewLabel->pixmap() ? viewLabel->pixmap()->size() : picture.size();
+    viewLabel->resize(qMin(own.width(), desktop.width()), qMin(own.height(), desktop.height()));
     placeViewerLabel();
 }
 

@@ -38,6 +38,11 @@ public:
     QFrame *buttonColumn() const { return buttonsFrame.data(); }
     QToolButton *button(const QString &objectName) const;
     void findLinkedImageEdits();
+    // Reads the full-size picture of the record named by the field's
+    // "fieldEditProperties" ("tableMetaAlias", "fullImageFieldMetaAlias",
+    // "recordId"), once; silent when any of it is missing.
+    void fillFullPixmap();
+    QPixmap getFullPixmap() const { return fullPicture; }
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The viewer while it is open, and its picture label.
     QDialog *getViewer() const { return viewer.data(); }
@@ -73,6 +78,7 @@ protected:
     void animateHover(bool entering);
 
     QPixmap picture;
+    QPixmap fullPicture;
     QPointer<FieldImageEdit> previewPartner;
     QPointer<FieldImageEdit> fullPartner;
     QPointer<QFrame> frame;
