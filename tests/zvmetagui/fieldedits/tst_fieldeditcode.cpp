@@ -11,6 +11,7 @@
 #include "fieldedits/fieldflowedits.h"
 #include "fieldedits/fieldjsonedit.h"
 #include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
 
 #include "advancedlineedit.h"
 #include "advancedtextedit.h"
@@ -225,6 +226,16 @@ private slots:
         QVERIFY2(asked.last().contains(QStringLiteral("fileText")) && asked.last().contains(QStringLiteral("refreshReceiver")),
                  qPrintable(asked.last()));
         QCOMPARE(script->getField().currentValue.toString(), QStringLiteral("1;"));
+        // The procedure answers through the connector: the text it edited,
+        // then its end, which lets the connector go.
+        QPointer<IntermediateRefreshMethodConnector> connector =
+            script->findChild<IntermediateRefreshMethodConnector *>();
+        QVERIFY(connector);
+        emit connector->onRefreshMethodActivated(QVariantMap{{QStringLiteral("fileText"), QStringLiteral("2;")}});
+        QCOMPARE(script->getField().currentValue.toString(), QStringLiteral("2;"));
+        emit connector->finishWork();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!connector);
         disconnect(connection);
     }
 
