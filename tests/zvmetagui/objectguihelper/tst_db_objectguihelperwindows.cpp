@@ -15,6 +15,7 @@
 #include "testdatabase.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
@@ -185,6 +186,21 @@ private slots:
         QCOMPARE(windows.at(2)->y(), newestY + middleHeight + 9);
         for (NotificationWidget *window : objectGuiHelper->getNotificationWidgets())
             window->stopAndClose();
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+    }
+
+    // A click on a notification runs the script handler it was given.
+    void clickRunsTheScriptHandler()
+    {
+        QApplication::clipboard()->clear();
+        objectGuiHelper->showNotify(QVariantMap{
+            {QStringLiteral("text"), QStringLiteral("Нажмите")},
+            {QStringLiteral("scriptHandler"), QStringLiteral("objectGuiHelper.setTextIntoClipboard(\"нажато\");")}});
+        NotificationWidget *window = objectGuiHelper->getNotificationWidgets().last();
+        QTRY_VERIFY(window->isVisible());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, window->height() / 2));
+        QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("нажато"));
+        window->stopAndClose();
         QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
     }
 
