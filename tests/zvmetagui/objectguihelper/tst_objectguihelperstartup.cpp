@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <QDialog>
 #include <QScriptEngine>
 #include <QTreeWidget>
@@ -434,6 +436,54 @@ private slots:
                 menu->close();
         });
         QVERIFY(!objectGuiHelper->showMenu(QPoint(10, 10), items).isValid());
+    }
+
+    // The message dialog of the storage: modal, one button per name, the
+    // pressed button's index back; "Да"/"Нет" give 1/0.
+    void questionDialogAnswers_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << QStringList() << 0 << 1;
+        QTest::newRow("no") << QStringList() << 1 << 0;
+        QTest::newRow("third of three") << QStringList{"Первая", "Вторая", "Третья"} << 2 << 2;
+    }
+
+    void questionDialogAnswers()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(int, press);
+        QFETCH(int, answer);
+        QStringList texts;
+        bool shown = false;
+        QTimer::singleShot(200, [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            shown = true;
+            QList<QToolButton *> visible;
+            for (QToolButton *button : modal->findChildren<QToolButton *>()) {
+                if (button->isVisible())
+                    visible.append(button);
+            }
+            for (QToolButton *button : visible)
+                texts.append(button->text());
+            for (QLabel *label : modal->findChildren<QLabel *>())
+                texts.append(label->text());
+            zvformtest::savePng(modal, QStringLiteral("guihelper-question-%1").arg(buttons.size()));
+            if (press < visible.size())
+                visible.at(press)->click();
+            if (QApplication::activeModalWidget() == modal)
+                modal->close();
+        });
+        int result = -7;
+        objectGuiHelper->showQuestionMessage(QStringLiteral("Сохранить изменения?"), &result, QString(), QString(),
+                                             QStringLiteral("Вопрос"), buttons);
+        QVERIFY(shown);
+        QVERIFY2(texts.contains(QStringLiteral("Сохранить изменения?")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(buttons.isEmpty() ? QStringLiteral("Да") : buttons.last()), qPrintable(texts.join('|')));
+        QCOMPARE(result, answer);
     }
 
     // A script builds a machine: the transition with a condition fires only
