@@ -9,6 +9,8 @@
 #include "fieldedits/fieldeditcreator.h"
 
 #include "scripthelper.h"
+#include "systemutils.h"
+#include "objects/objectholdingproperties.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -139,6 +141,43 @@ private slots:
                                    "\"procedures\")"))
                     .toBool());
         QCOMPARE(run(QStringLiteral("operationResult.result")).toString(), QStringLiteral("SUCCESS"));
+    }
+
+    // An operation run from a form's script carries the calling object's
+    // properties, the form's data source and the objects, then the map.
+    void scriptOperationCarriesTheForm()
+    {
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseBoxLayout\" name=\"root\">"
+            "<dataSource class=\"baseDataSource\" name=\"ds\"/>"
+            "<widget class=\"baseLabel\" name=\"caller\"/></widget>"));
+        QVERIFY(form);
+        ControllerStandIn controller;
+        engine->globalObject().setProperty(QStringLiteral("form"), engine->newQObject(form));
+        engine->globalObject().setProperty(
+            QStringLiteral("caller"), engine->newQObject(form->findObjectInChildObjects(QStringLiteral("caller"))));
+        QVERIFY(run(QStringLiteral("scriptHelper.getModule(\"objectGuiHelper\").executeOperation(\"x\", \"procedure\", "
+                                   "\"procedures\", caller, form, {uniqueObjectInfo: \"forTest\", "
+                                   "emitOperationExecutedSignal: true})"))
+                    .toBool());
+        const QStringList names = controller.propertyNames();
+        const int start = names.indexOf(QStringLiteral("objectInfo"));
+        QVERIFY(start > 0);
+        QCOMPARE(names.mid(start), (QStringList{"objectInfo", "parentObjectInfo", "rootObjectInfo", "objectWidget",
+                                                "object", "rootObjectWidget", "emitOperationExecutedSignal",
+                                                "operationExecutorObject", "refreshReceiver", "refreshMethod",
+                                                "uniqueObjectInfo"}));
+        // The executor's answer through the refresh method reaches the caller.
+        ObjectBase *caller = form->findObjectInChildObjects(QStringLiteral("caller"));
+        QSignalSpy executed(caller, &ObjectBase::operationExecuted);
+        const auto receiver = findPropertyAs<ObjectQObjectProperty>(controller.lastProperties,
+                                                                     QStringLiteral("refreshReceiver"));
+        QVERIFY(systemUtils->execMethod(receiver->object, QStringLiteral("1operationExecuted(ObjectPropertyList)"),
+                                        Q_ARG(ObjectPropertyList, controller.lastProperties)));
+        QCOMPARE(executed.count(), 1);
+        engine->globalObject().setProperty(QStringLiteral("form"), QScriptValue());
+        engine->globalObject().setProperty(QStringLiteral("caller"), QScriptValue());
+        objectGuiHelper->deleteObject(form);
     }
 
     // Without a dictionary of that alias nothing opens and nothing waits.
