@@ -165,6 +165,28 @@ private slots:
                  QStringLiteral("f"));
     }
 
+    // The context menu of a bound notification: "Открыть" opens the
+    // record, the mark-as-read entry writes the read mark.
+    void notificationMenuOpensAndMarksRead()
+    {
+        ControllerStandIn controller;
+        const quint64 id = insertNotification(QStringLiteral("Проверка меню"));
+        objectGuiHelper->showNotifyRemind(QStringLiteral("Проверка меню"), QStringLiteral("Текст"), id);
+        NotificationWidget *window = objectGuiHelper->getNotificationWidgets().last();
+        window->stopAndClose();
+        emit window->menuOpen();
+        QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
+        QCOMPARE(controller.lastObject.objectPurpose, QStringLiteral("dict_item"));
+        QCOMPARE(controller.lastObject.objectId, id);
+        QCOMPARE(controller.lastParent.objectPurpose, QStringLiteral("dict_table"));
+        QCOMPARE(value(QStringLiteral("SELECT is_read FROM s_content.dict_notifications WHERE id = %1").arg(id)),
+                 QStringLiteral("f"));
+        emit window->menuRead();
+        QCOMPARE(value(QStringLiteral("SELECT is_read FROM s_content.dict_notifications WHERE id = %1").arg(id)),
+                 QStringLiteral("t"));
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+    }
+
     // A notification without a record has no close button, and hiding the
     // middle one of three moves only the newest down.
     void unboundNotificationsStackAndRestack()
