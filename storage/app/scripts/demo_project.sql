@@ -145,6 +145,15 @@ INSERT INTO s_meta.t_table_field_filter (module_id, table_field_id, expression_t
 -- A procedure and a report.
 INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
     (3001, 2, 'ПересчетОстатков', 'Пересчет остатков', 'Пересчитывает остатки по проведенным заказам', 'menu/play');
+-- The procedures the mail daemon runs around a journal message (scripts in
+-- qtscripts/business/Процедура.<alias>.js): attachments and attributes of an
+-- outgoing message, the answer to an incoming one, and events when a
+-- delivery is confirmed or times out.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (3011, 2, 'PrepareOutgoingMessage', 'Подготовка исходящего сообщения', 'Вложения и дополнительные атрибуты сообщения'),
+    (3012, 2, 'ProcessIncomingMessage', 'Обработка входящего сообщения', 'Ответ на принятое сообщение'),
+    (3013, 2, 'ProcessOutgoingConfirmation', 'Подтверждение доставки', 'Событие о доставленном сообщении'),
+    (3014, 2, 'ProcessDeliveryTimeExceed', 'Сообщение не доставлено', 'Событие о недоставленном сообщении');
 INSERT INTO s_meta.t_report (id, module_id, name_short, name_full, description) VALUES
     (3101, 2, 'ОтчетОстатки', 'Остатки товаров', 'Остатки товаров по складам');
 
@@ -344,6 +353,7 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (5206, 2, 11, 'СертификатSSL', 'Файл сертификата почтового демона', '', false, true),
     (5207, 2, 11, 'ЗакрытыйКлючRSA', 'Файл закрытого ключа почтового демона', '', false, true),
     (5208, 2, 15, 'ПериодПроверки', 'Период проверки исходящих сообщений, мс', '1000', false, true),
+    (5209, 2, 11, 'КлиентыЗапросаДанныхОбмена', 'Клиенты, которым почтовый демон выдает данные обмена (имена через запятую)', '', false, true),
     (5211, 2, 11, 'ИмяСервераОбновлений', 'Имя сервера обновлений', 'server_name', false, true),
     (5212, 2, 11, 'АдресСервераОбновлений', 'Адрес сервера обновлений', '127.0.0.1', false, true),
     (5213, 2, 15, 'ПортСервераОбновлений', 'Порт сервера обновлений', '24024', false, true),
