@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QRandomGenerator>
 
 namespace zvtest {
@@ -122,6 +123,18 @@ bool TestDatabase::runSqlFile(const QString &path, QString *error, const QString
 
 bool TestDatabase::runSql(const QString &sql, QString *error)
 {
+    // One command-line argument holds at most 128 KiB: a longer text goes
+    // through a file, in one transaction as "-c" runs it.
+    const QByteArray bytes = sql.toUtf8();
+    if (bytes.size() > 100000) {
+        QTemporaryFile file;
+        if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+            if (error)
+                *error = QStringLiteral("cannot write the SQL to a temporary file");
+            return false;
+        }
+        return runPsql({QStringLiteral("-1"), QStringLiteral("-f"), file.fileName()}, nullptr, error);
+    }
     return runPsql({QStringLiteral("-c"), sql}, nullptr, error);
 }
 
