@@ -1,11 +1,13 @@
-// Import of exchange files with version 2.1 records: the file is read whole
-// into memory, the rules are ordered so that referenced tables come first,
-// and every object is inserted or updated inside one transaction; table-part
-// rows are written for the objects that were written (the old rows of an
-// updated object replaced), links resolved from the objects of the file or
-// from the database. Names read from the file (rules, properties, parts,
-// search fields) are only looked up among the rules and the receiver's
-// metadata; values always travel as bound parameters.
+// Import of exchange files with version 2.0 and 2.1 records: the file is
+// read whole into memory, the rules are ordered so that referenced tables
+// come first, and every object is inserted or updated inside one
+// transaction, a rule's objects in batches of 1000 with one lookup of their
+// records per batch; table-part rows are written for the objects that were
+// written (the old rows of an updated object replaced), links resolved from
+// the objects of the file or from the database. Names read from the file
+// (rules, properties, parts, search fields) are only looked up among the
+// rules and the receiver's metadata; values always travel as bound
+// parameters.
 #include "exchangedata.h"
 
 #include "dbutils.h"

@@ -2,8 +2,9 @@
 // that xmllint validates against the protocol's schema, every linked object
 // written once and before the objects that refer to it, table parts, the
 // header from the protocol's package information, the digest of the text
-// form, stream and text forms holding the same objects, paging, and the
-// rules section read back.
+// form, stream and text forms holding the same objects, paging by key and
+// by OFFSET, the rules section read back; the demo's deliveries with a
+// virtual part of the goods, a complex-typed field and a file field.
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
