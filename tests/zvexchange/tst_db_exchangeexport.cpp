@@ -389,7 +389,7 @@ void TestExchangeExport::pagingGivesTheSameObjects()
 
 // Pages of a query follow the key of their last row when the query is in
 // the order of its table's "Код" (or in none), else by OFFSET: both give
-// the objects of the unpaged export, in its order.
+// the objects of the unpaged export.
 void TestExchangeExport::queryPagingGivesTheSameObjects_data()
 {
     QTest::addColumn<QString>("query");
@@ -401,6 +401,11 @@ void TestExchangeExport::queryPagingGivesTheSameObjects_data()
     QTest::newRow("disjunction, by offset")
         << select + QStringLiteral("WHERE Номенклатура.Цена > 100 OR Номенклатура.Код < 3 ORDER BY Номенклатура.Код");
     QTest::newRow("other order, by offset") << select + QStringLiteral("ORDER BY Номенклатура.Наименование DESC");
+    // A record links to a later one of its table, exported on the spot:
+    // the next page still starts after the page's own last row.
+    QTest::newRow("a link to a later record")
+        << QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
+                          "FROM Справочник.Номенклатура AS Номенклатура ORDER BY Номенклатура.Код");
     QTest::newRow("no key column, by offset")
         << QStringLiteral("SELECT Номенклатура.УУИД, Номенклатура.Наименование FROM Справочник.Номенклатура AS "
                           "Номенклатура ORDER BY Номенклатура.Код");
@@ -409,6 +414,12 @@ void TestExchangeExport::queryPagingGivesTheSameObjects_data()
 void TestExchangeExport::queryPagingGivesTheSameObjects()
 {
     QFETCH(QString, query);
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, is_group) VALUES "
+                                     "(106, 'Поздняя группа', NULL, true), (104, 'Ранний', 106, false), "
+                                     "(105, 'Средний', NULL, false)")));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (104, 105, 106)"));
+    });
     const QVariantList queries{QVariantMap{{QStringLiteral("rule"), QStringLiteral("Номенклатура")},
                                            {QStringLiteral("query"), query}}};
     auto run = [&](int pageSize, int *code) {
@@ -431,9 +442,20 @@ void TestExchangeExport::queryPagingGivesTheSameObjects()
         QDomDocument first, second;
         QVERIFY(first.setContent(whole));
         QVERIFY(second.setContent(paged));
-        const QDomElement content = first.documentElement().firstChildElement(QStringLiteral("content"));
-        QVERIFY(content.childNodes().count() >= 2);
-        QCOMPARE(textOf(second.documentElement().firstChildElement(QStringLiteral("content"))), textOf(content));
+        // The same objects, each once (a linked object is written when it
+        // is first met, which depends on the page size).
+        auto objectsOf = [](const QDomDocument &document) {
+            QStringList objects;
+            const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+            for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+                objects.append(textOf(e));
+            objects.sort();
+            return objects;
+        };
+        const QStringList objects = objectsOf(first);
+        QVERIFY(objects.size() >= 2);
+        QCOMPARE(objectsOf(second), objects);
+        QCOMPARE(QSet<QString>(objects.cbegin(), objects.cend()).size(), objects.size());
     }
 }
 
