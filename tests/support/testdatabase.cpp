@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
-#include <QTemporaryFile>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 namespace zvtest {
 
@@ -123,14 +123,14 @@ bool TestDatabase::runSqlFile(const QString &path, QString *error, const QString
 
 bool TestDatabase::runSql(const QString &sql, QString *error)
 {
-    // One command-line argument holds at most 128 KiB: a longer text goes
-    // through a file, in one transaction as "-c" runs it.
-    const QByteArray bytes = sql.toUtf8();
-    if (bytes.size() > 100000) {
+    // A long script (a whole metabase rebuild) goes through a file, run as
+    // one transaction like a "-c" text: one command-line argument holds at
+    // most 128 KiB.
+    if (sql.size() > 32 * 1024) {
         QTemporaryFile file;
-        if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        if (!file.open() || file.write(sql.toUtf8()) < 0 || !file.flush()) {
             if (error)
-                *error = QStringLiteral("cannot write the SQL to a temporary file");
+                *error = QStringLiteral("cannot write the script to %1").arg(file.fileName());
             return false;
         }
         return runPsql({QStringLiteral("-1"), QStringLiteral("-f"), file.fileName()}, nullptr, error);
