@@ -16,10 +16,6 @@ namespace zvguicontrol {
 
 // A built-in UTF-8 text through the program's codec.
 QString codecText(const char *text);
-// Connects the signal of that name (any parameter spelling) to the slot;
-// false, with a log line, when the sender has no such signal yet.
-bool connectByName(QObject *sender, const char *signalName, QObject *receiver, const char *slotSignature,
-                   Qt::ConnectionType type);
 QVariant valueOf(const ObjectPropertyList &properties, const QString &name, const QString &target = QString(),
                  bool *found = nullptr);
 // The first object widget below the root of that class ("*" any) and name.

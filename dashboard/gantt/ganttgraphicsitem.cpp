@@ -131,8 +131,10 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
     const Span span = s->grid()->mapToChart(idx, fact);
     if (span.start() == -1. && span.length() == 0.) {
         // No dates to show (typically a task without fact dates): no bar
-        // and no caption at the chart's origin.
-        setRect(QRectF());
+        // and no caption at the chart's origin. The row's place is kept for
+        // a later relayout.
+        setPos(QPointF(pos().x(), rowGeometry.start()));
+        setRect(QRectF(0., 0., 0., rowGeometry.length()));
         hide();
         m_updating = wasUpdating;
         return;
@@ -271,32 +273,21 @@ void GraphicsItem::keepRigidLags()
         const QDateTime s2 = other.data(StartTimeRole).toDateTime();
         const QDateTime e2 = other.data(EndTimeRole).toDateTime();
         const qint64 duration = s2.secsTo(e2);
+        // The point the relation leaves this task at, and whether it reaches
+        // the other task at its start (else at its finish).
+        const int relation = c.relationType();
+        const QDateTime anchor =
+            relation == Constraint::FinishStart || relation == Constraint::FinishFinish ? e1 : s1;
+        const bool reachesStart = relation == Constraint::FinishStart || relation == Constraint::StartStart;
         QDateTime newStart, newEnd;
-        switch (c.relationType()) {
-        case Constraint::FinishStart:
-            if (e1.secsTo(s2) != lag) {
-                newStart = e1.addSecs(lag);
+        if (anchor.secsTo(reachesStart ? s2 : e2) != lag) {
+            if (reachesStart) {
+                newStart = anchor.addSecs(lag);
                 newEnd = newStart.addSecs(duration);
-            }
-            break;
-        case Constraint::FinishFinish:
-            if (e1.secsTo(e2) != lag) {
-                newEnd = e1.addSecs(lag);
+            } else {
+                newEnd = anchor.addSecs(lag);
                 newStart = newEnd.addSecs(-duration);
             }
-            break;
-        case Constraint::StartStart:
-            if (s1.secsTo(s2) != lag) {
-                newStart = s1.addSecs(lag);
-                newEnd = newStart.addSecs(duration);
-            }
-            break;
-        case Constraint::StartFinish:
-            if (s1.secsTo(e2) != lag) {
-                newEnd = s1.addSecs(lag);
-                newStart = newEnd.addSecs(-duration);
-            }
-            break;
         }
         if (newStart.isValid() && newEnd.isValid()) {
             model->setData(other, newStart, StartTimeRole);

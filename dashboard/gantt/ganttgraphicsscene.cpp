@@ -377,7 +377,10 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             fact->setIndex(pcell);
             insertFactItem(pcell, fact);
         }
-        fact->updateItem(d->rowController->rowGeometry(sourceCell), pcell, true);
+        // One geometry look-up serves both bars of the cell: the tree's
+        // answer costs a walk over the rows above when heights may differ.
+        const Span cellSpan = d->rowController->rowGeometry(sourceCell);
+        fact->updateItem(cellSpan, pcell, true);
         GraphicsItem *plan = findItem(pcell);
         if (!plan) {
             plan = createItem(static_cast<ItemType>(type));
@@ -385,7 +388,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             plan->setIndex(pcell);
             insertItem(pcell, plan);
         }
-        plan->updateItem(d->rowController->rowGeometry(sourceCell), pcell, false);
+        plan->updateItem(cellSpan, pcell, false);
     }
     blockSignals(blocked);
 }
@@ -414,20 +417,17 @@ void GraphicsScene::updateCollapsedMultiRow(const Span &rowSpan, const QModelInd
 
 void GraphicsScene::updateItems()
 {
-    for (auto it = d->planItems.begin(); it != d->planItems.end(); ++it) {
-        GraphicsItem *item = it.value();
-        qreal h = item->rect().height();
-        if (it.key().data(ItemTypeRole).toInt() == TypeSummaryPF)
-            h *= 2.;
-        item->updateItem(Span(item->pos().y(), h), it.key(), false);
-    }
-    for (auto it = d->factItems.begin(); it != d->factItems.end(); ++it) {
-        GraphicsItem *item = it.value();
-        qreal h = item->rect().height();
-        if (it.key().data(ItemTypeRole).toInt() == TypeSummaryPF)
-            h *= 2.;
-        item->updateItem(Span(item->pos().y(), h), it.key(), true);
-    }
+    const auto relayout = [](const QHash<QPersistentModelIndex, GraphicsItem *> &items, bool fact) {
+        for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
+            GraphicsItem *item = it.value();
+            qreal h = item->rect().height();
+            if (it.key().data(ItemTypeRole).toInt() == TypeSummaryPF)
+                h *= 2.;
+            item->updateItem(Span(item->pos().y(), h), it.key(), fact);
+        }
+    };
+    relayout(d->planItems, false);
+    relayout(d->factItems, true);
     invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
 }
 
@@ -569,17 +569,24 @@ void GraphicsScene::drawForeground(QPainter *painter, const QRectF &rect)
 
 // ---- printing ---------------------------------------------------------------------
 
+// The printable area of the page in the coordinates of a painter on the
+// printer (whose origin is the area's top-left corner).
+static QRectF printableArea(QPrinter *printer)
+{
+    return QRectF(QPointF(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size());
+}
+
 void GraphicsScene::print(QPrinter *printer, bool drawRowLabels, bool drawColumnLabels)
 {
     QPainter painter(printer);
-    doPrint(&painter, printer->pageRect(), sceneRect().left(), sceneRect().width(), printer, drawRowLabels,
+    doPrint(&painter, printableArea(printer), sceneRect().left(), sceneRect().width(), printer, drawRowLabels,
             drawColumnLabels);
 }
 
 void GraphicsScene::print(QPrinter *printer, qreal start, qreal end, bool drawRowLabels, bool drawColumnLabels)
 {
     QPainter painter(printer);
-    doPrint(&painter, printer->pageRect(), start, end, printer, drawRowLabels, drawColumnLabels);
+    doPrint(&painter, printableArea(printer), start, end, printer, drawRowLabels, drawColumnLabels);
 }
 
 void GraphicsScene::print(QPainter *painter, const QRectF &target, bool drawRowLabels, bool drawColumnLabels,

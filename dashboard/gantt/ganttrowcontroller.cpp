@@ -12,13 +12,44 @@ AbstractRowController::~AbstractRowController() = default;
 
 // The views' protected geometry is reached through these accessors.
 namespace {
+struct ViewAccess : QAbstractItemView {
+    using QAbstractItemView::verticalOffset;
+};
 struct TreeAccess : QTreeView {
     using QTreeView::rowHeight;
-    using QTreeView::verticalOffset;
 };
-struct ListAccess : QListView {
-    using QListView::verticalOffset;
-};
+
+int verticalOffsetOf(QAbstractItemView *v)
+{
+    return static_cast<ViewAccess *>(v)->verticalOffset();
+}
+
+// What tree and list answer alike.
+int headerHeightOf(QAbstractItemView *v)
+{
+    return v->viewport()->y() - v->frameWidth();
+}
+
+int maximumItemHeightOf(QAbstractItemView *v)
+{
+    return QFontMetrics(v->font()).height();
+}
+
+int totalHeightOf(QAbstractItemView *v)
+{
+    return v->viewport()->height() + v->verticalScrollBar()->maximum();
+}
+
+bool isRowVisibleIn(QAbstractItemView *v, QAbstractProxyModel *proxy, const QModelIndex &idx)
+{
+    return v->visualRect(proxy->mapToSource(idx)).isValid();
+}
+
+Span rowGeometryIn(QAbstractItemView *v, QAbstractProxyModel *proxy, const QModelIndex &idx)
+{
+    const QRect r = v->visualRect(proxy->mapToSource(idx)).translated(0, verticalOffsetOf(v));
+    return Span(r.y(), r.height());
+}
 } // namespace
 
 // ---- tree ------------------------------------------------------------------
@@ -42,22 +73,22 @@ TreeViewRowController::~TreeViewRowController()
 
 int TreeViewRowController::headerHeight() const
 {
-    return d->view->viewport()->y() - d->view->frameWidth();
+    return headerHeightOf(d->view);
 }
 
 int TreeViewRowController::maximumItemHeight() const
 {
-    return QFontMetrics(d->view->font()).height();
+    return maximumItemHeightOf(d->view);
 }
 
 int TreeViewRowController::totalHeight() const
 {
-    return d->view->viewport()->height() + d->view->verticalScrollBar()->maximum();
+    return totalHeightOf(d->view);
 }
 
 bool TreeViewRowController::isRowVisible(const QModelIndex &idx) const
 {
-    return d->view->visualRect(d->proxy->mapToSource(idx)).isValid();
+    return isRowVisibleIn(d->view, d->proxy, idx);
 }
 
 bool TreeViewRowController::isRowExpanded(const QModelIndex &idx) const
@@ -67,9 +98,7 @@ bool TreeViewRowController::isRowExpanded(const QModelIndex &idx) const
 
 Span TreeViewRowController::rowGeometry(const QModelIndex &idx) const
 {
-    const QRect r = d->view->visualRect(d->proxy->mapToSource(idx))
-                        .translated(0, static_cast<TreeAccess *>(d->view)->verticalOffset());
-    return Span(r.y(), r.height());
+    return rowGeometryIn(d->view, d->proxy, idx);
 }
 
 QModelIndex TreeViewRowController::indexAt(int height) const
@@ -77,7 +106,7 @@ QModelIndex TreeViewRowController::indexAt(int height) const
     QAbstractItemModel *model = d->view->model();
     if (!model)
         return QModelIndex();
-    int y = static_cast<TreeAccess *>(d->view)->verticalOffset();
+    int y = verticalOffsetOf(d->view);
     QModelIndex idx = model->index(0, 0, d->view->rootIndex());
     while (y < height && idx.isValid()) {
         y += static_cast<TreeAccess *>(d->view)->rowHeight(idx);
@@ -117,22 +146,22 @@ ListViewRowController::~ListViewRowController()
 
 int ListViewRowController::headerHeight() const
 {
-    return d->view->viewport()->y() - d->view->frameWidth();
+    return headerHeightOf(d->view);
 }
 
 int ListViewRowController::maximumItemHeight() const
 {
-    return QFontMetrics(d->view->font()).height();
+    return maximumItemHeightOf(d->view);
 }
 
 int ListViewRowController::totalHeight() const
 {
-    return d->view->viewport()->height() + d->view->verticalScrollBar()->maximum();
+    return totalHeightOf(d->view);
 }
 
 bool ListViewRowController::isRowVisible(const QModelIndex &idx) const
 {
-    return d->view->visualRect(d->proxy->mapToSource(idx)).isValid();
+    return isRowVisibleIn(d->view, d->proxy, idx);
 }
 
 bool ListViewRowController::isRowExpanded(const QModelIndex &) const
@@ -142,9 +171,7 @@ bool ListViewRowController::isRowExpanded(const QModelIndex &) const
 
 Span ListViewRowController::rowGeometry(const QModelIndex &idx) const
 {
-    const QRect r = d->view->visualRect(d->proxy->mapToSource(idx))
-                        .translated(0, static_cast<ListAccess *>(d->view)->verticalOffset());
-    return Span(r.y(), r.height());
+    return rowGeometryIn(d->view, d->proxy, idx);
 }
 
 QModelIndex ListViewRowController::indexAt(int height) const

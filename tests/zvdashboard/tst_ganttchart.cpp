@@ -88,6 +88,8 @@ private slots:
     void treeAndChartScrollInStep();
     void collapseAndExpand();
     void wheelZoomAndHeaderMenu();
+    void itemsFollowTheModel();
+    void toolTips();
 
 private:
     GraphicsView *gfx() const { return view->graphicsView(); }
@@ -536,6 +538,17 @@ void TestGanttChart::printsPageByPage()
             if (page.pixelColor(x, y).lightness() < 200)
                 ++marked;
     QVERIFY2(marked > 50, qPrintable(QString::number(marked)));
+
+    // The whole chart on one page through the printer overload.
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    QPrinter single(QPrinter::ScreenResolution);
+    single.setOutputFormat(QPrinter::PdfFormat);
+    single.setOutputFileName(whole);
+    view->print(&single);
+    QCOMPARE(gfx()->sceneRect(), sceneRect);
+    info.start(QStringLiteral("pdfinfo"), {whole});
+    QVERIFY(info.waitForFinished(20000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
 }
 
 void TestGanttChart::treeAndChartScrollInStep()
@@ -642,6 +655,67 @@ void TestGanttChart::wheelZoomAndHeaderMenu()
     chooseZoomOut();
     QCOMPARE(grid->dayWidth(), 10.);
     zvwindowtest::saveScreenshot(view->grab().toImage(), QStringLiteral("gantt-view-day-width-10"));
+}
+
+void TestGanttChart::itemsFollowTheModel()
+{
+    const QModelIndex a = rowIndex(20), b = rowIndex(21), c = rowIndex(22), d = rowIndex(23);
+    constraints->addConstraint(Constraint(a, b));
+    constraints->addConstraint(Constraint(a, c));
+    constraints->addConstraint(Constraint(d, a));
+    QCOMPARE(constraintItemCount(), 3);
+    QCOMPARE(planItem(a)->outgoingConstraints().size(), 2);
+    QCOMPARE(planItem(a)->incomingConstraints().size(), 1);
+    // Ends at the anchors: the finish of A, the start of B.
+    ConstraintGraphicsItem *ab = planItem(a)->outgoingConstraints().first();
+    QCOMPARE(ab->start(), planItem(a)->mapToScene(QPointF(planItem(a)->rect().right(), planItem(a)->rect().center().y())));
+    QCOMPARE(ab->end(), planItem(b)->mapToScene(QPointF(planItem(b)->rect().left(), planItem(b)->rect().center().y())));
+    // More outgoing than incoming: the caption goes left of the bar.
+    QCOMPARE(planItem(a)->styleOption().labelPosition, int(StyleOptionGanttItem::LabelLeft));
+    QCOMPARE(planItem(b)->styleOption().labelPosition, int(StyleOptionGanttItem::LabelRight));
+
+    // A row whose type becomes "none" loses its items and its lines.
+    model->setData(model->index(20, 1), QStringLiteral("0"));
+    QApplication::processEvents();
+    QVERIFY(!planItem(a));
+    QVERIFY(!factItem(a));
+    QCOMPARE(constraintItemCount(), 0);
+    QVERIFY(planItem(b)->incomingConstraints().isEmpty());
+    QVERIFY(planItem(d)->outgoingConstraints().isEmpty());
+
+    // Back to a task: its plan item comes back with its three lines.
+    model->setData(model->index(20, 1), QStringLiteral("2"));
+    QApplication::processEvents();
+    QVERIFY(planItem(a));
+    QCOMPARE(constraintItemCount(), 3);
+
+    // Removing a dependency from the caller's model drops its line.
+    constraints->removeConstraint(Constraint(a, c));
+    QCOMPARE(constraintItemCount(), 2);
+    QCOMPARE(planItem(a)->outgoingConstraints().size(), 1);
+
+    // Removing the row drops its items and lines; clearing leaves nothing.
+    model->removeRow(20);
+    QApplication::processEvents();
+    QCOMPARE(constraintItemCount(), 0);
+    gfx()->clearItems();
+    QCOMPARE(scene()->items().size(), 0);
+}
+
+void TestGanttChart::toolTips()
+{
+    GraphicsItem *item = planItem(rowIndex(5));
+    QCOMPARE(item->ganttToolTip(), QStringLiteral("05-03-2024 09:00:00 -> 08-03-2024 09:00:00: Задача 2"));
+
+    // Over the chart and over the header: the date and time at the pointer.
+    const QPoint p = pointOf(item, QPointF(0, 5));
+    QHelpEvent chartTip(QEvent::ToolTip, p, gfx()->viewport()->mapToGlobal(p));
+    QApplication::sendEvent(gfx(), &chartTip);
+    QCOMPARE(gfx()->toolTip(), gantttest::at(1, 9).toString(Qt::TextDate));
+    HeaderWidget *header = gfx()->headerWidget();
+    QHelpEvent headerTip(QEvent::ToolTip, QPoint(p.x(), 5), header->mapToGlobal(QPoint(p.x(), 5)));
+    QApplication::sendEvent(header, &headerTip);
+    QCOMPARE(header->toolTip(), gantttest::at(1, 9).toString(Qt::TextDate));
 }
 
 QTEST_MAIN(TestGanttChart)

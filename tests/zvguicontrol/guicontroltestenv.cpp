@@ -137,8 +137,9 @@ void MessageRecorder::error(QString text, QString informativeText, QString detai
 }
 
 void MessageRecorder::question(QString text, int *result, QString informativeText, QString, QString,
-                               QStringList buttonTexts, int, int, bool)
+                               QStringList buttonTexts, int autoCloseTime, int, bool)
 {
+    questionAutoClose.append(autoCloseTime);
     questions.append(text + QLatin1Char('|') + informativeText);
     questionButtons.append(buttonTexts);
     if (result)
@@ -175,7 +176,7 @@ void StandInDialog::refreshWidget()
     const QVariant title = valueOf(this, "windowTitle");
     if (dialog && title.isValid())
         dialog->setWindowTitle(title.toString());
-    if (dialog && valueOf(this, "modal").toBool() && !dialog->property("ran").toBool()) {
+    if (dialog && (valueOf(this, "isDialog").toBool() || valueOf(this, "modal").toBool()) && !dialog->property("ran").toBool()) {
         dialog->setProperty("ran", true);
         dialog->exec();
     }
@@ -184,7 +185,7 @@ void StandInDialog::refreshWidget()
 void StandInDialog::showWidget()
 {
     ObjectWidget::showWidget();
-    if (dialog && !valueOf(this, "modal").toBool())
+    if (dialog && !(valueOf(this, "isDialog").toBool() || valueOf(this, "modal").toBool()))
         dialog->show();
 }
 

@@ -1887,6 +1887,19 @@ UPDATE s_meta.t_table SET link_field_id = 37922 WHERE id = 37902;
 -- End of the CSV exchange block.
 -- ---------------------------------------------------------------------------
 
+-- ---------------------------------------------------------------------------
+-- GUI control: the developers' console procedure "Console", which the GUI
+-- controller opens by alias (purpose "procedure" under "procedures") before
+-- it asks for an object to open by purpose and alias. Ids 39001-39099
+-- belong to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
+    (39001, 1, 'Console', 'Консоль', 'Консоль разработчика: открытие любого объекта по назначению и псевдониму',
+     'menu/console');
+-- ---------------------------------------------------------------------------
+-- End of the GUI control block.
+-- ---------------------------------------------------------------------------
+
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
                                        fts_config, package_name, program_caption, description) VALUES
     (2, $zv$@PROJECT_NAME@$zv$, 'subsystems', '0.1.0', '1', 'russian', $zv$@PACKAGE_NAME@$zv$,
