@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 
@@ -52,7 +53,23 @@ void setFieldValue(ObjectWidget *field, const QVariant &value)
     if (field->metaObject()->indexOfMethod("setValue(QVariant)") >= 0)
         QMetaObject::invokeMethod(field, "setValue", Qt::DirectConnection, Q_ARG(QVariant, value));
     else
-        field->setValue(QStringLiteral("value"), QString(), value);
+        field->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), value);
+}
+
+void maskSecretFields(ObjectWidget *root)
+{
+    if (!root)
+        return;
+    for (const ObjectWidgetPointer &child : root->getAllChildObjectWidgets()) {
+        if (!child || child->getObjectClass() != QLatin1String("baseFieldEditFrame"))
+            continue;
+        const QVariant echo = valueOf(child->getAllProperties(), QStringLiteral("fieldEditEchoMode"),
+                                      child->getObjectName());
+        if (echo.toString() != QLatin1String("password") || !child->getWidget())
+            continue;
+        for (QLineEdit *edit : child->getWidget()->findChildren<QLineEdit *>())
+            edit->setEchoMode(QLineEdit::Password);
+    }
 }
 
 bool isSafeItem(const QString &name)

@@ -70,6 +70,7 @@ void BaseGuiController::showLoginWindow()
         loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionFinished()"), this,
                                             QStringLiteral("2userConnectionFinished()"));
         loginWindow->refreshWidget();
+        maskSecretFields(loginWindow);
         loginWindow->showWidget();
     }
     if (guiHelper) {

@@ -253,7 +253,7 @@ void StandInFieldEditFrame::setValue(QVariant value)
 
 void StandInFieldEditFrame::setValue(const QString &name, const QString &param, const QVariant &value)
 {
-    if (name == QLatin1String("value")) {
+    if (name == QLatin1String("value") || name == QLatin1String("fieldEditCurrentValue")) {
         setValue(value);
     } else if (name == QLatin1String("fieldEditItems")) {
         itemsText = value.toString();
@@ -271,10 +271,13 @@ void StandInFieldEditFrame::setValue(const QString &name, const QString &param, 
 
 QVariant StandInFieldEditFrame::getValue(const QString &name, const QString &param) const
 {
-    if (name == QLatin1String("value")) {
+    if (name == QLatin1String("value") || name == QLatin1String("fieldEditCurrentValue")
+        || name == QLatin1String("fieldEditCurrentView")) {
         const QLineEdit *line = lineEdit();
         return line ? line->text() : QString();
     }
+    if (name == QLatin1String("fieldEditItems"))
+        return itemsText;
     return ObjectWidget::getValue(name, param);
 }
 

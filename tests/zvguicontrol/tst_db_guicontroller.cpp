@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -690,27 +691,29 @@ void TestGuiControllerDb::loginWindowFieldsAndLists()
     const auto field = [window](const char *name) {
         return objectGuiHelper->getObjectWidgetByName(window, QStringLiteral("*"), QString::fromUtf8(name));
     };
-    auto *login = qobject_cast<StandInFieldEditFrame *>(field("ПолеВводаЛогина"));
-    auto *databases = qobject_cast<StandInFieldEditFrame *>(field("ПолеВводаБД"));
-    if (!login || !databases)
-        QSKIP("the form layer's own field frames are in use");
+    ObjectWidget *login = field("ПолеВводаЛогина");
+    ObjectWidget *databases = field("ПолеВводаБД");
+    QVERIFY(login && databases);
+    const auto items = [](ObjectWidget *object) {
+        return object->getValue(QStringLiteral("fieldEditItems"), QString()).toString();
+    };
 
     // The users: "index#login" joined by ";"; a login holding a separator is left out.
     controller->setAppUsers({QStringLiteral("admin"), QStringLiteral("a;b"), QStringLiteral("storekeeper")},
                             QVariantMap{{QStringLiteral("hideUserList"), true}});
-    QCOMPARE(login->itemsText, QStringLiteral("0#admin;2#storekeeper"));
+    QCOMPARE(items(login), QStringLiteral("0#admin;2#storekeeper"));
     QCOMPARE(login->getObjectProperty(QStringLiteral("hideUserList")).toBool(), true);
     controller->setAppUsers({}, QVariantMap());
-    QCOMPARE(login->itemsText, QStringLiteral("evl"));
-    QCOMPARE(login->getValue(QStringLiteral("value"), QString()).toString(), QString());
+    QCOMPARE(items(login), QStringLiteral("evl"));
+    QCOMPARE(login->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QString());
 
     // The databases by display name, the chosen one selected.
     controller->dbsRef() = {DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Основная")}}),
                             DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Копия#2")}}),
                             DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Архив")}})};
     controller->showDbsList(QStringLiteral("Архив"));
-    QCOMPARE(databases->itemsText, QStringLiteral("Основная#Основная;Архив#Архив"));
-    QCOMPARE(databases->getValue(QStringLiteral("value"), QString()).toString(), QStringLiteral("Архив"));
+    QCOMPARE(items(databases), QStringLiteral("Основная#Основная;Архив#Архив"));
+    QCOMPARE(databases->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QStringLiteral("Архив"));
 
     // Nothing to ask: the boxes hidden, the fields filled from the user, no wait.
     controller->newUserRef().userName = QStringLiteral("admin");
@@ -718,9 +721,11 @@ void TestGuiControllerDb::loginWindowFieldsAndLists()
     QCOMPARE(controller->getNewUser(false, false).userName, QStringLiteral("admin"));
     QVERIFY(!field("КомпоновщикВводаЛогина")->isVisible());
     QVERIFY(!field("КомпоновщикВводаБД")->isVisible());
-    auto *password = qobject_cast<StandInFieldEditFrame *>(field("ПолеВводаПароля"));
-    QCOMPARE(password->lineEdit()->text(), QStringLiteral("pw"));
-    QCOMPARE(password->lineEdit()->echoMode(), QLineEdit::Password);
+    ObjectWidget *password = field("ПолеВводаПароля");
+    QCOMPARE(password->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QStringLiteral("pw"));
+    QLineEdit *passwordEdit = password->getWidget() ? password->getWidget()->findChild<QLineEdit *>() : nullptr;
+    QVERIFY(passwordEdit);
+    QCOMPARE(passwordEdit->echoMode(), QLineEdit::Password);
     bool needed = true;
     QVERIFY(QMetaObject::invokeMethod(controller, "isWaitDialogNeeded", Q_ARG(bool *, &needed)));
     QVERIFY(!needed);
