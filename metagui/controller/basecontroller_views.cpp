@@ -503,47 +503,6 @@ QString BaseController::getFirstHeadStatusName() const
     return top->headStatuses.isEmpty() ? QString() : top->headStatuses.first();
 }
 
-// ---- undo and redo -------------------------------------------------------------------------------
-
-void BaseController::initializeDataChanges()
-{
-}
-
-void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantMap newData)
-{
-    Q_UNUSED(caption)
-    Q_UNUSED(oldData)
-    Q_UNUSED(newData)
-}
-
-void BaseController::updateDataChanges()
-{
-    featuresMap.insert(QStringLiteral("undo"), dataChangesPos >= 0);
-    featuresMap.insert(QStringLiteral("redo"), dataChangesPos < dataChanges.size() - 1);
-}
-
-void BaseController::fillDataChangesMenu(QString operation, QMenu *menu, bool showFullMenu)
-{
-    Q_UNUSED(operation)
-    Q_UNUSED(menu)
-    Q_UNUSED(showFullMenu)
-}
-
-void BaseController::onUndo()
-{
-    notYet("onUndo");
-}
-
-void BaseController::onRedo()
-{
-    notYet("onRedo");
-}
-
-void BaseController::onDataChangeSelected()
-{
-    notYet("onDataChangeSelected");
-}
-
 // ---- form size and position ----------------------------------------------------------------------
 
 QString BaseController::formGeometrySettingName()

@@ -25,6 +25,7 @@
 #include "testdatabase.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -520,6 +521,50 @@ private slots:
                      id == 6 ? QStringLiteral("1") : QStringLiteral("0"));
             QVERIFY(!dbUtils->isHaveTransaction());
         }
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Three edits, two undone, one redone: the editor shows each value; the
+    // list keeps at most 50 changes and the menu shows 15 and "Посмотреть всё".
+    void undoAndRedo()
+    {
+        const QString buttons = QStringLiteral(
+            "<widget class=\"baseToolButton\" name=\"КнопкаОтменыИзменений\"/>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаВозвратаИзменений\"/>");
+        ObjectWidget *form = openRecord("КаталогТоваров", 12, frame("Наименование", "Наименование:") + buttons);
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QLineEdit *name = lineOf(form, "Наименование");
+        QVERIFY(controller && name);
+        const QString first = name->text();
+        for (const char *text : {"Один", "Два", "Три"})
+            type(name, QString::fromUtf8(text));
+        QVERIFY(controller->getFeature(QStringLiteral("undo")));
+        QVERIFY(!controller->getFeature(QStringLiteral("redo")));
+        controller->onUndo();
+        QCOMPARE(name->text(), QStringLiteral("Два"));
+        controller->onUndo();
+        QCOMPARE(name->text(), QStringLiteral("Один"));
+        QVERIFY(controller->getFeature(QStringLiteral("redo")));
+        controller->onRedo();
+        QCOMPARE(name->text(), QStringLiteral("Два"));
+        // A new change drops what could be redone.
+        type(name, QStringLiteral("Четыре"));
+        QVERIFY(!controller->getFeature(QStringLiteral("redo")));
+        for (int i = 0; i < 60; ++i)
+            type(name, QStringLiteral("Значение %1").arg(i));
+        auto *undo = objectOf<BaseToolButton>(form, QStringLiteral("КнопкаОтменыИзменений"));
+        QMenu *menu = qobject_cast<QToolButton *>(undo->getWidget())->menu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 17);
+        QVERIFY(menu->actions().first()->text().endsWith(QStringLiteral("Значение 59")));
+        QCOMPARE(menu->actions().last()->text(), QStringLiteral("Посмотреть всё"));
+        // 50 steps back reach the oldest change kept, not the first value.
+        for (int i = 0; i < 60; ++i)
+            controller->onUndo();
+        QVERIFY(!controller->getFeature(QStringLiteral("undo")));
+        QVERIFY(name->text() != first);
+        QCOMPARE(name->text(), QStringLiteral("Значение 9"));
         objectGuiHelper->deleteObject(form);
     }
 
