@@ -10,6 +10,7 @@
 
 #include "bizlogictestenv.h"
 #include "containers/basebuttons.h"
+#include "containers/basesplitter.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
@@ -26,6 +27,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -565,6 +567,44 @@ private slots:
         QVERIFY(!controller->getFeature(QStringLiteral("undo")));
         QVERIFY(name->text() != first);
         QCOMPARE(name->text(), QStringLiteral("Значение 9"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The form keeps its geometry per user: moved and resized, closed and
+    // opened again, the window has the same rectangle and the splitter its
+    // panes; the setting holds compact JSON with the splitter's "state".
+    void formGeometryKept()
+    {
+        const QString splitter = QStringLiteral(
+            "<widget class=\"baseSplitter\" name=\"panes\">"
+            "<widget class=\"testEdits\" name=\"left\"/><widget class=\"testEdits\" name=\"right\"/></widget>");
+        ObjectWidget *form = openRecord("КаталогТоваров", 13, frame("Наименование", "Наименование:") + splitter);
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        window->getWindow()->setGeometry(QRect(140, 120, 610, 330));
+        auto *panes = objectOf<BaseSplitter>(form, QStringLiteral("panes"));
+        QVERIFY(panes);
+        auto *split = qobject_cast<QSplitter *>(panes->getWidget());
+        QVERIFY(split);
+        split->setSizes(QList<int>{100, 400});
+        QApplication::processEvents();
+        const QRect rectangle = window->getWindow()->geometry();
+        const QString state = panes->saveState();
+        window->close();
+        QVERIFY(!window->getWindow()->isVisible());
+        objectGuiHelper->deleteObject(form);
+        const QString json = stored(QStringLiteral("SELECT form_geometry FROM s_content.reg_table_settings "
+                                                   "WHERE table_name LIKE '%dict_catalogue%' AND form_geometry <> ''"));
+        QVERIFY2(json.contains(QStringLiteral("\"state\":\"%1\"").arg(state)), qPrintable(json));
+        QVERIFY(!json.contains(QLatin1Char('\n')));
+        QVERIFY(json.contains(QStringLiteral("\"ФормаЗаписи\"")));
+
+        form = openRecord("КаталогТоваров", 13, frame("Наименование", "Наименование:") + splitter);
+        QVERIFY(form);
+        window = qobject_cast<BaseDataWindow *>(form);
+        QApplication::processEvents();
+        QCOMPARE(window->getWindow()->geometry(), rectangle);
+        QCOMPARE(objectOf<BaseSplitter>(form, QStringLiteral("panes"))->saveState(), state);
         objectGuiHelper->deleteObject(form);
     }
 
