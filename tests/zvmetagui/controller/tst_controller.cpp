@@ -568,6 +568,42 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A component layout points the linked data sources and controllers of
+    // its children at its data source; children without links stay as they are.
+    void componentLayoutLinksItsChildren()
+    {
+        const QString linked = QStringLiteral(
+            "<dataSource class=\"baseDataSource\" name=\"inner\">"
+            "<property name=\"mainDataSource\"><template>outer</template></property>"
+            "<property name=\"copyDataSource\"><template>copied</template></property></dataSource>"
+            "<controller class=\"baseController\" name=\"innerController\">"
+            "<property name=\"mainController\"><template>top</template></property></controller>");
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<dataSource class=\"baseDataSource\" name=\"D\"/>"
+                           "<widget class=\"baseComponentLayout\" name=\"layout\">%1"
+                           "<widget class=\"baseSimpleFrame\" name=\"child\">%2</widget>"
+                           "<widget class=\"baseSimpleFrame\" name=\"plain\">"
+                           "<dataSource class=\"baseDataSource\" name=\"free\"/></widget></widget>")
+                .arg(prop(QStringLiteral("baseDataSource"), QStringLiteral("D")), linked)));
+        QVERIFY(form);
+        auto *layout = objectOf<ObjectWidget>(form, QStringLiteral("layout"));
+        QVERIFY(layout);
+        QCOMPARE(layout->getObjectClassAlias(), QStringLiteral("КомпоновщикКомпонент"));
+        const auto valueIn = [form](const char *object, const char *name) {
+            ObjectBase *found = form->findObjectInAllChildObjects(QString::fromUtf8(object));
+            const auto p = found ? qSharedPointerObjectCast<ObjectQVariantProperty>(
+                                       ObjectProperty::findInList(found->getAllProperties(), QLatin1String(name)))
+                                 : QSharedPointer<ObjectQVariantProperty>();
+            return p ? p->value : QVariant();
+        };
+        QCOMPARE(valueIn("inner", "mainDataSourceObjectName").toString(), QStringLiteral("D"));
+        QCOMPARE(valueIn("inner", "copyDataSourceObjectName").toString(), QStringLiteral("D"));
+        QCOMPARE(valueIn("innerController", "mainDataSourceObjectName").toString(), QStringLiteral("D"));
+        QCOMPARE(valueIn("innerController", "mainControllerObjectName").toString(), QString());
+        QVERIFY(!valueIn("free", "mainDataSourceObjectName").isValid());
+        objectGuiHelper->deleteObject(form);
+    }
+
     void simpleFrameAndScrollArea()
     {
         ObjectWidget *form = openForm(formOf(
