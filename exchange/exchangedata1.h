@@ -1,0 +1,195 @@
+#pragma once
+
+// ExchangeData1: the metadata exchange. Moves rows of the metabase tables
+// (schema "s_meta") between databases as "FileExchange" XML documents under a
+// rule set: links between rows travel as the uuids of the rows they refer to
+// and are turned into the receiving database's ids on import.
+
+#include "zvexchange_global.h"
+#include "objecthelper.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+class ZVEXCHANGE_EXPORT ExchangeData1 : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct PropertyRuleExchange
+    {
+        QString name;
+        bool isGroup = false;
+        int order = 0;
+        QString sourceName;
+        QString receiverName;
+        QString sourceType;
+        QString receiverType;
+        QString ruleSync;
+        QMap<QString, PropertyRuleExchange> properties;
+        QString linkRule;
+        QString valueType;
+    };
+
+    struct RuleExchange
+    {
+        RuleExchange() = default;
+        RuleExchange(const QString &ruleName, const QString &table) : name(ruleName), source(table), receiver(table) {}
+        QString name;
+        QString source;
+        QString receiver;
+        bool syncByUID = true;
+        bool overwrite = true;
+        bool notRequested = false;
+        int order = 0;
+        QMap<QString, PropertyRuleExchange> properties;
+        QStringList selectFields;
+        QStringList partRules;
+    };
+
+    struct RulesExchange
+    {
+        QString versionMetadata;
+        QString versionPlatform;
+        QString versionRules;
+        QMap<QString, RuleExchange> rules;
+        QString type;
+    };
+
+    struct SettingExchange
+    {
+        qulonglong reserved1 = 0;
+        QString comment;
+        QString errorText;
+        qulonglong reserved2 = 0;
+        QVariant reserved3;
+    };
+
+    struct QueryForUpload
+    {
+        QString ruleName;
+        QString query;
+    };
+
+    struct StructUploaded
+    {
+        QString uuid;
+        QString name;
+        QString source;
+        int status = 0;
+    };
+
+    struct TypeRecord
+    {
+        qulonglong id = 0;
+        QString alias;
+        QString baseTypeName;
+        qulonglong linkedTableId = 0;
+        int typeOrder = 0;
+    };
+
+    struct DeferredLinks
+    {
+        RuleExchange rule;
+        QString uuid;
+        QMap<QString, QString> links;
+    };
+
+    explicit ExchangeData1(QObject *parent = nullptr, bool initNow = true);
+    ~ExchangeData1() override;
+
+    virtual void init();
+
+    void setQuestionBeforeDownloadCommit(bool ask) { questionBeforeDownloadCommit = ask; }
+    QStringList getChangeMessages() const { return changeMessages; }
+    const QHash<qulonglong, TypeRecord> &getTypes() const { return types; }
+    const QHash<QString, QStringList> &getConfComplexTypes() const { return confComplexTypes; }
+    const QHash<QString, QString> &getAliasesObjectInType() const { return aliasesObjectInType; }
+    qulonglong getIdTypeString() const { return idTypeString; }
+
+    // ---- rule sets --------------------------------------------------------------
+    RulesExchange *GetRulesExchangeMeta();
+    static RulesExchange *GetRulesExchangeOnXML(const QDomDocument &document);
+    static QDomDocument CreateXMLOnRulesExchange(const RulesExchange &rules);
+
+    // ---- export -----------------------------------------------------------------
+    bool UploadOnQueriesToString(const QList<QueryForUpload> &queries, const RulesExchange &rules, QString &xml,
+                                 SettingExchange &settings);
+    bool UploadObjectsMeta(const QMap<QString, QStringList> &objects, const RulesExchange &rules, QString &xml,
+                           SettingExchange &settings);
+    bool UploadObjectsAllMeta(const RulesExchange &rules, QString &xml, SettingExchange &settings);
+
+    // ---- import -----------------------------------------------------------------
+    bool DownloadXMLOnRulesExchange(const QDomDocument &document, const RulesExchange *rules, QString &errors,
+                                    const QString &packageName, bool deleteBeforeImport, bool stopOnError,
+                                    const QVariantMap &options);
+    bool DeleteAllObjects(const RulesExchange *rules, QString &errors);
+    bool DeleteNotFoundObjects(const QVariantMap &keptUuids, const RulesExchange *rules, QString &errors);
+
+    static QString addMessageUser(const QString &object, const QString &message);
+
+public slots:
+    QVariant initToVariant();
+    void initFromVariant(const QVariant &initData);
+
+signals:
+    void refreshInfoUpload(const QString &infoUpload);
+
+protected:
+    static void getMetaSchema(const QString &schemaName, ObjectHelper::MetaBaseSchema &schema,
+                              const QString &tableName);
+    bool getListIdChildTables(QStringList ids, QStringList &result, QString &errorText, QString schemaName);
+
+private:
+    bool sendError(const QString &message, QString &errorText);
+    static QDomElement addNode(QDomElement parent, const QString &elementName, const QString &elementText);
+
+    // The rows of one query as "data" elements. Returns 0 on error, 1 when
+    // the rows were written, 2 when a single linked row could not be written
+    // yet because it refers back to an object still being exported (its uuid
+    // is then in blockedUuid and its key is not registered).
+    int uploadMetaRows(const QString &query, const QVariantList &binds, const QString &ruleName,
+                       const RulesExchange &rules, QDomElement &root, QHash<QString, StructUploaded> &uploaded,
+                       QString &errorText, QString *blockedUuid);
+    bool UploadMeta(const QString &query, const QString &ruleName, const RulesExchange &rules, QDomElement &root,
+                    QHash<QString, StructUploaded> &uploaded, QString &errorText);
+
+    qulonglong GetObjectIdOnUuid(const RulesExchange *rules, const QString &ruleName, const QString &uuid);
+    qulonglong DownloadObjectMeta(const QVariantMap &values, const RuleExchange &rule, const QString &uuidField,
+                                  const ObjectHelper::MetaBaseSchema &schema, bool secondPass,
+                                  const QVariantMap &options);
+    bool deleteObjects(const QVariantMap *keptUuids, const RulesExchange *rules, QString &errors);
+    bool importFailed(QString &errors, const QString &message, bool emitIt);
+
+    QHash<QString, QString> aliasesObjectInType;
+    QHash<QString, QString> partQueryTemplates;
+    QHash<qulonglong, TypeRecord> types;
+    qulonglong idTypeString = 0;
+    QHash<QString, QStringList> confComplexTypes;
+    bool questionBeforeDownloadCommit = false;
+    QStringList changeMessages;
+    // Keys of the objects whose export has begun and not yet ended.
+    QSet<QString> inProgress;
+};
+
+class ZVEXCHANGE_EXPORT ExchangeData1Proxy : public ExchangeData1
+{
+    Q_OBJECT
+
+public:
+    explicit ExchangeData1Proxy(QObject *parent = nullptr);
+
+public slots:
+    void init() override;
+};
+
+ZVEXCHANGE_EXPORT extern ExchangeData1 *objectExchangeData1;
+ZVEXCHANGE_EXPORT void createExchangeData1();

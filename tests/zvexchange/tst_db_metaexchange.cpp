@@ -1,0 +1,271 @@
+// The metadata exchange between two demo databases: A holds an extra module
+// (a dictionary whose field links to the dictionary itself, and a part
+// table whose link field belongs to it), B shares A's platform rows (the
+// same uuids). A module exported from A and imported into B keeps its
+// uuids and gets B's ids in its links; a full import with deletion makes B's
+// metabase A's, and a dangling reference rolls the whole import back.
+#include "exchangedata1.h"
+
+#include "dbutils.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "zvconstants.h"
+#include "metaexchangefixture.h"
+
+#include <QDomDocument>
+#include <QtTest>
+
+
+using namespace metaexchangetest;
+
+class TestMetaExchangeDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void moduleTravelsWithItsUuids();
+    void rulesSurviveTheDocument();
+    void danglingReferenceRollsBack();
+    void fullImportWithDeletion();
+
+private:
+    bool open(zvtest::TestDatabase &db);
+    QString exportFromA(const QMap<QString, QStringList> &objects, const QString &type = QString());
+    bool importIntoB(const QString &xml, QString &errors, bool deleteBefore = false);
+
+    zvtest::TestDatabase a{QStringLiteral("zvmexa")};
+    zvtest::TestDatabase b{QStringLiteral("zvmexb")};
+    QStringList changeLines;
+};
+
+bool TestMetaExchangeDb::open(zvtest::TestDatabase &db)
+{
+    QString error;
+    if (!zvtest::openObjectDataDatabase(db.name(), &error)) {
+        qWarning() << error;
+        return false;
+    }
+    // The data units of the platform: the system log is written through one.
+    objectDataHelper->loadProjectSettings();
+    objectDataHelper->loadDataUnitsFromFile(QString::fromLatin1(zv::platformDataUnitsName));
+    objectDataHelper->init(QString());
+    return true;
+}
+
+void TestMetaExchangeDb::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QString error;
+    QVERIFY2(prepareDatabases(a, b, &error), qPrintable(error));
+    QVERIFY(!uuidOf(b, QStringLiteral("t_table_type"), 1).isEmpty());
+    QCOMPARE(uuidOf(b, QStringLiteral("t_table_type"), 1), uuidOf(a, QStringLiteral("t_table_type"), 1));
+}
+
+QString TestMetaExchangeDb::exportFromA(const QMap<QString, QStringList> &objects, const QString &type)
+{
+    if (!open(a))
+        return QString();
+    ExchangeData1 exchange;
+    QScopedPointer<ExchangeData1::RulesExchange> rules(exchange.GetRulesExchangeMeta());
+    if (!type.isEmpty())
+        rules->type = type;
+    ExchangeData1::SettingExchange settings;
+    settings.comment = QStringLiteral("test");
+    QString xml;
+    const bool done = objects.isEmpty() ? exchange.UploadObjectsAllMeta(*rules, xml, settings)
+                                        : exchange.UploadObjectsMeta(objects, *rules, xml, settings);
+    if (!done)
+        qWarning() << "export failed:" << settings.errorText;
+    return xml;
+}
+
+bool TestMetaExchangeDb::importIntoB(const QString &xml, QString &errors, bool deleteBefore)
+{
+    if (!open(b))
+        return false;
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return false;
+    ExchangeData1 exchange;
+    QScopedPointer<ExchangeData1::RulesExchange> rules(ExchangeData1::GetRulesExchangeOnXML(document));
+    const bool done = exchange.DownloadXMLOnRulesExchange(document, rules.data(), errors, QString(), deleteBefore,
+                                                          true, QVariantMap{{QStringLiteral("needWriteToSystemLog"), true}});
+    changeLines = exchange.getChangeMessages();
+    return done;
+}
+
+void TestMetaExchangeDb::moduleTravelsWithItsUuids()
+{
+    const QString xml = exportFromA({{QStringLiteral("t_table"), {QStringLiteral("5001")}}});
+    QVERIFY(!xml.isEmpty());
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    QCOMPARE(document.doctype().name(), QStringLiteral("FileExchange"));
+    const QDomElement root = document.documentElement();
+    QCOMPARE(root.tagName(), QStringLiteral("FileExchange"));
+    QCOMPARE(root.firstChildElement().tagName(), QStringLiteral("rules"));
+    QCOMPARE(root.firstChildElement().attribute(QStringLiteral("Type")), QStringLiteral("meta"));
+
+    // Every object once, the part table reached through its owner, the
+    // self-referencing module and the table/field cycle included.
+    QHash<QString, int> seen;
+    for (QDomElement data = root.firstChildElement(QStringLiteral("data")); !data.isNull();
+         data = data.nextSiblingElement(QStringLiteral("data"))) {
+        for (QDomElement p = data.firstChildElement(QStringLiteral("property")); !p.isNull();
+             p = p.nextSiblingElement(QStringLiteral("property"))) {
+            if (p.attribute(QStringLiteral("name")) == QLatin1String("uuid"))
+                ++seen[data.attribute(QStringLiteral("name")) + QLatin1Char(':') + p.text()];
+        }
+    }
+    const QStringList expected{QStringLiteral("t_module:") + uuidOf(a, QStringLiteral("t_module"), 50),
+                               QStringLiteral("t_table:") + uuidOf(a, QStringLiteral("t_table"), 5001),
+                               QStringLiteral("t_table:") + uuidOf(a, QStringLiteral("t_table"), 5002),
+                               QStringLiteral("t_type:") + uuidOf(a, QStringLiteral("t_type"), 5101),
+                               QStringLiteral("t_table_field:") + uuidOf(a, QStringLiteral("t_table_field"), 5201),
+                               QStringLiteral("t_table_field:") + uuidOf(a, QStringLiteral("t_table_field"), 5202),
+                               QStringLiteral("t_table_field:") + uuidOf(a, QStringLiteral("t_table_field"), 5203),
+                               QStringLiteral("t_table_field:") + uuidOf(a, QStringLiteral("t_table_field"), 5204)};
+    for (const QString &key : expected)
+        QVERIFY2(seen.value(key) == 1, qPrintable(key + QStringLiteral(" written %1 times").arg(seen.value(key))));
+    for (auto it = seen.constBegin(); it != seen.constEnd(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+    // Links are uuids, never A's ids.
+    QVERIFY(!xml.contains(QStringLiteral("<value>5001</value>")));
+
+    const int logBefore = b.query(QStringLiteral("SELECT count(*) FROM s_service.system_log WHERE address LIKE "
+                                                 "'Обмен метаданными.%'"))
+                              .value(0)
+                              .toInt();
+    QString errors;
+    QVERIFY2(importIntoB(xml, errors), qPrintable(errors));
+    QVERIFY(errors.isEmpty());
+
+    // Same uuids, links remapped to B's ids.
+    const QString cells = uuidOf(a, QStringLiteral("t_table"), 5001);
+    const QString content = uuidOf(a, QStringLiteral("t_table"), 5002);
+    const QStringList row = b.query(
+        QStringLiteral("SELECT t.id, t.alias, m.uuid, m.module_id = m.id FROM s_meta.t_table t JOIN s_meta.t_module m "
+                       "ON m.id = t.module_id WHERE t.uuid = '%1'")
+            .arg(cells));
+    QCOMPARE(row.size(), 1);
+    const QStringList cellsRow = row.first().split(QLatin1Char('|'));
+    QCOMPARE(cellsRow.value(1), QStringLiteral("Ячейки"));
+    QCOMPARE(cellsRow.value(2), uuidOf(a, QStringLiteral("t_module"), 50));
+    QCOMPARE(cellsRow.value(3), QStringLiteral("t")); // the module refers to itself in B too
+    QVERIFY(cellsRow.value(0) != QLatin1String("5001"));
+    // The parent field's type stands for B's copy of the dictionary; the
+    // part table's link field is B's copy of its field "Ссылка".
+    QCOMPARE(b.query(QStringLiteral("SELECT tb.uuid FROM s_meta.t_table_field f JOIN s_meta.t_type ty ON ty.id = "
+                                    "f.type_id JOIN s_meta.t_table tb ON tb.id = ty.table_id WHERE f.uuid = '%1'")
+                         .arg(uuidOf(a, QStringLiteral("t_table_field"), 5202))),
+             QStringList{cells});
+    QCOMPARE(b.query(QStringLiteral("SELECT f.uuid, f.table_id = t.id FROM s_meta.t_table t JOIN s_meta.t_table_field f "
+                                    "ON f.id = t.link_field_id WHERE t.uuid = '%1'")
+                         .arg(content)),
+             QStringList{uuidOf(a, QStringLiteral("t_table_field"), 5203) + QStringLiteral("|t")});
+    // Change lines: one per written row (the new ones and the shared ones
+    // brought up to date); a system-log row per write.
+    QVERIFY(changeLines.filter(QStringLiteral("Добавлено")).size() >= 8);
+    QCOMPARE(changeLines.filter(QRegularExpression(QStringLiteral("^Добавлено \".*\\(Ячейки склада\\)\"$"))).size(), 1);
+    const int logAfter = b.query(QStringLiteral("SELECT count(*) FROM s_service.system_log WHERE address LIKE "
+                                                "'Обмен метаданными.%'"))
+                             .value(0)
+                             .toInt();
+    QVERIFY2(logAfter - logBefore >= 8, qPrintable(QString::number(logAfter - logBefore)));
+    QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_service.system_log WHERE action = 'Добавление' AND "
+                                    "object_uuid = '%1'")
+                         .arg(cells)),
+             QStringList{QStringLiteral("1")});
+
+    // The second import finds every row and updates it: no new rows.
+    const QString before = b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_table_field")).value(0);
+    QVERIFY2(importIntoB(xml, errors), qPrintable(errors));
+    QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_table_field")).value(0), before);
+    QVERIFY(changeLines.filter(QStringLiteral("Добавлено")).isEmpty());
+}
+
+void TestMetaExchangeDb::rulesSurviveTheDocument()
+{
+    QVERIFY(open(a));
+    ExchangeData1 exchange;
+    QScopedPointer<ExchangeData1::RulesExchange> rules(exchange.GetRulesExchangeMeta());
+    QCOMPARE(rules->rules.size(), exchangeTables.size());
+    QCOMPARE(rules->rules.value(QStringLiteral("t_table_field")).properties.value(QStringLiteral("table_id")).linkRule,
+             QStringLiteral("t_table"));
+    QCOMPARE(rules->rules.value(QStringLiteral("t_module")).order, 100);
+    QDomDocument document(QStringLiteral("FileExchange"));
+    QDomElement root = document.createElement(QStringLiteral("FileExchange"));
+    document.appendChild(root);
+    root.appendChild(document.importNode(ExchangeData1::CreateXMLOnRulesExchange(*rules).documentElement(), true));
+    QScopedPointer<ExchangeData1::RulesExchange> back(ExchangeData1::GetRulesExchangeOnXML(document));
+    QCOMPARE(back->type, QStringLiteral("meta"));
+    QCOMPARE(back->rules.keys(), rules->rules.keys());
+    const ExchangeData1::RuleExchange table = back->rules.value(QStringLiteral("t_table"));
+    QCOMPARE(table.receiver, QStringLiteral("s_meta.t_table"));
+    QCOMPARE(table.order, rules->rules.value(QStringLiteral("t_table")).order);
+    QCOMPARE(table.properties.keys(), rules->rules.value(QStringLiteral("t_table")).properties.keys());
+    QCOMPARE(table.selectFields.first(), QStringLiteral("ttable.id AS id"));
+}
+
+void TestMetaExchangeDb::danglingReferenceRollsBack()
+{
+    // A full import that replaces B's modules only: B's tables keep pointing
+    // at the deleted module ids, so the foreign keys refuse the commit and
+    // nothing of the import (the deletions included) stays.
+    const QString xml = exportFromA({{QStringLiteral("t_module"), {QStringLiteral("1"), QStringLiteral("2")}}},
+                                    QStringLiteral("allmeta"));
+    QVERIFY(!xml.isEmpty());
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    QDomElement rulesElement = document.documentElement().firstChildElement(QStringLiteral("rules"));
+    for (QDomElement rule = rulesElement.firstChildElement(QStringLiteral("rule")); !rule.isNull();) {
+        const QDomElement next = rule.nextSiblingElement(QStringLiteral("rule"));
+        if (rule.attribute(QStringLiteral("name")) != QLatin1String("t_module"))
+            rulesElement.removeChild(rule);
+        rule = next;
+    }
+    const QStringList modulesBefore = b.query(QStringLiteral("SELECT id || uuid FROM s_meta.t_module ORDER BY id"));
+    const QStringList allBefore = metabaseUuids(b);
+    QString errors;
+    QVERIFY(!importIntoB(document.toString(1), errors, true));
+    QVERIFY2(errors.contains(QStringLiteral("Ошибка выполнения запроса")), qPrintable(errors));
+    QCOMPARE(b.query(QStringLiteral("SELECT id || uuid FROM s_meta.t_module ORDER BY id")), modulesBefore);
+    QCOMPARE(metabaseUuids(b), allBefore);
+}
+
+void TestMetaExchangeDb::fullImportWithDeletion()
+{
+    // Rows of B that A does not have: a module and an option.
+    QString error;
+    QVERIFY2(b.runSql(QStringLiteral("INSERT INTO s_meta.t_module (name_short, name_full, alias) VALUES ('onlyb', "
+                                     "'Только B', 'ТолькоB');"
+                                     "INSERT INTO s_meta.t_option (module_id, alias, name_full) VALUES (2, "
+                                     "'ОпцияТолькоB', 'only_b');"),
+                      &error),
+             qPrintable(error));
+    // The metabase tables outside the exchange refer to exchanged rows;
+    // they are emptied on both sides (in B they would make the import fail).
+    const QString outside = QStringLiteral(
+        "DELETE FROM s_meta.t_table_filter; DELETE FROM s_meta.t_table_table; "
+        "DELETE FROM s_meta.t_functional_feature_structure; DELETE FROM s_meta.t_functional_feature; "
+        "DELETE FROM s_meta.t_stored_procedure;");
+    QVERIFY2(a.runSql(outside, &error), qPrintable(error));
+    QVERIFY2(b.runSql(outside, &error), qPrintable(error));
+    const QString xml = exportFromA({}, QStringLiteral("allmeta"));
+    QVERIFY(!xml.isEmpty());
+    QString errors;
+    QVERIFY2(importIntoB(xml, errors, true), qPrintable(errors));
+    QCOMPARE(metabaseUuids(b), metabaseUuids(a));
+    QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_module WHERE name_short = 'onlyb'")),
+             QStringList{QStringLiteral("0")});
+    // Links point at the same objects on both sides.
+    const QString linkQuery = QStringLiteral(
+        "SELECT f.uuid || ':' || t.uuid || ':' || ty.uuid FROM s_meta.t_table_field f JOIN s_meta.t_table t ON t.id = "
+        "f.table_id JOIN s_meta.t_type ty ON ty.id = f.type_id ORDER BY 1");
+    QCOMPARE(b.query(linkQuery), a.query(linkQuery));
+}
+
+QTEST_MAIN(TestMetaExchangeDb)
+#include "tst_db_metaexchange.moc"
