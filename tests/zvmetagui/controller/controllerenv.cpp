@@ -16,19 +16,9 @@ namespace zvcontrollertest {
 
 void initGlobals(int level)
 {
-    if (!zvformtest::initFormGlobals(level))
+    if (!zvformtest::initGuiFormGlobals(level))
         return;
-    if (scriptHelper)
-        scriptHelper->init();
-    if (!guiHelper) {
-        guiHelper = new GuiHelper();
-        guiHelper->connectHelpersSignals(QVariantMap());
-    }
-    if (!styleHelper)
-        new StyleHelper();
-    createObjectGuiHelper();
-    objectGuiHelper->preInit();
-    objectGuiHelper->init();
+    guiHelper->connectHelpersSignals(QVariantMap());
     ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<TestEdits>(QStringLiteral("testEdits")));
     ObjectWidgetCreator::addObjectWidgetCreator(
         new zvformtest::WidgetCreator<TestFieldHolder>(QStringLiteral("testFieldHolder")));

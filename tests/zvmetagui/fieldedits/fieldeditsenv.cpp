@@ -40,19 +40,8 @@ namespace zvfieldeditstest {
 
 void initGlobals(int level, bool init)
 {
-    if (!zvformtest::initFormGlobals(level))
+    if (!zvformtest::initGuiFormGlobals(level, init))
         return;
-    // The number texts go through the numeral library of the script helper.
-    if (scriptHelper)
-        scriptHelper->init();
-    if (!guiHelper)
-        guiHelper = new GuiHelper();
-    if (!styleHelper)
-        new StyleHelper();
-    createObjectGuiHelper();
-    objectGuiHelper->preInit();
-    if (init)
-        objectGuiHelper->init();
     ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<TestDialog>(QStringLiteral("testDialog")));
     ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<TestFieldFrame>(QStringLiteral("testFieldFrame")));
     ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<TestPushButton>(QStringLiteral("testButton")));

@@ -10,17 +10,7 @@ namespace zvfieldshelpertest {
 
 void initGlobals(int level)
 {
-    if (!zvformtest::initFormGlobals(level))
-        return;
-    if (scriptHelper)
-        scriptHelper->init();
-    if (!guiHelper)
-        guiHelper = new GuiHelper();
-    if (!styleHelper)
-        new StyleHelper();
-    createObjectGuiHelper();
-    objectGuiHelper->preInit();
-    objectGuiHelper->init();
+    zvformtest::initGuiFormGlobals(level);
 }
 
 } // namespace zvfieldshelpertest

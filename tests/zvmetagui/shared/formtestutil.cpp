@@ -1,6 +1,10 @@
 #include "formtestutil.h"
 
+#include "guihelper.h"
 #include "objectbasetemplate.h"
+#include "objectguihelper/objectguihelper.h"
+#include "scripthelper.h"
+#include "stylehelper.h"
 #include "objects/objectbasecreator.h"
 #include "platformtestenv.h"
 
@@ -17,6 +21,24 @@ bool initFormGlobals(int level)
     if (done)
         return false;
     done = true;
+    return true;
+}
+
+bool initGuiFormGlobals(int level, bool initGuiHelper)
+{
+    if (!initFormGlobals(level))
+        return false;
+    // Number texts go through the numeral library of the script helper.
+    if (scriptHelper)
+        scriptHelper->init();
+    if (!guiHelper)
+        guiHelper = new GuiHelper();
+    if (!styleHelper)
+        new StyleHelper();
+    createObjectGuiHelper();
+    objectGuiHelper->preInit();
+    if (initGuiHelper)
+        objectGuiHelper->init();
     return true;
 }
 

@@ -18,6 +18,11 @@ namespace zvformtest {
 // registers its creators.
 bool initFormGlobals(int level);
 
+// initFormGlobals, then on the first call the GUI side of a form test: the
+// script library, the GUI and style helpers, and ObjectGuiHelper through
+// preInit (and init when initGuiHelper is set). False on later calls.
+bool initGuiFormGlobals(int level, bool initGuiHelper = true);
+
 // A creator of a test widget class under a template class name.
 template<class T>
 class WidgetCreator : public ObjectWidgetCreator
