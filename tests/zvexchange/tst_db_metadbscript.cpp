@@ -50,10 +50,8 @@ QString schemaDump(const zvtest::TestDatabase &db, QString *error)
 
 bool runScripts(zvtest::TestDatabase &db, const QVariantMap &result, QString *error)
 {
-    QStringList statements;
-    for (const QString &statement : result.value(QStringLiteral("sqlScripts")).toStringList())
-        statements.append(statement.trimmed().endsWith(QLatin1Char(';')) ? statement : statement + QLatin1Char(';'));
-    return db.runSql(statements.join(QLatin1Char('\n')), error);
+    // Every step carries its own terminator.
+    return db.runSql(result.value(QStringLiteral("sqlScripts")).toStringList().join(QLatin1Char('\n')), error);
 }
 
 } // namespace
