@@ -1,9 +1,14 @@
-// The stream export of 100,000 dictionary rows (uploadDataOnQueriesToStream,
-// pages of 5,000 or the second argument's count, rules generated from the metabase, version 2.1 records
-// into a file) against COPY (SELECT ...) TO STDOUT of the same rows by psql
-// in the same run. Prints both times, their ratio and the peak resident
-// memory after each page count, which stays flat while the rows grow. Needs
-// the test server (ZV_TEST_DB_*), ZV_SOURCE_DIR and ZV_STORAGE_DIR.
+// Two measurements of the exchange against PostgreSQL's COPY in one run.
+// Export: the stream export of 100,000 dictionary rows
+// (uploadDataOnQueriesToStream, pages of 5,000 or the second argument's
+// count, rules generated from the metabase, version 2.1 records into a file)
+// against COPY (SELECT ...) TO STDOUT of the same rows by psql; prints both
+// times, their ratio and the peak resident memory, which stays flat while
+// the rows grow. Import: a version 2.1 file of 50,000 stores (the third
+// argument's count), found by name in batches and inserted in one
+// transaction, against COPY ... FROM STDIN of the same names into the same
+// table. Needs the test server (ZV_TEST_DB_*), ZV_SOURCE_DIR and
+// ZV_STORAGE_DIR.
 #include "exchangedata.h"
 
 #include "objectdatatestenv.h"
@@ -90,5 +95,45 @@ int main(int argc, char **argv)
     out << "stream export: " << exportMs << " ms; COPY TO STDOUT: " << copyMs << " ms\n";
     out << "ratio export/COPY: " << (copyMs > 0 ? double(exportMs) / copyMs : 0) << "\n";
     out << "peak memory before the export: " << before / 1024 << " MiB, after: " << after / 1024 << " MiB\n";
-    return code == 0 ? 0 : 1;
+    out.flush();
+
+    // Import.
+    const int objects = argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 50000;
+    QByteArray xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><packageInfo/><content>");
+    QByteArray copyInput;
+    for (int n = 1; n <= objects; ++n) {
+        xml += QStringLiteral("<Склады><Наименование>Склад %1</Наименование></Склады>").arg(n).toUtf8();
+        copyInput += QStringLiteral("Склад копии %1\n").arg(n).toUtf8();
+    }
+    xml += "</content></root>";
+    ExchangeData::RulesExchange rules;
+    rules.versionRules = QStringLiteral("2.1");
+    auto *rule = new ExchangeData::RuleExchange(QStringLiteral("Склады"), QStringLiteral("Склады"));
+    rule->syncByUID = false;
+    rule->properties.insert(QStringLiteral("Наименование"),
+                            ExchangeData::PropertyRuleExchange(QStringLiteral("Наименование"), QStringLiteral("string"),
+                                                               QString(), 1, false, true));
+    rules.rules.insert(rule->name, rule);
+    QXmlStreamReader reader(xml);
+    timer.restart();
+    const int importCode = objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap());
+    const qint64 importMs = timer.elapsed();
+
+    QProcess copyIn;
+    copyIn.setProcessEnvironment(environment);
+    copyIn.setStandardOutputFile(QProcess::nullDevice());
+    timer.restart();
+    copyIn.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-c"),
+                                          QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN")});
+    copyIn.waitForStarted(-1);
+    copyIn.write(copyInput);
+    copyIn.closeWriteChannel();
+    copyIn.waitForFinished(-1);
+    const qint64 copyInMs = timer.elapsed();
+    const QStringList stores = db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_stores"));
+    out << "import: " << objects << " objects, code " << importCode << ", inserted "
+        << objectExchangeData->getCountInsertedItems() << ", stores now " << stores.value(0) << "\n";
+    out << "import: " << importMs << " ms; COPY FROM STDIN: " << copyInMs << " ms\n";
+    out << "ratio import/COPY: " << (copyInMs > 0 ? double(importMs) / copyInMs : 0) << "\n";
+    return code == 0 && importCode == 0 ? 0 : 1;
 }

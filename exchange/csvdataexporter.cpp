@@ -64,6 +64,20 @@ void CsvDataExporter::setDirPath(const QString &value)
         dirPath += QLatin1Char('/');
 }
 
+// Empties the last error and refuses, in this order, a missing protocol,
+// separator and target (file or directory), without showing anything.
+bool CsvDataExporter::settingsGiven(const QString &target, const QString &missingTarget)
+{
+    lastErrorText.clear();
+    if (protocolId == 0)
+        lastErrorText = QStringLiteral("Не указан протокол обмена.");
+    else if (separator.isEmpty())
+        lastErrorText = QStringLiteral("Не указан разделитель данных CSV файла.");
+    else if (target.isEmpty())
+        lastErrorText = missingTarget;
+    return lastErrorText.isEmpty();
+}
+
 bool CsvDataExporter::fail(const QString &text)
 {
     lastErrorText = text;
@@ -77,7 +91,69 @@ QString CsvDataExporter::valueText(const QVariant &value, const QString &view, c
         return QString();
     bool quoted = false;
     QString text = FieldInfo::convertFieldValueForDb(QVariant(view), field, quoted);
+    // The database form quotes a text that stands where a number or an id
+    // is expected (a link's view); the file takes the text itself.
+    QString doubled = view;
+    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (text == QLatin1Char('\'') + doubled + QLatin1Char('\''))
+        text = view;
     text = text.simplified();
+    text.replace(separator, QStringLiteral(","));
+    return text;
+}
+
+// The text of a link cell: the linked record's search field (the first
+// field rule marked for search under the link's entity rule), read through
+// the link path of the exported record; the ordinary value text when the
+// rule has no search field, an empty text when the rule does not exist or
+// the query fails.
+QString CsvDataExporter::linkedText(ObjectDataUnit *table, const FieldInfo &field, quint64 linkRule, int column,
+                                    quint64 recordId, const QVariant &value, const QString &view) const
+{
+    ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});
+    if (!rules)
+        return valueText(value, view, field);
+    rules->refresh({byId(rules, linkRule)});
+    if (rules->getDataItemsCount() < 1)
+        return QString();
+    const quint64 ruleId = rules->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+    QString searchField;
+    if (ObjectDataUnit *fields = openDictionary(QStringLiteral("ПравилаПреобразованияПолей"), {})) {
+        fields->refresh({QStringLiteral("%1.ПравилоПреобразованияРодительское = %2")
+                             .arg(fields->dataUnit.tableMetaAlias)
+                             .arg(ruleId)});
+        for (int i = 0; i < fields->getDataItemsCount() && searchField.isEmpty(); ++i)
+            if (fields->getObjectFieldValue(QStringLiteral("ОсуществлятьПоиск"), i).toBool())
+                searchField = fields->getObjectFieldView(QStringLiteral("ПолеБД"), i);
+    }
+    if (searchField.isEmpty() || !plainName(searchField) || !plainName(field.fieldMetaAlias))
+        return valueText(value, view, field);
+    const QString resultAlias = QStringLiteral("СвязанноеПоле%1").arg(column);
+    const QString ttma = table->dataUnit.tableTypeMetaAlias;
+    const QString tma = table->dataUnit.tableMetaAlias;
+    const QString tidma = table->dataUnit.tableIdMetaAlias;
+    const QString pattern = QStringLiteral("SELECT %4\nFROM %1.%2 AS %2\nWHERE %2.%3=%5");
+    QString query;
+    const QString positionsTable = field.currentValue.isNull() ? QString() : field.currentValue.toString().mid(1);
+    if (field.fieldType.typeAlias == QLatin1String("СсылкаНаПозицииКлассификаторов") && plainName(positionsTable)) {
+        const QString inner = pattern.arg(ttma, tma, tidma,
+                                          QStringLiteral("%1.%2 AS %3").arg(tma, field.fieldMetaAlias, resultAlias),
+                                          QString::number(recordId));
+        query = pattern.arg(ttma, positionsTable, tidma,
+                            QStringLiteral("%1.%2 AS %3").arg(positionsTable, searchField, resultAlias),
+                            QStringLiteral("(%1)").arg(inner));
+    } else {
+        query = pattern.arg(ttma, tma, tidma,
+                            QStringLiteral("%1.%2 AS %3")
+                                .arg(tma, QStringLiteral("%1.%2").arg(field.fieldMetaAlias, searchField), resultAlias),
+                            QString::number(recordId));
+    }
+    const QueryExecutor::QueryResult result =
+        queryExecutor ? queryExecutor->execQuery(query, QueryExecutor::QueryParams(3, QStringList{resultAlias}))
+                      : QueryExecutor::QueryResult();
+    if (!result.result || result.isEmpty())
+        return QString();
+    QString text = result.getRecordView(resultAlias, result.records.first()).toString().simplified();
     text.replace(separator, QStringLiteral(","));
     return text;
 }
@@ -104,19 +180,8 @@ bool CsvDataExporter::exportDataToDir(const QString &separator, const QString &d
 
 bool CsvDataExporter::exportData()
 {
-    lastErrorText.clear();
-    if (protocolId == 0) {
-        lastErrorText = QStringLiteral("Не указан протокол обмена.");
+    if (!settingsGiven(fileName, QStringLiteral("Не указан файл для сохранения данных.")))
         return false;
-    }
-    if (separator.isEmpty()) {
-        lastErrorText = QStringLiteral("Не указан разделитель данных CSV файла.");
-        return false;
-    }
-    if (fileName.isEmpty()) {
-        lastErrorText = QStringLiteral("Не указан файл для сохранения данных.");
-        return false;
-    }
     quint64 mainEntity = 0;
     if (ObjectDataUnit *protocols = openDictionary(QStringLiteral("ПротоколыОбмена"), {}))
         if (protocols->refresh({byId(protocols, protocolId)}), protocols->getDataItemsCount() > 0)
@@ -287,19 +352,8 @@ bool CsvDataExporter::exportData()
 
 bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const QVariantMap &parameters)
 {
-    lastErrorText.clear();
-    if (protocolId == 0) {
-        lastErrorText = QStringLiteral("Не указан протокол обмена.");
+    if (!settingsGiven(dirPath, QStringLiteral("Не указан каталог для сохранения данных.")))
         return false;
-    }
-    if (separator.isEmpty()) {
-        lastErrorText = QStringLiteral("Не указан разделитель данных CSV файла.");
-        return false;
-    }
-    if (dirPath.isEmpty()) {
-        lastErrorText = QStringLiteral("Не указан каталог для сохранения данных.");
-        return false;
-    }
     if (systemUtils)
         systemUtils->showWaitDialog(false, false);
     ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});
@@ -339,6 +393,7 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                             .arg(rule.entityId));
         QStringList dbFields;
         QStringList externalFields;
+        QList<quint64> linkRules;
         if (ObjectDataUnit *fields = openDictionary(QStringLiteral("ПравилаПреобразованияПолей"), {})) {
             fields->refresh({QStringLiteral("%1.ПравилоПреобразованияРодительское = %2")
                                  .arg(fields->dataUnit.tableMetaAlias)
@@ -349,6 +404,7 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                     continue;
                 dbFields << name;
                 externalFields << fields->getObjectFieldView(QStringLiteral("ПолеВнешнейСущности"), i);
+                linkRules << fields->getObjectFieldValue(QStringLiteral("ПравилоПреобразования"), i).toULongLong();
             }
         }
         if (dbFields.isEmpty())
@@ -406,6 +462,8 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
         if (!table || table->isEmpty())
             return fail(QStringLiteral("Ошибка получения псевдонима сущности (код %1) информационной структуры")
                             .arg(rule.entityId));
+        if (!table->isRefreshed())
+            table->refresh(false);
         const QString path = QStringLiteral("%1%2.csv").arg(dirPath, rule.entityAlias);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -416,13 +474,19 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
         const bool withUuid = dbFields.contains(QStringLiteral("УУИД"));
         if (withUuid)
             out << QStringLiteral("УУИД") << separator;
-        QList<QPair<FieldInfo, QString>> columns;
+        struct Column
+        {
+            FieldInfo field;
+            QString header;
+            quint64 linkRule = 0;
+        };
+        QList<Column> columns;
         QStringList all;
         for (const FieldInfo &field : table->getObjectFields(false)) {
             all << field.fieldMetaAlias;
             for (int k = 0; k < dbFields.size(); ++k)
                 if (dbFields.at(k) == field.fieldMetaAlias)
-                    columns << qMakePair(field, externalFields.at(k));
+                    columns << Column{field, externalFields.at(k), linkRules.value(k)};
         }
         if (columns.isEmpty())
             return fail(QStringLiteral("У справочника <b>%1</b> не найдено ни одно поле из правил преобразования.\n"
@@ -430,16 +494,25 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                             .arg(tableAlias, all.join(QStringLiteral(", "))));
         QStringList header;
         for (const auto &column : qAsConst(columns))
-            header << column.second;
+            header << column.header;
         out << header.join(separator) << '\n';
         for (const QVariant &record : result.records) {
             if (withUuid)
                 out << result.getRecordValue(QStringLiteral("УУИД"), record).toString() << separator;
             QStringList values;
-            for (const auto &column : qAsConst(columns)) {
-                const QString name = column.first.fieldMetaAlias;
-                values << valueText(result.getRecordValue(name, record),
-                                    result.getRecordView(name, record).toString(), column.first);
+            for (int c = 0; c < columns.size(); ++c) {
+                const Column &column = columns.at(c);
+                const QString name = column.field.fieldMetaAlias;
+                const QVariant value = result.getRecordValue(name, record);
+                if (!value.isNull() && column.linkRule != 0 &&
+                    column.field.fieldType.editType == QLatin1String("link")) {
+                    const quint64 recordId =
+                        result.getRecordValue(table->dataUnit.tableIdMetaAlias, record).toULongLong();
+                    values << linkedText(table, column.field, column.linkRule, c, recordId, value,
+                                         result.getRecordView(name, record).toString());
+                } else {
+                    values << valueText(value, result.getRecordView(name, record).toString(), column.field);
+                }
             }
             out << values.join(separator) << '\n';
         }

@@ -36,8 +36,11 @@ public:
                                 const QVariantMap &parameters);
 
 private:
+    bool settingsGiven(const QString &target, const QString &missingTarget);
     bool fail(const QString &text);
     QString valueText(const QVariant &value, const QString &view, const class FieldInfo &field) const;
+    QString linkedText(ObjectDataUnit *table, const FieldInfo &field, quint64 linkRule, int column, quint64 recordId,
+                       const QVariant &value, const QString &view) const;
 
     QString separator;
     QString fileName;

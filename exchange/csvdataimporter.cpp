@@ -133,55 +133,49 @@ QString CsvDataImporter::trimmed(QString value) const
 
 quint64 CsvDataImporter::getConvertationSettingsId(quint64 regulationId)
 {
-    ObjectDataUnit *unit =
-        objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("ПравилаКонвертацииРегламента"), true)
-                         : nullptr;
-    if (!unit || unit->isEmpty()) {
+    const QueryExecutor::QueryResult result = runSelect(
+        QStringLiteral("SELECT ПравилаКонвертацииРегламента.ПротоколОбмена AS ПротоколОбмена FROM "
+                       "Справочник.ПравилаКонвертацииРегламента AS ПравилаКонвертацииРегламента WHERE "
+                       "ПравилаКонвертацииРегламента.Ссылка = :id ORDER BY ПравилаКонвертацииРегламента.Код"),
+        {QStringLiteral("ПротоколОбмена")},
+        {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(regulationId))});
+    if (!result.result) {
         fail(QStringLiteral("Ошибка получения табличной части <b>Правила Конвертации Регламента</b>."));
         return 0;
     }
-    unit->refresh({QStringLiteral("ПравилаКонвертацииРегламента.Ссылка = %1").arg(regulationId)}, QStringList(),
-                  QStringList(), QStringList(), true);
-    if (unit->getDataItemsCount() < 1)
-        return 0;
-    return unit->getObjectFieldValue(QStringLiteral("ПротоколОбмена"), 0).toULongLong();
+    return firstValue(result, QStringLiteral("ПротоколОбмена"));
+}
+
+// Two ids of the protocol's record (unchanged when there is no record).
+bool CsvDataImporter::readProtocolIds(quint64 protocolId, const QString &first, const QString &second,
+                                      quint64 &firstId, quint64 &secondId)
+{
+    const QueryExecutor::QueryResult result =
+        runSelect(QStringLiteral("SELECT ПротоколыОбмена.%1 AS Первое, ПротоколыОбмена.%2 AS Второе FROM "
+                                 "Справочник.ПротоколыОбмена AS ПротоколыОбмена WHERE ПротоколыОбмена.Код = :id")
+                      .arg(first, second),
+                  {QStringLiteral("Первое"), QStringLiteral("Второе")},
+                  {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(protocolId))});
+    if (!result.result)
+        return fail(QStringLiteral("Ошибка получения табличной части <b>Протоколы Обмена</b>."));
+    if (!result.isEmpty()) {
+        firstId = firstValue(result, QStringLiteral("Первое"));
+        secondId = firstValue(result, QStringLiteral("Второе"));
+    }
+    return true;
 }
 
 void CsvDataImporter::getTargetInformation(quint64 protocolId, quint64 &externalStructureId, quint64 &mainRule)
 {
-    const QueryExecutor::QueryResult result = runSelect(
-        QStringLiteral("SELECT ПротоколыОбмена.ИнформационнаяСтруктураВнешняя AS Внешняя, "
-                       "ПротоколыОбмена.ОсновноеПравилоКонвертации AS Основное FROM Справочник.ПротоколыОбмена AS "
-                       "ПротоколыОбмена WHERE ПротоколыОбмена.Код = :id"),
-        {QStringLiteral("Внешняя"), QStringLiteral("Основное")},
-        {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(protocolId))});
-    if (!result.result) {
-        fail(QStringLiteral("Ошибка получения табличной части <b>Протоколы Обмена</b>."));
-        return;
-    }
-    if (result.isEmpty())
-        return;
-    externalStructureId = firstValue(result, QStringLiteral("Внешняя"));
-    mainRule = firstValue(result, QStringLiteral("Основное"));
+    readProtocolIds(protocolId, QStringLiteral("ИнформационнаяСтруктураВнешняя"),
+                    QStringLiteral("ОсновноеПравилоКонвертации"), externalStructureId, mainRule);
 }
 
 void CsvDataImporter::getExchangeProtocolInformation(quint64 protocolId, quint64 &dbStructureId,
                                                      quint64 &externalStructureId)
 {
-    const QueryExecutor::QueryResult result = runSelect(
-        QStringLiteral("SELECT ПротоколыОбмена.ИнформационнаяСтруктураБД AS БД, "
-                       "ПротоколыОбмена.ИнформационнаяСтруктураВнешняя AS Внешняя FROM Справочник.ПротоколыОбмена AS "
-                       "ПротоколыОбмена WHERE ПротоколыОбмена.Код = :id"),
-        {QStringLiteral("БД"), QStringLiteral("Внешняя")},
-        {QueryBindValue(QStringLiteral("id"), QVariant::fromValue<qulonglong>(protocolId))});
-    if (!result.result) {
-        fail(QStringLiteral("Ошибка получения табличной части <b>Протоколы Обмена</b>."));
-        return;
-    }
-    if (result.isEmpty())
-        return;
-    dbStructureId = firstValue(result, QStringLiteral("БД"));
-    externalStructureId = firstValue(result, QStringLiteral("Внешняя"));
+    readProtocolIds(protocolId, QStringLiteral("ИнформационнаяСтруктураБД"),
+                    QStringLiteral("ИнформационнаяСтруктураВнешняя"), dbStructureId, externalStructureId);
 }
 
 InformationStructureHelper *CsvDataImporter::createStructure(quint64 id, bool interactive)
@@ -254,7 +248,9 @@ void CsvDataImporter::importByProtocol(quint64 protocolId, QString fileName)
         fail(QStringLiteral("Ошибка получения основной сущности."));
         return;
     }
-    receiverStructure = createStructure(structureId, true);
+    // Read whole: the record import looks linked entities up by alias, which
+    // the on-demand (interactive) reading does not load.
+    receiverStructure = createStructure(structureId, false);
     if (!receiverStructure)
         return;
     sourceStructure = receiverStructure;
@@ -553,6 +549,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             systemUtils->refreshWaitDialog(row, true);
         QCoreApplication::processEvents();
         bool found = false;
+        quint64 foundId = 0;
         if (!searchFields.isEmpty()) {
             QStringList conditions;
             QueryBindValueList binds;
@@ -584,8 +581,17 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                     binds << QueryBindValue(bind, convertFieldValueToDbValue(info, text));
                 }
             }
-            unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
-            found = unit->getDataItemsCount() > 0;
+            // One query finds the first matching record (the data unit's
+            // refresh would count and then load it: two round trips a row).
+            const QueryExecutor::QueryResult match =
+                runSelect(QStringLiteral("SELECT %1.Код AS Код FROM Справочник.%1 AS %1 WHERE %2 ORDER BY %1.Код "
+                                         "LIMIT 1")
+                              .arg(alias, conditions.join(QStringLiteral(" AND "))),
+                          {QStringLiteral("Код")}, binds);
+            if (!match.result)
+                return failed(QStringLiteral("Ошибка получения модуля данных <b>%1</b>.").arg(alias));
+            found = !match.isEmpty();
+            foundId = firstValue(match, QStringLiteral("Код"));
             if (found && !rule->replaceExistingObjects) {
                 ++countSkippedItems;
                 continue;
@@ -634,7 +640,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         }
         quint64 id = 0;
         if (found) {
-            id = unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+            id = foundId;
             if (objectDataHelper->updateObject(purpose, id, fields, false).result != success)
                 return failed(QStringLiteral("Ошибка обновления данных в <b>%1</b>.").arg(alias));
             ++countUpdatedItems;

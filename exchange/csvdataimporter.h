@@ -88,6 +88,8 @@ protected:
 
 private:
     bool fail(const QString &text);
+    bool readProtocolIds(quint64 protocolId, const QString &first, const QString &second, quint64 &firstId,
+                         quint64 &secondId);
     InformationStructureHelper *createStructure(quint64 id, bool interactive);
     void runImport(quint64 protocolId, quint64 structureId, quint64 ruleId, const QString &fileName);
     QString linkTableOf(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias);

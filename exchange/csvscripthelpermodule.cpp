@@ -108,7 +108,8 @@ QScriptValue writerOpen(QScriptContext *context, QScriptEngine *)
     return writer ? QScriptValue(writer->open()) : error;
 }
 
-QScriptValue writerHeaders(QScriptContext *context, QScriptEngine *)
+// writeHeaders and writeValues: a list of texts written as one line.
+QScriptValue writeList(QScriptContext *context, void (CsvModelStreamWriter::*write)(const QStringList &))
 {
     QScriptValue error;
     const CsvWriterPointer writer = thisWriter(context, &error);
@@ -116,8 +117,13 @@ QScriptValue writerHeaders(QScriptContext *context, QScriptEngine *)
         return error;
     if (context->argumentCount() < 1)
         return context->throwError(QScriptContext::TypeError, QStringLiteral("not enough arguments (string list)"));
-    writer->writeHeaders(textList(context->argument(0)));
+    (writer.data()->*write)(textList(context->argument(0)));
     return QScriptValue(true);
+}
+
+QScriptValue writerHeaders(QScriptContext *context, QScriptEngine *)
+{
+    return writeList(context, &CsvModelStreamWriter::writeHeaders);
 }
 
 QScriptValue writerSetValue(QScriptContext *context, QScriptEngine *)
@@ -132,36 +138,31 @@ QScriptValue writerSetValue(QScriptContext *context, QScriptEngine *)
     return QScriptValue(true);
 }
 
-QScriptValue writerWriteRow(QScriptContext *context, QScriptEngine *)
+// writeRow and close: a call without arguments, answering true.
+QScriptValue callWriter(QScriptContext *context, void (CsvModelStreamWriter::*call)())
 {
     QScriptValue error;
     const CsvWriterPointer writer = thisWriter(context, &error);
     if (!writer)
         return error;
-    writer->writeValues();
+    (writer.data()->*call)();
     return QScriptValue(true);
+}
+
+QScriptValue writerWriteRow(QScriptContext *context, QScriptEngine *)
+{
+    return callWriter(context, static_cast<void (CsvModelStreamWriter::*)()>(&CsvModelStreamWriter::writeValues));
 }
 
 QScriptValue writerWriteValues(QScriptContext *context, QScriptEngine *)
 {
-    QScriptValue error;
-    const CsvWriterPointer writer = thisWriter(context, &error);
-    if (!writer)
-        return error;
-    if (context->argumentCount() < 1)
-        return context->throwError(QScriptContext::TypeError, QStringLiteral("not enough arguments (string list)"));
-    writer->writeValues(textList(context->argument(0)));
-    return QScriptValue(true);
+    return writeList(context, static_cast<void (CsvModelStreamWriter::*)(const QStringList &)>(
+                                  &CsvModelStreamWriter::writeValues));
 }
 
 QScriptValue writerClose(QScriptContext *context, QScriptEngine *)
 {
-    QScriptValue error;
-    const CsvWriterPointer writer = thisWriter(context, &error);
-    if (!writer)
-        return error;
-    writer->close();
-    return QScriptValue(true);
+    return callWriter(context, &CsvModelStreamWriter::close);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "scriptexchangedata.h"
 
 #include "dbutils.h"
 #include "filescriptmodules.h"
@@ -340,7 +341,8 @@ void createExchangeData()
     if (objectExchangeData)
         return;
     objectExchangeData = new ExchangeDataProxy();
+    // The exchange script modules, once per process: "exchangeData", then
+    // "xmlUtils", "excelHelper" and "csvHelper".
+    registerExchangeDataScriptModule();
     registerExchangeFileModules();
-    // The exchange script modules ("exchangeData", "xmlUtils", "excelHelper",
-    // "csvHelper") are registered here once they are built.
 }

@@ -369,7 +369,12 @@ protected:
     struct ImportObject;
     int downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
     int writeImported(RulesExchange *rules, const QStringList &loadOrder, const QHash<QString, QList<int>> &byRule,
-                      QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError);
+                      QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError,
+                      const QVariantMap &context);
+    // Runs a rule's per-object import script on one object read from a
+    // file (in the engine prepared for the rule); the script may change,
+    // add or drop its properties, or set its abort flag.
+    void runObjectScript(const QString &script, QScriptEngine *engine, ImportObject &object);
     // The ids of the records of a rule's receiver that carry the given key
     // tuples (values of the rule's search fields), in one query; keys are
     // the values themselves, or joined by joinKey for several fields. Values

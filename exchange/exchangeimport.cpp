@@ -11,12 +11,15 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
+#include "objectexchange.h"
+#include "scripthelper.h"
 #include "objectdataunit.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
 #include "translator.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -38,6 +41,7 @@ struct ExchangeData::ImportObject
     QMap<QString, QList<QList<ImportProperty>>> parts; // group name -> rows
     qulonglong id = 0;
     bool written = false;
+    bool aborted = false; // set by the rule's per-object script: not written
 };
 
 namespace {
@@ -101,9 +105,6 @@ int ExchangeData::downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchang
     if (!rules)
         return kodReturn(23, QString());
     init();
-    bool ok = false;
-    if (!greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), ok))
-        return kodReturn(20, QStringLiteral("версия %1").arg(rules->versionRules));
     const QString logFile = params.value(QStringLiteral("logFile")).toString();
     if (!logFile.isEmpty())
         Log::setLogFileName(logFile, 2, 10000000);
@@ -122,11 +123,22 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         return kodReturn(18, QString());
     const bool stopOnError = params.value(QStringLiteral("stopExchangeOnException"), true).toBool();
     ignoreLackRules = params.value(QStringLiteral("ignoreLackRules"), false).toBool();
+    // A rule set with a whole-import script leaves the import to it.
+    if (!rules->scriptDownloadData.isEmpty()) {
+        QVariantMap scriptParams = params;
+        return downloadDataByScript(rules, scriptParams);
+    }
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Чтение данных из файла"), 0);
+    ZV_LOG(Log::AppMessages) << "Start download";
     const QVariantMap replacement = params.value(QStringLiteral("paramReplacement")).toMap();
 
-    // Search fields of every rule.
+    // Search fields of every rule: rules of version 2.0 and before find
+    // every record by its uuid.
+    bool newerRules = false;
+    greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), newerRules);
     for (RuleExchange *rule : qAsConst(rules->rules)) {
-        if (rules->versionRules == QLatin1String("1.1")) {
+        if (rules->versionRules == QLatin1String("1.1") || !newerRules) {
             rule->listPropertiesSync = QStringList{QStringLiteral("УУИД")};
             rule->syncByUID = false;
             continue;
@@ -203,6 +215,99 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             }
             continue;
         }
+        // A record of a version 2.0 file: "data" with the rule's name and
+        // the record's uuid, "property" elements with a "value" each, and
+        // "group" elements of "record" rows.
+        if (element == QLatin1String("data") && reader.attributes().hasAttribute(QStringLiteral("name"))) {
+            const QString ruleName = reader.attributes().value(QStringLiteral("name")).toString();
+            const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
+            RuleExchange *rule = rules->rules.value(ruleName);
+            if (!rule) {
+                if (ignoreLackRules) {
+                    reader.skipCurrentElement();
+                    continue;
+                }
+                return kodReturn(2, ruleName);
+            }
+            // One "property" element: its attributes and the text of its
+            // "value" (decoded from Base64, or a stored file).
+            auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
+                                      ImportProperty &p) -> int {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                p.name = attributes.value(QStringLiteral("name")).toString();
+                p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
+                if (p.name.isEmpty())
+                    return kodReturn(8, ruleName);
+                if (!known.contains(p.name))
+                    return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, owner));
+                while (reader.readNextStartElement()) {
+                    if (reader.name() != QLatin1String("value")) {
+                        reader.skipCurrentElement();
+                        continue;
+                    }
+                    const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+                    p.isFile = reader.attributes().hasAttribute(QStringLiteral("file"));
+                    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+                    if (p.isFile)
+                        p.fileText = text;
+                    else
+                        p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+                }
+                return reader.hasError() ? kodReturn(18, reader.errorString()) : 0;
+            };
+            ImportObject object;
+            object.rule = ruleName;
+            bool hasUuid = false;
+            while (reader.readNextStartElement()) {
+                const QString child = reader.name().toString();
+                if (child == QLatin1String("property")) {
+                    ImportProperty p;
+                    if (const int code = readProperty20(rule->properties, ruleName, p))
+                        return code;
+                    hasUuid = hasUuid || p.name == QStringLiteral("УУИД");
+                    object.properties.append(p);
+                } else if (child == QLatin1String("group")) {
+                    const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
+                    const auto group = rule->properties.constFind(groupName);
+                    if (group == rule->properties.cend() || !group->isGroup)
+                        return kodReturn(21, QStringLiteral("%1(%2)").arg(groupName, ruleName));
+                    QList<QList<ImportProperty>> &rows = object.parts[groupName];
+                    while (reader.readNextStartElement()) {
+                        if (reader.name() != QLatin1String("record")) {
+                            reader.skipCurrentElement();
+                            continue;
+                        }
+                        QList<ImportProperty> row;
+                        while (reader.readNextStartElement()) {
+                            if (reader.name() != QLatin1String("property")) {
+                                reader.skipCurrentElement();
+                                continue;
+                            }
+                            ImportProperty p;
+                            if (const int code = readProperty20(group->properties, ruleName, p))
+                                return code;
+                            row.append(p);
+                        }
+                        rows.append(row);
+                    }
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
+            if (reader.hasError())
+                return kodReturn(18, reader.errorString());
+            // The attribute is the record's uuid when the rule finds its
+            // records by uuid (it holds the key of the rule otherwise).
+            if (!uuid.isEmpty() && !hasUuid && rule->listPropertiesSync == QStringList{QStringLiteral("УУИД")}) {
+                ImportProperty p;
+                p.name = QStringLiteral("УУИД");
+                p.value = uuid;
+                object.properties.prepend(p);
+            }
+            byRule[ruleName].append(objects.size());
+            objects.append(object);
+            continue;
+        }
         const QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
         RuleExchange *rule = rules->rules.value(ruleName);
         if (!rule) {
@@ -251,6 +356,11 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         return kodReturn(18, reader.errorString());
 
     // Referenced rules first.
+    if (systemUtils) {
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Оптимизация загрузки"), byRule.size());
+        if (!systemUtils->refreshWaitDialog(0, true))
+            return kodReturn(33, QString());
+    }
     QList<RuleLink> ruleLinks;
     for (auto it = byRule.cbegin(); it != byRule.cend(); ++it) {
         RuleLink link{it.key(), {}};
@@ -279,13 +389,46 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 if (ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(p.receiver, true))
                     unit->refresh(false);
     }
+    ZV_LOG(Log::AppMessages) << "Begin transaction";
     dbUtils->startTransaction(DBUtils::defaultConnectionName);
-    const int code = writeImported(rules, loadOrder, byRule, objects, replacement, stopOnError);
-    if (code != 0) {
+    auto rollback = [&](int code) {
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         sendSignalInfoOperation(QStringLiteral("Rollback transaction"));
         return code;
+    };
+    // The scripts' context: the package information and the parameters,
+    // through the set's before-import script when there is one (its abort
+    // ends the import: 38).
+    QVariantMap parameters = params.value(QStringLiteral("parameters")).toMap();
+    QVariantMap context{{QStringLiteral("packageInfo"), packageInfo}, {QStringLiteral("parameters"), parameters}};
+    if (!rules->scriptBeforeDownload.isEmpty()) {
+        ParametersExchange packageObject(packageInfo);
+        ParametersExchange parametersObject(parameters);
+        QVariantMap globals{{QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageObject)},
+                            {QStringLiteral("objectParameters"), QVariant::fromValue(&parametersObject)}};
+        executeScript(rules->scriptBeforeDownload, nullptr, globals);
+        if (parametersObject.abort)
+            return rollback(kodReturn(38, parametersObject.textInfo));
+        context.insert(QStringLiteral("packageInfo"), packageObject.params);
+        context.insert(QStringLiteral("parameters"), parametersObject.params);
     }
+    // Dates reach the scripts as texts.
+    QVariantMap contextParameters = context.value(QStringLiteral("parameters")).toMap();
+    for (auto it = contextParameters.begin(); it != contextParameters.end(); ++it) {
+        if (it.value().type() == QVariant::DateTime)
+            it.value() = it.value().toDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        else if (it.value().type() == QVariant::Date)
+            it.value() = it.value().toDate().toString(QStringLiteral("yyyy.MM.dd"));
+    }
+    context.insert(QStringLiteral("parameters"), contextParameters);
+    const int code = writeImported(rules, loadOrder, byRule, objects, replacement, stopOnError, context);
+    if (code != 0)
+        return rollback(code);
+    if (!rules->scriptAfterDownload.isEmpty()) {
+        QVariantMap globals = context;
+        executeScript(rules->scriptAfterDownload, nullptr, globals);
+    }
+    ZV_LOG(Log::AppMessages) << "Commit transaction";
     if (!dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         return kodReturn(41, QStringLiteral("commit"));
@@ -296,7 +439,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
 
 int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrder,
                                 const QHash<QString, QList<int>> &byRule, QList<ImportObject> &objects,
-                                const QVariantMap &replacement, bool stopOnError)
+                                const QVariantMap &replacement, bool stopOnError, const QVariantMap &context)
 {
     QHash<QString, QHash<QString, qulonglong>> idCache;
     const QString success = QStringLiteral("SUCCESS");
@@ -369,6 +512,16 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         for (const ImportProperty &p : properties) {
             const PropertyRuleExchange ruleProperty = ruleProperties.value(p.name);
             const QString alias = ruleProperty.receiver.isEmpty() ? p.name : ruleProperty.receiver;
+            // The record's uuid: the field "uuid" the writers take as the
+            // record's own (a new record keeps the sender's uuid).
+            if (alias == QStringLiteral("УУИД") || p.name == QStringLiteral("УУИД")) {
+                if (!p.value.isEmpty()) {
+                    FieldInfo uuid(QStringLiteral("uuid"), p.value);
+                    uuid.fieldMetaAlias = QStringLiteral("uuid");
+                    fields.append(uuid);
+                }
+                continue;
+            }
             int index = -1;
             for (int i = 0; i < fields.size(); ++i)
                 if (fields.at(i).fieldMetaAlias == alias)
@@ -406,9 +559,17 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         return 0;
     };
 
+    if (systemUtils) {
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Загрузка объектов"), loadOrder.size());
+        if (!systemUtils->refreshWaitDialog(0, true))
+            return kodReturn(33, QString());
+    }
+    int step = 0;
     for (const QString &ruleName : loadOrder) {
         if (!byRule.contains(ruleName))
             continue;
+        if (systemUtils && !systemUtils->refreshWaitDialog(step++, true))
+            return kodReturn(33, QString());
         RuleExchange *rule = rules->rules.value(ruleName);
         if (replacement.contains(ruleName)) {
             rule->overwrite = false;
@@ -428,17 +589,136 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             classifierId = 0;
         const QList<int> indexes = byRule.value(ruleName);
         QHash<QString, qulonglong> ownIds;
+        // One engine for the rule's per-object script, with the context.
+        struct EngineDeleter
+        {
+            static void cleanup(QScriptEngine *engine)
+            {
+                if (engine && scriptHelper)
+                    scriptHelper->deleteScriptEngine(engine);
+            }
+        };
+        QScopedPointer<QScriptEngine, EngineDeleter> engine;
+        if (!rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
+            scriptHelper->enableScriptDebuggerOnErrors(true);
+            QMap<QString, QObject *> modules;
+            if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
+                modules.insert(QStringLiteral("objectDataHelper"), module);
+            engine.reset(scriptHelper->prepareScriptEngine(modules, context));
+        }
+
+        // A written record: its id, its key in the cache, its pending links,
+        // then its table parts (the old rows of an updated one replaced).
+        auto finish = [&](ImportObject &o, qulonglong id, const QString &key, QList<Deferred> &pending,
+                          qulonglong existing) -> int {
+            o.id = id;
+            o.written = true;
+            ruleWritten.append(QString::number(id));
+            if (!key.isEmpty())
+                idCache[ruleName].insert(key, id);
+            for (Deferred &d : pending) {
+                d.recordId = id;
+                deferred.append(d);
+            }
+            for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
+                const PropertyRuleExchange group = rule->properties.value(part.key());
+                if (group.receiver.isEmpty())
+                    return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
+                const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
+                const QString partAlias = tableAlias(group.receiver);
+                if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
+                    return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
+                ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
+                if (!partUnit)
+                    return kodReturn(25, group.receiver);
+                const QString partPurpose = partUnit->getDataPurpose();
+                if (existing != 0) {
+                    // The old rows of the updated owner go first: one
+                    // statement over names checked above, the owner bound.
+                    const QueryExecutor::QueryResult removed = queryExecutor->execQuery(
+                        QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField),
+                        QueryExecutor::QueryParams(0), false,
+                        {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))},
+                        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+                    if (!removed.result)
+                        return kodReturn(29, group.receiver);
+                }
+                partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
+                                  {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
+                                  QStringList(), QStringList(), QStringList(), false);
+                QList<QList<FieldInfo>> rows;
+                for (const QList<ImportProperty> &row : part.value()) {
+                    QList<FieldInfo> rowFields;
+                    QList<Deferred> rowPending;
+                    if (const int code =
+                            fieldsOf(partUnit, group.receiver, group.properties, row, true, rowFields, rowPending))
+                        return code;
+                    if (!rowPending.isEmpty()) {
+                        const Deferred &d = rowPending.first();
+                        if (stopOnError)
+                            return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                        kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                    }
+                    ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
+                    rows.append(rowFields);
+                }
+                // The rows of one owner in one statement.
+                QList<quint64> rowIds;
+                if (!rows.isEmpty()
+                    && (objectDataHelper->insertObjects(partPurpose, rowIds, rows, false).result != success
+                        || rowIds.size() != rows.size()))
+                    return kodReturn(30, group.receiver);
+            }
+            return 0;
+        };
+        // The new records of a batch, inserted together: one statement per
+        // run of records with the same columns, the ids in their order.
+        struct Insert
+        {
+            int index;
+            QString key;
+            QList<FieldInfo> fields;
+            QList<Deferred> pending;
+        };
+        QList<Insert> inserts;
+        auto flushInserts = [&]() -> int {
+            if (inserts.isEmpty())
+                return 0;
+            QList<QList<FieldInfo>> rows;
+            for (const Insert &insert : qAsConst(inserts))
+                rows.append(insert.fields);
+            QList<quint64> newIds;
+            const ObjectOperationResult inserted = objectDataHelper->insertObjects(purpose, newIds, rows, false);
+            if (inserted.result != success || newIds.size() != rows.size())
+                return kodReturn(26, QStringLiteral("%1(%2)").arg(rule->receiver, inserted.errorMessage));
+            countInsertedItems += newIds.size();
+            QList<Insert> done;
+            done.swap(inserts);
+            for (int i = 0; i < done.size(); ++i)
+                if (const int code = finish(objects[done[i].index], newIds.at(i), done[i].key, done[i].pending, 0))
+                    return code;
+            return 0;
+        };
         for (int position = 0; position < indexes.size(); ++position) {
             if (cancelled())
                 return kodReturn(33, QString());
             if (position % batchSize == 0) {
+                if (const int code = flushInserts())
+                    return code;
                 // One lookup per batch for the rule's own records and one
                 // per linked rule for the records its links name.
                 ownIds.clear();
                 QList<QStringList> keys;
                 QHash<QString, QList<QStringList>> linkKeys;
                 for (int i = position; i < qMin(position + batchSize, indexes.size()); ++i) {
+                    if (engine) {
+                        if (cancelled())
+                            return kodReturn(33, QString());
+                        runObjectScript(rule->scriptBeforeDownload, engine.data(), objects[indexes.at(i)]);
+                    }
                     const ImportObject &o = objects.at(indexes.at(i));
+                    if (o.aborted)
+                        continue;
                     QStringList values;
                     for (const QString &field : qAsConst(rule->listPropertiesSync))
                         values.append(propertyValue(o.properties, field));
@@ -476,6 +756,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             }
             const int index = indexes.at(position);
             ImportObject &o = objects[index];
+            if (o.aborted)
+                continue;
             QStringList values;
             for (const QString &field : qAsConst(rule->listPropertiesSync))
                 values.append(propertyValue(o.properties, field));
@@ -509,7 +791,6 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 ObjectDataUnit::setObjectFieldValue(fields, column,
                                                     getTransitionKeyValue(rule->keyGroupField, values.first()));
             }
-            qulonglong id = existing;
             if (existing == 0) {
                 // A new position of a classifier's own dictionary belongs
                 // to that classifier.
@@ -517,75 +798,19 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                     for (FieldInfo &field : fields)
                         if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
                             field.currentValue = QVariant::fromValue(classifierId);
-                quint64 newId = 0;
-                if (objectDataHelper->insertObject(purpose, newId, fields, false).result != success || newId == 0)
-                    return kodReturn(26, rule->receiver);
-                id = newId;
-                ++countInsertedItems;
+                inserts.append(Insert{index, key, fields, pending});
+                continue; // inserted with the others of its batch
             }
-            o.id = id;
-            o.written = true;
-            ruleWritten.append(QString::number(id));
-            if (!key.isEmpty())
-                idCache[ruleName].insert(key, id);
-            for (Deferred &d : pending) {
-                d.recordId = id;
-                deferred.append(d);
-            }
-
-            // Table parts: the old rows of an updated record are replaced.
-            for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
-                const PropertyRuleExchange group = rule->properties.value(part.key());
-                if (group.receiver.isEmpty())
-                    return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
-                const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
-                const QString partAlias = tableAlias(group.receiver);
-                if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
-                    return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
-                ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
-                if (!partUnit)
-                    return kodReturn(25, group.receiver);
-                const QString partPurpose = partUnit->getDataPurpose();
-                if (existing != 0) {
-                    // The old rows of the updated owner go first: one
-                    // statement over names checked above, the owner bound.
-                    const QueryExecutor::QueryResult removed = queryExecutor->execQuery(
-                        QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField),
-                        QueryExecutor::QueryParams(0), false,
-                        {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))},
-                        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
-                    if (!removed.result)
-                        return kodReturn(29, group.receiver);
-                }
-                partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
-                                  {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
-                                  QStringList(), QStringList(), QStringList(), false);
-                for (const QList<ImportProperty> &row : part.value()) {
-                    QList<FieldInfo> rowFields;
-                    QList<Deferred> rowPending;
-                    if (const int code =
-                            fieldsOf(partUnit, group.receiver, group.properties, row, true, rowFields, rowPending))
-                        return code;
-                    if (!rowPending.isEmpty()) {
-                        const Deferred &d = rowPending.first();
-                        if (stopOnError)
-                            return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                        kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                    }
-                    ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
-                    quint64 rowId = 0;
-                    if (objectDataHelper->insertObject(partPurpose, rowId, rowFields, false).result != success)
-                        return kodReturn(30, group.receiver);
-                }
-            }
+            if (const int code = finish(o, existing, key, pending, existing))
+                return code;
             // An existing record is updated after its table parts, so that
             // the write of the owner sees its new rows.
-            if (existing != 0) {
-                if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
-                    return kodReturn(27, rule->receiver);
-                ++countUpdatedItems;
-            }
+            if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
+                return kodReturn(27, rule->receiver);
+            ++countUpdatedItems;
         }
+        if (const int code = flushInserts())
+            return code;
         // The classifier's upkeep runs once, after the last batch, with the
         // records of every batch: positions written by an earlier batch are
         // not archived by a later one.
@@ -595,8 +820,11 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
     }
 
     // Links to objects written later (or to themselves).
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Установка связей объектов"), deferred.size());
+    int linkStep = 0;
     for (const Deferred &d : qAsConst(deferred)) {
-        if (cancelled())
+        if (systemUtils && !systemUtils->refreshWaitDialog(linkStep++, true))
             return kodReturn(33, QString());
         qulonglong id = 0;
         QString key;
@@ -765,4 +993,40 @@ int ExchangeData::updateClassifier(const QString &tableAlias, const QString &pur
     if (!stored.result)
         return kodReturn(37, QString());
     return 0;
+}
+
+void ExchangeData::runObjectScript(const QString &script, QScriptEngine *engine, ImportObject &object)
+{
+    ObjectExchange exchanged(object.rule);
+    for (const ImportProperty &p : qAsConst(object.properties)) {
+        ObjectExchange::Property property(p.name, p.value);
+        property.ruleSync = p.ruleSync;
+        property.keyValues = p.keyValues;
+        property.isFile = p.isFile;
+        exchanged.properties.append(property);
+    }
+    executeScript(script, engine, &exchanged);
+    if (exchanged.abort) {
+        object.aborted = true;
+        return;
+    }
+    // The script's properties replace the read ones; a property it kept
+    // keeps what the file gave beside its value (a stored file, key fields).
+    QList<ImportProperty> properties;
+    for (const ObjectExchange::Property &property : qAsConst(exchanged.properties)) {
+        ImportProperty p;
+        for (const ImportProperty &read : qAsConst(object.properties))
+            if (read.name == property.name) {
+                p = read;
+                break;
+            }
+        p.name = property.name;
+        if (p.value != property.value && !p.isFile) {
+            p.value = property.value;
+            if (p.keyValues.size() > 1)
+                p.keyValues.clear();
+        }
+        properties.append(p);
+    }
+    object.properties = properties;
 }

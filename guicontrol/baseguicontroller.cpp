@@ -19,7 +19,7 @@
 
 #include <QCoreApplication>
 #include <QInputDialog>
-#include <QMetaMethod>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 
@@ -28,29 +28,6 @@ namespace zvguicontrol {
 QString codecText(const char *text)
 {
     return systemUtils ? systemUtils->getCodec()->toUnicode(text) : QString::fromUtf8(text);
-}
-
-bool connectByName(QObject *sender, const char *signalName, QObject *receiver, const char *slotSignature,
-                   Qt::ConnectionType type)
-{
-    if (!sender || !receiver)
-        return false;
-    const QMetaObject *senderMeta = sender->metaObject();
-    const int slotIndex = receiver->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slotSignature));
-    if (slotIndex < 0)
-        return false;
-    const QMetaMethod slot = receiver->metaObject()->method(slotIndex);
-    for (int i = 0; i < senderMeta->methodCount(); ++i) {
-        const QMetaMethod signal = senderMeta->method(i);
-        if (signal.methodType() != QMetaMethod::Signal || signal.name() != signalName)
-            continue;
-        if (signal.parameterCount() != slot.parameterCount())
-            continue;
-        if (QObject::connect(sender, signal, receiver, slot, type))
-            return true;
-    }
-    ZV_LOG(Log::Messages) << "BaseGuiController::No signal to connect" << signalName;
-    return false;
 }
 
 QVariant valueOf(const ObjectPropertyList &properties, const QString &name, const QString &target, bool *found)
@@ -64,16 +41,7 @@ QVariant valueOf(const ObjectPropertyList &properties, const QString &name, cons
 
 ObjectWidget *findChildWidget(ObjectWidget *root, const QString &objectClass, const QString &objectName)
 {
-    if (!root)
-        return nullptr;
-    for (const ObjectWidgetPointer &child : root->getAllChildObjectWidgets()) {
-        if (!child)
-            continue;
-        if ((objectClass == QLatin1String("*") || child->getObjectClass() == objectClass)
-            && child->getObjectName() == objectName)
-            return child.data();
-    }
-    return nullptr;
+    return (root && objectGuiHelper) ? objectGuiHelper->getObjectWidgetByName(root, objectClass, objectName) : nullptr;
 }
 
 void setFieldValue(ObjectWidget *field, const QVariant &value)
@@ -85,7 +53,23 @@ void setFieldValue(ObjectWidget *field, const QVariant &value)
     if (field->metaObject()->indexOfMethod("setValue(QVariant)") >= 0)
         QMetaObject::invokeMethod(field, "setValue", Qt::DirectConnection, Q_ARG(QVariant, value));
     else
-        field->setValue(QStringLiteral("value"), QString(), value);
+        field->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), value);
+}
+
+void maskSecretFields(ObjectWidget *root)
+{
+    if (!root)
+        return;
+    for (const ObjectWidgetPointer &child : root->getAllChildObjectWidgets()) {
+        if (!child || child->getObjectClass() != QLatin1String("baseFieldEditFrame"))
+            continue;
+        const QVariant echo = valueOf(child->getAllProperties(), QStringLiteral("fieldEditEchoMode"),
+                                      child->getObjectName());
+        if (echo.toString() != QLatin1String("password") || !child->getWidget())
+            continue;
+        for (QLineEdit *edit : child->getWidget()->findChildren<QLineEdit *>())
+            edit->setEchoMode(QLineEdit::Password);
+    }
 }
 
 bool isSafeItem(const QString &name)
@@ -142,21 +126,16 @@ BaseGuiController::BaseGuiController(QString platformVersion, QString projectVer
 
     // The first eight answer through a reference or pointer parameter that
     // the emitter reads as soon as the emission returns: direct connections.
-    connectByName(objectGuiHelper, "isOperationAvailableSignal", this,
-                  "isOperationAvailableSlot(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,"
-                  "ObjectHelper::ObjectOperation,bool&)",
-                  Qt::DirectConnection);
+    connect(objectGuiHelper, &ObjectGuiHelper::isOperationAvailableSignal, this,
+            &BaseGuiController::isOperationAvailableSlot, Qt::DirectConnection);
     connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this, &BaseGuiController::executeOperationSlot,
             Qt::DirectConnection);
     connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this,
             &BaseGuiController::executeChildOperationSlot, Qt::DirectConnection);
-    connectByName(objectGuiHelper, "findObjectWidgetSignal", this,
-                  "findObjectWidgetSlot(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,QString,ObjectWidget**)",
-                  Qt::DirectConnection);
-    connectByName(objectGuiHelper, "getSimpleSyntaxPropertiesSignal", this,
-                  "getSimpleSyntaxPropertiesSlot(ObjectPropertyList&,QString,ObjectHelper::ObjectInfo,"
-                  "ObjectHelper::ObjectInfo)",
-                  Qt::DirectConnection);
+    connect(objectGuiHelper, &ObjectGuiHelper::findObjectWidgetSignal, this, &BaseGuiController::findObjectWidgetSlot,
+            Qt::DirectConnection);
+    connect(objectGuiHelper, &ObjectGuiHelper::getSimpleSyntaxPropertiesSignal, this,
+            &BaseGuiController::getSimpleSyntaxPropertiesSlot, Qt::DirectConnection);
     if (businessLogicHelper) {
         connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
                 &BaseGuiController::executeGuiOperationSlot, Qt::DirectConnection);

@@ -57,6 +57,20 @@ bool writeListFile(const QString &fileName, const QString &text)
     return false;
 }
 
+// The declaration and the root of a list file, version "0.1" and the name
+// chosen last.
+QDomElement newListDocument(QDomDocument &document, const char *rootName, const char *lastAttribute,
+                            const QString &lastName)
+{
+    document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
+                                                              QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
+    QDomElement root = document.createElement(QLatin1String(rootName));
+    root.setAttribute(QStringLiteral("version"), QStringLiteral("0.1"));
+    root.setAttribute(QLatin1String(lastAttribute), lastName);
+    document.appendChild(root);
+    return root;
+}
+
 bool parseFile(QFile &file, QDomDocument &document)
 {
     QString message;
@@ -154,12 +168,7 @@ bool BaseGuiController::createNewProjectsFile(const QList<ProjectSettings> &list
                                               const QString &lastProjectName, bool exportFile)
 {
     QDomDocument document;
-    document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
-                                                              QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
-    QDomElement root = document.createElement(QStringLiteral("Projects"));
-    root.setAttribute(QStringLiteral("version"), QStringLiteral("0.1"));
-    root.setAttribute(QStringLiteral("lastprojectname"), lastProjectName);
-    document.appendChild(root);
+    QDomElement root = newListDocument(document, "Projects", "lastprojectname", lastProjectName);
     for (const ProjectSettings &settings : list) {
         if (!exportFile && !settings.projectName.isEmpty() && !storePassword(settings.projectName, settings.password)
             && !settings.password.isEmpty()) {
@@ -446,12 +455,7 @@ bool BaseGuiController::createNewDbsFile(const QList<DbSettings> &list, const QS
                                          const QString &lastName)
 {
     QDomDocument document;
-    document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
-                                                              QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
-    QDomElement root = document.createElement(QStringLiteral("Dbs"));
-    root.setAttribute(QStringLiteral("version"), QStringLiteral("0.1"));
-    root.setAttribute(QStringLiteral("lastDbName"), lastName);
-    document.appendChild(root);
+    QDomElement root = newListDocument(document, "Dbs", "lastDbName", lastName);
     for (const DbSettings &settings : list)
         root.appendChild(getDbSettingsSection(settings, document));
     ZV_LOG(Log::Messages) << "BaseGuiController::Write dbs to" << fileName;

@@ -6,6 +6,7 @@
 #include "log.h"
 #include "objectbasetemplate.h"
 #include "objectdatahelper.h"
+#include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
 #include "securityhelper.h"
@@ -69,6 +70,7 @@ void BaseGuiController::showLoginWindow()
         loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionFinished()"), this,
                                             QStringLiteral("2userConnectionFinished()"));
         loginWindow->refreshWidget();
+        maskSecretFields(loginWindow);
         loginWindow->showWidget();
     }
     if (guiHelper) {
@@ -249,8 +251,9 @@ void BaseGuiController::setAppUsers(QStringList users, QVariantMap params)
         }
         field->setValue(QStringLiteral("fieldEditItems"), QString(), items.join(QLatin1Char(';')));
     }
-    field->setObjectProperty(QStringLiteral("hideUserList"),
-                             params.value(QStringLiteral("hideUserList"), false).toBool());
+    if (params.contains(QStringLiteral("hideUserList")) && objectGuiHelper)
+        objectGuiHelper->setObjectProperty(field, QStringLiteral("hideUserList"),
+                                           params.value(QStringLiteral("hideUserList")));
 }
 
 bool BaseGuiController::selectUser()

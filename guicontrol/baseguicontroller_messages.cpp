@@ -113,20 +113,9 @@ void BaseGuiController::showErrorMessageWithFindLinks(QString tableMetaAlias, QL
     const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
         tableMetaAlias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
         ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-    const ObjectHelper::ObjectInfo procedures(QStringLiteral("procedures"));
-    const ObjectHelper::ObjectInfo findLinks = objectHelper->getObjectByAlias(
-        QStringLiteral("FindLinks"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")), procedures);
     for (DBSerial id : objectIds) {
-        // The search for referencing records as a modal procedure.
-        ObjectPropertyList properties;
-        const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), id);
-        properties.append(ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("objectInfo"), record, false)));
-        if (!table.isEmpty())
-            properties.append(
-                ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("parentObjectInfo"), table, false)));
-        properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false)));
         if (objectGuiHelper)
-            objectGuiHelper->executeOperation(findLinks, procedures, QStringLiteral("GET"), properties);
+            objectGuiHelper->findLinks(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), id), table, true);
     }
 }
 

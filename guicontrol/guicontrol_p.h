@@ -16,15 +16,14 @@ namespace zvguicontrol {
 
 // A built-in UTF-8 text through the program's codec.
 QString codecText(const char *text);
-// Connects the signal of that name (any parameter spelling) to the slot;
-// false, with a log line, when the sender has no such signal yet.
-bool connectByName(QObject *sender, const char *signalName, QObject *receiver, const char *slotSignature,
-                   Qt::ConnectionType type);
 QVariant valueOf(const ObjectPropertyList &properties, const QString &name, const QString &target = QString(),
                  bool *found = nullptr);
 // The first object widget below the root of that class ("*" any) and name.
 ObjectWidget *findChildWidget(ObjectWidget *root, const QString &objectClass, const QString &objectName);
 void setFieldValue(ObjectWidget *field, const QVariant &value);
+// The field frames whose template asks for "fieldEditEchoMode" "password"
+// show what is typed masked: a password is never shown on screen.
+void maskSecretFields(ObjectWidget *root);
 // An item of a field's item list is "value#text", the items joined by ";":
 // a name holding either character would split into wrong items. Such a name
 // is left out of the list, with a log line.

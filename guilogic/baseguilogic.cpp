@@ -8,11 +8,11 @@
 #include "log.h"
 #include "objectbasetemplate.h"
 #include "objecttemplatehelper.h"
+#include "controller/basecontroller.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
 #include "systemutils.h"
 
-#include <QMetaMethod>
 
 namespace {
 
@@ -28,29 +28,6 @@ QVariant valueOf(const ObjectPropertyList &properties, const QString &name, bool
 bool checkValue(const ObjectPropertyList &properties, const QString &name)
 {
     return valueOf(properties, name).toBool();
-}
-
-// The form controllers belong to a later part of the form layer; they are
-// reached through their meta-object so that this library does not need their
-// header: "getDeleteAfterClose()" and "execAcceptDialog(bool)" as invokable
-// methods, "deleteOnClose(ObjectBase*)" as a signal.
-bool controllerDeletesAfterClose(QObject *controller)
-{
-    bool result = false;
-    if (controller->metaObject()->indexOfMethod("getDeleteAfterClose()") < 0)
-        return false;
-    QMetaObject::invokeMethod(controller, "getDeleteAfterClose", Qt::DirectConnection, Q_RETURN_ARG(bool, result));
-    return result;
-}
-
-int controllerAcceptDialog(QObject *controller, bool withCancel)
-{
-    int result = 0;
-    if (controller->metaObject()->indexOfMethod("execAcceptDialog(bool)") < 0)
-        return 0;
-    QMetaObject::invokeMethod(controller, "execAcceptDialog", Qt::DirectConnection, Q_RETURN_ARG(int, result),
-                              Q_ARG(bool, withCancel));
-    return result;
 }
 
 void hideAndDelete(ObjectWidget *objectWidget)
@@ -204,14 +181,12 @@ void BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPro
         deleteObject(form);
     } else if (guard) {
         ObjectBase *root = form->getRootObject();
-        QObject *controller = root ? root->findObjectInChildObjects(QStringLiteral("КонтроллерСправочника"),
-                                                                    QStringLiteral("baseController"),
-                                                                    QStringLiteral("."))
-                                   : nullptr;
-        if (controller && controllerDeletesAfterClose(controller)
-            && controller->metaObject()->indexOfSignal("deleteOnClose(ObjectBase*)") >= 0) {
-            connect(controller, SIGNAL(deleteOnClose(ObjectBase*)), this, SLOT(deleteObject(ObjectBase*)));
-        }
+        auto *controller = qobject_cast<BaseController *>(
+            root ? root->findObjectInChildObjects(QStringLiteral("КонтроллерСправочника"),
+                                                  QStringLiteral("baseController"), QStringLiteral("."))
+                 : nullptr);
+        if (controller && controller->getDeleteAfterClose())
+            connect(controller, &BaseController::deleteOnClose, this, &BaseGuiLogic::deleteObject);
     }
 
     const auto receiver =
@@ -260,8 +235,9 @@ bool BaseGuiLogic::findAndCloseDialogs()
             valueOf(form->getAllProperties(), QStringLiteral("mainControllerTemplate"), &found).toString();
         if (!found)
             continue;
-        QObject *controller = form->findObjectInChildObjects(controllerName, QStringLiteral("*"), QStringLiteral("."));
-        if (controller && controllerAcceptDialog(controller, true) == 2)
+        auto *controller = qobject_cast<BaseController *>(
+            form->findObjectInChildObjects(controllerName, QStringLiteral("*"), QStringLiteral(".")));
+        if (controller && controller->execAcceptDialog(true) == 2)
             return false;
     }
     return true;

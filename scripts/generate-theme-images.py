@@ -415,7 +415,8 @@ THEME_ICONS.update({
 # ---- field editors and the field delegate ----------------------------------
 # The accept and cancel buttons of the delegate's big-editor pop-up, the
 # type menu of the complex-type editor, the create button of the script
-# editor, and the check-box and HTML marks of tree cells.
+# editor, the check-box and HTML marks of tree cells, and the buttons of the
+# image editors and their viewer.
 
 def g_check_box(checked):
     def draw(d, c):
@@ -443,6 +444,17 @@ THEME_ICONS.update({
     "components/checkbox-unchecked": (g_check_box(False), GREY),
     "components/html-checked": (g_html_mark(True), BLUE),
     "components/html-unchecked": (g_html_mark(False), GREY),
+    "editor/image_view": (g_eye, BLUE),
+    "editor/image_clear": (g_cross, RED),
+    "editor/image_save": (g_save_file, BLUE),
+    "editor/image_load": (g_open_file, ORANGE),
+    "editor/image_edit": (g_pencil, ORANGE),
+    "editor/image_load_edited": (g_folder(True), GREEN),
+    "editor/image_zoom_in_view": (g_zoom("+"), DARK),
+    "editor/image_zoom_out_view": (g_zoom("-"), DARK),
+    "editor/image_original_size_view": (g_zoom("="), DARK),
+    "editor/image_turn_left": (g_chevron(True), DARK),
+    "editor/image_turn_right": (g_chevron(False), DARK),
 })
 
 RESOURCE_ICONS = {

@@ -45,6 +45,9 @@ PACKAGES=(
   gnome-keyring libsecret-tools dbus  # a private keyring for the credential-store test, secret-tool to check it
   imagemagick  # "import" takes screenshots of the Xvfb screen
   # ---- end of zvguicontrol ----
+  # ---- task daemon and CGI hosts: curl is the CGI handler's peer (behind
+  # python3 -m http.server --cgi) ----
+  curl
 )
 
 SUDO=""

@@ -5,6 +5,7 @@
 #include "controller/controller_p.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
+#include "fieldframes/basefieldeditframe.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectholdingproperties.h"
 
@@ -35,15 +36,22 @@ void BaseController::prepareForSave(bool isForceSave)
     if (mainDataSource) {
         if (!rootWidget)
             return;
+        QDateTime stored;
         if (!mainDataSource->checkBuffered()) {
-            ObjectDataUnit *unit = mainDataSource->getObjectDataUnitForQueries();
-            if (!unit)
+            if (!mainDataSource->getObjectDataUnitForQueries())
                 return;
-            unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-            const QDateTime stored = unit->getObjectFieldValue(QStringLiteral("Версия"), 0).toDateTime();
-            // The stored version is compared at its full precision: two saves
-            // within one second must not pass for the same version.
-            if (stored.isValid() && versionDateTime.isValid() && stored != versionDateTime) {
+            // The stored version of this very record, read again now; a new
+            // record has none yet.
+            const DBSerial objectId = mainDataSource->getObjectInfo().objectId;
+            if (objectId != 0) {
+                FieldInfo version;
+                version.fieldMetaAlias = QStringLiteral("Версия");
+                mainDataSource->refreshField(&version, objectId);
+                stored = version.currentValue.toDateTime();
+            }
+            // Compared at its full precision: two saves within one second
+            // must not pass for the same version.
+            if (stored.isValid() && stored != versionDateTime) {
                 ZV_LOG(Log::ObjectsData) << "BaseController::Version changed" << versionDateTime << stored;
                 const int answer = systemUtils->showQuestionMessage(
                     codecText("Данные формы устарели!\nПеречитать данные формы из БД?\n(данное действие вызовет "
@@ -53,7 +61,13 @@ void BaseController::prepareForSave(bool isForceSave)
                 return;
             }
         }
-        newVersionDateTime = QDateTime::currentDateTime();
+        // The data layer stores date-times to the second. Each save writes a
+        // version later than the one it replaces, so that two saves within
+        // one second still leave different versions for the check above.
+        const QDateTime last = stored.isValid() ? stored : versionDateTime;
+        newVersionDateTime = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        if (last.isValid() && newVersionDateTime <= last)
+            newVersionDateTime = QDateTime::fromSecsSinceEpoch(last.toSecsSinceEpoch() + 1);
         FieldInfo version;
         version.fieldMetaAlias = QStringLiteral("Версия");
         version.currentValue = newVersionDateTime;
@@ -259,7 +273,7 @@ bool BaseController::formHasChanges()
 void BaseController::refreshedField(FieldInfo _fieldInfo)
 {
     BaseController *top = topController();
-    if (_fieldInfo.fieldMetaAlias == QLatin1String("Версия"))
+    if (_fieldInfo.fieldMetaAlias == QStringLiteral("Версия"))
         top->versionDateTime = _fieldInfo.currentValue.toDateTime();
 }
 
@@ -277,9 +291,17 @@ void BaseController::allotmentInvalidNecessaryFields(QStringList fieldMetaAliase
         names.append(QStringLiteral("%1_%2").arg(QStringLiteral("baseFieldFrame"), alias));
     QList<ObjectWidgetPointer> marked;
     for (const ObjectWidgetPointer &widget : rootWidget->getAllChildObjectWidgets(false)) {
-        if (!widget || widget->getObjectClass() != QLatin1String("baseFieldFrame"))
+        if (!widget)
             continue;
-        const bool invalid = names.contains(widget->getObjectName());
+        bool invalid = false;
+        if (widget->getObjectClass() == QLatin1String("baseFieldFrame")) {
+            invalid = names.contains(widget->getObjectName());
+        } else if (auto *editFrame = qobject_cast<BaseFieldEditFrame *>(widget.data())) {
+            // A field edit frame is known by the field of its editor.
+            invalid = editFrame->getEditor() && fieldMetaAliases.contains(editFrame->getEditor()->getFieldMetaAlias());
+        } else {
+            continue;
+        }
         widget->showInvalidNecessaryFieldEffect(invalid);
         if (invalid)
             marked.append(widget);

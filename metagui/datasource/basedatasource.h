@@ -7,6 +7,7 @@
 #include "fieldinfo.h"
 #include "objectdataunit.h"
 #include "objectitem.h"
+#include "objectoperationresult.h"
 #include "querybindvalue.h"
 
 #include <QHash>
@@ -272,6 +273,27 @@ public slots:
     void refreshField(QVariantMap data);
     void refreshField(FieldInfo *fieldInfo, DBSerial objectId);
 
+    // ---- saving (basedatasource_save.cpp) ----
+    void saveStart(ObjectPropertyList *saveProperties);
+    QStringList prepareDataForSave(ObjectPropertyList &_properties) override;
+    void updateDataAfterSave(const ObjectPropertyList &_properties) override;
+    void saveObjectItem(ObjectItemSharedPointer objectItem, bool fillObjectItemHiddenAndSystemFieldsBeforeSave,
+                        bool fillObjectItemServiceFieldsBeforeSave);
+    void saveObjectItem(ObjectItem *objectItem);
+    void insertAlmostComplete(ObjectPropertyList _properties);
+    void updateAlmostComplete(ObjectPropertyList _properties);
+    void saveAlmostComplete(ObjectPropertyList _properties);
+    void saveCompleted();
+    void fillObjectItemServiceFields(ObjectItemSharedPointer objectItem);
+    void errorHandlingValidityFields(ObjectOperationResult operationResult);
+    void checkAndSetItemValid(int row, QString fieldMetaAlias);
+    void updateField(FieldInfo fieldInfo);
+
+    // ---- record operations (basedatasource_records.cpp) ----
+    void del(DBSerial objectId, bool *result);
+    void deleteRecords();
+    void clear();
+
 private slots:
     // A change another connection announced ("VersionChanged",
     // "HistoryChanged"): a source that shares its table with other users
@@ -279,6 +301,10 @@ private slots:
     void onDatabaseNotification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
 
 private:
+    void onSuccessfulRecordChanged(ObjectDataUnit::DataItem newDataItem, int newState,
+                                   ObjectDataUnit::DataItem oldDataItem, int oldState);
+    // del without its own transaction: the cascade inside one.
+    bool deleteRecord(DBSerial objectId);
     void addPrivateProperties(ObjectPropertyList &properties);
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);
     void connectToMainDataSource();

@@ -196,11 +196,15 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     textEdit->setMinimumHeight(300);
     new ScriptHighlighter(textEdit->document());
 
-    // The editor's own buttons, then the zoom and search tools.
+    // The editor's own buttons in a row, the zoom and search tools under it.
     toolFrame = new QFrame(frame);
-    auto *toolLayout = new QHBoxLayout(toolFrame);
+    auto *toolColumn = new QVBoxLayout(toolFrame);
+    toolColumn->setContentsMargins(0, 0, 0, 0);
+    toolColumn->setSpacing(0);
+    auto *toolLayout = new QHBoxLayout();
     toolLayout->setContentsMargins(0, 0, 0, 0);
     toolLayout->setSpacing(0);
+    toolColumn->addLayout(toolLayout);
     viewButton = toolButton(toolFrame, QStringLiteral("viewButton"), QStringLiteral("Создать"),
                             QStringLiteral("editor/script-add"));
     viewButton->setCheckable(true);
@@ -217,7 +221,6 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
                                 clearButton.data()})
         toolLayout->addWidget(button);
     buttonsFrame = new ScriptEditButtonsFrame(toolFrame, textEdit);
-    toolLayout->addWidget(buttonsFrame, 1);
     runButton = toolButton(toolFrame, QStringLiteral("runButton"), QStringLiteral("Запустить скрипт"),
                            QStringLiteral("editor/exec_script"));
     debugButton = toolButton(toolFrame, QStringLiteral("debugButton"), QStringLiteral("Отладить"),
@@ -227,6 +230,8 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     debugButton->setVisible(debugMode);
     toolLayout->addWidget(runButton);
     toolLayout->addWidget(debugButton);
+    toolLayout->addStretch();
+    toolColumn->addWidget(buttonsFrame);
     layout->addWidget(toolFrame);
     layout->addWidget(textEdit);
 
@@ -239,13 +244,13 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     connect(debugButton, SIGNAL(clicked()), this, SLOT(debugScript()));
 
     const QString settings = fieldInfo.properties.value(QStringLiteral("ve")).toString();
-    if (settings.contains(QLatin1String("РежимРедактора")))
+    if (settings.contains(QStringLiteral("РежимРедактора")))
         mode = 1;
-    else if (settings.contains(QLatin1String("РежимКонсоли")))
+    else if (settings.contains(QStringLiteral("РежимКонсоли")))
         mode = 2;
-    if (settings.contains(QLatin1String("ОтображатьПриОткрытии")))
+    if (settings.contains(QStringLiteral("ОтображатьПриОткрытии")))
         viewButton->setChecked(true);
-    if (settings.contains(QLatin1String("СкрытьКнопкуОтобразить")))
+    if (settings.contains(QStringLiteral("СкрытьКнопкуОтобразить")))
         viewButton->hide();
     const int pointSize = jsonSettings(fieldInfo).value(QStringLiteral("РазмерШрифта")).toInt();
     if (pointSize > 0) {
@@ -398,7 +403,7 @@ QString FieldScriptEdit::fileExtension() const
 {
     const QStringList parts =
         fieldInfo.properties.value(QStringLiteral("vf")).toString().split(QLatin1Char('#'), Qt::SkipEmptyParts);
-    if (parts.size() == 2 && parts.at(0) == QLatin1String("Пользовательский")) {
+    if (parts.size() == 2 && parts.at(0) == QStringLiteral("Пользовательский")) {
         const QString extension = parts.at(1).trimmed();
         // Only a plain extension: a path in it would place the file outside
         // the temporary directory.
@@ -492,6 +497,10 @@ FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changes
     // The QML widget plug-in registers its class as "quickSceneWidget";
     // the exact name is tried first.
     for (const QString &objectClass : {QStringLiteral("QuickSceneWidget"), QStringLiteral("quickSceneWidget")}) {
+        // Only a class that has a creator: asking for another shows the
+        // user an error about the template.
+        if (!ObjectBaseCreator::getObjectCreator(objectClass))
+            continue;
         const QString body =
             QStringLiteral("<widget class=\"%1\" name=\"ФреймРедактораQml\"><property name=\"qmlPath\"><string>%2"
                            "</string></property></widget>")

@@ -105,7 +105,7 @@ bool FieldEdit::fillChildFieldEdits(quint64 parentObjectId, const FieldInfo &par
     };
 
     const QString typeAlias = (parentFieldInfo.fieldType.editType == QLatin1String("complex") ||
-                               parentFieldInfo.fieldMetaAlias.startsWith(QLatin1String("СПК_")))
+                               parentFieldInfo.fieldMetaAlias.startsWith(QStringLiteral("СПК_")))
                                   ? parentFieldInfo.currentType
                                   : parentFieldInfo.fieldType.typeAlias;
     DataHelper::DataUnit dataUnit;

@@ -6,6 +6,7 @@
 #include "stylehelper.h"
 #include "systemutils.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDialog>
@@ -13,11 +14,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTransform>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -269,6 +274,13 @@ void FieldImageEdit::turn(int degrees)
     if (picture.isNull())
         return;
     setPixmap(picture.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation), empty, true);
+    // The viewer shows the turned picture with its sides swapped.
+    if (viewLabel) {
+        const QSize size = viewLabel->size();
+        viewLabel->setPixmap(picture);
+        viewLabel->resize(size.height(), size.width());
+        placeViewerLabel();
+    }
 }
 
 void FieldImageEdit::turnLeftButtonSlot()
@@ -283,21 +295,191 @@ void FieldImageEdit::turnRightButtonSlot()
 
 void FieldImageEdit::viewButtonSlot()
 {
-    if (empty)
+    if (empty || viewer)
         return;
-    QDialog viewer(image, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    viewer.setObjectName(QStringLiteral("viewDialog"));
-    viewer.setWindowTitle(QStringLiteral("Просмотр изображения"));
-    auto *layout = new QHBoxLayout(&viewer);
+    QPointer<QDialog> dialog = new QDialog(image, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    viewer = dialog;
+    dialog->setObjectName(QStringLiteral("viewDialog"));
+    dialog->setWindowTitle(QStringLiteral("Просмотр изображения"));
+    dialog->installEventFilter(this);
+    auto *layout = new QHBoxLayout(dialog.data());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(&viewer);
-    label->setObjectName(QStringLiteral("viewImageLabel"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(picture);
-    layout->addWidget(label);
-    viewer.setMinimumSize(200, 200);
-    viewer.resize(qMax(220, picture.width()), qMax(220, picture.height()));
-    viewer.exec();
+    layout->setSpacing(0);
+    // The picture moves freely over its area; the shadow and the white
+    // background follow it.
+    viewArea = new QWidget(dialog);
+    viewArea->setObjectName(QStringLiteral("viewArea"));
+    viewArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    viewArea->installEventFilter(this);
+    shadowLabel = new QLabel(viewArea);
+    shadowLabel->setObjectName(QStringLiteral("shadowBackgroundLabelView"));
+    shadowLabel->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 90);"));
+    auto *blur = new QGraphicsBlurEffect(shadowLabel);
+    blur->setBlurRadius(25);
+    shadowLabel->setGraphicsEffect(blur);
+    whiteLabel = new QLabel(viewArea);
+    whiteLabel->setObjectName(QStringLiteral("whiteBackgroundLabelView"));
+    whiteLabel->setStyleSheet(QStringLiteral("background: white;"));
+    viewLabel = new QLabel(viewArea);
+    viewLabel->setObjectName(QStringLiteral("viewImageLabel"));
+    viewLabel->setScaledContents(true);
+    viewLabel->installEventFilter(this);
+    layout->addWidget(viewArea, 1);
+
+    auto *buttons = new QFrame(dialog);
+    buttons->setObjectName(QStringLiteral("buttonsFrameView"));
+    auto *column = new QVBoxLayout(buttons);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto viewButton = [&](const QString &name, const QString &icon, const QString &toolTip, const char *slot) {
+        auto *tool = new QToolButton(buttons);
+        tool->setObjectName(name);
+        tool->setToolTip(toolTip);
+        tool->setText(toolTip);
+        tool->setAutoRaise(true);
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tool->setCursor(Qt::ArrowCursor);
+        if (styleHelper)
+            styleHelper->setObjectIcon(tool, icon);
+        connect(tool, SIGNAL(clicked()), this, slot);
+        column->addWidget(tool);
+        return tool;
+    };
+    column->addStretch();
+    viewButton(QStringLiteral("zoomInButtonView"), QStringLiteral("editor/image_zoom_in_view"), QStringLiteral("Увеличить"),
+               SLOT(zoomInButtonSlot()));
+    viewButton(QStringLiteral("zoomOutButtonView"), QStringLiteral("editor/image_zoom_out_view"),
+               QStringLiteral("Уменьшить"), SLOT(zoomOutButtonSlot()));
+    viewButton(QStringLiteral("sizeButtonView"), QStringLiteral("editor/image_original_size_view"),
+               QStringLiteral("Размер"), SLOT(sizeButtonSlot()));
+    column->addStretch();
+    viewButton(QStringLiteral("turnLeftButtonView"), QStringLiteral("editor/image_turn_left"),
+               QStringLiteral("Поворот влево"), SLOT(turnLeftButtonSlot()))
+        ->setVisible(!readOnly);
+    viewButton(QStringLiteral("turnRightButtonView"), QStringLiteral("editor/image_turn_right"),
+               QStringLiteral("Поворот вправо"), SLOT(turnRightButtonSlot()))
+        ->setVisible(!readOnly);
+    layout->addWidget(buttons);
+
+    const QSize desktop = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
+                                                        : QSize(1920, 1080);
+    viewLabel->setPixmap(picture);
+    viewLabel->resize(qMin(picture.width(), desktop.width()), qMin(picture.height(), desktop.height()));
+    dragging = false;
+    dialog->setMinimumSize(200, 200);
+    dialog->resize(qMin(qMax(220, viewLabel->width() + buttons->sizeHint().width()), desktop.width()),
+                   qMin(qMax(220, viewLabel->height()), desktop.height()));
+    dialog->exec();
+    delete dialog.data();
+}
+
+void FieldImageEdit::zoomViewer(double factor)
+{
+    if (!viewLabel || !viewArea)
+        return;
+    const int width = int(viewLabel->width() * factor);
+    const int height = int(viewLabel->height() * factor);
+    // The point at the middle of the area stays where it is.
+    const QPoint centre = viewArea->rect().center();
+    const QPoint from = viewLabel->pos() - centre;
+    viewLabel->resize(width, height);
+    viewLabel->move(centre + QPoint(int(from.x() * factor), int(from.y() * factor)));
+    placeViewerLabel();
+}
+
+void FieldImageEdit::zoomInButtonSlot()
+{
+    if (!viewLabel)
+        return;
+    if (int(viewLabel->width() * 1.5) < 2000 || int(viewLabel->height() * 1.5) < 2000)
+        zoomViewer(1.5);
+}
+
+void FieldImageEdit::zoomOutButtonSlot()
+{
+    if (!viewLabel)
+        return;
+    if (int(viewLabel->width() * 0.5) > 100 || int(viewLabel->height() * 0.5) > 100)
+        zoomViewer(0.5);
+}
+
+void FieldImageEdit::sizeButtonSlot()
+{
+    if (!viewLabel)
+        return;
+    const QSize desktop = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
+                                                        : QSize(1920, 1080);
+    viewLabel->resize(qMin(picture.width(), desktop.width()), qMin(picture.height(), desktop.height()));
+    placeViewerLabel();
+}
+
+void FieldImageEdit::placeViewerLabel(const QPoint &shift)
+{
+    if (!viewLabel || !viewArea)
+        return;
+    const QSize area = viewArea->size();
+    QPoint position = viewLabel->pos() + shift;
+    if (viewLabel->width() <= area.width())
+        position.setX((area.width() - viewLabel->width()) / 2);
+    else
+        position.setX(qBound(area.width() - viewLabel->width(), position.x(), 0));
+    if (viewLabel->height() <= area.height())
+        position.setY((area.height() - viewLabel->height()) / 2);
+    else
+        position.setY(qBound(area.height() - viewLabel->height(), position.y(), 0));
+    if (position != viewLabel->pos())
+        viewLabel->move(position);
+}
+
+bool FieldImageEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == frame && event->type() == QEvent::MouseButtonPress) {
+        viewButtonSlot();
+        return FieldEdit::eventFilter(watched, event);
+    }
+    if (viewer && watched == viewer && event->type() == QEvent::Wheel) {
+        if (static_cast<QWheelEvent *>(event)->angleDelta().y() < 1)
+            zoomOutButtonSlot();
+        else
+            zoomInButtonSlot();
+        return true;
+    }
+    if (viewArea && watched == viewArea && event->type() == QEvent::Resize)
+        placeViewerLabel();
+    if (viewLabel && watched == viewLabel) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (!dragging)
+                placeViewerLabel();
+            break;
+        case QEvent::Move:
+            if (shadowLabel)
+                shadowLabel->setGeometry(viewLabel->geometry().adjusted(-10, -10, 10, 10));
+            if (whiteLabel)
+                whiteLabel->setGeometry(viewLabel->geometry());
+            break;
+        case QEvent::MouseButtonPress:
+            if (viewArea && (viewLabel->width() > viewArea->width() || viewLabel->height() > viewArea->height())) {
+                dragging = true;
+                dragStart = static_cast<QMouseEvent *>(event)->pos();
+                viewLabel->setCursor(Qt::ClosedHandCursor);
+            }
+            break;
+        case QEvent::MouseMove:
+            if (dragging)
+                placeViewerLabel(static_cast<QMouseEvent *>(event)->pos() - dragStart);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (dragging) {
+                dragging = false;
+                viewLabel->setCursor(Qt::ArrowCursor);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return FieldEdit::eventFilter(watched, event);
 }
 
 // ---- FieldImagePlusEdit -----------------------------------------------------------------------

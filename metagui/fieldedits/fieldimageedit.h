@@ -36,6 +36,10 @@ public:
     QLabel *imageLabel() const { return image.data(); }
     QToolButton *button(const QString &objectName) const;
     void findLinkedImageEdits();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The viewer while it is open, and its picture label.
+    QDialog *getViewer() const { return viewer.data(); }
+    QLabel *getViewerLabel() const { return viewLabel.data(); }
 
 public slots:
     virtual void viewButtonSlot();
@@ -48,6 +52,9 @@ protected slots:
     virtual void clearButtonSlot();
     virtual void turnLeftButtonSlot();
     virtual void turnRightButtonSlot();
+    virtual void zoomInButtonSlot();
+    virtual void zoomOutButtonSlot();
+    virtual void sizeButtonSlot();
 
 protected:
     QToolButton *addButton(const QString &objectName, const QString &icon, const QString &toolTip,
@@ -55,6 +62,10 @@ protected:
     // The picture of a file, remembering its directory.
     void loadFile(const QString &fileName);
     void turn(int degrees);
+    // Places the viewer's picture: centred where it is smaller than the
+    // viewing area, otherwise kept over the whole area.
+    void placeViewerLabel(const QPoint &shift = QPoint());
+    void zoomViewer(double factor);
 
     QPixmap picture;
     QPointer<FieldImageEdit> previewPartner;
@@ -64,6 +75,13 @@ protected:
     QPointer<QFrame> buttonsFrame;
     bool empty = false;
     bool fullPixmapPending = true;
+    QPointer<QDialog> viewer;
+    QPointer<QWidget> viewArea;
+    QPointer<QLabel> viewLabel;
+    QPointer<QLabel> shadowLabel;
+    QPointer<QLabel> whiteLabel;
+    QPoint dragStart;
+    bool dragging = false;
 };
 
 // An image that can also be handed to the system's image program: the

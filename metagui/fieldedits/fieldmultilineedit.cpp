@@ -2,7 +2,13 @@
 
 #include "fieldedits/fieldeditcreator.h"
 
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+
 #include "changeschecker.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "objectitem.h"
 #include "guihelper.h"
 #include "stylehelper.h"
 
@@ -10,6 +16,7 @@
 #include <QFocusEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMouseEvent>
 
 namespace {
@@ -41,6 +48,7 @@ FieldMultiLineEdit::FieldMultiLineEdit(const FieldInfo &_fieldInfo, ChangesCheck
     setObjectName(QStringLiteral("FieldMultiLineEdit"));
     const QString mode = fieldInfo.properties.value(QStringLiteral("mlem")).toString().toUpper();
     forFilters = mode.contains(QStringLiteral("ДляФильтров").toUpper());
+    tableView = mode.contains(QStringLiteral("ТабличноеПредставление").toUpper());
     horizontal = fieldInfo.properties.value(QStringLiteral("isHorizontalMultyLineEdit")).toBool();
     mainFrame = new QFrame(parent);
     mainLayout = new QBoxLayout(horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, mainFrame);
@@ -58,6 +66,9 @@ FieldMultiLineEdit::FieldMultiLineEdit(const FieldInfo &_fieldInfo, ChangesCheck
 FieldMultiLineEdit::~FieldMultiLineEdit()
 {
     removeAll();
+    if (auto *frameObject = qobject_cast<ObjectWidget *>(tableFrame.data()))
+        frameObject->destructWidget();
+    delete tableFrame.data();
     delete ownChecker;
     delete mainFrame.data();
 }
@@ -164,8 +175,102 @@ void FieldMultiLineEdit::updateButtons()
                                            : frames.size() * height + mainLayout->spacing() * (frames.size() - 1));
 }
 
+ObjectWidget *FieldMultiLineEdit::getTableFrame() const
+{
+    return qobject_cast<ObjectWidget *>(tableFrame.data());
+}
+
+void FieldMultiLineEdit::tableFrameDataChanged(bool _haveChanges)
+{
+    setChanged(_haveChanges);
+}
+
+// The table frame is a form component of the application's storage; only a
+// class that has a creator is asked for (a missing class would show the
+// user a template error).
+void FieldMultiLineEdit::initTableFrame()
+{
+    const QString objectClass = QStringLiteral("tableFrame");
+    if (!ObjectBaseCreator::getObjectCreator(objectClass)) {
+        ZV_LOG(Log::ObjectsErrors) << "FieldMultiLineEdit::No table frame component for" << fieldInfo.fieldMetaAlias;
+        return;
+    }
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n"
+                                        "<widget class=\"%1\" name=\"ФреймТабличногоПредставления\"/>\n</gui>")
+                             .arg(objectClass);
+    ObjectBaseTemplate *objectTemplate = ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
+    if (!objectTemplate)
+        return;
+    ObjectWidget *frameObject =
+        ObjectWidgetCreator::createObjectWidget(objectTemplate, ObjectPropertyList(), nullptr, nullptr, true);
+    if (!frameObject) {
+        ObjectBaseTemplate::deleteTree(objectTemplate);
+        return;
+    }
+    if (!frameObject->getWidget()) {
+        delete frameObject;
+        return;
+    }
+    tableFrame = frameObject;
+    const QList<QPair<QString, const char *>> virtualSignals{
+        {QStringLiteral("init(QVariantMap)"), SIGNAL(tableFrameInit(QVariantMap))},
+        {QStringLiteral("refresh(QVariantMap)"), SIGNAL(tableFrameRefresh(QVariantMap))},
+        {QStringLiteral("getSelectedItemsData(QObject*)"), SIGNAL(tableFrameGetSelectedItemsData(QObject*))}};
+    for (const auto &entry : virtualSignals) {
+        frameObject->connectToVirtualSignal(entry.first, this, QString::fromLatin1(entry.second));
+        // A component built in C++ answers through a slot of that name.
+        if (frameObject->metaObject()->indexOfSlot(entry.first.toLatin1().constData()) >= 0)
+            connect(this, entry.second, frameObject, QByteArray("1" + entry.first.toLatin1()).constData());
+    }
+    connect(frameObject, SIGNAL(dataChanged(bool)), this, SLOT(tableFrameDataChanged(bool)));
+    QWidget *frameWidget = frameObject->getWidget();
+    frameWidget->setParent(mainFrame);
+    mainLayout->addWidget(frameWidget);
+
+    QVariantMap params{{QStringLiteral("fieldMetaAlias"), fieldInfo.fieldMetaAlias},
+                       {QStringLiteral("tableMetaAlias"), fieldInfo.tableMetaAlias},
+                       {QStringLiteral("editType"), fieldInfo.fieldType.editType},
+                       {QStringLiteral("typeAlias"), fieldInfo.fieldType.typeAlias},
+                       {QStringLiteral("tableFrame"), QVariant::fromValue<QObject *>(frameObject)}};
+    if (fieldInfo.properties.contains(QStringLiteral("fsp"))) {
+        const QVariantMap settings =
+            QJsonDocument::fromJson(fieldInfo.properties.value(QStringLiteral("fsp")).toString().toUtf8())
+                .object()
+                .toVariantMap();
+        QVariantList conditions = settings.value(QStringLiteral("whereConditions")).toList();
+        const QString scq = fieldInfo.properties.value(QStringLiteral("scq")).toString();
+        if (!scq.isEmpty())
+            conditions << QStringLiteral("(%1)").arg(scq);
+        params.insert(QStringLiteral("whereConditions"), conditions);
+        if (settings.contains(QStringLiteral("filterOperatorProperties"))) {
+            const QVariantMap operatorProperties = settings.value(QStringLiteral("filterOperatorProperties")).toMap();
+            const QString table = operatorProperties.value(QStringLiteral("tableMetaAlias")).toString();
+            if (!table.isEmpty())
+                params.insert(QStringLiteral("tableMetaAlias"), table);
+            if (operatorProperties.contains(QStringLiteral("tableFrameParams")))
+                params.insert(QStringLiteral("tableFrameParams"),
+                              operatorProperties.value(QStringLiteral("tableFrameParams")));
+        }
+        params.insert(QStringLiteral("fsp"), fieldInfo.properties.value(QStringLiteral("fsp")));
+    }
+    emit tableFrameInit(params);
+    frameObject->refreshWidget();
+    frameObject->showWidget();
+}
+
 void FieldMultiLineEdit::setField(FieldInfo _fieldInfo)
 {
+    if (tableView) {
+        if (!tableFrame)
+            initTableFrame();
+        const QString text = _fieldInfo.currentValue.toString();
+        QVariantList selected;
+        for (const QVariant &element : listFromJson(text))
+            selected << (forFilters ? element.toMap().value(QStringLiteral("value")) : element);
+        emit tableFrameRefresh(QVariantMap{{QStringLiteral("selectedItemsData"), selected}});
+        FieldEdit::setField(_fieldInfo);
+        return;
+    }
     removeAll();
     const QString text = _fieldInfo.currentValue.toString();
     const QVariantList list = text.isEmpty() ? QVariantList() : listFromJson(text);
@@ -186,6 +291,15 @@ FieldInfo FieldMultiLineEdit::getField() const
 {
     FieldInfo field = FieldEdit::getField();
     QVariantList list;
+    if (tableView) {
+        ObjectItemPointers pointers;
+        emit const_cast<FieldMultiLineEdit *>(this)->tableFrameGetSelectedItemsData(&pointers);
+        for (const ObjectItemPointer &pointer : qAsConst(pointers.itemPointers))
+            list << (forFilters ? QVariant(QVariantMap{{QStringLiteral("value"), pointer.data}}) : pointer.data);
+        field.currentValue = listToJson(list);
+        field.currentView = field.currentValue.toString();
+        return field;
+    }
     for (const FieldEditFrame &row : frames) {
         if (!row.fieldEdit)
             continue;

@@ -8,16 +8,26 @@
 #include <QPointer>
 #include <QToolButton>
 
+class ObjectWidget;
 class QMouseEvent;
 
 // A list of values of one element type, stored as a compact JSON array.
 // One row per element: a move handle, an ordinary editor of the field's own
 // edit type, a minus and a plus button. Rows are added, removed and dragged
 // into another place. With "ДляФильтров" in the field's "mlem" property
-// each element is an object of "value", "view" and "type".
+// each element is an object of "value", "view" and "type". With
+// "ТабличноеПредставление" the list is chosen in a table frame, a form
+// component of class "tableFrame" driven through its virtual signals
+// "init(QVariantMap)", "refresh(QVariantMap)" and
+// "getSelectedItemsData(QObject*)"; its "dataChanged(bool)" marks a change.
 class ZVMETAGUI_EXPORT FieldMultiLineEdit : public FieldEdit
 {
     Q_OBJECT
+
+signals:
+    void tableFrameInit(QVariantMap params);
+    void tableFrameRefresh(QVariantMap params);
+    void tableFrameGetSelectedItemsData(QObject *objectItemPointers);
 
 public:
     struct FieldEditFrame
@@ -35,6 +45,8 @@ public:
 
     // The rows in display order (the drop place included during a drag).
     QList<FieldEditFrame> rows() const;
+    bool isTableView() const { return tableView; }
+    ObjectWidget *getTableFrame() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
@@ -56,6 +68,7 @@ private slots:
     void fieldChanged(bool _haveChanges, QString tableMetaAlias, QString fieldMetaAlias);
     void onPlusButton();
     void onMinusButton();
+    void tableFrameDataChanged(bool _haveChanges);
 
 private:
     void addFieldEditFrame(const QVariant &value, int index);
@@ -72,7 +85,11 @@ private:
     QPointer<QFrame> mainFrame;
     QBoxLayout *mainLayout = nullptr;
     ChangesChecker *ownChecker = nullptr;
+    void initTableFrame();
+
     bool forFilters = false;
+    bool tableView = false;
+    QPointer<QObject> tableFrame;
     bool horizontal = false;
     QList<FieldEditFrame> frames;
     FieldEditFrame blueFrame;

@@ -109,6 +109,8 @@ void FieldsHelper::setHeader()
             addColumnNumbers(1, topItems);
         for (int k = 0; k < topItems.size(); ++k)
             headerModel->setItem(0, k, topItems.at(k));
+        // The header view takes its section count from the header model's
+        // columns: one per displayed field, also where groups take several.
         headerView->setHorizontalModel(headerModel);
         resizeAllColumnsToContents();
         if (haveGroups || (target.table && showColumnNumbers) || noSelect) {

@@ -9,6 +9,8 @@
 #include "objects/objectholdingproperties.h"
 #include "objects/objectscriptproperty.h"
 #include "objects/objectwidget.h"
+#include "controller/basecontroller.h"
+#include "controller/basewindows.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fielddicttextedit.h"
 #include "fieldedits/fieldedit.h"
@@ -148,6 +150,21 @@ bool inList(const QStringList &list, const QString &value)
     return list.contains(QStringLiteral("*")) || list.contains(value);
 }
 
+// The entries whose class and name are in the lists (convention of name
+// lists: "*" matches everything), in their order.
+template<class Pointers>
+QList<QObject *> matching(const Pointers &candidates, const QScriptValue &objectClass, const QScriptValue &objectName)
+{
+    const QStringList classes = nameList(objectClass);
+    const QStringList names = nameList(objectName);
+    QList<QObject *> found;
+    for (const auto &candidate : candidates) {
+        if (candidate && inList(classes, candidate->getObjectClass()) && inList(names, candidate->getObjectName()))
+            found.append(candidate.data());
+    }
+    return found;
+}
+
 QList<ObjectBasePointer> descendants(ObjectBase *object, bool onlyComponent)
 {
     return onlyComponent ? object->getChildObjectsOfComponentObject(false) : object->getChildObjects();
@@ -277,16 +294,9 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getObjects(QScriptValue scriptOb
     QScriptEngine *engine = scriptObject.engine();
     if (!engine)
         return QScriptValue();
-    QList<QObject *> found;
-    if (auto *object = as<ObjectBase>(scriptObject)) {
-        const QStringList classes = nameList(objectClass);
-        const QStringList names = nameList(objectName);
-        for (const ObjectBasePointer &child : descendants(object, onlyComponentObjects)) {
-            if (child && inList(classes, child->getObjectClass()) && inList(names, child->getObjectName()))
-                found.append(child);
-        }
-    }
-    return arrayOf(engine, found);
+    auto *object = as<ObjectBase>(scriptObject);
+    return arrayOf(engine, object ? matching(descendants(object, onlyComponentObjects), objectClass, objectName)
+                                  : QList<QObject *>());
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getObjectWidgets(QScriptValue scriptObjectWidget,
@@ -297,19 +307,12 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getObjectWidgets(QScriptValue sc
     QScriptEngine *engine = scriptObjectWidget.engine();
     if (!engine)
         return QScriptValue();
-    QList<QObject *> found;
-    if (auto *objectWidget = as<ObjectWidget>(scriptObjectWidget)) {
-        const QStringList classes = nameList(objectWidgetClass);
-        const QStringList names = nameList(objectWidgetName);
-        const QList<ObjectWidgetPointer> children = onlyComponentObjectWidgets
-                                                        ? objectWidget->getAllChildObjectWidgetsOfComponentObject(false)
-                                                        : objectWidget->getAllChildObjectWidgets(false);
-        for (const ObjectWidgetPointer &child : children) {
-            if (child && inList(classes, child->getObjectClass()) && inList(names, child->getObjectName()))
-                found.append(child);
-        }
-    }
-    return arrayOf(engine, found);
+    auto *objectWidget = as<ObjectWidget>(scriptObjectWidget);
+    if (!objectWidget)
+        return arrayOf(engine, QList<QObject *>());
+    return arrayOf(engine, matching(onlyComponentObjectWidgets ? objectWidget->getAllChildObjectWidgetsOfComponentObject(false)
+                                                               : objectWidget->getAllChildObjectWidgets(false),
+                                    objectWidgetClass, objectWidgetName));
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getObjectWidgetsByTemplates(QScriptValue scriptObjectWidget,
@@ -687,14 +690,9 @@ bool ObjectGuiHelperScriptHelperModule::getFeature(QScriptValue scriptObjectWidg
     auto *objectWidget = as<ObjectWidget>(scriptObjectWidget);
     if (!objectWidget)
         return false;
-    ObjectController *controller = ObjectController::findController(objectWidget, QStringLiteral("*"), false, true);
-    if (!controller)
-        return false;
-    // The form controller answers through its getFeature slot.
-    bool result = false;
-    QMetaObject::invokeMethod(controller, "getFeature", Qt::DirectConnection, Q_RETURN_ARG(bool, result),
-                              Q_ARG(QString, featureName));
-    return result;
+    auto *controller =
+        qobject_cast<BaseController *>(ObjectController::findController(objectWidget, QStringLiteral("*"), false, true));
+    return controller && controller->getFeature(featureName);
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getCustomFilter(QScriptValue value, bool isEditable, bool isPrefilled,
@@ -916,18 +914,20 @@ bool ObjectGuiHelperScriptHelperModule::createForm(QString objectClass, QString 
     if (built) {
         form->refreshWidget();
         form->showWidget();
+        // The form object goes when its controller has closed the form.
         ObjectBase *root = form->getRootObject();
-        QObject *controller = nullptr;
-        for (const char *dialogClass : {"baseDataDialog", "baseDataWindow"}) {
-            if (ObjectBase *holder = root->findObjectInChildObjects(QStringLiteral("*"), QString::fromLatin1(dialogClass))) {
-                QMetaObject::invokeMethod(holder, "getBaseController", Qt::DirectConnection,
-                                          Q_RETURN_ARG(QObject *, controller));
-                if (controller)
-                    break;
-            }
-        }
+        const auto holder = [root](const QString &objectClass) {
+            return root->getObjectClass() == objectClass ? root
+                                                         : root->findObjectInChildObjects(QStringLiteral("*"), objectClass);
+        };
+        BaseController *controller = nullptr;
+        if (auto *dialog = qobject_cast<BaseDataDialog *>(holder(QStringLiteral("baseDataDialog"))))
+            controller = dialog->getBaseController();
+        if (!controller)
+            if (auto *window = qobject_cast<BaseDataWindow *>(holder(QStringLiteral("baseDataWindow"))))
+                controller = window->getBaseController();
         if (controller && objectGuiHelper)
-            connect(controller, SIGNAL(deleteOnClose(ObjectBase*)), objectGuiHelper, SLOT(deleteObject(ObjectBase*)));
+            connect(controller, &BaseController::deleteOnClose, objectGuiHelper, &ObjectGuiHelper::deleteObject);
     }
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);

@@ -103,9 +103,20 @@ void StateMachineHelperScriptHelperModule::setState(QScriptValue _machine, QScri
     auto *state = qobject_cast<State *>(_state.toQObject());
     if (!machine || !state)
         return;
-    machine->stop();
+    // A running machine stops only through its event loop: it starts again
+    // in the new state once it has stopped (starting it at once would be
+    // refused while it still runs).
     machine->setInitialState(state);
-    machine->start();
+    if (!machine->isRunning()) {
+        machine->start();
+        return;
+    }
+    auto *restart = new QObject(machine);
+    connect(machine, &QStateMachine::stopped, restart, [machine, restart]() {
+        restart->deleteLater();
+        machine->start();
+    });
+    machine->stop();
 }
 
 void StateMachineHelperScriptHelperModule::addStateProperty(QScriptValue _state, QScriptValue _object,

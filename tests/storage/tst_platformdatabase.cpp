@@ -252,6 +252,8 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "ГрафПереходовСтатусов,СтатусныеМодели,СущностиСтатуснойМодели,ДоступНаРедактирование,"
                        "НастройкаПравДоступа,СоответствиеРолейИПользователей,СоответствиеАрхивныхИНовыхПозиций,"
                        "ЖурналДействийПользователей,"
+                       "СпособыСозданияЗадач,СпособыВыполненияЗадач,ПоказателиРесурсов,НастройкиФормированияЗадач,"
+                       "ПараметрыДляВыполненияЗадач,Задачи,ПараметрыЗадачи,"
                        "ИнформационныeСтруктуры,СущностиИнформационнойСтруктуры,КлассПоля,БазовыеТипыПолей,"
                        "ПоляСущностейИс,ТипПоля,ПротоколыОбмена,ПараметрыПротоколов,ПараметрыPackageinfo,"
                        "ПравилаПреобразованияСущностей,ПравилаПреобразованияПолей,КаталогКлассификаторов,ОбменДанными,"
@@ -546,7 +548,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"55", "2", "11", "4"})); // dict, function, part, register (the platform's and the
+             (QStringList{"62", "2", "11", "4"})); // dict, function, part, register (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included)
     // The storekeeper reads every platform dictionary, and may write those

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 namespace zvtest {
 
@@ -122,6 +123,18 @@ bool TestDatabase::runSqlFile(const QString &path, QString *error, const QString
 
 bool TestDatabase::runSql(const QString &sql, QString *error)
 {
+    // A long script (a whole metabase rebuild) goes through a file, run as
+    // one transaction like a "-c" text: one command-line argument holds at
+    // most 128 KiB.
+    if (sql.size() > 32 * 1024) {
+        QTemporaryFile file;
+        if (!file.open() || file.write(sql.toUtf8()) < 0 || !file.flush()) {
+            if (error)
+                *error = QStringLiteral("cannot write the script to %1").arg(file.fileName());
+            return false;
+        }
+        return runPsql({QStringLiteral("-1"), QStringLiteral("-f"), file.fileName()}, nullptr, error);
+    }
     return runPsql({QStringLiteral("-c"), sql}, nullptr, error);
 }
 

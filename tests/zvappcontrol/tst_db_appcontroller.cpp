@@ -500,6 +500,8 @@ void TestAppController::sessionDeletedByAdministrator()
     // A long check interval: only the notification of the row's deletion
     // can end the loop in time.
     objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 600000);
+    // As in a program's one start-up, the first check runs at once.
+    controller->getActiveUsersCheckTimer()->setInterval(0);
     QVERIFY(controller->initFinished());
     const quint64 id = controller->getActiveUserId();
     QVERIFY(id != 0);

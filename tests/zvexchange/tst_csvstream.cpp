@@ -1,6 +1,7 @@
 // The CSV classes without a database: the in-memory model, the two stream
 // readers and the stream writer on one table of cases, and round trips
 // through Python's csv module as an independent reader and writer.
+#include "csvdataimporter.h"
 #include "csvmodel.h"
 
 #include <QBuffer>
@@ -66,6 +67,7 @@ private slots:
     void writer_data();
     void writer();
     void writerSetValuesAndOpen();
+    void linkCacheEvictsTheLeastUsed();
     void pythonReadsWhatIsWritten();
     void pythonWrittenIsReadBack();
 };
@@ -367,6 +369,28 @@ void TestCsvStream::writerSetValuesAndOpen()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("a;b;c\r\n1;;3\r\n;;\r\n"));
+}
+
+void TestCsvStream::linkCacheEvictsTheLeastUsed()
+{
+    CsvLinkCache cache(3);
+    cache.insert("a", 1);
+    cache.insert("b", 2);
+    cache.insert("c", 3);
+    quint64 id = 0;
+    QVERIFY(cache.lookup("a", id) && id == 1);
+    QVERIFY(cache.lookup("a", id));
+    QVERIFY(cache.lookup("b", id) && id == 2);
+    cache.insert("d", 4); // c has no hits
+    QVERIFY(!cache.contains("c"));
+    cache.insert("e", 5); // the newest entry is the least used one
+    QVERIFY(!cache.contains("d"));
+    QVERIFY(cache.contains("a") && cache.contains("b") && cache.contains("e"));
+    cache.insert("a", 7); // a present key only changes its id
+    QVERIFY(cache.lookup("a", id) && id == 7);
+    QCOMPARE(cache.size(), 3);
+    cache.clear();
+    QCOMPARE(cache.size(), 0);
 }
 
 // 2,000 awkward rows written here are read by Python's csv module exactly.

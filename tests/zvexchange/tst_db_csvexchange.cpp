@@ -7,6 +7,7 @@
 #include "csvmodel.h"
 
 #include "objectdatatestenv.h"
+#include "systemutils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,12 +32,15 @@ INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, is_gro
 INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
     (20, 1, NULL), (21, 6, 8), (22, 1, NULL), (23, 2, NULL);
 INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
-    (20, 'CSV товары', 1, 1, 1), (21, 'CSV активные пользователи', 1, 1, 7), (22, 'CSV организации', 1, 1, 2);
+    (20, 'CSV товары', 1, 1, 1), (21, 'CSV активные пользователи', 1, 1, 7), (22, 'CSV организации', 1, 1, 2),
+    (23, 'CSV заказы', 1, 1, 4);
 INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
     is_export_rule, replace_existing) VALUES
     (201, 'Номенклатура', 20, 1, 1, true, true),
     (211, 'Активные', 21, 7, 7, false, true), (212, 'Пользователи', 21, 8, 8, false, true),
-    (221, 'Организации', 22, 2, 2, true, true);
+    (221, 'Организации', 22, 2, 2, true, true),
+    (231, 'Заказы', 23, 4, 4, true, true), (232, 'Организации', 23, 2, 2, false, true),
+    (233, 'Склады', 23, 3, 3, false, true);
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
     external_field_id, perform_search, is_group) VALUES
     (201, 'Наименование', 201, 1, 1, true, false), (202, 'Родитель', 201, 2, 2, false, false),
@@ -44,10 +48,38 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (211, 'Наименование', 211, 20, 20, true, false), (212, 'Пользователь', 211, 21, 21, false, false),
     (213, 'Логин', 212, 22, 22, true, false),
     (221, 'УУИД', 221, 23, 23, false, false), (222, 'Наименование', 221, 5, 5, false, false),
-    (223, 'ИНН', 221, 6, 6, false, false);
-INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, is_group) VALUES
-    (1, 'Номенклатура', 'Номенклатура', 'Номенклатура', false),
-    (2, 'Организации', 'Организации', 'Организации', false);
+    (223, 'ИНН', 221, 6, 6, false, false),
+    (231, 'Номер', 231, 8, 8, false, false), (232, 'Организация', 231, 10, 10, false, false),
+    (233, 'Организация', 231, 10, 5, false, false), (234, 'ИНН', 232, 6, 6, true, false);
+UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 232 WHERE id = 232;
+UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 233 WHERE id = 233;
+INSERT INTO s_content.dict_exchange_regulations (id, name) VALUES (1, 'Активные пользователи'), (2, 'Пустой');
+INSERT INTO s_content.part_regulation_rules (link, protocol_id) VALUES (1, 21);
+INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, is_group, abbreviation) VALUES
+    (1, 'Номенклатура', 'Номенклатура', 'Номенклатура', false, 'НОМ'),
+    (2, 'Организации', 'Организации', 'Организации', false, 'ОРГ'),
+    (3, 'Единицы', 'ПозицииКлассификаторов', 'ПозицииКлассификаторов', false, 'ОКЕИ'),
+    (4, 'Другой', 'Другой', 'ПозицииКлассификаторов', false, 'ДР');
+-- Protocol 24 imports classifier positions, the classifier found by its
+-- abbreviation.
+INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, deletion_mark) VALUES
+    (9, 1, 'Позиции', 'ПозицииКлассификаторов', false), (10, 1, 'Каталог', 'КаталогКлассификаторов', false);
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, is_group, field_class_id, name, alias) VALUES
+    (30, 9, 1, false, 1, 'КодПозицииКлассификатора', 'КодПозицииКлассификатора'),
+    (31, 9, 1, false, 1, 'Наименование', 'Наименование'),
+    (32, 9, 1, false, 1, 'Классификатор', 'Классификатор'),
+    (33, 10, 1, false, 1, 'Аббревиатура', 'Аббревиатура');
+INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
+    (30, 1, NULL), (31, 1, NULL), (32, 6, 10), (33, 1, NULL);
+INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
+    (24, 'CSV позиции', 1, 1, 9);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, replace_existing) VALUES
+    (241, 'Позиции', 24, 9, 9, false, true), (242, 'Каталог', 24, 10, 10, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
+    external_field_id, perform_search, is_group) VALUES
+    (241, 'Код', 241, 30, 30, true, false), (242, 'Наименование', 241, 31, 31, false, false),
+    (243, 'Классификатор', 241, 32, 32, false, false), (244, 'Аббревиатура', 242, 33, 33, true, false);
 )sql";
 
 QString python()
@@ -99,8 +131,12 @@ private slots:
     void initTestCase();
     void importEqualsTheFileAndUpdatesBySearchField();
     void badLinkLateInTheFileWritesNothing();
+    void withoutTransactionAndTrimmed();
+    void classifierPositions_data();
+    void classifierPositions();
     void refusals_data();
     void refusals();
+    void exportIsReadByPython_data();
     void exportIsReadByPython();
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
@@ -185,17 +221,105 @@ void TestCsvExchange::badLinkLateInTheFileWritesNothing()
                                "<b>Логин</b>."));
     QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_active_users").value(0), before);
 
-    // Without the bad row every link resolves to the right user.
+    // Without the bad row every link resolves to the right user; the
+    // regulation leads to the protocol and its main entity.
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("Наименование;Пользователь\r\nА;admin\r\nБ;storekeeper\r\n");
     file.close();
     CsvDataImporter good;
     good.setSeparator(";");
-    good.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    good.import(1, path);
     QVERIFY2(!good.getError(), qPrintable(good.getLastErrorText()));
     QCOMPARE(db.query("SELECT name || '=' || user_id FROM s_content.dict_active_users WHERE name IN ('А','Б') "
                       "ORDER BY name"),
              (QStringList{"А=1", "Б=2"}));
+}
+
+// Without the transaction the rows before a failure stay; the trim options
+// strip the values written (the search runs on the untrimmed value).
+void TestCsvExchange::withoutTransactionAndTrimmed()
+{
+    const QString path = dir.filePath("loose.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Наименование;Пользователь\r\nР1;admin\r\nР2;admin\r\nР3;nobody\r\nР4;admin\r\n");
+    file.close();
+    CsvDataImporter loose;
+    loose.setSeparator(";");
+    loose.setMakeInTransaction(false);
+    loose.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    QVERIFY(loose.getError());
+    QCOMPARE(db.query("SELECT name FROM s_content.dict_active_users WHERE name LIKE 'Р_' ORDER BY name"),
+             (QStringList{"Р1", "Р2"}));
+    // A second call on a failed importer writes nothing.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Наименование;Пользователь\r\n  Т  ;admin\r\n");
+    file.close();
+    loose.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_active_users WHERE name LIKE '%Т%'"), QStringList{"0"});
+
+    CsvDataImporter trimmed;
+    trimmed.setSeparator(";");
+    trimmed.setTrimValuesBegin(true);
+    trimmed.setTrimValuesEnd(true);
+    trimmed.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    QVERIFY2(!trimmed.getError(), qPrintable(trimmed.getLastErrorText()));
+    QCOMPARE(db.query("SELECT '[' || name || ']' FROM s_content.dict_active_users WHERE name LIKE '%Т%'"),
+             QStringList{"[Т]"});
+}
+
+void TestCsvExchange::classifierPositions_data()
+{
+    QTest::addColumn<bool>("clear");
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<QStringList>("positions");
+    QTest::addColumn<QString>("count");
+    // code|name|archived of classifier 3, then classifier 4 untouched.
+    QTest::newRow("update and insert") << false << false
+                                       << QStringList{"1|один|f", "2|Два|f", "3|три|f", "4|Четыре|f", "1|д1|f", "2|д2|f"}
+                                       << "4";
+    QTest::newRow("archive the others") << false << true
+                                        << QStringList{"1|один|t", "2|Два|f", "3|три|t", "4|Четыре|f", "1|д1|f",
+                                                       "2|д2|f"}
+                                        << "4";
+    QTest::newRow("clear first") << true << false << QStringList{"2|Два|f", "4|Четыре|f", "1|д1|f", "2|д2|f"}
+                                 << "2";
+}
+
+// Only the imported classifier's positions are cleared or archived, and
+// its catalogue entry gets its position count.
+void TestCsvExchange::classifierPositions()
+{
+    QFETCH(bool, clear);
+    QFETCH(bool, archive);
+    QFETCH(QStringList, positions);
+    QFETCH(QString, count);
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "DELETE FROM s_content.location_classifiers;"
+                           "INSERT INTO s_content.location_classifiers (id_classifier, position_code, name, is_archived) "
+                           "VALUES (3, '1', 'один', false), (3, '2', 'два', false), (3, '3', 'три', false),"
+                           " (4, '1', 'д1', false), (4, '2', 'д2', false);"),
+                       &error),
+             qPrintable(error));
+    const QString path = dir.filePath("positions.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("КодПозицииКлассификатора;Наименование;Классификатор\r\n2;Два;ОКЕИ\r\n4;Четыре;ОКЕИ\r\n");
+    file.close();
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.setClearBeforeLoad(clear);
+    importer.setArchiveOldItems(archive);
+    importer.importEntityByProtocol(24, QStringLiteral("ПозицииКлассификаторов"), path);
+    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+    QCOMPARE(db.query("SELECT position_code || '|' || name || '|' || CASE WHEN is_archived THEN 't' ELSE 'f' END FROM "
+                      "s_content.location_classifiers ORDER BY id_classifier, position_code"),
+             positions);
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.location_classifiers WHERE is_archived AND end_date = "
+                      "current_date"),
+             QStringList{archive ? "2" : "0"});
+    QCOMPARE(db.query("SELECT record_count FROM s_content.dict_classifiers WHERE id = 3"), QStringList{count});
 }
 
 void TestCsvExchange::refusals_data()
@@ -205,6 +329,8 @@ void TestCsvExchange::refusals_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("missing file") << 0 << QByteArray() << QString::fromUtf8("Файл с данными не найден.");
     QTest::newRow("no regulation") << 1 << QByteArray("a\n") << QString::fromUtf8("Регламент обмена не выбран.");
+    QTest::newRow("regulation without rules") << 5 << QByteArray("a\n")
+                                              << QString::fromUtf8("Ошибка получения записи настройки конвертации.");
     QTest::newRow("unknown protocol") << 2 << QByteArray("a\n")
                                       << QString::fromUtf8("Ошибка получения информационной структуры приемника.");
     QTest::newRow("unknown column") << 3 << QByteArray("Наименование;Лишнее\n")
@@ -233,6 +359,7 @@ void TestCsvExchange::refusals()
     case 0: importer.import(0, path); break;
     case 1: importer.import(0, path); break;
     case 2: importer.importByProtocol(999, path); break;
+    case 5: importer.import(2, path); break;
     case 3: importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path); break;
     default: importer.importEntityByProtocol(20, QStringLiteral("Нет"), path); break;
     }
@@ -241,10 +368,28 @@ void TestCsvExchange::refusals()
     QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods").value(0), before);
 }
 
+void TestCsvExchange::exportIsReadByPython_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("the table's order kept") << 1;
+    QTest::newRow("paged by view and id") << 0;
+}
+
+// 2,500 organizations, many sharing one name, ids of different lengths:
+// both ways of paging write every row exactly once.
 void TestCsvExchange::exportIsReadByPython()
 {
-    // 2,500 organizations: many share one name, ids of different lengths.
+    QFETCH(int, answer);
+    int asked = 0;
+    const QMetaObject::Connection question = connect(
+        systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+        [&](QString, int *result, QString, QString, QString, QStringList, int, int, bool) {
+            ++asked;
+            *result = answer;
+        },
+        Qt::DirectConnection);
     QString error;
+    if (answer == 1)
     QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) SELECT "
                                       "CASE WHEN g % 3 = 0 THEN 'Одинаковое; имя' ELSE 'Орг ' || g END, "
                                       "CASE WHEN g % 5 = 0 THEN NULL ELSE (7000000000 + g)::text END "
@@ -253,8 +398,11 @@ void TestCsvExchange::exportIsReadByPython()
              qPrintable(error));
     const QString path = dir.filePath("orgs.csv");
     QString text;
-    QVERIFY2(CsvDataExporter::exportDataToFile(";", path, 22, text), qPrintable(text));
+    const bool exported = CsvDataExporter::exportDataToFile(";", path, 22, text);
+    disconnect(question);
+    QVERIFY2(exported, qPrintable(text));
     QVERIFY(text.isEmpty());
+    QCOMPARE(asked, 1);
     QProcess process;
     process.start(python(), {QStringLiteral("-c"),
                              QStringLiteral("import csv,sys\n"
@@ -295,6 +443,16 @@ void TestCsvExchange::exportToDirectory()
     QFile file(files.value(0));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readLine(), QByteArray("\xef\xbb\xbf") + QString::fromUtf8("УУИД;Наименование;ИНН\n").toUtf8());
+
+    // Orders: the organization link written as the organization's search
+    // field (its tax number) under one header, and as the plain value under
+    // a rule without a search field; the list grows.
+    QVERIFY2(CsvDataExporter::exportDataToDir(";", dir.path() + "/", 23, files, text, false, {}), qPrintable(text));
+    QCOMPARE(files.size(), 2);
+    QFile orders(files.value(1));
+    QVERIFY(orders.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(orders.readAll()),
+             QString::fromUtf8("\xef\xbb\xbfНомер;Организация;Наименование\nЗ-0001;7701000001;ООО «Ромашка»\n"));
 }
 
 QTEST_MAIN(TestCsvExchange)

@@ -44,6 +44,8 @@ private slots:
     void failuresLeaveTheDatabase();
     void theFileIsOnlyRead();
     void unresolvedLinkWithoutStop();
+    void scriptsOfTheImport_data();
+    void scriptsOfTheImport();
 
 private:
     QByteArray exported();
@@ -235,6 +237,69 @@ void TestExchangeImport::unresolvedLinkWithoutStop()
     QCOMPARE(import(xml), 24);
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE number = 'З-Без'")),
              QStringList{QStringLiteral("0")});
+}
+
+void TestExchangeImport::scriptsOfTheImport_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("perObject");
+    QTest::addColumn<QString>("whole");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none") << QString() << QString() << QString() << 0 << "Скрипт-1:5,Скрипт-2:6" << QString();
+    QTest::newRow("an object's value changed")
+        << QString()
+        << "if (objectExchange.getProperty('Наименование') == 'Скрипт-2') objectExchange.setProperty('Цена', '99');"
+        << QString() << 0 << "Скрипт-1:5,Скрипт-2:99" << QString();
+    QTest::newRow("an object dropped")
+        << QString() << "objectExchange.abort = objectExchange.getProperty('Наименование') == 'Скрипт-1';" << QString()
+        << 0 << "Скрипт-2:6" << QString();
+    QTest::newRow("the parameters reach the object's script")
+        << QString() << "objectExchange.setProperty('Цена', String(parameters['цена']));" << QString() << 0
+        << "Скрипт-1:7,Скрипт-2:7" << QString();
+    QTest::newRow("the set's script changes the parameters")
+        << "objectParameters.setParam('цена', 8);" << "objectExchange.setProperty('Цена', String(parameters['цена']));"
+        << QString() << 0 << "Скрипт-1:8,Скрипт-2:8" << QString();
+    QTest::newRow("the set's script stops the import")
+        << "objectParameters.abort = true; objectParameters.textInfo = 'стоп';" << QString() << QString() << 38
+        << QString() << "стоп";
+    QTest::newRow("a whole-import script")
+        << QString() << QString() << "objectParameters.setParam('x', fileForLoad);" << 0 << QString() << QString();
+    QTest::newRow("a whole-import script that fails")
+        << QString() << QString() << "objectParameters.abort = true; objectParameters.textInfo = 'весь';" << 41
+        << QString() << "весь";
+}
+
+void TestExchangeImport::scriptsOfTheImport()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, perObject);
+    QFETCH(QString, whole);
+    QFETCH(int, code);
+    QFETCH(QString, rows);
+    QFETCH(QString, error);
+    const QByteArray xml = "<root><content>"
+                           "<Номенклатура><Наименование>Скрипт-1</Наименование><Цена>5</Цена></Номенклатура>"
+                           "<Номенклатура><Наименование>Скрипт-2</Наименование><Цена>6</Цена></Номенклатура>"
+                           "</content></root>";
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Скрипт%'")));
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    rules->scriptBeforeDownload = before;
+    rules->scriptDownloadData = whole;
+    rules->rules.value(QStringLiteral("Номенклатура"))->scriptBeforeDownload = perObject;
+    QXmlStreamReader reader(xml);
+    const QVariantMap params{{QStringLiteral("parameters"), QVariantMap{{QStringLiteral("цена"), 7}}}};
+    QCOMPARE(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), params), code);
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(name || ':' || trim_scale(price::numeric)::text, ',' ORDER BY name) "
+                                     "FROM s_content.dict_goods WHERE name LIKE 'Скрипт%'"))
+                 .value(0),
+             rows);
+    if (!error.isEmpty())
+        QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(error),
+                 qPrintable(objectExchangeData->getAllErrorsExchange()));
 }
 
 QTEST_MAIN(TestExchangeImport)

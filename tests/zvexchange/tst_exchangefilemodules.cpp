@@ -2,6 +2,9 @@
 // by scripts, their files checked by independent peers: xmllint, Python's
 // csv module, openpyxl and LibreOffice; and the CSV/XLSX table readers.
 #include "excelformatscriptobject.h"
+#include "exchangedata.h"
+#include "platformtestenv.h"
+#include "scripthelper.h"
 #include "exchangetablereaders.h"
 #include "filescriptmodules.h"
 #include "xlsxdocument.h"
@@ -75,6 +78,7 @@ class TestExchangeFileModules : public QObject
     Q_OBJECT
 
 private slots:
+    void registeredWithTheExchange();
     void importKeys_data();
     void importKeys();
     void scriptErrors_data();
@@ -86,6 +90,24 @@ private slots:
     void excelCellsSizesAndMerges();
     void tableReaders();
 };
+
+// Creating the exchange registers the three modules; a script of the
+// script helper reaches them by name.
+void TestExchangeFileModules::registeredWithTheExchange()
+{
+    zvtest::initCoreGlobals(0);
+    createExchangeData();
+    QVERIFY(qobject_cast<XmlScriptHelperModule *>(scriptHelper->getModuleObject(QStringLiteral("xmlUtils"))));
+    QVERIFY(qobject_cast<CsvScriptHelperModule *>(scriptHelper->getModuleObject(QStringLiteral("csvHelper"))));
+    QVERIFY(qobject_cast<ExcelScriptHelperModule *>(scriptHelper->getModuleObject(QStringLiteral("excelHelper"))));
+    QScriptEngine *engine = scriptHelper->createScriptEngine();
+    const QScriptValue result = scriptHelper->evaluate(
+        engine, QStringLiteral("scriptHelper.getModule('csvHelper').importObjects('CSVOBJECTS');"
+                               "scriptHelper.getModule('excelHelper').importObjects('EXCELOBJECT');"
+                               "typeof CsvWriter + ',' + typeof ExcelDocObject"));
+    QCOMPARE(result.toString(), QStringLiteral("function,function"));
+    scriptHelper->deleteScriptEngine(engine);
+}
 
 void TestExchangeFileModules::importKeys_data()
 {
@@ -238,8 +260,11 @@ void TestExchangeFileModules::csvRoundTripParsedByPython()
         "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),delimiter='\\t',quotechar='\"'))\n"
         "sys.stdout.write(json.dumps(rows,ensure_ascii=False))\n"), {path});
     QVERIFY(!python.isEmpty());
+    // The reader keeps its file open although the script dropped the file
+    // object and the collector ran.
+    s.run(R"js(var r = new CsvReader(new FileObject(path, 'READONLY'), '\\t', '"');)js");
+    s.engine.collectGarbage();
     const QString script = s.run(R"js(
-        var r = new CsvReader(new FileObject(path, 'READONLY'), '\\t', '"');
         var rows = [];
         while (!r.atEnd()) rows.push(r.readNext());
         JSON.stringify(rows);
@@ -445,7 +470,33 @@ void TestExchangeFileModules::tableReaders()
     QCOMPARE(view.rowSpan(1, 1), 2);
     QCOMPARE(view.columnSpan(1, 1), 3);
     view.resize(400, 200);
-    QVERIFY(view.grab().save(dir.filePath("tablereader.png")));
+    const QString png = QDir::temp().filePath(QStringLiteral("zvexchange-tablereader.png"));
+    QVERIFY(view.grab().save(png));
+
+    // A workbook made by openpyxl: a merge, a left and a bottom border.
+    if (!hasOpenpyxl())
+        QSKIP("python3-openpyxl is not installed");
+    const QString peerPath = dir.filePath("peer.xlsx");
+    QVERIFY(!runPython(QStringLiteral(
+        "import openpyxl,sys\n"
+        "from openpyxl.styles import Border, Side\n"
+        "wb=openpyxl.Workbook(); ws=wb.active\n"
+        "ws['B2']='слито'; ws.merge_cells('B2:D3')\n"
+        "ws['A5']='рамка'; ws['A5'].border=Border(left=Side(style='thin'), bottom=Side(style='double'))\n"
+        "wb.save(sys.argv[1]); print('ok')\n"), {peerPath}).isEmpty());
+    QScopedPointer<zvxchange::IExchangeDataModel> peer(
+        xlsxReader->getModel({{QString::fromUtf8("ИмяФайла"), peerPath}}));
+    QVERIFY(peer);
+    QCOMPARE(peer->getModel()->index(1, 1).data().toString(), QString::fromUtf8("слито"));
+    QCOMPARE(peer->getModel()->index(1, 1).data(Qt::UserRole + 1).toInt(), 3);
+    QCOMPARE(peer->getModel()->index(1, 1).data(Qt::UserRole + 2).toInt(), 2);
+    QVERIFY(peer->getModel()->index(4, 0).data(Qt::UserRole + 3).isValid());
+    QVERIFY(peer->getModel()->index(4, 0).data(Qt::UserRole + 12).isValid());
+    QVERIFY(!peer->getModel()->index(4, 0).data(Qt::UserRole + 9).isValid());
+    QScopedPointer<zvxchange::IExchangeDataModel> limitedPeer(xlsxReader->getModel(
+        {{QString::fromUtf8("ИмяФайла"), peerPath}, {QString::fromUtf8("ЗагрузитьСтрок"), 1}}));
+    QCOMPARE(limitedPeer->getModel()->rowCount(), 1);
+    QVERIFY(!limitedPeer->getModel()->index(1, 1).isValid());
 }
 
 QTEST_MAIN(TestExchangeFileModules)

@@ -137,8 +137,9 @@ void MessageRecorder::error(QString text, QString informativeText, QString detai
 }
 
 void MessageRecorder::question(QString text, int *result, QString informativeText, QString, QString,
-                               QStringList buttonTexts, int, int, bool)
+                               QStringList buttonTexts, int autoCloseTime, int, bool)
 {
+    questionAutoClose.append(autoCloseTime);
     questions.append(text + QLatin1Char('|') + informativeText);
     questionButtons.append(buttonTexts);
     if (result)
@@ -175,7 +176,7 @@ void StandInDialog::refreshWidget()
     const QVariant title = valueOf(this, "windowTitle");
     if (dialog && title.isValid())
         dialog->setWindowTitle(title.toString());
-    if (dialog && valueOf(this, "modal").toBool() && !dialog->property("ran").toBool()) {
+    if (dialog && (valueOf(this, "isDialog").toBool() || valueOf(this, "modal").toBool()) && !dialog->property("ran").toBool()) {
         dialog->setProperty("ran", true);
         dialog->exec();
     }
@@ -184,7 +185,7 @@ void StandInDialog::refreshWidget()
 void StandInDialog::showWidget()
 {
     ObjectWidget::showWidget();
-    if (dialog && !valueOf(this, "modal").toBool())
+    if (dialog && !(valueOf(this, "isDialog").toBool() || valueOf(this, "modal").toBool()))
         dialog->show();
 }
 
@@ -252,7 +253,7 @@ void StandInFieldEditFrame::setValue(QVariant value)
 
 void StandInFieldEditFrame::setValue(const QString &name, const QString &param, const QVariant &value)
 {
-    if (name == QLatin1String("value")) {
+    if (name == QLatin1String("value") || name == QLatin1String("fieldEditCurrentValue")) {
         setValue(value);
     } else if (name == QLatin1String("fieldEditItems")) {
         itemsText = value.toString();
@@ -270,10 +271,13 @@ void StandInFieldEditFrame::setValue(const QString &name, const QString &param, 
 
 QVariant StandInFieldEditFrame::getValue(const QString &name, const QString &param) const
 {
-    if (name == QLatin1String("value")) {
+    if (name == QLatin1String("value") || name == QLatin1String("fieldEditCurrentValue")
+        || name == QLatin1String("fieldEditCurrentView")) {
         const QLineEdit *line = lineEdit();
         return line ? line->text() : QString();
     }
+    if (name == QLatin1String("fieldEditItems"))
+        return itemsText;
     return ObjectWidget::getValue(name, param);
 }
 

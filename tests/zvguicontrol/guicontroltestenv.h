@@ -62,6 +62,7 @@ public:
     QList<int> errorTypes;
     QStringList questions;
     QList<QStringList> questionButtons;
+    QList<int> questionAutoClose;
     int answer = 1;
 
 public slots:

@@ -28,6 +28,9 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -129,6 +132,7 @@ private slots:
     void projectEntryFromXml_data();
     void projectEntryFromXml();
     void projectListWrittenWithoutPasswords();
+    void sampleListsRead();
     void projectChosenByCommandLineName();
     void databaseList();
     void uniqueMessageTexts_data();
@@ -137,6 +141,7 @@ private slots:
     void referencedStoreOffersTheSearch();
     void connectionCheck();
     void simpleSyntaxFiles();
+    void loginWindowFieldsAndLists();
     void consoleWithCancelledDialogs();
     void aboutWindowCaptions();
     void exitQuestion();
@@ -340,6 +345,23 @@ void TestGuiControllerDb::projectListWrittenWithoutPasswords()
     QCOMPARE(recorder.errors.size(), 1);
 }
 
+void TestGuiControllerDb::sampleListsRead()
+{
+    QDomDocument projects;
+    QVERIFY(projects.setContent(readFile(zvtest::platformStorageDir() + QStringLiteral("/samples/zvprojects.xml"))));
+    QList<ProjectSettings> list;
+    BaseGuiController::fillProjectsSettingsFromXml(projects, list);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).modeAuthorization, QStringLiteral("app"));
+    QCOMPARE(list.at(1).commonGroupName, QStringLiteral("common_group"));
+    QDomDocument dbs;
+    QVERIFY(dbs.setContent(readFile(zvtest::platformStorageDir() + QStringLiteral("/samples/zvdbs.xml"))));
+    QList<DbSettings> dbList;
+    BaseGuiController::fillDbsSettingsFromXml(dbs, dbList);
+    QCOMPARE(dbList.size(), 2);
+    QCOMPARE(dbList.at(1).port, globalProjectSettings.getDbPort());
+}
+
 void TestGuiControllerDb::projectChosenByCommandLineName()
 {
     SettingsSnapshot snapshot;
@@ -368,10 +390,47 @@ void TestGuiControllerDb::projectChosenByCommandLineName()
         QVERIFY2(!line.contains(QStringLiteral("Can't create dialog")), qPrintable(line));
     QCOMPARE(controller->getProjectsSettings().size(), 3);
 
-    // A name in no entry goes to the dialog; without the dialog component
-    // (the form layer builds no such class here) start-up ends.
-    if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("ChooseProjectDialog")))
-        QVERIFY(!controller->selectProject(QStringLiteral("Нет такого")));
+    // A name in no entry opens the project dialog; the user picks "Архив".
+    QStringList dialogTitles;
+    QTimer picker;
+    connect(&picker, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogTitles.append(dialog->windowTitle());
+        auto *choice = dialog->findChild<QComboBox *>();
+        if (choice)
+            choice->setEditText(QStringLiteral("Архив"));
+        for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
+            if (button->text() == QStringLiteral("Выбрать"))
+                button->click();
+        }
+    });
+    picker.start(50);
+    const bool chosen = controller->selectProject(QStringLiteral("Нет такого"));
+    picker.stop();
+    QVERIFY(chosen);
+    QCOMPARE(dialogTitles.value(0), QStringLiteral("Выбор проекта"));
+    QCOMPARE(controller->getCurrentProjectSettingsName(), QStringLiteral("Архив"));
+    QCOMPARE(globalProjectSettings.getDbDatabaseName(), QStringLiteral("db_2"));
+    // The choice is remembered in the user's own list.
+    QDomDocument written;
+    QVERIFY(written.setContent(readFile(userFileName)));
+    QCOMPARE(written.documentElement().attribute(QStringLiteral("lastprojectname")), QStringLiteral("Архив"));
+
+    // Cancelled: start-up ends.
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, this, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
+                if (button->text() == QStringLiteral("Отмена"))
+                    button->click();
+            }
+        }
+    });
+    canceller.start(50);
+    QVERIFY(!controller->selectProject(QStringLiteral("Нет такого")));
+    canceller.stop();
     QFile::remove(userFileName);
 }
 
@@ -578,6 +637,23 @@ void TestGuiControllerDb::simpleSyntaxFiles()
         other.last()->toVariant().toMap().value(QStringLiteral("hintFilePaths")).toStringList().value(0);
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(hints).absolutePath());
     QVERIFY(path.endsWith(QStringLiteral("/escaped.json")));
+
+    // With an object whose form cannot be built here (its window class has
+    // no creator), nothing is handed over: the request still ends, the files
+    // hold an empty object and an empty array, and the property is added.
+    if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("dictTableWindow"))) {
+        ObjectPropertyList withObject;
+        controller->getSimpleSyntaxPropertiesSlot(withObject, QStringLiteral("withObject"),
+                                                  zvguicontroltest::dictionary(QStringLiteral("Склады")),
+                                                  ObjectInfo(QStringLiteral("dict_tables")));
+        QCOMPARE(withObject.size(), 1);
+        const QVariantMap paths = withObject.last()->toVariant().toMap();
+        QCOMPARE(readFile(paths.value(QStringLiteral("hintFilePaths")).toStringList().value(0)).trimmed(),
+                 QStringLiteral("{\n}"));
+        QCOMPARE(readFile(paths.value(QStringLiteral("typesFilePaths")).toStringList().value(0)).trimmed(),
+                 QStringLiteral("[\n]"));
+        guiLogicHelper->deleteGuiLogics();
+    }
 }
 
 void TestGuiControllerDb::exitQuestion()
@@ -597,12 +673,64 @@ void TestGuiControllerDb::exitQuestion()
     QCOMPARE(run(true), 5);
     QCOMPARE(recorder.questions.size(), 1);
     QVERIFY(recorder.questions.first().contains(QStringLiteral("<b>")));
+    // Unanswered, the question confirms by itself after ten seconds.
+    QCOMPARE(recorder.questionAutoClose.first(), 10);
     // Before any user is logged in nothing is asked and the loop ends with
     // 0. (Once the application was told to exit, no nested loop runs again
     // in this process: this is the last case of the test.)
     controller->setCurrentUserForTest(UserInfo());
     QCOMPARE(run(true), 0);
     QCOMPARE(recorder.questions.size(), 1);
+}
+
+void TestGuiControllerDb::loginWindowFieldsAndLists()
+{
+    controller->showLoginWindow();
+    ObjectWidget *window = controller->getLoginWindow();
+    QVERIFY(window);
+    const auto field = [window](const char *name) {
+        return objectGuiHelper->getObjectWidgetByName(window, QStringLiteral("*"), QString::fromUtf8(name));
+    };
+    ObjectWidget *login = field("ПолеВводаЛогина");
+    ObjectWidget *databases = field("ПолеВводаБД");
+    QVERIFY(login && databases);
+    const auto items = [](ObjectWidget *object) {
+        return object->getValue(QStringLiteral("fieldEditItems"), QString()).toString();
+    };
+
+    // The users: "index#login" joined by ";"; a login holding a separator is left out.
+    controller->setAppUsers({QStringLiteral("admin"), QStringLiteral("a;b"), QStringLiteral("storekeeper")},
+                            QVariantMap{{QStringLiteral("hideUserList"), true}});
+    QCOMPARE(items(login), QStringLiteral("0#admin;2#storekeeper"));
+    QCOMPARE(login->getObjectProperty(QStringLiteral("hideUserList")).toBool(), true);
+    controller->setAppUsers({}, QVariantMap());
+    QCOMPARE(items(login), QStringLiteral("evl"));
+    QCOMPARE(login->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QString());
+
+    // The databases by display name, the chosen one selected.
+    controller->dbsRef() = {DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Основная")}}),
+                            DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Копия#2")}}),
+                            DbSettings::fromMap({{QStringLiteral("dbName"), QStringLiteral("Архив")}})};
+    controller->showDbsList(QStringLiteral("Архив"));
+    QCOMPARE(items(databases), QStringLiteral("Основная#Основная;Архив#Архив"));
+    QCOMPARE(databases->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QStringLiteral("Архив"));
+
+    // Nothing to ask: the boxes hidden, the fields filled from the user, no wait.
+    controller->newUserRef().userName = QStringLiteral("admin");
+    controller->newUserRef().password = QStringLiteral("pw");
+    QCOMPARE(controller->getNewUser(false, false).userName, QStringLiteral("admin"));
+    QVERIFY(!field("КомпоновщикВводаЛогина")->isVisible());
+    QVERIFY(!field("КомпоновщикВводаБД")->isVisible());
+    ObjectWidget *password = field("ПолеВводаПароля");
+    QCOMPARE(password->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QStringLiteral("pw"));
+    QLineEdit *passwordEdit = password->getWidget() ? password->getWidget()->findChild<QLineEdit *>() : nullptr;
+    QVERIFY(passwordEdit);
+    QCOMPARE(passwordEdit->echoMode(), QLineEdit::Password);
+    bool needed = true;
+    QVERIFY(QMetaObject::invokeMethod(controller, "isWaitDialogNeeded", Q_ARG(bool *, &needed)));
+    QVERIFY(!needed);
+    controller->dbsRef().clear();
+    controller->hideLoginWindow();
 }
 
 void TestGuiControllerDb::consoleWithCancelledDialogs()

@@ -53,6 +53,7 @@ private:
     void typeAndClick(const QString &password);
 
     zvtest::TestDatabase db{QStringLiteral("zvlogin")};
+    bool passwordMasked = false;
     TestGuiController *controller = nullptr;
 };
 
@@ -91,11 +92,18 @@ ObjectWidget *TestLoginWindow::child(const QString &name) const
 
 void TestLoginWindow::typeAndClick(const QString &password)
 {
-    auto *passwordField = qobject_cast<StandInFieldEditFrame *>(child(QStringLiteral("ПолеВводаПароля")));
+    ObjectWidget *passwordField = child(QStringLiteral("ПолеВводаПароля"));
+    ObjectWidget *loginField = child(QStringLiteral("ПолеВводаЛогина"));
     QWidget *window = controller->getLoginWindow()->getWidget();
-    if (!passwordField || !window)
+    if (!passwordField || !loginField || !window || !passwordField->getWidget() || !loginField->getWidget())
         return;
-    QLineEdit *edit = passwordField->lineEdit();
+    QLineEdit *edit = passwordField->getWidget()->findChild<QLineEdit *>();
+    QLineEdit *loginEdit = loginField->getWidget()->findChild<QLineEdit *>();
+    if (!edit || !loginEdit)
+        return;
+    // The password is typed masked.
+    passwordMasked = edit->echoMode() == QLineEdit::Password;
+    loginEdit->setText(QStringLiteral("admin"));
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window->window()->winId())});
     waitFor(200);
     window->window()->activateWindow();
@@ -151,6 +159,7 @@ void TestLoginWindow::wrongPasswordRefusedRightOneAccepted()
     QVERIFY2(refusedText.contains(QStringLiteral("Неверное имя пользователя или пароль")), qPrintable(refusedText));
     QVERIFY(!refusedShot.isNull());
     QVERIFY(user.id != 0);
+    QVERIFY(passwordMasked);
     QCOMPARE(user.appName, QStringLiteral("admin"));
     Q_UNUSED(shownPassword)
 

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,7 +66,9 @@ private:
 
 void TestKeyring::initTestCase()
 {
-    if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v secret-tool >/dev/null")}) != 0)
+    if (qEnvironmentVariable("ZV_UNDER_KEYRING") == QLatin1String("none"))
+        QSKIP("dbus-run-session or gnome-keyring-daemon is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty())
         QSKIP("secret-tool (libsecret-tools) is not installed");
     zvtest::installLogCapture();
     controller = new BaseGuiController(QStringLiteral("1.2.0"), QStringLiteral("7"), QStringLiteral("ZVTest"),
@@ -110,6 +113,10 @@ void TestKeyring::emptyPasswordRemovesTheStoredOne()
 // Runs itself again inside a private D-Bus session with an unlocked keyring.
 int main(int argc, char **argv)
 {
+    const bool haveTools = !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty();
+    if (!haveTools)
+        qputenv("ZV_UNDER_KEYRING", "none");
     if (!qEnvironmentVariableIsSet("ZV_UNDER_KEYRING")) {
         static QByteArray script = QByteArray(ZV_TEST_SOURCE_DIR) + "/run-with-keyring.sh";
         std::vector<char *> args{const_cast<char *>("/bin/sh"), script.data()};

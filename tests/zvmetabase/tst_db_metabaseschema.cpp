@@ -201,6 +201,9 @@ private slots:
                                       "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
                                       "dict_events", "dict_notifications", "dict_user_log",
+                                      "dict_task_creation_methods", "dict_task_execution_methods",
+                                      "dict_resource_indicators", "dict_task_settings",
+                                      "dict_task_setting_parameters", "dict_tasks", "dict_task_parameters",
                                       "dict_information_structures", "dict_is_entities", "dict_field_classes",
                                       "dict_field_base_types", "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
@@ -254,7 +257,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 72);
+        QCOMPARE(schema.tables.size(), 79);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

@@ -70,7 +70,7 @@ void DbOptionsTest::initTestCase()
                                                   ObjectInfo());
         objectHelper->addOption(option);
     }
-    QCOMPARE(objectHelper->getOptions().size(), 19);  // the demo's options, the mail and login ones among them
+    QCOMPARE(objectHelper->getOptions().size(), 20);  // the demo's options, the mail and login ones among them, and the scheduler's
 }
 
 void DbOptionsTest::cleanupTestCase()
@@ -97,13 +97,13 @@ void DbOptionsTest::optionsReadSetAndExpandedInAQuery()
     const QString timeout = QStringLiteral("ТаймаутОбновленияАктивныеПользователи");
     QCOMPARE(objectHelper->getOptionValue(currency).toString(), QStringLiteral("RUB"));
     QCOMPARE(objectHelper->getOptionCache(timeout).typeInfo.fieldType.editType, QStringLiteral("integer"));
-    QCOMPARE(objectHelper->getOptionValueForString(QStringLiteral("@%1@").arg(timeout)).toInt(), 60);
+    QCOMPARE(objectHelper->getOptionValueForString(QStringLiteral("@%1@").arg(timeout)).toInt(), 60000);
 
     const QString text = QStringLiteral("SELECT '@%1@' AS currency, M_GET_OPTION('%2') + 1 AS next_check, "
                                         "'@НетТакой@' AS unknown")
                              .arg(currency, timeout);
     QCOMPARE(runRow(objectHelper->insertOptionValuesToString(text)),
-             (QStringList{QStringLiteral("RUB"), QStringLiteral("61"), QStringLiteral("@НетТакой@")}));
+             (QStringList{QStringLiteral("RUB"), QStringLiteral("60001"), QStringLiteral("@НетТакой@")}));
 
     // A user's value is data: with quotes and a statement after it, it
     // still comes back as the one value it is.
@@ -153,7 +153,7 @@ void DbOptionsTest::projectSettings()
     if (expected.isValid())
         QCOMPARE(value.toString(), expected.toString());
     QCOMPARE(objectHelper->getProjectSetting(QVariantMap{{QStringLiteral("s"), name}}).toString(), value.toString());
-    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("19")});
+    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("20")});
 }
 
 void DbOptionsTest::projectSettingOfTheLastRow()

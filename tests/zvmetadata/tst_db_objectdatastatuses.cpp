@@ -48,7 +48,7 @@ private slots:
         QVERIFY2(m_db.runSql(QString::fromUtf8(statusModelSql), &error), qPrintable(error));
         setCurrentUser(1, QStringLiteral("admin"));
         QVERIFY(objectDataHelper->updateStatusModelsCache());
-        QCOMPARE(objectDataHelper->statusesCache.size(), 3);
+        QCOMPARE(objectDataHelper->statusesCache.size(), 3 + 4);  // and the four of the platform's task model
     }
 
     void cleanupTestCase()

@@ -161,7 +161,7 @@ private slots:
         QVERIFY2(result.result, qPrintable(result.errorDetailStr));
         const QueryResult values = run(text, QueryParams(5), binds);
         QCOMPARE(values.getRecordValue(QStringLiteral("Валюта")).toString(), QStringLiteral("RUB"));
-        QCOMPARE(values.getRecordValue(QStringLiteral("Таймаут")).toInt(), 60);
+        QCOMPARE(values.getRecordValue(QStringLiteral("Таймаут")).toInt(), 60000);
         QVERIFY(values.queryStr.contains(QLatin1String("'RUB'")));
 
         const QString awkward = QStringLiteral("O'Neil'); DELETE FROM s_content.dict_goods; --");

@@ -174,7 +174,7 @@ UPDATE s_meta.t_project_settings SET menu_subsystem_id = 4001;
 
 -- Options and a functional feature.
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
-    (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, с', '60', false, true),
+    (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, мс', '60000', false, true),
     (5002, 2, 18, 'ЗапрещенаОдновременнаяАвторизация', 'Запретить вход одного пользователя с двух узлов', 'false', false, true),
     (5003, 2, 11, 'ВалютаУчета', 'Валюта учета', 'RUB', true, false),
     -- Login: the list of logins shown or hidden, and the login server's
@@ -570,6 +570,16 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_s
 SELECT setval(pg_get_serial_sequence('s_service.access_users', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_role', 'id'), 2),
        setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 4);
+
+-- Task scheduler: the storekeeper reads the task dictionaries of the
+-- platform (the scheduler itself runs under the database account).
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_task_creation_methods'), ('dict_task_execution_methods'), ('dict_resource_indicators'),
+                     ('dict_task_settings'), ('dict_task_setting_parameters'), ('dict_tasks'),
+                     ('dict_task_parameters')) e(entity)
+ WHERE a.abbreviation = 'SELECT';
 
 -- Business-logic demo: the storekeeper keeps the suppliers, adds events and
 -- notifications, and reads the scripts and templates dictionaries (the user

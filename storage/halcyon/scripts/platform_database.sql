@@ -1887,10 +1887,122 @@ UPDATE s_meta.t_table SET link_field_id = 37922 WHERE id = 37902;
 -- End of the CSV exchange block.
 -- ---------------------------------------------------------------------------
 
+-- ---------------------------------------------------------------------------
+-- GUI control: the developers' console procedure "Console", which the GUI
+-- controller opens by alias (purpose "procedure" under "procedures") before
+-- it asks for an object to open by purpose and alias. Ids 39001-39099
+-- belong to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
+    (39001, 1, 'Console', 'Консоль', 'Консоль разработчика: открытие любого объекта по назначению и псевдониму',
+     'menu/console');
+-- ---------------------------------------------------------------------------
+-- End of the GUI control block.
+-- ---------------------------------------------------------------------------
+
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
                                        fts_config, package_name, program_caption, description) VALUES
     (2, $zv$@PROJECT_NAME@$zv$, 'subsystems', '0.1.0', '1', 'russian', $zv$@PACKAGE_NAME@$zv$,
      $zv$@PACKAGE_CAPTION@$zv$, '');
+
+-- ---------------------------------------------------------------------------
+-- Task scheduler: the ways of creating and executing tasks, the resource
+-- indicators that type the parameter values, the task-generation settings
+-- with their parameters, the tasks with theirs, and the scheduler's
+-- look-ahead option. The scheduler reads them by these aliases. The
+-- settings and their parameters send "TaskSettingsChanged" (version
+-- trigger); the tasks' statuses are the status model "СтатусыЗадач" of
+-- "Статусы" (rows at the end of the script). A parameter value is kept in
+-- three columns: the indicator ("УХ_Н_"), the stored value "type#value"
+-- ("УХ_З_") and its display text ("УХ_П_").
+-- Ids 4501-4599 (tables, types, option) and 45001-45199 (fields) belong
+-- to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, write_history,
+                            write_version, view_order) VALUES
+    (4501, 1, 1, 'СпособыСозданияЗадач', 'dict_task_creation_methods', 'Способы создания задач',
+     'dict_task_creation_methods', false, false, 451),
+    (4502, 1, 1, 'СпособыВыполненияЗадач', 'dict_task_execution_methods', 'Способы выполнения задач',
+     'dict_task_execution_methods', false, false, 452),
+    (4503, 1, 1, 'ПоказателиРесурсов', 'dict_resource_indicators', 'Показатели ресурсов', 'dict_resource_indicators',
+     false, false, 453),
+    (4504, 1, 1, 'НастройкиФормированияЗадач', 'dict_task_settings', 'Настройки формирования задач',
+     'dict_task_settings', false, true, 454),
+    (4505, 1, 1, 'ПараметрыДляВыполненияЗадач', 'dict_task_setting_parameters', 'Параметры для выполнения задач',
+     'dict_task_setting_parameters', false, true, 455),
+    (4506, 1, 1, 'Задачи', 'dict_tasks', 'Задачи', 'dict_tasks', false, false, 456),
+    (4507, 1, 1, 'ПараметрыЗадачи', 'dict_task_parameters', 'Параметры задачи', 'dict_task_parameters', false, false,
+     457);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (4521, 1, 26, 4501, 'СсылкаНаСпособыСозданияЗадач', 'link', 'Ссылка на способ создания задач', 'bigint'),
+    (4522, 1, 26, 4502, 'СсылкаНаСпособыВыполненияЗадач', 'link', 'Ссылка на способ выполнения задач', 'bigint'),
+    (4523, 1, 26, 4503, 'СсылкаНаПоказателиРесурсов', 'link', 'Ссылка на показатель ресурсов', 'bigint'),
+    (4524, 1, 26, 4504, 'СсылкаНаНастройкиФормированияЗадач', 'link', 'Ссылка на настройку задач', 'bigint'),
+    (4526, 1, 26, 4506, 'СсылкаНаЗадачи', 'link', 'Ссылка на задачу', 'bigint');
+-- Types: 10 text, 11 short name, 13 abbreviation, 15 integer, 18 boolean,
+-- 21 timestamp, 27 script, 150 big integer (user ids), 151 status link,
+-- 452x links of this block.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order, delete_action) VALUES
+    (45011, 1, 4501, 13, 1, 'Аббревиатура', 'abbreviation', 'Аббревиатура', false, true, 1, ''),
+    (45012, 1, 4501, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 2, ''),
+    (45021, 1, 4502, 13, 1, 'Аббревиатура', 'abbreviation', 'Аббревиатура', false, true, 1, ''),
+    (45022, 1, 4502, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 2, ''),
+    (45031, 1, 4503, 11, 1, 'Алиас', 'alias', 'Алиас', false, true, 1, ''),
+    (45032, 1, 4503, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 2, ''),
+    (45041, 1, 4504, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 1, ''),
+    (45042, 1, 4504, 10, 1, 'Описание', 'description', 'Описание', false, false, 2, ''),
+    (45043, 1, 4504, 18, 1, 'Активность', 'is_active', 'Активность', false, false, 3, ''),
+    (45044, 1, 4504, 18, 1, 'ПризнакГруппы', 'is_group', 'Признак группы', false, false, 4, ''),
+    (45045, 1, 4504, 4521, 1, 'СпособСоздания', 'creation_method', 'Способ создания', false, false, 5, ''),
+    (45046, 1, 4504, 4522, 1, 'СпособВыполнения', 'execution_method', 'Способ выполнения', false, false, 6, ''),
+    (45047, 1, 4504, 150, 1, 'Автор', 'author', 'Автор', false, false, 7, ''),
+    (45048, 1, 4504, 21, 1, 'ДатаИВремяНачалаВыполнения', 'start_time', 'Начало выполнения', false, false, 8, ''),
+    (45049, 1, 4504, 21, 1, 'ДатаИВремяОкончанияВыполнения', 'end_time', 'Окончание выполнения', false, false, 9, ''),
+    (45050, 1, 4504, 11, 1, 'Месяц', 'sched_month', 'Месяц', false, false, 10, ''),
+    (45051, 1, 4504, 11, 1, 'День', 'sched_day', 'День', false, false, 11, ''),
+    (45052, 1, 4504, 11, 1, 'ДеньНедели', 'sched_weekday', 'День недели', false, false, 12, ''),
+    (45053, 1, 4504, 11, 1, 'Час', 'sched_hour', 'Час', false, false, 13, ''),
+    (45054, 1, 4504, 11, 1, 'Минута', 'sched_minute', 'Минута', false, false, 14, ''),
+    (45055, 1, 4504, 15, 1, 'МаксимальноеКоличествоСоздаваемыхЗадач', 'max_tasks', 'Наибольшее число новых задач',
+     false, false, 15, ''),
+    (45056, 1, 4504, 11, 1, 'ПериодЗапускаСкрипта', 'script_period', 'Период запуска скрипта', false, false, 16, ''),
+    (45057, 1, 4504, 11, 1, 'ПсевдонимОбъекта', 'object_alias', 'Псевдоним объекта', false, false, 17, ''),
+    (45058, 1, 4504, 27, 1, 'СкриптСозданияЗадач', 'creation_script', 'Скрипт создания задач', false, false, 18, ''),
+    (45059, 1, 4504, 27, 1, 'СкриптПередВыполнением', 'script_before', 'Скрипт перед выполнением', false, false, 19, ''),
+    (45060, 1, 4504, 27, 1, 'СкриптЗадачи', 'script_task', 'Скрипт задачи', false, false, 20, ''),
+    (45061, 1, 4504, 27, 1, 'СкриптПослеВыполнения', 'script_after', 'Скрипт после выполнения', false, false, 21, ''),
+    (45062, 1, 4504, 18, 1, 'УведомлятьОВыполненииЗадачи', 'notify', 'Уведомлять о выполнении', false, false, 22, ''),
+    (45071, 1, 4505, 4524, 1, 'Ссылка', 'link', 'Настройка', false, true, 1, 'CASCADE'),
+    (45072, 1, 4505, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 2, ''),
+    (45073, 1, 4505, 18, 1, 'Обязательный', 'is_required', 'Обязательный', false, false, 3, ''),
+    (45074, 1, 4505, 4523, 1, 'УХ_Н_Значение', 'us_setting_value', 'Показатель значения', false, false, 4, ''),
+    (45075, 1, 4505, 10, 1, 'УХ_З_Значение', 'us_value_value', 'Значение', false, false, 5, ''),
+    (45076, 1, 4505, 10, 1, 'УХ_П_Значение', 'us_view_value', 'Представление значения', false, false, 6, ''),
+    (45081, 1, 4506, 11, 1, 'Наименование', 'name', 'Наименование', true, false, 1, ''),
+    (45082, 1, 4506, 4524, 1, 'Настройка', 'setting', 'Настройка', false, false, 2, 'CASCADE'),
+    (45083, 1, 4506, 151, 1, 'Статус', 'status', 'Статус', false, false, 3, ''),
+    (45084, 1, 4506, 21, 1, 'ПлановаяДатаИВремя', 'planned_time', 'Плановые дата и время', false, false, 4, ''),
+    (45085, 1, 4506, 21, 1, 'ФактическаяДатаИВремя', 'actual_time', 'Фактические дата и время', false, false, 5, ''),
+    (45086, 1, 4506, 11, 1, 'Хеш', 'hash', 'Хеш', false, false, 6, ''),
+    (45087, 1, 4506, 150, 1, 'Автор', 'author', 'Автор', false, false, 7, ''),
+    (45088, 1, 4506, 150, 1, 'Исполнитель', 'executor', 'Исполнитель', false, false, 8, ''),
+    (45089, 1, 4506, 18, 1, 'Срочная', 'is_urgent', 'Срочная', false, false, 9, ''),
+    (45090, 1, 4506, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, false, 10, ''),
+    (45091, 1, 4506, 10, 1, 'КомментарийВыполнения', 'execution_comment', 'Комментарий выполнения', false, false, 11,
+     ''),
+    (45101, 1, 4507, 4526, 1, 'Ссылка', 'link', 'Задача', false, true, 1, 'CASCADE'),
+    (45102, 1, 4507, 11, 1, 'Наименование', 'name', 'Наименование', true, true, 2, ''),
+    (45103, 1, 4507, 18, 1, 'Обязательный', 'is_required', 'Обязательный', false, false, 3, ''),
+    (45104, 1, 4507, 4523, 1, 'УХ_Н_Значение', 'us_setting_value', 'Показатель значения', false, false, 4, ''),
+    (45105, 1, 4507, 10, 1, 'УХ_З_Значение', 'us_value_value', 'Значение', false, false, 5, ''),
+    (45106, 1, 4507, 10, 1, 'УХ_П_Значение', 'us_view_value', 'Представление значения', false, false, 6, '');
+-- The look-ahead of the scheduler in days (below 1: five days).
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (4541, 1, 15, 'ПериодПланировщика', 'Период планировщика задач, дней', '5', false, true);
+-- ---------------------------------------------------------------------------
+-- End of the task scheduler block.
+-- ---------------------------------------------------------------------------
 
 -- Ids of the seed rows were given explicitly; the generators go on after
 -- them. Then the seed is published to the live metabase.
@@ -1934,5 +2046,23 @@ INSERT INTO s_content.dict_field_base_types (id, uuid, name) VALUES
     (5, 'b2d0f37e-0001-4c1a-9a37-000000000005', 'Булево'),
     (6, 'b2d0f37e-0001-4c1a-9a37-000000000006', 'Ссылка');
 SELECT setval('s_content.dict_field_classes_id_seq', 4), setval('s_content.dict_field_base_types_id_seq', 6);
+
+-- Task scheduler: the ways of creating and executing tasks, the resource
+-- indicator of untyped values, and the status model of the tasks ("Н" new,
+-- then running, done or failed; the scheduler knows them by these names).
+INSERT INTO s_content.dict_task_creation_methods (id, abbreviation, name) VALUES
+    (1, 'П', 'Периодически по расписанию'), (2, 'Р', 'Разово'), (3, 'С', 'Скриптом по периоду'),
+    (4, 'И', 'Скриптом при изменении объекта');
+INSERT INTO s_content.dict_task_execution_methods (id, abbreviation, name) VALUES
+    (1, 'А', 'Автоматически'), (2, 'Р', 'Вручную');
+INSERT INTO s_content.dict_resource_indicators (id, alias, name) VALUES
+    (1, 'ПроизвольныйТипБезРедактирования', 'Произвольный тип без редактирования');
+SELECT setval('s_content.dict_task_creation_methods_id_seq', 4),
+       setval('s_content.dict_task_execution_methods_id_seq', 2),
+       setval('s_content.dict_resource_indicators_id_seq', 1);
+INSERT INTO s_content.dict_status_models (id, name) VALUES (4501, 'СтатусыЗадач');
+INSERT INTO s_content.dict_statuses (id, name, model, code, edit_limited) VALUES
+    (4501, 'Новая', 4501, 'Н', false), (4502, 'Выполняется', 4501, 'В', false),
+    (4503, 'Выполнена', 4501, 'З', false), (4504, 'Ошибка', 4501, 'О', false);
 
 COMMIT;

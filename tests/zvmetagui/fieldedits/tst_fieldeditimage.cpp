@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QtTest>
 
 class FieldEditImageTest : public QObject
@@ -182,6 +184,77 @@ private slots:
         QMetaObject::invokeMethod(edit, "turnRightButtonSlot");
         QCOMPARE(edit->getPixmap().size(), QSize(60, 30));
         QCOMPARE(edit->getPixmap().toImage().convertToFormat(QImage::Format_ARGB32), sample(60, 30));
+        delete edit;
+    }
+
+    // The viewer: zoom by buttons and wheel within their limits, the
+    // original size, a drag of a picture larger than the window kept over
+    // the whole window, a small picture centred, turning in the viewer.
+    void viewerZoomAndDrag()
+    {
+        FieldImageEdit *edit = make();
+        show(edit, QString());
+        edit->setPixmap(QPixmap::fromImage(sample(400, 300)), false, false);
+        QStringList steps;
+        zvtest::whenModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            QLabel *label = edit->getViewerLabel();
+            if (!dialog || !label) {
+                w->close();
+                return;
+            }
+            dialog->resize(500, 400);
+            QCoreApplication::processEvents();
+            auto size = [label]() { return QStringLiteral("%1x%2").arg(label->width()).arg(label->height()); };
+            steps << size();
+            dialog->findChild<QToolButton *>(QStringLiteral("zoomInButtonView"))->click();
+            steps << size();
+            for (int i = 0; i < 6; ++i)
+                dialog->findChild<QToolButton *>(QStringLiteral("zoomInButtonView"))->click();
+            steps << size();
+            QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            for (int i = 0; i < 8; ++i)
+                QApplication::sendEvent(dialog, &down);
+            steps << size();
+            dialog->findChild<QToolButton *>(QStringLiteral("sizeButtonView"))->click();
+            steps << size();
+            // Larger than its area: a drag moves it, but never off an edge.
+            dialog->findChild<QToolButton *>(QStringLiteral("zoomInButtonView"))->click();
+            QWidget *area = label->parentWidget();
+            const QPoint before = label->pos();
+            QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+            auto moveTo = [label](const QPoint &point) {
+                QMouseEvent move(QEvent::MouseMove, point, label->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(label, &move);
+            };
+            moveTo(QPoint(60, 80));
+            const QPoint moved = label->pos();
+            moveTo(QPoint(5000, 5000));
+            QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(5000, 5000));
+            steps << QStringLiteral("%1,%2").arg(moved.x() - before.x()).arg(moved.y() - before.y());
+            steps << QStringLiteral("%1,%2").arg(label->x()).arg(label->y());
+            QVERIFY(label->x() <= 0 && label->x() + label->width() >= area->width());
+            zvfieldeditstest::savePng(dialog, QStringLiteral("fieldedit-image-viewer"));
+            // Turned in the viewer: the sides swap.
+            const QSize turnedFrom = label->size();
+            dialog->findChild<QToolButton *>(QStringLiteral("turnLeftButtonView"))->click();
+            if (label->size() != turnedFrom.transposed())
+                steps << QStringLiteral("not turned");
+            dialog->close();
+        });
+        edit->viewButtonSlot();
+        QVERIFY(!edit->getViewer());
+        QCOMPARE(steps.value(0), QStringLiteral("400x300"));
+        QCOMPARE(steps.value(1), QStringLiteral("600x450"));
+        // Growing stops once both sides would reach 2000.
+        QCOMPARE(steps.value(2), QStringLiteral("2025x1518"));
+        QCOMPARE(steps.value(3), QStringLiteral("126x94"));
+        QCOMPARE(steps.value(4), QStringLiteral("400x300"));
+        QCOMPARE(steps.value(5), QStringLiteral("-40,-20"));
+        QVERIFY(!steps.contains(QStringLiteral("not turned")));
+        QCOMPARE(edit->getPixmap().size(), QSize(300, 400));
         delete edit;
     }
 

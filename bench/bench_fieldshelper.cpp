@@ -1,0 +1,158 @@
+// The fields helper of a 300-field view (30 field groups of 10) built and
+// given its multi-level header, against a plain header of 300 captions on
+// the same kind of view; and a 40-cell row opened for direct editing by
+// the field delegate, against 40 bare line edits on the same view. The
+// user settings are not stored (no database): the figures are the helper's
+// and the delegate's own work. Prints each time and the ratio to the bare
+// baseline; run offscreen: QT_QPA_PLATFORM=offscreen bench_fieldshelper
+#include "fieldshelper/fielddelegate.h"
+#include "fieldshelper/fieldshelper.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "datahelper.h"
+#include "guihelper.h"
+#include "hierarchicaltable.h"
+#include "log.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const int fieldCount = 300;
+const int groupSize = 10;
+const int rowCells = 40;
+const int rounds = 10;
+const QString purpose = QStringLiteral("bench.fields");
+
+qint64 best(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    qint64 result = -1;
+    for (int round = 0; round < rounds; ++round) {
+        timer.start();
+        work();
+        const qint64 elapsed = timer.nsecsElapsed();
+        if (result < 0 || elapsed < result)
+            result = elapsed;
+    }
+    return result;
+}
+
+FieldInfo makeField(int i)
+{
+    FieldInfo field(QStringLiteral("f%1").arg(i), QVariant(), QString(), QString());
+    field.fieldName = QStringLiteral("f%1").arg(i);
+    field.fieldQueryAlias = field.fieldName;
+    field.fieldMetaAlias = QStringLiteral("Поле%1").arg(i);
+    field.comment = QStringLiteral("Поле номер %1").arg(i);
+    field.tableMetaAlias = QStringLiteral("Таблица");
+    field.tableName = QStringLiteral("bench_table");
+    field.fieldType.editType = QStringLiteral("string");
+    field.fieldType.fieldKind = QStringLiteral("field");
+    field.fieldQuery.valueQuery = QStringLiteral("Таблица.Поле%1").arg(i);
+    field.viewOrder = i + 1;
+    field.fieldGroupMetaAlias = QStringLiteral("Группа%1").arg(i / groupSize);
+    return field;
+}
+
+void report(const char *what, qint64 bare, qint64 measured)
+{
+    std::printf("%-48s bare %9.3f ms  measured %9.3f ms  ratio %.1f\n", what, bare / 1e6, measured / 1e6,
+                double(measured) / double(bare));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    logLevel = 0;
+    new SystemUtils();
+    guiHelper = new GuiHelper();
+    createObjectGuiHelper();
+    objectGuiHelper->preInit();
+    dataHelper = new DataHelper();
+
+    DataHelper::DataUnit unit(purpose);
+    unit.tableName = QStringLiteral("bench_table");
+    for (int i = 0; i < fieldCount; ++i)
+        unit.fields.append(makeField(i));
+    for (int g = 0; g < fieldCount / groupSize; ++g) {
+        FieldInfo group(QStringLiteral("Группа%1").arg(g), QVariant(), QString(), QString());
+        group.fieldMetaAlias = QStringLiteral("Группа%1").arg(g);
+        group.comment = QStringLiteral("Группа %1").arg(g);
+        group.viewOrder = g * groupSize + 1;
+        unit.fieldGroups.append(group);
+    }
+    dataHelper->addDataUnit(unit);
+
+    // Header: the view, its model and 300 captions in both runs.
+    const qint64 plainHeader = best([&]() {
+        QTableView view;
+        QStandardItemModel model(0, fieldCount);
+        QStringList captions;
+        for (const FieldInfo &field : unit.fields)
+            captions.append(field.comment);
+        model.setHorizontalHeaderLabels(captions);
+        view.setModel(&model);
+        for (int i = 0; i < fieldCount; ++i)
+            view.setColumnWidth(i, 100);
+    });
+    const qint64 helperHeader = best([&]() {
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        FieldsHelper *helper = FieldsHelper::fillFieldsHelper(purpose, nullptr, nullptr, &view, &model, QString(),
+                                                              QString(), nullptr, QList<FieldInfo>(), false, false);
+        if (helper->columnCount() != fieldCount)
+            std::printf("unexpected column count %d\n", helper->columnCount());
+        delete helper;
+    });
+    report("fields helper, 300 fields in 30 groups", plainHeader, helperHeader);
+
+    // A row of 40 cells in direct edit.
+    QStringList keys;
+    for (int i = 0; i < rowCells; ++i)
+        keys.append(dataHelper->addFieldToCache(makeField(i)));
+    const qint64 bareRow = best([&]() {
+        QTableView view;
+        QStandardItemModel model(1, rowCells);
+        view.setModel(&model);
+        for (int c = 0; c < rowCells; ++c) {
+            auto *edit = new QLineEdit();
+            edit->setText(QStringLiteral("значение %1").arg(c));
+            view.setIndexWidget(model.index(0, c), edit);
+        }
+    });
+    const qint64 delegateRow = best([&]() {
+        QTableView view;
+        HierarchicalTableModel model;
+        model.setRowCount(1);
+        model.setColumnCount(rowCells);
+        for (int c = 0; c < rowCells; ++c) {
+            const QModelIndex cell = model.index(0, c);
+            model.setData(cell, keys.at(c), FieldCellRoles::FieldKeyRole);
+            model.setData(cell, QStringLiteral("значение %1").arg(c), FieldCellRoles::ValueRole);
+            model.setData(cell, QStringLiteral("значение %1").arg(c), Qt::EditRole);
+        }
+        view.setModel(&model);
+        FieldDelegate delegate;
+        view.setItemDelegate(&delegate);
+        for (int c = 0; c < rowCells; ++c)
+            view.openPersistentEditor(model.index(0, c));
+        delegate.installEventFilters();
+        delegate.commitChanges(true);
+        for (int c = 0; c < rowCells; ++c)
+            view.closePersistentEditor(model.index(0, c));
+    });
+    report("field delegate, a 40-cell row opened and committed", bareRow, delegateRow);
+    return 0;
+}

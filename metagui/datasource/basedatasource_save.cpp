@@ -1,0 +1,455 @@
+// Saving through the business logic: the form's record with "POST" or
+// "PUT", the records of a buffered part table packed into "objectItems" and
+// taken back with their database ids, single records into the buffer, and
+// the field changes the form reports.
+#include "datasource/basedatasource.h"
+
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
+
+#include "datahelper.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+
+#ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
+#include "basebusinesslogic.h"
+#endif
+
+#include <QDateTime>
+#include <QTextCodec>
+
+namespace {
+
+QString codec(const char *utf8)
+{
+    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
+}
+
+ObjectItem::DataField dataFieldOf(const FieldInfo &field)
+{
+    ObjectItem::DataField data;
+    data.setValue(field.currentValue);
+    data.setView(field.currentView);
+    data.setType(field.currentType);
+    data.setValid(field.valid);
+    return data;
+}
+
+ObjectItem::DataField plainDataField(const QVariant &value)
+{
+    ObjectItem::DataField data;
+    data.setValue(value);
+    data.setValid(true);
+    return data;
+}
+
+} // namespace
+
+// ---- the form's record ---------------------------------------------------------------------------
+
+void BaseDataSource::saveStart(ObjectPropertyList *saveProperties)
+{
+    if (mainDataSource) {
+        mainDataSource->saveStart(saveProperties);
+        return;
+    }
+    ObjectDataUnit *rows = objectDataUnit.data();
+    if (!rows || !saveProperties || !objectDataHelper || !objectGuiHelper)
+        return;
+    ObjectDataUnit *unit =
+        objectDataHelper->getContentDataUnit(getObjectInfo(), getParentObjectInfo(), ObjectHelper::ObjectInfo());
+    if (!unit)
+        return;
+    if (!unit->isRefreshed() || !unit->getDataUnit())
+        unit->refresh(false);
+    unit->setDataItemsCount(1, true);
+    for (const FieldInfo &field : rows->getObjectFieldsWithValues(0)) {
+        unit->setObjectField(field);
+        unit->setObjectFieldInfo(field, 0, false);
+    }
+    unit->setObjectFieldValue(QStringLiteral("Код"), rows->getObjectFieldValue(QStringLiteral("Код"), 0), 0, false);
+    saveProperties->append(ObjectPropertyPointer(new ObjectDataSourceProperty(QStringLiteral("objectDataSource"), this)));
+    saveProperties->append(ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("objectInfo"), getObjectInfo())));
+    saveProperties->append(
+        ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("parentObjectInfo"), getParentObjectInfo())));
+    if (ObjectPropertyPointer executor = ObjectProperty::findInList(getAllProperties(), QStringLiteral("operationExecutorObject")))
+        saveProperties->append(executor);
+    const DBSerial objectId = getObjectInfo().objectId;
+    saveProperties->append(ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this)));
+    ObjectOperationResult result;
+    if (objectId != 0) {
+        saveProperties->append(ObjectPropertyPointer(new ObjectQVariantProperty(
+            QStringLiteral("refreshMethod"), QStringLiteral("1updateAlmostComplete(ObjectPropertyList)"))));
+        saveProperties->append(ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId))));
+        emit allotmentInvalidNecessaryFields(QStringList());
+        result = objectGuiHelper->executeOperation(getObjectInfo(), getParentObjectInfo(), QStringLiteral("PUT"),
+                                                   *saveProperties);
+    } else {
+        saveProperties->append(ObjectPropertyPointer(new ObjectQVariantProperty(
+            QStringLiteral("refreshMethod"), QStringLiteral("1insertAlmostComplete(ObjectPropertyList)"))));
+        result = objectGuiHelper->executeOperation(getObjectInfo(), getParentObjectInfo(), QStringLiteral("POST"),
+                                                   *saveProperties);
+    }
+    if (result.result == QLatin1String("FAIL"))
+        errorHandlingValidityFields(result);
+}
+
+void BaseDataSource::errorHandlingValidityFields(ObjectOperationResult operationResult)
+{
+    const QString key = QStringLiteral("invalidNecessaryFieldMetaAliases");
+    if (operationResult.properties.contains(key))
+        emit allotmentInvalidNecessaryFields(operationResult.properties.value(key).toStringList());
+}
+
+QStringList BaseDataSource::prepareDataForSave(ObjectPropertyList &_properties)
+{
+    QStringList errors;
+    ObjectDataUnit *rows = objectDataUnit.data();
+    if (necessaryTable && rows && rows->getDataItemsCount() == 0) {
+        const ObjectHelper::ObjectInfo named =
+            getVirtualPartObjectInfo().objectPurpose.isEmpty() ? getObjectInfo() : getVirtualPartObjectInfo();
+        const QString caption = objectHelper ? objectHelper->fillObjectCaption(named, false) : QString();
+        return QStringList{codec("Обязательная табличная часть '%1' не заполнена.").arg(caption)};
+    }
+    if (!useItemsBuffer || getObjectInfo().objectPurpose == QLatin1String("user_data_unit") || !rows)
+        return errors;
+    ObjectItems items;
+    if (rows->getDataUnit())
+        items.dataPurpose = rows->getDataUnit()->dataPurpose;
+    BaseDataSource *top = topDataSource();
+    if (!top->itemPointers.isEmpty()) {
+        const QHash<DBSerial, quint32> numbers = rows->getObjectItemNumbers();
+        QList<DBSerial> ids = top->itemPointers.keys();
+        std::sort(ids.begin(), ids.end());
+        for (DBSerial id : ids) {
+            const ObjectItemPointer pointer = top->itemPointers.value(id);
+            auto record = ObjectItemSharedPointer::create();
+            record->id = id;
+            record->state = pointer.state;
+            if (pointer.state == Changed || pointer.state == Edited) {
+                if (!numbers.contains(id))
+                    continue;
+                const ObjectDataUnit::DataItem rowItem = rows->getObjectDataItem(int(numbers.value(id)), 100);
+                fillObjectItemServiceFields(record);
+                for (const FieldInfo &field : rows->getObjectFields(false))
+                    record->setDataField(field.fieldMetaAlias, rowItem.getDataField(field.fieldMetaAlias));
+                ObjectItemWrapper wrapper(record);
+                emit processObjectItem(&wrapper);
+                if (wrapper.getObjectItem())
+                    record = wrapper.getObjectItem();
+                items.append(record);
+            } else if (pointer.state == Deleted && id != 0 && !isTemporaryId(id)) {
+                items.append(record);
+            }
+        }
+    }
+    ObjectItemsWrapper wrapper(items);
+    emit processObjectItems(&wrapper);
+    items = wrapper.getObjectItems();
+    if (wrapper.isChanged()) {
+        for (const ObjectItemSharedPointer &record : items.objectItems) {
+            if (!record)
+                continue;
+            const bool newRecord = (isTemporaryId(record->id) && (record->state == Changed || record->state == Edited))
+                                   || (record->id == 0 && record->state == Added);
+            if (newRecord) {
+                ObjectDataUnit::DataItem item = rows->getObjectDataItemById(0);
+                const DBSerial newId = generateNextNewItemId();
+                item.setId(newId);
+                for (auto it = record->dataFields.cbegin(); it != record->dataFields.cend(); ++it)
+                    item.setDataField(it.key(), it.value());
+                item.setEmptyItem(false);
+                record->id = newId;
+                rows->setObjectDataItem(item, rows->getDataItemsCount(), true);
+                setItemPointerState(newId, record->state, false);
+            } else if (record->id != 0 && !isTemporaryId(record->id) && record->state == Deleted) {
+                setItemPointerState(record->id, Deleted, false);
+            }
+        }
+        for (const ObjectItemSharedPointer &record : items.objectItems) {
+            if (record)
+                fillObjectItemServiceFields(record);
+        }
+    }
+    if (!items.isEmpty())
+        _properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectItems"), items.toMap())));
+    return errors;
+}
+
+void BaseDataSource::fillObjectItemServiceFields(ObjectItemSharedPointer objectItem)
+{
+    if (!objectItem)
+        return;
+    if (!linkFieldInfo.fieldMetaAlias.isEmpty()) {
+        ObjectItem::DataField link = plainDataField(QVariant::fromValue<DBSerial>(linkObjectId));
+        link.setType(linkObjectTypeAlias);
+        objectItem->setDataField(linkFieldInfo.fieldMetaAlias, link);
+        objectItem->linkField = linkFieldInfo.fieldMetaAlias;
+    }
+    if (!parentLinkTableField.isEmpty() && !parentLinkDataField.getValue().isNull()) {
+        ObjectItem::DataField parentLink = parentLinkDataField;
+        parentLink.setValid(true);
+        objectItem->setDataField(parentLinkTableField, parentLink);
+    }
+    QVariant parent;
+    if (currentGroupId != 0 && currentGroupId != objectItem->id)
+        parent = QVariant::fromValue<DBSerial>(currentGroupId);
+    if (linkFieldInfo.fieldMetaAlias == QStringLiteral("ИдентификаторРодительскойЗаписи")
+        && (parent.isNull() || parent.toULongLong() == 0))
+        parent = QVariant::fromValue<DBSerial>(linkObjectId);
+    objectItem->setDataField(QStringLiteral("ИдентификаторРодительскойЗаписи"), plainDataField(parent));
+    objectItem->setDataField(QStringLiteral("ПризнакГруппы"), plainDataField(objectItem->isGroup));
+    objectItem->setDataField(QStringLiteral("Версия"), plainDataField(QDateTime::currentDateTime()));
+}
+
+void BaseDataSource::saveObjectItem(ObjectItemSharedPointer objectItem, bool fillObjectItemHiddenAndSystemFieldsBeforeSave,
+                                    bool fillObjectItemServiceFieldsBeforeSave)
+{
+    if (mainDataSource) {
+        mainDataSource->saveObjectItem(objectItem, fillObjectItemHiddenAndSystemFieldsBeforeSave,
+                                       fillObjectItemServiceFieldsBeforeSave);
+        return;
+    }
+    ObjectDataUnit *rows = objectDataUnit.data();
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    if (!rows || !queries || !objectItem)
+        return;
+    Q_UNUSED(fillObjectItemHiddenAndSystemFieldsBeforeSave)
+    if (fillObjectItemServiceFieldsBeforeSave)
+        fillObjectItemServiceFields(objectItem);
+    int row = 0;
+    ObjectDataUnit::DataItem item = rows->getObjectDataItemById(objectItem->id, row);
+    if (item.getEmptyItem()) {
+        item.setId(objectItem->id);
+        item.setEmptyItem(false);
+    }
+    ObjectDataUnit::DataItem oldItem, newItem;
+    int oldState = -1, newState = -1;
+    if (!objectItem->isAuto) {
+        oldItem = newItem = item;
+        oldState = newState = getItemPointerState(objectItem->id);
+    }
+    for (const FieldInfo &field : rows->getObjectFields(false)) {
+        if (objectItem->findDataField(field.fieldMetaAlias))
+            item.setDataField(field.fieldMetaAlias, objectItem->getDataField(field.fieldMetaAlias));
+    }
+    if (useItemsBuffer) {
+        item.setId(objectItem->id);
+        objectItem->newId = objectItem->id;
+        rows->setObjectDataItem(item, row, false);
+        rows->fillChangesHistoryFields(row);
+        item = rows->getObjectDataItem(row, 100);
+        setItemPointerState(objectItem->id, Edited, false);
+        if (!objectItem->isAuto) {
+            newItem = item;
+            newState = getItemPointerState(objectItem->id);
+        }
+        if (row >= rows->getDataItemsCount()) {
+            visibleRows.append(row);
+            rows->setDataItemsCount(row + 1, false);
+            objectItem->state = Added;
+            emit refreshed(visibleRows.size());
+        }
+    } else {
+#ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
+        quint64 objectId = objectItem->id != 0 && !isTemporaryId(objectItem->id) ? objectItem->id : 0;
+        if (objectId != 0)
+            queries->refresh(QStringList(), QueryBindValueList(), QStringList(), QStringList(),
+                             objectItem->getDataFieldsMetaAliases(), false);
+        else
+            queries->refresh(false);
+        QList<FieldInfo> fields = queries->getObjectFields(false);
+        for (FieldInfo &field : fields) {
+            const ObjectItem::DataField data = objectItem->getDataField(field.fieldMetaAlias);
+            field.currentValue = data.getValue();
+            field.currentView = data.getView();
+            field.currentType = data.getType();
+            field.valid = data.isValid();
+        }
+        const ObjectOperationResult result = BaseBusinessLogic::saveObject(queries, objectId, fields);
+        if (result.result != QLatin1String("SUCCESS")) {
+            ZV_LOG(Log::ErrorMessages) << "BaseDataSource::Can't save object item" << objectItem->id;
+            return;
+        }
+        item.setId(objectId);
+        objectItem->newId = objectId;
+        rows->setObjectDataItem(item, row, false);
+        if (!objectItem->isAuto) {
+            newItem = item;
+            newState = getItemPointerState(objectItem->id);
+        }
+#else
+        ZV_LOG(Log::ErrorMessages) << "BaseDataSource::Can't save object item without the business logic";
+        return;
+#endif
+    }
+    if (!objectItem->isAuto)
+        onSuccessfulRecordChanged(newItem, newState, oldItem, oldState);
+    emit savedObjectItem(objectItem);
+}
+
+void BaseDataSource::saveObjectItem(ObjectItem *objectItem)
+{
+    if (!objectItem)
+        return;
+    auto copy = ObjectItemSharedPointer::create();
+    copy->fromObjectItem(objectItem);
+    saveObjectItem(copy, !useItemsBuffer, true);
+    objectItem->fromObjectItem(copy.data());
+}
+
+void BaseDataSource::onSuccessfulRecordChanged(ObjectDataUnit::DataItem newDataItem, int newState,
+                                               ObjectDataUnit::DataItem oldDataItem, int oldState)
+{
+    emit objectItemChanged(newDataItem, newState, oldDataItem, oldState);
+    const QVariantMap json{{QStringLiteral("newDataItem"), newDataItem.toMap()},
+                           {QStringLiteral("newState"), newState},
+                           {QStringLiteral("oldDataItem"), oldDataItem.toMap()},
+                           {QStringLiteral("oldState"), oldState}};
+    emit objectItemChanged(systemUtils->variantMapToJson(json, true));
+    if (!useItemsBuffer)
+        return;
+    const QString kind = newState == 0   ? codec("Добавление записи")
+                         : newState == 3 ? codec("Удаление записи")
+                                         : codec("Изменение записи");
+    const QVariantMap oldData{{QStringLiteral("cv"), kind},
+                              {QStringLiteral("dataItem"), oldDataItem.toMap()},
+                              {QStringLiteral("objectId"),
+                               QString::number(oldState != 0 ? oldDataItem.getId() : newDataItem.getId())},
+                              {QStringLiteral("state"), oldState}};
+    const QVariantMap newData{{QStringLiteral("cv"), kind},
+                              {QStringLiteral("dataItem"), newDataItem.toMap()},
+                              {QStringLiteral("objectId"),
+                               QString::number(newState == 3 ? oldDataItem.getId() : newDataItem.getId())},
+                              {QStringLiteral("state"), newState}};
+    const QString caption = objectHelper ? objectHelper->fillObjectCaption(getObjectInfo(), false) : QString();
+    emit dataChanged(codec("Изменение табличной части \"%1\"").arg(caption), oldData, newData);
+}
+
+// ---- the call back of the business logic ---------------------------------------------------------
+
+void BaseDataSource::saveAlmostComplete(ObjectPropertyList _properties)
+{
+    if (mainDataSource) {
+        mainDataSource->saveAlmostComplete(_properties);
+        return;
+    }
+    QVariantMap map;
+    for (const ObjectPropertyPointer &property : _properties) {
+        if (property)
+            map.insert(property->name, property->toVariant());
+    }
+    emit savePostProcessing(map);
+    emit saveAlmostCompleted();
+}
+
+void BaseDataSource::insertAlmostComplete(ObjectPropertyList _properties)
+{
+    BaseDataSource *top = topDataSource();
+    emit top->insertAlmostCompleted();
+    top->saveAlmostComplete(_properties);
+}
+
+void BaseDataSource::updateAlmostComplete(ObjectPropertyList _properties)
+{
+    BaseDataSource *top = topDataSource();
+    emit top->updateAlmostCompleted();
+    top->saveAlmostComplete(_properties);
+}
+
+void BaseDataSource::saveCompleted()
+{
+    BaseDataSource *top = topDataSource();
+    top->dataChangedFlag = false;
+    emit top->dataChanged(false);
+}
+
+void BaseDataSource::updateDataAfterSave(const ObjectPropertyList &_properties)
+{
+    ObjectDataSource::updateDataAfterSave(_properties);
+    if (!useItemsBuffer)
+        return;
+    ObjectDataUnit *rows = objectDataUnit.data();
+    if (getObjectInfo().objectPurpose == QLatin1String("user_data_unit") || !rows)
+        return;
+    const QString purpose = rows->getDataUnit() ? rows->getDataUnit()->dataPurpose : QString();
+    bool changed = false;
+    for (const ObjectPropertyPointer &property : _properties) {
+        if (!property || property->name != QLatin1String("objectItems"))
+            continue;
+        ObjectItems items;
+        items.fromMap(property->toVariant().toMap());
+        if (items.dataPurpose != purpose)
+            continue;
+        const QHash<DBSerial, quint32> numbers = rows->getObjectItemNumbers();
+        for (const ObjectItemSharedPointer &record : items.objectItems) {
+            if (!record || !numbers.contains(record->id))
+                continue;
+            if (isTemporaryId(record->id) && (record->state == Changed || record->state == Edited)) {
+                const int row = int(numbers.value(record->id));
+                ObjectDataUnit::DataItem item = rows->getObjectDataItem(row, 100);
+                if (item.getEmptyItem() || record->newId == 0)
+                    continue;
+                item.setId(record->newId);
+                item.setDataField(QStringLiteral("Код"), plainDataField(QVariant::fromValue<DBSerial>(record->newId)));
+                rows->setObjectDataItem(item, row, false);
+                changed = true;
+                if (currentObjectId == record->id)
+                    currentObjectId = record->newId;
+            } else if (!isTemporaryId(record->id) && record->state == Deleted) {
+                rows->removeObjectDataItemById(record->id, true);
+                changed = true;
+            }
+        }
+        rows->recalcDataItemsNumbers();
+    }
+    topDataSource()->itemPointers.clear();
+    if (changed) {
+        refresh();
+        showCurrentObjectId(false);
+    }
+}
+
+void BaseDataSource::checkAndSetItemValid(int row, QString fieldMetaAlias)
+{
+    ObjectDataUnit *rows = topDataSource()->objectDataUnit.data();
+    if (rows && row >= 0 && row < rows->getDataItemsCount())
+        rows->setObjectFieldValid(fieldMetaAlias, true, row, false);
+}
+
+// ---- a field of the form's record ----------------------------------------------------------------
+
+void BaseDataSource::updateField(FieldInfo fieldInfo)
+{
+    if (mainDataSource) {
+        mainDataSource->updateField(fieldInfo);
+        return;
+    }
+    ObjectDataUnit *rows = objectDataUnit.data();
+    if (!rows)
+        return;
+    const FieldInfo old = rows->getObjectFieldInfo(fieldInfo.fieldMetaAlias, 0);
+    if (fieldInfo.fieldName.isEmpty() && !old.fieldName.isEmpty()) {
+        // A value alone (the controller's version stamp, a status): the
+        // description of the field stays the unit's own.
+        FieldInfo stored = old;
+        stored.currentValue = fieldInfo.currentValue;
+        stored.currentView = fieldInfo.currentView;
+        stored.currentType = fieldInfo.currentType;
+        stored.valid = fieldInfo.valid;
+        rows->setObjectFieldInfo(stored, 0, false);
+    } else {
+        rows->setObjectField(fieldInfo);
+        rows->setObjectFieldInfo(fieldInfo, 0, false);
+    }
+    if (fieldInfo.properties.value(QStringLiteral("ncd")).toBool() || fieldInfo.comment.isEmpty())
+        return;
+    if (!fieldInfo.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("notUseUndoRedo")))
+        emit dataChanged(codec("Изменение поля \"%1\"").arg(fieldInfo.comment), old.serializeToMap(),
+                         fieldInfo.serializeToMap());
+    dataChangedFlag = true;
+    emit dataChanged(true);
+}

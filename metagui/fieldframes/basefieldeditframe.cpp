@@ -1,0 +1,915 @@
+#include "fieldframes/basefieldeditframe.h"
+
+#include "controller/basecontroller.h"
+#include "controller/controller_p.h"
+#include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldedits/fieldeditcreator.h"
+
+#include "changeschecker.h"
+#include "objectbasetemplate.h"
+#include "objecthelper.h"
+#include "objecttemplateproperties.h"
+#include "systemutils.h"
+
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+using zvcontroller::codecText;
+
+namespace {
+
+const zvcontainers::CreatorPlace fieldEditFramePlace(true, 8, &zvcontainers::makeCreator<BaseFieldEditFrameCreator>);
+
+bool isBigEditType(const QString &editType)
+{
+    return editType == QLatin1String("html") || editType == QLatin1String("formatted_text")
+           || editType == QLatin1String("scripteditor") || editType == QLatin1String("bightml");
+}
+
+} // namespace
+
+// ---- construction --------------------------------------------------------------------------------
+
+BaseFieldEditFrame::BaseFieldEditFrame(const ObjectPropertyList &properties)
+{
+    setObjectName(QStringLiteral("BaseFieldEditFrame"));
+    setupComponentsState();
+    changesChecker = new ChangesChecker();
+    connect(changesChecker, SIGNAL(changed(bool)), this, SLOT(fieldChanged(bool)), Qt::DirectConnection);
+    connect(changesChecker, SIGNAL(changedActual()), this, SLOT(doFieldChangedActual()), Qt::DirectConnection);
+    connect(changesChecker, SIGNAL(changed(bool,QString,QString)), this, SLOT(fieldChanged(bool,QString,QString)),
+            Qt::DirectConnection);
+    captionLabel->installEventFilter(this);
+    BaseFieldEditFrame::setProperties(properties);
+}
+
+BaseFieldEditFrame::~BaseFieldEditFrame()
+{
+    BaseFieldEditFrame::destructWidget();
+}
+
+void BaseFieldEditFrame::setupComponentsState()
+{
+    outerFrame = new QFrame();
+    outerFrame->setObjectName(QStringLiteral("baseFieldEditFrame"));
+    outerFrame->resize(484, 28);
+    outerFrame->installEventFilter(this);
+    outerFrame->setAcceptDrops(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHorizontalStretch(0);
+    policy.setVerticalStretch(0);
+    policy.setHeightForWidth(outerFrame->sizePolicy().hasHeightForWidth());
+    outerFrame->setSizePolicy(policy);
+    mainLayout = new QVBoxLayout(outerFrame);
+    mainLayout->setObjectName(QStringLiteral("mainLayout"));
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    centralFrame = new QFrame(outerFrame);
+    centralFrame->setObjectName(QStringLiteral("centralFrame"));
+    policy.setHeightForWidth(centralFrame->sizePolicy().hasHeightForWidth());
+    centralFrame->setSizePolicy(policy);
+    centralFrame->setFrameShape(QFrame::StyledPanel);
+    centralFrame->setFrameShadow(QFrame::Raised);
+    mainLayout->addWidget(centralFrame);
+    centralFrameLayout = new QGridLayout(centralFrame);
+    centralFrameLayout->setObjectName(QStringLiteral("centralFrameLayout"));
+    centralFrameLayout->setContentsMargins(1, 1, 1, 1);
+    captionFrame = new QFrame(centralFrame);
+    captionFrame->setObjectName(QStringLiteral("captionFrame"));
+    captionFrameLayout = new QHBoxLayout(captionFrame);
+    captionFrameLayout->setObjectName(QStringLiteral("captionFrameLayout"));
+    captionFrameLayout->setContentsMargins(0, 0, 0, 0);
+    captionLabel = new QLabel(captionFrame);
+    captionLabel->setObjectName(QStringLiteral("fieldCaptionLabel"));
+    captionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QFont font = captionLabel->font();
+    font.setPointSize(10);
+    captionLabel->setFont(font);
+    captionFont = font;
+    captionLabel->setWordWrap(true);
+    captionFrameLayout->addWidget(captionLabel);
+    centralFrameLayout->addWidget(captionFrame, 0, 0, 1, 1);
+    const Qt::Alignment alignment = Qt::Alignment(5);
+    mainLayout->setAlignment(alignment);
+    centralFrameLayout->setAlignment(alignment);
+    captionFrameLayout->setAlignment(alignment);
+    outerFrame->setFocusPolicy(Qt::NoFocus);
+}
+
+void BaseFieldEditFrame::destructWidget()
+{
+    deleteFieldEdit();
+    delete outerFrame.data();
+    outerFrame = nullptr;
+    centralFrame = nullptr;
+    centralFrameLayout = nullptr;
+    captionFrame = nullptr;
+    captionFrameLayout = nullptr;
+    captionLabel = nullptr;
+    captionIcon = nullptr;
+    captionSpacer = nullptr;
+    delete changesChecker;
+    changesChecker = nullptr;
+}
+
+FieldEdit *BaseFieldEditFrame::getEditor() const
+{
+    return editor.data();
+}
+
+QString BaseFieldEditFrame::getObjectClassAlias() const
+{
+    return codecText("ФреймРедактораПоля");
+}
+
+QSharedPointer<ObjectQVariantProperty> BaseFieldEditFrame::ownValue(const char *name) const
+{
+    return qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(getAllProperties(), QLatin1String(name), getObjectName()));
+}
+
+void BaseFieldEditFrame::setProperties(const ObjectPropertyList &_properties)
+{
+    ObjectWidget::setProperties(_properties);
+    if (const auto p = ownValue("useAutoConnection"))
+        useAutoConnection = p->value.toBool();
+    if (const auto p = ownValue("dataSourceName"))
+        dataSourceName = p->value.toString();
+    if (const auto p = ownValue("autoConnectedControllerName"))
+        controllerName = p->value.toString();
+}
+
+ObjectPropertyList BaseFieldEditFrame::getProperties() const
+{
+    ObjectPropertyList list = ObjectWidget::getProperties();
+    const QString group = getObjectClassAlias();
+    using zvcontroller::addValueProperty;
+    const FieldInfo described = editor ? editor->getFieldInfo() : FieldInfo();
+    addValueProperty(this, list, "fieldFrameCaption", captionLabel ? captionLabel->text() : QString(), "Подпись поля",
+                     editor ? described.comment : QString(), group, "string");
+    addValueProperty(this, list, "fieldFrameDescription", captionLabel ? captionLabel->toolTip() : QString(),
+                     "Описание поля", editor ? described.description : QString(), group, "string");
+    addValueProperty(this, list, "fieldFrameOrientation", captionPosition, "Положение подписи",
+                     QStringLiteral("horizontal"), group, "list",
+                     QStringList{zvcontainers::choice("horizontal", "Слева"), zvcontainers::choice("vertical", "Сверху"),
+                                 zvcontainers::choice("right", "Справа"), zvcontainers::choice("bottom", "Снизу"),
+                                 zvcontainers::choice("hidden", "Скрыта")});
+    addValueProperty(this, list, "spacing", spacing, "Расстояние между подписью и полем ввода", -1, group, "integer");
+    addValueProperty(this, list, "fieldFrameLabelSize", getFieldFrameLabelSize(), "Минимальная ширина подписи", 200,
+                     group, "integer");
+    addValueProperty(this, list, "fieldFrameIconProperty",
+                     getCaptionIcon().isEmpty() ? QString() : systemUtils->variantMapToJson(getCaptionIcon(), true),
+                     "Настройка иконки подписи (JSON)", QString(), group, "json");
+    addValueProperty(this, list, "fieldFrameLabelWordWrap", captionLabel ? captionLabel->wordWrap() : true,
+                     "Автоперенос слов подписи", true, group, "bool");
+    addValueProperty(this, list, "fieldFrameEditSize", QStringLiteral("allSpace"), "Растяжение",
+                     QStringLiteral("allSpace"), group, "list",
+                     QStringList{zvcontainers::choice("allSpace", "На все доступное место")});
+    addValueProperty(this, list, "fieldMetaAlias", fieldMetaAlias, "Псевдоним поля из метабазы", QString(), group,
+                     "string");
+    addValueProperty(this, list, "fieldTypeAlias", fieldTypeAlias, "Псевдоним типа данных", QString(), group, "string");
+    addValueProperty(this, list, "fieldEditType", fieldEditType, "Тип редактора поля", QString(), group, "editablelist",
+                     FieldEditCreator::getAllFieldEditTypes());
+    addValueProperty(this, list, "fieldEditObjectName",
+                     editor && editor->widget() ? editor->widget()->objectName() : QString(), "Имя поля ввода",
+                     QString(), group, "string");
+    addValueProperty(this, list, "fieldEditFocusWidgetObjectName",
+                     editor && editor->focusWidget() ? editor->focusWidget()->objectName() : QString(),
+                     "Имя виджета фокуса поля ввода", QString(), group, "string");
+    addValueProperty(this, list, "fieldEditCurrentType", currentType, "Текущий тип данных", QString(), group, "string");
+    addValueProperty(this, list, "fieldEditSelectionConstraintQuery", selectionConstraintQuery,
+                     "Запрос ограничения выбора", QString(), group, "string");
+    if (ObjectBase *component = getComponentObject()) {
+        addValueProperty(this, list, "dataSourceName", dataSourceName, "Имя источника данных поля", QString(), group,
+                         "editablelist",
+                         ObjectBaseTemplate::getChildrenNames(component->getObjectTemplate(),
+                                                              QStringLiteral("baseDataSource")));
+    }
+    addValueProperty(this, list, "fieldEditItems", items, "Список элементов", QStringList(), group, "string");
+    addValueProperty(this, list, "fieldEditCurrentValue", currentValue, "Значение выбранного элемента", QVariant(),
+                     group, "string");
+    addValueProperty(this, list, "updateFieldEditCurrentValueOnChange", updateCurrentValueOnChange,
+                     "Обновлять текущее значение при изменении", true, group, "bool");
+    addValueProperty(this, list, "fieldEditMultyLine", multiLine, "Многострочный редактор", false, group, "bool");
+    addValueProperty(this, list, "fieldEditMultyLineEditMode", multiLineEditMode,
+                     "Режим редактирования многострочного редактора", QString(), group, "string");
+    addValueProperty(this, list, "isHorizontalMultyLineEdit", horizontalMultiLine,
+                     "Использование горизонтальной компоновки многострочного редактора", false, group, "string");
+    addValueProperty(this, list, "useAutoConnection", useAutoConnection, "Автоподключение к источнику данных", true,
+                     group, "bool");
+    addValueProperty(this, list, "autoConnectedControllerName", controllerName, "Имя автоподключенного контроллера",
+                     QString(), group, "string");
+    addValueProperty(this, list, "editFormat", editFormat, "Формат ввода", QString(), group, "string");
+    addValueProperty(this, list, "viewFormat", viewFormat, "Формат отображения", QString(), group, "viewFormat");
+    addValueProperty(this, list, "execFormat", execFormat, "Формат выполнения", QString(), group, "string");
+    addValueProperty(this, list, "logicParams", logicParams, "Дополнительные параметры бизнес-логики", QString(),
+                     group, "json");
+    addValueProperty(this, list, "fontSize", captionLabel ? captionLabel->font().pointSize() : 10,
+                     "Высота шрифта подписи", 10, group, "integer");
+    addValueProperty(this, list, "placeholder", placeholder, "Текст плейсхолдера", QString(), group, "string");
+    addValueProperty(this, list, "necessaryField", necessaryField, "Поле обязательно к заполнению", false, group,
+                     "bool");
+    if (editor && isBigEditType(described.fieldType.editType))
+        addValueProperty(this, list, "adjustSizeToContent", adjustSizeToContent, "Растягивать по содержимому", false,
+                         group, "bool");
+    return list;
+}
+
+ObjectPropertyList BaseFieldEditFrame::getFastConnectionSignalProperties() const
+{
+    ObjectPropertyList list = ObjectWidget::getFastConnectionSignalProperties();
+    ObjectSignalProperty::addOrEditProperty(this, list, QStringLiteral("fieldChanged()"),
+                                            codecText("Сигнал изменения поля"),
+                                            codecText("Возникает при изменении данных поля"), getObjectClassAlias(),
+                                            true, true);
+    return list;
+}
+
+// ---- the caption icon ----------------------------------------------------------------------------
+
+void BaseFieldEditFrame::setCaptionIcon(const QVariantMap &captionIconProperties)
+{
+    delete captionIcon;
+    captionIcon = nullptr;
+    if (!captionFrame)
+        return;
+    const QString name = captionIconProperties.value(QStringLiteral("name")).toString();
+    const int width = captionIconProperties.value(QStringLiteral("width"), 20).toInt();
+    const int height = captionIconProperties.value(QStringLiteral("height"), 20).toInt();
+    const QString position = captionIconProperties.value(QStringLiteral("orientationRelativeToCaption"),
+                                                         QStringLiteral("Right")).toString();
+    const QPixmap pixmap(name.isEmpty() ? QString() : systemUtils->getImage(name));
+    if (pixmap.isNull())
+        return;
+    captionIcon = new QLabel(captionFrame);
+    captionIcon->setFixedSize(width, height);
+    captionIcon->setProperty("name", name);
+    captionIcon->setProperty("orientationRelativeToCaption", position);
+    captionIcon->setPixmap(pixmap);
+    captionIcon->setScaledContents(true);
+    if (position == QLatin1String("Right"))
+        captionFrameLayout->addWidget(captionIcon);
+    else
+        captionFrameLayout->insertWidget(0, captionIcon);
+}
+
+QVariantMap BaseFieldEditFrame::getCaptionIcon() const
+{
+    QVariantMap map;
+    if (!captionIcon || captionIcon->property("name").toString().isEmpty())
+        return map;
+    map.insert(QStringLiteral("name"), captionIcon->property("name"));
+    const QString position = captionIcon->property("orientationRelativeToCaption").toString();
+    if (position != QLatin1String("Right"))
+        map.insert(QStringLiteral("orientationRelativeToCaption"), position);
+    if (captionIcon->width() != 20)
+        map.insert(QStringLiteral("width"), captionIcon->width());
+    if (captionIcon->height() != 20)
+        map.insert(QStringLiteral("height"), captionIcon->height());
+    return map;
+}
+
+int BaseFieldEditFrame::getFieldFrameLabelSize() const
+{
+    if (!captionLabel)
+        return 200;
+    return captionLabel->minimumWidth() + (captionIcon ? captionIcon->width() + captionFrameLayout->spacing() : 0);
+}
+
+// ---- refresh -------------------------------------------------------------------------------------
+
+void BaseFieldEditFrame::refreshWidget()
+{
+    if (!outerFrame) {
+        ObjectWidget::refreshWidget();
+        return;
+    }
+    ownFieldInfo = FieldInfo();
+    if (const auto p = ownValue("fieldFrameCaption"))
+        captionLabel->setText(p->value.toString());
+    if (const auto p = ownValue("fieldFrameDescription"))
+        captionLabel->setToolTip(p->value.toString());
+    if (const auto p = ownValue("fieldFrameLabelWordWrap"))
+        captionLabel->setWordWrap(p->value.toBool());
+    const auto icon = ownValue("fieldFrameIconProperty");
+    setCaptionIcon(icon ? systemUtils->variantMapFromJson(icon->value.toString()) : QVariantMap());
+    const auto labelSize = ownValue("fieldFrameLabelSize");
+    const int iconPart = captionIcon ? captionIcon->width() + captionFrameLayout->spacing() : 0;
+    captionLabel->setMinimumWidth((labelSize ? labelSize->value.toInt() : 200) - iconPart);
+    if (const auto p = ownValue("fieldFrameOrientation"))
+        captionPosition = p->value.toString();
+    if (const auto p = ownValue("spacing"))
+        spacing = p->value.toInt();
+    const struct
+    {
+        const char *name;
+        QString *member;
+    } texts[] = {{"fieldMetaAlias", &fieldMetaAlias},
+                 {"fieldTypeAlias", &fieldTypeAlias},
+                 {"fieldEditType", &fieldEditType},
+                 {"fieldEditCurrentType", &currentType},
+                 {"fieldEditSelectionConstraintQuery", &selectionConstraintQuery}};
+    for (const auto &text : texts) {
+        if (const auto p = ownValue(text.name))
+            *text.member = p->value.toString();
+    }
+    if (const auto p = ownValue("fieldEditItems"))
+        items = p->value.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (const auto p = ownValue("fieldEditCurrentValue"))
+        currentValue = p->value;
+    if (const auto p = ownValue("updateFieldEditCurrentValueOnChange"))
+        updateCurrentValueOnChange = p->value.toBool();
+    if (const auto p = ownValue("fieldEditMultyLine"))
+        multiLine = p->value.toBool();
+    if (const auto p = ownValue("fieldEditMultyLineEditMode"))
+        multiLineEditMode = p->value.toString();
+    if (const auto p = ownValue("isHorizontalMultyLineEdit"))
+        horizontalMultiLine = p->value.toBool();
+    const auto takeFormats = [this] {
+        editFormat = ownFieldInfo.properties.value(QStringLiteral("ve")).toString();
+        viewFormat = ownFieldInfo.properties.value(QStringLiteral("vf")).toString();
+        execFormat = ownFieldInfo.properties.value(QStringLiteral("ef")).toString();
+        logicParams = ownFieldInfo.properties.value(QStringLiteral("lp")).toString();
+    };
+    if (const auto p = qSharedPointerObjectCast<ObjectFieldInfoProperty>(
+            ObjectProperty::findInList(getAllProperties(), QStringLiteral("fieldInfo"), getObjectName()))) {
+        ownFieldInfo = p->fieldInfo;
+        takeFormats();
+    }
+    if (const auto p = ownValue("fieldInfoMap")) {
+        ownFieldInfo = FieldInfo(p->value.toMap());
+        takeFormats();
+    }
+    if (const auto p = ownValue("necessaryField"))
+        necessaryField = p->value.toBool();
+    const struct
+    {
+        const char *name;
+        QString *member;
+    } formats[] = {{"editFormat", &editFormat},
+                   {"viewFormat", &viewFormat},
+                   {"execFormat", &execFormat},
+                   {"logicParams", &logicParams}};
+    for (const auto &format : formats) {
+        if (const auto p = ownValue(format.name))
+            *format.member = p->value.toString();
+    }
+    if (const auto p = ownValue("fontSize")) {
+        if (p->value.toInt() >= 0) {
+            captionFont.setPointSize(qMax(1, p->value.toInt()));
+            captionLabel->setFont(captionFont);
+        }
+    }
+    if (const auto p = ownValue("horizontalSizePolicy")) {
+        QSizePolicy policy = centralFrame->sizePolicy();
+        policy.setHorizontalPolicy(getSizePolicy(p->value.toString()));
+        centralFrame->setSizePolicy(policy);
+    }
+    if (const auto p = ownValue("verticalSizePolicy")) {
+        QSizePolicy policy = centralFrame->sizePolicy();
+        policy.setVerticalPolicy(getSizePolicy(p->value.toString()));
+        centralFrame->setSizePolicy(policy);
+    }
+    createFieldEdit();
+    ObjectWidget::refreshWidget();
+    if (editor) {
+        const auto widgetName = ownValue("fieldEditObjectName");
+        if (widgetName && !widgetName->value.toString().isEmpty() && editor->widget())
+            editor->widget()->setObjectName(widgetName->value.toString());
+        const auto focusName = ownValue("fieldEditFocusWidgetObjectName");
+        if (focusName && !focusName->value.toString().isEmpty() && editor->focusWidget())
+            editor->focusWidget()->setObjectName(focusName->value.toString());
+    }
+    setFieldEditProperties();
+    ObjectWidget::refreshWidgetFinished();
+}
+
+ObjectBase *BaseFieldEditFrame::findPartner(const QString &objectClass, const QString &name) const
+{
+    ObjectBase *scope = getComponentObject();
+    if (!scope)
+        scope = getRootObject();
+    return zvcontroller::objectByName(scope, objectClass, name);
+}
+
+void BaseFieldEditFrame::writeFramePropertiesInto(FieldInfo &field, bool fromEditType) const
+{
+    field.currentValue = currentValue;
+    field.currentType = currentType;
+    if (fromEditType)
+        field.properties.insert(QStringLiteral("vs"), items);
+    field.properties.insert(QStringLiteral("scq"), selectionConstraintQuery);
+    const struct
+    {
+        const char *key;
+        const QString *value;
+    } texts[] = {{"ve", &editFormat}, {"vf", &viewFormat}, {"ef", &execFormat}, {"lp", &logicParams},
+                 {"mlem", &multiLineEditMode}};
+    for (const auto &text : texts) {
+        if (!text.value->isEmpty())
+            field.properties.insert(QLatin1String(text.key), *text.value);
+    }
+    field.properties.insert(QStringLiteral("isHorizontalMultyLineEdit"), horizontalMultiLine);
+}
+
+void BaseFieldEditFrame::deleteFieldEdit()
+{
+    if (!editor)
+        return;
+    if (QWidget *focus = editor->focusWidget())
+        focus->removeEventFilter(this);
+    if (QWidget *widget = editor->widget()) {
+        if (centralFrameLayout)
+            centralFrameLayout->removeWidget(widget);
+        if (mainLayout)
+            mainLayout->removeWidget(widget);
+    }
+    delete editor.data();
+    editor = nullptr;
+}
+
+void BaseFieldEditFrame::createFieldEdit()
+{
+    deleteFieldEdit();
+    if (!captionLabel)
+        return;
+    FieldInfo field;
+    bool fromEditType = false;
+    if (!ownFieldInfo.fieldName.isEmpty() || !ownFieldInfo.fieldMetaAlias.isEmpty()) {
+        field = ownFieldInfo;
+    } else if (!fieldMetaAlias.isEmpty()) {
+        if (dataSourceName.isEmpty())
+            return;
+        if (auto *source = qobject_cast<BaseDataSource *>(findPartner(QStringLiteral("baseDataSource"), dataSourceName)))
+            source->getField(fieldMetaAlias, &field);
+    } else if (!fieldTypeAlias.isEmpty() && objectHelper) {
+        const ObjectHelper::ObjectInfo type = objectHelper->getObjectByAlias(
+            fieldTypeAlias, ObjectHelper::ObjectInfo(QStringLiteral("common_type")),
+            ObjectHelper::ObjectInfo(QStringLiteral("common_types")));
+        field = objectHelper->getObject(QString(), type, ObjectHelper::ObjectInfo(), true);
+    } else if (!fieldEditType.isEmpty()) {
+        fromEditType = true;
+        field.fieldType = FieldType(fieldEditType);
+        field.forSelect = true;
+        field.chosen = true;
+        if (!captionLabel->text().isEmpty())
+            field.currentView = captionLabel->text();
+    } else {
+        captionLabel->hide();
+        return;
+    }
+    writeFramePropertiesInto(field, fromEditType);
+    // Making the editor and giving it its field is no edit of the user: the
+    // validity the editor works out must not go back as a change (it would
+    // write the empty new editor's value over the record).
+    const QuietChanges quietChanges(this);
+    editor = FieldEditCreator::createFieldEdit(field, changesChecker, nullptr, multiLine);
+    if (editor) {
+        editor->setRootWidget(getRootWidget());
+        editor->setParentWidget(this);
+        editor->setField(field);
+        if (QWidget *widget = editor->widget())
+            mainLayout->addWidget(widget);
+        if (QWidget *focus = editor->focusWidget())
+            focus->installEventFilter(this);
+        editor->connectSignals(this, getSignals());
+        connect(editor, SIGNAL(widgetsChanged()), this, SIGNAL(widgetsChanged()), Qt::DirectConnection);
+        connect(editor, SIGNAL(widgetsChanged()), this, SLOT(onWidgetsChanged()), Qt::DirectConnection);
+    }
+    captionLabel->setVisible(!editor);
+}
+
+void BaseFieldEditFrame::setFieldEditProperties()
+{
+    if (!centralFrameLayout)
+        return;
+    if (editor) {
+        if (const auto p = ownValue("placeholder"))
+            placeholder = p->value.toString();
+        editor->setPlaceholder(placeholder);
+        QWidget *widget = editor->widget();
+        if (captionPosition == QLatin1String("vertical") || captionPosition == QLatin1String("bottom")) {
+            if (!captionSpacer) {
+                captionSpacer = new QSpacerItem(10, 10, QSizePolicy::Minimum, QSizePolicy::Minimum);
+                captionFrameLayout->addItem(captionSpacer);
+            }
+            const bool vertical = captionPosition == QLatin1String("vertical");
+            centralFrameLayout->addWidget(captionFrame, vertical ? 0 : 1, 0, 1, 1);
+            if (widget)
+                centralFrameLayout->addWidget(widget, vertical ? 1 : 0, 0, 1, 1);
+        } else {
+            if (captionSpacer) {
+                captionFrameLayout->removeItem(captionSpacer);
+                delete captionSpacer;
+                captionSpacer = nullptr;
+            }
+            const bool horizontal = captionPosition == QLatin1String("horizontal");
+            centralFrameLayout->addWidget(captionFrame, 0, horizontal ? 0 : 1, 1, 1);
+            if (widget)
+                centralFrameLayout->addWidget(widget, 0, horizontal ? 1 : 0, 1, 1);
+        }
+    }
+    if (spacing != -1)
+        centralFrameLayout->setSpacing(spacing);
+    const bool shown = captionPosition != QLatin1String("hidden");
+    captionFrame->setVisible(shown);
+    captionLabel->setVisible(shown);
+    if (const auto p = ownValue("fieldFrameEditSize")) {
+        if (p->value.toString() != QLatin1String("allSpace")) {
+            if (captionPosition == QLatin1String("vertical"))
+                centralFrameLayout->setRowStretch(2, 10);
+            else
+                centralFrameLayout->setColumnStretch(4, 10);
+        }
+    }
+    if (editor && isBigEditType(editor->getFieldInfo().fieldType.editType)) {
+        if (const auto p = ownValue("adjustSizeToContent"))
+            adjustSizeToContent = p->value.toBool();
+        editor->setAdjustHeightToContent(adjustSizeToContent);
+    }
+}
+
+FieldInfo BaseFieldEditFrame::getFieldFromFieldEdit() const
+{
+    return editor ? editor->getField() : FieldInfo();
+}
+
+void BaseFieldEditFrame::setDefaultPropertiesForFieldEdit()
+{
+    ownFieldInfo = FieldInfo();
+}
+
+void BaseFieldEditFrame::initialized(QString dataPurpose, QVariantMap params)
+{
+    Q_UNUSED(dataPurpose)
+    if (params.value(QStringLiteral("reinitialize")).toBool())
+        return;
+    createFieldEdit();
+    // The editor made now is placed at once (a form starts its data source
+    // after its widgets, so there is no later refresh to place it).
+    setFieldEditProperties();
+    emit refreshField(getFieldFromFieldEdit());
+}
+
+// ---- changes, focus, events ----------------------------------------------------------------------
+
+void BaseFieldEditFrame::fieldChanged(bool haveChanges, QString tableMetaAlias, QString fieldMetaAlias)
+{
+    Q_UNUSED(haveChanges)
+    if (quiet)
+        return;
+    const FieldInfo field = getFieldFromFieldEdit();
+    if (field.tableMetaAlias == tableMetaAlias && field.fieldMetaAlias == fieldMetaAlias && useDataChangedSignal)
+        emit updateField(field);
+}
+
+void BaseFieldEditFrame::fieldChanged(bool haveChanges)
+{
+    if (quiet)
+        return;
+    if (updateCurrentValueOnChange && editor)
+        currentValue = editor->getField().currentValue;
+    if (useDataChangedSignal)
+        emit dataChanged(haveChanges);
+    if (useFieldChangedSignal)
+        emit fieldChanged();
+}
+
+void BaseFieldEditFrame::doFieldChangedActual()
+{
+    emit fieldChangedActual(true);
+}
+
+void BaseFieldEditFrame::setUseDataChangedSignal(bool _useDataChangedSignal)
+{
+    useDataChangedSignal = _useDataChangedSignal;
+}
+
+void BaseFieldEditFrame::setUseFieldChangedSignal(bool _useFieldChangedSignal)
+{
+    useFieldChangedSignal = _useFieldChangedSignal;
+}
+
+bool BaseFieldEditFrame::eventFilter(QObject *obj, QEvent *event)
+{
+    if (obj == outerFrame && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop))
+        emit eventActivated(event);
+    else if (obj == captionLabel && event->type() == QEvent::MouseButtonPress)
+        emit fieldCaptionLabelClicked();
+    else if (editor && obj == editor->focusWidget()) {
+        if (event->type() == QEvent::FocusIn)
+            editor->setFocusIn(int(static_cast<QFocusEvent *>(event)->reason()));
+        else if (event->type() == QEvent::FocusOut)
+            editor->setFocusOut(int(static_cast<QFocusEvent *>(event)->reason()));
+    }
+    return ObjectWidget::eventFilter(obj, event);
+}
+
+void BaseFieldEditFrame::focusedField(FieldInfo _fieldInfo)
+{
+    if (editor && editor->focusWidget() && editor->getField().fieldMetaAlias == _fieldInfo.fieldMetaAlias)
+        editor->focusWidget()->setFocus(Qt::OtherFocusReason);
+}
+
+void BaseFieldEditFrame::onWidgetsChanged()
+{
+    if (editor && editor->focusWidget()) {
+        editor->focusWidget()->removeEventFilter(this);
+        editor->focusWidget()->installEventFilter(this);
+    }
+}
+
+int BaseFieldEditFrame::processKeyPress(int key, int modifiers)
+{
+    Q_UNUSED(key)
+    if (modifiers != 0)
+        return 0;
+    for (QWidget *widget : getWidgets()) {
+        if (widget && widget->hasFocus())
+            return 1;
+    }
+    return 0;
+}
+
+void BaseFieldEditFrame::setReadOnly(bool _isReadOnly)
+{
+    ObjectWidget::setReadOnly(_isReadOnly);
+    if (editor && editor->getEditable())
+        editor->setReadOnly(_isReadOnly);
+}
+
+void BaseFieldEditFrame::setRootWidget(ObjectWidget *_rootWidget)
+{
+    ObjectWidget::setRootWidget(_rootWidget);
+    if (editor)
+        editor->setRootWidget(getRootWidget());
+}
+
+// ---- widgets -------------------------------------------------------------------------------------
+
+QWidget *BaseFieldEditFrame::getWidget() const
+{
+    return outerFrame.data();
+}
+
+QWidget *BaseFieldEditFrame::getFocusWidget() const
+{
+    if (editor && editor->focusWidget())
+        return editor->focusWidget();
+    return outerFrame.data();
+}
+
+QWidget *BaseFieldEditFrame::getEffectWidget() const
+{
+    if (editor && editor->widget())
+        return editor->widget();
+    return outerFrame.data();
+}
+
+QList<QWidget *> BaseFieldEditFrame::getWidgets() const
+{
+    QList<QWidget *> result = ObjectWidget::getWidgets();
+    if (editor)
+        result.append(editor->widgets());
+    return result;
+}
+
+QList<FieldEditPointer> BaseFieldEditFrame::getFieldEdits() const
+{
+    return QList<FieldEditPointer>{editor.data()};
+}
+
+// ---- values --------------------------------------------------------------------------------------
+
+void BaseFieldEditFrame::setDataChanged(bool haveChanges)
+{
+    if (editor)
+        editor->setHaveChanged(haveChanges);
+}
+
+void BaseFieldEditFrame::refreshFieldByDataSourceObject(DBSerial dataSourceObjectId, int column)
+{
+    Q_UNUSED(column)
+    emit refreshField(dataSourceObjectId, getFieldFromFieldEdit());
+}
+
+void BaseFieldEditFrame::refreshedField(FieldInfo _fieldInfo)
+{
+    if (!editor || editor->getField().fieldMetaAlias != _fieldInfo.fieldMetaAlias)
+        return;
+    const QuietChanges quietChanges(this);
+    editor->setField(_fieldInfo);
+    emit editor->fieldRefreshed();
+}
+
+QVariant BaseFieldEditFrame::getValue(const QString &name, const QString &param) const
+{
+    Q_UNUSED(param)
+    const auto described = [this](const char *key, const QString &member) -> QVariant {
+        if (editor && editor->getFieldInfo().properties.contains(QLatin1String(key)))
+            return editor->getFieldInfo().properties.value(QLatin1String(key));
+        return member;
+    };
+    if (name == QLatin1String("fieldFrameCaption"))
+        return captionLabel ? captionLabel->text() : QString();
+    if (name == QLatin1String("fieldEditCurrentValue"))
+        return editor ? editor->getField().currentValue : currentValue;
+    if (name == QLatin1String("fieldEditCurrentView"))
+        return editor ? QVariant(editor->getField().currentView) : QVariant();
+    if (name == QLatin1String("fieldEditCurrentType"))
+        return editor ? editor->getField().currentType : currentType;
+    if (name == QLatin1String("fieldEditType"))
+        return editor ? editor->getFieldInfo().fieldType.editType : fieldEditType;
+    if (name == QLatin1String("fieldEditSelectionConstraintQuery"))
+        return described("scq", selectionConstraintQuery);
+    if (name == QLatin1String("fieldEditItems"))
+        return items.join(QLatin1Char(';'));
+    if (name == QLatin1String("editFormat"))
+        return described("ve", editFormat);
+    if (name == QLatin1String("viewFormat"))
+        return described("vf", viewFormat);
+    if (name == QLatin1String("execFormat"))
+        return described("ef", execFormat);
+    if (name == QLatin1String("logicParams"))
+        return described("lp", logicParams);
+    if (name == QLatin1String("calcFormula"))
+        return editor ? editor->getFieldInfo().formula : QString();
+    if (name == QLatin1String("fieldEditMultyLine"))
+        return multiLine;
+    if (name == QLatin1String("fieldEditMultyLineEditMode"))
+        return multiLineEditMode;
+    if (name == QLatin1String("isHorizontalMultyLineEdit"))
+        return horizontalMultiLine;
+    if (name == QLatin1String("fieldFrameIconProperty"))
+        return getCaptionIcon();
+    return QVariant();
+}
+
+void BaseFieldEditFrame::setEditorFieldInfoProperty(const char *key, const QString &value)
+{
+    if (!editor)
+        return;
+    FieldInfo info = editor->getFieldInfo();
+    info.properties.insert(QLatin1String(key), value);
+    editor->setFieldInfo(info);
+}
+
+void BaseFieldEditFrame::setValue(const QString &name, const QString &param, const QVariant &value)
+{
+    Q_UNUSED(param)
+    if (name == QLatin1String("fieldFrameCaption")) {
+        if (captionLabel)
+            captionLabel->setText(value.toString());
+    } else if (name == QLatin1String("fieldEditCurrentValue")) {
+        currentValue = value;
+        if (editor)
+            editor->setValue(value);
+    } else if (name == QLatin1String("fieldEditCurrentView")) {
+        if (editor) {
+            FieldInfo field = editor->getField();
+            field.currentView = value.toString();
+            editor->setField(field);
+        }
+    } else if (name == QLatin1String("fieldEditCurrentType")) {
+        currentType = value.toString();
+        if (editor) {
+            FieldInfo field = editor->getField();
+            field.currentType = currentType;
+            editor->setField(field);
+        }
+    } else if (name == QLatin1String("fieldEditSelectionConstraintQuery")) {
+        selectionConstraintQuery = value.toString();
+        setEditorFieldInfoProperty("scq", selectionConstraintQuery);
+    } else if (name == QLatin1String("fieldEditItems")) {
+        items = value.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (editor) {
+            FieldInfo field = editor->getField();
+            field.properties.insert(QStringLiteral("vs"), items);
+            editor->setField(field);
+        }
+    } else if (name == QLatin1String("editFormat")) {
+        editFormat = value.toString();
+        setEditorFieldInfoProperty("ve", editFormat);
+    } else if (name == QLatin1String("viewFormat")) {
+        viewFormat = value.toString();
+        setEditorFieldInfoProperty("vf", viewFormat);
+    } else if (name == QLatin1String("execFormat")) {
+        execFormat = value.toString();
+        setEditorFieldInfoProperty("ef", execFormat);
+    } else if (name == QLatin1String("logicParams")) {
+        logicParams = value.toString();
+        setEditorFieldInfoProperty("lp", logicParams);
+    } else if (name == QLatin1String("calcFormula")) {
+        if (editor) {
+            FieldInfo info = editor->getFieldInfo();
+            info.formula = value.toString();
+            editor->setFieldInfo(info);
+        }
+    } else if (name == QLatin1String("fieldFrameIconProperty")) {
+        setCaptionIcon(value.toMap());
+    }
+}
+
+QVariantMap BaseFieldEditFrame::getAvailableValues() const
+{
+    QVariantMap map = ObjectWidget::getAvailableValues();
+    const char *const pairs[][3] = {{"Подпись", "Caption", "fieldFrameCaption"},
+                                    {"ТипПоляВвода", "FieldEditType", "fieldEditType"},
+                                    {"ОграничениеВыбора", "SelectionConstraint", "fieldEditSelectionConstraintQuery"},
+                                    {"Значения", "Values", "fieldEditItems"},
+                                    {"ФорматВвода", "EditFormat", "editFormat"},
+                                    {"ФорматОтображения", "ViewFormat", "viewFormat"},
+                                    {"ФорматЗапуска", "ExecFormat", "execFormat"},
+                                    {"ПараметрыЛогики", "LogicParams", "logicParams"},
+                                    {"Формула", "Formula", "calcFormula"}};
+    for (const auto &pair : pairs) {
+        map.insert(codecText(pair[0]), QLatin1String(pair[2]));
+        map.insert(QLatin1String(pair[1]), QLatin1String(pair[2]));
+    }
+    return map;
+}
+
+QVariant BaseFieldEditFrame::getValue() const
+{
+    return getValue(QStringLiteral("fieldEditCurrentValue"), QString());
+}
+
+QString BaseFieldEditFrame::getView() const
+{
+    return getValue(QStringLiteral("fieldEditCurrentView"), QString()).toString();
+}
+
+QString BaseFieldEditFrame::getType() const
+{
+    return getValue(QStringLiteral("fieldEditCurrentType"), QString()).toString();
+}
+
+QStringList BaseFieldEditFrame::getValues() const
+{
+    QStringList values;
+    for (const QString &item : items)
+        values.append(item.section(QLatin1Char('#'), 0, 0));
+    return values;
+}
+
+void BaseFieldEditFrame::setValue(const QVariant &value)
+{
+    setValue(QStringLiteral("fieldEditCurrentValue"), QString(), value);
+}
+
+void BaseFieldEditFrame::setView(const QString &view)
+{
+    setValue(QStringLiteral("fieldEditCurrentView"), QString(), view);
+}
+
+void BaseFieldEditFrame::setType(const QString &type)
+{
+    setValue(QStringLiteral("fieldEditCurrentType"), QString(), type);
+}
+
+void BaseFieldEditFrame::setFont(const QVariantMap &fontMap)
+{
+    if (editor)
+        editor->setFont(fontMap);
+}
+
+void BaseFieldEditFrame::setBackgroundColor(const QString &color)
+{
+    if (editor)
+        editor->setBackgroundColor(color);
+}
+
+void BaseFieldEditFrame::setCaption(const QString &text)
+{
+    if (captionLabel)
+        captionLabel->setText(text);
+}
+
+// ---- automatic connections -----------------------------------------------------------------------
+
+void BaseFieldEditFrame::makeAutoConnections()
+{
+    ObjectWidget::makeAutoConnections();
+    if (useAutoConnection && !connectedToDataSource && !dataSourceName.isEmpty()) {
+        if (auto *source = qobject_cast<BaseDataSource *>(findPartner(QStringLiteral("baseDataSource"), dataSourceName))) {
+            ObjectBase::makeAutoConnections(this, source, QString());
+            connectedToDataSource = true;
+        }
+    }
+    if (!connectedToController && !controllerName.isEmpty()) {
+        if (auto *controller = qobject_cast<BaseController *>(findPartner(QStringLiteral("baseController"), controllerName))) {
+            ObjectBase::makeAutoConnections(this, controller, QString());
+            connectedToController = true;
+        }
+    }
+}
+
+ZV_DEFINE_CONTAINER_CREATOR(BaseFieldEditFrameCreator, "baseFieldEditFrame", "Фрейм редактора поля",
+                            "components/components_base_frame", nullptr, new BaseFieldEditFrame(properties))

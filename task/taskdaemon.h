@@ -1,0 +1,145 @@
+#pragma once
+
+#include "zvtask_global.h"
+#include "dbserial.h"
+#include "taskobjects.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDriver>
+#include <QTimer>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+
+// The task scheduler. Between init and destroy it keeps the active task
+// settings in memory, generates tasks from them every minute, executes the
+// due tasks every minute, runs the settings' creation scripts on their day,
+// hour and minute timers or when a watched object changes, and reloads the
+// settings when the database announces a change of them.
+class ZVTASK_EXPORT TaskDaemon : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TaskDaemon(QObject *parent = nullptr);
+    ~TaskDaemon() override;
+
+    void init();
+    bool destroy();
+
+    // What the scheduler takes as the current time (the system clock unless
+    // a host or a test sets another).
+    void setClock(std::function<QDateTime()> clock);
+    QDateTime currentDateTime() const;
+
+    // Read access for hosts and tests.
+    const QList<TaskSettingObject *> &getSettings() const { return settings; }
+    QStringList getWatchedAliases() const { return watchedAliases; }
+    int getSchedulerPeriodDays() const { return schedulerPeriodDays; }
+    DBSerial getStatusNewId() const { return statusNewId; }
+    DBSerial getStatusRunningId() const { return statusRunningId; }
+    DBSerial getStatusDoneId() const { return statusDoneId; }
+    DBSerial getStatusErrorId() const { return statusErrorId; }
+    QTimer *getCreateTasksTimer() const { return createTasksTimer; }
+    QTimer *getExecuteTasksTimer() const { return executeTasksTimer; }
+    QTimer *getDayCreationTimer() const { return dayCreationTimer; }
+    QTimer *getHourCreationTimer() const { return hourCreationTimer; }
+    QTimer *getMinuteCreationTimer() const { return minuteCreationTimer; }
+
+    static bool checkParamShed(int paramF, const QString &paramP);
+    static QDateTime getBeginDay(const QDateTime &day);
+    static QDateTime getBeginHour(const QDateTime &day);
+
+private slots:
+    void checkSettingTasks();
+    void createTasks();
+    void executeTasks();
+    void executeCreationScriptsDay();
+    void executeCreationScriptsHour();
+    void executeCreationScriptsMin();
+    bool createTask(TaskSettingObject *ts, QDateTime execDT, QString hashTask,
+                    QVariantList parameters = QVariantList());
+    void getTasks(QDateTime date1, QDateTime date2, QHash<DBSerial, QStringList> &tasksIDs,
+                  QHash<DBSerial, int> &tasksNew);
+    void notificationHandler(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
+
+private:
+    // Keeps one slot of the daemon from running inside itself while it
+    // waits for the database; a tick that comes meanwhile is dropped (the
+    // next tick does the work).
+    class Guard
+    {
+    public:
+        Guard(bool &flag) : flag(flag), entered(!flag) { flag = true; }
+        ~Guard()
+        {
+            if (entered)
+                flag = false;
+        }
+        bool entered;
+
+    private:
+        bool &flag;
+    };
+
+    // Counts the daemon's work in progress; settings a reload retired are
+    // deleted when the last piece of work ends.
+    class Busy
+    {
+    public:
+        explicit Busy(TaskDaemon *daemon) : daemon(daemon) { ++daemon->busyDepth; }
+        ~Busy()
+        {
+            --daemon->busyDepth;
+            daemon->flushRetiredSettings();
+        }
+
+    private:
+        TaskDaemon *daemon;
+    };
+    friend class Busy;
+
+    void flushRetiredSettings();
+    void resolveStatuses();
+    void startTimersCreation();
+    void startTimerCreation(QTimer *timer, bool start, int interval);
+    void executeCreationScripts(const QString &period);
+    void executeCreationScriptTaskSetting(TaskSettingObject *setting);
+    void releaseSettings(QList<TaskSettingObject *> &list);
+    // Marks the task running only when it is still new: one conditional
+    // update, so that two runs (or two daemons) never both take it.
+    bool claimTask(DBSerial taskId);
+    void runTaskScript(TaskObject *task, const QString &script, QVariantMap &globals, const QVariantMap &options,
+                       const QString &syntaxErrorText, const QString &failureText);
+
+    // The timers belong to the daemon's owner (the host controller), which
+    // may delete them first at its end.
+    QPointer<QTimer> createTasksTimer;
+    QPointer<QTimer> executeTasksTimer;
+    QPointer<QTimer> dayCreationTimer;
+    QPointer<QTimer> hourCreationTimer;
+    QPointer<QTimer> minuteCreationTimer;
+    QList<TaskSettingObject *> settings;
+    QStringList watchedAliases;
+    int schedulerPeriodDays = 5;
+    DBSerial statusDoneId = 0;
+    DBSerial statusErrorId = 0;
+    DBSerial statusRunningId = 0;
+    DBSerial statusNewId = 0;
+
+    std::function<QDateTime()> clock;
+    bool running = false;
+    bool inCreateTasks = false;
+    bool inExecuteTasks = false;
+    bool inCreationScripts = false;
+    // Settings a reload took out of the list while a slot may still use
+    // them: deleted once no slot is running.
+    QList<TaskSettingObject *> retiredSettings;
+    int busyDepth = 0;
+};

@@ -1,0 +1,276 @@
+// The task daemon: creating tasks from the settings' schedules, from their
+// creation scripts, and writing one task with its parameters.
+
+#include "taskdaemon.h"
+#include "taskdaemon_p.h"
+
+#include "basebusinesslogic.h"
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "scripthelper.h"
+
+
+namespace {
+
+const QString tasksAlias = QStringLiteral("Справочник.Задачи");
+const QString indicatorsAlias = QStringLiteral("Справочник.ПоказателиРесурсов");
+const QString taskParametersAlias = QStringLiteral("Справочник.ПараметрыЗадачи");
+const QString anyTypeIndicator = QStringLiteral("ПроизвольныйТипБезРедактирования");
+
+} // namespace
+
+void TaskDaemon::createTasks()
+{
+    Guard guard(inCreateTasks);
+    if (!guard.entered || !running)
+        return;
+    Busy busy(this);
+    ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: begin";
+    QDateTime now = currentDateTime();
+    now = now.addSecs(-now.time().second());
+    const QDateTime end = getBeginDay(now.addDays(schedulerPeriodDays));
+
+    QHash<DBSerial, QStringList> tasksIDs;
+    QHash<DBSerial, int> tasksNew;
+    getTasks(now, end, tasksIDs, tasksNew);
+    ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: tasksIDs" << tasksIDs.keys() << tasksIDs.values();
+
+    // A reload while a task is being written replaces the list; this run
+    // finishes with the settings it started with.
+    const QList<TaskSettingObject *> current = settings;
+    for (TaskSettingObject *setting : current) {
+        if (!running)
+            return;
+        if (setting->creationMethod == zvtask::methodOnce) {
+            if (tasksIDs.contains(setting->id))
+                continue;
+            createTask(setting, setting->startDateTime, setting->startDateTime.toString(zvtask::hashFormat));
+            continue;
+        }
+        if (setting->creationMethod != zvtask::methodPeriodic)
+            continue;
+        int count = tasksNew.value(setting->id, 0);
+        const int max = setting->maxTasksToCreate;
+        if (count >= max)
+            continue;
+        const QStringList existing = tasksIDs.value(setting->id);
+        bool stop = false;
+        for (QDateTime dayStart = now; !stop && dayStart < end; dayStart = getBeginDay(dayStart.addDays(1))) {
+            const QDate date = dayStart.date();
+            if (!checkParamShed(date.month(), setting->month) ||
+                !(checkParamShed(date.day(), setting->day) || checkParamShed(date.dayOfWeek(), setting->dayOfWeek)))
+                continue;
+            const QDateTime nextDay = getBeginDay(dayStart.addDays(1));
+            for (QDateTime hourStart = dayStart; !stop && hourStart < nextDay;
+                 hourStart = getBeginHour(hourStart.addSecs(3600))) {
+                if (!checkParamShed(hourStart.time().hour(), setting->hour))
+                    continue;
+                const QDateTime nextHour = getBeginHour(hourStart.addSecs(3600));
+                for (QDateTime t = hourStart; !stop && t < nextHour; t = t.addSecs(60)) {
+                    if (t < setting->startDateTime)
+                        continue;
+                    if (setting->endDateTime.isValid() && setting->endDateTime < t) {
+                        stop = true;
+                        break;
+                    }
+                    if (checkParamShed(t.time().minute(), setting->minute)) {
+                        const QString hash = t.toString(zvtask::hashFormat);
+                        ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: new task hash=" << hash;
+                        if (existing.contains(hash)) {
+                            ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: task exists with hash=" << hash;
+                        } else {
+                            createTask(setting, t, hash);
+                            ++count;
+                        }
+                    }
+                    if (count >= max)
+                        stop = true;
+                    if (!running)
+                        return;
+                }
+            }
+        }
+    }
+}
+
+bool TaskDaemon::createTask(TaskSettingObject *ts, QDateTime execDT, QString hashTask, QVariantList parameters)
+{
+    if (!ts || !objectDataHelper || !dbUtils)
+        return false;
+    ZV_LOG(Log::AppMessages) << "TaskDaemon::createTask: begin, setting=" << ts->name;
+    Busy busy(this);
+
+    ObjectDataUnit *tasks = objectDataHelper->getContentDataUnitOnMetaAlias(tasksAlias, true);
+    if (!tasks) {
+        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::createTask: not found dict" << "Задачи";
+        return false;
+    }
+    ObjectDataUnit *indicators = objectDataHelper->getContentDataUnitOnMetaAlias(indicatorsAlias, true);
+    if (!indicators) {
+        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::createTask: not found dict" << "ПоказателиРесурсов";
+        return false;
+    }
+    indicators->refresh(QStringList{QStringLiteral("ПоказателиРесурсов.Алиас = '%1'").arg(anyTypeIndicator)});
+    const quint64 indicatorId =
+        indicators->getDataItemsCount() > 0 ? indicators->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong()
+                                            : 0;
+    if (indicatorId == 0) {
+        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::createTask: not found indicators" << anyTypeIndicator;
+        return false;
+    }
+
+    // Only the structure of the unit is needed here, not its rows.
+    tasks->refresh(QStringList{QStringLiteral("Задачи.Код = 0")}, QStringList(), QStringList(), QStringList(), false);
+    tasks->setDataItemsCount(1, true);
+    tasks->setObjectFieldValue(QStringLiteral("Наименование"), ts->name, 0);
+    tasks->setObjectFieldValue(QStringLiteral("Настройка"), QVariant::fromValue<quint64>(ts->id), 0);
+    tasks->setObjectFieldValue(QStringLiteral("ПлановаяДатаИВремя"), execDT, 0);
+    tasks->setObjectFieldValue(QStringLiteral("Хеш"), hashTask, 0);
+    tasks->setObjectFieldValue(QStringLiteral("Автор"), QVariant::fromValue<quint64>(ts->author), 0);
+    tasks->setObjectFieldValue(QStringLiteral("Комментарий"),
+                               QStringLiteral("Создана автоматически %1")
+                                   .arg(currentDateTime().toString(zvtask::hashFormat)),
+                               0);
+    // A new task starts in the new status, whatever the dictionary's own
+    // default says.
+    if (statusNewId != 0)
+        tasks->setObjectFieldValue(QStringLiteral("Статус"), QVariant::fromValue<quint64>(statusNewId), 0);
+
+    if (!dbUtils->startTransaction(DBUtils::defaultConnectionName))
+        return false;
+    quint64 taskId = 0;
+    const ObjectOperationResult inserted =
+        BaseBusinessLogic::insertObject(tasks, taskId, tasks->getObjectFieldsWithValues(0));
+    if (inserted.result != QLatin1String("SUCCESS") || taskId == 0) {
+        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+        return false;
+    }
+
+    QList<ParameterTask> list;
+    if (parameters.isEmpty()) {
+        list = ts->parameterList;
+    } else {
+        for (const QVariant &entry : qAsConst(parameters)) {
+            const QVariantMap map = entry.toMap();
+            const QString name = map.value(QStringLiteral("name")).toString();
+            if (name.isEmpty())
+                continue;
+            const QString typeValue =
+                map.contains(QStringLiteral("typeValue"))
+                    ? map.value(QStringLiteral("typeValue")).toString()
+                    : QStringLiteral("%1#%2").arg(map.value(QStringLiteral("type"), QStringLiteral("Строка")).toString(),
+                                                  map.value(QStringLiteral("value")).toString());
+            const QString view = map.value(QStringLiteral("view")).toString();
+            list.append(ParameterTask(name, typeValue, view.isEmpty() ? typeValue : view,
+                                      map.value(QStringLiteral("isRequired")).toBool()));
+        }
+    }
+    if (!list.isEmpty()) {
+        ObjectDataUnit *taskParameters = objectDataHelper->getContentDataUnitOnMetaAlias(taskParametersAlias, true);
+        if (!taskParameters) {
+            dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+            return false;
+        }
+        taskParameters->refresh(QStringList{QStringLiteral("ПараметрыЗадачи.Код = 0")}, QStringList(), QStringList(),
+                                QStringList(), false);
+        taskParameters->setDataItemsCount(list.size());
+        QList<QList<FieldInfo>> rows;
+        for (const ParameterTask &parameter : qAsConst(list)) {
+            QList<FieldInfo> fields = taskParameters->getObjectFieldsWithDefaultValues();
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Ссылка"), QVariant::fromValue<quint64>(taskId));
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), parameter.name);
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Обязательный"), parameter.isRequired);
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("УХ_П_Значение"), parameter.view);
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("УХ_З_Значение"), parameter.typeValue);
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("УХ_Н_Значение"),
+                                                QVariant::fromValue<quint64>(indicatorId));
+            rows.append(fields);
+        }
+        QList<quint64> ids;
+        const ObjectOperationResult stored =
+            objectDataHelper->insertObjects(taskParameters->getDataPurpose(), ids, rows, false);
+        if (stored.result != QLatin1String("SUCCESS")) {
+            dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+            return false;
+        }
+    }
+    return dbUtils->commitTransaction(DBUtils::defaultConnectionName);
+}
+
+void TaskDaemon::executeCreationScriptsDay()
+{
+    executeCreationScripts(QStringLiteral("0"));
+}
+
+void TaskDaemon::executeCreationScriptsHour()
+{
+    executeCreationScripts(QStringLiteral("1"));
+}
+
+void TaskDaemon::executeCreationScriptsMin()
+{
+    executeCreationScripts(QStringLiteral("2"));
+}
+
+void TaskDaemon::executeCreationScripts(const QString &period)
+{
+    Guard guard(inCreationScripts);
+    if (!guard.entered || !running)
+        return;
+    Busy busy(this);
+    const QList<TaskSettingObject *> current = settings;
+    for (TaskSettingObject *setting : current) {
+        if (!running)
+            break;
+        if (setting && setting->creationMethod == zvtask::methodScript && setting->scriptRunPeriod == period)
+            executeCreationScriptTaskSetting(setting);
+    }
+}
+
+void TaskDaemon::executeCreationScriptTaskSetting(TaskSettingObject *setting)
+{
+    ZV_LOG(Log::AppMessages) << "TaskDaemon::executeCreationScriptTask:begin";
+    if (!setting || !scriptHelper)
+        return;
+    const QString text = QStringLiteral("function main(){\n%1\n}").arg(setting->creationScript);
+    if (!scriptHelper->checkSyntax(text))
+        return;
+    Busy busy(this);
+    setting->creationScriptSuccessful = true;
+    const QMetaObject::Connection failures =
+        connect(scriptHelper, qOverload<QScriptEngine *>(&ScriptHelper::exceptionCatched), setting,
+                &TaskSettingObject::exceptionCatchedScript);
+    const QVariant result = scriptHelper->executeScript(
+        QStringLiteral("main"), text, QVariantMap{{QStringLiteral("objectTaskSetting"), QVariant::fromValue<QObject *>(setting)}},
+        QVariantMap(), QVariantMap{{QStringLiteral("simpleSyntax"), true}});
+    disconnect(failures);
+    const QVariantList entries = result.toList();
+    if (!setting->creationScriptSuccessful) {
+        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::Error exucete script creation taskSetting" << setting->name;
+        return;
+    }
+    if (entries.isEmpty())
+        return;
+
+    QHash<DBSerial, QStringList> tasksIDs;
+    QHash<DBSerial, int> tasksNew;
+    getTasks(QDateTime(), QDateTime(), tasksIDs, tasksNew);
+    const QStringList existing = tasksIDs.value(setting->id);
+    for (const QVariant &entry : entries) {
+        if (!running)
+            return;
+        const QVariantMap map = entry.toMap();
+        const QDateTime now = currentDateTime();
+        QString hash = map.value(QStringLiteral("hash")).toString();
+        if (!map.contains(QStringLiteral("hash")))
+            hash = now.toString(zvtask::dayHashFormat);
+        if (existing.contains(hash))
+            continue;
+        QDateTime planned = map.value(QStringLiteral("dateTime")).toDateTime();
+        if (!planned.isValid())
+            planned = now;
+        createTask(setting, planned, hash, map.value(QStringLiteral("parameters")).toList());
+    }
+}

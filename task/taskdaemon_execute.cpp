@@ -1,0 +1,203 @@
+// The task daemon: executing the due tasks with their three scripts and
+// recording the outcome.
+
+#include "taskdaemon.h"
+#include "taskdaemon_p.h"
+
+#include "basebusinesslogic.h"
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "queryexecutor.h"
+#include "scripthelper.h"
+
+#include <memory>
+
+namespace {
+
+using QueryExecutor::QueryParams;
+using QueryExecutor::QueryResult;
+
+const QString tasksAlias = QStringLiteral("Справочник.Задачи");
+
+} // namespace
+
+bool TaskDaemon::claimTask(DBSerial taskId)
+{
+    // One statement takes the task: it leaves the new status only here,
+    // and only one run (of any daemon) sees its row change.
+    const QueryResult claimed = queryExecutor->execQuery(
+        QStringLiteral("UPDATE Задачи SET Статус = :running WHERE Код = :id AND Статус = :new"), QueryParams(0), false,
+        QueryBindValueList{QueryBindValue(QStringLiteral("running"), QVariant::fromValue<quint64>(statusRunningId)),
+                           QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(taskId)),
+                           QueryBindValue(QStringLiteral("new"), QVariant::fromValue<quint64>(statusNewId))},
+        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    return claimed.result && claimed.rowsAffected == 1;
+}
+
+void TaskDaemon::runTaskScript(TaskObject *task, const QString &script, QVariantMap &globals,
+                               const QVariantMap &options, const QString &syntaxErrorText, const QString &failureText)
+{
+    // After an earlier failure (only the after-execution script runs then)
+    // the first failure's text stands; this script's own failure is told
+    // by whether it cleared the flag anew.
+    const bool before = task->resultExecuteSuccessful;
+    const QString text = QStringLiteral("function main(){\n%1\n}").arg(script);
+    if (!scriptHelper->checkSyntax(text)) {
+        task->resultExecuteSuccessful = false;
+        if (before)
+            task->resultExecuteText = syntaxErrorText;
+        return;
+    }
+    task->resultExecuteSuccessful = true;
+    globals.insert(QStringLiteral("objectTask"), QVariant::fromValue<QObject *>(task));
+    scriptHelper->executeScript(QStringLiteral("main"), text, globals, QVariantMap(), options);
+    if (!task->resultExecuteSuccessful && before)
+        task->resultExecuteText = failureText;
+    task->resultExecuteSuccessful = before && task->resultExecuteSuccessful;
+}
+
+void TaskDaemon::executeTasks()
+{
+    Guard guard(inExecuteTasks);
+    if (!guard.entered || !running || !queryExecutor || !objectDataHelper || !scriptHelper)
+        return;
+    Busy busy(this);
+    ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks:begin";
+    // Without the statuses a task could neither be taken nor finished.
+    if (statusNewId == 0 || statusRunningId == 0 || statusDoneId == 0 || statusErrorId == 0) {
+        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: the task statuses are not known";
+        return;
+    }
+    QDateTime now = currentDateTime();
+    now = now.addSecs(-now.time().second());
+    const QStringList fields{QStringLiteral("Код"),          QStringLiteral("ПлановаяДатаИВремя"),
+                             QStringLiteral("Наименование"), QStringLiteral("Исполнитель"),
+                             QStringLiteral("Настройка"),    QStringLiteral("УведомлятьОВыполненииЗадачи"),
+                             QStringLiteral("СкриптПередВыполнением"), QStringLiteral("СкриптПослеВыполнения"),
+                             QStringLiteral("СкриптЗадачи")};
+    // The time goes to the database typed, not as text its date style
+    // could read month first.
+    const QueryResult due = queryExecutor->execQuery(
+        QStringLiteral("SELECT Задачи.Код AS Код, Задачи.ПлановаяДатаИВремя AS ПлановаяДатаИВремя, Задачи.Наименование "
+                       "AS Наименование, Задачи.Исполнитель AS Исполнитель, Задачи.Настройка.Код AS Настройка, "
+                       "Задачи.Настройка.УведомлятьОВыполненииЗадачи AS УведомлятьОВыполненииЗадачи, "
+                       "Задачи.Настройка.СкриптПередВыполнением AS СкриптПередВыполнением, "
+                       "Задачи.Настройка.СкриптПослеВыполнения AS СкриптПослеВыполнения, "
+                       "Задачи.Настройка.СкриптЗадачи AS СкриптЗадачи FROM Справочник.Задачи AS Задачи WHERE "
+                       "(Задачи.ПлановаяДатаИВремя <= :date1 OR Задачи.Срочная) AND Задачи.Статус.КодСтатуса = 'Н' "
+                       "AND Задачи.Настройка.СпособВыполнения.Аббревиатура = 'А' ORDER BY Задачи.ПлановаяДатаИВремя"),
+        QueryParams(3, fields), false, QueryBindValueList{QueryBindValue(QStringLiteral("date1"), now)},
+        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!due.result)
+        return;
+
+    std::vector<std::unique_ptr<TaskObject>> tasks;
+    QStringList ids;
+    for (const QVariant &record : due.records) {
+        auto task = std::make_unique<TaskObject>(due.getRecordValue(QStringLiteral("Код"), record).toULongLong());
+        task->name = due.getRecordValue(QStringLiteral("Наименование"), record).toString();
+        task->plannedDateTime = due.getRecordValue(QStringLiteral("ПлановаяДатаИВремя"), record).toDateTime();
+        task->executor = due.getRecordValue(QStringLiteral("Исполнитель"), record).toULongLong();
+        task->settingId = due.getRecordValue(QStringLiteral("Настройка"), record).toULongLong();
+        task->notifyOnExecution = due.getRecordValue(QStringLiteral("УведомлятьОВыполненииЗадачи"), record).toBool();
+        task->scriptBefore = due.getRecordValue(QStringLiteral("СкриптПередВыполнением"), record).toString();
+        task->scriptTask = due.getRecordValue(QStringLiteral("СкриптЗадачи"), record).toString();
+        task->scriptAfter = due.getRecordValue(QStringLiteral("СкриптПослеВыполнения"), record).toString();
+        ids.append(QString::number(task->id));
+        tasks.push_back(std::move(task));
+    }
+    ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: will be started " << ids << "tasks";
+    if (tasks.empty())
+        return;
+
+    // The ids are numbers the daemon formatted itself.
+    const QueryResult parameters = queryExecutor->execQuery(
+        QStringLiteral("SELECT ПараметрыЗадачи.Ссылка AS Ссылка, ПараметрыЗадачи.Наименование AS Наименование, "
+                       "ПараметрыЗадачи.Обязательный AS Обязательный, ПараметрыЗадачи.УХ_П_Значение AS "
+                       "ПредставлениеПараметра, ПараметрыЗадачи.УХ_З_Значение AS Значение FROM "
+                       "Справочник.ПараметрыЗадачи AS ПараметрыЗадачи WHERE ПараметрыЗадачи.Ссылка IN (%1) ORDER BY "
+                       "ПараметрыЗадачи.Ссылка")
+            .arg(ids.join(QLatin1Char(','))),
+        QueryParams(3, QStringList{QStringLiteral("Ссылка"), QStringLiteral("Наименование"),
+                                   QStringLiteral("Обязательный"), QStringLiteral("ПредставлениеПараметра"),
+                                   QStringLiteral("Значение")}),
+        false, QueryBindValueList(), QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (parameters.result) {
+        for (const QVariant &record : parameters.records) {
+            const DBSerial owner = parameters.getRecordValue(QStringLiteral("Ссылка"), record).toULongLong();
+            for (const auto &task : tasks) {
+                if (task->id != owner)
+                    continue;
+                task->addParam(parameters.getRecordValue(QStringLiteral("Наименование"), record).toString(),
+                               parameters.getRecordValue(QStringLiteral("Значение"), record).toString(),
+                               parameters.getRecordValue(QStringLiteral("ПредставлениеПараметра"), record).toString(),
+                               parameters.getRecordValue(QStringLiteral("Обязательный"), record).toBool());
+                break;
+            }
+        }
+    }
+
+    QVariantMap globals{{QStringLiteral("objectDataHelper"),
+                         QVariant::fromValue<QObject *>(scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))}};
+    const QVariantMap options{{QStringLiteral("simpleSyntax"), true}};
+    for (const auto &owned : tasks) {
+        if (!running)
+            return;
+        TaskObject *task = owned.get();
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(tasksAlias, true);
+        if (!unit)
+            continue;
+        // Another run or another daemon took it meanwhile, or it is gone.
+        if (!claimTask(task->id)) {
+            ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: task taken elsewhere" << task->id;
+            continue;
+        }
+        ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: start task " << task->name;
+
+        const QMetaObject::Connection failures =
+            connect(scriptHelper, qOverload<QScriptEngine *>(&ScriptHelper::exceptionCatched), task,
+                    &TaskObject::exceptionCatchedScript);
+        if (!task->scriptBefore.isEmpty())
+            runTaskScript(task, task->scriptBefore, globals, options,
+                          QStringLiteral("Синтаксическая ошибка скрипта \"Перед выполнением\""),
+                          QStringLiteral("Ошибка выполнения скрипта \"Перед выполнением\""));
+        if (task->resultExecuteSuccessful && !task->scriptTask.isEmpty())
+            runTaskScript(task, task->scriptTask, globals, options,
+                          QStringLiteral("Синтаксическая ошибка основного скрипта задачи"),
+                          QStringLiteral("Ошибка выполнения основного скрипта задачи"));
+        if (!task->scriptAfter.isEmpty())
+            runTaskScript(task, task->scriptAfter, globals, options,
+                          QStringLiteral("Синтаксическая ошибка скрипта \"После выполнения\""),
+                          QStringLiteral("Ошибка выполнения скрипта \"После выполнения\""));
+        disconnect(failures);
+
+        unit->refresh(QStringList{QStringLiteral("Задачи.Код=%1").arg(task->id)});
+        if (unit->getDataItemsCount() == 0)
+            continue;
+        if (task->resultExecuteText.isEmpty())
+            task->resultExecuteText = task->resultExecuteSuccessful ? QStringLiteral("Задача выполнена успешно")
+                                                                    : QStringLiteral("Ошибка выполнения задачи");
+        QList<FieldInfo> written = unit->getObjectFieldsWithValues(0);
+        ObjectDataUnit::setObjectFieldValue(
+            written, QStringLiteral("Статус"),
+            QVariant::fromValue<quint64>(task->resultExecuteSuccessful ? statusDoneId : statusErrorId));
+        ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("ФактическаяДатаИВремя"), currentDateTime());
+        ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("КомментарийВыполнения"), task->resultExecuteText);
+        const ObjectOperationResult updated =
+            objectDataHelper->updateObject(unit->getDataPurpose(), task->id, written, false);
+        if (updated.result != QLatin1String("SUCCESS"))
+            ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: the outcome of task" << task->id
+                                       << "was not written:" << updated.errorMessage;
+        ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: update task " << task->name << task->plannedDateTime;
+
+        const QString messageName = task->name.isEmpty() ? QStringLiteral("Менеджер задач") : task->name;
+        if (task->notifyOnExecution)
+            BaseBusinessLogic::addMessageEvent(messageName, task->resultExecuteText, QVariantMap());
+        else if (task->executor != 0)
+            BaseBusinessLogic::addMessageEvent(
+                messageName, task->resultExecuteText,
+                QVariantMap{{QStringLiteral("users"), QVariantList{QVariant::fromValue<quint64>(task->executor)}}});
+    }
+}

@@ -1,0 +1,182 @@
+// A round trip between two databases: the demo protocol exported from
+// database A and imported into database B (a version 2.1 file, a version 2.0
+// file under rules of version 2.0 and under rules of version 2.1) gives B
+// records with A's uuids whose values, links (by uuid) and order lines
+// equal A's; a second import adds nothing, and a row B refuses rolls the
+// whole import back.
+#include "exchangedata.h"
+
+#include "demoprotocol.h"
+#include "objectdatatestenv.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+using Rules = ExchangeData::RulesExchange;
+
+namespace {
+
+// The demo protocol carries each object's uuid: it is how the records are
+// found and linked in the other database.
+const char *uuidFieldsSql = R"sql(
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (50, 1, NULL, false, 1, 'УУИД', 'УУИД'), (51, 2, NULL, false, 1, 'УУИД', 'УУИД'), (52, 4, NULL, false, 1, 'УУИД', 'УУИД');
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (150, 'УУИД', 101, 50, 50, NULL, false, NULL), (151, 'УУИД', 102, 51, 51, NULL, false, NULL),
+    (152, 'УУИД', 103, 52, 52, NULL, false, NULL);
+)sql";
+
+// Every exported record by uuid, with its values and its links as uuids.
+const char *stateSql = R"sql(
+SELECT string_agg(x, ' ; ' ORDER BY x) FROM (
+SELECT 'goods ' || g.uuid || ' ' || g.name || ' ' || COALESCE(trim_scale(g.price::numeric)::text, '-') || ' '
+       || COALESCE(p.uuid, '-') AS x
+  FROM s_content.dict_goods g LEFT JOIN s_content.dict_goods p ON p.id = g.parent WHERE g.uuid IN (%1)
+UNION ALL
+SELECT 'order ' || o.uuid || ' ' || o.number || ' ' || o.order_date || ' ' || COALESCE(r.uuid, '-') || ' '
+       || COALESCE(r.name, '-') || ' ' || COALESCE(r.inn, '-') || ' ' ||
+       (SELECT string_agg(trim_scale(l.quantity::numeric)::text || '@' || lg.uuid, ',' ORDER BY lg.uuid)
+          FROM s_content.part_order_lines l JOIN s_content.dict_goods lg ON lg.id = l.goods WHERE l.link = o.id)
+  FROM s_content.func_orders o LEFT JOIN s_content.dict_organizations r ON r.id = o.organization
+ WHERE o.uuid IN (%1)) rows
+)sql";
+
+const char *countsSql = "SELECT (SELECT count(*) FROM s_content.dict_goods) || '/' || "
+                        "(SELECT count(*) FROM s_content.dict_organizations) || '/' || "
+                        "(SELECT count(*) FROM s_content.func_orders) || '/' || "
+                        "(SELECT count(*) FROM s_content.part_order_lines)";
+
+} // namespace
+
+class TestExchangeRoundTrip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fromAToB_data();
+    void fromAToB();
+    void aRowBRefusesRollsBack();
+
+private:
+    QString state(zvtest::TestDatabase &db);
+    int importIntoB(const QByteArray &xml, const QString &version = QStringLiteral("2.1"));
+    zvtest::TestDatabase a{QStringLiteral("zvtripa")};
+    zvtest::TestDatabase b{QStringLiteral("zvtripb")};
+    QByteArray file;
+    QByteArray file20;
+    QString uuids;
+};
+
+void TestExchangeRoundTrip::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QString error;
+    QVERIFY2(zvtest::createPlatformDatabase(b, true, &error), qPrintable(error));
+    QVERIFY2(b.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql), &error), qPrintable(error));
+    // B starts without the demo's goods, organizations and orders (their
+    // tax numbers are unique there).
+    QVERIFY2(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
+                                     "s_content.dict_organizations CASCADE"),
+                      &error),
+             qPrintable(error));
+    QVERIFY2(zvtest::openObjectDataDemo(a, &error), qPrintable(error));
+    QVERIFY2(a.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql), &error), qPrintable(error));
+    // A holds a goods item and an order more than the demo, so B gets
+    // records it never had.
+    QVERIFY2(a.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES "
+                                     "('Сахар', 1, 3.25, false);"
+                                     "INSERT INTO s_content.func_orders (number, order_date, organization) VALUES "
+                                     "('З-0099', '2026-03-01', 2);"
+                                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                                     "SELECT o.id, 1, g.id, 4, 3.25 FROM s_content.func_orders o, s_content.dict_goods g "
+                                     "WHERE o.number = 'З-0099' AND g.name = 'Сахар'"),
+                      &error),
+             qPrintable(error));
+    createExchangeData();
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(10, QVariantMap(), writer), 0);
+    QScopedPointer<Rules> rules20(objectExchangeData->getRulesExchangeOnProtocols(10));
+    rules20->versionRules = QStringLiteral("2.0");
+    QBuffer buffer20(&file20);
+    buffer20.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer20(&buffer20);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(rules20.take(), QVariantMap(), writer20, true), 0);
+    QVERIFY(file20.contains("<data name=\"Заказы\""));
+    uuids = a.query(QStringLiteral("SELECT string_agg(quote_literal(uuid), ',') FROM (SELECT uuid FROM "
+                                   "s_content.dict_goods UNION ALL SELECT uuid FROM s_content.func_orders) u"))
+                .value(0);
+    QVERIFY(!uuids.isEmpty());
+    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
+}
+
+QString TestExchangeRoundTrip::state(zvtest::TestDatabase &db)
+{
+    QString error;
+    const QString text = db.query(QString::fromUtf8(stateSql).arg(uuids), &error).value(0);
+    return error.isEmpty() ? text : error;
+}
+
+int TestExchangeRoundTrip::importIntoB(const QByteArray &xml, const QString &version)
+{
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    if (!rules)
+        return -1;
+    rules->versionRules = version;
+    QXmlStreamReader reader(xml);
+    return objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
+}
+
+void TestExchangeRoundTrip::fromAToB_data()
+{
+    QTest::addColumn<bool>("version20");
+    QTest::addColumn<QString>("rules");
+    QTest::newRow("2.1") << false << "2.1";
+    QTest::newRow("2.0 under 2.0 rules") << true << "2.0";
+    QTest::newRow("2.0 under 2.1 rules") << true << "2.1";
+}
+
+void TestExchangeRoundTrip::fromAToB()
+{
+    QFETCH(bool, version20);
+    QFETCH(QString, rules);
+    const QByteArray &xml = version20 ? file20 : file;
+    QVERIFY(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
+                                    "s_content.dict_organizations CASCADE")));
+    const QString expected = state(a);
+    QCOMPARE(expected.count(QStringLiteral(" ; ")) + 1, 6); // four goods, two orders
+    QVERIFY(state(b).isEmpty());
+    QVERIFY2(importIntoB(xml, rules) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 8); // 4 goods, 2 organizations, 2 orders
+    QCOMPARE(state(b), expected);
+
+    // Again: every record is found by its uuid, nothing is added.
+    const QString counts = b.query(QString::fromLatin1(countsSql)).value(0);
+    QVERIFY2(importIntoB(xml, rules) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 0);
+    QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), counts);
+    QCOMPARE(state(b), expected);
+}
+
+void TestExchangeRoundTrip::aRowBRefusesRollsBack()
+{
+    // B refuses one order number by a constraint of its own; the goods
+    // written before that order roll back with it.
+    QVERIFY(b.runSql(QStringLiteral("ALTER TABLE s_content.func_orders ADD CONSTRAINT refused_number "
+                                    "CHECK (number <> 'З-0099 (новый)')")));
+    QByteArray xml = file;
+    xml.replace(">З-0099<", ">З-0099 (новый)<");
+    xml.replace(">Сахар<", ">Сахар (новый)<");
+    const QString before = b.query(QString::fromLatin1(countsSql)).value(0);
+    const QString names = b.query(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM s_content.dict_goods")).value(0);
+    QCOMPARE(importIntoB(xml), 27); // the order is found by its uuid and updated
+    QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), before);
+    QCOMPARE(b.query(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM s_content.dict_goods")).value(0), names);
+}
+
+QTEST_GUILESS_MAIN(TestExchangeRoundTrip)
+#include "tst_db_exchangeroundtrip.moc"

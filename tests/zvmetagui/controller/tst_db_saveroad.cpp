@@ -1,0 +1,561 @@
+// The save road on the demo database: a record form of field edit frames
+// over a data source, saved through the business logic as the GUI does it
+// (operations routed to the record's logic, the logic's GUI refresh calling
+// the data source back). Editing a field and pressing Save stores the value
+// and a new version; a dictionary with history gets its history row; a
+// version changed by another connection, even within the same second, makes
+// Save ask "Данные формы устарели!" and store nothing; an empty required
+// field blocks the save and is marked; closing a changed form asks to save.
+#include "controllerenv.h"
+
+#include "bizlogictestenv.h"
+#include "containers/basebuttons.h"
+#include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldframes/basefieldeditframe.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
+#include "dbutils.h"
+#include "guihelper.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace zvcontrollertest;
+
+namespace {
+
+const char secondConnection[] = "saveRoadSecond";
+
+QString frame(const char *alias, const char *caption)
+{
+    return QStringLiteral("<widget class=\"baseFieldEditFrame\" name=\"frame_%1\">"
+                          "<property name=\"fieldMetaAlias\"><string>%1</string></property>"
+                          "<property name=\"dataSourceName\"><string>Элемент</string></property>"
+                          "<property name=\"fieldFrameCaption\"><string>%2</string></property></widget>")
+        .arg(QString::fromUtf8(alias), QString::fromUtf8(caption));
+}
+
+QString recordForm(const QString &fields)
+{
+    return QStringLiteral(
+               "<widget class=\"baseDataWindow\" name=\"ФормаЗаписи\">"
+               "<property name=\"width\"><int>520</int></property>"
+               "<property name=\"height\"><int>160</int></property>"
+               "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+               "<property name=\"mainControllerTemplate\"><string>Контроллер</string></property>"
+               "<widget class=\"baseBoxLayout\" name=\"fields\">%1</widget>"
+               "<widget class=\"baseToolButton\" name=\"save\">"
+               "<property name=\"buttonText\"><string>Сохранить</string></property></widget>"
+               "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+               "<controller class=\"baseController\" name=\"Контроллер\">"
+               "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+               "<connect call=\"clicked()\" caller=\"save\" handler=\"prepareForSave()\" name=\"Контроллер\"/>"
+               "</widget>")
+        .arg(fields);
+}
+
+} // namespace
+
+// What the GUI controller does for the forms: operations go to the
+// object's business logic; the logic's GUI refresh calls the method named
+// in "refreshMethod" on "refreshReceiver".
+class GuiRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    GuiRelay()
+    {
+        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this, &GuiRelay::execute,
+                Qt::DirectConnection);
+        connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this, &GuiRelay::refreshGui,
+                Qt::DirectConnection);
+        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this, &GuiRelay::executeChild,
+                Qt::DirectConnection);
+    }
+    QStringList operations;
+
+public slots:
+    void execute(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo, QString operation,
+                 ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        operations << operation;
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
+        if (logic)
+            result = logic->lastOperationResult;
+        else
+            result.result = QStringLiteral("FAIL");
+    }
+    void executeChild(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                      QString operation, ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        operations << QStringLiteral("child ") + operation;
+        BaseBusinessLogic *logic =
+            BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, operation, properties);
+        if (logic)
+            result = logic->lastOperationResult;
+        else
+            result.result = QStringLiteral("FAIL");
+    }
+    void refreshGui(ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties)
+    {
+        Q_UNUSED(objectInfo)
+        const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
+            ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
+        const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
+        if (receiver && receiver->object && method)
+            systemUtils->execMethod(receiver->object.data(), method->value.toString(),
+                                    Q_ARG(ObjectPropertyList, properties));
+    }
+};
+
+class TestDbSaveRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    GuiRelay *relay = nullptr;
+    zvbizlogictest::MessageRecorder *messages = nullptr;
+
+    QString stored(const QString &sql)
+    {
+        return m_db.query(sql).value(0);
+    }
+
+    bool secondSql(const QString &sql)
+    {
+        QString error;
+        if (!zvtest::openConnection(m_db.name(), QLatin1String(secondConnection), &error))
+            return false;
+        bool ok = false;
+        {
+            QSqlQuery query(dbUtils->getDb(QLatin1String(secondConnection)));
+            ok = query.exec(sql);
+        }
+        dbUtils->closeDB(QLatin1String(secondConnection));
+        return ok;
+    }
+
+    ObjectWidget *openRecord(const char *dictionary, DBSerial id, const QString &fields)
+    {
+        ObjectWidget *form = zvformtest::buildForm(recordForm(fields));
+        if (!form)
+            return nullptr;
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        if (!source)
+            return form;
+        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), id));
+        source->setParentObjectInfo(zvbizlogictest::dictionary(QString::fromUtf8(dictionary)));
+        form->refreshWidget();
+        return form;
+    }
+
+    QLineEdit *lineOf(ObjectWidget *form, const char *alias)
+    {
+        auto *frame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("frame_") + QString::fromUtf8(alias));
+        return frame && frame->getEditor() ? qobject_cast<QLineEdit *>(frame->getEditor()->focusWidget()) : nullptr;
+    }
+
+    // Typing as the user does: the text, then leaving the field.
+    void type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        // Cyrillic cannot be sent as key clicks; an insertion is an edit all
+        // the same (textEdited, as typing gives).
+        if (text.isEmpty())
+            edit->del();
+        else
+            edit->insert(text);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
+
+    void clickSave(ObjectWidget *form)
+    {
+        auto *button = objectOf<BaseToolButton>(form, QStringLiteral("save"));
+        QVERIFY(button);
+        QTest::mouseClick(qobject_cast<QToolButton *>(button->getWidget()), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId), qPrintable(error));
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_suppliers (id, name, inn) VALUES "
+                                            "(701, 'Поставщик семь', '7700000701')"),
+                             &error),
+                 qPrintable(error));
+        initGlobals();
+        // Questions and messages are answered by the recorder, not by boxes.
+        QObject::disconnect(systemUtils, nullptr, guiHelper, nullptr);
+        relay = new GuiRelay();
+        messages = new zvbizlogictest::MessageRecorder();
+    }
+
+    void cleanupTestCase()
+    {
+        delete relay;
+        delete messages;
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The field frame reports the change to the data source before the
+    // changed flag; Save writes the value and a new version.
+    void editAndSave()
+    {
+        const QString before = stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 7"));
+        ObjectWidget *form = openRecord("КаталогТоваров", 7, frame("Наименование", "Наименование:") + frame("Цена", "Цена:"));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(controller && controller->getMainDataSource());
+        QLineEdit *name = lineOf(form, "Наименование");
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("Чай чёрный крупнолистовой"));
+        auto *nameFrame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("frame_Наименование"));
+        SignalOrder order;
+        order.watch(nameFrame, {QStringLiteral("updateField"), QStringLiteral("dataChanged")});
+        type(name, QStringLiteral("Чай чёрный отборный"));
+        // The form's record changed: its data source holds the change (the
+        // form names it as its main data source, so the controller keeps no
+        // flag of its own).
+        QTRY_VERIFY(controller->getMainDataSource()->getDataChanged());
+        QVERIFY(order.order.size() >= 2);
+        QCOMPARE(order.order.first(), QStringLiteral("updateField(FieldInfo)"));
+        QVERIFY(order.order.indexOf(QStringLiteral("dataChanged(bool)")) > 0);
+        relay->operations.clear();
+        clickSave(form);
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("PUT")});
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 7")),
+                 QStringLiteral("Чай чёрный отборный"));
+        const QString after = stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 7"));
+        QVERIFY(!after.isEmpty());
+        QVERIFY(after != before);
+        QVERIFY(!controller->getMainDataSource()->getDataChanged());
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        // A second save within the same second does not pass for a stale one.
+        type(name, QStringLiteral("Чай чёрный"));
+        QVERIFY(controller->getMainDataSource()->getDataChanged());
+        clickSave(form);
+        QVERIFY2(messages->questions.isEmpty(), qPrintable(QString(messages->questions.join("|")).replace(QLatin1Char(QLatin1Char(10)), QLatin1Char(32)) + " loaded " + controller->getVersionDateTime().toString(Qt::ISODateWithMs) + " stored " + stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 7"))));
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 7")),
+                 QStringLiteral("Чай чёрный"));
+        QVERIFY(messages->questions.isEmpty());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void historyRowOfTheSave()
+    {
+        const QString history = QStringLiteral("SELECT count(*) FROM s_content.dict_change_history "
+                                               "WHERE alias = 'Поставщики' AND id_record = 701");
+        const int before = stored(history).toInt();
+        ObjectWidget *form = openRecord("Поставщики", 701, frame("Наименование", "Наименование:") + frame("ИНН", "ИНН:"));
+        QVERIFY(form);
+        QLineEdit *inn = lineOf(form, "ИНН");
+        QVERIFY(inn);
+        type(inn, QStringLiteral("7700000777"));
+        clickSave(form);
+        QCOMPARE(stored(QStringLiteral("SELECT inn FROM s_content.dict_suppliers WHERE id = 701")),
+                 QStringLiteral("7700000777"));
+        QCOMPARE(stored(history).toInt(), before + 1);
+        QVERIFY(stored(QStringLiteral("SELECT changed_data::text FROM s_content.dict_change_history WHERE alias = "
+                                      "'Поставщики' AND id_record = 701 ORDER BY id DESC LIMIT 1"))
+                    .contains(QStringLiteral("7700000777")));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Another connection writes the record after the form read it: Save
+    // asks whether to read the form again and stores nothing.
+    void staleVersionStoresNothing_data()
+    {
+        QTest::addColumn<QString>("newer");
+        QTest::newRow("a later version") << QStringLiteral("COALESCE(version_stamp, now()) + interval '1 minute'");
+        QTest::newRow("within the same second") << QStringLiteral("COALESCE(version_stamp, now()) + interval '1 millisecond'");
+    }
+
+    void staleVersionStoresNothing()
+    {
+        QFETCH(QString, newer);
+        ObjectWidget *form = openRecord("КаталогТоваров", 8, frame("Наименование", "Наименование:"));
+        QVERIFY(form);
+        const QString name = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8"));
+        QVERIFY(secondSql(QStringLiteral("UPDATE s_content.dict_catalogue SET version_stamp = %1 WHERE id = 8").arg(newer)));
+        type(lineOf(form, "Наименование"), QStringLiteral("Перезапись"));
+        messages->questions.clear();
+        messages->answer = 1;
+        relay->operations.clear();
+        clickSave(form);
+        QCOMPARE(messages->questions.size(), 1);
+        QVERIFY(messages->questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
+        QVERIFY(relay->operations.isEmpty());
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8")), name);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // An empty required field: the business logic refuses, the frame of the
+    // field shows the effect, nothing is stored.
+    void requiredFieldBlocksTheSave()
+    {
+        ObjectWidget *form = openRecord("КаталогТоваров", 9, frame("Наименование", "Наименование:") + frame("Цена", "Цена:"));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        const QString name = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 9"));
+        type(lineOf(form, "Наименование"), QString());
+        messages->errors.clear();
+        clickSave(form);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 9")), name);
+        auto *nameFrame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("frame_Наименование"));
+        auto *priceFrame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("frame_Цена"));
+        QVERIFY2(nameFrame->getNecessaryFieldEffect(), qPrintable(messages->errors.join("|")));
+        QVERIFY(!priceFrame->getNecessaryFieldEffect());
+        QVERIFY(!messages->errors.isEmpty());
+        zvformtest::savePng(window->getWindow(), QStringLiteral("saveroad-required-field"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // An order with three buffered part-table lines, one added, one changed
+    // and one deleted, saved once: the order and the lines are written in one
+    // transaction (one xmin), the new line gets its database id.
+    void bufferedLinesInOneTransaction()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(5, 'З-0005', DATE '2026-03-01', 1, false); "
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(5, 1, 2, 1, 100.00), (5, 2, 3, 2, 200.00)"),
+                 &error),
+                 qPrintable(error));
+        const QStringList before = m_db.query(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 5 "
+                                                             "ORDER BY serialNumber"));
+        QCOMPARE(before.size(), 2);
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
+            "<property name=\"useItemsBuffer\"><bool>true</bool></property></dataSource>"
+            "<controller class=\"baseController\" name=\"Контроллер\">"
+            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+            "</widget>"));
+        QVERIFY(form);
+        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(order && lines && controller);
+        const ObjectHelper::ObjectInfo orders = objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        const ObjectHelper::ObjectInfo linesTable = objectHelper->getObjectByAlias(
+            QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
+        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 5);
+        order->setObjectInfo(record);
+        order->setParentObjectInfo(orders);
+        lines->setObjectInfo(linesTable);
+        lines->setParentObjectInfo(record);
+        form->refreshWidget();
+        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 5, QStringLiteral("СсылкаНаЗаказы"));
+        QCOMPARE(lines->getRowCount(), 2);
+        const DBSerial changedId = before.at(0).toULongLong();
+        const DBSerial deletedId = before.at(1).toULongLong();
+        // Changed: a new quantity in the first line.
+        lines->setItemValue(lines->getRowByItemId(changedId, false), QStringLiteral("Количество"), 7);
+        lines->setItemPointerStateChanged(changedId);
+        // Deleted: the second line.
+        lines->setItemPointerStateDeleted(deletedId);
+        // Added: a new line saved into the buffer.
+        QVariantMap fresh;
+        lines->refreshNewItem(&fresh);
+        const DBSerial newId = fresh.value(QStringLiteral("id")).toULongLong();
+        QVERIFY(BaseDataSource::isTemporaryId(newId));
+        ObjectItem added;
+        added.id = newId;
+        const auto cell = [](const QVariant &value) {
+            ObjectItem::DataField field;
+            field.setValue(value);
+            field.setValid(true);
+            return field;
+        };
+        added.setDataField(QStringLiteral("Номенклатура"), cell(QVariant::fromValue<DBSerial>(2)));
+        added.setDataField(QStringLiteral("Количество"), cell(3));
+        added.setDataField(QStringLiteral("Цена"), cell(55.5));
+        added.setDataField(QStringLiteral("ПорядковыйНомер"), cell(3));
+        lines->saveObjectItem(&added);
+        QCOMPARE(lines->getItemPointerState(newId), int(Edited));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 5")).value(0),
+                 QStringLiteral("2"));
+        relay->operations.clear();
+        messages->errors.clear();
+        controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("PUT")});
+        const QStringList rows = m_db.query(QStringLiteral(
+            "SELECT id || ':' || quantity || ':' || xmin FROM s_content.part_order_lines WHERE link = 5 ORDER BY id"));
+        QCOMPARE(rows.size(), 2);
+        const QString orderXmin = m_db.query(QStringLiteral("SELECT xmin FROM s_content.func_orders WHERE id = 5")).value(0);
+        QCOMPARE(rows.at(0).section(QLatin1Char(':'), 0, 1), QStringLiteral("%1:7").arg(changedId));
+        QCOMPARE(rows.at(1).section(QLatin1Char(':'), 1, 1), QStringLiteral("3"));
+        QCOMPARE(rows.at(0).section(QLatin1Char(':'), 2, 2), orderXmin);
+        QCOMPARE(rows.at(1).section(QLatin1Char(':'), 2, 2), orderXmin);
+        // The new line has its database id in the form; nothing is pending.
+        const DBSerial storedNewId = rows.at(1).section(QLatin1Char(':'), 0, 0).toULongLong();
+        QVERIFY(lines->getRowByItemId(storedNewId, false) >= 0);
+        QVERIFY(lines->getItemPointersForState(int(Edited)).isEmpty());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Deleting the whole selection in database mode goes in batches of 250,
+    // all in one transaction: a record of the second batch that the database
+    // refuses takes the first batch back too, and the user is told; without
+    // it every record goes.
+    void deleteRecordsAllOrNothing()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, serial_number) "
+                     "SELECT n, CASE WHEN n = 1252 THEN 'Нельзя удалить' ELSE 'Удалить ' || n END, 5, false, false, n "
+                     "FROM generate_series(1001, 1252) n; "
+                     "CREATE FUNCTION s_content.tf_refuse_delete() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN IF OLD.name LIKE 'Нельзя%' THEN RAISE EXCEPTION 'refused'; END IF; RETURN OLD; END $$; "
+                     "CREATE TRIGGER trg_refuse_delete BEFORE DELETE ON s_content.dict_catalogue "
+                     "FOR EACH ROW EXECUTE PROCEDURE s_content.tf_refuse_delete()"),
+                 &error),
+                 qPrintable(error));
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаСписка\">"
+            "<dataSource class=\"baseDataSource\" name=\"Список\"/></widget>"));
+        QVERIFY(form);
+        auto *list = objectOf<BaseDataSource>(form, QStringLiteral("Список"));
+        list->setObjectInfo(zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров")));
+        form->refreshWidget();
+        const QString count = QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue WHERE id BETWEEN 1001 AND 1252");
+        for (const bool refused : {true, false}) {
+            list->select(QStringList{refused ? QStringLiteral("КаталогТоваров.Код >= 1001")
+                                             : QStringLiteral("КаталогТоваров.Код >= 1001 AND КаталогТоваров.Код <= 1251")},
+                         QList<QueryBindValue>(), QStringList{QStringLiteral("КаталогТоваров.Код")}, QStringList(),
+                         QStringLiteral("test"));
+            list->refresh();
+            QCOMPARE(list->getRowCount(), refused ? 252 : 251);
+            messages->answer = 1;
+            messages->errors.clear();
+            list->deleteRecords();
+            QCOMPARE(stored(count).toInt(), refused ? 252 : 1);
+            QCOMPARE(messages->errors.isEmpty(), !refused);
+        }
+        QVERIFY(!dbUtils->isHaveTransaction());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Deleting a record whose child source holds rows: the rows go first,
+    // then the record; when the record's own delete fails, the rows are
+    // still in the database (one transaction).
+    void cascadeDeleteAllOrNothing()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(6, 'З-0006', DATE '2026-03-02', 2, false), (7, 'З-0007', DATE '2026-03-03', 2, false); "
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(6, 1, 2, 1, 10.00), (6, 2, 3, 1, 20.00), (7, 1, 2, 4, 10.00); "
+                     "CREATE FUNCTION s_content.tf_refuse_order_delete() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN IF OLD.number = 'З-0006' THEN RAISE EXCEPTION 'refused'; END IF; RETURN OLD; END $$; "
+                     "CREATE TRIGGER trg_refuse_order_delete BEFORE DELETE ON s_content.func_orders "
+                     "FOR EACH ROW EXECUTE PROCEDURE s_content.tf_refuse_order_delete()"),
+                 &error),
+                 qPrintable(error));
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказов\">"
+            "<dataSource class=\"baseDataSource\" name=\"orders\"/>"
+            "<dataSource class=\"baseDataSource\" name=\"lines\">"
+            "<property name=\"parentTable\"><string>Заказы</string></property>"
+            "<property name=\"parentTableField\"><string>Код</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Ссылка</string></property>"
+            "</dataSource></widget>"));
+        QVERIFY(form);
+        auto *orders = objectOf<BaseDataSource>(form, QStringLiteral("orders"));
+        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("lines"));
+        orders->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("Заказы"),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("function_tables"))));
+        lines->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("СтрокиЗаказа"),
+                                                            ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
+                                                            ObjectHelper::ObjectInfo(QStringLiteral("part_tables"))));
+        form->refreshWidget();
+        // The second run links the lines to the orders (as the form's start
+        // does once every source is initialised).
+        form->refreshObject();
+        orders->select(QStringList{QStringLiteral("Заказы.Код >= 6")}, QList<QueryBindValue>(),
+                       QStringList{QStringLiteral("Заказы.Код")}, QStringList(), QStringLiteral("test"));
+        orders->refresh();
+        orders->scroll(0, 99);
+        QCOMPARE(orders->getRowCount(), 2);
+        const QString lineCount = QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = %1");
+        for (const DBSerial id : {DBSerial(6), DBSerial(7)}) {
+            orders->setCurrentObjectId(id, 0);
+            QCOMPARE(lines->getRowCount(), id == 6 ? 2 : 1);
+            relay->operations.clear();
+            bool deleted = true;
+            orders->del(id, &deleted);
+            QCOMPARE(deleted, id == 7);
+            QVERIFY2(relay->operations.contains(QStringLiteral("child DELETE")), qPrintable(relay->operations.join(",")));
+            QCOMPARE(stored(lineCount.arg(id)), id == 6 ? QStringLiteral("2") : QStringLiteral("0"));
+            QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE id = %1").arg(id)),
+                     id == 6 ? QStringLiteral("1") : QStringLiteral("0"));
+            QVERIFY(!dbUtils->isHaveTransaction());
+        }
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Closing a changed form asks; each answer checked against the table.
+    void closingAChangedFormAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("save") << 0 << true << true;
+        QTest::newRow("discard") << 1 << true << false;
+        QTest::newRow("cancel") << 2 << false << false;
+    }
+
+    void closingAChangedFormAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        const QString before = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11"));
+        ObjectWidget *form = openRecord("КаталогТоваров", 11, frame("Наименование", "Наименование:"));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        const QString text = before + QStringLiteral(" ") + QString::number(answer);
+        type(lineOf(form, "Наименование"), text);
+        messages->questions.clear();
+        messages->answer = answer;
+        window->close();
+        QVERIFY2(messages->questions.size() == 1, qPrintable(messages->questions.join("|")));
+        QVERIFY(messages->questions.first().startsWith(QStringLiteral("Сохранить изменения")));
+        QCOMPARE(!window->getWindow()->isVisible(), closes);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11")),
+                 saved ? text : before);
+        objectGuiHelper->deleteObject(form);
+    }
+};
+
+QTEST_MAIN(TestDbSaveRoad)
+#include "tst_db_saveroad.moc"

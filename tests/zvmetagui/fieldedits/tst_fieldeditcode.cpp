@@ -1,0 +1,371 @@
+// The JSON, string-list, link-list, script, HTML and QML editors: the JSON
+// dialog's rows, added rows and duplicate names saved as compact JSON,
+// string lists from JSON or comma texts, the script editor's texts, file
+// extension, exec format and debugger switches, HTML without text, and the
+// QML editor against a stand-in of the QML scene's form object.
+#include "fieldeditsenv.h"
+
+#include "../../zvgui/modaldriver.h"
+
+#include "fieldedits/fieldcodeedits.h"
+#include "fieldedits/fieldflowedits.h"
+#include "fieldedits/fieldjsonedit.h"
+
+#include "advancedlineedit.h"
+#include "advancedtextedit.h"
+#include "changeschecker.h"
+#include "flowwidget.h"
+#include "guihelper.h"
+#include "hierarchicaltable.h"
+#include "objectproperty.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+// Stands in for the form object of the QML widget plug-in: it keeps the
+// value the editor hands it and the component path of its template.
+class TestQmlScene : public ObjectWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TestQmlScene(const ObjectPropertyList &properties)
+    {
+        frame = new QFrame();
+        for (const ObjectPropertyPointer &property : properties)
+            if (property && property->name == QStringLiteral("qmlPath"))
+                if (auto *value = qobject_cast<ObjectQVariantProperty *>(property.data()))
+                    qmlPath = value->value.toString();
+        setProperties(properties);
+        last = this;
+    }
+    ~TestQmlScene() override { delete frame.data(); }
+
+    Q_INVOKABLE QVariant getData() const { return data; }
+    Q_INVOKABLE void setData(QVariant value) { data = value; }
+
+    QVariant data;
+    QString qmlPath;
+    static QPointer<TestQmlScene> last;
+
+public slots:
+    QWidget *getWidget() const override { return frame.data(); }
+
+private:
+    QPointer<QFrame> frame;
+};
+
+QPointer<TestQmlScene> TestQmlScene::last;
+
+namespace {
+
+AdvancedLineEdit *rowEdit(HierarchicalTreeWidget *tree, int row, int column)
+{
+    return qobject_cast<AdvancedLineEdit *>(tree->itemWidget(tree->topLevelItem(row), column));
+}
+
+} // namespace
+
+class FieldEditCodeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        zvfieldeditstest::initGlobals();
+        // Questions and file views go through the GUI helper.
+        guiHelper->connectHelpersSignals(QVariantMap());
+        ObjectWidgetCreator::addObjectWidgetCreator(
+            new zvformtest::WidgetCreator<TestQmlScene>(QStringLiteral("quickSceneWidget")));
+    }
+
+    void jsonDialogRoundTrip()
+    {
+        QWidget *host = zvfieldeditstest::makeHost(QSize(360, 40));
+        ChangesChecker checker;
+        auto *edit = qobject_cast<FieldJsonEdit *>(
+            zvfieldeditstest::makeEdit(host, zvfieldeditstest::field(QStringLiteral("json"), QStringLiteral("Параметры")), &checker));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, QString());
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("{}"));
+        QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("{}"));
+
+        zvfieldeditstest::showValue(edit, QStringLiteral("{\"b\":\"2\",\"a\":1,\"n\":{\"x\":1}}"));
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QStringList shown;
+        zvtest::whenModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            HierarchicalTreeWidget *tree = edit->getTree();
+            if (!dialog || !tree) {
+                w->close();
+                return;
+            }
+            for (int row = 0; row < tree->topLevelItemCount(); ++row)
+                shown << rowEdit(tree, row, 0)->text() + QLatin1Char('=') + rowEdit(tree, row, 1)->text();
+            dialog->findChild<QToolButton *>(QStringLiteral("addRowButton"))->click();
+            const int last = tree->topLevelItemCount() - 1;
+            rowEdit(tree, last, 0)->setText(QStringLiteral("c"));
+            rowEdit(tree, last, 1)->setText(QStringLiteral("3"));
+            // A row without a name is dropped.
+            dialog->findChild<QToolButton *>(QStringLiteral("addRowButton"))->click();
+            rowEdit(tree, tree->topLevelItemCount() - 1, 1)->setText(QStringLiteral("lost"));
+            zvfieldeditstest::savePng(dialog, QStringLiteral("fieldedit-json-dialog"));
+            dialog->findChild<QToolButton *>(QStringLiteral("saveAndButton"))->click();
+        });
+        checker.setHaveChanged(false);
+        edit->getEditButton()->click();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"a=1", "b=2", "n="}));
+        // Values come back as strings; the nested object had no text.
+        QCOMPARE(edit->getField().currentValue.toString(),
+                 QStringLiteral("{\"a\":\"1\",\"b\":\"2\",\"c\":\"3\",\"n\":\"\"}"));
+        QVERIFY(checker.haveChanged());
+        QVERIFY(!edit->getDialog());
+
+        edit->getClearButton()->click();
+        QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("{}"));
+        edit->setReadOnly(true);
+        QVERIFY(!edit->getEditButton()->isVisible());
+        QVERIFY(!edit->getClearButton()->isVisible());
+        QVERIFY(edit->getLineEdit()->isVisible());
+        delete host;
+    }
+
+    void jsonDuplicateNamesAsk()
+    {
+        QWidget host;
+        new QVBoxLayout(&host);
+        auto *edit = qobject_cast<FieldJsonEdit *>(
+            zvfieldeditstest::makeEdit(&host, zvfieldeditstest::field(QStringLiteral("json"), QStringLiteral("Параметры"))));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, QStringLiteral("{\"a\":\"1\"}"));
+        host.show();
+        bool asked = false;
+        zvtest::whenModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            HierarchicalTreeWidget *tree = edit->getTree();
+            if (!dialog || !tree) {
+                w->close();
+                return;
+            }
+            dialog->findChild<QToolButton *>(QStringLiteral("addRowButton"))->click();
+            rowEdit(tree, 1, 0)->setText(QStringLiteral("a"));
+            rowEdit(tree, 1, 1)->setText(QStringLiteral("later"));
+            zvtest::whenModal(
+                [&](QWidget *question) {
+                    asked = true;
+                    if (QPushButton *yes = zvtest::findButton(question, QStringLiteral("Да")))
+                        yes->click();
+                    else
+                        question->close();
+                },
+                dialog);
+            dialog->findChild<QToolButton *>(QStringLiteral("saveAndButton"))->click();
+        });
+        edit->getEditButton()->click();
+        QVERIFY(asked);
+        QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("{\"a\":\"later\"}"));
+    }
+
+    void stringAndLinkLists_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QStringList>("chips");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("comma text") << QVariant(QStringLiteral("a,,b")) << QStringList{"a", "b"}
+                                    << QStringLiteral("[\"a\",\"b\"]");
+        QTest::newRow("json array") << QVariant(QStringLiteral("[\"x, y\",\"z\"]")) << QStringList{"x, y", "z"}
+                                    << QStringLiteral("[\"x, y\",\"z\"]");
+        QTest::newRow("null") << QVariant() << QStringList() << QStringLiteral("[]");
+        QTest::newRow("empty") << QVariant(QString()) << QStringList() << QStringLiteral("[]");
+    }
+
+    void stringAndLinkLists()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QStringList, chips);
+        QFETCH(QString, stored);
+        QWidget host;
+        new QVBoxLayout(&host);
+        ChangesChecker checker;
+        auto *flow = qobject_cast<FieldEditFlowList *>(
+            zvfieldeditstest::makeEdit(&host, zvfieldeditstest::field(QStringLiteral("stringlist")), &checker));
+        QVERIFY(flow);
+        FieldInfo field = flow->getField();
+        field.currentValue = value;
+        flow->setField(field);
+        QCOMPARE(flow->getFlowWidget()->getChildrenNames(), chips);
+        QCOMPARE(flow->getField().currentValue.toString(), stored);
+        // A chip added reaches the changes checker at once.
+        checker.setHaveChanged(false);
+        flow->getFlowWidget()->addChildWidget(QStringLiteral("новый"));
+        flow->getFlowWidget()->setChanged();
+        QVERIFY(checker.haveChanged());
+
+        auto *links = qobject_cast<FieldLinkListEdit *>(
+            zvfieldeditstest::makeEdit(&host, zvfieldeditstest::field(QStringLiteral("linklist"))));
+        QVERIFY(links);
+        zvfieldeditstest::showValue(links, 42);
+        QCOMPARE(links->getField().currentValue, QVariant(QStringLiteral("42")));
+    }
+
+    void scriptEditor()
+    {
+        QWidget *host = zvfieldeditstest::makeHost(QSize(640, 420));
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("script"), QStringLiteral("Скрипт"),
+                                                 {{QStringLiteral("ve"), QStringLiteral("ОтображатьПриОткрытии")}});
+        auto *edit = qobject_cast<FieldScriptEdit *>(zvfieldeditstest::makeEdit(host, info));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, QString());
+        QCOMPARE(edit->getViewButton()->text(), QStringLiteral("Создать"));
+        edit->getTextEdit()->setPlainText(QStringLiteral("var a = 1;\r\nvar b = 2;\r\na + b"));
+        const FieldInfo field = edit->getField();
+        QCOMPARE(field.currentValue.toString(), QStringLiteral("var a = 1;\nvar b = 2;\na + b"));
+        QCOMPARE(edit->getViewButton()->text(), QStringLiteral("Отобразить"));
+        QVERIFY(edit->isBigEditor());
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        zvfieldeditstest::savePng(host, QStringLiteral("fieldedit-script"));
+
+        // The exec format wraps the text only when it names its place; the
+        // runs show themselves by what they write.
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("ran.txt"));
+        edit->getTextEdit()->setPlainText(QStringLiteral("scriptHelper.appendTextToFile(\"%1\", \"s\");").arg(marker));
+        scriptHelper->enableScriptDebuggerOnExec(false);
+        scriptHelper->enableScriptDebuggerOnErrors(false);
+        edit->execScript();
+        QCOMPARE(scriptHelper->readTextFromFile(marker), QStringLiteral("s"));
+        edit->setExecFormat(
+            QStringLiteral("scriptHelper.appendTextToFile(\"%1\", \"[\"); @scriptText@ "
+                           "scriptHelper.appendTextToFile(\"%1\", \"]\");").arg(marker));
+        edit->execScript();
+        QCOMPARE(scriptHelper->readTextFromFile(marker), QStringLiteral("s[s]"));
+        edit->setExecFormat(QStringLiteral("scriptHelper.appendTextToFile(\"%1\", \"!\");").arg(marker));
+        edit->execScript();
+        QCOMPARE(scriptHelper->readTextFromFile(marker), QStringLiteral("s[s]s"));
+        // The debugger switches are as they were.
+        QVERIFY(!scriptHelper->getEnableScriptDebuggerOnExec());
+        QVERIFY(!scriptHelper->getEnableScriptDebuggerOnErrors());
+        delete host;
+    }
+
+    void scriptFileExtension_data()
+    {
+        QTest::addColumn<QString>("viewFormat");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("none") << QString() << "qtscript";
+        QTest::newRow("own") << "Пользовательский#sql" << "sql";
+        QTest::newRow("blanks") << "Пользовательский#  " << "qtscript";
+        QTest::newRow("trimmed") << "Пользовательский# js " << "js";
+        QTest::newRow("a path") << "Пользовательский#../../etc/x" << "qtscript";
+        QTest::newRow("a dot") << "Пользовательский#tar.gz" << "qtscript";
+        QTest::newRow("another kind") << "Другой#sql" << "qtscript";
+    }
+
+    void scriptFileExtension()
+    {
+        QFETCH(QString, viewFormat);
+        QFETCH(QString, extension);
+        QWidget host;
+        FieldScriptEdit edit(zvfieldeditstest::field(QStringLiteral("script"), QStringLiteral("Скрипт"),
+                                                     {{QStringLiteral("vf"), viewFormat}}),
+                             nullptr, &host);
+        QCOMPARE(edit.fileExtension(), extension);
+    }
+
+    void scriptOpensAndLoadsItsFile()
+    {
+        QWidget host;
+        FieldScriptEdit edit(zvfieldeditstest::field(QStringLiteral("script"), QStringLiteral("Скрипт"),
+                                                     {{QStringLiteral("vf"), QStringLiteral("Пользовательский#js")}}),
+                             nullptr, &host);
+        openedUrls.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+        edit.getTextEdit()->setPlainText(QStringLiteral("print('x');"));
+        QVERIFY(!edit.getLoadButton()->isEnabled());
+        QMetaObject::invokeMethod(&edit, "openButtonSlot");
+        QVERIFY(edit.getFilePath().endsWith(QStringLiteral(".js")));
+        QVERIFY(edit.getLoadButton()->isEnabled());
+        QVERIFY(QFile::exists(edit.getFilePath()));
+        QVERIFY(systemUtils->writeTextToFile(edit.getFilePath(), QStringLiteral("print('y');"), true));
+        QMetaObject::invokeMethod(&edit, "loadButtonSlot");
+        QCOMPARE(edit.getTextEdit()->toPlainText(), QStringLiteral("print('y');"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(openedUrls.size(), 1);
+        QCOMPARE(openedUrls.first().toLocalFile(), edit.getFilePath());
+    }
+
+    void htmlWithoutText()
+    {
+        QWidget host;
+        new QVBoxLayout(&host);
+        auto *edit = qobject_cast<FieldHtmlEdit *>(
+            zvfieldeditstest::makeEdit(&host, zvfieldeditstest::field(QStringLiteral("html"), QStringLiteral("Описание"))));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, QStringLiteral("<p>   </p>"));
+        FieldInfo field = edit->getField();
+        QVERIFY(field.currentValue.toString().isNull());
+        QCOMPARE(field.currentView, QString());
+
+        zvfieldeditstest::showValue(edit, QStringLiteral("<b>Важно</b> и нет"));
+        field = edit->getField();
+        QCOMPARE(field.currentView, QStringLiteral("Важно и нет"));
+        // The HTML it shows, given again, keeps the cursor where it is.
+        QTextCursor cursor = edit->getTextEdit()->textCursor();
+        cursor.setPosition(3);
+        edit->getTextEdit()->setTextCursor(cursor);
+        zvfieldeditstest::showValue(edit, field.currentValue);
+        QCOMPARE(edit->getTextEdit()->textCursor().position(), 3);
+        QVERIFY(edit->isBigEditor());
+    }
+
+    void qmlEditorWithAStandIn()
+    {
+        QWidget host;
+        new QVBoxLayout(&host);
+        ChangesChecker checker;
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("qmledit"), QStringLiteral("Схема"),
+                                                 {{QStringLiteral("ve"), QStringLiteral("{\"КомпонентQml\":\"Схема\"}")}});
+        auto *edit = qobject_cast<FieldQmlEdit *>(zvfieldeditstest::makeEdit(&host, info, &checker));
+        QVERIFY(edit);
+        QVERIFY(edit->getObjectWidget());
+        QVERIFY(TestQmlScene::last);
+        QVERIFY2(TestQmlScene::last->qmlPath.endsWith(QStringLiteral("/qml/Схема.qml")),
+                 qPrintable(TestQmlScene::last->qmlPath));
+        QCOMPARE(edit->widget(), TestQmlScene::last->getWidget());
+        zvfieldeditstest::showValue(edit, QStringLiteral("{\"узлы\":2}"));
+        QCOMPARE(TestQmlScene::last->data.toString(), QStringLiteral("{\"узлы\":2}"));
+        TestQmlScene::last->data = QStringLiteral("{\"узлы\":3}");
+        QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("{\"узлы\":3}"));
+        checker.setHaveChanged(false);
+        emit TestQmlScene::last->dataChanged(true);
+        QVERIFY(checker.haveChanged());
+        edit->setReadOnly(true);
+        QVERIFY(TestQmlScene::last->isReadOnly());
+
+        // A component name that is a path is not used.
+        FieldInfo outside = zvfieldeditstest::field(
+            QStringLiteral("qmledit"), QStringLiteral("Схема"),
+            {{QStringLiteral("ve"), QStringLiteral("{\"КомпонентQml\":\"../../../tmp/x\"}")}});
+        QCOMPARE(FieldQmlEdit::qmlComponentName(outside), QString());
+        QCOMPARE(FieldQmlEdit::qmlComponentName(info), QStringLiteral("Схема"));
+    }
+
+public slots:
+    void openUrl(const QUrl &url) { openedUrls.append(url); }
+
+private:
+    QList<QUrl> openedUrls;
+};
+
+QTEST_MAIN(FieldEditCodeTest)
+#include "tst_fieldeditcode.moc"

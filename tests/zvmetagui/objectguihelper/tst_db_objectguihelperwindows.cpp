@@ -1,0 +1,491 @@
+// The GUI helper's windows on the demo database, on a private Xvfb screen
+// with a window manager: notifications of "Уведомления" records and their
+// read mark, the dictionary selection through a form, the Excel export of
+// chosen records, and files out of large objects.
+#include "guihelperenv.h"
+
+#include "objectguihelper/objectguihelperscriptmodule.h"
+
+#include "objectdatatestenv.h"
+#include "platformtestenv.h"
+#include "guihelper.h"
+#include "projectsettings.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QScriptEngine>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace zvguihelpertest;
+
+// Receives the files that the helper asks the desktop to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class TestObjectGuiHelperWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db{QStringLiteral("zvguihelper")};
+    QTemporaryDir m_dir;
+
+    QString value(const QString &sql)
+    {
+        QString error;
+        const QStringList rows = m_db.query(sql, &error);
+        if (!error.isEmpty())
+            qWarning() << error;
+        return rows.value(0);
+    }
+
+    quint64 insertNotification(const QString &name)
+    {
+        return value(QStringLiteral("INSERT INTO s_content.dict_notifications (name, is_read, recipient) "
+                                    "VALUES ('%1', false, 1) RETURNING id")
+                         .arg(name))
+            .toULongLong();
+    }
+
+    static QToolButton *buttonOf(QWidget *window, const QString &toolTip)
+    {
+        for (QToolButton *button : window->findChildren<QToolButton *>()) {
+            if (button->toolTip() == toolTip)
+                return button;
+        }
+        return nullptr;
+    }
+
+    static QString saveScreen(const QString &name)
+    {
+        const QString path = QDir(zvformtest::pngDir()).filePath(name + QStringLiteral(".png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+        return path;
+    }
+
+    static bool runPython(const QString &program, const QStringList &arguments, QString *output)
+    {
+        QProcess process;
+        // The system interpreter, which has the Debian packages.
+        process.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                       : QStringLiteral("python3"),
+                      QStringList{QStringLiteral("-c"), program} + arguments);
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            qWarning() << process.readAllStandardError();
+            return false;
+        }
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QVERIFY(m_dir.isValid());
+        zvtest::initObjectDataGlobals(0x00FFFFFF);
+        initGlobals();
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (name) VALUES "
+                                            "('Склад Север'), ('Склад Юг'), ('Склад Запад');"),
+                             &error),
+                 qPrintable(error));
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+    }
+
+    // A record of "Уведомления" for the user pops up in the bottom-right
+    // corner; its close button marks the record read, the hide button of
+    // another one writes nothing.
+    void notificationOfARecordIsMarkedReadByItsCloseButton()
+    {
+        const quint64 first = insertNotification(QStringLiteral("Новая задача"));
+        const quint64 second = insertNotification(QStringLiteral("Заказ готов"));
+        QVERIFY(first > 0 && second > 0);
+        objectGuiHelper->showNotifyMessage(QStringLiteral("Новая задача"), QStringLiteral("Проверьте остатки склада"),
+                                           first);
+        objectGuiHelper->showNotifyWarning(QStringLiteral("Заказ готов"), QStringLiteral("Заказ 15 собран"), second);
+        QCOMPARE(objectGuiHelper->notificationCount(), 2);
+        const QList<NotificationWidget *> windows = objectGuiHelper->getNotificationWidgets();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        // The window manager maps the window first; then it stands in the
+        // corner, 18 pixels from the right and bottom edges.
+        QTRY_COMPARE(windows.at(0)->pos(), QPoint(area.x() + area.width() - 18 - 350,
+                                                  area.y() + area.height() - 18 - windows.at(0)->height()));
+        QTRY_COMPARE(windows.at(1)->y(), windows.at(0)->y() - 9 - windows.at(1)->height());
+        QTest::qWait(300);
+        const QRect oldest = windows.at(0)->geometry();
+        const QRect newest = windows.at(1)->geometry();
+        QCOMPARE(oldest.width(), 350);
+        QCOMPARE(newest.x(), oldest.x());
+        QCOMPARE(newest.bottom() + 1 + 9, oldest.top());
+        // The form's labels carry the texts.
+        QLabel *header = windows.at(0)->findChild<QLabel *>(QStringLiteral("headerLabel"));
+        QVERIFY(header);
+        QCOMPARE(header->text(), QStringLiteral("Новая задача"));
+        QVERIFY(QFile::exists(saveScreen(QStringLiteral("guihelper-notifications"))));
+
+        // The hide button of the newest: no read mark.
+        QToolButton *hide = buttonOf(windows.at(1), QStringLiteral("Скрыть"));
+        QVERIFY(hide);
+        QTest::mouseClick(hide, Qt::LeftButton);
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 1);
+        // The close button of the oldest: the read mark.
+        QToolButton *close = buttonOf(windows.at(0), QStringLiteral("Закрыть и отметить прочитанным"));
+        QVERIFY(close && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+        QCOMPARE(value(QStringLiteral("SELECT is_read FROM s_content.dict_notifications WHERE id = %1").arg(first)),
+                 QStringLiteral("t"));
+        QCOMPARE(value(QStringLiteral("SELECT is_read FROM s_content.dict_notifications WHERE id = %1").arg(second)),
+                 QStringLiteral("f"));
+    }
+
+    // A notification without a record has no close button, and hiding the
+    // middle one of three moves only the newest down.
+    void unboundNotificationsStackAndRestack()
+    {
+        for (int i = 0; i < 3; ++i)
+            objectGuiHelper->showNotify(QVariantMap{{QStringLiteral("text"), QStringLiteral("Номер %1").arg(i)}});
+        const QList<NotificationWidget *> windows = objectGuiHelper->getNotificationWidgets();
+        QCOMPARE(windows.size(), 3);
+        QTRY_COMPARE(windows.at(2)->y(), windows.at(1)->y() - 9 - windows.at(2)->height());
+        QTest::qWait(300);
+        QToolButton *close = buttonOf(windows.at(0), QStringLiteral("Закрыть и отметить прочитанным"));
+        QVERIFY(close && !close->isVisible());
+        const int oldestY = windows.at(0)->y();
+        const int newestY = windows.at(2)->y();
+        const int middleHeight = windows.at(1)->height();
+        QTest::mouseClick(buttonOf(windows.at(1), QStringLiteral("Скрыть")), Qt::LeftButton);
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 2);
+        QCOMPARE(windows.at(0)->y(), oldestY);
+        QCOMPARE(windows.at(2)->y(), newestY + middleHeight + 9);
+        for (NotificationWidget *window : objectGuiHelper->getNotificationWidgets())
+            window->stopAndClose();
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+    }
+
+    // The selection opens the dictionary's form; a double click on a row
+    // returns that record's id, from C++ and from a script.
+    void selectionDialogReturnsThePickedId()
+    {
+        ControllerStandIn controller;
+        const quint64 south = value(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Склад Юг'")).toULongLong();
+        int rows = -1;
+        QTimer::singleShot(300, this, [&controller, &rows]() {
+            auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+            if (!form)
+                return;
+            rows = form->list->count();
+            const QList<QListWidgetItem *> items = form->list->findItems(QStringLiteral("Склад Юг"), Qt::MatchExactly);
+            if (items.size() != 1) {
+                form->close();
+                return;
+            }
+            // A press picks the row, the double click chooses it.
+            const QRect cell = form->list->visualItemRect(items.first());
+            QTest::mouseClick(form->list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(form->list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        });
+        // Should nothing close the form, this ends the wait.
+        QTimer::singleShot(10000, objectGuiHelper, &ObjectGuiHelper::closeSelectItemFromDict);
+        QCOMPARE(objectGuiHelper->selectItemFromDict(QStringLiteral("Склады")), DBSerial(south));
+        QCOMPARE(rows, 4);
+        QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
+        QCOMPARE(controller.propertyNames(),
+                 (QStringList{"lineEdit", "refreshReceiver", "refreshMethod", "closedMethod", "modal", "isMultipleSelect"}));
+        QVERIFY(QFile::exists(zvformtest::savePng(controller.lastForm->getWidget(), QStringLiteral("guihelper-selection"))));
+
+        QScriptEngine engine;
+        engine.globalObject().setProperty(QStringLiteral("scriptHelper"), engine.newQObject(scriptHelper));
+        QTimer::singleShot(300, this, [&controller]() {
+            if (auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data()))
+                form->choose(0);
+        });
+        QTimer::singleShot(10000, objectGuiHelper, &ObjectGuiHelper::closeSelectItemFromDict);
+        const QScriptValue chosen = engine.evaluate(
+            QStringLiteral("scriptHelper.getModule(\"objectGuiHelper\").selectItemFromDict(\"Склады\", \"\")"));
+        QCOMPARE(chosen.toNumber(), double(value(QStringLiteral("SELECT min(id) FROM s_content.dict_stores")).toULongLong()));
+        QVERIFY(controller.propertyNames().contains(QStringLiteral("additionalSelection")));
+    }
+
+    // When the operation opens no form, fails, or its form closes before the
+    // operation returns, the selection returns at once with nothing chosen.
+    void selectionReturnsAtOnceWhenNoFormWaits_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("openForms");
+        QTest::addColumn<bool>("closedAtOnce");
+        QTest::newRow("refused") << "FAIL" << true << false;
+        QTest::newRow("no form") << "SUCCESS" << false << false;
+        QTest::newRow("closed before the operation returned") << "SUCCESS" << true << true;
+    }
+
+    void selectionReturnsAtOnceWhenNoFormWaits()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, openForms);
+        QFETCH(bool, closedAtOnce);
+        ControllerStandIn controller;
+        controller.answer = answer;
+        controller.openForms = openForms;
+        controller.openedSynchronously = closedAtOnce;
+        // Should the helper wait after all, this ends the wait and the test
+        // fails on the time instead of hanging.
+        QTimer::singleShot(5000, objectGuiHelper, &ObjectGuiHelper::closeSelectItemFromDict);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(objectGuiHelper->selectItemFromDict(QStringLiteral("Склады")), DBSerial(0));
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(controller.operations, 1);
+    }
+
+    // The chosen records only, read back by openpyxl; a text that is no
+    // record id is refused and nothing is written.
+    void exportOfChosenIdsReadByOpenpyxl()
+    {
+        const QStringList ids = m_db.query(QStringLiteral("SELECT id FROM s_content.dict_stores "
+                                                          "WHERE name IN ('Склад Север', 'Склад Запад') ORDER BY id"));
+        QCOMPARE(ids.size(), 2);
+        const QString path = m_dir.filePath(QStringLiteral("stores.xlsx"));
+        // The export offers to open the file: no.
+        const QMetaObject::Connection answers =
+            connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+                    [](QString, int *result, QString, QString, QString, QStringList, int, int, bool) { *result = 0; },
+                    Qt::DirectConnection);
+        // Questions go to the stand-in above only, not to message boxes.
+        disconnect(systemUtils, nullptr, guiHelper, nullptr);
+        objectGuiHelper->exportToExcel(QStringLiteral("Склады"), path, ids);
+        QVERIFY(QFile::exists(path));
+        QString output;
+        if (!runPython(QStringLiteral("import openpyxl"), {}, &output)) {
+            guiHelper->connectHelpersSignals(QVariantMap());
+            QSKIP("python3-openpyxl is not installed");
+        }
+        QVERIFY(runPython(QStringLiteral("import sys, openpyxl\n"
+                                         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                         "for row in ws.iter_rows(values_only=True):\n"
+                                         "    print('|'.join('' if v is None else str(v) for v in row))\n"),
+                          {path}, &output));
+        QVERIFY2(output.contains(QStringLiteral("Склад Север")) && output.contains(QStringLiteral("Склад Запад")),
+                 qPrintable(output));
+        QVERIFY(!output.contains(QStringLiteral("Склад Юг")));
+        QVERIFY(!output.contains(QStringLiteral("Основной склад")));
+
+        const QString refused = m_dir.filePath(QStringLiteral("refused.xlsx"));
+        takeLogLines();
+        objectGuiHelper->exportToExcel(QStringLiteral("Склады"), refused, {ids.first(), QStringLiteral("1) OR (1=1")});
+        QVERIFY(!QFile::exists(refused));
+        QVERIFY(takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("not a record id")));
+        disconnect(answers);
+        guiHelper->connectHelpersSignals(QVariantMap());
+    }
+
+    // A stored file comes out of its large object byte for byte, saved
+    // where the user chose, or opened from the temporary directory.
+    void fileOfALargeObjectIsByteEqual()
+    {
+        QByteArray content;
+        for (int i = 0; i < 70000; ++i)
+            content.append(char(i * 31 % 251));
+        const QString oid = value(QStringLiteral("SELECT lo_from_bytea(0, decode('%1', 'base64'))")
+                                      .arg(QString::fromLatin1(content.toBase64())));
+        QVERIFY(oid.toUInt() > 0);
+        const quint64 upload = value(QStringLiteral("INSERT INTO s_content.dict_uploads (name, file_oid, file_type) "
+                                                    "VALUES ('отчет.pdf', %1, 'pdf') RETURNING id")
+                                         .arg(oid))
+                                   .toULongLong();
+        const QString target = m_dir.filePath(QStringLiteral("saved.pdf"));
+        QStringList filters;
+        QTimer::singleShot(300, this, [&target, &filters]() {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            // The user types the path into the file-name field.
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        objectGuiHelper->loadFile(upload);
+        QCOMPARE(filters, (QStringList{QStringLiteral("Файлы pdf (*.pdf)"), QStringLiteral("Все файлы (*.*)")}));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), content);
+
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        objectGuiHelper->openFile(upload);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(opened.urls.size(), 1);
+        QFile temporary(opened.urls.first().toLocalFile());
+        QVERIFY(temporary.fileName().startsWith(systemUtils->getTmpDir(true)));
+        QVERIFY(temporary.open(QIODevice::ReadOnly));
+        QCOMPARE(temporary.readAll(), content);
+        // Upload 0 does nothing.
+        objectGuiHelper->openFile(0, QStringLiteral("x.pdf"), oid.toUInt());
+    }
+
+    // The favourites of the current user, or those without a user when
+    // nobody is logged in.
+    void favouritesOfTheUser()
+    {
+        QString alias = QStringLiteral("Склады");
+        const auto presence = [&alias]() {
+            const QVariantMap map = objectGuiHelper->presenceInFavorites(alias, 2, QStringLiteral("dict_item"));
+            return QStringLiteral("%1/%2").arg(map.value(QStringLiteral("tableUseFavorites")).toBool())
+                .arg(map.value(QStringLiteral("tableIsFavorites")).toBool());
+        };
+        QCOMPARE(presence(), QStringLiteral("1/0"));
+        value(QStringLiteral("INSERT INTO s_content.dict_favorites (name, user_id, object_purpose, object_id, object_alias) "
+                             "VALUES ('Склад Север', 1, 'dict_item', 2, 'Склады') RETURNING id"));
+        QCOMPARE(presence(), QStringLiteral("1/1"));
+        QCOMPARE(alias, QStringLiteral("Склады"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 0;
+        globalProjectSettings.setUser(user);
+        QCOMPARE(presence(), QStringLiteral("1/0"));
+        value(QStringLiteral("INSERT INTO s_content.dict_favorites (name, object_purpose, object_id, object_alias) "
+                             "VALUES ('Склад Север', 'dict_item', 2, 'Склады') RETURNING id"));
+        QCOMPARE(presence(), QStringLiteral("1/1"));
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+    }
+
+    // A store prints through the mapping of "Склады": one report row runs
+    // the report executor with the record as "Вариант" and "Документ"; two
+    // rows ask which to run.
+    void printFormsOfARecord()
+    {
+        ControllerStandIn controller;
+        const quint64 store = value(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Склад Юг'")).toULongLong();
+        const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), store, 0, QVariantMap());
+        const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+            QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QCOMPARE(objectHelper->fillObjectAlias(record, table, false, DBUtils::defaultConnectionName), QStringLiteral("Склады"));
+        QVERIFY(!objectGuiHelper->presencePrintForms(record, table));
+        const QString report = value(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
+                                                    "VALUES ('Карточка склада', 'КарточкаСклада') RETURNING id"));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+                             "VALUES ('Склады', %1, 'КарточкаСклада') RETURNING id").arg(report));
+        QVERIFY(objectGuiHelper->presencePrintForms(record, table));
+        objectGuiHelper->showReport(record, table);
+        QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
+        QCOMPARE(controller.propertyNames(), QStringList{QStringLiteral("reportListReports")});
+        const QVariantMap list = findPropertyAs<ObjectQVariantProperty>(controller.lastProperties,
+                                                                        QStringLiteral("reportListReports"))->value.toMap();
+        const QVariantMap definition = list.value(QStringLiteral("1")).toMap();
+        QCOMPARE(definition.value(QStringLiteral("idReport")).toString(), report);
+        const QVariantMap parameter = definition.value(QStringLiteral("parameters")).toMap().value(QStringLiteral("Документ")).toMap();
+        QCOMPARE(parameter.value(QStringLiteral("idObject")).toULongLong(), store);
+        QCOMPARE(parameter.value(QStringLiteral("objectTableAlias")).toString(), QStringLiteral("Склады"));
+        QCOMPARE(parameter.value(QStringLiteral("viewObject")).toString(), QStringLiteral("Склад Юг"));
+
+        // Two rows: the dialog; the user takes the second.
+        const QString other = value(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
+                                                   "VALUES ('Акт склада', 'АктСклада') RETURNING id"));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+                             "VALUES ('Склады', %1, 'АктСклада') RETURNING id").arg(other));
+        QStringList shown;
+        QTimer::singleShot(300, this, [&shown]() {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
+            QTreeWidgetItem *all = tree->topLevelItem(0);
+            for (int i = 0; i < all->childCount(); ++i)
+                shown.append(all->child(i)->text(0));
+            all->child(1)->setCheckState(0, Qt::Checked);
+            dialog->accept();
+        });
+        objectGuiHelper->showReport(record, table);
+        // Sorted by the linked report's name.
+        QCOMPARE(shown, (QStringList{QStringLiteral("Акт склада"), QStringLiteral("Карточка склада")}));
+        const QVariantMap chosen = findPropertyAs<ObjectQVariantProperty>(controller.lastProperties,
+                                                                          QStringLiteral("reportListReports"))->value.toMap();
+        QCOMPARE(chosen.keys(), QStringList{QStringLiteral("0001")});
+        QCOMPARE(chosen.value(QStringLiteral("0001")).toMap().value(QStringLiteral("nameReport")).toString(),
+                 QStringLiteral("КарточкаСклада"));
+    }
+
+    // A template report: its file, queries and parameters go to the template
+    // executor; the document parameter gets the printed record, a template
+    // that does not exist is skipped.
+    void templateReportsCarryTheirDefinition()
+    {
+        ControllerStandIn controller;
+        const QString upload = value(QStringLiteral("INSERT INTO s_content.dict_uploads (name, file_type) "
+                                                    "VALUES ('накладная.odt', 'odt') RETURNING id"));
+        const QString templateId = value(QStringLiteral("INSERT INTO s_content.dict_print_templates (name, template_file) "
+                                                        "VALUES ('Накладная', %1) RETURNING id").arg(upload));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_template_queries (template_id, query_alias, is_head, query_text) "
+                             "VALUES (%1, 'Шапка', true, 'ВЫБРАТЬ 1') RETURNING id").arg(templateId));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_template_params (template_id, name, param_alias, param_type) "
+                             "VALUES (%1, 'Документ', 'ДОКУМЕНТ', 'Склады#0#x') RETURNING id").arg(templateId));
+        const QVariantMap entry{{QStringLiteral("idObject"), 7}, {QStringLiteral("idReport"), templateId.toULongLong()},
+                                {QStringLiteral("objectTableAlias"), QStringLiteral("Склады")},
+                                {QStringLiteral("viewObject"), QStringLiteral("Склад Юг")}};
+        QVariantMap missing = entry;
+        missing.insert(QStringLiteral("idReport"), 999999);
+        objectGuiHelper->showReportsFromTemplates(QVariantList{missing, entry});
+        QCOMPARE(controller.operations, 1);
+        QCOMPARE(controller.propertyNames(),
+                 (QStringList{"currentObjectId", "uploadId", "objectTableAlias", "templateTypeId", "requestsList",
+                              "paramsList", "showParams", "showFileDialog", "offlineFileName"}));
+        const auto property = [&controller](const char *name) {
+            return findPropertyAs<ObjectQVariantProperty>(controller.lastProperties, QString::fromLatin1(name))->value;
+        };
+        QCOMPARE(property("currentObjectId").toString(), templateId);
+        QCOMPARE(property("uploadId").toString(), upload);
+        QCOMPARE(property("requestsList").toList().size(), 1);
+        QCOMPARE(property("requestsList").toList().first().toMap().value(QStringLiteral("alias")).toString(),
+                 QStringLiteral("Шапка"));
+        const QVariantMap parameter = property("paramsList").toList().value(0).toMap();
+        QCOMPARE(parameter.value(QStringLiteral("param_type")).toString(), QStringLiteral("Склады#7#x"));
+        QCOMPARE(parameter.value(QStringLiteral("default_value")).toULongLong(), 7ULL);
+        QCOMPARE(parameter.value(QStringLiteral("default_view")).toString(), QStringLiteral("Склад Юг"));
+        QCOMPARE(property("showParams").toBool(), false);
+        const QString path = property("offlineFileName").toString();
+        QVERIFY2(path.startsWith(systemUtils->getTmpDir(true) + QStringLiteral("/накладная.odt_")) && path.endsWith(".odt"),
+                 qPrintable(path));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    reexecUnderWindowManager(argc, argv);
+    QApplication app(argc, argv);
+    TestObjectGuiHelperWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_db_objectguihelperwindows.moc"

@@ -1,0 +1,479 @@
+// The GUI helper after start-up, its operation signals with and without a
+// receiver, the script modules, object lookups and script-built state
+// machines (offscreen, no database).
+#include "guihelperenv.h"
+
+#include "objectguihelper/objectguihelperscriptmodule.h"
+#include "objectguihelper/statemachinehelper.h"
+#include "objects/objectcomponent.h"
+#include "fieldedits/fieldeditcreator.h"
+
+#include "scripthelper.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QMenu>
+#include <QDialog>
+#include <QScriptEngine>
+#include <QTreeWidget>
+#include <functional>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace zvguihelpertest;
+
+// An object whose signal drives a script-built state machine.
+class Emitter : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString mark READ getMark WRITE setMark)
+
+public:
+    QString getMark() const { return mark; }
+    void setMark(const QString &value) { mark = value; }
+    QString mark;
+
+signals:
+    void stepped(int step);
+    void reset();
+};
+
+class TestGuiHelperStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScriptEngine *engine = nullptr;
+
+    QScriptValue run(const QString &program)
+    {
+        const QScriptValue value = engine->evaluate(program);
+        if (engine->hasUncaughtException()) {
+            qWarning() << engine->uncaughtException().toString();
+            engine->clearExceptions();
+        }
+        return value;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initGlobals();
+        engine = new QScriptEngine(this);
+        engine->globalObject().setProperty(QStringLiteral("scriptHelper"), engine->newQObject(scriptHelper));
+    }
+
+    void startUpFillsTheRegistries()
+    {
+        QStringList classes;
+        for (const QPointer<ObjectBaseCreator> &creator : ObjectBaseCreator::getObjectCreators()) {
+            if (creator)
+                classes.append(creator->getObjectClass());
+        }
+        // Built-in creators of both steps, and the components of the
+        // platform storage (files, as the flag before init asks).
+        for (const char *name : {"baseFrame", "baseLabel", "baseToolButton", "baseBoxLayout",
+                                 "notificationTemplate", "messageDialog", "dialogButtonsPanel"})
+            QVERIFY2(classes.contains(QString::fromUtf8(name)), name);
+        QVERIFY(qobject_cast<ObjectComponentCreator *>(
+            ObjectBaseCreator::getObjectCreator(QStringLiteral("notificationTemplate")).data()));
+        QVERIFY(!FieldEditCreator::getFieldEditCreatorKeys().isEmpty());
+    }
+
+    void scriptsSeeBothModules()
+    {
+        QVERIFY(qobject_cast<ObjectGuiHelperScriptHelperModule *>(
+            scriptHelper->getModuleObject(QStringLiteral("objectGuiHelper"))));
+        QVERIFY(qobject_cast<StateMachineHelperScriptHelperModule *>(
+            scriptHelper->getModuleObject(QStringLiteral("stateMachineHelper"))));
+        QCOMPARE(run(QStringLiteral("typeof scriptHelper.getModule(\"objectGuiHelper\").executeOperation")).toString(),
+                 QStringLiteral("function"));
+        QCOMPARE(run(QStringLiteral("typeof scriptHelper.getModule(\"stateMachineHelper\").createStateMachine")).toString(),
+                 QStringLiteral("function"));
+        QCOMPARE(run(QStringLiteral("scriptHelper.getModule(\"objectGuiHelper\").haveAndroid()")).toBool(), false);
+    }
+
+    void signalsWithoutAReceiverGiveThePresets()
+    {
+        const ObjectHelper::ObjectInfo dictionary(QStringLiteral("dict_table"), 4, 0, QVariantMap());
+        const ObjectOperationResult result =
+            objectGuiHelper->executeOperation(dictionary, ObjectHelper::ObjectInfo(), QStringLiteral("GET"), {});
+        QCOMPARE(result.result, QStringLiteral("SUCCESS"));
+        QVERIFY(result.errorMessage.isEmpty() && result.detailErrorMessage.isEmpty());
+        QCOMPARE(result.messageType, 3);
+        QCOMPARE(result.autoCloseTime, 0);
+        QVERIFY(result.properties.isEmpty());
+        QCOMPARE(objectGuiHelper->isOperationAvailable(dictionary, ObjectHelper::ObjectInfo(), QStringLiteral("GET")),
+                 false);
+        QVERIFY(!objectGuiHelper->findObjectWidget(dictionary, ObjectHelper::ObjectInfo(), QStringLiteral("*")));
+        QSignalSpy help(objectGuiHelper, &ObjectGuiHelper::getSimpleSyntaxPropertiesSignal);
+        QVERIFY(objectGuiHelper->getSimpleSyntaxProperties(QStringLiteral("a.js")).isEmpty());
+        QCOMPARE(help.count(), 0);
+        objectGuiHelper->setNeedSimpleSyntaxHelp(true);
+        QVERIFY(objectGuiHelper->getSimpleSyntaxProperties(QStringLiteral("a.js")).isEmpty());
+        QCOMPARE(help.count(), 1);
+        objectGuiHelper->setNeedSimpleSyntaxHelp(false);
+    }
+
+    // A script's operation reaches the controller, and its answer the
+    // script's global "operationResult".
+    void scriptOperationResultReachesTheGlobal()
+    {
+        ControllerStandIn controller;
+        controller.answer = QStringLiteral("FAIL");
+        controller.errorMessage = QStringLiteral("refused");
+        const QScriptValue ok = run(QStringLiteral(
+            "scriptHelper.getModule(\"objectGuiHelper\").executeOperation(\"Нет\", \"procedure\", \"procedures\", "
+            "undefined, undefined, {b: 2, a: 1, emitOperationExecutedSignal: false}, \"PUT\")"));
+        QCOMPARE(ok.toBool(), false);
+        QCOMPARE(controller.lastOperation, QStringLiteral("PUT"));
+        QCOMPARE(controller.lastParent.objectPurpose, QStringLiteral("procedures"));
+        // Map entries in key order; a false flag is an ordinary property.
+        QCOMPARE(controller.propertyNames(), (QStringList{"a", "b", "emitOperationExecutedSignal"}));
+        QCOMPARE(run(QStringLiteral("operationResult.result + \"/\" + operationResult.errorMessage")).toString(),
+                 QStringLiteral("FAIL/refused"));
+        controller.answer = QStringLiteral("SUCCESS");
+        QVERIFY(run(QStringLiteral("scriptHelper.getModule(\"objectGuiHelper\").executeOperation(\"x\", \"procedure\", "
+                                   "\"procedures\")"))
+                    .toBool());
+        QCOMPARE(run(QStringLiteral("operationResult.result")).toString(), QStringLiteral("SUCCESS"));
+    }
+
+    // Without a dictionary of that alias nothing opens and nothing waits.
+    void selectionOfAnUnknownDictionaryReturnsAtOnce()
+    {
+        ControllerStandIn controller;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(objectGuiHelper->selectItemFromDict(QStringLiteral("НетТакогоСправочника")), DBSerial(0));
+        QVERIFY(objectGuiHelper->selectItemsFromDict(QStringLiteral("НетТакогоСправочника")).isEmpty());
+        QCOMPARE(controller.operations, 0);
+        QVERIFY(timer.elapsed() < 2000);
+    }
+
+    void procedureCallsCarryTheirProperties_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("help, all infos empty") << 0 << "Help" << QStringList{"modal"};
+        QTest::newRow("help, module") << 1 << "Help" << QStringList{"moduleName", "modal"};
+        QTest::newRow("help, empty module") << 2 << "Help" << QStringList{"modal"};
+        QTest::newRow("json editor without receiver") << 3 << "JsonEditor" << QStringList{"own", "errorInfo"};
+        QTest::newRow("query editor with receiver") << 4 << "QueryEditor" << QStringList{"own", "connect", "errorInfo"};
+        QTest::newRow("link search") << 5 << "FindLinks" << QStringList{"objectInfo", "modal"};
+        QTest::newRow("test log") << 6 << "TestLog" << QStringList{"objectInfo", "parentObjectInfo"};
+    }
+
+    void procedureCallsCarryTheirProperties()
+    {
+        QFETCH(int, call);
+        QFETCH(QStringList, names);
+        ControllerStandIn controller;
+        const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), 7, 0, QVariantMap());
+        const ObjectHelper::ObjectInfo table(QStringLiteral("dict_table"), 4, 0, QVariantMap());
+        const ObjectPropertyList own{ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("own"), 1))};
+        switch (call) {
+        case 0: objectGuiHelper->showHelp(); break;
+        case 1: objectGuiHelper->showHelp(QStringLiteral("module"), true); break;
+        case 2: objectGuiHelper->showHelp(QString()); break;
+        case 3: objectGuiHelper->showJsonEditor(own); break;
+        case 4: objectGuiHelper->showQueryEditor(own, this, QStringLiteral("1deleteLater()")); break;
+        case 5: objectGuiHelper->findLinks(record); break;
+        case 6: objectGuiHelper->showTest(record, table); break;
+        }
+        QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
+        QCOMPARE(controller.lastParent.objectPurpose, QStringLiteral("procedures"));
+        QCOMPARE(controller.propertyNames(), names);
+    }
+
+    void lookupsFollowTheNameRules_data()
+    {
+        QTest::addColumn<QString>("objectClass");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("itself") << "baseBoxLayout" << "root" << "root";
+        QTest::newRow("first depth first") << "baseLabel" << "*label*" << "label_a";
+        QTest::newRow("full name") << "baseLabel" << "b" << "baseLabel_b";
+        QTest::newRow("star class, pattern") << "*" << "*_b" << "baseLabel_b";
+        QTest::newRow("stars only") << "*" << "**" << "";
+        QTest::newRow("class mismatch") << "baseToolButton" << "label_a" << "";
+    }
+
+    void lookupsFollowTheNameRules()
+    {
+        QFETCH(QString, objectClass);
+        QFETCH(QString, name);
+        QFETCH(QString, found);
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseBoxLayout\" name=\"root\"><widget class=\"baseBoxLayout\" name=\"row\">"
+            "<widget class=\"baseLabel\" name=\"label_a\"/></widget>"
+            "<widget class=\"baseLabel\" name=\"baseLabel_b\"/></widget>"));
+        QVERIFY(form);
+        ObjectBase *object = objectGuiHelper->getObjectByName(form, objectClass, name);
+        QCOMPARE(object ? object->getObjectName() : QString(), found);
+        // The widget lookup never answers the widget it was given.
+        ObjectWidget *widget = objectGuiHelper->getObjectWidgetByName(form, objectClass, name);
+        QCOMPARE(widget ? widget->getObjectName() : QString(), found == QLatin1String("root") ? QString() : found);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The script lookups: lists of classes and names, the prefix rule of the
+    // single lookup, the module attached to its results.
+    void scriptLookups()
+    {
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseBoxLayout\" name=\"root\"><widget class=\"baseBoxLayout\" name=\"row\">"
+            "<widget class=\"baseLabel\" name=\"label_a\"/></widget>"
+            "<widget class=\"baseLabel\" name=\"baseLabel_b\"/></widget>"));
+        QVERIFY(form);
+        engine->globalObject().setProperty(QStringLiteral("form"), engine->newQObject(form));
+        run(QStringLiteral("var gui = scriptHelper.getModule(\"objectGuiHelper\");"));
+        QCOMPARE(run(QStringLiteral("gui.getObjects(form).length")).toInt32(), 3);
+        QCOMPARE(run(QStringLiteral("gui.getObjects(form, [\"baseLabel\"]).map(function(o) "
+                                    "{ return o.getObjectName(); }).join(\",\")")).toString(),
+                 QStringLiteral("label_a,baseLabel_b"));
+        QCOMPARE(run(QStringLiteral("gui.getObjectWidgets(form, \"*\", [\"row\", \"label_a\"]).length")).toInt32(), 2);
+        // The prefix rule is the single lookup's only.
+        QCOMPARE(run(QStringLiteral("gui.getObjects(form, \"*\", \"label*\").length")).toInt32(), 0);
+        QCOMPARE(run(QStringLiteral("gui.getObjectByName(form, \"*\", \"label*\").getObjectName()")).toString(),
+                 QStringLiteral("label_a"));
+        QCOMPARE(run(QStringLiteral("typeof gui.getObjectByName(form, \"baseLabel\", \"b\").objectGuiHelper")).toString(),
+                 QStringLiteral("object"));
+        QVERIFY(run(QStringLiteral("gui.getObjectByName(form, \"baseLabel\", \"none\")")).isUndefined());
+        // A value that is no form object gives an empty array or undefined.
+        QCOMPARE(run(QStringLiteral("gui.getObjects({}).length")).toInt32(), 0);
+        QVERIFY(run(QStringLiteral("gui.getRootObject(\"root\")")).isUndefined());
+        run(QStringLiteral("gui.setObjectProperty(form, \"mark\", 7);"));
+        QCOMPARE(run(QStringLiteral("gui.getObjectProperty(form, \"mark\")")).toInt32(), 7);
+        QVERIFY(run(QStringLiteral("gui.findObjectProperty(form, \"mark\")")).toBool());
+        engine->globalObject().setProperty(QStringLiteral("form"), QScriptValue());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    void propertiesOfFormObjects()
+    {
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral("<widget class=\"baseLabel\" name=\"l\"/>"));
+        QVERIFY(form);
+        objectGuiHelper->setObjectProperty(form, QStringLiteral("answer"), 42);
+        QCOMPARE(objectGuiHelper->getObjectProperty(form, QStringLiteral("answer")).toInt(), 42);
+        form->addProperty(ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("held"), this, true)));
+        QCOMPARE(objectGuiHelper->getObjectQObjectProperty(form, QStringLiteral("held")), this);
+        QVERIFY(objectGuiHelper->getObjectPropertyNames(form).contains(QStringLiteral("answer")));
+        QVERIFY(!objectGuiHelper->getObjectPropertyNames(form).contains(QStringLiteral("held")));
+        // A pointer property is not removed as a value property.
+        objectGuiHelper->removeObjectProperty(form, QStringLiteral("held"));
+        QCOMPARE(objectGuiHelper->getObjectQObjectProperty(form, QStringLiteral("held")), this);
+        objectGuiHelper->removeObjectProperty(form, QStringLiteral("answer"));
+        QVERIFY(!objectGuiHelper->getObjectProperty(form, QStringLiteral("answer")).isValid());
+        QCOMPARE(objectGuiHelper->getObjectProperty(nullptr, QStringLiteral("answer")), QVariant());
+        objectGuiHelper->deleteObject(form);
+
+        QFont font;
+        font.setWeight(63);
+        font.setItalic(true);
+        const QVariantMap map = objectGuiHelper->getFontMap(font);
+        QCOMPARE(map.value(QStringLiteral("bold")).toBool(), true);
+        QFont other;
+        objectGuiHelper->setFontFromMap(&other, map);
+        QCOMPARE(other.weight(), 75);
+        QVERIFY(other.italic());
+    }
+
+    // Report entries: reports numbered in list order, templates handed on
+    // first, incomplete entries skipped.
+    void reportEntriesGoToTheirExecutors()
+    {
+        ControllerStandIn controller;
+        const auto entry = [](quint64 report, const char *type, const char *name) {
+            return QVariantMap{{QStringLiteral("idObject"), 5}, {QStringLiteral("objectTableAlias"), QStringLiteral("Склады")},
+                               {QStringLiteral("idReport"), report}, {QStringLiteral("nameReport"), QString::fromUtf8(name)},
+                               {QStringLiteral("viewObject"), QStringLiteral("Склад")},
+                               {QStringLiteral("typeReport"), QString::fromUtf8(type)}};
+        };
+        QVariantMap incomplete = entry(9, "", "x");
+        incomplete.remove(QStringLiteral("viewObject"));
+        objectGuiHelper->showReports(QVariantList{entry(11, "СсылкаНаРедакторОтчетов", "Первый"),
+                                                  entry(12, "СсылкаНаКонструкторШаблонов", "Шаблон"),
+                                                  entry(0, "", "Без отчета"), incomplete,
+                                                  entry(13, "", "Второй")},
+                                     QStringLiteral("Остатки"));
+        // The template executor needs its dictionaries (none here): only
+        // the report executor is started.
+        QCOMPARE(controller.operations, 1);
+        QCOMPARE(controller.propertyNames(), (QStringList{"reportListFileName", "reportListReports"}));
+        const auto reports = findPropertyAs<ObjectQVariantProperty>(controller.lastProperties,
+                                                                    QStringLiteral("reportListReports"));
+        const QVariantMap list = reports->value.toMap();
+        QCOMPARE(list.keys(), (QStringList{"0001", "0002"}));
+        QCOMPARE(list.value(QStringLiteral("0001")).toMap().value(QStringLiteral("idReport")).toULongLong(), 11ULL);
+        QCOMPARE(list.value(QStringLiteral("0002")).toMap().value(QStringLiteral("nameReport")).toString(),
+                 QStringLiteral("Второй"));
+        const QVariantMap parameters = list.value(QStringLiteral("0001")).toMap().value(QStringLiteral("parameters")).toMap();
+        QCOMPARE(parameters.keys(), (QStringList{QStringLiteral("Вариант"), QStringLiteral("Документ")}));
+        QCOMPARE(findPropertyAs<ObjectQVariantProperty>(controller.lastProperties, QStringLiteral("reportListFileName"))
+                     ->value.toString(),
+                 QStringLiteral("Остатки"));
+        // Only templates: the report executor is not started.
+        controller.operations = 0;
+        objectGuiHelper->showReports(QVariantList{entry(12, "СсылкаНаКонструкторШаблонов", "Шаблон")});
+        QCOMPARE(controller.operations, 0);
+    }
+
+    // The report selection dialog: "Выбрать все" and the items keep each
+    // other's check marks consistent; the checked entries come back in list
+    // order, nothing on cancel.
+    void reportSelectionDialogChecksAndReturns()
+    {
+        QVariantList entries;
+        for (int i = 1; i <= 3; ++i)
+            entries.append(QVariantMap{{QStringLiteral("idReportView"), QStringLiteral("Отчет %1").arg(i)},
+                                       {QStringLiteral("idReport"), i}});
+        const auto run = [&entries](const std::function<void(QTreeWidget *, QDialog *)> &act) {
+            QVariantList result;
+            QTimer::singleShot(100, [&act]() {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("Выбор отчетов для печати"));
+                act(dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget")), dialog);
+            });
+            QMetaObject::invokeMethod(objectGuiHelper, "showSelectedReportForPrintDialog", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QVariantList, result), Q_ARG(QVariantList, entries));
+            return result;
+        };
+        QVariantList result = run([](QTreeWidget *tree, QDialog *dialog) {
+            QTreeWidgetItem *all = tree->topLevelItem(0);
+            QCOMPARE(all->text(0), QStringLiteral("Выбрать все"));
+            all->setCheckState(0, Qt::Checked);
+            for (int i = 0; i < all->childCount(); ++i)
+                QCOMPARE(all->child(i)->checkState(0), Qt::Checked);
+            // Unchecking one clears "Выбрать все" and keeps the others.
+            all->child(1)->setCheckState(0, Qt::Unchecked);
+            QCOMPARE(all->checkState(0), Qt::Unchecked);
+            QCOMPARE(all->child(0)->checkState(0), Qt::Checked);
+            QCOMPARE(all->child(2)->checkState(0), Qt::Checked);
+            // Checking the last unchecked one checks "Выбрать все" again.
+            all->child(1)->setCheckState(0, Qt::Checked);
+            QCOMPARE(all->checkState(0), Qt::Checked);
+            all->child(0)->setCheckState(0, Qt::Unchecked);
+            dialog->accept();
+        });
+        QCOMPARE(result.size(), 2);
+        QCOMPARE(result.at(0).toMap().value(QStringLiteral("idReportView")).toString(), QStringLiteral("Отчет 2"));
+        QCOMPARE(result.at(1).toMap().value(QStringLiteral("idReportView")).toString(), QStringLiteral("Отчет 3"));
+        result = run([](QTreeWidget *tree, QDialog *dialog) {
+            tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            dialog->reject();
+        });
+        QVERIFY(result.isEmpty());
+    }
+
+    void imagePreviewSizes_data()
+    {
+        QTest::addColumn<QSize>("input");
+        QTest::addColumn<QSize>("output");
+        QTest::newRow("wide") << QSize(400, 100) << QSize(200, 50);
+        QTest::newRow("tall") << QSize(100, 400) << QSize(50, 200);
+        QTest::newRow("square") << QSize(300, 300) << QSize(200, 200);
+        QTest::newRow("small stays") << QSize(150, 120) << QSize(150, 120);
+    }
+
+    void imagePreviewSizes()
+    {
+        QFETCH(QSize, input);
+        QFETCH(QSize, output);
+        QImage image(input, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        ObjectGuiHelperScriptHelperModule module;
+        const QString preview =
+            module.getImagePreview(QScriptValue(QString::fromLatin1(bytes.toBase64()))).toString();
+        QImage result;
+        QVERIFY(result.loadFromData(QByteArray::fromBase64(preview.toLatin1()), "PNG"));
+        QCOMPARE(result.size(), output);
+        // Text that is no image gives the empty string.
+        QCOMPARE(module.convertImage(QScriptValue(QStringLiteral("no image"))).toString(), QString());
+    }
+
+    // Notifications from scripts: the type words are compared exactly.
+    void scriptNotificationTypeWords()
+    {
+        const int before = objectGuiHelper->notificationCount();
+        run(QStringLiteral("var gui = scriptHelper.getModule(\"objectGuiHelper\");"
+                           "gui.showNotify(\"Склад\", \"Остаток мал\", \"ошибка\");"));
+        QCOMPARE(objectGuiHelper->notificationCount(), before);
+        run(QStringLiteral("gui.showNotify(\"Склад\", \"Остаток мал\", \"Ошибка\");"));
+        QCOMPARE(objectGuiHelper->notificationCount(), before + 1);
+        NotificationWidget *shown = objectGuiHelper->getNotificationWidgets().last();
+        QCOMPARE(shown->getStyle(), QStringLiteral("error"));
+        // The map form with a capitalised style word: a message.
+        objectGuiHelper->showNotify(QVariantMap{{QStringLiteral("style"), QStringLiteral("Warning")}});
+        QCOMPARE(objectGuiHelper->getNotificationWidgets().last()->getStyle(), QStringLiteral("message"));
+        for (NotificationWidget *window : objectGuiHelper->getNotificationWidgets())
+            window->stopAndClose();
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+    }
+
+    // A pop-up menu returns the data of the chosen entry, nothing when
+    // closed without a choice.
+    void menuReturnsTheChosenData()
+    {
+        const QVariantList items{QVariantMap{{QStringLiteral("text"), QStringLiteral("Первый")}, {QStringLiteral("data"), 1}},
+                                 QVariantMap{{QStringLiteral("text"), QStringLiteral("Второй")}, {QStringLiteral("data"), 2}}};
+        QTimer::singleShot(100, []() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu)
+                menu->actions().at(1)->trigger(), menu->close();
+        });
+        QCOMPARE(objectGuiHelper->showMenu(QPoint(10, 10), items).toInt(), 2);
+        QTimer::singleShot(100, []() {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                menu->close();
+        });
+        QVERIFY(!objectGuiHelper->showMenu(QPoint(10, 10), items).isValid());
+    }
+
+    // A script builds a machine: the transition with a condition fires only
+    // for the matching argument, the state assigns a property and runs its
+    // entry handler.
+    void scriptBuiltStateMachineChangesStateOnASignal()
+    {
+        Emitter emitter;
+        engine->globalObject().setProperty(QStringLiteral("emitter"), engine->newQObject(&emitter));
+        run(QStringLiteral(
+            "var sm = scriptHelper.getModule(\"stateMachineHelper\");\n"
+            "var machine = sm.createStateMachine(emitter);\n"
+            "var idle = sm.createState(machine, true);\n"
+            "var busy = sm.createState(machine);\n"
+            "var entered = 0;\n"
+            "busy.handler = function() { entered++; };\n"
+            "sm.addStateProperty(busy, emitter, \"mark\", \"busy\");\n"
+            "sm.addStateProperty(idle, emitter, \"mark\", \"idle\");\n"
+            "sm.addTransition(emitter, \"stepped(int)\", idle, busy, [2]);\n"
+            "sm.addTransition(emitter, \"reset()\", busy, idle);\n"
+            "sm.start(machine);"));
+        QTRY_COMPARE(emitter.mark, QStringLiteral("idle"));
+        emit emitter.stepped(1);
+        QTest::qWait(50);
+        QCOMPARE(emitter.mark, QStringLiteral("idle"));
+        QCOMPARE(run(QStringLiteral("entered")).toInt32(), 0);
+        emit emitter.stepped(2);
+        QTRY_COMPARE(emitter.mark, QStringLiteral("busy"));
+        QCOMPARE(run(QStringLiteral("entered")).toInt32(), 1);
+        emit emitter.reset();
+        QTRY_COMPARE(emitter.mark, QStringLiteral("idle"));
+        // A value that is no machine makes no state.
+        QVERIFY(run(QStringLiteral("sm.createState(emitter)")).isUndefined());
+        // setState restarts the machine in the state given.
+        run(QStringLiteral("sm.setState(machine, busy);"));
+        QTRY_COMPARE(emitter.mark, QStringLiteral("busy"));
+        QCOMPARE(run(QStringLiteral("entered")).toInt32(), 2);
+        run(QStringLiteral("sm.stop(machine);"));
+    }
+};
+
+QTEST_MAIN(TestGuiHelperStartup)
+#include "tst_objectguihelperstartup.moc"

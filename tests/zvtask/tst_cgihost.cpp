@@ -1,0 +1,126 @@
+// The CGI-style request controller behind a web server: its host program
+// in the cgi-bin of python's http.server on 127.0.0.1, asked with curl.
+
+#include "dbapplicationclientbasecontroller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCgiHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void responseOfTheController();
+    void behindAWebServer_data();
+    void behindAWebServer();
+
+private:
+    QTemporaryDir root;
+    QProcess webServer;
+    quint16 port = 0;
+};
+
+void TestCgiHost::initTestCase()
+{
+    const QString host = QStringLiteral(ZV_APPCLIENT_HOST);
+    QVERIFY2(QFile::exists(host), qPrintable(host));
+    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty())
+        QSKIP("curl is not installed (scripts/setup.sh)");
+    QVERIFY(root.isValid());
+    // Run as root, the web server runs its CGI programs as "nobody", who
+    // must reach them (with the group it had).
+    QVERIFY(QFile::setPermissions(root.path(), QFile::permissions(root.path()) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("cgi-bin")));
+    QVERIFY(QFile::link(host, root.filePath(QStringLiteral("cgi-bin/h"))));
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    webServer.setWorkingDirectory(root.path());
+    webServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Debian's Python (scripts/setup.sh), whatever else the PATH offers.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    webServer.start(python, {QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                QStringLiteral("--cgi"), QStringLiteral("--bind"),
+                                                QStringLiteral("127.0.0.1"), QString::number(port)});
+    QVERIFY(webServer.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(200);
+        }(),
+        10000);
+}
+
+void TestCgiHost::cleanupTestCase()
+{
+    webServer.terminate();
+    webServer.waitForFinished(5000);
+}
+
+void TestCgiHost::responseOfTheController()
+{
+    const QString response = DBApplicationClientBaseController::doRequest(QStringLiteral("a=1"));
+    QVERIFY(response.startsWith(QStringLiteral(
+        "Content-Type: text/html; charset=utf-8\nAccess-Control-Allow-Origin: *\nAccess-Control-Allow-Methods: GET, "
+        "POST, PUT, DELETE, OPTIONS\nAccess-Control-Allow-Headers: Origin, X-Requested-With, Content-Type, "
+        "Accept\n\n<html>")));
+    QVERIFY(response.endsWith(QStringLiteral("Request string: a=1</body></html>")));
+    QVERIFY(DBApplicationClientBaseController::doRequest(QString()).contains(QStringLiteral("Request string: empty<")));
+}
+
+void TestCgiHost::behindAWebServer_data()
+{
+    QTest::addColumn<QStringList>("curlArguments");  // before the URL
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("requestText");  // as the page shows it
+    QTest::newRow("GET with a query") << QStringList() << "?a=1" << "a=1";
+    QTest::newRow("GET without a query") << QStringList() << "" << "empty";
+    QTest::newRow("POST of two lines") << QStringList{QStringLiteral("--data-binary"), QStringLiteral("x\ny\n")} << ""
+                                       << "xy";
+    QTest::newRow("markup in the query is shown, not run")
+        << QStringList() << "?<script>alert(1)</script>" << "&lt;script&gt;alert(1)&lt;/script&gt;";
+    QTest::newRow("markup in the body") << QStringList{QStringLiteral("--data-binary"), QStringLiteral("<b>\"x\"</b>")}
+                                        << "" << "&lt;b&gt;&quot;x&quot;&lt;/b&gt;";
+}
+
+void TestCgiHost::behindAWebServer()
+{
+    QFETCH(QStringList, curlArguments);
+    QFETCH(QString, query);
+    QFETCH(QString, requestText);
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("-g"),
+                                                   QStringLiteral("--path-as-is")}
+                                           + curlArguments
+                                           + QStringList{QStringLiteral("http://127.0.0.1:%1/cgi-bin/h%2").arg(port).arg(query)});
+    QVERIFY(curl.waitForFinished(20000));
+    QCOMPARE(curl.exitCode(), 0);
+    const QString answer = QString::fromUtf8(curl.readAllStandardOutput()).remove(QLatin1Char('\r'));
+    const int split = answer.indexOf(QStringLiteral("\n\n"));
+    QVERIFY2(split > 0, qPrintable(answer));
+    const QStringList headers = answer.left(split).split(QLatin1Char('\n'));
+    const QString body = answer.mid(split + 2);
+    QVERIFY2(headers.first().contains(QStringLiteral(" 200 ")), qPrintable(headers.first()));
+    QVERIFY(headers.contains(QStringLiteral("Content-Type: text/html; charset=utf-8")));
+    QVERIFY(headers.contains(QStringLiteral("Access-Control-Allow-Origin: *")));
+    QVERIFY(headers.contains(QStringLiteral("Access-Control-Allow-Methods: GET, POST, PUT, DELETE, OPTIONS")));
+    QVERIFY(headers.contains(QStringLiteral("Access-Control-Allow-Headers: Origin, X-Requested-With, Content-Type, Accept")));
+    QCOMPARE(body, QStringLiteral("<html><body>Can't process request: no handlers founded<br>Request string: %1"
+                                  "</body></html>")
+                       .arg(requestText));
+}
+
+QTEST_GUILESS_MAIN(TestCgiHost)
+#include "tst_cgihost.moc"

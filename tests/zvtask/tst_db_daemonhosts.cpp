@@ -1,0 +1,167 @@
+// The daemon host programs out of process, against the demo database on the
+// throwaway server: the task daemon's start-up, a reload on a changed
+// setting, its session among the active users, SIGTERM, and a database
+// that is down; the mail daemon's host started and ended the same way.
+
+#include "platformtestenv.h"
+#include "testdatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// Error, application and ordinary messages.
+const QString logLevel = QString::number(0x00070000);
+
+} // namespace
+
+class TestDaemonHosts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void runsReloadsAndEndsOnSigterm();
+    void databaseDown();
+    void mailDaemonHost();
+
+private:
+    QStringList arguments(int port, const QString &logFile) const;
+    QString log(const QString &logFile) const;
+    int count(const QString &logFile, const QString &text) const { return log(logFile).count(text); }
+
+    zvtest::TestDatabase db{QStringLiteral("zvtaskhost")};
+    zvtest::DbServer server;
+    QTemporaryDir dir;
+};
+
+void TestDaemonHosts::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    server = zvtest::DbServer::fromEnvironment();
+    QString error;
+    QVERIFY2(zvtest::createPlatformDatabase(db, true, &error), qPrintable(error));
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::exists(QStringLiteral(ZV_TASKDAEMON_HOST)));
+}
+
+QStringList TestDaemonHosts::arguments(int port, const QString &logFile) const
+{
+    return {QStringLiteral("--nr"), QStringLiteral("-dr"), QStringLiteral("QPSQL"), QStringLiteral("-h"), server.host,
+            QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), db.name(), QStringLiteral("-U"),
+            server.user, QStringLiteral("-P"), server.password, QStringLiteral("--LL"), logLevel,
+            QStringLiteral("--LFN"), logFile};
+}
+
+QString TestDaemonHosts::log(const QString &logFile) const
+{
+    QFile file(logFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void TestDaemonHosts::runsReloadsAndEndsOnSigterm()
+{
+    const QString logFile = dir.filePath(QStringLiteral("daemon.log"));
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::ForwardedChannels);
+    host.start(QStringLiteral(ZV_TASKDAEMON_HOST), arguments(server.port, logFile));
+    QVERIFY(host.waitForStarted());
+
+    // The scheduler's first look at the settings within 5 s.
+    QTRY_VERIFY_WITH_TIMEOUT(count(logFile, QStringLiteral("checkSettingTasks:begin")) >= 1, 5000);
+    QTRY_COMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_active_users")),
+                 QStringList{QStringLiteral("1")});
+
+    // A new setting, then a change of it: each reloads the settings.
+    const int before = count(logFile, QStringLiteral("checkSettingTasks:begin"));
+    QVERIFY(db.runSql(QStringLiteral(
+        "INSERT INTO s_content.dict_task_settings (name, is_active, is_group, creation_method, execution_method, "
+        "start_time, sched_month, sched_day, sched_weekday, sched_hour, sched_minute, max_tasks) VALUES ('Раз в час', "
+        "true, false, 1, 1, now() - interval '1 day', '*', '*', '*', '*', '0', 2)")));
+    QTRY_VERIFY_WITH_TIMEOUT(count(logFile, QStringLiteral("checkSettingTasks:begin")) > before, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(count(logFile, QStringLiteral("tasksetting.size= 1")) >= 1, 2000);
+    const int afterInsert = count(logFile, QStringLiteral("checkSettingTasks:begin"));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET is_active = false")));
+    QTRY_VERIFY_WITH_TIMEOUT(count(logFile, QStringLiteral("checkSettingTasks:begin")) > afterInsert, 2000);
+
+    // SIGTERM: an orderly end, code 0, and the session's row is gone.
+    ::kill(pid_t(host.processId()), SIGTERM);
+    QVERIFY(host.waitForFinished(15000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_active_users")), QStringList{QStringLiteral("0")});
+    QVERIFY(log(logFile).contains(QStringLiteral("TaskDaemon::Destroy")));
+}
+
+void TestDaemonHosts::databaseDown()
+{
+    // A port nobody listens on.
+    int port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const QString logFile = dir.filePath(QStringLiteral("down.log"));
+    QProcess host;
+    host.setProcessChannelMode(QProcess::ForwardedChannels);
+    host.start(QStringLiteral(ZV_TASKDAEMON_HOST), arguments(port, logFile));
+    QVERIFY(host.waitForFinished(30000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 1);
+    const QString text = log(logFile);
+    QVERIFY2(text.contains(QStringLiteral("DBTaskDaemonBaseController::Can't login to database, exiting...")),
+             qPrintable(text.right(2000)));
+    QVERIFY(!text.contains(QStringLiteral("checkSettingTasks:begin")));
+    // The password never reaches the log.
+    QVERIFY(!text.contains(server.password));
+}
+
+void TestDaemonHosts::mailDaemonHost()
+{
+    if (QStringLiteral(ZV_MAILDAEMON_HOST).isEmpty())
+        QSKIP("the mail daemon's host is not built");
+    // Its server on a free port of this machine.
+    int mailPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        mailPort = probe.serverPort();
+    }
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content_meta.t_option SET default_value = '%1' WHERE alias = "
+                                     "'ПортСервераПочтовогоДемона'")
+                          .arg(mailPort)));
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users")));
+    const QString logFile = dir.filePath(QStringLiteral("mail.log"));
+    QProcess host;
+    host.setProcessChannelMode(QProcess::ForwardedChannels);
+    host.start(QStringLiteral(ZV_MAILDAEMON_HOST), arguments(server.port, logFile));
+    QVERIFY(host.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(log(logFile).contains(QStringLiteral("MailDaemon::Init")), 5000);
+    QTRY_COMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_active_users")),
+                 QStringList{QStringLiteral("1")});
+    ::kill(pid_t(host.processId()), SIGTERM);
+    QVERIFY(host.waitForFinished(15000));
+    QCOMPARE(host.exitCode(), 0);
+    QVERIFY(log(logFile).contains(QStringLiteral("MailDaemon::Destroy")));
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_active_users")), QStringList{QStringLiteral("0")});
+
+    host.start(QStringLiteral(ZV_MAILDAEMON_HOST), arguments(mailPort, dir.filePath(QStringLiteral("maildown.log"))));
+    QVERIFY(host.waitForFinished(30000));
+    QCOMPARE(host.exitCode(), 1);
+    QVERIFY(log(dir.filePath(QStringLiteral("maildown.log")))
+                .contains(QStringLiteral("DBMailDaemonBaseController::Can't login to database, exiting...")));
+}
+
+QTEST_GUILESS_MAIN(TestDaemonHosts)
+#include "tst_db_daemonhosts.moc"

@@ -1,0 +1,501 @@
+// The task scheduler on the demo database: the task statuses, settings
+// and their reload, task creation by schedule, once and by script, task
+// execution with its three scripts, the database's date style, and the
+// daemon's timers and shutdown. The scheduler runs on a fixed clock; its
+// slots are called as its timers would call them.
+
+#include "baseappcontroller.h"
+#include "businesslogichelper.h"
+#include "datahelper.h"
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+#include "taskdaemon.h"
+#include "testdatabase.h"
+#include "translator.h"
+#include "translatorproxy.h"
+#include "usersettings.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// 10 June 2030, a Monday, 10:07:30.
+const QDateTime fixedNow(QDate(2030, 6, 10), QTime(10, 7, 30));
+
+QString at(const QDateTime &t)
+{
+    return QStringLiteral("to_timestamp(%1)").arg(t.toSecsSinceEpoch());
+}
+
+} // namespace
+
+class TestTaskDaemon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void statusesAndTimers();
+    void periodicSettingCreatesItsTasksOnce();
+    void onceSetting();
+    void creationScripts_data();
+    void creationScripts();
+    void changedObjectRunsItsCreationScripts();
+    void settingsReloadOnNotification();
+    void execution_data();
+    void execution();
+    void executionMessages();
+    void aTaskTakenMeanwhileIsNotRunAgain();
+    void dateStyleDoesNotMoveDates();
+    void destroyStopsEverything();
+
+private:
+    quint64 addSetting(const QString &method, const QString &extraColumns = QString(),
+                       const QString &extraValues = QString());
+    quint64 addTask(quint64 setting, const QDateTime &planned, const QString &extraColumns = QString(),
+                    const QString &extraValues = QString());
+    void call(const char *slot);
+    QStringList column(const QString &sql) { return db.query(sql); }
+    QString one(const QString &sql) { return db.query(sql).value(0); }
+
+    zvtest::TestDatabase db{QStringLiteral("zvtask")};
+    zvtest::DbServer server;
+    BaseAppController *controller = nullptr;
+    TaskDaemon *daemon = nullptr;
+};
+
+void TestTaskDaemon::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    server = zvtest::DbServer::fromEnvironment();
+    QString error;
+    QVERIFY2(zvtest::createPlatformDatabase(db, true, &error), qPrintable(error));
+    logLevel = 0x00030000;
+    controller = new BaseAppController(QStringLiteral("1.2.0"), QStringLiteral("1"), QStringLiteral("ZVTest"),
+                                       QStringLiteral("zvtasktest"), QStringLiteral("s_content_meta"));
+    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
+    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
+    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
+    globalProjectSettings.setDbHostName(server.host);
+    globalProjectSettings.setDbPort(server.port);
+    globalProjectSettings.setDbDatabaseName(db.name());
+    globalProjectSettings.setModeAuthorization(QStringLiteral("db"));
+    globalProjectSettings.setDbUserName(server.user);
+    globalProjectSettings.setDbPassword(server.password);
+    dbUtils->init(true);
+    QVERIFY(controller->init());
+    zvtest::installLogCapture();
+    QVERIFY(controller->openDB());
+    objectHelper->init();
+    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    createTranslator(false);
+    objectDataHelper->init();
+    businessLogicHelper->init();
+    QVERIFY(controller->selectUser() && controller->connectUser());
+    objectHelper->prepareCache();
+    objectDataHelper->prepareCache();
+}
+
+void TestTaskDaemon::cleanupTestCase()
+{
+    delete daemon;
+    daemon = nullptr;
+    if (controller) {
+        controller->destroy();
+        controller->destroyFinished();
+    }
+}
+
+// Every test starts with an empty scheduler on the fixed clock.
+void TestTaskDaemon::init()
+{
+    delete daemon;
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_tasks; DELETE FROM s_content.dict_task_settings")));
+    daemon = new TaskDaemon(controller);
+    daemon->setClock([] { return fixedNow; });
+    daemon->init();
+    zvtest::takeLogLines();
+}
+
+quint64 TestTaskDaemon::addSetting(const QString &method, const QString &extraColumns, const QString &extraValues)
+{
+    // An active setting of the method, automatic, started a day ago, every
+    // minute, the default maximum; the extra columns add to it, and the
+    // schedule's minute and the maximum are taken from them when they name
+    // them.
+    const QString sql =
+        QStringLiteral("INSERT INTO s_content.dict_task_settings (name, is_active, is_group, creation_method, "
+                       "execution_method, author, start_time, sched_month, sched_day, sched_weekday, sched_hour%1) "
+                       "SELECT 'Настройка %2', true, false, m.id, 1, 7, %3, '*', '*', '*', '*'%4 FROM "
+                       "s_content.dict_task_creation_methods m WHERE m.abbreviation = '%2' RETURNING id")
+            .arg(extraColumns.isEmpty() ? QString() : QStringLiteral(", ") + extraColumns, method,
+                 at(fixedNow.addDays(-1)), extraValues.isEmpty() ? QString() : QStringLiteral(", ") + extraValues);
+    const quint64 id = db.query(sql).value(0).toULongLong();
+    db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET sched_minute = coalesce(sched_minute, '*'), "
+                             "max_tasks = coalesce(max_tasks, 0) WHERE id = %1")
+                  .arg(id));
+    return id;
+}
+
+quint64 TestTaskDaemon::addTask(quint64 setting, const QDateTime &planned, const QString &extraColumns,
+                                const QString &extraValues)
+{
+    return db
+        .query(QStringLiteral("INSERT INTO s_content.dict_tasks (name, setting, status, planned_time, hash%1) VALUES "
+                              "('Задача', %2, 4501, %3, 'h'%4) RETURNING id")
+                   .arg(extraColumns.isEmpty() ? QString() : QStringLiteral(", ") + extraColumns)
+                   .arg(setting)
+                   .arg(at(planned))
+                   .arg(extraValues.isEmpty() ? QString() : QStringLiteral(", ") + extraValues))
+        .value(0)
+        .toULongLong();
+}
+
+void TestTaskDaemon::call(const char *slot)
+{
+    QVERIFY(QMetaObject::invokeMethod(daemon, slot, Qt::DirectConnection));
+}
+
+void TestTaskDaemon::statusesAndTimers()
+{
+    QCOMPARE(daemon->getStatusNewId(), DBSerial(4501));
+    QCOMPARE(daemon->getStatusRunningId(), DBSerial(4502));
+    QCOMPARE(daemon->getStatusDoneId(), DBSerial(4503));
+    QCOMPARE(daemon->getStatusErrorId(), DBSerial(4504));
+    QCOMPARE(daemon->getSchedulerPeriodDays(), 5);
+    QVERIFY(daemon->getCreateTasksTimer()->isActive());
+    QCOMPARE(daemon->getExecuteTasksTimer()->interval(), 60000);
+    // No script setting: no creation timer runs.
+    QVERIFY(!daemon->getDayCreationTimer()->isActive());
+    QVERIFY(!daemon->getHourCreationTimer()->isActive());
+    QVERIFY(!daemon->getMinuteCreationTimer()->isActive());
+
+    addSetting(QStringLiteral("С"), QStringLiteral("script_period"), QStringLiteral("'2'"));
+    addSetting(QStringLiteral("С"), QStringLiteral("script_period"), QStringLiteral("'7'"));
+    call("checkSettingTasks");
+    QMetaObject::invokeMethod(daemon, "notificationHandler", Qt::DirectConnection,
+                              Q_ARG(QString, QStringLiteral("taskSettingsChanged")),
+                              Q_ARG(QSqlDriver::NotificationSource, QSqlDriver::OtherSource),
+                              Q_ARG(QVariantMap, QVariantMap()));
+    QVERIFY(!daemon->getMinuteCreationTimer()->isActive());  // the name differs in case only
+    QMetaObject::invokeMethod(daemon, "notificationHandler", Qt::DirectConnection,
+                              Q_ARG(QString, QStringLiteral("TaskSettingsChanged")),
+                              Q_ARG(QSqlDriver::NotificationSource, QSqlDriver::OtherSource),
+                              Q_ARG(QVariantMap, QVariantMap()));
+    QVERIFY(daemon->getMinuteCreationTimer()->isActive());
+    QCOMPARE(daemon->getMinuteCreationTimer()->interval(), 20000);
+    QVERIFY(!daemon->getDayCreationTimer()->isActive());
+}
+
+void TestTaskDaemon::periodicSettingCreatesItsTasksOnce()
+{
+    const quint64 id = addSetting(QStringLiteral("П"), QStringLiteral("sched_minute, max_tasks"),
+                                  QStringLiteral("'*/15', 3"));
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_task_setting_parameters (link, name, is_required, "
+                                     "us_value_value, us_view_value) VALUES (%1, 'Склад', true, 'Строка#Главный', "
+                                     "'Главный склад')")
+                          .arg(id)));
+    call("checkSettingTasks");
+    QCOMPARE(daemon->getSettings().size(), 1);
+    QCOMPARE(daemon->getSettings().first()->parameterList.size(), 1);
+    call("createTasks");
+    const QString tasks = QStringLiteral("SELECT hash FROM s_content.dict_tasks WHERE setting = %1 ORDER BY planned_time")
+                              .arg(id);
+    QCOMPARE(column(tasks), (QStringList{QStringLiteral("10.06.2030 10:15:00"), QStringLiteral("10.06.2030 10:30:00"),
+                                         QStringLiteral("10.06.2030 10:45:00")}));
+    QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_tasks WHERE setting = %1 AND status = 4501 AND "
+                                "name = 'Настройка П' AND author = 7 AND comment LIKE 'Создана автоматически %%'")
+                     .arg(id)),
+             QStringLiteral("3"));
+    // Each task carries the setting's parameter, typed by the indicator.
+    QCOMPARE(column(QStringLiteral("SELECT p.name || '|' || p.us_value_value || '|' || p.us_view_value || '|' || "
+                                   "i.alias FROM s_content.dict_task_parameters p JOIN s_content.dict_tasks t ON "
+                                   "t.id = p.link JOIN s_content.dict_resource_indicators i ON i.id = "
+                                   "p.us_setting_value WHERE t.setting = %1")
+                        .arg(id)),
+             QStringList(QVector<QString>(3, QStringLiteral("Склад|Строка#Главный|Главный склад|ПроизвольныйТипБезРедактирования"))
+                             .toList()));
+
+    // The three new tasks fill the setting's maximum: a second run adds none.
+    call("createTasks");
+    QCOMPARE(column(tasks).size(), 3);
+    // A task done keeps its minute from being filled again and frees a place.
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_tasks SET status = 4503 WHERE hash = '10.06.2030 10:15:00'")));
+    call("createTasks");
+    QCOMPARE(column(tasks), (QStringList{QStringLiteral("10.06.2030 10:15:00"), QStringLiteral("10.06.2030 10:30:00"),
+                                         QStringLiteral("10.06.2030 10:45:00"), QStringLiteral("10.06.2030 11:00:00")}));
+}
+
+void TestTaskDaemon::onceSetting()
+{
+    // One task at the start, even when that lies in the past; then none.
+    const quint64 id = addSetting(QStringLiteral("Р"));
+    call("checkSettingTasks");
+    call("createTasks");
+    call("createTasks");
+    QCOMPARE(column(QStringLiteral("SELECT hash FROM s_content.dict_tasks WHERE setting = %1").arg(id)),
+             QStringList{fixedNow.addDays(-1).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))});
+}
+
+void TestTaskDaemon::creationScripts_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("created");  // hash|parameter name=stored value
+    QTest::newRow("two entries, own parameters")
+        << "return [{hash: 'a', dateTime: new Date(2030, 5, 11, 9, 0), parameters: [{name: 'x', value: '1'}, "
+           "{name: 'y', type: 'Число', value: '2', view: 'два'}, {value: 'без имени'}]}, "
+           "{hash: 'b', parameters: [{name: 'z', typeValue: 'Дата#2030'}]}];"
+        << QStringList{QStringLiteral("a|x=Строка#1"), QStringLiteral("a|y=Число#2"), QStringLiteral("b|z=Дата#2030")};
+    QTest::newRow("no hash: today's date; the setting's parameters")
+        << "return [{}];" << QStringList{QStringLiteral("10.06.2030|п=Строка#с")};
+    QTest::newRow("a script that throws creates nothing")
+        << "try { throw new Error('x'); } catch (e) {} return [{hash: 'c'}];" << QStringList();
+    QTest::newRow("not an array") << "return 5;" << QStringList();
+    QTest::newRow("syntax error") << "return [{hash: 'd'}" << QStringList();
+}
+
+void TestTaskDaemon::creationScripts()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, created);
+    const quint64 id = addSetting(QStringLiteral("С"), QStringLiteral("script_period, creation_script"),
+                                  QStringLiteral("'2', $s$%1$s$").arg(script));
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_task_setting_parameters (link, name, us_value_value, "
+                                     "us_view_value) VALUES (%1, 'п', 'Строка#с', 'с')")
+                          .arg(id)));
+    call("checkSettingTasks");
+    call("executeCreationScriptsMin");
+    call("executeCreationScriptsMin");  // the same hashes again: nothing new
+    QCOMPARE(column(QStringLiteral("SELECT t.hash || '|' || p.name || '=' || p.us_value_value FROM "
+                                   "s_content.dict_tasks t JOIN s_content.dict_task_parameters p ON p.link = t.id "
+                                   "WHERE t.setting = %1 ORDER BY t.hash, p.name")
+                        .arg(id)),
+             created);
+    if (!created.isEmpty() && created.first().startsWith(QLatin1String("a|")))
+        QCOMPARE(one(QStringLiteral("SELECT extract(epoch FROM planned_time)::bigint FROM s_content.dict_tasks WHERE "
+                                    "hash = 'a'")),
+                 QString::number(QDateTime(QDate(2030, 6, 11), QTime(9, 0)).toSecsSinceEpoch()));
+}
+
+void TestTaskDaemon::changedObjectRunsItsCreationScripts()
+{
+    // Two settings watch "Номенклатура", one of another method names it too.
+    const QString columns = QStringLiteral("object_alias, creation_script");
+    const quint64 first = addSetting(QStringLiteral("И"), columns, QStringLiteral("'Номенклатура', 'return [{hash: \"1\"}];'"));
+    const quint64 second = addSetting(QStringLiteral("И"), columns, QStringLiteral("'Номенклатура', 'return [{hash: \"2\"}];'"));
+    addSetting(QStringLiteral("С"), QStringLiteral("object_alias, creation_script, script_period"),
+               QStringLiteral("'Номенклатура', 'return [{hash: \"3\"}];', '5'"));
+    call("checkSettingTasks");
+    QCOMPARE(daemon->getWatchedAliases(), (QStringList{QStringLiteral("Номенклатура"), QStringLiteral("Номенклатура")}));
+    auto notify = [this](const QVariantMap &payload) {
+        QMetaObject::invokeMethod(daemon, "notificationHandler", Qt::DirectConnection,
+                                  Q_ARG(QString, QStringLiteral("HistoryChanged")),
+                                  Q_ARG(QSqlDriver::NotificationSource, QSqlDriver::OtherSource),
+                                  Q_ARG(QVariantMap, payload));
+    };
+    notify(QVariantMap{{QStringLiteral("alias"), QStringLiteral("Склады")}});
+    notify(QVariantMap{{QStringLiteral("operation"), QStringLiteral("UPDATE")}});
+    QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_tasks")), QStringLiteral("0"));
+    notify(QVariantMap{{QStringLiteral("alias"), QStringLiteral("Номенклатура")}});
+    QCOMPARE(column(QStringLiteral("SELECT setting || ':' || hash FROM s_content.dict_tasks ORDER BY hash")),
+             (QStringList{QStringLiteral("%1:1").arg(first), QStringLiteral("%1:2").arg(second)}));
+
+    // The real notification: a change of a goods record.
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_tasks")));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_goods SET name = name || ' !' WHERE id = 1")));
+    QTRY_COMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_tasks")), QStringLiteral("2"));
+}
+
+void TestTaskDaemon::settingsReloadOnNotification()
+{
+    // A change of the settings dictionary reaches the daemon by itself.
+    const quint64 id = addSetting(QStringLiteral("Р"));
+    QTRY_COMPARE(daemon->getSettings().size(), 1);
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET name = 'Новое имя' WHERE id = %1").arg(id)));
+    QTRY_VERIFY(!daemon->getSettings().isEmpty() && daemon->getSettings().first()->name == QStringLiteral("Новое имя"));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET is_active = false WHERE id = %1").arg(id)));
+    QTRY_VERIFY(daemon->getSettings().isEmpty());
+}
+
+void TestTaskDaemon::execution_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("comment");
+    const QString setsText = QStringLiteral("objectTask.resultExecuteText = 'ok ' + objectTask.getParam('п');");
+    QTest::newRow("no scripts") << "" << "" << "" << "Выполнена" << "Задача выполнена успешно";
+    QTest::newRow("the task sets its text") << "" << setsText << "" << "Выполнена" << "ok 42";
+    QTest::newRow("a throwing before-script skips the task script")
+        << "throw new Error('no');" << "objectTask.resultExecuteText = 'ran';" << "" << "Ошибка"
+        << "Ошибка выполнения скрипта \"Перед выполнением\"";
+    QTest::newRow("a task script with a syntax error")
+        << "" << "return (;" << "var after = 1;" << "Ошибка"
+        << "Синтаксическая ошибка основного скрипта задачи";
+    QTest::newRow("a task script that clears the flag")
+        << "" << "objectTask.resultExecuteSuccessful = false;" << "" << "Ошибка"
+        << "Ошибка выполнения основного скрипта задачи";
+    QTest::newRow("an exception caught by the script itself")
+        << "" << "try { null.x(); } catch (e) {}" << "" << "Ошибка" << "Ошибка выполнения основного скрипта задачи";
+    QTest::newRow("a failing after-script")
+        << "" << setsText << "throw 1;" << "Ошибка" << "Ошибка выполнения скрипта \"После выполнения\"";
+}
+
+void TestTaskDaemon::execution()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, task);
+    QFETCH(QString, after);
+    QFETCH(QString, status);
+    QFETCH(QString, comment);
+    const quint64 setting =
+        addSetting(QStringLiteral("Р"), QStringLiteral("script_before, script_task, script_after"),
+                   QStringLiteral("$s$%1$s$, $s$%2$s$, $s$%3$s$").arg(before, task, after));
+    const quint64 id = addTask(setting, fixedNow.addSecs(-3600));
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_task_parameters (link, name, us_value_value, "
+                                     "us_view_value) VALUES (%1, 'п', 'Число#42', 'сорок два')")
+                          .arg(id)));
+    // Not yet due, of another execution method, or no longer new: not run.
+    const quint64 later = addTask(setting, fixedNow.addSecs(3600));
+    const quint64 taken = addTask(setting, fixedNow.addSecs(-60));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_tasks SET status = 4502 WHERE id = %1").arg(taken)));
+    const quint64 manual = addSetting(QStringLiteral("Р"));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET execution_method = 2 WHERE id = %1").arg(manual)));
+    const quint64 manualTask = addTask(manual, fixedNow.addSecs(-60));
+
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT s.name || '|' || t.execution_comment || '|' || (t.actual_time IS NOT NULL) "
+                                   "FROM s_content.dict_tasks t JOIN s_content.dict_statuses s ON s.id = t.status "
+                                   "WHERE t.id = %1")
+                        .arg(id)),
+             QStringList{status + QLatin1Char('|') + comment + QStringLiteral("|true")});
+    QCOMPARE(column(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id IN (%1, %2, %3) ORDER BY id")
+                        .arg(later)
+                        .arg(taken)
+                        .arg(manualTask)),
+             (QStringList{QStringLiteral("4501"), QStringLiteral("4502"), QStringLiteral("4501")}));
+    // An urgent task runs although it is planned later.
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_tasks SET is_urgent = true WHERE id = %1").arg(later)));
+    call("executeTasks");
+    QVERIFY(one(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id = %1").arg(later)) != QLatin1String("4501"));
+}
+
+void TestTaskDaemon::executionMessages()
+{
+    // With an executor: one message for him; with the notification flag:
+    // one message for everybody; neither: none. An unnamed task is
+    // announced as the task manager.
+    const quint64 plain = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"),
+                                     QStringLiteral("'objectTask.resultExecuteText = \"готово\";'"));
+    const quint64 notifying = addSetting(QStringLiteral("Р"), QStringLiteral("notify"), QStringLiteral("true"));
+    addTask(plain, fixedNow.addSecs(-120), QStringLiteral("executor"), QStringLiteral("5"));
+    const quint64 unnamed = addTask(notifying, fixedNow.addSecs(-60));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_tasks SET name = '' WHERE id = %1").arg(unnamed)));
+    addTask(plain, fixedNow.addSecs(-30));
+    const int eventsBefore = one(QStringLiteral("SELECT count(*) FROM s_content.dict_events")).toInt();
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT name || '|' || coalesce(message, '') || '|' || coalesce(attributes, '') "
+                                   "FROM s_content.dict_events ORDER BY id OFFSET %1")
+                        .arg(eventsBefore)),
+             (QStringList{QStringLiteral("Задача|готово|{\"users\":[5]}"),
+                          QStringLiteral("Менеджер задач|Задача выполнена успешно|{}")}));
+}
+
+void TestTaskDaemon::aTaskTakenMeanwhileIsNotRunAgain()
+{
+    // While this run works on its first task, another daemon takes the
+    // second one (the first task's script plays the other daemon): this run
+    // leaves it alone, since only one of them can move it out of "new".
+    const quint64 other = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"),
+                                     QStringLiteral("'objectTask.resultExecuteText = \"ran twice\";'"));
+    const quint64 second = addTask(other, fixedNow.addSecs(-60));
+    const quint64 first = addSetting(
+        QStringLiteral("Р"), QStringLiteral("script_task"),
+        QStringLiteral("$s$objectDataHelper.execMetaQuery(\"UPDATE Задачи SET Статус = 4502 WHERE Код = %1\");$s$").arg(second));
+    const quint64 firstTask = addTask(first, fixedNow.addSecs(-120));
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT id || '|' || status || '|' || coalesce(execution_comment, '-') FROM "
+                                   "s_content.dict_tasks WHERE id IN (%1, %2) ORDER BY id")
+                        .arg(firstTask)
+                        .arg(second)),
+             (QStringList{QStringLiteral("%1|4502|-").arg(second),
+                          QStringLiteral("%1|4503|Задача выполнена успешно").arg(firstTask)}));
+}
+
+void TestTaskDaemon::dateStyleDoesNotMoveDates()
+{
+    // Under a month-first date style, "05.03.2030" would read as 3 May:
+    // the scheduler's times travel typed, so on 5 March a task planned for
+    // 3 May is not due while one of 4 March is.
+    QVERIFY(db.runSql(QStringLiteral("ALTER DATABASE %1 SET DateStyle = 'ISO, MDY'").arg(db.name())));
+    QString error;
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+    QVERIFY2(zvtest::openConnection(db.name(), DBUtils::defaultConnectionName, &error), qPrintable(error));
+    QSqlQuery style(dbUtils->getDb(DBUtils::defaultConnectionName));
+    QVERIFY(style.exec(QStringLiteral("SHOW DateStyle")) && style.next());
+    QCOMPARE(style.value(0).toString(), QStringLiteral("ISO, MDY"));
+    style.clear();
+
+    const QDateTime fifthOfMarch(QDate(2030, 3, 5), QTime(10, 0));
+    daemon->setClock([fifthOfMarch] { return fifthOfMarch; });
+    const quint64 setting = addSetting(QStringLiteral("Р"));
+    const quint64 may = addTask(setting, QDateTime(QDate(2030, 5, 3), QTime(9, 0)));
+    const quint64 march = addTask(setting, QDateTime(QDate(2030, 3, 4), QTime(9, 0)));
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id IN (%1, %2) ORDER BY id").arg(may).arg(march)),
+             (QStringList{QStringLiteral("4501"), QStringLiteral("4503")}));
+
+    // The creation window is bound the same way: a periodic setting on
+    // 5 March fills 5 March, not 3 May.
+    const quint64 periodic = addSetting(QStringLiteral("П"), QStringLiteral("sched_minute, max_tasks"),
+                                        QStringLiteral("'0', 1"));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET start_time = %1 WHERE id = %2")
+                          .arg(at(fifthOfMarch.addDays(-1)))
+                          .arg(periodic)));
+    call("checkSettingTasks");
+    call("createTasks");
+    QCOMPARE(column(QStringLiteral("SELECT hash FROM s_content.dict_tasks WHERE setting = %1").arg(periodic)),
+             QStringList{QStringLiteral("05.03.2030 10:00:00")});
+    call("createTasks");
+    QCOMPARE(column(QStringLiteral("SELECT hash FROM s_content.dict_tasks WHERE setting = %1").arg(periodic)).size(), 1);
+
+    QVERIFY(db.runSql(QStringLiteral("ALTER DATABASE %1 RESET DateStyle").arg(db.name())));
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+    QVERIFY2(zvtest::openConnection(db.name(), DBUtils::defaultConnectionName, &error), qPrintable(error));
+}
+
+void TestTaskDaemon::destroyStopsEverything()
+{
+    addSetting(QStringLiteral("С"), QStringLiteral("script_period"), QStringLiteral("'0'"));
+    call("checkSettingTasks");
+    QMetaObject::invokeMethod(daemon, "notificationHandler", Qt::DirectConnection,
+                              Q_ARG(QString, QStringLiteral("TaskSettingsChanged")),
+                              Q_ARG(QSqlDriver::NotificationSource, QSqlDriver::OtherSource),
+                              Q_ARG(QVariantMap, QVariantMap()));
+    QVERIFY(daemon->getDayCreationTimer()->isActive());
+    QVERIFY(daemon->destroy());
+    QVERIFY(!daemon->getCreateTasksTimer() && !daemon->getDayCreationTimer());
+    QVERIFY(daemon->getSettings().isEmpty());
+    // A notification after the end touches nothing.
+    QMetaObject::invokeMethod(daemon, "notificationHandler", Qt::DirectConnection,
+                              Q_ARG(QString, QStringLiteral("TaskSettingsChanged")),
+                              Q_ARG(QSqlDriver::NotificationSource, QSqlDriver::OtherSource),
+                              Q_ARG(QVariantMap, QVariantMap()));
+    QVERIFY(daemon->getSettings().isEmpty());
+    QVERIFY(daemon->destroy());
+}
+
+QTEST_GUILESS_MAIN(TestTaskDaemon)
+#include "tst_db_taskdaemon.moc"

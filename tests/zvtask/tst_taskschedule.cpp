@@ -1,0 +1,105 @@
+// The schedule matcher of the task scheduler, the day and hour starts, and
+// the parameter lookups of the task records.
+
+#include "taskdaemon.h"
+#include "taskobjects.h"
+
+#include <QtTest>
+
+class TestTaskSchedule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matcher_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("star") << "*" << 37 << true;
+        QTest::newRow("number") << "5" << 5 << true;
+        QTest::newRow("other number") << "5" << 6 << false;
+        QTest::newRow("leading zero") << "05" << 5 << false;
+        QTest::newRow("leading space") << " 5" << 5 << false;
+        QTest::newRow("list, first") << "1,15" << 1 << true;
+        QTest::newRow("list, second") << "1,15" << 15 << true;
+        QTest::newRow("list, neither") << "1,15" << 2 << false;
+        QTest::newRow("step 0") << "*/15" << 0 << true;
+        QTest::newRow("step 45") << "*/15" << 45 << true;
+        QTest::newRow("step 10") << "*/15" << 10 << false;
+        QTest::newRow("step of zero") << "*/0" << 0 << false;
+        QTest::newRow("step of text") << "*/x" << 0 << false;
+        QTest::newRow("range low end") << "8-17" << 8 << true;
+        QTest::newRow("range high end") << "8-17" << 17 << true;
+        QTest::newRow("past the range") << "8-17" << 18 << false;
+        QTest::newRow("reversed range") << "17-8" << 10 << false;
+        QTest::newRow("three-part range") << "1-2-3" << 2 << false;
+        QTest::newRow("range of text") << "a-5" << 3 << false;
+        QTest::newRow("empty field") << "" << 0 << false;
+        QTest::newRow("step decides first") << "*/5,3" << 3 << false;
+        QTest::newRow("number before step") << "3,*/5" << 3 << true;
+        QTest::newRow("range passes on") << "1-2,9" << 9 << true;
+        QTest::newRow("bad range decides") << "x-y,9" << 9 << false;
+        QTest::newRow("unknown element passes on") << "abc,9" << 9 << true;
+    }
+
+    void matcher()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, value);
+        QFETCH(bool, matches);
+        QCOMPARE(TaskDaemon::checkParamShed(value, field), matches);
+    }
+
+    void dayAndHourStarts()
+    {
+        const QDateTime t(QDate(2030, 6, 10), QTime(14, 37, 12, 345));
+        QCOMPARE(TaskDaemon::getBeginHour(t), QDateTime(QDate(2030, 6, 10), QTime(14, 0)));
+        QCOMPARE(TaskDaemon::getBeginDay(t), QDateTime(QDate(2030, 6, 10), QTime(0, 0)));
+    }
+
+    void parameters()
+    {
+        TaskObject task(7);
+        task.addParam(QStringLiteral("Склад"), QStringLiteral("Строка#Главный"), QStringLiteral("Главный склад"));
+        task.addParam(QStringLiteral("Склад"), QStringLiteral("Строка#Второй"));
+        task.addParam(QStringLiteral("Код"), QStringLiteral("a#b#c"));
+        task.addParam(QStringLiteral("Голый"), QStringLiteral("42"));
+        // The first parameter of a name counts; the value is after the last "#".
+        QCOMPARE(task.getParam(QStringLiteral("Склад")), QVariant(QStringLiteral("Главный")));
+        QCOMPARE(task.getParamView(QStringLiteral("Склад")), QVariant(QStringLiteral("Главный склад")));
+        QCOMPARE(task.getParam(QStringLiteral("Код")), QVariant(QStringLiteral("c")));
+        QCOMPARE(task.getParam(QStringLiteral("Голый")), QVariant(QStringLiteral("42")));
+        QVERIFY(!task.getParam(QStringLiteral("Нет")).isValid());
+        QCOMPARE(task.getParamView(QStringLiteral("Нет")), QVariant(QStringLiteral("")));
+        // Writing keeps the type up to the first "#".
+        task.setParam(QStringLiteral("Код"), 5);
+        QCOMPARE(task.parameterList.at(2).typeValue, QStringLiteral("a#5"));
+        task.setParam(QStringLiteral("Голый"), QStringLiteral("x"));
+        QCOMPARE(task.parameterList.at(3).typeValue, QStringLiteral("x"));
+        task.setParam(QStringLiteral("Нет"), 1);
+        QCOMPARE(task.parameterList.size(), 4);
+
+        TaskSettingObject setting(3);
+        setting.addParam(QStringLiteral("Только имя"));
+        QCOMPARE(setting.parameterList.size(), 1);
+        QCOMPARE(setting.maxTasksToCreate, 5);
+        QVERIFY(setting.creationScriptSuccessful);
+        setting.exceptionCatchedScript(nullptr);
+        QVERIFY(!setting.creationScriptSuccessful);
+
+        // A task made from a setting takes its scripts, not its parameters.
+        setting.scriptTask = QStringLiteral("return 1;");
+        setting.author = 9;
+        const TaskObject made(0, QStringLiteral("Задача"), QDateTime(), &setting);
+        QCOMPARE(made.settingId, DBSerial(3));
+        QCOMPARE(made.author, DBSerial(9));
+        QCOMPARE(made.scriptTask, setting.scriptTask);
+        QVERIFY(made.parameterList.isEmpty());
+        QVERIFY(made.resultExecuteSuccessful);
+        QCOMPARE(made.property("id").toULongLong(), 0ULL);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaskSchedule)
+#include "tst_taskschedule.moc"
