@@ -33,7 +33,7 @@ QString schemaDump(const zvtest::TestDatabase &db, QString *error)
 {
     QProcess dump;
     dump.setProcessEnvironment(zvtest::DbServer::fromEnvironment().clientEnvironment(db.name()));
-    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only"), QStringLiteral("--no-owner"),
+    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
                                            QStringLiteral("--schema=s_content")});
     if (!dump.waitForFinished(60000) || dump.exitCode() != 0) {
         *error = QString::fromUtf8(dump.readAllStandardError());
