@@ -554,9 +554,10 @@ bool ModuleComparator::updateModel(QSharedPointer<MetadataModel> current, QShare
         present.insert(cacheKey, value);
         return value;
     };
-    // Not ready while a row of this transfer that it refers to is neither
-    // written by this call nor present in the database.
-    auto ready = [&](const ItemAction &action) {
+    // The columns that keep an action waiting: references to rows of this
+    // transfer that are neither written by this call nor in the database.
+    auto waitingColumns = [&](const ItemAction &action) {
+        QStringList columns;
         const MetadataModel &model = *action.model;
         const qint64 module = model.moduleId.toLongLong();
         for (const MetadataForeignKey &key : action.entity->fks) {
@@ -573,9 +574,28 @@ bool ModuleComparator::updateModel(QSharedPointer<MetadataModel> current, QShare
             const auto ids = newIds.constFind(key.foreignTable);
             if (ids != newIds.constEnd() && j < ids->size() && ids->at(j).isNull() &&
                 idInDatabase(key.foreignTable, entry(*target, uuid, j)).isEmpty())
-                return false;
+                columns.append(key.elementName);
         }
-        return true;
+        return columns;
+    };
+    auto ready = [&](const ItemAction &action) { return waitingColumns(action).isEmpty(); };
+    QHash<QString, QSet<QString>> requiredColumns;
+    auto required = [&](const QString &table) {
+        auto found = requiredColumns.find(table);
+        if (found == requiredColumns.end()) {
+            QSet<QString> names;
+            const QueryExecutor::QueryResult rows = queryExecutor->execQuery(
+                QStringLiteral("NATIVE SELECT column_name FROM information_schema.columns WHERE table_schema = :schema "
+                               "AND table_name = :name AND is_nullable = 'NO'"),
+                QueryExecutor::QueryParams(1, 1), true,
+                QueryBindValueList{QueryBindValue(QStringLiteral("schema"), metaSchema),
+                                   QueryBindValue(QStringLiteral("name"), table)},
+                QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+            for (const QVariant &row : rows.records)
+                names.insert(rows.getRecordValue(0, row).toString());
+            found = requiredColumns.insert(table, names);
+        }
+        return found.value();
     };
     // The id in this database of what row's column refers to; referenceUuid
     // receives the uuid of the referred row. Ids of the source database are
@@ -622,17 +642,21 @@ bool ModuleComparator::updateModel(QSharedPointer<MetadataModel> current, QShare
                 continue;
             }
             // A whole pass without progress: rows that refer to each other.
-            // The first waiting insert goes first, without its references;
-            // when there is none, or it was let go already, nothing can
-            // move and the call ends.
+            // The first waiting insert whose waiting columns may stay empty
+            // goes first without them (a follow-up update writes them); when
+            // there is none, nothing can move and the call ends.
             int chosen = -1;
-            for (int i = 0; i < actions->size(); ++i) {
+            for (int i = 0; i < actions->size() && chosen < 0; ++i) {
                 const ItemAction &candidate = actions->at(i);
-                if (candidate.action == 1 &&
-                    !relaxed.contains(qMakePair(static_cast<const MetadataEntity *>(candidate.entity), candidate.index))) {
+                if (candidate.action != 1 ||
+                    relaxed.contains(qMakePair(static_cast<const MetadataEntity *>(candidate.entity), candidate.index)))
+                    continue;
+                const QSet<QString> notNull = required(candidate.entity->name);
+                bool nullable = true;
+                for (const QString &column : waitingColumns(candidate))
+                    nullable = nullable && !notNull.contains(column);
+                if (nullable)
                     chosen = i;
-                    break;
-                }
             }
             if (chosen < 0) {
                 dbUtils->rollbackTransaction();

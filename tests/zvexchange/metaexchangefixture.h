@@ -73,8 +73,10 @@ inline bool prepareDatabases(zvtest::TestDatabase &a, zvtest::TestDatabase &b, Q
         const QStringList rows = a.query(QStringLiteral("SELECT id || ',''' || uuid || '''' FROM s_meta.%1").arg(table));
         if (rows.isEmpty())
             continue;
-        updates << QStringLiteral("UPDATE s_meta.%1 t SET uuid = v.u FROM (VALUES (%2)) v(i, u) WHERE t.id = v.i;")
-                       .arg(table, rows.join(QStringLiteral("), (")));
+        // Both the edited and the live metabase.
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            updates << QStringLiteral("UPDATE %3.%1 t SET uuid = v.u FROM (VALUES (%2)) v(i, u) WHERE t.id = v.i;")
+                           .arg(table, rows.join(QStringLiteral("), (")), schema);
     }
     return b.runSql(updates.join(QLatin1Char('\n')), error) && a.runSql(QString::fromUtf8(moduleSql), error) &&
            a.runSql(QStringLiteral("SELECT s_content_meta.f_sync_id_sequences('s_meta')"), error) &&

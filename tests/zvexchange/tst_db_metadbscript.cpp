@@ -1,0 +1,181 @@
+// Metadata through the "exchangeData" module's metadata functions: a module
+// file written from A and loaded into B; the update scripts built from A's
+// metabase against B's, run in B with psql, leave the project schemas of
+// both databases equal in pg_dump --schema-only.
+#include "metaexchangescript.h"
+
+#include "metaexchangefixture.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "zvconstants.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace metaexchangetest;
+
+namespace {
+
+bool open(zvtest::TestDatabase &db)
+{
+    QString error;
+    if (!zvtest::openObjectDataDatabase(db.name(), &error))
+        return false;
+    objectDataHelper->loadProjectSettings();
+    objectDataHelper->loadDataUnitsFromFile(QString::fromLatin1(zv::platformDataUnitsName));
+    objectDataHelper->init(QString());
+    return true;
+}
+
+QString schemaDump(const zvtest::TestDatabase &db, QString *error)
+{
+    QProcess dump;
+    dump.setProcessEnvironment(zvtest::DbServer::fromEnvironment().clientEnvironment(db.name()));
+    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                                           QStringLiteral("--schema=s_content")});
+    if (!dump.waitForFinished(60000) || dump.exitCode() != 0) {
+        *error = QString::fromUtf8(dump.readAllStandardError());
+        return QString();
+    }
+    // Lines that name the session, not the structure.
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(dump.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("\\restrict")) && !line.startsWith(QLatin1String("\\unrestrict")))
+            lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool runScripts(zvtest::TestDatabase &db, const QVariantMap &result, QString *error)
+{
+    // Every step carries its own terminator.
+    return db.runSql(result.value(QStringLiteral("sqlScripts")).toStringList().join(QLatin1Char('\n')), error);
+}
+
+} // namespace
+
+class TestMetaDbScriptDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fileOfAModuleLoadsIntoB();
+    void badArgumentsAndFiles();
+    void updateScriptsMakeBLikeA();
+
+private:
+    zvtest::TestDatabase a{QStringLiteral("zvmdsa")};
+    zvtest::TestDatabase b{QStringLiteral("zvmdsb")};
+    QTemporaryDir dir;
+};
+
+void TestMetaDbScriptDb::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(prepareDatabases(a, b, &error), qPrintable(error));
+}
+
+void TestMetaDbScriptDb::fileOfAModuleLoadsIntoB()
+{
+    QVERIFY(open(a));
+    const QString path = dir.filePath(QStringLiteral("module.xml"));
+    QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), QVariantList{5001}}}, path), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.startsWith(QLatin1String("<!DOCTYPE FileExchange>")));
+    QVERIFY(text.contains(QStringLiteral("Comment=\"ExchangeDataScriptHelperModule::exportMetaData in %1\"").arg(path)));
+
+    QVERIFY(open(b));
+    QCOMPARE(metaexchange::importMetaData(path, {{QStringLiteral("needWriteToSystemLog"), false}}), QString());
+    QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_table_field WHERE uuid IN (%1)")
+                         .arg(a.query(QStringLiteral("SELECT '''' || uuid || '''' FROM s_meta.t_table_field WHERE "
+                                                     "module_id = 50"))
+                                  .join(QLatin1Char(',')))),
+             QStringList{QStringLiteral("4")});
+    // Written without system-log rows, as asked.
+    QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_service.system_log WHERE address LIKE 'Обмен "
+                                    "метаданными.%'")),
+             QStringList{QStringLiteral("0")});
+}
+
+void TestMetaDbScriptDb::badArgumentsAndFiles()
+{
+    QVERIFY(open(a));
+    const QString missing = dir.filePath(QStringLiteral("none/x.xml"));
+    QCOMPARE(metaexchange::exportMetaData({}, missing),
+             QStringLiteral("Ошибка экспорта метаданных. Не указаны необходимые параметры для экспорта метаданных."));
+    QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), 5001}}, missing),
+             QStringLiteral("Ошибка экспорта метаданных. Невозможно открыть файл для записи."));
+    QVERIFY(!QFile::exists(missing));
+    QCOMPARE(metaexchange::importMetaData(QString(), {}),
+             QStringLiteral("Ошибка импорта метаданных. Не указаны необходимые параметры для импорта метаданных."));
+    const QString broken = dir.filePath(QStringLiteral("broken.xml"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<FileExchange><rules>");
+    file.close();
+    QVERIFY(metaexchange::importMetaData(broken, {}).startsWith(QStringLiteral("Ошибка импорта метаданных.\n")));
+    // Ids are whole numbers; anything else makes the export fail, not the SQL.
+    QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), QStringLiteral("1) OR (1=1")}},
+                                          dir.filePath(QStringLiteral("bad.xml"))),
+             QStringLiteral("Ошибка экспорта метаданных. Ошибка выполнения ExchangeDataScriptHelperModule::exportMetaData."));
+}
+
+void TestMetaDbScriptDb::updateScriptsMakeBLikeA()
+{
+    // A realises its module: the scripts from its live metabase to the
+    // edited one create the module's tables.
+    QVERIFY(open(a));
+    QString error;
+    QVariantMap result = metaexchange::createMakeDBScript(
+        {{QStringLiteral("oldMetaSchemaName"), QStringLiteral("s_content_meta")},
+         {QStringLiteral("currentMetaSchemaName"), QStringLiteral("s_meta")}});
+    QStringList scripts = result.value(QStringLiteral("sqlScripts")).toStringList();
+    QCOMPARE(scripts.value(0), QStringLiteral("SET client_encoding = 'UTF8';"));
+    QCOMPARE(scripts.size(), result.value(QStringLiteral("allChanges")).toList().size() + 1);
+    QVERIFY(!result.value(QStringLiteral("changesList")).toStringList().isEmpty());
+    QVERIFY2(runScripts(a, result, &error), qPrintable(error));
+    QCOMPARE(a.query(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 's_content' "
+                                    "AND table_name IN ('dict_cells', 'tp_cell_content')")),
+             QStringList{QStringLiteral("2")});
+    const QString dumpA = schemaDump(a, &error);
+    QVERIFY2(!dumpA.isEmpty(), qPrintable(error));
+
+    // B: the scripts from B's metabase to A's (read over a connection of
+    // their own), run with psql.
+    QVERIFY(open(b));
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    const QVariantMap connectionA{{QStringLiteral("connectionName"), QStringLiteral("metabaseA")},
+                                  {QStringLiteral("driver"), QStringLiteral("QPSQL")},
+                                  {QStringLiteral("hostName"), server.host},
+                                  {QStringLiteral("port"), server.port},
+                                  {QStringLiteral("databaseName"), a.name()},
+                                  {QStringLiteral("userName"), server.user},
+                                  {QStringLiteral("password"), server.password}};
+    QVERIFY(schemaDump(b, &error) != dumpA);
+    result = metaexchange::createMakeDBScript({{QStringLiteral("oldMetaSchemaName"), QStringLiteral("s_content_meta")},
+                                               {QStringLiteral("currentMetaSchemaName"), QStringLiteral("s_content_meta")},
+                                               {QStringLiteral("current"), connectionA}});
+    QVERIFY2(runScripts(b, result, &error), qPrintable(error));
+    const QString dumpB = schemaDump(b, &error);
+    QVERIFY2(!dumpB.isEmpty(), qPrintable(error));
+    if (dumpA != dumpB) {
+        const QStringList left = dumpA.split(QLatin1Char('\n'));
+        const QStringList right = dumpB.split(QLatin1Char('\n'));
+        for (int i = 0; i < qMax(left.size(), right.size()); ++i) {
+            if (left.value(i) != right.value(i)) {
+                QFAIL(qPrintable(QStringLiteral("line %1: A \"%2\" B \"%3\"").arg(i).arg(left.value(i), right.value(i))));
+            }
+        }
+    }
+}
+
+QTEST_MAIN(TestMetaDbScriptDb)
+#include "tst_db_metadbscript.moc"

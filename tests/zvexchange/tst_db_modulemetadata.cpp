@@ -1,0 +1,304 @@
+// Module metadata between two demo databases: A's module loaded, written to
+// a module file and read back unchanged; compared with B's copy and applied
+// to B by uuid (new rows get B's ids, links follow them); a file whose
+// declared sizes lie is refused; rows that wait for each other end the
+// update with a rollback instead of looping.
+#include "modulemetadata.h"
+
+#include "metaexchangefixture.h"
+#include "objectdatatestenv.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace metaexchangetest;
+using metadata::MetadataModel;
+using metadata::ModuleComparator;
+
+namespace {
+
+QSharedPointer<MetadataModel> load(qulonglong module)
+{
+    metadata::MetadataLoader loader;
+    if (!loader.loadModel(module, QStringLiteral("7"), true, true))
+        return {};
+    return loader.getModel();
+}
+
+QSharedPointer<MetadataModel> throughFile(const QSharedPointer<MetadataModel> &model, const QString &path,
+                                          QString *error)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    *error = metadata::MetadataSerializer::serialize(model, out);
+    out.close();
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QSharedPointer<MetadataModel> back;
+    *error += metadata::MetadataSerializer::deserialize(back, in);
+    return back;
+}
+
+// "table:uuid=action" of every action of the list, sorted.
+QStringList actionsByUuid(const QSharedPointer<QList<ModuleComparator::ItemAction>> &actions)
+{
+    QStringList result;
+    for (const ModuleComparator::ItemAction &action : *actions)
+        result.append(action.entity->name + QLatin1Char(':') +
+                      action.entity->elements.value(QStringLiteral("uuid")).value(action.index) + QLatin1Char('=') +
+                      QString::number(action.action));
+    result.sort();
+    return result;
+}
+
+QStringList listed(const QMap<QString, int> &map)
+{
+    QStringList result;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        result.append(it.key() + QLatin1Char('=') + QString::number(it.value()));
+    return result;
+}
+
+// The rows of module 50 by uuid, without their ids, links given as uuids.
+QStringList moduleRows(zvtest::TestDatabase &db)
+{
+    return db.query(QStringLiteral(
+        "SELECT 't_table:' || t.uuid || ':' || t.alias || ':' || t.name_full || ':' || coalesce(lf.uuid, '-') FROM "
+        "s_meta.t_table t LEFT JOIN s_meta.t_table_field lf ON lf.id = t.link_field_id JOIN s_meta.t_module m ON "
+        "m.id = t.module_id WHERE m.name_short = 'stock2' "
+        "UNION ALL SELECT 't_table_field:' || f.uuid || ':' || f.alias || ':' || f.name_full || ':' || t.uuid || ':' "
+        "|| ty.uuid FROM s_meta.t_table_field f JOIN s_meta.t_table t ON t.id = f.table_id JOIN s_meta.t_type ty ON "
+        "ty.id = f.type_id JOIN s_meta.t_module m ON m.id = f.module_id WHERE m.name_short = 'stock2' "
+        "UNION ALL SELECT 't_type:' || ty.uuid || ':' || ty.alias || ':' || t.uuid FROM s_meta.t_type ty JOIN "
+        "s_meta.t_table t ON t.id = ty.table_id JOIN s_meta.t_module m ON m.id = ty.module_id WHERE m.name_short = "
+        "'stock2' "
+        "UNION ALL SELECT 't_module:' || m.uuid || ':' || p.uuid FROM s_meta.t_module m JOIN s_meta.t_module p ON "
+        "p.id = m.module_id WHERE m.name_short = 'stock2' ORDER BY 1"));
+}
+
+} // namespace
+
+class TestModuleMetadataDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loaderAndFileRoundTrip();
+    void lyingSizeIsRefused_data();
+    void lyingSizeIsRefused();
+    void comparatorBringsTheModuleIntoB();
+    void waitingRowsEndWithRollback();
+
+private:
+    zvtest::TestDatabase a{QStringLiteral("zvmmda")};
+    zvtest::TestDatabase b{QStringLiteral("zvmmdb")};
+    QTemporaryDir dir;
+};
+
+void TestModuleMetadataDb::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(prepareDatabases(a, b, &error), qPrintable(error));
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+}
+
+void TestModuleMetadataDb::loaderAndFileRoundTrip()
+{
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    const QSharedPointer<MetadataModel> model = load(50);
+    QVERIFY(model);
+    QCOMPARE(model->moduleId, QStringLiteral("50"));
+    const metadata::MetadataEntity &tables = model->entities[QStringLiteral("t_table")];
+    QCOMPARE(tables.size, 2);
+    QCOMPARE(model->entities[QStringLiteral("t_table_field")].size, 4);
+    QCOMPARE(model->entities[QStringLiteral("t_module")].size, 1);
+    // One level of references: the string type of the name field (another
+    // module's row) and the table types (a table outside the module tables).
+    QVERIFY(model->entities[QStringLiteral("t_type")].findRow(QStringLiteral("id"), QStringLiteral("11")) >= 0);
+    QVERIFY(model->entities[QStringLiteral("t_table_type")].findRow(QStringLiteral("id"), QStringLiteral("4")) >= 0);
+    QCOMPARE(tables.items.value(QStringLiteral("link_field_id")), QStringLiteral("bigint"));
+    bool keyFound = false;
+    for (const metadata::MetadataForeignKey &key : tables.fks)
+        keyFound = keyFound || (key.elementName == QLatin1String("link_field_id") &&
+                                key.foreignTable == QLatin1String("t_table_field"));
+    QVERIFY(keyFound);
+    const int cells = tables.findRow(QStringLiteral("id"), QStringLiteral("5001"));
+    QVERIFY(tables.elements[QStringLiteral("link_field_id")].at(cells).isNull());
+
+    const QSharedPointer<MetadataModel> back =
+        throughFile(model, dir.filePath(QStringLiteral("module.xml")), &error);
+    QVERIFY2(back && error.isEmpty(), qPrintable(error));
+    QCOMPARE(back->moduleId, model->moduleId);
+    QCOMPARE(back->version, QStringLiteral("7"));
+    for (auto it = model->entities.constBegin(); it != model->entities.constEnd(); ++it) {
+        if (it->size == 0) {
+            QVERIFY(!back->entities.contains(it.key()));
+            continue;
+        }
+        const metadata::MetadataEntity &copy = back->entities[it.key()];
+        QCOMPARE(copy.size, it->size);
+        QCOMPARE(copy.items, it->items);
+        QCOMPARE(copy.fks.size(), it->fks.size());
+        for (auto column = it->elements.constBegin(); column != it->elements.constEnd(); ++column) {
+            bool allNull = true;
+            for (const QString &value : *column)
+                allNull = allNull && value.isNull();
+            if (allNull) { // a column without any value is not written
+                QVERIFY(!copy.elements.contains(column.key()));
+                continue;
+            }
+            const QVector<QString> &values = copy.elements[column.key()];
+            QCOMPARE(values, *column);
+            for (int row = 0; row < values.size(); ++row)
+                QCOMPARE(values.at(row).isNull(), column->at(row).isNull());
+        }
+    }
+}
+
+void TestModuleMetadataDb::lyingSizeIsRefused_data()
+{
+    QTest::addColumn<QString>("elements");
+    QTest::addColumn<bool>("accepted");
+    const QString two = QStringLiteral("<element index=\"0\"><field name=\"uuid\">a</field></element>"
+                                       "<element index=\"1\"><field name=\"uuid\">b</field></element>");
+    QTest::newRow("as declared") << QStringLiteral("<elements size=\"2\">%1</elements>").arg(two) << true;
+    QTest::newRow("negative") << QStringLiteral("<elements size=\"-1\">%1</elements>").arg(two) << false;
+    QTest::newRow("above the cap") << QStringLiteral("<elements size=\"99999999999\">%1</elements>").arg(two) << false;
+    QTest::newRow("more rows than declared") << QStringLiteral("<elements size=\"1\">%1</elements>").arg(two) << false;
+    QTest::newRow("fewer rows than declared") << QStringLiteral("<elements size=\"5\">%1</elements>").arg(two) << false;
+    QTest::newRow("not a number") << QStringLiteral("<elements size=\"two\">%1</elements>").arg(two) << false;
+    QTest::newRow("missing") << QStringLiteral("<elements>%1</elements>").arg(two) << false;
+}
+
+void TestModuleMetadataDb::lyingSizeIsRefused()
+{
+    QFETCH(QString, elements);
+    QFETCH(bool, accepted);
+    const QString path = dir.filePath(QStringLiteral("lying.xml"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
+                             "<metadataEntity name=\"t_x\">%1</metadataEntity></metadata>")
+                  .arg(elements)
+                  .toUtf8());
+    out.close();
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    auto kept = QSharedPointer<MetadataModel>::create();
+    QSharedPointer<MetadataModel> model = kept;
+    const QString error = metadata::MetadataSerializer::deserialize(model, in);
+    if (accepted) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(model->entities[QStringLiteral("t_x")].size, 2);
+        QCOMPARE(model->entities[QStringLiteral("t_x")].elements[QStringLiteral("uuid")],
+                 (QVector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    } else {
+        QCOMPARE(error, QStringLiteral("Ошибка чтения количества элементов объекта метабазы t_x."));
+        QCOMPARE(model, kept);
+    }
+}
+
+void TestModuleMetadataDb::comparatorBringsTheModuleIntoB()
+{
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QSharedPointer<MetadataModel> incoming =
+        throughFile(load(50), dir.filePath(QStringLiteral("a.xml")), &error);
+    QVERIFY2(incoming && error.isEmpty(), qPrintable(error));
+
+    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
+    QSharedPointer<MetadataModel> current = load(50);
+    QVERIFY(current);
+    auto actions = ModuleComparator::compare(current, incoming, QStringLiteral("uuid"));
+    QVERIFY(actions);
+    QMap<QString, int> expected;
+    for (const QString &row : a.query(QStringLiteral(
+             "SELECT 't_table:' || uuid FROM s_meta.t_table WHERE module_id = 50 UNION ALL SELECT 't_table_field:' || "
+             "uuid FROM s_meta.t_table_field WHERE module_id = 50 UNION ALL SELECT 't_type:' || uuid FROM s_meta.t_type "
+             "WHERE module_id = 50 UNION ALL SELECT 't_module:' || uuid FROM s_meta.t_module WHERE id = 50")))
+        expected.insert(row, 1);
+    QCOMPARE(expected.size(), 8);
+    QCOMPARE(actionsByUuid(actions), listed(expected));
+    QVERIFY(ModuleComparator::updateModel(current, incoming, actions));
+    QVERIFY(actions->isEmpty());
+    QCOMPARE(moduleRows(b), moduleRows(a));
+    QCOMPARE(moduleRows(b).size(), 8);
+    // B's own ids in the links, not A's.
+    QVERIFY(b.query(QStringLiteral("SELECT id FROM s_meta.t_table WHERE alias = 'Ячейки'")).value(0) !=
+            QLatin1String("5001"));
+
+    // A changes a field and drops another: every row present on both sides
+    // is an update, the dropped one exactly the delete.
+    const QString dropped = uuidOf(a, QStringLiteral("t_table_field"), 5201);
+    QVERIFY2(a.runSql(QStringLiteral("UPDATE s_meta.t_table_field SET name_full = 'Товар в ячейке' WHERE id = 5204; "
+                                     "DELETE FROM s_meta.t_table_field WHERE id = 5201;"),
+                      &error),
+             qPrintable(error));
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    incoming = throughFile(load(50), dir.filePath(QStringLiteral("a2.xml")), &error);
+    QVERIFY2(incoming && error.isEmpty(), qPrintable(error));
+    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
+    // B's id of the module is its own.
+    const QString moduleInB = b.query(QStringLiteral("SELECT id FROM s_meta.t_module WHERE uuid = '%1'")
+                                          .arg(uuidOf(a, QStringLiteral("t_module"), 50)))
+                                  .value(0);
+    QVERIFY(moduleInB != QLatin1String("50"));
+    current = load(moduleInB.toULongLong());
+    actions = ModuleComparator::compare(current, incoming, QStringLiteral("uuid"));
+    expected.remove(QStringLiteral("t_table_field:") + dropped);
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        it.value() = 2;
+    expected.insert(QStringLiteral("t_table_field:") + dropped, 3);
+    QCOMPARE(actionsByUuid(actions), listed(expected));
+    QVERIFY(ModuleComparator::updateModel(current, incoming, actions));
+    QCOMPARE(moduleRows(b), moduleRows(a));
+    QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_table_field WHERE uuid = '%1'").arg(dropped)),
+             QStringList{QStringLiteral("0")});
+}
+
+void TestModuleMetadataDb::waitingRowsEndWithRollback()
+{
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
+    // A new module whose two field groups name each other as their table:
+    // neither can be written before the other, and the column may not stay
+    // empty.
+    auto incoming = QSharedPointer<MetadataModel>::create();
+    incoming->moduleId = QStringLiteral("77");
+    metadata::MetadataEntity &module = incoming->entities[QStringLiteral("t_module")];
+    module.name = QStringLiteral("t_module");
+    module.size = 1;
+    module.elements[QStringLiteral("id")] = {QStringLiteral("77")};
+    module.elements[QStringLiteral("uuid")] = {QStringLiteral("cycle-module")};
+    module.elements[QStringLiteral("name_short")] = {QStringLiteral("cycle")};
+    metadata::MetadataEntity &groups = incoming->entities[QStringLiteral("t_table_field_group")];
+    groups.name = QStringLiteral("t_table_field_group");
+    groups.size = 2;
+    groups.elements[QStringLiteral("id")] = {QStringLiteral("1"), QStringLiteral("2")};
+    groups.elements[QStringLiteral("uuid")] = {QStringLiteral("cycle-g1"), QStringLiteral("cycle-g2")};
+    groups.elements[QStringLiteral("module_id")] = {QStringLiteral("77"), QStringLiteral("77")};
+    groups.elements[QStringLiteral("name_short")] = {QStringLiteral("g1"), QStringLiteral("g2")};
+    groups.elements[QStringLiteral("table_id")] = {QStringLiteral("2"), QStringLiteral("1")};
+    groups.fks.append(metadata::MetadataForeignKey{QStringLiteral("table_id"), QStringLiteral("t_table_field_group"),
+                                                   QStringLiteral("id")});
+    auto current = QSharedPointer<MetadataModel>::create();
+    current->moduleId = QStringLiteral("77");
+    auto actions = ModuleComparator::compare(current, incoming, QStringLiteral("uuid"));
+    QCOMPARE(actions->size(), 3);
+    QVERIFY(!ModuleComparator::updateModel(current, incoming, actions));
+    QVERIFY(!actions->isEmpty());
+    QCOMPARE(actions->first().entity->name, QStringLiteral("t_table_field_group"));
+    // The module row written before the failure is gone with it.
+    QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_module WHERE uuid = 'cycle-module'")),
+             QStringList{QStringLiteral("0")});
+}
+
+QTEST_MAIN(TestModuleMetadataDb)
+#include "tst_db_modulemetadata.moc"

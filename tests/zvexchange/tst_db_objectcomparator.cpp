@@ -1,0 +1,123 @@
+// Rows of one dictionary compared between two demo databases by uuid and
+// row digest: ids play no part (a record renumbered in B, and the links to
+// it, stay equal), a changed row is an update, rows of one side only are
+// inserts or deletes.
+#include "objectcomparator.h"
+
+#include "metaexchangefixture.h"
+#include "objectdatatestenv.h"
+#include "platformtestenv.h"
+
+#include <QtTest>
+
+using namespace metaexchangetest;
+
+namespace {
+
+QStringList uuids(const QVariantMap &changes, const QString &key)
+{
+    QStringList result;
+    for (const QVariant &entry : changes.value(key).toList())
+        result.append(entry.toMap().value(QStringLiteral("uuid")).toString());
+    result.sort();
+    return result;
+}
+
+} // namespace
+
+class TestObjectComparatorDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void changesByUuidAndDigest();
+
+private:
+    QVariantMap compareGoods();
+
+    zvtest::TestDatabase a{QStringLiteral("zvocma")};
+    zvtest::TestDatabase b{QStringLiteral("zvocmb")};
+};
+
+void TestObjectComparatorDb::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvtest::initObjectDataGlobals(0x001f0000);
+    QString error;
+    QVERIFY2(prepareDatabases(a, b, &error), qPrintable(error));
+    // The same goods on both sides.
+    const QStringList rows = a.query(QStringLiteral("SELECT id || ',''' || uuid || '''' FROM s_content.dict_goods"));
+    QVERIFY2(b.runSql(QStringLiteral("UPDATE s_content.dict_goods t SET uuid = v.u FROM (VALUES (%1)) v(i, u) WHERE "
+                                     "t.id = v.i")
+                          .arg(rows.join(QStringLiteral("), ("))),
+                      &error),
+             qPrintable(error));
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QVERIFY2(zvtest::openConnection(b.name(), QStringLiteral("second"), &error), qPrintable(error));
+}
+
+QVariantMap TestObjectComparatorDb::compareGoods()
+{
+    ObjectHelper::ObjectInfo goods = objectHelper->getObjectByAlias(
+        QStringLiteral("Номенклатура"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    return ObjectComparator::generateChangesMap(
+        goods, QVariantMap{{QStringLiteral("metaSchemaPrimary"), QStringLiteral("s_content_meta")},
+                           {QStringLiteral("metaSchemaSecond"), QStringLiteral("s_content_meta")},
+                           {QStringLiteral("connectionNameSecond"), QStringLiteral("second")}});
+}
+
+void TestObjectComparatorDb::changesByUuidAndDigest()
+{
+    QVariantMap changes = compareGoods();
+    QCOMPARE(changes.keys(), (QStringList{QStringLiteral("deleteUuids"), QStringLiteral("insertUuids"),
+                                          QStringLiteral("updateUuids")}));
+    for (const QString &key : changes.keys())
+        QVERIFY2(changes.value(key).toList().isEmpty(), qPrintable(key));
+
+    // B renumbers the group "Продукты"; its children follow (the key
+    // cascades). Links are compared by uuid: nothing differs.
+    QString error;
+    QVERIFY2(b.runSql(QStringLiteral("UPDATE s_content.dict_goods SET id = 10 WHERE id = 1"), &error), qPrintable(error));
+    changes = compareGoods();
+    for (const QString &key : changes.keys())
+        QVERIFY2(changes.value(key).toList().isEmpty(), qPrintable(key));
+
+    // B changes one row and has one of its own; A has one of its own.
+    QVERIFY2(b.runSql(QStringLiteral("UPDATE s_content.dict_goods SET name = 'Кофе в зёрнах' WHERE id = 3; "
+                                     "INSERT INTO s_content.dict_goods (id, name, parent, is_group) VALUES "
+                                     "(20, 'Только в B', 10, false)"),
+                      &error),
+             qPrintable(error));
+    QVERIFY2(a.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, is_group) VALUES "
+                                     "(30, 'Только в A', 1, false)"),
+                      &error),
+             qPrintable(error));
+    const auto uuidIn = [](zvtest::TestDatabase &db, int id) {
+        return db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = %1").arg(id)).value(0);
+    };
+    changes = compareGoods();
+    QCOMPARE(uuids(changes, QStringLiteral("updateUuids")), QStringList{uuidIn(a, 3)});
+    QCOMPARE(uuids(changes, QStringLiteral("insertUuids")), QStringList{uuidIn(a, 30)});
+    QCOMPARE(uuids(changes, QStringLiteral("deleteUuids")), QStringList{uuidIn(b, 20)});
+    const QVariantMap updated = changes.value(QStringLiteral("updateUuids")).toList().first().toMap();
+    QCOMPARE(updated.value(QStringLiteral("id")).toULongLong(), qulonglong(3)); // the primary side's id
+    const QVariantMap deleted = changes.value(QStringLiteral("deleteUuids")).toList().first().toMap();
+    QCOMPARE(deleted.value(QStringLiteral("id")).toULongLong(), qulonglong(20));
+    QCOMPARE(deleted.value(QStringLiteral("view")).toString(), QStringLiteral("Только в B"));
+
+    // A second side that cannot be read: every primary row is new.
+    ObjectHelper::ObjectInfo goods = objectHelper->getObjectByAlias(
+        QStringLiteral("Номенклатура"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    changes = ObjectComparator::generateChangesMap(
+        goods, QVariantMap{{QStringLiteral("metaSchemaPrimary"), QStringLiteral("s_content_meta")},
+                           {QStringLiteral("metaSchemaSecond"), QStringLiteral("s_content_meta; DROP TABLE x")},
+                           {QStringLiteral("connectionNameSecond"), QStringLiteral("second")}});
+    QCOMPARE(changes.value(QStringLiteral("insertUuids")).toList().size(),
+             a.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0).toInt());
+}
+
+QTEST_MAIN(TestObjectComparatorDb)
+#include "tst_db_objectcomparator.moc"
