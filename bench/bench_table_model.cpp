@@ -9,7 +9,10 @@
 // them); runs offscreen. ZV_BENCH_ROWS and ZV_BENCH_ROUNDS change the size.
 #include "datasource/basedatasource.h"
 #include "objectguihelper/objectguihelper.h"
+#include "table/basetable.h"
 #include "table/basetablemodel.h"
+
+#include "objectbasetemplate.h"
 
 #include "objectdatatestenv.h"
 #include "objectdataunit.h"
@@ -49,17 +52,26 @@ qint64 residentKb()
     return 0;
 }
 
-BaseDataSource *openSource(bool keyset)
+// A table component with its data source on the catalogue, as a form
+// built from a template has it.
+BaseTable *openTable(bool keyset, BaseDataSource **source)
 {
-    auto *ds = new BaseDataSource();
-    ds->setObjectName(keyset ? QStringLiteral("keyset") : QStringLiteral("offset"));
+    ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\"><widget class=\"baseTable\" name=\"table\">"
+        "<dataSource class=\"baseDataSource\" name=\"catalogue\"/></widget></gui>");
+    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, ObjectPropertyList(), nullptr, nullptr, true);
+    auto *table = qobject_cast<BaseTable *>(form);
+    auto *ds = form ? qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("catalogue"))) : nullptr;
+    if (!table || !ds)
+        return nullptr;
     ds->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("КаталогТоваров"),
                                                      ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                                      ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
-    ds->refreshDataSource();
+    form->refreshObject();
     if (ds->getObjectDataUnit())
         ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(keyset);
-    return ds;
+    *source = ds;
+    return table;
 }
 
 // Every displayed cell of rows [from, to).
@@ -113,18 +125,18 @@ int main(int argc, char **argv)
 
     int ok = 0;
     for (const bool keyset : {false, true}) {
-        BaseDataSource *ds = openSource(keyset);
-        ObjectDataUnit *unit = ds->getObjectDataUnit();
-        if (!unit) {
-            out << "no data unit\n";
+        BaseDataSource *ds = nullptr;
+        BaseTable *table = openTable(keyset, &ds);
+        if (!table || !ds->getObjectDataUnit()) {
+            out << "table not built\n";
             return 1;
         }
         // The baseline reads the same columns of the same rows in one go.
         const QString bareText = QStringLiteral("SELECT id, uuid, name, parent_id, is_group, deletion_mark, "
                                                 "serial_number, version_stamp, price FROM s_content.dict_catalogue "
                                                 "ORDER BY id");
-        BaseTableModel model;
-        model.setDataSource(ds);
+        BaseTableModel &model = *table->model();
+        table->setDataSource(ds);
         QVector<qint64> fills, bares, firsts;
         int modelRows = 0, bareRows = 0, cells = 0, columns = 0;
         qint64 kbPerThousand = 0;
@@ -184,8 +196,7 @@ int main(int argc, char **argv)
         out << "  resident memory per 1000 rows: " << kbPerThousand << " kB\n";
         if (modelRows == bareRows && modelRows == extraRows + 30)
             ++ok;
-        model.setDataSource(nullptr);
-        delete ds;
+        objectGuiHelper->deleteObject(table);
     }
     return ok == 2 ? 0 : 1;
 }

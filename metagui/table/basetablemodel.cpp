@@ -4,6 +4,9 @@
 #include "datasource/basedatasource.h"
 
 #include "objectdataunit.h"
+#include "objectitem.h"
+
+#include <QColor>
 
 #include <QDate>
 #include <QDateTime>
@@ -55,6 +58,9 @@ void BaseTableModel::setDataSource(BaseDataSource *dataSource)
 void BaseTableModel::reset()
 {
     beginResetModel();
+    pendingRow = -1;
+    pendingValues.clear();
+    invalid.clear();
     columns.clear();
     rows = 0;
     if (source) {
@@ -93,12 +99,20 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
     const FieldInfo &field = columns.at(index.column());
     switch (role) {
     case Qt::DisplayRole: {
+        if (index.row() == pendingRow && pendingValues.contains(field.fieldMetaAlias))
+            return displayText(field, pendingValues.value(field.fieldMetaAlias), QString());
         const QVariant value = source->getItemValue(index.row(), field.fieldMetaAlias);
         const QString view = source->getItemView(index.row(), field.fieldMetaAlias).toString();
         return displayText(field, value, view);
     }
     case Qt::EditRole:
-        return source->getItemValue(index.row(), field.fieldMetaAlias);
+        return cellValue(index.row(), field.fieldMetaAlias);
+    case ValidRole:
+        return !(index.row() == pendingRow && invalid.contains(field.fieldMetaAlias));
+    case Qt::BackgroundRole:
+        if (index.row() == pendingRow && invalid.contains(field.fieldMetaAlias))
+            return QColor(255, 205, 205);
+        return QVariant();
     case Qt::TextAlignmentRole: {
         const QVariant value = source->getItemValue(index.row(), field.fieldMetaAlias);
         switch (value.type()) {
@@ -147,13 +161,89 @@ Qt::ItemFlags BaseTableModel::flags(const QModelIndex &index) const
     return result;
 }
 
+QVariant BaseTableModel::cellValue(int row, const QString &alias) const
+{
+    if (row == pendingRow && pendingValues.contains(alias))
+        return pendingValues.value(alias);
+    return source ? source->getItemValue(row, alias) : QVariant();
+}
+
 bool BaseTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!source || !index.isValid() || role != Qt::EditRole || index.row() >= rows || index.column() >= columns.size())
+    if (!source || !isEditable || !index.isValid() || role != Qt::EditRole || index.row() >= rows
+        || index.column() >= columns.size())
         return false;
-    source->setItemValue(index.row(), columns.at(index.column()).fieldMetaAlias, value);
-    emit dataChanged(index, index);
+    // Edits of another row are saved first; a row that cannot be saved
+    // keeps the edit where it is.
+    if (pendingRow >= 0 && pendingRow != index.row() && !submit())
+        return false;
+    pendingRow = index.row();
+    pendingValues.insert(columns.at(index.column()).fieldMetaAlias, value);
+    emit dataChanged(this->index(pendingRow, 0), this->index(pendingRow, columns.size() - 1));
     return true;
+}
+
+void BaseTableModel::dropPending()
+{
+    const int row = pendingRow;
+    pendingRow = -1;
+    pendingValues.clear();
+    invalid.clear();
+    if (row >= 0 && row < rows)
+        emit dataChanged(index(row, 0), index(row, columns.size() - 1));
+}
+
+bool BaseTableModel::submit()
+{
+    if (pendingRow < 0 || !source)
+        return true;
+    ObjectDataUnit *unit = source->getObjectDataUnit();
+    if (!unit)
+        return false;
+    const int row = pendingRow;
+    // Every displayed field goes with the row: the save writes the fields
+    // it is given and nothing else.
+    invalid.clear();
+    ObjectItem item;
+    item.id = source->getItemId(row);
+    item.state = Edited;
+    for (const FieldInfo &field : qAsConst(columns)) {
+        ObjectItem::DataField cell = unit->getObjectDataField(field.fieldMetaAlias, row);
+        if (pendingValues.contains(field.fieldMetaAlias)) {
+            cell.value = pendingValues.value(field.fieldMetaAlias);
+            cell.view = cell.value.toString();
+        }
+        const bool empty = cell.value.isNull() || !cell.value.isValid()
+                           || (cell.value.type() == QVariant::String && cell.value.toString().trimmed().isEmpty());
+        if (field.necessaryField && empty)
+            invalid << field.fieldMetaAlias;
+        item.setDataField(field.fieldMetaAlias, cell);
+    }
+    if (!invalid.isEmpty()) {
+        emit dataChanged(index(row, 0), index(row, columns.size() - 1));
+        emit invalidNecessaryFields(invalid);
+        emit source->allotmentInvalidNecessaryFields(invalid);
+        return false;
+    }
+    if (item.id == 0)
+        return false;
+    source->saveObjectItem(&item);
+    if (item.newId == 0) {
+        // The save was refused: the edit stays for the user to mend.
+        return false;
+    }
+    for (auto it = pendingValues.cbegin(); it != pendingValues.cend(); ++it) {
+        source->setItemValue(row, it.key(), it.value());
+        source->setItemView(row, it.key(), it.value().toString());
+    }
+    dropPending();
+    emit rowSaved(row, item.id);
+    return true;
+}
+
+void BaseTableModel::revert()
+{
+    dropPending();
 }
 
 QStringList BaseTableModel::sortOrders() const

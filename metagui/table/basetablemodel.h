@@ -5,6 +5,7 @@
 #include "fieldinfo.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 class BaseDataSource;
@@ -21,6 +22,8 @@ class ZVMETAGUI_EXPORT BaseTableModel : public QAbstractTableModel
 public:
     static constexpr int IdRole = Qt::UserRole + 1;
     static constexpr int FieldAliasRole = Qt::UserRole + 2;
+    // False for a cell of a required field left empty by the last submit.
+    static constexpr int ValidRole = Qt::UserRole + 3;
 
     explicit BaseTableModel(QObject *parent = nullptr);
 
@@ -51,6 +54,16 @@ public:
     QString columnAlias(int column) const;
     DBSerial rowId(int row) const;
     void setEditable(bool editable) { isEditable = editable; }
+    bool editable() const { return isEditable; }
+
+    // Direct edit: setData keeps the values of one row until submit()
+    // (the editor's Enter) saves the row through the data source, or
+    // revert() (Escape) drops them. A required field left empty blocks the
+    // save: the row stays edited and its cell is marked invalid.
+    bool submit() override;
+    void revert() override;
+    int editedRow() const { return pendingRow; }
+    QStringList invalidFields() const { return invalid; }
 
 public slots:
     // The data source loaded its rows again.
@@ -58,10 +71,15 @@ public slots:
 
 signals:
     void sortChanged(QStringList sortOrders);
+    // The required fields a submit found empty.
+    void invalidNecessaryFields(QStringList fieldMetaAliases);
+    void rowSaved(int row, DBSerial objectId);
     void filtersChanged(bool haveFilters);
 
 private:
     void applyConditions();
+    QVariant cellValue(int row, const QString &alias) const;
+    void dropPending();
 
     QPointer<BaseDataSource> source;
     QList<FieldInfo> columns;
@@ -69,4 +87,7 @@ private:
     QList<QPair<QString, QVariant>> filters;
     int rows = 0;
     bool isEditable = false;
+    int pendingRow = -1;
+    QHash<QString, QVariant> pendingValues;
+    QStringList invalid;
 };

@@ -5,6 +5,8 @@
 // rows; frozen columns stay in place while the table scrolls sideways.
 #include "formtestutil.h"
 
+#include "bizlogictestenv.h"
+
 #include "datasource/basedatasource.h"
 #include "objectdatatestenv.h"
 #include "objectguihelper/objectguihelper.h"
@@ -18,6 +20,7 @@
 #include "dbutils.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QSet>
@@ -98,7 +101,12 @@ private slots:
     void initTestCase()
     {
         ZV_REQUIRE_TEST_DB();
-        zvtest::initObjectDataGlobals(0x00FFFFFF);
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
+        // The demo database with the administrator, the business logic
+        // ready to save rows.
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId, false), qPrintable(error));
         if (zvformtest::initFormGlobals(0x00ff0000)) {
             createObjectGuiHelper();
             if (!styleHelper)
@@ -106,15 +114,7 @@ private slots:
             objectGuiHelper->preInit();
             objectGuiHelper->init();
         }
-        QString error;
-        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
-        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
-        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
         QVERIFY2(zvtest::openPlainConnection(m_db, QLatin1String(secondConnection), &error), qPrintable(error));
-        UserInfo user = globalProjectSettings.getUser();
-        user.id = 1;
-        user.appName = QStringLiteral("admin");
-        globalProjectSettings.setUser(user);
     }
 
     void cleanupTestCase()
@@ -242,6 +242,80 @@ private slots:
         table.clearFilters();
         QCOMPARE(model->rowCount(), 10002);
         QCOMPARE(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0), DBSerial(10002));
+    }
+
+    // Direct edit: Enter saves the row, a required field left empty blocks
+    // the save and marks the cell, Escape drops the edit.
+    void directEditCommitsOnEnter()
+    {
+        BaseDataSource *ds = nullptr;
+        BaseTable *opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        const auto release = qScopeGuard([opened] { objectGuiHelper->deleteObject(opened); });
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        view->resize(500, 300);
+        view->show();
+        QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
+        int nameCol = -1;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->columnAlias(c) == QStringLiteral("Наименование"))
+                nameCol = c;
+        }
+        QVERIFY(nameCol >= 0);
+        const int row = idsOfModel(model).indexOf(21);
+        QVERIFY(row >= 0);
+        const QModelIndex cell = model->index(row, nameCol);
+        const auto storedName = [] {
+            QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
+            query.exec(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 21"));
+            return query.next() ? query.value(0).toString() : QStringLiteral("<none>");
+        };
+        const QString before = storedName();
+        const auto typeInto = [view, &cell](const QString &text, Qt::Key key) {
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            auto *editor = view->viewport()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->selectAll();
+            if (text.isEmpty())
+                QTest::keyClick(editor, Qt::Key_Delete);
+            else
+                editor->insert(text);
+            QTest::keyClick(editor, key);
+            QCoreApplication::processEvents();
+        };
+
+        // A required field left empty: nothing saved, the cell marked.
+        QSignalSpy invalidSpy(model, &BaseTableModel::invalidNecessaryFields);
+        typeInto(QString(), Qt::Key_Return);
+        QCOMPARE(storedName(), before);
+        QCOMPARE(invalidSpy.count(), 1);
+        QCOMPARE(model->invalidFields(), QStringList{QStringLiteral("Наименование")});
+        QCOMPARE(cell.data(BaseTableModel::ValidRole).toBool(), false);
+        zvformtest::savePng(view, QStringLiteral("basetable-directedit-invalid"));
+
+        // Escape drops the edit: the row shows the stored value again.
+        typeInto(QStringLiteral("Брошенная правка"), Qt::Key_Escape);
+        model->revert();
+        QCOMPARE(model->editedRow(), -1);
+        QCOMPARE(cell.data().toString(), before);
+        QCOMPARE(cell.data(BaseTableModel::ValidRole).toBool(), true);
+
+        // Enter with a value saves the row to the database.
+        QSignalSpy saved(model, &BaseTableModel::rowSaved);
+        typeInto(QStringLiteral("Новая организация"), Qt::Key_Return);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(storedName(), QStringLiteral("Новая организация"));
+        QCOMPARE(cell.data().toString(), QStringLiteral("Новая организация"));
+        QCOMPARE(model->editedRow(), -1);
+        zvformtest::savePng(view, QStringLiteral("basetable-directedit"));
+
+        // The mode off: cells are read-only again.
+        table.tableFeaturesChanged(QStringList(), 0);
+        QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
     }
 
     // Frozen columns: one extra view however often the count is set, its
