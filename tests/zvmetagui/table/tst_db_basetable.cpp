@@ -295,6 +295,7 @@ private slots:
         QCOMPARE(invalidSpy.count(), 1);
         QCOMPARE(model->invalidFields(), QStringList{QStringLiteral("Наименование")});
         QCOMPARE(cell.data(BaseTableModel::ValidRole).toBool(), false);
+        view->selectionModel()->clearSelection();
         zvformtest::savePng(view, QStringLiteral("basetable-directedit-invalid"));
 
         // Escape drops the edit: the row shows the stored value again.
