@@ -7,6 +7,7 @@
 // 90,000 against one at row 0, and the resident memory per loaded row.
 // Needs the test server (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports
 // them); runs offscreen. ZV_BENCH_ROWS and ZV_BENCH_ROUNDS change the size.
+#include "benchcatalogue.h"
 #include "datasource/basedatasource.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetable.h"
@@ -94,29 +95,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    if (!zvtest::DbServer::fromEnvironment().isValid()) {
-        out << zvtest::DbServer::missingMessage() << "\n";
-        return 1;
-    }
-    zvtest::initObjectDataGlobals(0);
     zvtest::TestDatabase db(QStringLiteral("zvbenchtable"));
+    if (!benchcatalogue::openCatalogue(db, extraRows, out))
+        return 1;
     QString error;
-    if (!zvtest::openObjectDataDemo(db, &error)) {
-        out << "database: " << error << "\n";
-        return 1;
-    }
-    if (!db.runSql(QStringLiteral("INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, "
-                                  "serial_number, price) SELECT 1000 + n, 'Товар ' || n, 3 + n % 3, false, false, n, "
-                                  "n % 1000 + 0.5 FROM generate_series(1, %1) n; ANALYZE s_content.dict_catalogue;")
-                       .arg(extraRows),
-                   &error)) {
-        out << "fill: " << error << "\n";
-        return 1;
-    }
-    createObjectGuiHelper();
-    new StyleHelper();
-    objectGuiHelper->preInit();
-    objectGuiHelper->init();
     if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
         out << "bare connection: " << error << "\n";
         return 1;

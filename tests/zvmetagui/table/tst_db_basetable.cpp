@@ -57,6 +57,15 @@ QList<DBSerial> idsBySql(const QString &sql)
     return ids;
 }
 
+int columnOf(const BaseTableModel *model, const QString &alias)
+{
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->columnAlias(c) == alias)
+            return c;
+    }
+    return -1;
+}
+
 QList<DBSerial> idsOfModel(const BaseTableModel *model)
 {
     QList<DBSerial> ids;
@@ -142,17 +151,9 @@ private slots:
 
         // Sorted by the INN (ties and NULLs): the data source's query now
         // orders by it, and reading to the end still gives every id once.
-        int innColumn = -1;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->columnAlias(c) == QStringLiteral("ИНН"))
-                innColumn = c;
-        }
+        const int innColumn = columnOf(model, QStringLiteral("ИНН"));
         QVERIFY(innColumn >= 0);
-        int nameCol = -1;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->columnAlias(c) == QStringLiteral("Наименование"))
-                nameCol = c;
-        }
+        const int nameCol = columnOf(model, QStringLiteral("Наименование"));
         QVERIFY(nameCol >= 0);
         const struct {
             int column;
@@ -208,18 +209,10 @@ private slots:
         BaseTable &table = *opened;
         const auto release = qScopeGuard([opened] { objectGuiHelper->deleteObject(opened); });
         BaseTableModel *model = table.model();
-        int innColumn = -1;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->columnAlias(c) == QStringLiteral("ИНН"))
-                innColumn = c;
-        }
+        const int innColumn = columnOf(model, QStringLiteral("ИНН"));
         QVERIFY(innColumn >= 0);
         QSignalSpy features(ds, &BaseDataSource::featureChanged);
-        int nameCol = -1;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->columnAlias(c) == QStringLiteral("Наименование"))
-                nameCol = c;
-        }
+        const int nameCol = columnOf(model, QStringLiteral("Наименование"));
         QVERIFY(nameCol >= 0);
         // Row of id 17: the name "Организация 17".
         const int row = idsOfModel(model).indexOf(17);
@@ -259,11 +252,7 @@ private slots:
         view->show();
         QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
         table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
-        int nameCol = -1;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->columnAlias(c) == QStringLiteral("Наименование"))
-                nameCol = c;
-        }
+        const int nameCol = columnOf(model, QStringLiteral("Наименование"));
         QVERIFY(nameCol >= 0);
         const int row = idsOfModel(model).indexOf(21);
         QVERIFY(row >= 0);
