@@ -266,7 +266,7 @@ private slots:
         const auto typeInto = [view, &cell](const QString &text, Qt::Key key) {
             view->setCurrentIndex(cell);
             view->edit(cell);
-            auto *editor = view->viewport()->findChild<QLineEdit *>();
+            auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
             QVERIFY(editor);
             editor->selectAll();
             if (text.isEmpty())
@@ -274,6 +274,7 @@ private slots:
             else
                 editor->insert(text);
             QTest::keyClick(editor, key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         };
 
@@ -303,9 +304,13 @@ private slots:
         QCOMPARE(model->editedRow(), -1);
         zvformtest::savePng(view, QStringLiteral("basetable-directedit"));
 
-        // The mode off: cells are read-only again.
+        // The mode off: cells are read-only again; on again: editing saves.
         table.tableFeaturesChanged(QStringList(), 0);
         QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
+        typeInto(QStringLiteral("Снова правка"), Qt::Key_Return);
+        QCOMPARE(saved.count(), 2);
+        QCOMPARE(storedName(), QStringLiteral("Снова правка"));
     }
 
     // Frozen columns: one extra view however often the count is set, its
