@@ -22,13 +22,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -85,17 +86,25 @@ private:
 
     // A table component built from a template, its data source on the
     // organisations, loaded.
-    BaseTable *openOrganizations(BaseDataSource **source)
+    using TableHandle = std::unique_ptr<BaseTable, void (*)(BaseTable *)>;
+
+    static void releaseTable(BaseTable *table)
+    {
+        if (table)
+            objectGuiHelper->deleteObject(table);
+    }
+
+    // Deleted the way the form layer deletes its forms.
+    TableHandle openOrganizations(BaseDataSource **source)
     {
         ObjectWidget *form = zvformtest::buildForm(
             QStringLiteral("<widget class=\"baseTable\" name=\"table\">"
                            "<dataSource class=\"baseDataSource\" name=\"organizations\"/></widget>"));
-        auto *table = qobject_cast<BaseTable *>(form);
-        if (!table)
-            return nullptr;
-        auto *ds = qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("organizations")));
+        TableHandle table(qobject_cast<BaseTable *>(form), &releaseTable);
+        auto *ds = table ? qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("organizations")))
+                         : nullptr;
         if (!ds)
-            return nullptr;
+            return TableHandle(nullptr, &releaseTable);
         ds->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("Организации"),
                                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
@@ -138,10 +147,9 @@ private slots:
     void pagesThroughTheDictionary()
     {
         BaseDataSource *ds = nullptr;
-        BaseTable *opened = openOrganizations(&ds);
+        const TableHandle opened = openOrganizations(&ds);
         QVERIFY(opened);
         BaseTable &table = *opened;
-        const auto release = qScopeGuard([opened] { objectGuiHelper->deleteObject(opened); });
         BaseTableModel *model = table.model();
         const QList<DBSerial> all = idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY id"));
         QCOMPARE(all.size(), 10002);
@@ -204,10 +212,9 @@ private slots:
     void filtersByTheCurrentValue()
     {
         BaseDataSource *ds = nullptr;
-        BaseTable *opened = openOrganizations(&ds);
+        const TableHandle opened = openOrganizations(&ds);
         QVERIFY(opened);
         BaseTable &table = *opened;
-        const auto release = qScopeGuard([opened] { objectGuiHelper->deleteObject(opened); });
         BaseTableModel *model = table.model();
         const int innColumn = columnOf(model, QStringLiteral("ИНН"));
         QVERIFY(innColumn >= 0);
@@ -242,10 +249,9 @@ private slots:
     void directEditCommitsOnEnter()
     {
         BaseDataSource *ds = nullptr;
-        BaseTable *opened = openOrganizations(&ds);
+        const TableHandle opened = openOrganizations(&ds);
         QVERIFY(opened);
         BaseTable &table = *opened;
-        const auto release = qScopeGuard([opened] { objectGuiHelper->deleteObject(opened); });
         BaseTableModel *model = table.model();
         BaseTableView *view = table.view();
         view->resize(500, 300);
@@ -319,10 +325,9 @@ private slots:
     void frozenColumnsStayInPlace()
     {
         BaseDataSource *ds = nullptr;
-        BaseTable *opened = openOrganizations(&ds);
+        const TableHandle opened = openOrganizations(&ds);
         QVERIFY(opened);
         BaseTable &table = *opened;
-        const auto release = qScopeGuard([opened] { objectGuiHelper->deleteObject(opened); });
         BaseTableView *view = table.view();
         view->resize(300, 300);
         for (int c = 0; c < table.model()->columnCount(); ++c)
