@@ -9,6 +9,7 @@
 // ZV_TEST_DB_PORT, ZV_TEST_DB_USER, ZV_TEST_DB_PASSWORD, as
 // scripts/pg-throwaway.sh exports them) and ZV_SOURCE_DIR / ZV_STORAGE_DIR
 // pointing at the tree and the build's storage copy; runs offscreen.
+#include "benchcatalogue.h"
 #include "datasource/basedatasource.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
@@ -83,29 +84,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    if (!zvtest::DbServer::fromEnvironment().isValid()) {
-        out << zvtest::DbServer::missingMessage() << "\n";
-        return 1;
-    }
-    zvtest::initObjectDataGlobals(0);
     zvtest::TestDatabase db(QStringLiteral("zvbenchsource"));
+    if (!benchcatalogue::openCatalogue(db, extraRows, out))
+        return 1;
     QString error;
-    if (!zvtest::openObjectDataDemo(db, &error)) {
-        out << "database: " << error << "\n";
-        return 1;
-    }
-    if (!db.runSql(QStringLiteral("INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, "
-                                  "serial_number, price) SELECT 1000 + n, 'Товар ' || n, 3 + n % 3, false, false, n, "
-                                  "n % 1000 + 0.5 FROM generate_series(1, %1) n; ANALYZE s_content.dict_catalogue;")
-                       .arg(extraRows),
-                   &error)) {
-        out << "fill: " << error << "\n";
-        return 1;
-    }
-    createObjectGuiHelper();
-    new StyleHelper();
-    objectGuiHelper->preInit();
-    objectGuiHelper->init();
     ObjectWidgetCreator::addObjectWidgetCreator(new BenchFormCreator());
     ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\"><widget class=\"benchForm\" name=\"form\">"

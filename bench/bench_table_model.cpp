@@ -1,0 +1,184 @@
+// Filling the table model from a 100,000-row dictionary against a bare
+// forward-only QSqlQuery of the same rows. The model path: the data
+// source's refresh, then BaseTableModel::data(index(r, c), DisplayRole) for
+// every displayed column of every row, the pages read as the rows are asked
+// for; once with OFFSET paging and once with keyset paging. Also prints the
+// time from refresh to the first 30 rows, the time of a cold page at row
+// 90,000 against one at row 0, and the resident memory per loaded row.
+// Needs the test server (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports
+// them); runs offscreen. ZV_BENCH_ROWS and ZV_BENCH_ROUNDS change the size.
+#include "benchcatalogue.h"
+#include "datasource/basedatasource.h"
+#include "objectguihelper/objectguihelper.h"
+#include "table/basetable.h"
+#include "table/basetablemodel.h"
+
+#include "objectbasetemplate.h"
+
+#include "objectdatatestenv.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "stylehelper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+const int extraRows = qEnvironmentVariableIsSet("ZV_BENCH_ROWS") ? qEnvironmentVariableIntValue("ZV_BENCH_ROWS") : 100000;
+const int rounds = qEnvironmentVariableIsSet("ZV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS") : 3;
+
+qint64 median(QVector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// A table component with its data source on the catalogue, as a form
+// built from a template has it.
+BaseTable *openTable(bool keyset, BaseDataSource **source)
+{
+    ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\"><widget class=\"baseTable\" name=\"table\">"
+        "<dataSource class=\"baseDataSource\" name=\"catalogue\"/></widget></gui>");
+    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, ObjectPropertyList(), nullptr, nullptr, true);
+    auto *table = qobject_cast<BaseTable *>(form);
+    auto *ds = form ? qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("catalogue"))) : nullptr;
+    if (!table || !ds)
+        return nullptr;
+    ds->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("КаталогТоваров"),
+                                                     ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                                     ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+    form->refreshObject();
+    if (ds->getObjectDataUnit())
+        ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(keyset);
+    *source = ds;
+    return table;
+}
+
+// Every displayed cell of rows [from, to).
+int readRows(BaseTableModel &model, int from, int to, int &cells)
+{
+    const int columns = model.columnCount();
+    for (int r = from; r < to; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (model.data(model.index(r, c), Qt::DisplayRole).isValid())
+                ++cells;
+        }
+    }
+    return to - from;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    zvtest::TestDatabase db(QStringLiteral("zvbenchtable"));
+    if (!benchcatalogue::openCatalogue(db, extraRows, out))
+        return 1;
+    QString error;
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bare connection: " << error << "\n";
+        return 1;
+    }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"));
+
+    int ok = 0;
+    for (const bool keyset : {false, true}) {
+        BaseDataSource *ds = nullptr;
+        BaseTable *table = openTable(keyset, &ds);
+        if (!table || !ds->getObjectDataUnit()) {
+            out << "table not built\n";
+            return 1;
+        }
+        // The baseline reads the same columns of the same rows in one go.
+        const QString bareText = QStringLiteral("SELECT id, uuid, name, parent_id, is_group, deletion_mark, "
+                                                "serial_number, version_stamp, price FROM s_content.dict_catalogue "
+                                                "ORDER BY id");
+        BaseTableModel &model = *table->model();
+        table->setDataSource(ds);
+        QVector<qint64> fills, bares, firsts;
+        int modelRows = 0, bareRows = 0, cells = 0, columns = 0;
+        qint64 kbPerThousand = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            ds->refresh();
+            readRows(model, 0, qMin(30, model.rowCount()), cells);
+            firsts.append(timer.nsecsElapsed());
+            timer.restart();
+            ds->refresh();
+            const qint64 before = residentKb();
+            modelRows = readRows(model, 0, model.rowCount(), cells);
+            fills.append(timer.nsecsElapsed());
+            kbPerThousand = modelRows > 0 ? (residentKb() - before) * 1000 / modelRows : 0;
+            columns = model.columnCount();
+
+            timer.restart();
+            QSqlQuery query(bare);
+            query.setForwardOnly(true);
+            query.exec(bareText);
+            const int fieldCount = query.record().count();
+            bareRows = 0;
+            while (query.next()) {
+                for (int column = 0; column < fieldCount; ++column) {
+                    if (query.value(column).isValid())
+                        ++cells;
+                }
+                ++bareRows;
+            }
+            bares.append(timer.nsecsElapsed());
+        }
+        // A cold page at the start and one near the end.
+        ds->refresh();
+        QElapsedTimer page;
+        page.start();
+        readRows(model, 0, 100, cells);
+        const qint64 pageAtStart = page.nsecsElapsed();
+        const int farRow = qMin(90000, model.rowCount() - 100);
+        ds->refresh();
+        if (keyset) {
+            // Keyset paging reaches a row through the pages before it.
+            readRows(model, 0, farRow, cells);
+        }
+        page.restart();
+        readRows(model, farRow, farRow + 100, cells);
+        const qint64 pageFar = page.nsecsElapsed();
+
+        const double fill = median(fills) / 1e6;
+        const double plain = median(bares) / 1e6;
+        out << (keyset ? "keyset paging" : "offset paging") << ": model " << modelRows << " rows x " << columns
+            << " columns, median " << fill << " ms; bare QSqlQuery " << bareRows << " rows, median " << plain
+            << " ms; ratio model/bare " << (plain > 0 ? fill / plain : 0) << "\n";
+        out << "  refresh to first 30 rows: " << median(firsts) / 1e6 << " ms; page at row " << farRow << " / page at row 0: "
+            << (pageAtStart > 0 ? double(pageFar) / double(pageAtStart) : 0) << " (" << pageFar / 1e6 << " ms / "
+            << pageAtStart / 1e6 << " ms)\n";
+        out << "  resident memory per 1000 rows: " << kbPerThousand << " kB\n";
+        if (modelRows == bareRows && modelRows == extraRows + 30)
+            ++ok;
+        objectGuiHelper->deleteObject(table);
+    }
+    return ok == 2 ? 0 : 1;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "zvmetagui_global.h"
+
+#include "fieldinfo.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+
+class BaseDataSource;
+
+// The paged model of a table: a thin view of a data source's rows. The rows
+// themselves stay in the data source's object data unit, which reads a page
+// when a cell outside the loaded pages is asked for, so the model holds no
+// copy of the data. Sorting and cell filters go to the data source as the
+// conditions of the sender "baseTable" and reload the rows.
+class ZVMETAGUI_EXPORT BaseTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IdRole = Qt::UserRole + 1;
+    static constexpr int FieldAliasRole = Qt::UserRole + 2;
+    // False for a cell of a required field left empty by the last submit.
+    static constexpr int ValidRole = Qt::UserRole + 3;
+
+    explicit BaseTableModel(QObject *parent = nullptr);
+
+    void setDataSource(BaseDataSource *dataSource);
+    BaseDataSource *dataSource() const { return source.data(); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // One column: replaces the sort; the header's Ctrl+click adds columns
+    // with addSortColumn.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void addSortColumn(int column, Qt::SortOrder order);
+    QList<QPair<int, Qt::SortOrder>> sortColumns() const { return sorting; }
+    // The ORDER BY pieces the table gives its data source.
+    QStringList sortOrders() const;
+
+    // Keeps the rows whose field of the column equals the value.
+    void filterByValue(int column, const QVariant &value);
+    void clearFilters();
+    bool haveFilters() const { return !filters.isEmpty(); }
+
+    const QList<FieldInfo> &fields() const { return columns; }
+    QString columnAlias(int column) const;
+    DBSerial rowId(int row) const;
+    void setEditable(bool editable) { isEditable = editable; }
+    bool editable() const { return isEditable; }
+
+    // Direct edit: setData keeps the values of one row until submit()
+    // (the editor's Enter) saves the row through the data source, or
+    // revert() (Escape) drops them. A required field left empty blocks the
+    // save: the row stays edited and its cell is marked invalid.
+    bool submit() override;
+    void revert() override;
+    int editedRow() const { return pendingRow; }
+    QStringList invalidFields() const { return invalid; }
+
+public slots:
+    // The data source loaded its rows again.
+    void reset();
+
+signals:
+    void sortChanged(QStringList sortOrders);
+    // The required fields a submit found empty.
+    void invalidNecessaryFields(QStringList fieldMetaAliases);
+    void rowSaved(int row, DBSerial objectId);
+    void filtersChanged(bool haveFilters);
+
+private:
+    void applyConditions();
+    QVariant cellValue(int row, const QString &alias) const;
+    void dropPending();
+
+    QPointer<BaseDataSource> source;
+    QList<FieldInfo> columns;
+    QList<QPair<int, Qt::SortOrder>> sorting;
+    QList<QPair<QString, QVariant>> filters;
+    int rows = 0;
+    bool isEditable = false;
+    int pendingRow = -1;
+    QHash<QString, QVariant> pendingValues;
+    QStringList invalid;
+};
