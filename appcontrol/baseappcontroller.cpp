@@ -395,7 +395,9 @@ bool BaseAppController::openDB()
                 newUser.userName = globalProjectSettings.getDbUserName();
                 newUser.password = globalProjectSettings.getDbPassword();
             }
-        } else if (haveStored) {
+        } else if (!globalProjectSettings.getDbUserName().isEmpty()) {
+            // The program's own database account; a server that trusts the
+            // local socket (peer authentication) needs no password for it.
             storedCredentials();
         }
         prepareForOpenDB();
