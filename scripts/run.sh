@@ -37,7 +37,7 @@ if [ "${ZV_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)" --target zvapp
 fi
-app="$root/$BUILD_DIR/bin/zvapp"
+case "$BUILD_DIR" in /*) app="$BUILD_DIR/bin/zvapp" ;; *) app="$root/$BUILD_DIR/bin/zvapp" ;; esac
 [ -x "$app" ] || { echo "run.sh: $app was not built" >&2; exit 1; }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
