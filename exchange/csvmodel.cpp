@@ -65,13 +65,16 @@ bool RecordSplitter::complete(const QString &value) const
 QString RecordSplitter::unquote(const QString &value) const
 {
     QString inner = value.mid(quote.size(), value.size() - 2 * quote.size());
-    return inner.replace(quote + quote, quote);
+    if (inner.contains(quote))
+        inner.replace(quote + quote, quote);
+    return inner;
 }
 
 bool RecordSplitter::feed(const QString &text)
 {
     const QStringList parts = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    if (quote.isEmpty()) {
+    // No text separator anywhere in a new record: the parts are the values.
+    if (quote.isEmpty() || (!open && !text.contains(quote))) {
         values += parts;
         open = false;
         return true;
@@ -84,7 +87,7 @@ bool RecordSplitter::feed(const QString &text)
                 buffer += QLatin1Char('\n');
                 return false;
             }
-            buffer += separator + parts.at(index++);
+            buffer.append(separator).append(parts.at(index++));
         }
         values << unquote(buffer);
         buffer.clear();
@@ -96,6 +99,10 @@ bool RecordSplitter::feed(const QString &text)
             values << part;
             continue;
         }
+        if (complete(part)) { // a quoted value without a separator inside
+            values << unquote(part);
+            continue;
+        }
         buffer = part;
         while (!complete(buffer)) {
             if (index >= parts.size()) {
@@ -103,7 +110,7 @@ bool RecordSplitter::feed(const QString &text)
                 open = true;
                 return false;
             }
-            buffer += separator + parts.at(index++);
+            buffer.append(separator).append(parts.at(index++));
         }
         values << unquote(buffer);
         buffer.clear();

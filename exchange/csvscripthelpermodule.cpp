@@ -11,16 +11,6 @@ using namespace zvscriptobjects;
 
 namespace {
 
-void registerTypes()
-{
-    static const bool once = [] {
-        qRegisterMetaType<CsvReaderPointer>("CsvReaderPointer");
-        qRegisterMetaType<CsvWriterPointer>("CsvWriterPointer");
-        return true;
-    }();
-    Q_UNUSED(once)
-}
-
 QString textOr(const QScriptValue &value, const QString &fallback)
 {
     const QString text = value.isUndefined() || value.isNull() ? QString() : value.toString();

@@ -23,17 +23,6 @@ using namespace zvscriptobjects;
 
 namespace {
 
-void registerTypes()
-{
-    static const bool once = [] {
-        qRegisterMetaType<ExcelDocPointer>("ExcelDocPointer");
-        qRegisterMetaType<ExcelFormatScriptObjectPointer>("ExcelFormatScriptObjectPointer");
-        qRegisterMetaType<ExcelFormatScriptObject *>("ExcelFormatScriptObject*");
-        return true;
-    }();
-    Q_UNUSED(once)
-}
-
 QScriptValue docConstructor(QScriptContext *context, QScriptEngine *engine)
 {
     QScriptValue error;

@@ -94,6 +94,8 @@ T pointerOf(const QScriptValue &value)
 {
     return value.toVariant().value<T>();
 }
+// Registers the meta-types of the file script objects (once).
+void registerTypes();
 // The "please use the 'new' operator" check of every constructor.
 bool refuseCallWithoutNew(QScriptContext *context, QScriptValue *error);
 } // namespace zvscriptobjects

@@ -4,6 +4,7 @@
 #include "filescriptmodules.h"
 
 #include "csvmodel.h"
+#include "excelformatscriptobject.h"
 #include "scripthelper.h"
 
 #include <QFile>
@@ -26,6 +27,22 @@ void installConstructor(QScriptEngine *engine, const char *name,
     engine->globalObject().setProperty(QLatin1String(name), function);
 }
 
+void registerTypes()
+{
+    static const bool once = [] {
+        qRegisterMetaType<FilePointer>("FilePointer");
+        qRegisterMetaType<XmlStreamReaderPointer>("XmlStreamReaderPointer");
+        qRegisterMetaType<XmlStreamWriterPointer>("XmlStreamWriterPointer");
+        qRegisterMetaType<CsvReaderPointer>("CsvReaderPointer");
+        qRegisterMetaType<CsvWriterPointer>("CsvWriterPointer");
+        qRegisterMetaType<ExcelDocPointer>("ExcelDocPointer");
+        qRegisterMetaType<ExcelFormatScriptObjectPointer>("ExcelFormatScriptObjectPointer");
+        qRegisterMetaType<ExcelFormatScriptObject *>("ExcelFormatScriptObject*");
+        return true;
+    }();
+    Q_UNUSED(once)
+}
+
 bool refuseCallWithoutNew(QScriptContext *context, QScriptValue *error)
 {
     if (context->isCalledAsConstructor())
@@ -39,17 +56,6 @@ bool refuseCallWithoutNew(QScriptContext *context, QScriptValue *error)
 using namespace zvscriptobjects;
 
 namespace {
-
-void registerTypes()
-{
-    static const bool once = [] {
-        qRegisterMetaType<FilePointer>("FilePointer");
-        qRegisterMetaType<XmlStreamReaderPointer>("XmlStreamReaderPointer");
-        qRegisterMetaType<XmlStreamWriterPointer>("XmlStreamWriterPointer");
-        return true;
-    }();
-    Q_UNUSED(once)
-}
 
 // ---- FileObject -------------------------------------------------------------------------
 

@@ -33,14 +33,17 @@ INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
     (20, 1, NULL), (21, 6, 8), (22, 1, NULL), (23, 2, NULL);
 INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
     (20, 'CSV товары', 1, 1, 1), (21, 'CSV активные пользователи', 1, 1, 7), (22, 'CSV организации', 1, 1, 2),
-    (23, 'CSV заказы', 1, 1, 4);
+    (23, 'CSV заказы', 1, 1, 4), (25, 'CSV одна организация', 1, 1, 2);
 INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
     is_export_rule, replace_existing) VALUES
     (201, 'Номенклатура', 20, 1, 1, true, true),
     (211, 'Активные', 21, 7, 7, false, true), (212, 'Пользователи', 21, 8, 8, false, true),
     (221, 'Организации', 22, 2, 2, true, true),
     (231, 'Заказы', 23, 4, 4, true, true), (232, 'Организации', 23, 2, 2, false, true),
-    (233, 'Склады', 23, 3, 3, false, true);
+    (233, 'Склады', 23, 3, 3, false, true), (251, 'Организация', 25, 2, 2, true, true);
+UPDATE s_content.dict_entity_conversion_rules SET export_query =
+    'SELECT Организации.УУИД AS УУИД, Организации.Наименование AS Наименование FROM Справочник.Организации AS '
+    'Организации WHERE Организации.Код = :org' WHERE id = 251;
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
     external_field_id, perform_search, is_group) VALUES
     (201, 'Наименование', 201, 1, 1, true, false), (202, 'Родитель', 201, 2, 2, false, false),
@@ -49,6 +52,7 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (213, 'Логин', 212, 22, 22, true, false),
     (221, 'УУИД', 221, 23, 23, false, false), (222, 'Наименование', 221, 5, 5, false, false),
     (223, 'ИНН', 221, 6, 6, false, false),
+    (251, 'Наименование', 251, 5, 5, false, false),
     (231, 'Номер', 231, 8, 8, false, false), (232, 'Организация', 231, 10, 10, false, false),
     (233, 'Организация', 231, 10, 5, false, false), (234, 'ИНН', 232, 6, 6, true, false);
 UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 232 WHERE id = 232;
@@ -453,6 +457,20 @@ void TestCsvExchange::exportToDirectory()
     QVERIFY(orders.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(orders.readAll()),
              QString::fromUtf8("\xef\xbb\xbfНомер;Организация;Наименование\nЗ-0001;7701000001;ООО «Ромашка»\n"));
+
+    // A rule's own export query with a parameter of the caller (a text
+    // bound as the number it reads as).
+    QStringList one;
+    // A directory that does not exist: the file cannot be opened, an error.
+    QVERIFY(!CsvDataExporter::exportDataToDir(";", dir.filePath("one"), 25, one, text, false, {{"org", "2"}}));
+    QVERIFY2(text.startsWith(QString::fromUtf8("Ошибка открытия файла ")), qPrintable(text));
+    QVERIFY(one.isEmpty());
+    QVERIFY(QDir().mkpath(dir.filePath("one")));
+    QVERIFY2(CsvDataExporter::exportDataToDir(";", dir.filePath("one"), 25, one, text, false, {{"org", "2"}}),
+             qPrintable(text));
+    QFile single(one.value(0));
+    QVERIFY(single.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(single.readAll()), QString::fromUtf8("\xef\xbb\xbfНаименование\nАО «Василёк»\n"));
 }
 
 QTEST_MAIN(TestCsvExchange)
