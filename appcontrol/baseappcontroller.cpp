@@ -395,7 +395,12 @@ bool BaseAppController::openDB()
                 newUser.userName = globalProjectSettings.getDbUserName();
                 newUser.password = globalProjectSettings.getDbPassword();
             }
-        } else if (haveStored) {
+        } else if (haveStored
+                   || (!globalProjectSettings.getDbUserName().isEmpty()
+                       && globalProjectSettings.getDbHostName().startsWith(QLatin1Char('/')))) {
+            // The program's own database account; over a local socket (a
+            // host that is a directory) the server may know the user by the
+            // peer's account and need no password.
             storedCredentials();
         }
         prepareForOpenDB();

@@ -373,3 +373,16 @@ inline constexpr char xsdItemStructureTypeName[] = "XsdItemStructure";
 
 } // namespace zv
 // ---- end of zvmetadata object data --------------------------------------------
+
+// ---- desktop program ----------------------------------------------------------
+namespace zv {
+
+// The identity of the project the desktop program runs: the versions are
+// also those the platform script writes into the project settings, the
+// names choose the machine-wide settings and the user's data directory.
+inline constexpr char platformVersion[] = "1.2.0";
+inline constexpr char projectVersion[] = "1.0.0.296";
+inline constexpr char projectName[] = "HALCYON_TQ9";
+
+} // namespace zv
+// ---- end of desktop program ---------------------------------------------------

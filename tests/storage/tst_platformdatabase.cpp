@@ -223,7 +223,7 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
         << QStringList{"s_content.dict_change_history true"};
     QTest::newRow("project settings in the editing schema")
         << "SELECT name_full || '|' || package_name || '|' || metadata_version FROM s_meta.t_project_settings"
-        << QStringList{"Демонстрационный проект|DEMO|1"};
+        << QStringList{"Демонстрационный проект|DEMO|1.0.0.296"};
     QTest::newRow("package module") << "SELECT alias FROM s_content_meta.t_module WHERE name_short = 'DEMO'"
                                     << QStringList{"ДемонстрационныйПроект"};
     QTest::newRow("both metabases have the same tables")

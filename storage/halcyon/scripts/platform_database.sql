@@ -1908,7 +1908,7 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 
 INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform_version, metadata_version,
                                        fts_config, package_name, program_caption, description) VALUES
-    (2, $zv$@PROJECT_NAME@$zv$, 'subsystems', '0.1.0', '1', 'russian', $zv$@PACKAGE_NAME@$zv$,
+    (2, $zv$@PROJECT_NAME@$zv$, 'subsystems', '1.2.0', '1.0.0.296', 'russian', $zv$@PACKAGE_NAME@$zv$,
      $zv$@PACKAGE_CAPTION@$zv$, '');
 
 -- ---------------------------------------------------------------------------

@@ -1,0 +1,701 @@
+// The desktop program's controller: start-up, main window, menus, actions,
+// notifications and the way out.
+#include "dbviewerbasecontroller.h"
+
+#include "businesslogichelper.h"
+#include "datahelper.h"
+#include "dbutils.h"
+#include "exportimporthelper.h"
+#include "guihelper.h"
+#include "guilogichelper.h"
+#include "log.h"
+#include "mailutils.h"
+#include "objectbasetemplate.h"
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+#include "objecttemplatehelper.h"
+#include "objecttemplateproperties.h"
+#include "projectsettings.h"
+#include "scripthelper.h"
+#include "securityhelper.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+#include "usersettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMetaType>
+#include <QTranslator>
+
+namespace {
+
+QString codecText(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(name, value, false));
+}
+
+const char *const kMainWindowSignals[][2] = {
+    {"onExitButtonClicked()", "1onExitButtonClicked()"},
+    {"onLogoutButtonClicked()", "1onLogoutButtonClicked()"},
+    {"onInfoButtonClicked()", "1onInfoButtonClicked()"},
+    {"keyPressed(int,int)", "1keyPressed(int,int)"},
+    {"virtualExecAction(QString,QVariantMap)", "1execActionSlot(QString,QVariantMap)"},
+};
+
+const char *const kControllerSignals[] = {"setUserName(QString)",        "loadDefaultCollections()",
+                                          "loadMenuBar(QList<QMenu*>)", "showBar()",
+                                          "showHelp()",                  "mainWindowClosed(QVariantMap&)",
+                                          "applyMainWindowPosition(QVariantMap)"};
+
+} // namespace
+
+DBViewerBaseController::DBViewerBaseController(QString platformVersion, QString projectVersion, QString organisation,
+                                               QString product, QString metaSchema, QObject *parent)
+    : BaseGuiController(platformVersion, projectVersion, organisation, product, metaSchema, parent)
+{
+    qRegisterMetaType<QList<QMenu *>>("QList<QMenu*>");
+    if (!mailUtils)
+        mailUtils = new MailUtils();
+}
+
+DBViewerBaseController::~DBViewerBaseController() = default;
+
+// ---- switches ------------------------------------------------------------------------------------
+
+bool DBViewerBaseController::enableSecurity()
+{
+    return true;
+}
+
+bool DBViewerBaseController::enableDebugMode()
+{
+    return false;
+}
+
+bool DBViewerBaseController::enableUseScriptsFromFiles()
+{
+    return true;
+}
+
+bool DBViewerBaseController::enableSelectProject()
+{
+    return true;
+}
+
+bool DBViewerBaseController::enableSimpleMode()
+{
+    return systemUtils->haveCmdArg(QStringLiteral("--simple-mode"), QStringLiteral("--sm"));
+}
+
+QString DBViewerBaseController::getSimpleModeName()
+{
+    if (enableSimpleMode())
+        return systemUtils->getCmdArg(QStringLiteral("--simple-mode"), QStringLiteral("--sm"));
+    return BaseGuiController::getSimpleModeName();
+}
+
+bool DBViewerBaseController::showTemplatedMainWindow()
+{
+    return true;
+}
+
+// ---- start-up ------------------------------------------------------------------------------------
+
+void DBViewerBaseController::applyThemeRoutineA()
+{
+    systemUtils->setStartingTheme();
+    styleHelper->reloadAppTheme(systemUtils->getStartingTheme());
+    QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
+    styleHelper->setAppStyleSheet(QStringLiteral("app"));
+}
+
+void DBViewerBaseController::applyUserTheme()
+{
+    const QString themeKey = codecText("Тема");
+    const QVariantMap own = objectDataHelper->loadOptionsValues(globalProjectSettings.getUser().id, true);
+    if (!own.value(themeKey).toString().isEmpty()) {
+        systemUtils->setTheme(own.value(themeKey).toString(), QString());
+        return;
+    }
+    const QVariantMap common = objectDataHelper->loadOptionsValues(0, true);
+    if (!common.value(themeKey).toString().isEmpty()) {
+        systemUtils->setTheme(common.value(themeKey).toString(), QString());
+        return;
+    }
+    systemUtils->setTheme(systemUtils->getStartingTheme(), QString());
+}
+
+bool DBViewerBaseController::init()
+{
+    BaseAppController::init();
+
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QString fileName = QStringLiteral("qt_") + QLocale::system().name();
+    const QStringList directories{QLibraryInfo::location(QLibraryInfo::TranslationsPath),
+                                  systemUtils->getEnv(QStringLiteral("QTDIR")) + QStringLiteral("/translations"),
+                                  systemUtils->getDataDir(0),
+                                  QDir::currentPath() + QStringLiteral("/translations")};
+    bool translated = false;
+    for (const QString &directory : directories) {
+        if (translator->load(fileName, directory)) {
+            translated = true;
+            break;
+        }
+    }
+    if (translated)
+        QCoreApplication::installTranslator(translator);
+
+    loadSettings(QString());
+    systemUtils->clearShaderCache();
+    guiHelper->init(QVariantMap());
+    objectGuiHelper->preInit();
+    scriptHelper->init();
+    exportImportHelper->init();
+    applyThemeRoutineA();
+
+    if (enableSelectProject() && !selectProject(getCmdProjectName()))
+        return false;
+    setGlobalVariables();
+    applyThemeRoutineA();
+    if (!enableSimpleMode())
+        showLoginWindow();
+    dbUtils->init(true);
+    globalProjectSettings.loadCmdArgs();
+    globalProjectSettings.loadSession(organisation, product);
+    if (getSimpleModeName() == QLatin1String("withoutMetadata"))
+        return true;
+
+    objectDataHelper->loadProjectSettings(QString());
+    if (!openDB()) {
+        ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't login to database, exiting...";
+        return false;
+    }
+    if (enableDebugMode())
+        systemUtils->setDebugMode(true);
+    if (enableUseScriptsFromFiles()) {
+        businessLogicHelper->setUseScriptsFromFiles(true);
+        guiLogicHelper->setUseScriptsFromFiles(true);
+        objectTemplateHelper->setUseScriptsFromFiles(true);
+        objectGuiHelper->setUseScriptsFromFiles(true);
+    }
+    objectHelper->init();
+    objectHelper->loadObjectUnitsFromFile(QStringLiteral("dbviewer_objects"));
+    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    if (!selectUser()) {
+        ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't select user, exiting...";
+        return false;
+    }
+    objectDataHelper->init(product);
+    businessLogicHelper->init();
+    objectGuiHelper->init();
+    guiLogicHelper->init();
+    if (enableSecurity()) {
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+    } else {
+        securityHelper = nullptr;
+    }
+    if (!connectUser()) {
+        ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't connect user, exiting...";
+        return false;
+    }
+    globalUserSettings.prepareCache();
+    dataHelper->prepareCache();
+    dataHelper->loadDataUnitsFromCache();
+    objectHelper->prepareCache();
+    objectHelper->loadObjectCacheFromCache();
+    objectHelper->addObjectToCache(ObjectHelper::ObjectInfo(QStringLiteral("root")));
+    objectDataHelper->prepareCache();
+    mailUtils->init();
+    if (enableSimpleMode())
+        return true;
+
+    // The tables compare module comes with its own library; until then the
+    // program starts without it.
+    ZV_LOG(Log::Messages) << "DBViewerBaseController::Tables compare is not part of this build, skipped";
+    guiHelper->loadFonts();
+    applyUserTheme();
+    systemUtils->setDefaultTheme(systemUtils->getStartingTheme(), false);
+    QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
+    styleHelper->setAppStyleSheet(QStringLiteral("app"));
+    if (!loadProjectSettings())
+        return false;
+    connect(dbUtils, SIGNAL(notification(QString,QSqlDriver::NotificationSource,QVariantMap)), this,
+            SLOT(notificationHandler(QString,QSqlDriver::NotificationSource,QVariantMap)));
+    dbUtils->subscribeToNotification(QStringLiteral("MetaBaseCreated"), DBUtils::defaultConnectionName);
+    dbUtils->subscribeToNotification(QStringLiteral("HistoryChanged"), DBUtils::defaultConnectionName);
+    return initFinished();
+}
+
+// ---- project settings and the current user --------------------------------------------------------
+
+bool DBViewerBaseController::loadProjectSettings()
+{
+    projectTitle = objectDataHelper->getProjectSetting(codecText("Наименование")).toString();
+    if (projectTitle.isEmpty())
+        projectTitle = codecText("Проект");
+    menuType = objectDataHelper->getProjectSetting(codecText("ТипМеню")).toString();
+    if (menuType.isEmpty())
+        menuType = QStringLiteral("subsystems");
+    return checkHaveUpdates();
+}
+
+bool DBViewerBaseController::checkHaveUpdates()
+{
+    // The update client is wired with the update check of its own issue.
+    return true;
+}
+
+void DBViewerBaseController::setCurrentUser(UserInfo user)
+{
+    BaseAppController::setCurrentUser(user);
+    QString shown = user.appName;
+    if (shown.isEmpty())
+        shown = codecText("нет пользователя");
+    emit setUserName(shown);
+    if (getCurrentUser().appName.isEmpty())
+        return;
+    if (menuType == QLatin1String("entities")) {
+        buildDataMenu();
+    } else if (menuType == QLatin1String("subsystems") || menuType == QLatin1String("subsystems_tree")
+               || menuType == QLatin1String("subsystems_menu")) {
+        const DBSerial subsystem =
+            objectDataHelper->getProjectSetting(codecText("ПодсистемаМеню")).toULongLong();
+        menuList.append(getMenuBarMainSubsystemMenuList(subsystem));
+        systemUtils->refreshApplication();
+    }
+    if (systemUtils->isDebugMode()) {
+        if (QMenu *debug = createMenuBarAdditionalMenu(codecText("Отладка")))
+            menuList.append(debug);
+    }
+    QList<QMenu *> bar = menuList;
+    if (QMenu *file = createMenuBarAdditionalMenu(codecText("Файл")))
+        bar.prepend(file);
+    if (QMenu *help = createMenuBarAdditionalMenu(codecText("Помощь")))
+        bar.append(help);
+    emit loadMenuBar(bar);
+}
+
+void DBViewerBaseController::buildDataMenu()
+{
+    auto *data = new QMenu(codecText("Данные"));
+    menuList.append(data);
+    systemUtils->refreshApplication();
+}
+
+// ---- menus ---------------------------------------------------------------------------------------
+
+QList<QMenu *> DBViewerBaseController::getMenuBarMainSubsystemMenuList(DBSerial subsystemId)
+{
+    QList<QMenu *> result;
+    const QList<ObjectHelper::SubsystemChildObjectInfo> entries = objectHelper->getSubsystemChilds(subsystemId);
+    for (const ObjectHelper::SubsystemChildObjectInfo &entry : entries) {
+        QList<DBSerial> visited;
+        if (QMenu *menu = createMenuBarSubsystemMenu(entry, nullptr, visited))
+            result.append(menu);
+    }
+    return result;
+}
+
+QMenu *DBViewerBaseController::createMenuBarSubsystemMenu(const ObjectHelper::SubsystemChildObjectInfo &entry,
+                                                          QMenu *parentMenu, QList<DBSerial> &visited)
+{
+    if (securityHelper && !securityHelper->isAccessCurrentUser(entry.objectInfo, QStringLiteral("VIEW")))
+        return nullptr;
+    if (entry.objectInfo.objectPurpose == QLatin1String("subsystem")) {
+        if (visited.contains(entry.objectInfo.objectId))
+            return nullptr;
+        const QList<ObjectHelper::SubsystemChildObjectInfo> children =
+            objectHelper->getSubsystemChilds(entry.objectInfo.objectId);
+        if (children.isEmpty()) {
+            QAction *action = objectGuiHelper->createObjectAction(entry);
+            if (action && parentMenu)
+                parentMenu->addAction(action);
+            return nullptr;
+        }
+        QString title = entry.menuCaption;
+        if (title.isEmpty())
+            title = objectHelper->fillObjectCaption(entry.objectInfo, false);
+        auto *menu = new QMenu(title, parentMenu);
+        visited.append(entry.objectInfo.objectId);
+        for (const ObjectHelper::SubsystemChildObjectInfo &child : children) {
+            if (QMenu *sub = createMenuBarSubsystemMenu(child, menu, visited))
+                menu->addMenu(sub);
+        }
+        return menu;
+    }
+    QAction *action = objectGuiHelper->createObjectAction(entry);
+    if (!action)
+        return nullptr;
+    action->setProperty("logicParams", entry.params);
+    connect(action, SIGNAL(triggered()), this, SLOT(executeObjectAction()));
+    if (parentMenu) {
+        action->setParent(parentMenu);
+        parentMenu->addAction(action);
+    }
+    return nullptr;
+}
+
+QMenu *DBViewerBaseController::createMenuBarAdditionalMenu(const QString &title)
+{
+    auto *menu = new QMenu(title);
+    auto addAction = [this, menu](const char *text, const char *icon, const char *slot) {
+        QAction *action = menu->addAction(codecText(text));
+        action->setIconText(action->text());
+        action->setToolTip(action->text());
+        if (icon && styleHelper)
+            styleHelper->setObjectIcon(action, QLatin1String(icon));
+        connect(action, SIGNAL(triggered()), this, slot);
+        return action;
+    };
+    if (title == codecText("Отладка")) {
+        QAction *onErrors = menu->addAction(codecText("Отображать отладчик скриптов при ошибках"));
+        onErrors->setCheckable(true);
+        onErrors->setChecked(true);
+        connect(onErrors, SIGNAL(toggled(bool)), scriptHelper, SLOT(enableScriptDebuggerOnErrors(bool)));
+        QAction *onExec = menu->addAction(codecText("Отображать отладчик скриптов при выполнении скрипта"));
+        onExec->setCheckable(true);
+        connect(onExec, SIGNAL(toggled(bool)), scriptHelper, SLOT(enableScriptDebuggerOnExec(bool)));
+        scriptHelper->enableScriptDebuggerOnErrors(true);
+        scriptHelper->enableScriptDebuggerOnExec(false);
+    } else if (title == codecText("Файл")) {
+        addAction("Изменить тему", "menu/change", SLOT(onChangeThemeActionTriggered()));
+        addAction("Скрыть меню", nullptr, SLOT(onHideMenuBarActionTriggered()));
+        addAction("Завершение работы", "menu/exit", SLOT(onExitButtonClicked()));
+    } else if (title == codecText("Помощь")) {
+        addAction("Справка", "menu/help", SIGNAL(showHelp()));
+        addAction("О Программе", "menu/info", SLOT(onInfoButtonClicked()));
+    }
+    return menu;
+}
+
+// ---- main window ---------------------------------------------------------------------------------
+
+QString DBViewerBaseController::windowSettingsFileName()
+{
+    return systemUtils->generateUserAppLocalDataDirPath(QStringLiteral("zvdbviewer.conf"));
+}
+
+void DBViewerBaseController::readPositionSetting(ObjectPropertyList &properties)
+{
+    const QVariantMap map =
+        systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
+    const QStringList keys{QStringLiteral("pos.x"), QStringLiteral("pos.y"), QStringLiteral("size.w"),
+                           QStringLiteral("size.h")};
+    for (const QString &key : keys) {
+        if (!map.contains(key))
+            return;
+    }
+    const int width = map.value(keys.at(2)).toInt();
+    const int height = map.value(keys.at(3)).toInt();
+    properties.append(ObjectPropertyPointer(new ObjectGeometryProperty(
+        QStringLiteral("geometry"), map.value(keys.at(0)).toInt(), map.value(keys.at(1)).toInt(), width, height, false)));
+    properties.append(valueProperty(QStringLiteral("width"), width));
+    properties.append(valueProperty(QStringLiteral("height"), height));
+}
+
+void DBViewerBaseController::loadWindowTitleProperty(ObjectPropertyList &properties)
+{
+    QString user = globalProjectSettings.getUser().appName;
+    if (user.isEmpty())
+        user = codecText("нет пользователя");
+    properties.append(valueProperty(QStringLiteral("windowTitle"),
+                                    projectTitle + codecText(", пользователь - ") + user));
+}
+
+bool DBViewerBaseController::createGui()
+{
+    BaseGuiController::createGui();
+    if (systemUtils->haveCmdArg(QStringLiteral("--exec"), QStringLiteral("--e"))) {
+        runBatchMode();
+        return false;
+    }
+    auto *objectTemplate = new ObjectBaseTemplate();
+    objectTemplate->setObjectType(QStringLiteral("widget"));
+    if (menuType == QLatin1String("subsystems") || menuType == QLatin1String("entities")) {
+        objectTemplate->setObjectClass(QStringLiteral("mainWindow"));
+        objectTemplate->setObjectName(codecText("ГлавноеОкноПрограммы"));
+    } else if (menuType == QLatin1String("subsystems_menu")) {
+        objectTemplate->setObjectClass(QStringLiteral("mainWindowIerarhical"));
+        objectTemplate->setObjectName(codecText("ГлавноеОкноПрограммыИерархическое"));
+    } else if (menuType == QLatin1String("subsystems_tree")) {
+        objectTemplate->setObjectClass(QStringLiteral("mainWindowTree"));
+        objectTemplate->setObjectName(codecText("ГлавноеОкноПрограммыДерево"));
+    }
+    ObjectPropertyList properties;
+    readPositionSetting(properties);
+    loadWindowTitleProperty(properties);
+    properties.append(valueProperty(QStringLiteral("viewerProduct"), product));
+    properties.append(valueProperty(QStringLiteral("menuType"), menuType));
+    mainWindowObjectWidget = ObjectWidgetCreator::createObjectWidget(objectTemplate, properties, nullptr, nullptr, true);
+    if (!mainWindowObjectWidget)
+        ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't create main window" << menuType;
+    objectGuiHelper->setMainObjectWidget(mainWindowObjectWidget);
+    if (mainWindowObjectWidget && mainWindowObjectWidget->getWidget()) {
+        for (const auto &row : kMainWindowSignals)
+            mainWindowObjectWidget->connectVirtualSignal(QLatin1String(row[0]), this, QLatin1String(row[1]));
+        for (const char *signal : kControllerSignals)
+            mainWindowObjectWidget->connectToVirtualSignal(QLatin1String(signal), this,
+                                                           QStringLiteral("2") + QLatin1String(signal));
+        mainWindowObjectWidget->refreshWidget();
+        mainWindowObjectWidget->showWidget();
+        guiHelper->setApplicationMainWidget(mainWindowObjectWidget->getWidget());
+        mainWindowObjectWidget->getWidget()->installEventFilter(this);
+        if (mainWindowObjectWidget->getWidget()->window() != mainWindowObjectWidget->getWidget())
+            mainWindowObjectWidget->getWidget()->window()->installEventFilter(this);
+    }
+    setCurrentUser(globalProjectSettings.getUser());
+    emit loadDefaultCollections();
+    QVariantMap position =
+        systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
+    emit applyMainWindowPosition(position);
+    hideLoginWindow();
+    return createGuiFinished();
+}
+
+void DBViewerBaseController::runBatchMode()
+{
+    QString workDir;
+    if (systemUtils->haveCmdArg(QStringLiteral("--zip"), QStringLiteral("--z"))) {
+        // Unpacking an archive for a batch script needs the zip layer; the
+        // script then runs in the current directory.
+        ZV_LOG(Log::Messages) << "DBViewerBaseController::Extract zip file"
+                              << systemUtils->getCmdArg(QStringLiteral("--zip"), QStringLiteral("--z"))
+                              << "is not part of this build, skipped";
+    }
+    const QString script = systemUtils->getCmdArg(QStringLiteral("--exec"), QStringLiteral("--e"));
+    ZV_LOG(Log::Messages) << "DBViewerBaseController::Execute script from file" << script;
+    const QVariant result = scriptHelper->evaluateScriptFromFile(script, false);
+    if (result == QVariant(QStringLiteral("SUCCESS")))
+        ZV_LOG(Log::Messages) << "DBViewerBaseController::Execute script" << result.toString();
+    else
+        ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Execute script error" << result.toString();
+}
+
+void DBViewerBaseController::clearWindows()
+{
+    BaseGuiController::clearWindows();
+    for (QMenu *menu : qAsConst(menuList))
+        delete menu;
+    menuList.clear();
+    delete mainWindowObjectWidget;
+    mainWindowObjectWidget = nullptr;
+    systemUtils->waitForChildProcessesFinished(10000);
+}
+
+// ---- actions -------------------------------------------------------------------------------------
+
+void DBViewerBaseController::execAction(QString action, QVariantMap params)
+{
+    BaseAppController::execAction(action, params);
+    if (action == QLatin1String("ShowSelectThemeDialog")) {
+        showSelectThemeDialog();
+        return;
+    }
+    if (action == QLatin1String("Exit")) {
+        exit(params.value(QStringLiteral("isShowExitDialog"), true).toBool(), false);
+        return;
+    }
+    if (action == QLatin1String("Logout")) {
+        exit(params.value(QStringLiteral("isShowExitDialog"), true).toBool(),
+             params.value(QStringLiteral("restartAfterExit"), true).toBool());
+        return;
+    }
+    if (action == QLatin1String("About")) {
+        about();
+        return;
+    }
+    if (action == QLatin1String("Console")) {
+        execConsole();
+        return;
+    }
+    if (action == QLatin1String("Help")) {
+        emit showHelp();
+        return;
+    }
+    const ObjectHelper::ObjectInfo object(params.value(QStringLiteral("purpose")).toString(),
+                                          params.value(QStringLiteral("param")).toULongLong(), 0);
+    ObjectHelper::ObjectInfo parent;
+    if (params.contains(QStringLiteral("parentPurpose")) && params.contains(QStringLiteral("parentParam")))
+        parent = ObjectHelper::ObjectInfo(params.value(QStringLiteral("parentPurpose")).toString(),
+                                          params.value(QStringLiteral("parentParam")).toULongLong(), 0);
+    else
+        parent = objectHelper->getObjectParent(object, DBUtils::defaultConnectionName);
+    ObjectPropertyList properties;
+    const QVariantMap logicParams = params.value(QStringLiteral("logicParams")).toMap();
+    for (auto it = logicParams.cbegin(); it != logicParams.cend(); ++it) {
+        auto *property = new ObjectQVariantProperty(it.key(), it.value(), true);
+        property->logicParamProperty = true;
+        properties.append(ObjectPropertyPointer(property));
+    }
+    const QString image = params.value(QStringLiteral("image")).toString();
+    if (!image.isEmpty()
+        && objectHelper->getOptionValue(codecText("ОтображатьУникальныеИконкиОбъектов"), QVariant()).toBool())
+        properties.append(ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("windowImage"), params.value(QStringLiteral("image")), true)));
+    ObjectOperationResult result(QStringLiteral("SUCCESS"), QString(), QString(), 3, 0);
+    if (params.value(QStringLiteral("execChildLogic")).toBool()) {
+        executeChildOperationSlot(object, parent, action, properties, result);
+        return;
+    }
+    if (params.value(QStringLiteral("execScript")).toBool()) {
+        scriptHelper->executeScriptFromFile(params.value(QStringLiteral("scriptFileName")).toString(),
+                                            params.value(QStringLiteral("functionName")).toString(), QVariantMap(),
+                                            logicParams, params.value(QStringLiteral("scriptArguments")).toList(),
+                                            QVariantMap(), QString());
+        return;
+    }
+    if (params.value(QStringLiteral("isFromFavorites")).toBool() && objectHelper->checkObjectIsItem(object)) {
+        const QVariantMap record{{QStringLiteral("isNewRecordIdCorrect"), true},
+                                 {QStringLiteral("recordId"), QVariant::fromValue(object.objectId)},
+                                 {QStringLiteral("tableObjectInfo"), parent.toMap(true)}};
+        if (!objectDataHelper->isTableRecordExists(record)) {
+            systemUtils->showWarningMessage(codecText("Запись больше не существует"), QString(), QString(),
+                                            QString(), 0);
+            return;
+        }
+    }
+    executeOperationSlot(object, parent, action, properties, result);
+}
+
+void DBViewerBaseController::executeObjectAction()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QVariantMap params{{QStringLiteral("purpose"), action->property("purpose")},
+                             {QStringLiteral("param"), action->property("id")},
+                             {QStringLiteral("execChildLogic"), action->property("execChildLogic")},
+                             {QStringLiteral("logicParams"), action->property("logicParams")}};
+    execAction(QStringLiteral("GET"), params);
+}
+
+void DBViewerBaseController::keyPressed(int key, int modifiers)
+{
+    Q_UNUSED(modifiers)
+    switch (key) {
+    case Qt::Key_QuoteLeft:
+        execAction(QStringLiteral("Console"), QVariantMap());
+        break;
+    case Qt::Key_Escape:
+    case Qt::Key_Back:
+        onExitButtonClicked(true);
+        break;
+    case Qt::Key_F1:
+        if (menuType == QLatin1String("subsystems_menu") || menuType == QLatin1String("subsystems_tree"))
+            emit showHelp();
+        break;
+    default:
+        break;
+    }
+}
+
+bool DBViewerBaseController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close) {
+        onExitButtonClicked(true);
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DBViewerBaseController::onInfoButtonClicked()
+{
+    execAction(QStringLiteral("About"), QVariantMap());
+}
+
+void DBViewerBaseController::onHelpButtonClicked()
+{
+    execAction(QStringLiteral("Help"), QVariantMap());
+}
+
+void DBViewerBaseController::onChangeThemeActionTriggered()
+{
+    execAction(QStringLiteral("ShowSelectThemeDialog"), QVariantMap());
+}
+
+void DBViewerBaseController::onHideMenuBarActionTriggered()
+{
+    emit showBar();
+}
+
+// ---- leaving -------------------------------------------------------------------------------------
+
+void DBViewerBaseController::saveWindowSettings()
+{
+    QVariantMap map;
+    emit mainWindowClosed(map);
+    systemUtils->writeTextToFile(windowSettingsFileName(), systemUtils->variantMapToJson(map, true), true);
+}
+
+void DBViewerBaseController::onExitButtonClicked(bool isShowExitDialog)
+{
+    saveWindowSettings();
+    execAction(QStringLiteral("Exit"), QVariantMap{{QStringLiteral("isShowExitDialog"), isShowExitDialog}});
+}
+
+void DBViewerBaseController::onExitButtonClicked()
+{
+    onExitButtonClicked(true);
+}
+
+void DBViewerBaseController::onLogoutButtonClicked(bool isShowExitDialog, bool restartAfterExit)
+{
+    saveWindowSettings();
+    execAction(QStringLiteral("Logout"), QVariantMap{{QStringLiteral("isShowExitDialog"), isShowExitDialog},
+                                                     {QStringLiteral("restartAfterExit"), restartAfterExit}});
+}
+
+void DBViewerBaseController::onLogoutButtonClicked(bool isShowExitDialog)
+{
+    onLogoutButtonClicked(isShowExitDialog, true);
+}
+
+void DBViewerBaseController::onLogoutButtonClicked()
+{
+    onLogoutButtonClicked(true, true);
+}
+
+bool DBViewerBaseController::destroy()
+{
+    const bool result = BaseAppController::destroy();
+    clearWindows();
+    destroyFinished();
+    return result;
+}
+
+// ---- notifications -------------------------------------------------------------------------------
+
+void DBViewerBaseController::notificationHandler(QString name, QSqlDriver::NotificationSource source,
+                                                 QVariantMap payload)
+{
+    Q_UNUSED(source)
+    Q_UNUSED(payload)
+    if (name == QLatin1String("MetaBaseCreated") && !rebuildQuestionStarted) {
+        rebuildQuestionStarted = true;
+        QMetaObject::invokeMethod(this, "showExitQuestionOnMetaBaseCreated", Qt::QueuedConnection);
+    }
+}
+
+void DBViewerBaseController::showExitQuestionOnMetaBaseCreated()
+{
+    const int answer = systemUtils->showQuestionMessage(
+        codecText("Метаданные изменены. Для продолжения работы необходимо перезапустить программу. Перезапустить?"),
+        QString(), QString(), QString(), QStringList(), 0, 4, true);
+    if (answer != 0)
+        onLogoutButtonClicked(false, true);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "zvdbviewer_global.h"
+#include "baseguicontroller.h"
+#include "objectproperty.h"
+
+#include <QList>
+#include <QSqlDriver>
+#include <QVariantMap>
+
+class ObjectWidget;
+class QMenu;
+class QAction;
+
+// The application controller of the desktop program: the start-up from the
+// translations to the registration among the active users, the main window
+// built from its form ("mainWindow"), the menu bar of the user's
+// subsystems, the window's actions and the way out through the exit
+// question. The program's own controller derives from it.
+class ZVDBVIEWER_EXPORT DBViewerBaseController : public BaseGuiController
+{
+    Q_OBJECT
+
+public:
+    DBViewerBaseController(QString platformVersion, QString projectVersion, QString organisation, QString product,
+                           QString metaSchema, QObject *parent = nullptr);
+    ~DBViewerBaseController() override;
+
+    bool init() override;
+    bool destroy() override;
+    void execAction(QString action, QVariantMap params) override;
+    void setCurrentUser(UserInfo user) override;
+    bool createGui() override;
+    void clearWindows();
+    bool loadProjectSettings();
+    bool checkHaveUpdates();
+    virtual void loadWindowTitleProperty(ObjectPropertyList &properties);
+    void readPositionSetting(ObjectPropertyList &properties);
+
+    // Read access for the program's tests.
+    ObjectWidget *getMainWindowObject() const { return mainWindowObjectWidget; }
+    QString getMenuType() const { return menuType; }
+    QString getProjectTitle() const { return projectTitle; }
+    const QList<QMenu *> &getMenuList() const { return menuList; }
+
+    static QString windowSettingsFileName();
+
+signals:
+    void setUserName(QString userName);
+    void loadDefaultCollections();
+    void loadMenuBar(QList<QMenu *> mainMenuItems);
+    void showBar();
+    void mainWindowClosed(QVariantMap &sizeAndPosMap);
+    void applyMainWindowPosition(QVariantMap sizeAndPosMap);
+    void showHelp();
+
+public slots:
+    bool enableSecurity() override;
+    bool enableDebugMode() override;
+    bool enableUseScriptsFromFiles() override;
+    bool enableSelectProject() override;
+    bool enableSimpleMode() override;
+    QString getSimpleModeName() override;
+    bool showTemplatedMainWindow();
+    void keyPressed(int key, int modifiers);
+
+private slots:
+    void executeObjectAction();
+    void onExitButtonClicked(bool isShowExitDialog);
+    void onExitButtonClicked();
+    void onLogoutButtonClicked(bool isShowExitDialog, bool restartAfterExit);
+    void onLogoutButtonClicked(bool isShowExitDialog);
+    void onLogoutButtonClicked();
+    void onInfoButtonClicked();
+    void onHelpButtonClicked();
+    void onChangeThemeActionTriggered();
+    void onHideMenuBarActionTriggered();
+    void notificationHandler(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
+    void showExitQuestionOnMetaBaseCreated();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QMenu *createMenuBarAdditionalMenu(const QString &title);
+    QList<QMenu *> getMenuBarMainSubsystemMenuList(DBSerial subsystemId);
+    QMenu *createMenuBarSubsystemMenu(const ObjectHelper::SubsystemChildObjectInfo &entry, QMenu *parentMenu,
+                                      QList<DBSerial> &visited);
+    void buildDataMenu();
+    void applyThemeRoutineA();
+    void applyUserTheme();
+    void runBatchMode();
+    void saveWindowSettings();
+
+    QList<QMenu *> menuList;
+    QString menuType;
+    QString projectTitle;
+    ObjectWidget *mainWindowObjectWidget = nullptr;
+    bool rebuildQuestionStarted = false;
+};
