@@ -66,6 +66,20 @@ QString escapeHtml(const QString &text)
 
 } // namespace
 
+DBSerial BaseObjectSource::menuSubsystemId()
+{
+    if (!objectDataHelper)
+        return 0;
+    // The project settings unit names the menu's root subsystem
+    // "ПодсистемаМенюПоУмолчанию"; a unit with a field "ПодсистемаМеню" wins.
+    // A name that is no field answers a flag, which is no id.
+    const QVariant value = objectDataHelper->getProjectSetting(codecText("ПодсистемаМеню"), false);
+    if (value.userType() != QMetaType::Bool && value.toULongLong() != 0)
+        return value.toULongLong();
+    const QVariant byDefault = objectDataHelper->getProjectSetting(codecText("ПодсистемаМенюПоУмолчанию"), false);
+    return byDefault.userType() == QMetaType::Bool ? 0 : byDefault.toULongLong();
+}
+
 BaseObjectSource::BaseObjectSource(const ObjectPropertyList &properties)
 {
     Q_UNUSED(registered)
@@ -128,10 +142,7 @@ void BaseObjectSource::setProperties(const ObjectPropertyList &_properties)
 
 ObjectHelper::ObjectInfo BaseObjectSource::menuSubsystem() const
 {
-    DBSerial id = 0;
-    if (objectDataHelper)
-        id = objectDataHelper->getProjectSetting(codecText("ПодсистемаМеню"), false).toULongLong();
-    return ObjectHelper::ObjectInfo(QStringLiteral("subsystem"), id, 0);
+    return ObjectHelper::ObjectInfo(QStringLiteral("subsystem"), menuSubsystemId(), 0);
 }
 
 bool BaseObjectSource::mayView(const ObjectHelper::ObjectInfo &info) const

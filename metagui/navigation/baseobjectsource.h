@@ -26,6 +26,9 @@ public:
     // The record of one subsystem child as the list builders make it.
     QVariantMap makeMenuElementRecord(const ObjectHelper::SubsystemChildObjectInfo &child, bool withImages,
                                       int level) const;
+    // The id of the menu's root subsystem from the project settings (0 when
+    // the project names none).
+    static DBSerial menuSubsystemId();
     // The selected-element record of the current element.
     QVariantMap makeSelectedElementRecord() const;
     // The hits of a search text in a search tree, depth first (leaves only).
