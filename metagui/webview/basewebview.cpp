@@ -169,6 +169,18 @@ BaseWebView::BaseWebView(const ObjectPropertyList &properties)
     connect(webPage.data(), &QWebEnginePage::loadStarted, this, &BaseWebView::frameLoadStarted);
     connect(webPage.data(), &QWebEnginePage::loadFinished, this, &BaseWebView::frameLoadFinished);
     connect(webPage.data(), &BaseWebPage::mainFrameNavigation, this, &BaseWebView::onMainFrameNavigation);
+    // A navigation may move the page into another renderer process: the
+    // channel is set again for the document that is now shown.
+    connect(webPage.data(), &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (!webPage)
+            return;
+        webPage->setWebChannel(nullptr);
+        publishChannelFor(url);
+    });
+    connect(webPage.data(), &QWebEnginePage::loadFinished, this, [this](bool) {
+        if (webPage)
+            publishChannelFor(webPage->url());
+    });
     connect(webPage.data(), &QWebEnginePage::pdfPrintingFinished, this, &BaseWebView::onPdfPrintingFinished);
     finishedTimer = new QTimer(this);
     finishedTimer->setSingleShot(true);
@@ -354,8 +366,11 @@ void BaseWebView::publishChannelFor(const QUrl &url)
         return;
     // The helper objects run platform code with the user's rights: only the
     // platform's own local pages may reach them, never a page from elsewhere.
+    // HTML text set by loadHtmlText is the platform's own page as well.
     const bool local = BaseWebPage::isLocalPlatformUrl(url)
                        || (trustNextHtml && url.scheme() == QLatin1String("data"));
+    if (url.scheme() != QLatin1String("data"))
+        trustNextHtml = false;
     QWebChannel *wanted = local ? webChannel : nullptr;
     if (webPage->webChannel() != wanted)
         webPage->setWebChannel(wanted);
@@ -363,8 +378,11 @@ void BaseWebView::publishChannelFor(const QUrl &url)
 
 void BaseWebView::onMainFrameNavigation(const QUrl &url)
 {
-    publishChannelFor(url);
-    trustNextHtml = false;
+    // The document being left loses the channel at once; the new one gets it
+    // once it is shown (urlChanged), and only when it is a local page.
+    Q_UNUSED(url)
+    if (webPage && webPage->webChannel())
+        webPage->setWebChannel(nullptr);
 }
 
 void BaseWebView::linkClicked(QUrl url)
