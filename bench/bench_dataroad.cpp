@@ -11,6 +11,7 @@
 #include "dbutils.h"
 #include "objectdatahelper.h"
 #include "benchstoresdb.h"
+#include "benchtiming.h"
 #include "queryexecutor.h"
 #include "translator.h"
 
@@ -24,32 +25,13 @@
 
 namespace {
 
-const int rounds = 3;
-
-template<typename Work>
-qint64 bestMicros(Work work)
-{
-    qint64 fastest = -1;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        const qint64 elapsed = timer.nsecsElapsed() / 1000;
-        if (fastest < 0 || elapsed < fastest)
-            fastest = elapsed;
-    }
-    return qMax<qint64>(1, fastest);
-}
+using benchtiming::bestMicros;
+using benchtiming::ratio;
 
 // Heap bytes in use.
 qint64 heapBytes()
 {
     return qint64(mallinfo2().uordblks);
-}
-
-QString ratio(qint64 measured, qint64 bare)
-{
-    return QString::number(double(measured) / double(bare), 'f', 2);
 }
 
 // Bytes of the values of one row as the driver hands them over.
@@ -116,7 +98,7 @@ int main(int argc, char **argv)
     bareRead(true);
     bareRowBytes /= rowCount;
 
-    out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of " << rounds
+    out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of 3"
         << " rounds\n";
     const qint64 bare = bestMicros([&]() { bareRead(false); });
     out << "bare QSqlQuery read of the same SQL:   " << bare / 1000 << " ms\n";

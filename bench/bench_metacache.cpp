@@ -6,6 +6,7 @@
 // platform's own publication and table functions, as a project would be.
 // Usage: bench_metacache [tables] [fields per table]   (default 1000 x 20)
 #include "benchstoresdb.h"
+#include "benchtiming.h"
 #include "dbutils.h"
 #include "objecthelper.h"
 #include "translator.h"
@@ -19,27 +20,8 @@
 
 namespace {
 
-const int rounds = 3;
-
-template<typename Work>
-qint64 bestMicros(Work work)
-{
-    qint64 fastest = -1;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        const qint64 elapsed = timer.nsecsElapsed() / 1000;
-        if (fastest < 0 || elapsed < fastest)
-            fastest = elapsed;
-    }
-    return qMax<qint64>(1, fastest);
-}
-
-QString ratio(qint64 measured, qint64 bare)
-{
-    return QString::number(double(measured) / double(bare), 'f', 2);
-}
+using benchtiming::bestMicros;
+using benchtiming::ratio;
 
 // Tables 200001.., a link type per table, fields of the usual types and a
 // link to the table before; published and made as content tables.

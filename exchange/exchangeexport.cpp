@@ -226,6 +226,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     const QList<const PropertyRuleExchange *> order = orderedProperties(rule->properties);
 
     QList<ObjectExchange *> objects;
+    qulonglong pageLastId = 0;
     auto fail = [&objects, this](int code, const QString &detail) {
         qDeleteAll(objects);
         objects.clear();
@@ -241,7 +242,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             id = result.getRecordValue(QStringLiteral("Код"), row).toULongLong();
             if (id == 0)
                 return fail(3, rule->source);
-            lastRowId = id;
+            pageLastId = id;
             key = QStringLiteral("%1:%2").arg(rule->name).arg(id);
             if (registry.value(key).uploaded)
                 continue;
@@ -319,6 +320,9 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         }
         objects.append(object.take());
     }
+    // Linked objects exported on the spot call this again; the page's own
+    // last row is what the caller pages by.
+    lastRowId = pageLastId;
     if (!write)
         return 0;
     ZV_LOG(Log::AppMessages) << "Get properties parts object:" << rule->name;
@@ -379,6 +383,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(object->id);
     }
     qDeleteAll(objects);
+    lastRowId = pageLastId;
     return 0;
 }
 

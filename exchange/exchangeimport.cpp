@@ -1,11 +1,13 @@
-// Import of exchange files with version 2.1 records: the file is read whole
-// into memory, the rules are ordered so that referenced tables come first,
-// and every object is inserted or updated inside one transaction; table-part
-// rows are written for the objects that were written (the old rows of an
-// updated object replaced), links resolved from the objects of the file or
-// from the database. Names read from the file (rules, properties, parts,
-// search fields) are only looked up among the rules and the receiver's
-// metadata; values always travel as bound parameters.
+// Import of exchange files with version 2.0 and 2.1 records: the file is
+// read whole into memory, the rules are ordered so that referenced tables
+// come first, and every object is inserted or updated inside one
+// transaction, a rule's objects in batches of 1000 with one lookup of their
+// records per batch; table-part rows are written for the objects that were
+// written (the old rows of an updated object replaced), links resolved from
+// the objects of the file or from the database. Names read from the file
+// (rules, properties, parts, search fields) are only looked up among the
+// rules and the receiver's metadata; values always travel as bound
+// parameters.
 #include "exchangedata.h"
 
 #include "dbutils.h"
@@ -29,6 +31,7 @@ struct ExchangeData::ImportProperty
     QString name;
     QString value;
     QString ruleSync;
+    QString type; // the "type" attribute: the type of a complex field's plain value
     QString fileText; // Base64 of a stored file, for the "file" attribute
     bool isFile = false;
     QMap<QString, QString> keyValues;
@@ -163,6 +166,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     auto readProperty = [&](ImportProperty &p) -> int {
         const QXmlStreamAttributes attributes = reader.attributes();
         p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
+        p.type = attributes.value(QStringLiteral("type")).toString();
         const bool base64 = attributes.hasAttribute(QStringLiteral("base64"));
         p.isFile = attributes.hasAttribute(QStringLiteral("file"));
         QString text;
@@ -236,6 +240,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 const QXmlStreamAttributes attributes = reader.attributes();
                 p.name = attributes.value(QStringLiteral("name")).toString();
                 p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
+                p.type = attributes.value(QStringLiteral("type")).toString();
                 if (p.name.isEmpty())
                     return kodReturn(8, ruleName);
                 if (!known.contains(p.name))
@@ -498,6 +503,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         QString field;
         QString rule;
         ImportProperty property;
+        QString type; // a complex field: the type of the component the link takes
     };
     QList<Deferred> deferred;
 
@@ -543,6 +549,12 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                     return code;
                 value = fileId.isEmpty() ? QVariant() : QVariant(fileId.toULongLong());
             } else if (!ruleSync.isEmpty() && (!p.value.isEmpty() || !p.keyValues.isEmpty())) {
+                // A complex field takes the link in the component of the
+                // linked rule's table.
+                QString linkType;
+                if (FieldInfo::isComplexType(fields.at(index).fieldType.editType))
+                    if (const RuleExchange *linked = rules->rules.value(ruleSync))
+                        linkType = getAliasTypeOnNameObject(linked->receiver);
                 qulonglong id = 0;
                 QString key;
                 if (const int code = resolveLink(ruleSync, p, id, key))
@@ -550,9 +562,13 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 if (id != 0)
                     value = id;
                 else
-                    pending.append(Deferred{receiver, 0, alias, ruleSync, p});
+                    pending.append(Deferred{receiver, 0, alias, ruleSync, p, linkType});
+                if (!linkType.isEmpty())
+                    fields[index].currentType = linkType;
             } else if (!p.value.isEmpty()) {
                 value = p.value;
+                if (!p.type.isEmpty() && FieldInfo::isComplexType(fields.at(index).fieldType.editType))
+                    fields[index].currentType = p.type;
             }
             fields[index].currentValue = value;
         }
@@ -844,6 +860,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             if (field.fieldMetaAlias == d.field) {
                 FieldInfo f = field;
                 f.currentValue = id;
+                if (!d.type.isEmpty())
+                    f.currentType = d.type;
                 fields.append(f);
             }
         if (objectDataHelper->updateObject(unit->getDataPurpose(), d.recordId, fields, false).result != success)

@@ -276,18 +276,7 @@ QScriptValue ExchangeDataScriptHelperModule::uploadDataToFile(QScriptValue nameF
 
 QScriptValue ExchangeDataScriptHelperModule::uploadDataByProtocolAbrv(QScriptValue _optionsScript)
 {
-    QVariantMap options = _optionsScript.toVariant().toMap();
-    if (!options.contains(QStringLiteral("protocolAbrv")))
-        return QScriptValue(false);
-    if (!objectExchangeData)
-        return QScriptValue(-1);
-    QScopedPointer<ExchangeData::RulesExchange> rules(
-        objectExchangeData->getRulesExchangeOnProtocolAbrv(options.value(QStringLiteral("protocolAbrv")).toString()));
-    if (!rules)
-        return QScriptValue(-1);
-    const int code = objectExchangeData->uploadDataByScript(rules.data(), options);
-    publish(QStringLiteral("exchangeOutputData"), options.value(QStringLiteral("exchangeOutputData")));
-    return QScriptValue(code);
+    return runProtocolScript(_optionsScript, false);
 }
 
 // ---- import ----------------------------------------------------------------------------
@@ -526,7 +515,12 @@ QScriptValue ExchangeDataScriptHelperModule::readFileByProtocolPreferFileProptoc
 
 QScriptValue ExchangeDataScriptHelperModule::downloadDataByProtocolAbrv(QScriptValue _optionsScript)
 {
-    QVariantMap options = _optionsScript.toVariant().toMap();
+    return runProtocolScript(_optionsScript, true);
+}
+
+QScriptValue ExchangeDataScriptHelperModule::runProtocolScript(const QScriptValue &optionsScript, bool download)
+{
+    QVariantMap options = optionsScript.toVariant().toMap();
     if (!options.contains(QStringLiteral("protocolAbrv")))
         return QScriptValue(false);
     if (!objectExchangeData)
@@ -535,7 +529,8 @@ QScriptValue ExchangeDataScriptHelperModule::downloadDataByProtocolAbrv(QScriptV
         objectExchangeData->getRulesExchangeOnProtocolAbrv(options.value(QStringLiteral("protocolAbrv")).toString()));
     if (!rules)
         return QScriptValue(-1);
-    const int code = objectExchangeData->downloadDataByScript(rules.data(), options);
+    const int code = download ? objectExchangeData->downloadDataByScript(rules.data(), options)
+                              : objectExchangeData->uploadDataByScript(rules.data(), options);
     publish(QStringLiteral("exchangeOutputData"), options.value(QStringLiteral("exchangeOutputData")));
     return QScriptValue(code);
 }

@@ -71,6 +71,9 @@ private:
     // A temporary copy of an ".xml" file; empty with the reason in error.
     static QString getNameXMLFileForLoad(const QString &fileName, QString &error);
     QScriptValue toScript(const QVariant &value);
+    // The export or import script of the protocol named by "protocolAbrv";
+    // its output goes to the calling script's "exchangeOutputData".
+    QScriptValue runProtocolScript(const QScriptValue &optionsScript, bool download);
     void publish(const QString &name, const QVariant &value);
 };
 

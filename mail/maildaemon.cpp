@@ -3,17 +3,24 @@
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
 #include "dbutils.h"
+#include "exchangedata.h"
 #include "objectproperty.h"
 #include "log.h"
 #include "mailutils.h"
 #include "netengine.h"
+#include "querybindvalue.h"
 #include "systemutils.h"
 #include "netserver.h"
+#include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "zvconstants.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -50,6 +57,31 @@ ObjectPropertyList procedureProperties(const QString &uuid, const QString &name,
         ObjectPropertyPointer(new ObjectQVariantProperty(ru("НаименованиеТаблицыДокумента"), table, true)));
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(ru("Атрибуты"), map, true)));
     return properties;
+}
+
+// A copy of the file in the temporary directory that the network engine may
+// remove once it is sent; empty when the file can't be read.
+QString sendableCopy(const QString &path)
+{
+    QFile source(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !source.open(QIODevice::ReadOnly))
+        return QString();
+    QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("zvmail-XXXXXX.dat")));
+    copy.setAutoRemove(false);
+    if (!copy.open())
+        return QString();
+    bool ok = true;
+    while (ok && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+    }
+    const QString name = copy.fileName();
+    copy.close();
+    if (!ok) {
+        QFile::remove(name);
+        return QString();
+    }
+    return name;
 }
 
 QVariant procedureResult(const char *alias, const ObjectPropertyList &properties, bool withResult)
@@ -206,7 +238,15 @@ Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUn
             const QVariantMap file = files.at(i).toMap();
             const QString fileName =
                 file.contains(ru("Имя")) ? file.value(ru("Имя")).toString() : ru("Файл%1").arg(i);
-            list.AddFileArgument(fileName, file.value(ru("Путь")).toString());
+            // The engine consumes what it sends (the sent file is removed,
+            // on failure too): it gets a copy, so the project's file stays
+            // for a later attempt.
+            const QString copy = sendableCopy(file.value(ru("Путь")).toString());
+            if (copy.isEmpty()) {
+                ZV_LOG(Log::NetError) << "MailDaemon::Error, can't read message file" << fileName;
+                continue;
+            }
+            list.AddFileArgument(fileName, copy);
         }
     }
     if (result.contains(ru("ДополнительныеАтрибуты")) && systemUtils)
@@ -272,6 +312,77 @@ void MailDaemon::answerStatus(const Command &cmd)
     sendCommandFromMailServer(answer);
 }
 
+void MailDaemon::answerExchangeData(const Command &cmd)
+{
+    const QString abbreviation = cmd.GetArgument(QStringLiteral("pMN")).toString();
+    const bool compress = cmd.GetArgument(QStringLiteral("pNC")).toString() != QLatin1String("true");
+    const bool base64 = cmd.GetArgument(QStringLiteral("pNB")).toString() != QLatin1String("true");
+    Command answer(cmd.Receiver(), cmd.Sender(), QStringLiteral("0"), QString::fromLatin1(typeMessage), cmd.Cmd());
+
+    // The exchange data of a protocol leave only for the peers the project
+    // names in "КлиентыЗапросаДанныхОбмена" (registered names, comma
+    // separated); with the option empty no peer gets them.
+    const QStringList allowed =
+        objectHelper ? objectHelper->getOptionValue(ru("КлиентыЗапросаДанныхОбмена"), QVariant())
+                           .toString()
+                           .split(QLatin1Char(','), Qt::SkipEmptyParts)
+                     : QStringList();
+    bool permitted = false;
+    for (const QString &peer : allowed)
+        permitted = permitted || peer.trimmed() == cmd.Sender();
+    if (!permitted) {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, peer" << cmd.Sender() << "may not ask for exchange data";
+        answer.AddArgument(QStringLiteral("pMD"), QStringLiteral("Error. MailDaemon refused the request."));
+        sendCommandFromMailServer(answer);
+        return;
+    }
+
+    const ObjectHelper::ObjectInfo protocols =
+        objectHelper ? objectHelper->getObjectByAlias(ru("ПротоколыОбмена"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                                      ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")))
+                     : ObjectHelper::ObjectInfo();
+    ObjectDataUnit *unit =
+        objectDataHelper && protocols.objectId
+            ? objectDataHelper->getContentDataUnit(protocols, ObjectHelper::ObjectInfo(),
+                                                   ObjectHelper::ObjectInfo(QStringLiteral("forExchangeDataRequest")))
+            : nullptr;
+    if (!unit)
+        return;
+    if (!unit->isRefreshed())
+        unit->refresh(true);
+    // The abbreviation is a bound value.
+    unit->refresh({ru("ПротоколыОбмена.Аббревиатура = :abbreviation")},
+                  {QueryBindValue(QStringLiteral("abbreviation"), abbreviation)}, QStringList(), QStringList(),
+                  QStringList(), true);
+    if (unit->getDataItemsCount() == 0 || !objectExchangeData) {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, didn't find the exchange protocol";
+        answer.AddArgument(QStringLiteral("pMD"), QStringLiteral("Error. MailDaemon didn't find the exchange protocol."));
+        sendCommandFromMailServer(answer);
+        return;
+    }
+    const qulonglong protocolId = unit->getObjectFieldValue(ru("Код"), 0).toULongLong();
+    QString data;
+    const int result = objectExchangeData->uploadDataOnProtocolToString(
+        protocolId, QVariantMap{{QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), true}}}},
+        data);
+    if (result != 0) {
+        // A failed export is answered with an error text, never with the
+        // part that was written before it failed.
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, uploadDataOnProtocolToString didn't upload to string:" << result;
+        answer.AddArgument(QStringLiteral("pMD"),
+                           QStringLiteral("Error. MailDaemon didn't upload the exchange data: %1.").arg(result));
+        sendCommandFromMailServer(answer);
+        return;
+    }
+    QByteArray bytes = data.toUtf8();
+    if (compress)
+        bytes = qCompress(bytes);
+    if (base64)
+        bytes = bytes.toBase64();
+    answer.AddArgument(QStringLiteral("pMD"), QString::fromUtf8(bytes));
+    sendCommandFromMailServer(answer);
+}
+
 void MailDaemon::processCommand(const Command &cmd)
 {
     ZV_LOG(Log::NetCommands) << "MailDaemon::Process command" << cmd.Cmd();
@@ -285,10 +396,8 @@ void MailDaemon::processCommand(const Command &cmd)
             receiveMessage(cmd);
             return;
         }
-        // "cDC" needs the export of the exchange core to text, which is not
-        // built yet; the asking peer gets no answer.
         if (name == QLatin1String("cDC")) {
-            ZV_LOG(Log::NetError) << "MailDaemon::Error, command" << name << "not handled by this build";
+            answerExchangeData(cmd);
             return;
         }
         emit needProcessCommand(cmd);

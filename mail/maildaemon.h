@@ -71,6 +71,7 @@ private:
     // procedure's result (invalid when none ran).
     QVariant runProcedure(const char *alias, const QString &uuid, const QString &name, const QString &table,
                           const QVariantMap &map);
+    void answerExchangeData(const Command &cmd);
     void answerStatus(const Command &cmd);
 
     NetEngine *mailServer = nullptr;

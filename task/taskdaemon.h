@@ -55,6 +55,11 @@ public:
     static bool checkParamShed(int paramF, const QString &paramP);
     static QDateTime getBeginDay(const QDateTime &day);
     static QDateTime getBeginHour(const QDateTime &day);
+    // The minutes of the look-ahead window [now, end) that fit the
+    // setting's schedule and validity and whose hashes are not among the
+    // existing ones, at most room of them, earliest first.
+    static QList<QDateTime> scheduleMinutes(const TaskSettingObject &setting, const QDateTime &now,
+                                            const QDateTime &end, const QStringList &existing, int room);
 
 private slots:
     void checkSettingTasks();

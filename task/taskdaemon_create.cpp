@@ -51,48 +51,59 @@ void TaskDaemon::createTasks()
         }
         if (setting->creationMethod != zvtask::methodPeriodic)
             continue;
-        int count = tasksNew.value(setting->id, 0);
-        const int max = setting->maxTasksToCreate;
-        if (count >= max)
+        const int count = tasksNew.value(setting->id, 0);
+        if (count >= setting->maxTasksToCreate)
             continue;
-        const QStringList existing = tasksIDs.value(setting->id);
-        bool stop = false;
-        for (QDateTime dayStart = now; !stop && dayStart < end; dayStart = getBeginDay(dayStart.addDays(1))) {
-            const QDate date = dayStart.date();
-            if (!checkParamShed(date.month(), setting->month) ||
-                !(checkParamShed(date.day(), setting->day) || checkParamShed(date.dayOfWeek(), setting->dayOfWeek)))
+        // A task whose writing fails still takes its place toward the
+        // maximum, and the walk goes on.
+        const QList<QDateTime> minutes =
+            scheduleMinutes(*setting, now, end, tasksIDs.value(setting->id), setting->maxTasksToCreate - count);
+        for (const QDateTime &t : minutes) {
+            if (!running)
+                return;
+            createTask(setting, t, t.toString(zvtask::hashFormat));
+        }
+    }
+}
+
+QList<QDateTime> TaskDaemon::scheduleMinutes(const TaskSettingObject &setting, const QDateTime &now,
+                                             const QDateTime &end, const QStringList &existing, int room)
+{
+    QList<QDateTime> minutes;
+    if (room <= 0)
+        return minutes;
+    // Whole days whose month, day and weekday do not match are passed
+    // over, and whole hours whose hour does not; minutes are stepped only
+    // inside matching hours.
+    for (QDateTime dayStart = now; dayStart < end; dayStart = getBeginDay(dayStart.addDays(1))) {
+        const QDate date = dayStart.date();
+        if (!checkParamShed(date.month(), setting.month) ||
+            !(checkParamShed(date.day(), setting.day) || checkParamShed(date.dayOfWeek(), setting.dayOfWeek)))
+            continue;
+        const QDateTime nextDay = getBeginDay(dayStart.addDays(1));
+        for (QDateTime hourStart = dayStart; hourStart < nextDay; hourStart = getBeginHour(hourStart.addSecs(3600))) {
+            if (!checkParamShed(hourStart.time().hour(), setting.hour))
                 continue;
-            const QDateTime nextDay = getBeginDay(dayStart.addDays(1));
-            for (QDateTime hourStart = dayStart; !stop && hourStart < nextDay;
-                 hourStart = getBeginHour(hourStart.addSecs(3600))) {
-                if (!checkParamShed(hourStart.time().hour(), setting->hour))
+            const QDateTime nextHour = getBeginHour(hourStart.addSecs(3600));
+            for (QDateTime t = hourStart; t < nextHour; t = t.addSecs(60)) {
+                if (t < setting.startDateTime)
                     continue;
-                const QDateTime nextHour = getBeginHour(hourStart.addSecs(3600));
-                for (QDateTime t = hourStart; !stop && t < nextHour; t = t.addSecs(60)) {
-                    if (t < setting->startDateTime)
-                        continue;
-                    if (setting->endDateTime.isValid() && setting->endDateTime < t) {
-                        stop = true;
-                        break;
-                    }
-                    if (checkParamShed(t.time().minute(), setting->minute)) {
-                        const QString hash = t.toString(zvtask::hashFormat);
-                        ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: new task hash=" << hash;
-                        if (existing.contains(hash)) {
-                            ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: task exists with hash=" << hash;
-                        } else {
-                            createTask(setting, t, hash);
-                            ++count;
-                        }
-                    }
-                    if (count >= max)
-                        stop = true;
-                    if (!running)
-                        return;
+                if (setting.endDateTime.isValid() && setting.endDateTime < t)
+                    return minutes;
+                if (checkParamShed(t.time().minute(), setting.minute)) {
+                    const QString hash = t.toString(zvtask::hashFormat);
+                    ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: new task hash=" << hash;
+                    if (existing.contains(hash))
+                        ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: task exists with hash=" << hash;
+                    else
+                        minutes.append(t);
                 }
+                if (minutes.size() >= room)
+                    return minutes;
             }
         }
     }
+    return minutes;
 }
 
 bool TaskDaemon::createTask(TaskSettingObject *ts, QDateTime execDT, QString hashTask, QVariantList parameters)

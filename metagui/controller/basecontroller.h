@@ -249,6 +249,8 @@ private:
     // Whether the form holds unsaved changes: what its data sources answer,
     // and the form's own flag unless it is embedded in an outer form.
     bool formHasChanges();
+    // onShowList and onShowAllItems: the list selection below the root.
+    void showListSelection(bool show, bool withRootChildren);
     // The name of the form geometry setting; empty when the form keeps none.
     QString formGeometrySettingName();
 

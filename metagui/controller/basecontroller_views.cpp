@@ -174,12 +174,22 @@ void BaseController::onViewModeChanged()
 
 void BaseController::onShowList(bool isShowList)
 {
+    showListSelection(isShowList, true);
+}
+
+void BaseController::onShowAllItems(bool isShowAllItems)
+{
+    showListSelection(isShowAllItems, false);
+}
+
+void BaseController::showListSelection(bool show, bool withRootChildren)
+{
     BaseController *top = topController();
     if (top != this) {
-        top->onShowList(isShowList);
+        top->showListSelection(show, withRootChildren);
         return;
     }
-    if (isShowList) {
+    if (show) {
         DataHelper::DataUnit *unit = mainDataSource && mainDataSource->getObjectDataUnit()
                                          ? mainDataSource->getObjectDataUnit()->getDataUnit()
                                          : nullptr;
@@ -194,42 +204,15 @@ void BaseController::onShowList(bool isShowList)
             // The ids are re-written from numbers, so the text cannot carry
             // anything but a list of ids into the query.
             QStringList ids;
-            for (DBSerial id : BaseDataSource::parseIdList(rootChildObjectIds))
-                ids << QString::number(id);
+            if (withRootChildren) {
+                for (DBSerial id : BaseDataSource::parseIdList(rootChildObjectIds))
+                    ids << QString::number(id);
+            }
             if (!ids.isEmpty()) {
                 const QString list = ids.join(QLatin1Char(','));
                 where << QStringLiteral("(%1.%2 NOT IN (SELECT %1.%2 FROM %3.%1 AS %1 WHERE %1.%2 "
                                         "ВОБРАТНОЙИЕРАРХИИ(%4)) OR %1.%2 IN (%4))")
                              .arg(unit->tableMetaAlias, unit->tableIdMetaAlias, unit->tableTypeMetaAlias, list);
-            }
-            emit select(where, binds, QStringList(), QStringList(), ownName());
-        }
-    } else {
-        emit showCurrentObjectId();
-    }
-    emit showHierarchicalList(false);
-    emit hideTree(treeHiddenMode);
-    emit hideNone(listHiddenMode == treeHiddenMode);
-}
-
-void BaseController::onShowAllItems(bool isShowAllItems)
-{
-    BaseController *top = topController();
-    if (top != this) {
-        top->onShowAllItems(isShowAllItems);
-        return;
-    }
-    if (isShowAllItems) {
-        DataHelper::DataUnit *unit = mainDataSource && mainDataSource->getObjectDataUnit()
-                                         ? mainDataSource->getObjectDataUnit()->getDataUnit()
-                                         : nullptr;
-        if (unit) {
-            QStringList where;
-            QList<QueryBindValue> binds;
-            if (rootObjectId != 0) {
-                where << QStringLiteral("%1.%2 ВИЕРАРХИИ(:rootObjectId)")
-                             .arg(unit->tableMetaAlias, QStringLiteral("ИдентификаторРодительскойЗаписи"));
-                binds << QueryBindValue(QStringLiteral("rootObjectId"), QVariant::fromValue<DBSerial>(rootObjectId));
             }
             emit select(where, binds, QStringList(), QStringList(), ownName());
         }
@@ -501,47 +484,6 @@ QString BaseController::getFirstHeadStatusName() const
 {
     const BaseController *top = topController();
     return top->headStatuses.isEmpty() ? QString() : top->headStatuses.first();
-}
-
-// ---- undo and redo -------------------------------------------------------------------------------
-
-void BaseController::initializeDataChanges()
-{
-}
-
-void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantMap newData)
-{
-    Q_UNUSED(caption)
-    Q_UNUSED(oldData)
-    Q_UNUSED(newData)
-}
-
-void BaseController::updateDataChanges()
-{
-    featuresMap.insert(QStringLiteral("undo"), dataChangesPos >= 0);
-    featuresMap.insert(QStringLiteral("redo"), dataChangesPos < dataChanges.size() - 1);
-}
-
-void BaseController::fillDataChangesMenu(QString operation, QMenu *menu, bool showFullMenu)
-{
-    Q_UNUSED(operation)
-    Q_UNUSED(menu)
-    Q_UNUSED(showFullMenu)
-}
-
-void BaseController::onUndo()
-{
-    notYet("onUndo");
-}
-
-void BaseController::onRedo()
-{
-    notYet("onRedo");
-}
-
-void BaseController::onDataChangeSelected()
-{
-    notYet("onDataChangeSelected");
 }
 
 // ---- form size and position ----------------------------------------------------------------------

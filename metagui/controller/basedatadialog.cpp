@@ -35,12 +35,7 @@ BaseDataDialog::BaseDataDialog(const ObjectPropertyList &properties)
     dialog->resize(1024, 600);
     auto *childLayout = new QVBoxLayout(dialog);
     childLayout->setContentsMargins(0, 0, 0, 0);
-    connect(dialog, SIGNAL(closed(bool*)), this, SLOT(onClosed(bool*)), Qt::DirectConnection);
-    connect(dialog, SIGNAL(closeCompleted()), this, SLOT(onCloseCompleted()), Qt::DirectConnection);
-    connect(dialog, SIGNAL(closeIgnored()), this, SIGNAL(closeIgnored()), Qt::DirectConnection);
-    connect(dialog, SIGNAL(resized()), this, SIGNAL(resized()), Qt::DirectConnection);
-    connect(dialog, SIGNAL(keyPressed(int,int)), this, SIGNAL(keyPressed(int,int)), Qt::DirectConnection);
-    connect(dialog, SIGNAL(clicked()), this, SIGNAL(clicked()), Qt::DirectConnection);
+    zvcontroller::relayWindowSignals(dialog, this);
     ObjectWidget::setProperties(properties);
     dialog->hide();
 }
@@ -112,17 +107,7 @@ void BaseDataDialog::refreshWidget()
         ObjectWidget::refreshWidget();
         return;
     }
-    const auto width = valueOf(this, "width");
-    const auto height = valueOf(this, "height");
-    if (width && height)
-        dialog->resize(width->value.toInt(), height->value.toInt());
-    if (const auto title = valueOf(this, "windowTitle"))
-        setWindowTitle(title->value.toString());
-    if (const auto image = valueOf(this, "windowImage")) {
-        if (!image->value.toString().isEmpty() && guiHelper)
-            dialog->setWindowIcon(QIcon(QPixmap::fromImage(
-                guiHelper->loadImageFromData(image->value, QStringLiteral("default_image")))));
-    }
+    zvcontroller::applyWindowBasics(this, dialog, [this](const QString &title) { setWindowTitle(title); });
     const struct
     {
         const char *name;
@@ -149,17 +134,7 @@ void BaseDataDialog::refreshWidget()
     if (binding) {
         if (baseControllerName.isEmpty())
             baseControllerName = codecText("КонтроллерСправочника");
-        baseController = zvcontroller::findWindowController(this, baseControllerName);
-        if (baseController) {
-            connect(baseController, SIGNAL(setFormSizeAndPos(QVariantMap)), this,
-                    SLOT(setFormSizeAndPos(QVariantMap)), Qt::DirectConnection);
-            connect(baseController, SIGNAL(getFormSizeAndPos(QVariantMap&)), this,
-                    SLOT(getFormSizeAndPos(QVariantMap&)), Qt::DirectConnection);
-            connect(baseController, SIGNAL(showAndRaise()), this, SLOT(showAndRaise()), Qt::DirectConnection);
-            zvcontroller::joinByConnectionFile(this, baseController.data());
-        } else {
-            ZV_LOG(Log::Messages) << "BaseDataDialog::No controller" << baseControllerName << "for" << getObjectName();
-        }
+        baseController = zvcontroller::bindWindowController(this, baseControllerName);
     }
     ObjectWidget::refreshWidget();
     if (binding && (!baseController || !baseController->isLoading()) && !dialog->isVisible() && !shownOnce)

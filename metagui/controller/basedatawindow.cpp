@@ -56,6 +56,51 @@ BaseController *findWindowController(ObjectWidget *window, const QString &name)
         objectByName(scope, QStringLiteral("baseController"), named->value.toString()));
 }
 
+BaseController *bindWindowController(ObjectWidget *window, const QString &name)
+{
+    BaseController *controller = findWindowController(window, name);
+    if (!controller) {
+        ZV_LOG(Log::Messages) << window->objectName() + QStringLiteral("::No controller") << name << "for"
+                              << window->getObjectName();
+        return nullptr;
+    }
+    QObject::connect(controller, SIGNAL(setFormSizeAndPos(QVariantMap)), window, SLOT(setFormSizeAndPos(QVariantMap)),
+                     Qt::DirectConnection);
+    QObject::connect(controller, SIGNAL(getFormSizeAndPos(QVariantMap&)), window,
+                     SLOT(getFormSizeAndPos(QVariantMap&)), Qt::DirectConnection);
+    QObject::connect(controller, SIGNAL(showAndRaise()), window, SLOT(showAndRaise()), Qt::DirectConnection);
+    // The close protocol, the keys and the caption go by the connection file
+    // of the two classes.
+    joinByConnectionFile(window, controller);
+    return controller;
+}
+
+void relayWindowSignals(QWidget *windowWidget, ObjectWidget *component)
+{
+    QObject::connect(windowWidget, SIGNAL(closed(bool*)), component, SLOT(onClosed(bool*)), Qt::DirectConnection);
+    QObject::connect(windowWidget, SIGNAL(closeCompleted()), component, SLOT(onCloseCompleted()), Qt::DirectConnection);
+    for (const char *signal : {SIGNAL(closeIgnored()), SIGNAL(resized()), SIGNAL(keyPressed(int,int)), SIGNAL(clicked())})
+        QObject::connect(windowWidget, signal, component, signal, Qt::DirectConnection);
+}
+
+void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std::function<void(QString)> &setTitle)
+{
+    const auto value = [component](const char *name) {
+        return qSharedPointerObjectCast<ObjectQVariantProperty>(templateProperty(component, QLatin1String(name)));
+    };
+    const auto width = value("width");
+    const auto height = value("height");
+    if (width && height)
+        windowWidget->resize(width->value.toInt(), height->value.toInt());
+    if (const auto title = value("windowTitle"))
+        setTitle(title->value.toString());
+    if (const auto image = value("windowImage")) {
+        if (!image->value.toString().isEmpty() && guiHelper)
+            windowWidget->setWindowIcon(QIcon(QPixmap::fromImage(
+                guiHelper->loadImageFromData(image->value, QStringLiteral("default_image")))));
+    }
+}
+
 void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen)
 {
     if (!window)
@@ -150,12 +195,7 @@ BaseDataWindow::BaseDataWindow(const ObjectPropertyList &properties)
     window->statusBar()->setObjectName(QStringLiteral("statusBar"));
     window->statusBar()->addPermanentWidget(statusBarFrame, 1);
     connect(window, SIGNAL(closed()), this, SIGNAL(closed()), Qt::DirectConnection);
-    connect(window, SIGNAL(closed(bool*)), this, SLOT(onClosed(bool*)), Qt::DirectConnection);
-    connect(window, SIGNAL(closeCompleted()), this, SLOT(onCloseCompleted()), Qt::DirectConnection);
-    connect(window, SIGNAL(closeIgnored()), this, SIGNAL(closeIgnored()), Qt::DirectConnection);
-    connect(window, SIGNAL(resized()), this, SIGNAL(resized()), Qt::DirectConnection);
-    connect(window, SIGNAL(keyPressed(int,int)), this, SIGNAL(keyPressed(int,int)), Qt::DirectConnection);
-    connect(window, SIGNAL(clicked()), this, SIGNAL(clicked()), Qt::DirectConnection);
+    zvcontroller::relayWindowSignals(window, this);
     ObjectWidget::setProperties(properties);
     window->hide();
 }
@@ -262,17 +302,7 @@ void BaseDataWindow::refreshWidget()
         ObjectWidget::refreshWidget();
         return;
     }
-    const auto width = valueOf(this, "width");
-    const auto height = valueOf(this, "height");
-    if (width && height)
-        window->resize(width->value.toInt(), height->value.toInt());
-    if (const auto title = valueOf(this, "windowTitle"))
-        setWindowTitle(title->value.toString());
-    if (const auto image = valueOf(this, "windowImage")) {
-        if (!image->value.toString().isEmpty() && guiHelper)
-            window->setWindowIcon(QIcon(QPixmap::fromImage(
-                guiHelper->loadImageFromData(image->value, QStringLiteral("default_image")))));
-    }
+    zvcontroller::applyWindowBasics(this, window, [this](const QString &title) { setWindowTitle(title); });
     if (const auto full = valueOf(this, "isOnFullScreen"))
         isOnFullScreen = full->value.toBool();
     if (const auto statusBar = valueOf(this, "statusBarVisibility"))
@@ -292,19 +322,7 @@ void BaseDataWindow::refreshWidget()
     if (binding) {
         if (baseControllerName.isEmpty())
             baseControllerName = codecText("КонтроллерСправочника");
-        baseController = zvcontroller::findWindowController(this, baseControllerName);
-        if (baseController) {
-            connect(baseController, SIGNAL(setFormSizeAndPos(QVariantMap)), this,
-                    SLOT(setFormSizeAndPos(QVariantMap)), Qt::DirectConnection);
-            connect(baseController, SIGNAL(getFormSizeAndPos(QVariantMap&)), this,
-                    SLOT(getFormSizeAndPos(QVariantMap&)), Qt::DirectConnection);
-            connect(baseController, SIGNAL(showAndRaise()), this, SLOT(showAndRaise()), Qt::DirectConnection);
-            // The window's close protocol, keys and caption reach the
-            // controller by the connection file of the two classes.
-            zvcontroller::joinByConnectionFile(this, baseController.data());
-        } else {
-            ZV_LOG(Log::Messages) << "BaseDataWindow::No controller" << baseControllerName << "for" << getObjectName();
-        }
+        baseController = zvcontroller::bindWindowController(this, baseControllerName);
     }
     ObjectWidget::refreshWidget();
     // The menu takes the texts the tool buttons have after their refresh.

@@ -5,6 +5,8 @@
 #include "containers/containers_p.h"
 #include "objectproperty.h"
 
+#include <functional>
+
 class BaseController;
 class FieldEdit;
 class QWidget;
@@ -40,6 +42,16 @@ QList<FieldEdit *> fieldEditsOf(ObjectWidget *widget);
 // The controller a window or dialog binds: by name, else the one the root
 // property "mainControllerTemplate" names.
 BaseController *findWindowController(ObjectWidget *window, const QString &name);
+// The binding of a window or dialog: the controller found as above, its
+// geometry and show requests connected to the window's slots of the same
+// names, and the connection file of the two classes applied; null when no
+// controller is found (logged).
+BaseController *bindWindowController(ObjectWidget *window, const QString &name);
+// The window signals a window or dialog relays, connected to the component.
+void relayWindowSignals(QWidget *windowWidget, ObjectWidget *component);
+// "width" and "height" (both), "windowTitle" (through setTitle) and
+// "windowImage" of a window or dialog.
+void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std::function<void(QString)> &setTitle);
 // A window's stored geometry entry applied to it, and measured from it.
 void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen);
 QVariantMap windowGeometry(QWidget *window);

@@ -288,6 +288,7 @@ public slots:
     void errorHandlingValidityFields(ObjectOperationResult operationResult);
     void checkAndSetItemValid(int row, QString fieldMetaAlias);
     void updateField(FieldInfo fieldInfo);
+    void restoreData(QVariantMap data);
 
     // ---- record operations (basedatasource_records.cpp) ----
     void del(DBSerial objectId, bool *result);

@@ -316,17 +316,73 @@ void BaseDataSource::onSuccessfulRecordChanged(ObjectDataUnit::DataItem newDataI
                          : newState == 3 ? codec("Удаление записи")
                                          : codec("Изменение записи");
     const QVariantMap oldData{{QStringLiteral("cv"), kind},
-                              {QStringLiteral("dataItem"), oldDataItem.toMap()},
-                              {QStringLiteral("objectId"),
-                               QString::number(oldState != 0 ? oldDataItem.getId() : newDataItem.getId())},
+                              {QStringLiteral("dataItem"), oldDataItem.toMap(true)},
+                              {QStringLiteral("objectId"), QVariant::fromValue<quint64>(
+                                                               oldState != 0 ? oldDataItem.getId() : newDataItem.getId())},
                               {QStringLiteral("state"), oldState}};
     const QVariantMap newData{{QStringLiteral("cv"), kind},
-                              {QStringLiteral("dataItem"), newDataItem.toMap()},
-                              {QStringLiteral("objectId"),
-                               QString::number(newState == 3 ? oldDataItem.getId() : newDataItem.getId())},
+                              {QStringLiteral("dataItem"), newDataItem.toMap(true)},
+                              {QStringLiteral("objectId"), QVariant::fromValue<quint64>(
+                                                               newState == 3 ? oldDataItem.getId() : newDataItem.getId())},
                               {QStringLiteral("state"), newState}};
-    const QString caption = objectHelper ? objectHelper->fillObjectCaption(getObjectInfo(), false) : QString();
-    emit dataChanged(codec("Изменение табличной части \"%1\"").arg(caption), oldData, newData);
+    emit dataChanged(codec("Изменение табличной части \"%1\"").arg(getObjectAlias()), oldData, newData);
+}
+
+void BaseDataSource::restoreData(QVariantMap data)
+{
+    BaseDataSource *top = topDataSource();
+    if (top != this) {
+        top->restoreData(data);
+        return;
+    }
+    ObjectDataUnit *rows = objectDataUnit.data();
+    if (!rows)
+        return;
+    if (data.contains(QStringLiteral("dataItem"))) {
+        ZV_LOG(Log::ObjectsData) << "BaseDataSource::Restore data item" << data;
+        ObjectDataUnit::DataItem item;
+        item.setObjectDataUnit(rows);
+        item.fromMap(data.value(QStringLiteral("dataItem")).toMap(), true);
+        const DBSerial objectId = data.value(QStringLiteral("objectId")).toULongLong();
+        const int state = data.value(QStringLiteral("state")).toInt();
+        if (state != 0 && state != 3) {
+            int row = 0;
+            ObjectDataUnit::DataItem rowItem = rows->getObjectDataItemById(objectId, row);
+            if (rowItem.getEmptyItem()) {
+                rowItem.setId(objectId);
+                rowItem.setEmptyItem(false);
+            }
+            for (const FieldInfo &field : rows->getObjectFields(false))
+                rowItem.setDataField(field.fieldMetaAlias, item.getDataField(field.fieldMetaAlias));
+            rows->setObjectDataItem(rowItem, row, false);
+            setItemPointerState(objectId, Edited, true);
+            if (row >= rows->getDataItemsCount()) {
+                visibleRows.append(row);
+                rows->setDataItemsCount(row + 1, false);
+            }
+            refresh();
+            emit selectItem(objectId, currentColumn);
+        } else {
+            rows->removeObjectDataItemById(objectId, true);
+            rows->recalcDataItemsNumbers();
+            setItemPointerState(objectId, Deleted, true);
+            refresh();
+        }
+    } else {
+        FieldInfo field;
+        field.deserializeFromMap(data);
+        const FieldInfo stored = rows->getObjectFieldInfo(field.fieldMetaAlias, 0);
+        FieldInfo restored = stored.fieldName.isEmpty() ? field : stored;
+        restored.currentValue = field.currentValue;
+        restored.currentView = field.currentView;
+        restored.currentType = field.currentType;
+        restored.valid = field.valid;
+        rows->setObjectFieldInfo(restored, 0, false);
+        refreshField(restored);
+        emit focusedField(restored);
+    }
+    dataChangedFlag = true;
+    emit dataChanged(true);
 }
 
 // ---- the call back of the business logic ---------------------------------------------------------

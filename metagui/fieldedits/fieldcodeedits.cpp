@@ -383,7 +383,7 @@ void FieldScriptEdit::editButtonSlot()
 {
     if (!objectGuiHelper || !textEdit)
         return;
-    ObjectPropertyList properties;
+    ObjectPropertyList properties = objectGuiHelper->getSimpleSyntaxProperties(QStringLiteral("scriptEditor"));
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dialogMode"), QStringLiteral("edit"))));
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true)));
     properties.append(

@@ -3,6 +3,9 @@
 #include "objects/objectwidget.h"
 
 #include "guihelper.h"
+#include "objecthelper.h"
+#include "objectdataunit.h"
+#include "objectdatahelper.h"
 #include "stylehelper.h"
 #include "systemutils.h"
 
@@ -15,8 +18,10 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTransform>
 #include <QUrl>
@@ -80,6 +85,15 @@ FieldImageEdit::FieldImageEdit(const FieldInfo &_fieldInfo, ChangesChecker *_cha
     image->setFixedSize(previewSide, previewSide);
     image->setAlignment(Qt::AlignCenter);
     layout->addWidget(image);
+    // A dark veil over the picture while the pointer is on it.
+    mask = new QLabel(image);
+    mask->setObjectName(QStringLiteral("fieldImageLabelMask"));
+    mask->setGeometry(0, 0, previewSide, previewSide);
+    mask->setStyleSheet(QStringLiteral("background: rgb(30, 30, 30);"));
+    mask->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *veil = new QGraphicsOpacityEffect(mask);
+    veil->setOpacity(0);
+    mask->setGraphicsEffect(veil);
     buttonsFrame = new QFrame(frame);
     buttonsFrame->setObjectName(QStringLiteral("buttonsImageFrame"));
     new QVBoxLayout(buttonsFrame);
@@ -293,10 +307,42 @@ void FieldImageEdit::turnRightButtonSlot()
     turn(90);
 }
 
+void FieldImageEdit::fillFullPixmap()
+{
+    if (!fullPicture.isNull() || !objectHelper || !objectDataHelper)
+        return;
+    const QVariantMap properties = fieldInfo.properties.value(QStringLiteral("fieldEditProperties")).toMap();
+    if (properties.isEmpty())
+        return;
+    const QString table = properties.value(QStringLiteral("tableMetaAlias")).toString();
+    const QString imageField = properties.value(QStringLiteral("fullImageFieldMetaAlias")).toString();
+    const quint64 recordId = properties.value(QStringLiteral("recordId")).toULongLong();
+    if (table.isEmpty() || imageField.isEmpty())
+        return;
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+        objectHelper->getObjectByAlias(table), ObjectHelper::ObjectInfo(),
+        ObjectHelper::ObjectInfo(QStringLiteral("ForFieldImageEdit")));
+    if (!unit)
+        return;
+    unit->refresh(QStringList{QStringLiteral("Код = :id")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("id"), QVariant::fromValue(recordId))},
+                  QStringList(), QStringList(), QStringList{imageField}, true);
+    if (unit->getDataItemsCount() != 1 || !guiHelper)
+        return;
+    fullPicture = QPixmap::fromImage(
+        guiHelper->loadImageFromData(unit->getObjectFieldValue(imageField, 0), QStringLiteral("default_image")));
+}
+
 void FieldImageEdit::viewButtonSlot()
 {
     if (empty || viewer)
         return;
+    QPixmap shown = picture;
+    if (fullPixmapPending) {
+        fillFullPixmap();
+        if (!fullPicture.isNull())
+            shown = fullPicture;
+    }
     QPointer<QDialog> dialog = new QDialog(image, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     viewer = dialog;
     dialog->setObjectName(QStringLiteral("viewDialog"));
@@ -363,8 +409,8 @@ void FieldImageEdit::viewButtonSlot()
 
     const QSize desktop = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
                                                         : QSize(1920, 1080);
-    viewLabel->setPixmap(picture);
-    viewLabel->resize(qMin(picture.width(), desktop.width()), qMin(picture.height(), desktop.height()));
+    viewLabel->setPixmap(shown);
+    viewLabel->resize(qMin(shown.width(), desktop.width()), qMin(shown.height(), desktop.height()));
     dragging = false;
     dialog->setMinimumSize(200, 200);
     dialog->resize(qMin(qMax(220, viewLabel->width() + buttons->sizeHint().width()), desktop.width()),
@@ -409,7 +455,8 @@ void FieldImageEdit::sizeButtonSlot()
         return;
     const QSize desktop = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
                                                         : QSize(1920, 1080);
-    viewLabel->resize(qMin(picture.width(), desktop.width()), qMin(picture.height(), desktop.height()));
+    const QSize own = viewLabel->pixmap() ? viewLabel->pixmap()->size() : picture.size();
+    viewLabel->resize(qMin(own.width(), desktop.width()), qMin(own.height(), desktop.height()));
     placeViewerLabel();
 }
 
@@ -431,10 +478,46 @@ void FieldImageEdit::placeViewerLabel(const QPoint &shift)
         viewLabel->move(position);
 }
 
+void FieldImageEdit::animateHover(bool entering)
+{
+    if (!mask || !buttonsFrame)
+        return;
+    if (auto *veil = qobject_cast<QGraphicsOpacityEffect *>(mask->graphicsEffect())) {
+        auto *fade = new QPropertyAnimation(veil, "opacity", veil);
+        fade->setDuration(300);
+        fade->setStartValue(veil->opacity());
+        fade->setEndValue(entering ? 0.2 : 0.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    auto *slide = new QPropertyAnimation(buttonsFrame, "maximumWidth", buttonsFrame);
+    slide->setDuration(200);
+    slide->setStartValue(buttonsFrame->maximumWidth());
+    slide->setEndValue(entering ? 36 : 0);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 bool FieldImageEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == frame && event->type() == QEvent::MouseButtonPress) {
-        viewButtonSlot();
+    if (watched == frame) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            viewButtonSlot();
+            break;
+        case QEvent::Enter:
+            setButtonsVisible(true);
+            animateHover(true);
+            break;
+        case QEvent::Leave:
+            if (mask && mask->isEnabled()) {
+                setButtonsVisible(false);
+                if (image)
+                    image->setPixmap(getPreviewPixmap());
+                animateHover(false);
+            }
+            break;
+        default:
+            break;
+        }
         return FieldEdit::eventFilter(watched, event);
     }
     if (viewer && watched == viewer && event->type() == QEvent::Wheel) {

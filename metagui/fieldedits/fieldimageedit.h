@@ -34,8 +34,15 @@ public:
     QPixmap getPreviewPixmap() const;
     bool isEmpty() const { return empty; }
     QLabel *imageLabel() const { return image.data(); }
+    QLabel *maskLabel() const { return mask.data(); }
+    QFrame *buttonColumn() const { return buttonsFrame.data(); }
     QToolButton *button(const QString &objectName) const;
     void findLinkedImageEdits();
+    // Reads the full-size picture of the record named by the field's
+    // "fieldEditProperties" ("tableMetaAlias", "fullImageFieldMetaAlias",
+    // "recordId"), once; silent when any of it is missing.
+    void fillFullPixmap();
+    QPixmap getFullPixmap() const { return fullPicture; }
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The viewer while it is open, and its picture label.
     QDialog *getViewer() const { return viewer.data(); }
@@ -66,13 +73,18 @@ protected:
     // viewing area, otherwise kept over the whole area.
     void placeViewerLabel(const QPoint &shift = QPoint());
     void zoomViewer(double factor);
+    // Fades the mask and slides the button column in (entering the
+    // picture) or out (leaving it).
+    void animateHover(bool entering);
 
     QPixmap picture;
+    QPixmap fullPicture;
     QPointer<FieldImageEdit> previewPartner;
     QPointer<FieldImageEdit> fullPartner;
     QPointer<QFrame> frame;
     QPointer<QLabel> image;
     QPointer<QFrame> buttonsFrame;
+    QPointer<QLabel> mask;
     bool empty = false;
     bool fullPixmapPending = true;
     QPointer<QDialog> viewer;

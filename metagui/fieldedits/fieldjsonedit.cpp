@@ -184,14 +184,10 @@ void FieldJsonEdit::editButtonSlot()
         properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("qmlData"), qmlData)));
         properties.append(ObjectPropertyPointer(
             new ObjectQVariantProperty(QStringLiteral("dialogMode"), QStringLiteral("openedByFieldJsonEdit"))));
-        // The JSON editor procedure is opened through the form GUI helper
-        // when it offers it; otherwise the user learns that it is missing.
-        const bool opened = objectGuiHelper
-            && QMetaObject::invokeMethod(objectGuiHelper, "showJsonEditor", Q_ARG(ObjectPropertyList, properties),
-                                         Q_ARG(QObject *, this),
-                                         Q_ARG(QString, QStringLiteral("1saveByJsonEditor(int,QVariant)")));
-        if (!opened && systemUtils)
-            systemUtils->showErrorMessage(QStringLiteral("Не найдена процедура <b>Редактор JSON</b> (JsonEditor)"));
+        // The procedure answers through saveByJsonEditor; a missing one is
+        // reported to the user by the GUI helper.
+        if (objectGuiHelper)
+            objectGuiHelper->showJsonEditor(properties, this, QStringLiteral("1saveByJsonEditor(int,QVariant)"));
         return;
     }
 

@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -482,6 +483,13 @@ void BaseFieldEditFrame::createFieldEdit()
         editor->connectSignals(this, getSignals());
         connect(editor, SIGNAL(widgetsChanged()), this, SIGNAL(widgetsChanged()), Qt::DirectConnection);
         connect(editor, SIGNAL(widgetsChanged()), this, SLOT(onWidgetsChanged()), Qt::DirectConnection);
+        // A secret typed into a plain text editor is not shown (the
+        // platform's login window asks for it so).
+        const auto echo = ownValue("fieldEditEchoMode");
+        if (echo && echo->value.toString() == QLatin1String("password")) {
+            if (auto *line = qobject_cast<QLineEdit *>(editor->focusWidget()))
+                line->setEchoMode(QLineEdit::Password);
+        }
     }
     captionLabel->setVisible(!editor);
 }
@@ -719,7 +727,8 @@ QVariant BaseFieldEditFrame::getValue(const QString &name, const QString &param)
     };
     if (name == QLatin1String("fieldFrameCaption"))
         return captionLabel ? captionLabel->text() : QString();
-    if (name == QLatin1String("fieldEditCurrentValue"))
+    // "value" is the short name the platform's own dialogs use.
+    if (name == QLatin1String("fieldEditCurrentValue") || name == QLatin1String("value"))
         return editor ? editor->getField().currentValue : currentValue;
     if (name == QLatin1String("fieldEditCurrentView"))
         return editor ? QVariant(editor->getField().currentView) : QVariant();
@@ -767,7 +776,7 @@ void BaseFieldEditFrame::setValue(const QString &name, const QString &param, con
     if (name == QLatin1String("fieldFrameCaption")) {
         if (captionLabel)
             captionLabel->setText(value.toString());
-    } else if (name == QLatin1String("fieldEditCurrentValue")) {
+    } else if (name == QLatin1String("fieldEditCurrentValue") || name == QLatin1String("value")) {
         currentValue = value;
         if (editor)
             editor->setValue(value);

@@ -1,6 +1,7 @@
 // Construction, the field lists, the displayed fields per user setting and
 // the column settings of the fields helper.
 #include "fieldshelper.h"
+#include "fieldshelper_p.h"
 
 #include "advancedlineedit.h"
 #include "datahelper.h"
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 
+using fieldshelperdetail::fromJson;
+using fieldshelperdetail::toJson;
+
 namespace {
 
 const QString keySelectFields = QStringLiteral("selectFields");
@@ -23,18 +27,6 @@ const QString keySelectFieldGroups = QStringLiteral("selectFieldGroups");
 const QString keyOrder = QStringLiteral("order");
 const QString keyVisible = QStringLiteral("visible");
 const QString keySom = QStringLiteral("som");
-
-QString toJson(const QVariantMap &map)
-{
-    return systemUtils ? systemUtils->variantMapToJson(map, true) : QString();
-}
-
-QVariantMap fromJson(const QString &text)
-{
-    if (text.isEmpty() || !systemUtils)
-        return QVariantMap();
-    return systemUtils->variantMapFromJson(text);
-}
 
 bool defaultVisible(const FieldInfo &field)
 {
@@ -102,9 +94,9 @@ FieldsHelper::FieldsHelper(const QString &_purpose, const QString &_setting, con
 
 FieldsHelper::~FieldsHelper()
 {
-    delete basementTableWidget;
+    delete basementTableWidget.data();
     delete basementTableModel;
-    delete basementTableView;
+    delete basementTableView.data();
     // The header views belong to their views; the models are the helper's.
     // A header still showing one is given none first.
     for (HierarchicalHeaderModel *model : qAsConst(ownedHeaderModels)) {
@@ -112,6 +104,41 @@ FieldsHelper::~FieldsHelper()
             headerView->setHorizontalModel(nullptr);
         delete model;
     }
+}
+
+HierarchicalHeaderView *FieldsHelper::getFieldsHeaderView() const
+{
+    return headerView.data();
+}
+
+HierarchicalTableWidget *FieldsHelper::getBasementTableWigdet() const
+{
+    return basementTableWidget.data();
+}
+
+HierarchicalTableView *FieldsHelper::getBasementTableView() const
+{
+    return basementTableView.data();
+}
+
+HierarchicalTreeWidget *FieldsHelper::getTreeWidget() const
+{
+    return treeWidget.data();
+}
+
+HierarchicalTableWidget *FieldsHelper::getTableWidget() const
+{
+    return tableWidget.data();
+}
+
+HierarchicalTableView *FieldsHelper::getTableView() const
+{
+    return tableView.data();
+}
+
+HierarchicalTableModel *FieldsHelper::getTableModel() const
+{
+    return tableModel.data();
 }
 
 HierarchicalHeaderView *FieldsHelper::makeHeader(QWidget *parentView)
@@ -463,26 +490,7 @@ QList<FieldInfo> FieldsHelper::getDisplayedFields(const QString &settingName, co
     QVariantMap groupsMap;
     QList<FieldInfo> result;
     int running = 1;
-    for (int i = 0; i < working.size(); ++i) {
-        const FieldInfo item = working.at(i);
-        if (item.properties.value(QStringLiteral("alreadyUse")).toBool() || !item.fieldGroupMetaAlias.isEmpty())
-            continue;
-        const QVariantMap entry{{keyOrder, running * 10}, {keyVisible, defaultVisible(item)}};
-        working[i].properties.insert(QStringLiteral("alreadyUse"), true);
-        ++running;
-        if (item.properties.value(QStringLiteral("isGroup")).toBool()) {
-            groupsMap.insert(item.fieldMetaAlias, entry);
-            addChildSelectField(item, fieldsMap, groupsMap, result, working, running, onlyVisible);
-        } else {
-            fieldsMap.insert(item.fieldMetaAlias, entry);
-            if (entry.value(keyVisible).toBool() || !onlyVisible) {
-                FieldInfo copy = item;
-                copy.properties.remove(QStringLiteral("alreadyUse"));
-                copy.properties.insert(keySom, entry);
-                result.append(copy);
-            }
-        }
-    }
+    placeDisplayItems(QString(), fieldsMap, groupsMap, result, working, running, onlyVisible);
     const QString text = toJson(QVariantMap{{keySelectFields, fieldsMap}, {keySelectFieldGroups, groupsMap}});
     globalUserSettings.setSettingValue(settingName, text, 2, QString());
     globalUserSettings.setSettingValue(settingName, text, 1, QString());
@@ -494,11 +502,21 @@ void FieldsHelper::addChildSelectField(const FieldInfo &parent, QVariantMap &fie
                                        QList<FieldInfo> &result, QList<FieldInfo> &working, int &running,
                                        bool onlyVisible)
 {
+    // Items without a group belong to the top level only.
+    if (!parent.fieldMetaAlias.isEmpty())
+        placeDisplayItems(parent.fieldMetaAlias, fieldsMap, groupsMap, result, working, running, onlyVisible);
+}
+
+// Numbers the items of one group (the top level for an empty alias) depth
+// first: a group before its members, members of a nested group before the
+// later members of the enclosing one.
+void FieldsHelper::placeDisplayItems(const QString &groupAlias, QVariantMap &fieldsMap, QVariantMap &groupsMap,
+                                     QList<FieldInfo> &result, QList<FieldInfo> &working, int &running,
+                                     bool onlyVisible)
+{
     for (int i = 0; i < working.size(); ++i) {
         const FieldInfo item = working.at(i);
-        if (item.properties.value(QStringLiteral("alreadyUse")).toBool())
-            continue;
-        if (item.fieldGroupMetaAlias.isEmpty() || item.fieldGroupMetaAlias != parent.fieldMetaAlias)
+        if (item.properties.value(QStringLiteral("alreadyUse")).toBool() || item.fieldGroupMetaAlias != groupAlias)
             continue;
         const QVariantMap entry{{keyOrder, running * 10}, {keyVisible, defaultVisible(item)}};
         working[i].properties.insert(QStringLiteral("alreadyUse"), true);

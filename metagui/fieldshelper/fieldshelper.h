@@ -210,7 +210,7 @@ public:
     void refreshHeaderData(QStandardItem *item, const QStringList &filteredAliases, const QVariantMap &sortData);
     int addColumnNumbers(int firstNumber, const QList<QStandardItem *> &items);
     HierarchicalHeaderModel *getFieldsHeaderModel() const { return headerModel; }
-    HierarchicalHeaderView *getFieldsHeaderView() const { return headerView; }
+    HierarchicalHeaderView *getFieldsHeaderView() const;
     bool getIsSectionClickable(int column);
 
     // ---- sizing, totals row, current row ------------------------------------------
@@ -227,13 +227,13 @@ public:
     void setBasementText(const QString &fieldMetaAlias, const QString &text);
     void setFrozenColumnCount(int count) { frozenColumnCount = count; }
     int getFrozenColumnCount() const { return frozenColumnCount; }
-    HierarchicalTableWidget *getBasementTableWigdet() const { return basementTableWidget; }
-    HierarchicalTableView *getBasementTableView() const { return basementTableView; }
+    HierarchicalTableWidget *getBasementTableWigdet() const;
+    HierarchicalTableView *getBasementTableView() const;
     HierarchicalTableModel *getBasementTableModel() const { return basementTableModel; }
-    HierarchicalTreeWidget *getTreeWidget() const { return treeWidget; }
-    HierarchicalTableWidget *getTableWidget() const { return tableWidget; }
-    HierarchicalTableView *getTableView() const { return tableView; }
-    HierarchicalTableModel *getTableModel() const { return tableModel; }
+    HierarchicalTreeWidget *getTreeWidget() const;
+    HierarchicalTableWidget *getTableWidget() const;
+    HierarchicalTableView *getTableView() const;
+    HierarchicalTableModel *getTableModel() const;
     QModelIndex findNewCurrentIndex() const;
     QTableWidgetItem *findNewCurrentItem() const;
 
@@ -263,6 +263,8 @@ private:
     QHeaderView *viewHeader() const;
     bool lastSectionStretched() const;
     void fillFilters(QVariantList &topLevel, const QVariantMap &element);
+    void placeDisplayItems(const QString &groupAlias, QVariantMap &fieldsMap, QVariantMap &groupsMap,
+                           QList<FieldInfo> &result, QList<FieldInfo> &working, int &running, bool onlyVisible);
     QVariantList sanitizedSavedFilters(const QVariantList &saved) const;
     void marksOf(const FieldInfo &field, const QStringList &filtered, const QVariantMap &sortData, bool *isFiltered,
                  int *sortNumber, bool *ascending) const;
@@ -274,16 +276,17 @@ private:
     QVariantMap dataSourceParams;
     QMap<QString, QString> additionalSelections;
     int maxColumnWidth = 100;
-    HierarchicalTreeWidget *treeWidget = nullptr;
-    HierarchicalTableWidget *tableWidget = nullptr;
+    // The views belong to their component and may go before the helper.
+    QPointer<HierarchicalTreeWidget> treeWidget;
+    QPointer<HierarchicalTableWidget> tableWidget;
     int tableWidgetBottomMargin = 0;
-    HierarchicalTableView *tableView = nullptr;
-    HierarchicalTableModel *tableModel = nullptr;
+    QPointer<HierarchicalTableView> tableView;
+    QPointer<HierarchicalTableModel> tableModel;
     int tableViewBottomMargin = 0;
-    HierarchicalHeaderView *headerView = nullptr;
+    QPointer<HierarchicalHeaderView> headerView;
     HierarchicalHeaderModel *headerModel = nullptr;
-    HierarchicalTableWidget *basementTableWidget = nullptr;
-    HierarchicalTableView *basementTableView = nullptr;
+    QPointer<HierarchicalTableWidget> basementTableWidget;
+    QPointer<HierarchicalTableView> basementTableView;
     HierarchicalTableModel *basementTableModel = nullptr;
     QList<FieldInfo> allFields;
     QList<FieldInfo> fields;

@@ -1,5 +1,6 @@
 // Filters, sorts and the meta-query parts of the fields helper.
 #include "fieldshelper.h"
+#include "fieldshelper_p.h"
 
 #include "datahelper.h"
 #include "systemutils.h"
@@ -11,6 +12,9 @@
 #include <QTreeWidget>
 
 #include "hierarchicaltable.h"
+
+using fieldshelperdetail::fromJson;
+using fieldshelperdetail::toJson;
 
 namespace {
 
@@ -24,18 +28,6 @@ const QString keyFma = QStringLiteral("fma");
 const QString keyAf = QStringLiteral("af");
 const QString recordCode = QStringLiteral("Код");
 const QString defaultOrder = QStringLiteral("ASC NULLS FIRST");
-
-QString toJson(const QVariantMap &map)
-{
-    return systemUtils ? systemUtils->variantMapToJson(map, true) : QString();
-}
-
-QVariantMap fromJson(const QString &text)
-{
-    if (text.isEmpty() || !systemUtils)
-        return QVariantMap();
-    return systemUtils->variantMapFromJson(text);
-}
 
 bool isGroupElement(const QVariantMap &element)
 {

@@ -51,6 +51,17 @@ QScriptValue wrap(QScriptEngine *engine, QObject *object)
     return object ? engine->newQObject(object, QScriptEngine::QtOwnership) : QScriptValue(QScriptValue::NullValue);
 }
 
+// The wrapper of an object related to the argument's object (its root, its
+// component, its data unit); undefined when the argument is no T, has no
+// engine or the related object is missing.
+template<class T, class Relation>
+QScriptValue related(const QScriptValue &value, Relation relation)
+{
+    T *object = as<T>(value);
+    QObject *other = object && value.engine() ? relation(object) : nullptr;
+    return other ? wrap(value.engine(), other) : QScriptValue();
+}
+
 QStringList nameList(const QScriptValue &value)
 {
     const QVariant variant = value.toVariant();
@@ -251,10 +262,7 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getRootObjectWidget(QScriptValue
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getRootObject(QScriptValue scriptObject)
 {
-    auto *object = as<ObjectBase>(scriptObject);
-    if (!object || !scriptObject.engine() || !object->getRootObject())
-        return QScriptValue();
-    return wrap(scriptObject.engine(), object->getRootObject());
+    return related<ObjectBase>(scriptObject, [](ObjectBase *object) { return object->getRootObject(); });
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getComponentObjectWidget(QScriptValue scriptObject)
@@ -264,10 +272,7 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getComponentObjectWidget(QScript
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getComponentObject(QScriptValue scriptObject)
 {
-    auto *object = as<ObjectBase>(scriptObject);
-    if (!object || !scriptObject.engine() || !object->getComponentObject())
-        return QScriptValue();
-    return wrap(scriptObject.engine(), object->getComponentObject());
+    return related<ObjectBase>(scriptObject, [](ObjectBase *object) { return object->getComponentObject(); });
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getMainObjectWidget(QScriptValue value)
@@ -624,18 +629,14 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getLinkedContentDataUnitForField
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getContentDataUnitForDataSource(QScriptValue scriptDataSource)
 {
-    auto *dataSource = as<ObjectDataSource>(scriptDataSource);
-    if (!dataSource || !scriptDataSource.engine() || !dataSource->getObjectDataUnit())
-        return QScriptValue();
-    return wrap(scriptDataSource.engine(), dataSource->getObjectDataUnit());
+    return related<ObjectDataSource>(scriptDataSource,
+                                     [](ObjectDataSource *dataSource) { return dataSource->getObjectDataUnit(); });
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getContentDataUnitForQueriesForDataSource(QScriptValue scriptDataSource)
 {
-    auto *dataSource = as<ObjectDataSource>(scriptDataSource);
-    if (!dataSource || !scriptDataSource.engine() || !dataSource->getObjectDataUnitForQueries())
-        return QScriptValue();
-    return wrap(scriptDataSource.engine(), dataSource->getObjectDataUnitForQueries());
+    return related<ObjectDataSource>(
+        scriptDataSource, [](ObjectDataSource *dataSource) { return dataSource->getObjectDataUnitForQueries(); });
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::getContentDataUnitForPrefilledForDataSource(

@@ -548,7 +548,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"62", "2", "11", "4"})); // dict, function, part, register (the platform's and the
+             (QStringList{"63", "2", "12", "4", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included)
     // The storekeeper reads every platform dictionary, and may write those
@@ -571,13 +571,17 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
                  "WHERE o.id_role = 2 AND o.nameentity = 'func_orders' AND o.id_filter IS NOT NULL ORDER BY a.id")),
              (QStringList{"SELECT", "UPDATE"}));
     // Every table of the demo metabase has its content table, and every
-    // stored column of it exists there.
+    // stored column of it exists there (a complex field as one column per
+    // component: "name_1", "name_2"); a virtual part has no table.
     QCOMPARE(db.query(QStringLiteral(
-                 "SELECT t.alias || '.' || f.name_short FROM s_content_meta.t_table t "
+                 "SELECT t.alias || '.' || f.name_short || COALESCE('_' || ct.type_order, '') FROM s_content_meta.t_table t "
+                 "JOIN s_content_meta.t_table_type tt ON tt.id = t.table_type_id AND tt.name_short <> 'virtual_part' "
                  "JOIN s_content_meta.t_table_field f ON f.table_id = t.id "
+                 "LEFT JOIN s_content_meta.t_complex_type ct ON ct.parent_type_id = f.type_id "
                  "WHERE NOT EXISTS (SELECT 1 FROM information_schema.columns c WHERE c.table_schema = t.name_schema "
-                 "AND c.table_name = t.name_short AND c.column_name = lower(f.name_short))")),
+                 "AND c.table_name = t.name_short AND c.column_name = lower(f.name_short) || COALESCE('_' || ct.type_order, ''))")),
              QStringList());
+    QCOMPARE(db.query(QStringLiteral("SELECT to_regclass('s_content.virt_goods_deliveries') IS NULL")), QStringList{"t"});
     // The content tables have the generator's constraints and the
     // predefined row.
     QCOMPARE(db.query(QStringLiteral("SELECT conname FROM pg_constraint WHERE conrelid = 's_content.reg_stock'::regclass "

@@ -3,6 +3,7 @@
 // session among the active users, the login server and client, and the
 // application-server requests.
 
+#include "appcontroltestenv.h"
 #include "baseappcontroller.h"
 #include "businesslogichelper.h"
 #include "datahelper.h"
@@ -137,12 +138,7 @@ void TestAppController::initTestCase()
                 if (type == 3)
                     criticalTexts.append(text + QLatin1Char('|') + detailed);
             });
-    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
-    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
-    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
-    globalProjectSettings.setDbHostName(server.host);
-    globalProjectSettings.setDbPort(server.port);
-    globalProjectSettings.setDbDatabaseName(db.name());
+    appcontroltest::setConnectionSettings(db, server);
     dbUtils->init(true);
     objectHelper->init();
     QVERIFY(controller->init());
@@ -170,24 +166,9 @@ bool TestAppController::openDefault(const QString &host, const QString &password
     return ok;
 }
 
-// What a program's start-up does with the helpers once the database is open.
 void TestAppController::startHelpers()
 {
-    objectHelper->clearCache();
-    objectHelper->clearObjectsCaches();
-    objectHelper->prepareCache();
-    createTranslator(false);
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    objectDataHelper->init();
-    businessLogicHelper->init();
-    UserInfo user = globalProjectSettings.getUser();
-    user.id = 1;
-    user.appName = QStringLiteral("admin");
-    globalProjectSettings.setUser(user);
-    objectTranslator->setAccessOn();
-    globalUserSettings.prepareCache();
-    dataHelper->prepareCache();
-    objectDataHelper->prepareCache();
+    appcontroltest::startHelpers();
 }
 
 int TestAppController::failedLoginRows()

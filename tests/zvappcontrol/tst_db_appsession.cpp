@@ -2,6 +2,7 @@
 // administrator's notification, warning and planned disconnection through
 // the session's row, mode "app" with a login server and mode "os".
 
+#include "appcontroltestenv.h"
 #include "baseappcontroller.h"
 #include "businesslogichelper.h"
 #include "datahelper.h"
@@ -142,35 +143,12 @@ void TestAppSession::initTestCase()
                 else if (type == 3)
                     criticalTexts.append(text + QLatin1Char('|') + detailed);
             });
-    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
-    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
-    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
-    globalProjectSettings.setDbHostName(server.host);
-    globalProjectSettings.setDbPort(server.port);
-    globalProjectSettings.setDbDatabaseName(db.name());
-    globalProjectSettings.setModeAuthorization(QStringLiteral("db"));
-    globalProjectSettings.setDbUserName(server.user);
-    globalProjectSettings.setDbPassword(server.password);
+    appcontroltest::setConnectionSettings(db, server);
     dbUtils->init(true);
     objectHelper->init();
     QVERIFY(controller->init());
     QVERIFY(controller->openDB());
-
-    objectHelper->clearCache();
-    objectHelper->clearObjectsCaches();
-    objectHelper->prepareCache();
-    createTranslator(false);
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    objectDataHelper->init();
-    businessLogicHelper->init();
-    UserInfo user = globalProjectSettings.getUser();
-    user.id = 1;
-    user.appName = QStringLiteral("admin");
-    globalProjectSettings.setUser(user);
-    objectTranslator->setAccessOn();
-    globalUserSettings.prepareCache();
-    dataHelper->prepareCache();
-    objectDataHelper->prepareCache();
+    appcontroltest::startHelpers();
     // Only the row's changes and the session's own timers drive the checks.
     objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 600000);
 }

@@ -2,8 +2,9 @@
 // that xmllint validates against the protocol's schema, every linked object
 // written once and before the objects that refer to it, table parts, the
 // header from the protocol's package information, the digest of the text
-// form, stream and text forms holding the same objects, paging, and the
-// rules section read back.
+// form, stream and text forms holding the same objects, paging by key and
+// by OFFSET, the rules section read back; the demo's deliveries with a
+// virtual part of the goods, a complex-typed field and a file field.
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
@@ -71,19 +72,21 @@ bool lint(const QString &path, const QString &schemaPath, QString *output)
 }
 
 
-// A virtual part of the goods: the order lines that name the goods, read
-// from the lines' own table through their goods field; and protocol 11 that
-// exports the goods with it.
-const char *virtualPartSql = R"sql(
-INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, view_order) VALUES
-    (1095, 2, 5, 'ЗаказыНоменклатуры', 'virt_goods_orders', 'Заказы номенклатуры', 95);
-INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
-    (2951, 2, 1095, 1103, 3, 'Ссылка', 'link');
-UPDATE s_content_meta.t_table SET link_field_id = 2063 WHERE id = 1095;
--- Another order line of goods 2, so the part has rows of two lines.
-INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES (1, 3, 2, 7, 1.00);
+// The demo's deliveries as an entity of the demo structure (each fixture
+// below may be the first to need it).
+const char *deliveriesEntitySql = R"sql(
+INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, comment, deletion_mark) VALUES
+    (8, 1, 'Поставки', 'Поставки', '', false) ON CONFLICT (id) DO NOTHING;
 INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
-    (40, 1, NULL, true, 3, 'Заказы номенклатуры', 'ЗаказыНоменклатуры'),
+    (42, 8, NULL, false, 1, 'Наименование', 'Наименование') ON CONFLICT (id) DO NOTHING;
+)sql";
+
+// The demo's virtual part of the goods: the delivery lines that name the
+// goods, read from the lines' own table through their goods field; and
+// protocol 11 that exports the goods with it.
+const char *virtualPartSql = R"sql(
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (40, 1, NULL, true, 3, 'Поставки номенклатуры', 'ПоставкиНоменклатуры'),
     (41, 1, 40, false, 1, 'Количество', 'Количество');
 INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
 SELECT 11, 'Выгрузка товаров', 'ВЫГТ', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
@@ -95,70 +98,59 @@ INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_en
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
     conversion_rule_id, is_group, link_field_name) VALUES
     (121, 'Наименование', 111, 1, 1, NULL, false, NULL),
-    (122, 'ЗаказыНоменклатуры', 111, 40, 40, NULL, true, 'Номенклатура'),
+    (122, 'ПоставкиНоменклатуры', 111, 40, 40, NULL, true, 'Номенклатура'),
     (123, 'Количество', 111, 41, 41, NULL, false, NULL);
 UPDATE s_content.dict_field_conversion_rules SET parent_id = 122 WHERE id = 123;
 )sql";
 
-// A complex-typed supplier of the goods (an organization or a store, one
-// column per component) and protocol 12 that exports the goods with it.
+// The demo's deliveries with their complex-typed counterpart (an
+// organisation or goods, one column per component) and protocol 12 that
+// exports them with it.
 const char *complexFieldSql = R"sql(
-INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, alias, name_short) VALUES
-    (9101, 2, 28, 'Поставщик', 'complex');
-INSERT INTO s_content_meta.t_complex_type (parent_type_id, type_id, type_order) VALUES (9101, 1102, 1), (9101, 1104, 2);
-INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
-    (2952, 2, 1003, 9101, 1, 'Поставщик', 'supplier');
-ALTER TABLE s_content.dict_goods ADD COLUMN supplier_1 bigint, ADD COLUMN supplier_2 bigint;
-UPDATE s_content.dict_goods SET supplier_1 = 1 WHERE id = 2;
-UPDATE s_content.dict_goods SET supplier_2 = 1 WHERE id = 3;
 INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
-    (42, 1, NULL, false, 1, 'Поставщик', 'Поставщик');
+    (46, 8, NULL, false, 1, 'Контрагент', 'Контрагент');
 INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
-SELECT 12, 'Выгрузка поставщиков', 'ВЫГП', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+SELECT 12, 'Выгрузка поставок', 'ВЫГП', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
 INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
     (12, 'versionRules', 1, '2.1', 1);
 INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
     is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
-    (112, 'Номенклатура', 12, 1, 1, true, true, false, true),
+    (112, 'Поставки', 12, 8, 8, true, true, false, true),
     (113, 'Организации', 12, 2, 2, false, true, true, true),
-    (114, 'Склады', 12, 3, 3, false, true, true, true);
+    (114, 'Номенклатура', 12, 1, 1, false, true, true, true);
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
     conversion_rule_id, is_group, link_field_name) VALUES
-    (131, 'Наименование', 112, 1, 1, NULL, false, NULL),
-    (132, 'Поставщик', 112, 42, 42, NULL, false, NULL),
+    (131, 'Наименование', 112, 42, 42, NULL, false, NULL),
+    (132, 'Контрагент', 112, 46, 46, NULL, false, NULL),
     (133, 'Наименование', 113, 5, 5, NULL, false, NULL),
-    (134, 'Наименование', 114, 7, 7, NULL, false, NULL);
+    (134, 'Наименование', 114, 1, 1, NULL, false, NULL);
 )sql";
 
-// A picture of the goods kept among the uploads (a large object) and
-// protocol 13 that exports the goods with the upload and its content.
+// A document of the demo's first delivery kept among the uploads (a large
+// object) and protocol 13 that exports the deliveries with the upload and
+// its content.
 const char *fileFieldSql = R"sql(
-INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short) VALUES
-    (9102, 2, 27, 104, 'ФайлЗагрузки', 'file');
-INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short) VALUES
-    (2953, 2, 1003, 9102, 1, 'Изображение', 'picture');
-ALTER TABLE s_content.dict_goods ADD COLUMN picture bigint;
 INSERT INTO s_content.dict_uploads (id, name, file_oid, file_size)
-VALUES (50, 'чай.txt', lo_from_bytea(0, convert_to('Зелёный чай, 100 г', 'UTF8')), 27);
-UPDATE s_content.dict_goods SET picture = 50 WHERE id = 2;
+VALUES (50, 'накладная.txt', lo_from_bytea(0, convert_to('Накладная № 1, 55 мест', 'UTF8')), 36);
+UPDATE s_content.dict_deliveries SET document = 50 WHERE id = 1;
 INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, comment, deletion_mark) VALUES
     (7, 1, 'Загрузки', 'ЗагрузкиСистемный', '', false);
 INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
-    (43, 1, NULL, false, 1, 'Изображение', 'Изображение'),
+    (43, 8, NULL, false, 1, 'Документ', 'Документ'),
     (44, 7, NULL, false, 1, 'Наименование', 'Наименование'),
     (45, 7, NULL, false, 1, 'ПутьКФайлу', 'ПутьКФайлу');
 INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
-SELECT 13, 'Выгрузка изображений', 'ВЫГИ', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
+SELECT 13, 'Выгрузка документов', 'ВЫГД', false, true, xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 1;
 INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
     (13, 'versionRules', 1, '2.1', 1);
 INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
     is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
-    (115, 'Номенклатура', 13, 1, 1, true, true, false, true),
+    (115, 'Поставки', 13, 8, 8, true, true, false, true),
     (116, 'Загрузки', 13, 7, 7, false, true, true, true);
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
     conversion_rule_id, is_group, link_field_name) VALUES
-    (141, 'Наименование', 115, 1, 1, NULL, false, NULL),
-    (142, 'Изображение', 115, 43, 43, 116, false, NULL),
+    (141, 'Наименование', 115, 42, 42, NULL, false, NULL),
+    (142, 'Документ', 115, 43, 43, 116, false, NULL),
     (143, 'Наименование', 116, 44, 44, NULL, false, NULL),
     (144, 'ПутьКФайлу', 116, 45, 45, NULL, false, NULL);
 )sql";
@@ -239,7 +231,8 @@ bool TestExchangeExport::lintFile(const QByteArray &xml, const QString &name, QS
 QDomElement TestExchangeExport::exportFixture(const char *fixture, qulonglong protocol, const QString &name,
                                               QString *error)
 {
-    if (!db.runSql(QString::fromUtf8(fixture), error) || !zvtest::openObjectDataDatabase(db.name(), error))
+    if (!db.runSql(QString::fromUtf8(deliveriesEntitySql) + QString::fromUtf8(fixture), error)
+        || !zvtest::openObjectDataDatabase(db.name(), error))
         return QDomElement();
     objectExchangeData->init();
     QByteArray xml;
@@ -396,7 +389,7 @@ void TestExchangeExport::pagingGivesTheSameObjects()
 
 // Pages of a query follow the key of their last row when the query is in
 // the order of its table's "Код" (or in none), else by OFFSET: both give
-// the objects of the unpaged export, in its order.
+// the objects of the unpaged export.
 void TestExchangeExport::queryPagingGivesTheSameObjects_data()
 {
     QTest::addColumn<QString>("query");
@@ -408,6 +401,11 @@ void TestExchangeExport::queryPagingGivesTheSameObjects_data()
     QTest::newRow("disjunction, by offset")
         << select + QStringLiteral("WHERE Номенклатура.Цена > 100 OR Номенклатура.Код < 3 ORDER BY Номенклатура.Код");
     QTest::newRow("other order, by offset") << select + QStringLiteral("ORDER BY Номенклатура.Наименование DESC");
+    // A record links to a later one of its table, exported on the spot:
+    // the next page still starts after the page's own last row.
+    QTest::newRow("a link to a later record")
+        << QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
+                          "FROM Справочник.Номенклатура AS Номенклатура ORDER BY Номенклатура.Код");
     QTest::newRow("no key column, by offset")
         << QStringLiteral("SELECT Номенклатура.УУИД, Номенклатура.Наименование FROM Справочник.Номенклатура AS "
                           "Номенклатура ORDER BY Номенклатура.Код");
@@ -416,6 +414,12 @@ void TestExchangeExport::queryPagingGivesTheSameObjects_data()
 void TestExchangeExport::queryPagingGivesTheSameObjects()
 {
     QFETCH(QString, query);
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, is_group) VALUES "
+                                     "(106, 'Поздняя группа', NULL, true), (104, 'Ранний', 106, false), "
+                                     "(105, 'Средний', NULL, false)")));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (104, 105, 106)"));
+    });
     const QVariantList queries{QVariantMap{{QStringLiteral("rule"), QStringLiteral("Номенклатура")},
                                            {QStringLiteral("query"), query}}};
     auto run = [&](int pageSize, int *code) {
@@ -438,39 +442,21 @@ void TestExchangeExport::queryPagingGivesTheSameObjects()
         QDomDocument first, second;
         QVERIFY(first.setContent(whole));
         QVERIFY(second.setContent(paged));
-        const QDomElement content = first.documentElement().firstChildElement(QStringLiteral("content"));
-        QVERIFY(content.childNodes().count() >= 2);
-        QCOMPARE(textOf(second.documentElement().firstChildElement(QStringLiteral("content"))), textOf(content));
+        // The same objects, each once (a linked object is written when it
+        // is first met, which depends on the page size).
+        auto objectsOf = [](const QDomDocument &document) {
+            QStringList objects;
+            const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+            for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+                objects.append(textOf(e));
+            objects.sort();
+            return objects;
+        };
+        const QStringList objects = objectsOf(first);
+        QVERIFY(objects.size() >= 2);
+        QCOMPARE(objectsOf(second), objects);
+        QCOMPARE(QSet<QString>(objects.cbegin(), objects.cend()).size(), objects.size());
     }
-}
-
-// The platform's content-table maker gives a complex field one column per
-// component, of the component's type: a link column with its foreign key.
-void TestExchangeExport::contentTableOfAComplexField()
-{
-    QString error;
-    QVERIFY2(db.runSql(QStringLiteral(
-                           "INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, alias, name_short) VALUES "
-                           "(9111, 2, 28, 'ДержательДоговора', 'complex');"
-                           "INSERT INTO s_content_meta.t_complex_type (parent_type_id, type_id, type_order) VALUES "
-                           "(9111, 1102, 1), (9111, 10, 2);"
-                           "INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, "
-                           "name_full, view_order) VALUES (1096, 2, 1, 'Договоры', 'dict_contracts', 'Договоры', 96);"
-                           "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, "
-                           "alias, name_short, name_full) VALUES (2961, 2, 1096, 11, 1, 'Наименование', 'name', "
-                           "'Наименование'), (2962, 2, 1096, 9111, 1, 'Держатель', 'holder', 'Держатель');"
-                           "SELECT s_content_meta.f_make_content_table(1096);"),
-                       &error),
-             qPrintable(error));
-    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(column_name || ':' || domain_name, ',' ORDER BY ordinal_position) "
-                                     "FROM information_schema.columns WHERE table_schema = 's_content' AND "
-                                     "table_name = 'dict_contracts'")),
-             QStringList{QStringLiteral("id:t_identity,uuid:t_uuid,holder_1:t_link,holder_2:t_text,name:t_short_name")});
-    QCOMPARE(db.query(QStringLiteral("SELECT col_description('s_content.dict_contracts'::regclass, 3)")),
-             QStringList{QStringLiteral("Держатель часть 1")});
-    QCOMPARE(db.query(QStringLiteral("SELECT confrelid::regclass::text FROM pg_constraint WHERE conname = "
-                                     "'t_holder_1_fkey' AND conrelid = 's_content.dict_contracts'::regclass")),
-             QStringList{QStringLiteral("s_content.dict_organizations")});
 }
 
 void TestExchangeExport::queryHelpers()
@@ -517,12 +503,12 @@ void TestExchangeExport::virtualPartByProtocol()
     QString error;
     const QDomElement content = exportFixture(virtualPartSql, 11, QStringLiteral("virtualpart.xml"), &error);
     QVERIFY2(!content.isNull(), qPrintable(error));
-    // Every goods with the order lines that name it (none for the group).
+    // Every goods with the delivery lines that name it (none for the group).
     QMap<QString, QStringList> quantities;
     for (QDomElement goods = content.firstChildElement(QStringLiteral("Номенклатура")); !goods.isNull();
          goods = goods.nextSiblingElement(QStringLiteral("Номенклатура"))) {
         QStringList &list = quantities[goods.firstChildElement(QStringLiteral("Наименование")).text()];
-        const QDomNodeList records = goods.firstChildElement(QStringLiteral("ЗаказыНоменклатуры"))
+        const QDomNodeList records = goods.firstChildElement(QStringLiteral("ПоставкиНоменклатуры"))
                                          .elementsByTagName(QStringLiteral("record"));
         for (int i = 0; i < records.size(); ++i)
             list.append(records.at(i).firstChildElement(QStringLiteral("Количество")).text());
@@ -533,8 +519,8 @@ void TestExchangeExport::virtualPartByProtocol()
     QCOMPARE(names.size(), 3);
     QCOMPARE(quantities.size(), 3);
     QVERIFY(quantities.value(names.at(0)).isEmpty());
-    QCOMPARE(quantities.value(names.at(1)), (QStringList{QStringLiteral("10"), QStringLiteral("7")}));
-    QCOMPARE(quantities.value(names.at(2)), QStringList{QStringLiteral("2")});
+    QCOMPARE(quantities.value(names.at(1)), QStringList{QStringLiteral("50")});
+    QCOMPARE(quantities.value(names.at(2)), (QStringList{QStringLiteral("5"), QStringLiteral("7")}));
 }
 
 void TestExchangeExport::complexFieldByProtocol()
@@ -542,30 +528,46 @@ void TestExchangeExport::complexFieldByProtocol()
     QString error;
     const QDomElement content = exportFixture(complexFieldSql, 12, QStringLiteral("complex.xml"), &error);
     QVERIFY2(!content.isNull(), qPrintable(error));
-    // The supplier names the rule of the component its value has, and the
-    // object it links to is written before the goods.
+    // The counterpart names the rule of the component its value has, and
+    // the objects the page links to are written before its deliveries.
     QStringList tags;
-    QMap<QString, QStringList> suppliers;
+    QMap<QString, QStringList> counterparts;
     for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         tags.append(e.tagName());
-        if (e.tagName() != QStringLiteral("Номенклатура"))
+        if (e.tagName() != QStringLiteral("Поставки"))
             continue;
-        const QDomElement supplier = e.firstChildElement(QStringLiteral("Поставщик"));
-        QVERIFY(!supplier.isNull());
-        suppliers.insert(e.firstChildElement(QStringLiteral("Наименование")).text(),
-                         {supplier.attribute(QStringLiteral("ruleSync")), supplier.text()});
+        const QDomElement counterpart = e.firstChildElement(QStringLiteral("Контрагент"));
+        QVERIFY(!counterpart.isNull());
+        counterparts.insert(e.firstChildElement(QStringLiteral("Наименование")).text(),
+                            {counterpart.attribute(QStringLiteral("ruleSync")), counterpart.text()});
     }
-    QCOMPARE(tags, (QStringList{QStringLiteral("Организации"), QStringLiteral("Склады"), QStringLiteral("Номенклатура"),
-                                QStringLiteral("Номенклатура"), QStringLiteral("Номенклатура")}));
-    const QStringList names = db.query(QStringLiteral("SELECT name FROM s_content.dict_goods ORDER BY id"));
-    QCOMPARE(names.size(), 3);
-    QCOMPARE(suppliers.value(names.at(0)), (QStringList{QString(), QString()}));
-    QCOMPARE(suppliers.value(names.at(1)),
+    QCOMPARE(tags, (QStringList{QStringLiteral("Организации"), QStringLiteral("Номенклатура"), QStringLiteral("Поставки"),
+                                QStringLiteral("Поставки")}));
+    QCOMPARE(counterparts.value(QStringLiteral("П-0001")),
              (QStringList{QStringLiteral("Организации"),
                           db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0)}));
-    QCOMPARE(suppliers.value(names.at(2)),
-             (QStringList{QStringLiteral("Склады"),
-                          db.query(QStringLiteral("SELECT uuid FROM s_content.dict_stores WHERE id = 1")).value(0)}));
+    QCOMPARE(counterparts.value(QStringLiteral("П-0002")),
+             (QStringList{QStringLiteral("Номенклатура"),
+                          db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = 2")).value(0)}));
+}
+
+// The platform's content-table maker gives a complex field one column per
+// component, of the component's type: a link column with its foreign key.
+void TestExchangeExport::contentTableOfAComplexField()
+{
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(column_name || ':' || domain_name, ',' ORDER BY ordinal_position) "
+                                     "FROM information_schema.columns WHERE table_schema = 's_content' AND "
+                                     "table_name = 'dict_deliveries'")),
+             QStringList{QStringLiteral("id:t_identity,uuid:t_uuid,counterpart_1:t_link,counterpart_2:t_link,"
+                                        "document:t_link,name:t_short_name")});
+    QCOMPARE(db.query(QStringLiteral("SELECT col_description('s_content.dict_deliveries'::regclass, 4)")),
+             QStringList{QStringLiteral("Контрагент часть 2")});
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(a.attname || '>' || c.confrelid::regclass::text, ',' ORDER BY a.attname) "
+                                     "FROM pg_constraint c JOIN pg_attribute a ON a.attrelid = c.conrelid AND "
+                                     "a.attnum = c.conkey[1] WHERE c.contype = 'f' AND "
+                                     "c.conrelid = 's_content.dict_deliveries'::regclass")),
+             QStringList{QStringLiteral("counterpart_1>s_content.dict_organizations,counterpart_2>s_content.dict_goods,"
+                                        "document>s_content.dict_uploads")});
 }
 
 void TestExchangeExport::fileFieldByProtocol()
@@ -580,24 +582,23 @@ void TestExchangeExport::fileFieldByProtocol()
     QCOMPARE(file.attribute(QStringLiteral("file")),
              db.query(QStringLiteral("SELECT file_oid FROM s_content.dict_uploads WHERE id = 50")).value(0));
     QCOMPARE(QString::fromUtf8(qUncompress(QByteArray::fromBase64(file.text().toLatin1()))),
-             QStringLiteral("Зелёный чай, 100 г"));
-    // The goods with the picture link to the upload by its uuid, the others
-    // have none.
+             QStringLiteral("Накладная № 1, 55 мест"));
+    // The delivery with the document links to the upload by its uuid, the
+    // other has none.
     const QString uploadUuid =
         db.query(QStringLiteral("SELECT uuid FROM s_content.dict_uploads WHERE id = 50")).value(0);
-    const QString tea = db.query(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE id = 2")).value(0);
-    int pictures = 0;
-    for (QDomElement goods = content.firstChildElement(QStringLiteral("Номенклатура")); !goods.isNull();
-         goods = goods.nextSiblingElement(QStringLiteral("Номенклатура"))) {
-        const QString picture = goods.firstChildElement(QStringLiteral("Изображение")).text();
-        if (goods.firstChildElement(QStringLiteral("Наименование")).text() == tea) {
-            QCOMPARE(picture, uploadUuid);
-            ++pictures;
+    int documents = 0;
+    for (QDomElement delivery = content.firstChildElement(QStringLiteral("Поставки")); !delivery.isNull();
+         delivery = delivery.nextSiblingElement(QStringLiteral("Поставки"))) {
+        const QString document = delivery.firstChildElement(QStringLiteral("Документ")).text();
+        if (delivery.firstChildElement(QStringLiteral("Наименование")).text() == QStringLiteral("П-0001")) {
+            QCOMPARE(document, uploadUuid);
+            ++documents;
         } else {
-            QVERIFY(picture.isEmpty());
+            QVERIFY(document.isEmpty());
         }
     }
-    QCOMPARE(pictures, 1);
+    QCOMPARE(documents, 1);
     QCOMPARE(content.elementsByTagName(QStringLiteral("Загрузки")).size(), 1);
 }
 

@@ -42,6 +42,37 @@ SELECT 'order ' || o.uuid || ' ' || o.number || ' ' || o.order_date || ' ' || CO
  WHERE o.uuid IN (%1)) rows
 )sql";
 
+// The demo's deliveries with their complex-typed counterpart (an
+// organisation or goods) as protocol 14.
+const char *deliveriesSql = R"sql(
+INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, comment, deletion_mark) VALUES
+    (8, 1, 'Поставки', 'Поставки', '', false);
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (60, 8, NULL, false, 1, 'УУИД', 'УУИД'), (61, 8, NULL, false, 1, 'Наименование', 'Наименование'),
+    (62, 8, NULL, false, 1, 'Контрагент', 'Контрагент');
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+VALUES (14, 'Поставки', 'ПОСТ', false, true, '');
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (14, 'versionRules', 1, '2.1', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (141, 'Поставки', 14, 8, 8, true, true, false, true),
+    (142, 'Организации', 14, 2, 2, false, true, true, true),
+    (143, 'Номенклатура', 14, 1, 1, false, true, true, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (161, 'УУИД', 141, 60, 60, NULL, false, NULL), (162, 'Наименование', 141, 61, 61, NULL, false, NULL),
+    (163, 'Контрагент', 141, 62, 62, NULL, false, NULL),
+    (164, 'УУИД', 142, 51, 51, NULL, false, NULL), (165, 'Наименование', 142, 5, 5, NULL, false, NULL),
+    (166, 'ИНН', 142, 6, 6, NULL, false, NULL),
+    (167, 'УУИД', 143, 50, 50, NULL, false, NULL), (168, 'Наименование', 143, 1, 1, NULL, false, NULL);
+)sql";
+
+const char *deliveriesStateSql =
+    "SELECT string_agg(d.uuid || ' ' || d.name || ' ' || COALESCE(o.uuid, '-') || ' ' || COALESCE(g.uuid, '-'), ' ; ' "
+    "ORDER BY d.name) FROM s_content.dict_deliveries d LEFT JOIN s_content.dict_organizations o ON o.id = "
+    "d.counterpart_1 LEFT JOIN s_content.dict_goods g ON g.id = d.counterpart_2";
+
 const char *countsSql = "SELECT (SELECT count(*) FROM s_content.dict_goods) || '/' || "
                         "(SELECT count(*) FROM s_content.dict_organizations) || '/' || "
                         "(SELECT count(*) FROM s_content.func_orders) || '/' || "
@@ -58,6 +89,7 @@ private slots:
     void fromAToB_data();
     void fromAToB();
     void aRowBRefusesRollsBack();
+    void complexTypedLinks();
 
 private:
     QString state(zvtest::TestDatabase &db);
@@ -66,6 +98,7 @@ private:
     zvtest::TestDatabase b{QStringLiteral("zvtripb")};
     QByteArray file;
     QByteArray file20;
+    QByteArray deliveries;
     QString uuids;
 };
 
@@ -75,7 +108,9 @@ void TestExchangeRoundTrip::initTestCase()
     zvtest::initObjectDataGlobals(0x001f0000);
     QString error;
     QVERIFY2(zvtest::createPlatformDatabase(b, true, &error), qPrintable(error));
-    QVERIFY2(b.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql), &error), qPrintable(error));
+    QVERIFY2(b.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql) + QString::fromUtf8(deliveriesSql),
+                      &error),
+             qPrintable(error));
     // B starts without the demo's goods, organizations and orders (their
     // tax numbers are unique there).
     QVERIFY2(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
@@ -83,7 +118,9 @@ void TestExchangeRoundTrip::initTestCase()
                       &error),
              qPrintable(error));
     QVERIFY2(zvtest::openObjectDataDemo(a, &error), qPrintable(error));
-    QVERIFY2(a.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql), &error), qPrintable(error));
+    QVERIFY2(a.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql) + QString::fromUtf8(deliveriesSql),
+                      &error),
+             qPrintable(error));
     // A holds a goods item and an order more than the demo, so B gets
     // records it never had.
     QVERIFY2(a.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES "
@@ -107,6 +144,10 @@ void TestExchangeRoundTrip::initTestCase()
     QXmlStreamWriter writer20(&buffer20);
     QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(rules20.take(), QVariantMap(), writer20, true), 0);
     QVERIFY(file20.contains("<data name=\"Заказы\""));
+    QBuffer deliveriesBuffer(&deliveries);
+    deliveriesBuffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter deliveriesWriter(&deliveriesBuffer);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(14, QVariantMap(), deliveriesWriter), 0);
     uuids = a.query(QStringLiteral("SELECT string_agg(quote_literal(uuid), ',') FROM (SELECT uuid FROM "
                                    "s_content.dict_goods UNION ALL SELECT uuid FROM s_content.func_orders) u"))
                 .value(0);
@@ -176,6 +217,22 @@ void TestExchangeRoundTrip::aRowBRefusesRollsBack()
     QCOMPARE(importIntoB(xml), 27); // the order is found by its uuid and updated
     QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), before);
     QCOMPARE(b.query(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM s_content.dict_goods")).value(0), names);
+}
+
+void TestExchangeRoundTrip::complexTypedLinks()
+{
+    // Each delivery's counterpart lands in the component of its own type:
+    // the organisation in the first column, the goods in the second.
+    QVERIFY(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
+                                    "s_content.dict_organizations CASCADE")));
+    const QString expected = a.query(QString::fromLatin1(deliveriesStateSql)).value(0);
+    QCOMPARE(expected.count(QStringLiteral(" - ")), 2);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(14));
+    QVERIFY(rules);
+    QXmlStreamReader reader(deliveries);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(b.query(QString::fromLatin1(deliveriesStateSql)).value(0), expected);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)

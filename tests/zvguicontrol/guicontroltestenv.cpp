@@ -65,8 +65,10 @@ void registerStandIns()
 {
     if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("baseDataDialog")))
         ObjectWidgetCreator::addObjectWidgetCreator(new StandInCreator<StandInDialog>("baseDataDialog"));
-    if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("baseFieldEditFrame")))
-        ObjectWidgetCreator::addObjectWidgetCreator(new StandInCreator<StandInFieldEditFrame>("baseFieldEditFrame"));
+    // The login test types into the stand-in's line edit: it takes the place
+    // of the library's field edit frame.
+    ObjectBaseCreator::addObjectCreator(
+        QPointer<ObjectBaseCreator>(new StandInCreator<StandInFieldEditFrame>("baseFieldEditFrame")), true);
 }
 
 TestGuiController *startUp(zvtest::TestDatabase &db, QString *error)

@@ -16,6 +16,9 @@ bool startInstance(zvtest::TestDatabase &db, QString *error, int logLevel)
     objectDataHelper->loadOptions();
     if (!businessLogicHelper)
         createBusinessLogicHelper();
+    // The demo's procedures (the mail daemon's among them) are script files
+    // of the application storage.
+    businessLogicHelper->setUseScriptsFromFiles(true);
     businessLogicHelper->init();
     return true;
 }

@@ -6,6 +6,7 @@
 // not there.
 
 #include "mailtestenv.h"
+#include "systemutils.h"
 #include "maildaemon.h"
 #include "nettestutil.h"
 #include "mailutils.h"
@@ -15,6 +16,9 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -34,13 +38,15 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void outboxRowBecomesInboxRow();
+    void projectProceduresAttachAndAnswer();
     void duplicateIsStoredOnce();
     void failedInboxWriteIsNotConfirmed();
     void absentDaemonTimesOut();
 
 private:
     QString peer(const QString &command);
-    bool put(const QString &uuid, const QString &name, const QString &address, int seconds);
+    bool put(const QString &uuid, const QString &name, const QString &address, int seconds,
+             const QVariantMap &attributes = QVariantMap{{QStringLiteral("Срочно"), true}});
     QString outboxRow(const QString &uuid);
 
     zvtest::TestDatabase db;
@@ -88,7 +94,8 @@ QString DbMailDaemonsTest::peer(const QString &command)
     return QString::fromUtf8(peerProcess.readLine()).trimmed();
 }
 
-bool DbMailDaemonsTest::put(const QString &uuid, const QString &name, const QString &address, int seconds)
+bool DbMailDaemonsTest::put(const QString &uuid, const QString &name, const QString &address, int seconds,
+                            const QVariantMap &attributes)
 {
     return mailUtils->putMessageToMailOutbox({{ru("УУИДСообщения"), uuid},
                                               {ru("НаименованиеСообщения"), name},
@@ -98,7 +105,7 @@ bool DbMailDaemonsTest::put(const QString &uuid, const QString &name, const QStr
                                               {ru("СетевойAдресОтправителя"), QStringLiteral("127.0.0.1")},
                                               {ru("Получатель"), QStringLiteral("B")},
                                               {ru("СетевойAдресПолучателя"), address},
-                                              {ru("Атрибуты"), QVariantMap{{ru("Срочно"), true}}},
+                                              {ru("Атрибуты"), attributes},
                                               {ru("МаксимальнаяДлительностьОбработки"), seconds}});
 }
 
@@ -122,6 +129,52 @@ void DbMailDaemonsTest::outboxRowBecomesInboxRow()
              ru("Заказ|Заказ №5 на 3 позиции|A|t|t|t|{\"Срочно\":true}"));
     QVERIFY(daemon->messagesInTransit().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(daemon->messagesWithClient().isEmpty(), 10000);
+}
+
+void DbMailDaemonsTest::projectProceduresAttachAndAnswer()
+{
+    // The demo's "PrepareOutgoingMessage" attaches the file of the outgoing
+    // mail directory that the message names; "ProcessIncomingMessage" on B
+    // answers with the name and SHA-1 of what arrived, which A's journal
+    // keeps; "ProcessOutgoingConfirmation" writes an event on A.
+    const QString outgoing = systemUtils->getDataDir(1) + QStringLiteral("/mail/outgoing");
+    QVERIFY(QDir().mkpath(outgoing));
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes.append(char(i * 7 + i / 256));
+    const QString fileName = QStringLiteral("накладная-5.bin");
+    QFile file(outgoing + QLatin1Char('/') + fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    const QString sha1 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(peerPort);
+    QVERIFY(put(QStringLiteral("msg-5"), ru("Заказ"), address, 60, QVariantMap{{ru("Вложение"), fileName}}));
+    QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-5")), QStringLiteral("t|t|t"), 30000);
+    const QVariantMap answer = systemUtils->variantMapFromJson(
+        db.query(QStringLiteral("SELECT extra_attributes FROM s_content.dict_mail_outbox WHERE message_uuid = 'msg-5'"))
+            .value(0));
+    QCOMPARE(answer.value(ru("Принято")).toString(), ru("Заказ"));
+    const QVariantList files = answer.value(ru("Файлы")).toList();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).toMap().value(ru("Имя")).toString(), fileName);
+    QCOMPARE(files.at(0).toMap().value(QStringLiteral("SHA1")).toString(), sha1);
+    QTRY_COMPARE_WITH_TIMEOUT(db.query(ru("SELECT count(*) FROM s_content.dict_events WHERE name = 'Почта' "
+                                          "AND message = 'Сообщение доставлено: msg-5'")),
+                              QStringList{QStringLiteral("1")}, 10000);
+
+    // A name with a path in it attaches nothing: a journal row cannot send
+    // another file of the machine.
+    QVERIFY(put(QStringLiteral("msg-6"), ru("Заказ"), address, 60,
+                QVariantMap{{ru("Вложение"), QStringLiteral("../../") + fileName}}));
+    QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-6")), QStringLiteral("t|t|t"), 30000);
+    const QVariantMap plain = systemUtils->variantMapFromJson(
+        db.query(QStringLiteral("SELECT extra_attributes FROM s_content.dict_mail_outbox WHERE message_uuid = 'msg-6'"))
+            .value(0));
+    QCOMPARE(plain.value(ru("Принято")).toString(), ru("Заказ"));
+    QVERIFY(!plain.contains(ru("Файлы")));
+    QVERIFY(file.remove());
 }
 
 void DbMailDaemonsTest::duplicateIsStoredOnce()
@@ -156,6 +209,10 @@ void DbMailDaemonsTest::absentDaemonTimesOut()
 {
     QVERIFY(put(QStringLiteral("msg-4"), ru("Заказ"), QStringLiteral("127.0.0.1:%1").arg(freePort()), 1));
     QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-4")), QStringLiteral("f|t|t"), 30000);
+    // The demo's "ProcessDeliveryTimeExceed" leaves a warning event.
+    QTRY_COMPARE_WITH_TIMEOUT(db.query(ru("SELECT count(*) FROM s_content.dict_events WHERE name = 'Почта' "
+                                          "AND message = 'Сообщение не доставлено: msg-4'")),
+                              QStringList{QStringLiteral("1")}, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(daemon->messagesWithClient().isEmpty(), 10000);
 }
 

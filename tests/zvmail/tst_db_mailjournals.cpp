@@ -13,6 +13,7 @@
 #include "objectdatatestenv.h"
 
 #include <QTcpServer>
+#include <QXmlStreamReader>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -31,6 +32,7 @@ private slots:
     void initTestCase();
     void journalUnits();
     void daemonFromTheProjectOptions();
+    void exchangeDataForAllowedPeersOnly();
     void outboxRowsLeaveAsMessages();
     void journalOperations();
 
@@ -105,6 +107,77 @@ void DbMailJournalsTest::daemonFromTheProjectOptions()
     QVERIFY(daemon.destroy());
 }
 
+void DbMailJournalsTest::exchangeDataForAllowedPeersOnly()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    objectHelper->setOptionValue(ru("ПортСервераПочтовогоДемона"), port);
+    MailDaemon daemon;
+    daemon.setListenAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(daemon.init());
+    QTRY_COMPARE_WITH_TIMEOUT(daemon.listeningPort(), port, 10000);
+
+    NetEngine client(0);
+    client.init(MailUtils::daemonClientOptions());
+    QTRY_VERIFY_WITH_TIMEOUT(client.haveConnection(), 10000);
+    const auto ask = [&client](const QString &abbreviation, bool compress, bool base64) {
+        Command request(client.getNetClientName(), client.getNetServerName(), QStringLiteral("0"), QStringLiteral("MSG"),
+                        QStringLiteral("cDC"));
+        request.AddArgument(QStringLiteral("pMN"), abbreviation);
+        request.AddArgument(QStringLiteral("pNC"), compress ? QStringLiteral("false") : QStringLiteral("true"));
+        request.AddArgument(QStringLiteral("pNB"), base64 ? QStringLiteral("false") : QStringLiteral("true"));
+        Command answer(client.getNetServerName(), client.getNetClientName(), QStringLiteral("0"), QStringLiteral("MSG"),
+                       QStringLiteral("cDC"));
+        return client.sendCommandAndWaitCommand(request, answer, 60) ? answer.GetArgument(QStringLiteral("pMD")).toString()
+                                                                     : QStringLiteral("<no answer>");
+    };
+
+    // A protocol that exports the goods by uuid with their names.
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                 "INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, "
+                 "xsd_schema) SELECT 11, 'Выгрузка товаров', 'ВЫГТ', false, true, xsd_schema "
+                 "FROM s_content.dict_exchange_protocols WHERE id = 1;"
+                 "INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) "
+                 "VALUES (11, 'versionRules', 1, '2.1', 1);"
+                 "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                 "external_entity_id, is_export_rule, match_by_uuid, export_by_reference, replace_existing) "
+                 "VALUES (111, 'Номенклатура', 11, 1, 1, true, true, false, true);"
+                 "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, "
+                 "external_field_id, conversion_rule_id, is_group) VALUES (121, 'Наименование', 111, 1, 1, NULL, false);"),
+                       &error),
+             qPrintable(error));
+
+    // A peer the project did not name gets no data.
+    objectHelper->setOptionValue(ru("КлиентыЗапросаДанныхОбмена"), QString());
+    QCOMPARE(ask(ru("ВЫГТ"), false, false), QStringLiteral("Error. MailDaemon refused the request."));
+
+    objectHelper->setOptionValue(ru("КлиентыЗапросаДанныхОбмена"), QStringLiteral("someone, ") + client.getNetClientName());
+    const QString plain = ask(ru("ВЫГТ"), false, false);
+    QXmlStreamReader xml(plain);
+    int elements = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            ++elements;
+    }
+    QVERIFY2(!xml.hasError() && elements > 3, qPrintable(plain.left(300)));
+    const QStringList goods = db.query(QStringLiteral("SELECT name FROM s_content.dict_goods ORDER BY id"));
+    QVERIFY(!goods.isEmpty());
+    for (const QString &name : goods)
+        QVERIFY2(plain.contains(name.toHtmlEscaped()), qPrintable(name));
+    // Compressed and in Base64: the same text once decoded.
+    const QString packed = ask(ru("ВЫГТ"), true, true);
+    QCOMPARE(QString::fromUtf8(qUncompress(QByteArray::fromBase64(packed.toLatin1()))).size(), plain.size());
+    QCOMPARE(ask(QStringLiteral("нет такого"), true, true),
+             QStringLiteral("Error. MailDaemon didn't find the exchange protocol."));
+    client.exit();
+    client.destroy();
+    objectHelper->setOptionValue(ru("КлиентыЗапросаДанныхОбмена"), QString());
+    QVERIFY(daemon.destroy());
+}
+
 void DbMailJournalsTest::outboxRowsLeaveAsMessages()
 {
     // The recipient's daemon: a server of the same name on 127.0.0.1.
@@ -154,7 +227,9 @@ void DbMailJournalsTest::outboxRowsLeaveAsMessages()
     QCOMPARE(args, QStringList({QStringLiteral("pUuid=m1"), ru("pMN=Заказ"), ru("pMTN=Заказы"),
                                 QStringLiteral("pMD=payload 'quoted'"), ru("pMA={\"ПризнакОбновления\":false}"),
                                 QStringLiteral("pS=A"), QStringLiteral("pSA=hostA"), QStringLiteral("pR=B"),
-                                QStringLiteral("pRA=") + address}));
+                                QStringLiteral("pRA=") + address,
+                                // the demo's "PrepareOutgoingMessage" adds its attributes
+                                ru("pMAA={\"Подготовлено\":true}")}));
     // Later ticks start nothing again: delivered, finished and in-transit
     // rows stay as they are; a passed deadline gets no client and ends in
     // the same tick, finished and not delivered.

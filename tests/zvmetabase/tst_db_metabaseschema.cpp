@@ -198,7 +198,7 @@ private slots:
                                       "dict_active_users", "func_orders", "reg_stock", "dict_menu_subsystems",
                                       "dict_suppliers", "dict_rubricator", "dict_measurements", "dict_us_settings",
                                       "dict_measured_objects", "dict_catalogue", "dict_mail_inbox", "dict_mail_outbox",
-                                      "dict_qt_scripts", "dict_templates",
+                                      "dict_deliveries", "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
                                       "dict_events", "dict_notifications", "dict_user_log",
                                       "dict_task_creation_methods", "dict_task_execution_methods",
@@ -213,7 +213,8 @@ private slots:
                                       "dict_template_types", "dict_print_templates", "dict_print_template_queries",
                                       "dict_print_template_params", "dict_print_form_mapping", "part_is_field_types", "part_protocol_parameters",
                                       "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules", "part_order_lines",
-                                      "part_supplier_contacts", "part_status_entities", "part_status_edit_roles",
+                                      "part_supplier_contacts", "part_delivery_lines", "part_status_entities",
+                                      "part_status_edit_roles",
                                       "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
@@ -257,7 +258,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 79);
+        QCOMPARE(schema.tables.size(), 81);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

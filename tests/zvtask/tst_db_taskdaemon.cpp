@@ -4,6 +4,7 @@
 // daemon's timers and shutdown. The scheduler runs on a fixed clock; its
 // slots are called as its timers would call them.
 
+#include "appcontroltestenv.h"
 #include "baseappcontroller.h"
 #include "businesslogichelper.h"
 #include "datahelper.h"
@@ -84,27 +85,13 @@ void TestTaskDaemon::initTestCase()
     logLevel = 0x00030000;
     controller = new BaseAppController(QStringLiteral("1.2.0"), QStringLiteral("1"), QStringLiteral("ZVTest"),
                                        QStringLiteral("zvtasktest"), QStringLiteral("s_content_meta"));
-    globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
-    globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
-    globalProjectSettings.setDbDriver(QStringLiteral("QPSQL"));
-    globalProjectSettings.setDbHostName(server.host);
-    globalProjectSettings.setDbPort(server.port);
-    globalProjectSettings.setDbDatabaseName(db.name());
-    globalProjectSettings.setModeAuthorization(QStringLiteral("db"));
-    globalProjectSettings.setDbUserName(server.user);
-    globalProjectSettings.setDbPassword(server.password);
+    appcontroltest::setConnectionSettings(db, server);
     dbUtils->init(true);
+    objectHelper->init();
     QVERIFY(controller->init());
     zvtest::installLogCapture();
     QVERIFY(controller->openDB());
-    objectHelper->init();
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    createTranslator(false);
-    objectDataHelper->init();
-    businessLogicHelper->init();
-    QVERIFY(controller->selectUser() && controller->connectUser());
-    objectHelper->prepareCache();
-    objectDataHelper->prepareCache();
+    appcontroltest::startHelpers();
 }
 
 void TestTaskDaemon::cleanupTestCase()

@@ -51,6 +51,67 @@ private slots:
         QCOMPARE(TaskDaemon::checkParamShed(value, field), matches);
     }
 
+    void scheduleWalk_data()
+    {
+        // Monday 10 June 2030, 10:07:30; the window runs to the start of the
+        // day five days later.
+        QTest::addColumn<QStringList>("fields");  // month, day, weekday, hour, minute
+        QTest::addColumn<int>("startOffsetMinutes");
+        QTest::addColumn<int>("endOffsetMinutes");  // 0: no end
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList every{"*", "*", "*", "*", "*/15"};
+        QTest::newRow("quarter hours, the earliest three")
+            << every << -1440 << 0 << QStringList() << 3
+            << QStringList{"10.06.2030 10:15:00", "10.06.2030 10:30:00", "10.06.2030 10:45:00"};
+        QTest::newRow("a stored hash is passed over")
+            << every << -1440 << 0 << QStringList{"10.06.2030 10:30:00"} << 2
+            << QStringList{"10.06.2030 10:15:00", "10.06.2030 10:45:00"};
+        QTest::newRow("the current minute itself")
+            << QStringList{"*", "*", "*", "*", "7"} << -1440 << 0 << QStringList() << 1
+            << QStringList{"10.06.2030 10:07:00"};
+        QTest::newRow("minutes before the start are skipped")
+            << every << 60 << 0 << QStringList() << 1 << QStringList{"10.06.2030 11:15:00"};
+        QTest::newRow("the end stops the walk")
+            << every << -1440 << 40 << QStringList() << 5
+            << QStringList{"10.06.2030 10:15:00", "10.06.2030 10:30:00", "10.06.2030 10:45:00"};
+        QTest::newRow("day of the month or day of the week")
+            << QStringList{"*", "12", "5", "9", "0"} << -1440 << 0 << QStringList() << 5
+            << QStringList{"12.06.2030 09:00:00", "14.06.2030 09:00:00"};
+        QTest::newRow("no room") << every << -1440 << 0 << QStringList() << 0 << QStringList();
+        QTest::newRow("a month outside the window")
+            << QStringList{"7", "*", "*", "*", "*"} << -1440 << 0 << QStringList() << 5 << QStringList();
+    }
+
+    void scheduleWalk()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(int, startOffsetMinutes);
+        QFETCH(int, endOffsetMinutes);
+        QFETCH(QStringList, existing);
+        QFETCH(int, room);
+        QFETCH(QStringList, expected);
+        const QDateTime now(QDate(2030, 6, 10), QTime(10, 7, 30));
+        TaskSettingObject setting(1);
+        setting.month = fields.at(0);
+        setting.day = fields.at(1);
+        setting.dayOfWeek = fields.at(2);
+        setting.hour = fields.at(3);
+        setting.minute = fields.at(4);
+        setting.startDateTime = now.addSecs(startOffsetMinutes * 60);
+        if (endOffsetMinutes != 0)
+            setting.endDateTime = now.addSecs(endOffsetMinutes * 60);
+        // The walk starts at the current minute (seconds dropped), as the
+        // creation step passes it.
+        const QDateTime from = now.addSecs(-now.time().second());
+        QStringList minutes;
+        for (const QDateTime &t : TaskDaemon::scheduleMinutes(setting, from, TaskDaemon::getBeginDay(from.addDays(5)),
+                                                             existing, room))
+            minutes.append(t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        QCOMPARE(minutes, expected);
+    }
+
     void dayAndHourStarts()
     {
         const QDateTime t(QDate(2030, 6, 10), QTime(14, 37, 12, 345));

@@ -145,6 +145,15 @@ INSERT INTO s_meta.t_table_field_filter (module_id, table_field_id, expression_t
 -- A procedure and a report.
 INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
     (3001, 2, 'ПересчетОстатков', 'Пересчет остатков', 'Пересчитывает остатки по проведенным заказам', 'menu/play');
+-- The procedures the mail daemon runs around a journal message (scripts in
+-- qtscripts/business/Процедура.<alias>.js): attachments and attributes of an
+-- outgoing message, the answer to an incoming one, and events when a
+-- delivery is confirmed or times out.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (3011, 2, 'PrepareOutgoingMessage', 'Подготовка исходящего сообщения', 'Вложения и дополнительные атрибуты сообщения'),
+    (3012, 2, 'ProcessIncomingMessage', 'Обработка входящего сообщения', 'Ответ на принятое сообщение'),
+    (3013, 2, 'ProcessOutgoingConfirmation', 'Подтверждение доставки', 'Событие о доставленном сообщении'),
+    (3014, 2, 'ProcessDeliveryTimeExceed', 'Сообщение не доставлено', 'Событие о недоставленном сообщении');
 INSERT INTO s_meta.t_report (id, module_id, name_short, name_full, description) VALUES
     (3101, 2, 'ОтчетОстатки', 'Остатки товаров', 'Остатки товаров по складам');
 
@@ -291,6 +300,35 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2197, 2, 1065, 17, 1, 'Цена', 'price', 'Цена', false, false, false, false, '', 7, '');
 -- ---- end of the form data source checks' metadata ---------------------------
 
+-- ---- Exchange checks: deliveries with a complex field, a file and a virtual part --
+-- "Поставки" (deliveries): the counterpart is an organisation or goods (the
+-- complex common type "ОбъектУчета": one column per component), the
+-- document a file among the uploads, the lines (part "СтрокиПоставки") name
+-- goods. The goods see those lines as their virtual part
+-- "ПоставкиНоменклатуры" (rows of the lines whose goods field names them).
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (1091, 2, 1, 'Поставки', 'dict_deliveries', 'Поставки', 'dict_deliveries', false, false, '', 91),
+    (1092, 2, 4, 'СтрокиПоставки', 'part_delivery_lines', 'Строки поставки', 'part_delivery_lines', false, false, '', 92),
+    (1093, 2, 5, 'ПоставкиНоменклатуры', 'virt_goods_deliveries', 'Поставки номенклатуры', 'virt_goods_deliveries',
+     false, false, '', 93);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1191, 2, 26, 1091, 'СсылкаНаПоставки', 'link', 'Ссылка на поставку', 'bigint'),
+    (1192, 2, 27, 104, 'ФайлЗагрузки', 'file', 'Файл среди загрузок', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (2961, 2, 1091, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (2962, 2, 1091, 1120, 1, 'Контрагент', 'counterpart', 'Контрагент', false, false, false, false, '', 2, ''),
+    (2963, 2, 1091, 1192, 1, 'Документ', 'document', 'Документ', false, false, false, false, '', 3, 'SET NULL'),
+    (2964, 2, 1092, 1191, 3, 'Ссылка', 'link', 'Поставка', false, true, false, false, '', 0, 'CASCADE'),
+    (2965, 2, 1092, 1103, 1, 'Номенклатура', 'goods', 'Номенклатура', true, true, false, false, '', 1, ''),
+    (2966, 2, 1092, 15, 1, 'Количество', 'quantity', 'Количество', false, false, false, false, '', 2, ''),
+    (2967, 2, 1093, 1103, 3, 'Ссылка', 'link', 'Номенклатура', false, false, false, false, '', 0, '');
+UPDATE s_meta.t_table SET link_field_id = 2964 WHERE id = 1092;
+UPDATE s_meta.t_table SET link_field_id = 2965 WHERE id = 1093;
+-- ---- end of the exchange checks' metadata -------------------------------------
+
 -- ---- Mail journals and the options of the mail daemon and the update client --
 -- The inbox and outbox journals that the mail daemon reads and writes (the
 -- letter after "Сетевой" in the two address fields is the Latin A), the
@@ -344,6 +382,7 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (5206, 2, 11, 'СертификатSSL', 'Файл сертификата почтового демона', '', false, true),
     (5207, 2, 11, 'ЗакрытыйКлючRSA', 'Файл закрытого ключа почтового демона', '', false, true),
     (5208, 2, 15, 'ПериодПроверки', 'Период проверки исходящих сообщений, мс', '1000', false, true),
+    (5209, 2, 11, 'КлиентыЗапросаДанныхОбмена', 'Клиенты, которым почтовый демон выдает данные обмена (имена через запятую)', '', false, true),
     (5211, 2, 11, 'ИмяСервераОбновлений', 'Имя сервера обновлений', 'server_name', false, true),
     (5212, 2, 11, 'АдресСервераОбновлений', 'Адрес сервера обновлений', '127.0.0.1', false, true),
     (5213, 2, 15, 'ПортСервераОбновлений', 'Порт сервера обновлений', '24024', false, true),
@@ -400,6 +439,14 @@ INSERT INTO s_content.func_orders (id, number, order_date, organization, committ
 INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES
     (1, 1, 2, 10, 120.50),
     (1, 2, 3, 2, 450.00);
+-- Deliveries: one from an organisation, one standing for goods, each with
+-- lines.
+INSERT INTO s_content.dict_deliveries (id, name, counterpart_1, counterpart_2) VALUES
+    (1, 'П-0001', 1, NULL),
+    (2, 'П-0002', NULL, 2);
+INSERT INTO s_content.part_delivery_lines (link, goods, quantity) VALUES
+    (1, 2, 50), (1, 3, 5), (2, 3, 7);
+SELECT setval('s_content.dict_deliveries_id_seq', 2);
 INSERT INTO s_content.reg_stock (store, goods, quantity, registrar) VALUES
     (1, 2, 10, 1),
     (1, 3, 2, 1);

@@ -1080,6 +1080,12 @@ BEGIN
     IF NOT FOUND THEN
         RETURN false;
     END IF;
+    -- Dictionaries, functions, registers and parts have tables; a virtual
+    -- part shows rows of another table and has none.
+    IF NOT EXISTS (SELECT 1 FROM s_content_meta.t_table_type tt WHERE tt.id = t.table_type_id
+                      AND tt.name_short IN ('dict', 'function', 'register', 'part')) THEN
+        RETURN false;
+    END IF;
     EXECUTE format('CREATE SEQUENCE %s.%s_id_seq', t.name_schema, t.name_short);
     ddl := format(E'CREATE TABLE %1$s.%2$s\n(\nid s_content.t_identity NOT NULL DEFAULT nextval(''%1$s.%2$s_id_seq''),\n'
                   'uuid s_content.t_uuid NOT NULL DEFAULT s_content.uuid_generate_v4(),\n', t.name_schema, t.name_short);

@@ -7,10 +7,14 @@
 #include "controllerenv.h"
 
 #include "containers/basebuttons.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldframes/basefieldeditframe.h"
 #include "objectguihelper/objectguihelper.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QMenuBar>
 #include <QMetaMethod>
@@ -531,6 +535,72 @@ private slots:
         QCOMPARE(requests.last(), QStringLiteral("где/1/2"));
         search->clearActionTriggered();
         QCOMPARE(requests.last(), QStringLiteral("/0/0"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // A field edit frame of an edit type alone: its editor, the caption
+    // placed by position, the short value name of the platform's dialogs and
+    // a hidden secret.
+    void fieldEditFrameOfAnEditType()
+    {
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<widget class=\"baseFieldEditFrame\" name=\"secret\">%1%2%3%4</widget>")
+                .arg(prop(QStringLiteral("fieldEditType"), QStringLiteral("string")),
+                     prop(QStringLiteral("fieldEditEchoMode"), QStringLiteral("password")),
+                     prop(QStringLiteral("fieldFrameCaption"), QStringLiteral("Пароль:")),
+                     prop(QStringLiteral("fieldFrameOrientation"), QStringLiteral("vertical")))));
+        QVERIFY(form);
+        auto *frame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("secret"));
+        QVERIFY(frame && frame->getEditor());
+        auto *line = qobject_cast<QLineEdit *>(frame->getEditor()->focusWidget());
+        QVERIFY(line);
+        QCOMPARE(line->echoMode(), QLineEdit::Password);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        QGridLayout *grid = frame->getCentralFrameLayout();
+        grid->getItemPosition(grid->indexOf(frame->getEditor()->widget()), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(QPoint(column, row), QPoint(0, 1));
+        frame->setValue(QStringLiteral("value"), QString(), QStringLiteral("тайна"));
+        QCOMPARE(frame->getValue(QStringLiteral("value")).toString(), QStringLiteral("тайна"));
+        QCOMPARE(frame->getValue(QStringLiteral("fieldEditCurrentValue")).toString(), QStringLiteral("тайна"));
+        QVERIFY(!frame->getValue(QStringLiteral("unknownName")).isValid());
+        frame->setValue(QStringLiteral("fieldEditItems"), QString(), QStringLiteral("1#один;;2#два;"));
+        QCOMPARE(frame->getValues(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // A component layout points the linked data sources and controllers of
+    // its children at its data source; children without links stay as they are.
+    void componentLayoutLinksItsChildren()
+    {
+        const QString linked = QStringLiteral(
+            "<dataSource class=\"baseDataSource\" name=\"inner\">"
+            "<property name=\"mainDataSource\"><template>outer</template></property>"
+            "<property name=\"copyDataSource\"><template>copied</template></property></dataSource>"
+            "<controller class=\"baseController\" name=\"innerController\">"
+            "<property name=\"mainController\"><template>top</template></property></controller>");
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<dataSource class=\"baseDataSource\" name=\"D\"/>"
+                           "<widget class=\"baseComponentLayout\" name=\"layout\">%1"
+                           "<widget class=\"baseSimpleFrame\" name=\"child\">%2</widget>"
+                           "<widget class=\"baseSimpleFrame\" name=\"plain\">"
+                           "<dataSource class=\"baseDataSource\" name=\"free\"/></widget></widget>")
+                .arg(prop(QStringLiteral("baseDataSource"), QStringLiteral("D")), linked)));
+        QVERIFY(form);
+        auto *layout = objectOf<ObjectWidget>(form, QStringLiteral("layout"));
+        QVERIFY(layout);
+        QCOMPARE(layout->getObjectClassAlias(), QStringLiteral("КомпоновщикКомпонент"));
+        const auto valueIn = [form](const char *object, const char *name) {
+            ObjectBase *found = form->findObjectInAllChildObjects(QString::fromUtf8(object));
+            const auto p = found ? qSharedPointerObjectCast<ObjectQVariantProperty>(
+                                       ObjectProperty::findInList(found->getAllProperties(), QLatin1String(name)))
+                                 : QSharedPointer<ObjectQVariantProperty>();
+            return p ? p->value : QVariant();
+        };
+        QCOMPARE(valueIn("inner", "mainDataSourceObjectName").toString(), QStringLiteral("D"));
+        QCOMPARE(valueIn("inner", "copyDataSourceObjectName").toString(), QStringLiteral("D"));
+        QCOMPARE(valueIn("innerController", "mainDataSourceObjectName").toString(), QStringLiteral("D"));
+        QCOMPARE(valueIn("innerController", "mainControllerObjectName").toString(), QString());
+        QVERIFY(!valueIn("free", "mainDataSourceObjectName").isValid());
         objectGuiHelper->deleteObject(form);
     }
 

@@ -10,6 +10,7 @@
 
 #include "bizlogictestenv.h"
 #include "containers/basebuttons.h"
+#include "containers/basesplitter.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
@@ -25,6 +26,8 @@
 #include "testdatabase.h"
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -520,6 +523,88 @@ private slots:
                      id == 6 ? QStringLiteral("1") : QStringLiteral("0"));
             QVERIFY(!dbUtils->isHaveTransaction());
         }
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Three edits, two undone, one redone: the editor shows each value; the
+    // list keeps at most 50 changes and the menu shows 15 and "Посмотреть всё".
+    void undoAndRedo()
+    {
+        const QString buttons = QStringLiteral(
+            "<widget class=\"baseToolButton\" name=\"КнопкаОтменыИзменений\"/>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаВозвратаИзменений\"/>");
+        ObjectWidget *form = openRecord("КаталогТоваров", 12, frame("Наименование", "Наименование:") + buttons);
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QLineEdit *name = lineOf(form, "Наименование");
+        QVERIFY(controller && name);
+        const QString first = name->text();
+        for (const char *text : {"Один", "Два", "Три"})
+            type(name, QString::fromUtf8(text));
+        QVERIFY(controller->getFeature(QStringLiteral("undo")));
+        QVERIFY(!controller->getFeature(QStringLiteral("redo")));
+        controller->onUndo();
+        QCOMPARE(name->text(), QStringLiteral("Два"));
+        controller->onUndo();
+        QCOMPARE(name->text(), QStringLiteral("Один"));
+        QVERIFY(controller->getFeature(QStringLiteral("redo")));
+        controller->onRedo();
+        QCOMPARE(name->text(), QStringLiteral("Два"));
+        // A new change drops what could be redone.
+        type(name, QStringLiteral("Четыре"));
+        QVERIFY(!controller->getFeature(QStringLiteral("redo")));
+        for (int i = 0; i < 60; ++i)
+            type(name, QStringLiteral("Значение %1").arg(i));
+        auto *undo = objectOf<BaseToolButton>(form, QStringLiteral("КнопкаОтменыИзменений"));
+        QMenu *menu = qobject_cast<QToolButton *>(undo->getWidget())->menu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 17);
+        QVERIFY(menu->actions().first()->text().endsWith(QStringLiteral("Значение 59")));
+        QCOMPARE(menu->actions().last()->text(), QStringLiteral("Посмотреть всё"));
+        // 50 steps back reach the oldest change kept, not the first value.
+        for (int i = 0; i < 60; ++i)
+            controller->onUndo();
+        QVERIFY(!controller->getFeature(QStringLiteral("undo")));
+        QVERIFY(name->text() != first);
+        QCOMPARE(name->text(), QStringLiteral("Значение 9"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The form keeps its geometry per user: moved and resized, closed and
+    // opened again, the window has the same rectangle and the splitter its
+    // panes; the setting holds compact JSON with the splitter's "state".
+    void formGeometryKept()
+    {
+        const QString splitter = QStringLiteral(
+            "<widget class=\"baseSplitter\" name=\"panes\">"
+            "<widget class=\"testEdits\" name=\"left\"/><widget class=\"testEdits\" name=\"right\"/></widget>");
+        ObjectWidget *form = openRecord("КаталогТоваров", 13, frame("Наименование", "Наименование:") + splitter);
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        window->getWindow()->setGeometry(QRect(140, 120, 610, 330));
+        auto *panes = objectOf<BaseSplitter>(form, QStringLiteral("panes"));
+        QVERIFY(panes);
+        auto *split = qobject_cast<QSplitter *>(panes->getWidget());
+        QVERIFY(split);
+        split->setSizes(QList<int>{100, 400});
+        QApplication::processEvents();
+        const QRect rectangle = window->getWindow()->geometry();
+        const QString state = panes->saveState();
+        window->close();
+        QVERIFY(!window->getWindow()->isVisible());
+        objectGuiHelper->deleteObject(form);
+        const QString json = stored(QStringLiteral("SELECT form_geometry FROM s_content.reg_table_settings "
+                                                   "WHERE table_name LIKE '%dict_catalogue%' AND form_geometry <> ''"));
+        QVERIFY2(json.contains(QStringLiteral("\"state\":\"%1\"").arg(state)), qPrintable(json));
+        QVERIFY(!json.contains(QLatin1Char('\n')));
+        QVERIFY(json.contains(QStringLiteral("\"ФормаЗаписи\"")));
+
+        form = openRecord("КаталогТоваров", 13, frame("Наименование", "Наименование:") + splitter);
+        QVERIFY(form);
+        window = qobject_cast<BaseDataWindow *>(form);
+        QApplication::processEvents();
+        QCOMPARE(window->getWindow()->geometry(), rectangle);
+        QCOMPARE(objectOf<BaseSplitter>(form, QStringLiteral("panes"))->saveState(), state);
         objectGuiHelper->deleteObject(form);
     }
 

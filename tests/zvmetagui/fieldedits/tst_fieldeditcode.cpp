@@ -10,6 +10,8 @@
 #include "fieldedits/fieldcodeedits.h"
 #include "fieldedits/fieldflowedits.h"
 #include "fieldedits/fieldjsonedit.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
 
 #include "advancedlineedit.h"
 #include "advancedtextedit.h"
@@ -23,6 +25,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -173,6 +176,67 @@ private slots:
         edit->getEditButton()->click();
         QVERIFY(asked);
         QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("{\"a\":\"later\"}"));
+    }
+
+    // The QML JSON editor and the script editor are procedures the GUI
+    // helper opens by the operation "GET" (the application shows them, or
+    // the error it is handed); the value stays until they answer. The JSON
+    // editor's answer comes back by name.
+    void editorProceduresAreAskedFor()
+    {
+        QStringList asked;
+        auto connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&asked](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString operation,
+                     ObjectPropertyList properties, ObjectOperationResult &) {
+                QStringList names;
+                for (const ObjectPropertyPointer &property : properties)
+                    if (property)
+                        names << property->name;
+                names.sort();
+                asked << operation + QLatin1Char(':') + names.join(QLatin1Char(','));
+            },
+            Qt::DirectConnection);
+        QWidget host;
+        new QVBoxLayout(&host);
+        auto *json = qobject_cast<FieldJsonEdit *>(zvfieldeditstest::makeEdit(
+            &host, zvfieldeditstest::field(QStringLiteral("json"), QStringLiteral("Параметры"),
+                                           {{QStringLiteral("ve"), QStringLiteral("{\"m\":\"qml\"}")}})));
+        QVERIFY(json);
+        zvfieldeditstest::showValue(json, QStringLiteral("{\"a\":\"1\"}"));
+        json->getEditButton()->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("GET:")) && asked.first().contains(QStringLiteral("qmlData"))
+                     && asked.first().contains(QStringLiteral("dialogMode"))
+                     && asked.first().contains(QStringLiteral("errorInfo")),
+                 qPrintable(asked.first()));
+        QCOMPARE(json->getField().currentValue.toString(), QStringLiteral("{\"a\":\"1\"}"));
+        const QVariant answer = QVariantMap{{QStringLiteral("json"), QStringLiteral("{\"b\":2}")}};
+        QVERIFY(QMetaObject::invokeMethod(json, "saveByJsonEditor", Q_ARG(int, 1), Q_ARG(QVariant, answer)));
+        QCOMPARE(json->getField().currentValue.toString(), QStringLiteral("{\"b\":2}"));
+        QMetaObject::invokeMethod(json, "saveByJsonEditor", Q_ARG(int, 2), Q_ARG(QVariant, QVariantMap()));
+        QCOMPARE(json->getField().currentValue.toString(), QStringLiteral("{\"b\":2}"));
+
+        auto *script = qobject_cast<FieldScriptEdit *>(
+            zvfieldeditstest::makeEdit(&host, zvfieldeditstest::field(QStringLiteral("script"), QStringLiteral("Скрипт"))));
+        QVERIFY(script);
+        zvfieldeditstest::showValue(script, QStringLiteral("1;"));
+        QMetaObject::invokeMethod(script, "editButtonSlot");
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.last().contains(QStringLiteral("fileText")) && asked.last().contains(QStringLiteral("refreshReceiver")),
+                 qPrintable(asked.last()));
+        QCOMPARE(script->getField().currentValue.toString(), QStringLiteral("1;"));
+        // The procedure answers through the connector: the text it edited,
+        // then its end, which lets the connector go.
+        QPointer<IntermediateRefreshMethodConnector> connector =
+            script->findChild<IntermediateRefreshMethodConnector *>();
+        QVERIFY(connector);
+        emit connector->onRefreshMethodActivated(QVariantMap{{QStringLiteral("fileText"), QStringLiteral("2;")}});
+        QCOMPARE(script->getField().currentValue.toString(), QStringLiteral("2;"));
+        emit connector->finishWork();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!connector);
+        disconnect(connection);
     }
 
     void stringAndLinkLists_data()

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtTest>
@@ -184,6 +185,28 @@ private slots:
         QMetaObject::invokeMethod(edit, "turnRightButtonSlot");
         QCOMPARE(edit->getPixmap().size(), QSize(60, 30));
         QCOMPARE(edit->getPixmap().toImage().convertToFormat(QImage::Format_ARGB32), sample(60, 30));
+        delete edit;
+    }
+
+    // Entering the picture veils it and slides the buttons in; leaving
+    // takes both back.
+    void hoverShowsTheButtons()
+    {
+        FieldImageEdit *edit = make();
+        show(edit, QString());
+        edit->setPixmap(QPixmap::fromImage(sample(80, 80)), false, false);
+        auto *veil = qobject_cast<QGraphicsOpacityEffect *>(edit->maskLabel()->graphicsEffect());
+        QVERIFY(veil);
+        QCOMPARE(veil->opacity(), 0.0);
+        QCOMPARE(edit->buttonColumn()->maximumWidth(), 0);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(edit->widget(), &enter);
+        QTRY_COMPARE(edit->buttonColumn()->maximumWidth(), 36);
+        QTRY_VERIFY(qAbs(veil->opacity() - 0.2) < 0.001);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(edit->widget(), &leave);
+        QTRY_COMPARE(edit->buttonColumn()->maximumWidth(), 0);
+        QTRY_VERIFY(veil->opacity() < 0.001);
         delete edit;
     }
 

@@ -18,6 +18,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextEdit>
@@ -263,6 +264,17 @@ private slots:
         QVERIFY(!popup->isVisible());
         QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("containerFrameLabelMask"))->text(),
                  QStringLiteral("новый текст"));
+        QCOMPARE(main->getValue().toString(), QStringLiteral("новый текст"));
+        // Near the bottom of the screen the pop-up opens above its cell.
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        view->move(screen.left(), screen.bottom() - view->height() + 40);
+        QCoreApplication::processEvents();
+        button->click();
+        QVERIFY(popup->isVisible());
+        QVERIFY2(popup->geometry().bottom() <= frame->mapToGlobal(QPoint(0, 0)).y(),
+                 qPrintable(QStringLiteral("%1 %2").arg(popup->geometry().bottom()).arg(frame->mapToGlobal(QPoint(0, 0)).y())));
+        popup->findChild<QToolButton *>(QStringLiteral("editNoBigEditButton"))->click();
+        QVERIFY(!popup->isVisible());
         QCOMPARE(main->getValue().toString(), QStringLiteral("новый текст"));
         delegate->commitChanges(true);
         QCOMPARE(model->index(0, 3).data(ValueRole).toString(), QStringLiteral("новый текст"));

@@ -270,6 +270,63 @@ private slots:
         QVERIFY(!helper.getIsSectionClickable(0));
     }
 
+    // A data unit that asks for totals: the totals row under the table
+    // view follows its columns, texts and section moves; one that does not
+    // leaves all three totals pointers null.
+    void totalsRow()
+    {
+        DataHelper::DataUnit unit(QStringLiteral("totals.unit"));
+        unit.tableShowBasement = true;
+        dataHelper->addDataUnit(unit);
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        model.setRowCount(3);
+        view.setModel(&model);
+        view.resize(400, 200);
+        FieldsHelper helper(QStringLiteral("totals.unit"), QStringLiteral("s"), QString(), nullptr, nullptr, nullptr,
+                            &view, &model);
+        QVERIFY(helper.getBasementTableView());
+        QCOMPARE(helper.getBasementTableView()->objectName(), QStringLiteral("basementTableView"));
+        QCOMPARE(helper.getBasementTableModel()->objectName(), QStringLiteral("basementTableModel"));
+        helper.setFields({field(QStringLiteral("a"), 1), field(QStringLiteral("b"), 2), field(QStringLiteral("c"), 3)});
+        helper.setHeader();
+        HierarchicalTableModel *totals = helper.getBasementTableModel();
+        QCOMPARE(totals->columnCount(), 3);
+        helper.setBasementText(QStringLiteral("b"), QStringLiteral("42"));
+        helper.setBasementText(QStringLiteral("nobody"), QStringLiteral("7"));
+        QCOMPARE(totals->index(0, 1).data().toString(), QStringLiteral("42"));
+        QCOMPARE(totals->index(0, 0).data().toString(), QString());
+        view.horizontalHeader()->moveSection(2, 0);
+        QCOMPARE(helper.getBasementTableView()->horizontalHeader()->visualIndex(2), 0);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        helper.resizeWidgets();
+        QVERIFY(helper.getFieldsTableViewBottomMargin() > 0);
+        QCOMPARE(helper.getBasementTableView()->geometry().bottom(), view.height() - 1);
+
+        HierarchicalTableView plainView;
+        HierarchicalTableModel plainModel;
+        plainView.setModel(&plainModel);
+        const Qt::ScrollBarPolicy before = plainView.horizontalScrollBarPolicy();
+        FieldsHelper plain(QStringLiteral("none"), QStringLiteral("s"), QString(), nullptr, nullptr, nullptr,
+                           &plainView, &plainModel);
+        QVERIFY(!plain.getBasementTableView() && !plain.getBasementTableModel() && !plain.getBasementTableWigdet());
+        QCOMPARE(plainView.horizontalScrollBarPolicy(), before);
+
+        // A view deleted before its helper takes its header and totals row
+        // with it; the helper then deletes only what is left.
+        auto *ownView = new HierarchicalTableView();
+        HierarchicalTableModel ownModel;
+        ownView->setModel(&ownModel);
+        auto *owned = new FieldsHelper(QStringLiteral("totals.unit"), QStringLiteral("s"), QString(), nullptr, nullptr,
+                                       nullptr, ownView, &ownModel);
+        QVERIFY(owned->getBasementTableView());
+        delete ownView;
+        QVERIFY(!owned->getBasementTableView());
+        QVERIFY(!owned->getFieldsHeaderView());
+        delete owned;
+    }
+
     void defaultDisplayOfGroupedFields()
     {
         FieldsHelper helper(QStringLiteral("none"), QStringLiteral("s"), QString(), nullptr, nullptr, nullptr,

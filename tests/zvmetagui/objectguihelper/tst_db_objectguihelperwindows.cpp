@@ -15,6 +15,7 @@
 #include "testdatabase.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
@@ -164,6 +165,28 @@ private slots:
                  QStringLiteral("f"));
     }
 
+    // The context menu of a bound notification: "Открыть" opens the
+    // record, the mark-as-read entry writes the read mark.
+    void notificationMenuOpensAndMarksRead()
+    {
+        ControllerStandIn controller;
+        const quint64 id = insertNotification(QStringLiteral("Проверка меню"));
+        objectGuiHelper->showNotifyRemind(QStringLiteral("Проверка меню"), QStringLiteral("Текст"), id);
+        NotificationWidget *window = objectGuiHelper->getNotificationWidgets().last();
+        window->stopAndClose();
+        emit window->menuOpen();
+        QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
+        QCOMPARE(controller.lastObject.objectPurpose, QStringLiteral("dict_item"));
+        QCOMPARE(controller.lastObject.objectId, id);
+        QCOMPARE(controller.lastParent.objectPurpose, QStringLiteral("dict_table"));
+        QCOMPARE(value(QStringLiteral("SELECT is_read FROM s_content.dict_notifications WHERE id = %1").arg(id)),
+                 QStringLiteral("f"));
+        emit window->menuRead();
+        QCOMPARE(value(QStringLiteral("SELECT is_read FROM s_content.dict_notifications WHERE id = %1").arg(id)),
+                 QStringLiteral("t"));
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+    }
+
     // A notification without a record has no close button, and hiding the
     // middle one of three moves only the newest down.
     void unboundNotificationsStackAndRestack()
@@ -185,6 +208,21 @@ private slots:
         QCOMPARE(windows.at(2)->y(), newestY + middleHeight + 9);
         for (NotificationWidget *window : objectGuiHelper->getNotificationWidgets())
             window->stopAndClose();
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+    }
+
+    // A click on a notification runs the script handler it was given.
+    void clickRunsTheScriptHandler()
+    {
+        QApplication::clipboard()->clear();
+        objectGuiHelper->showNotify(QVariantMap{
+            {QStringLiteral("text"), QStringLiteral("Нажмите")},
+            {QStringLiteral("scriptHandler"), QStringLiteral("objectGuiHelper.setTextIntoClipboard(\"нажато\");")}});
+        NotificationWidget *window = objectGuiHelper->getNotificationWidgets().last();
+        QTRY_VERIFY(window->isVisible());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, window->height() / 2));
+        QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("нажато"));
+        window->stopAndClose();
         QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
     }
 

@@ -9,10 +9,14 @@
 #include "fieldedits/fieldeditcreator.h"
 
 #include "scripthelper.h"
+#include "systemutils.h"
+#include "objects/objectholdingproperties.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <QDialog>
 #include <QScriptEngine>
 #include <QTreeWidget>
@@ -137,6 +141,43 @@ private slots:
                                    "\"procedures\")"))
                     .toBool());
         QCOMPARE(run(QStringLiteral("operationResult.result")).toString(), QStringLiteral("SUCCESS"));
+    }
+
+    // An operation run from a form's script carries the calling object's
+    // properties, the form's data source and the objects, then the map.
+    void scriptOperationCarriesTheForm()
+    {
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseBoxLayout\" name=\"root\">"
+            "<dataSource class=\"baseDataSource\" name=\"ds\"/>"
+            "<widget class=\"baseLabel\" name=\"caller\"/></widget>"));
+        QVERIFY(form);
+        ControllerStandIn controller;
+        engine->globalObject().setProperty(QStringLiteral("form"), engine->newQObject(form));
+        engine->globalObject().setProperty(
+            QStringLiteral("caller"), engine->newQObject(form->findObjectInChildObjects(QStringLiteral("caller"))));
+        QVERIFY(run(QStringLiteral("scriptHelper.getModule(\"objectGuiHelper\").executeOperation(\"x\", \"procedure\", "
+                                   "\"procedures\", caller, form, {uniqueObjectInfo: \"forTest\", "
+                                   "emitOperationExecutedSignal: true})"))
+                    .toBool());
+        const QStringList names = controller.propertyNames();
+        const int start = names.indexOf(QStringLiteral("objectInfo"));
+        QVERIFY(start > 0);
+        QCOMPARE(names.mid(start), (QStringList{"objectInfo", "parentObjectInfo", "rootObjectInfo", "objectWidget",
+                                                "object", "rootObjectWidget", "emitOperationExecutedSignal",
+                                                "operationExecutorObject", "refreshReceiver", "refreshMethod",
+                                                "uniqueObjectInfo"}));
+        // The executor's answer through the refresh method reaches the caller.
+        ObjectBase *caller = form->findObjectInChildObjects(QStringLiteral("caller"));
+        QSignalSpy executed(caller, &ObjectBase::operationExecuted);
+        const auto receiver = findPropertyAs<ObjectQObjectProperty>(controller.lastProperties,
+                                                                     QStringLiteral("refreshReceiver"));
+        QVERIFY(systemUtils->execMethod(receiver->object, QStringLiteral("1operationExecuted(ObjectPropertyList)"),
+                                        Q_ARG(ObjectPropertyList, controller.lastProperties)));
+        QCOMPARE(executed.count(), 1);
+        engine->globalObject().setProperty(QStringLiteral("form"), QScriptValue());
+        engine->globalObject().setProperty(QStringLiteral("caller"), QScriptValue());
+        objectGuiHelper->deleteObject(form);
     }
 
     // Without a dictionary of that alias nothing opens and nothing waits.
@@ -434,6 +475,54 @@ private slots:
                 menu->close();
         });
         QVERIFY(!objectGuiHelper->showMenu(QPoint(10, 10), items).isValid());
+    }
+
+    // The message dialog of the storage: modal, one button per name, the
+    // pressed button's index back; "Да"/"Нет" give 1/0.
+    void questionDialogAnswers_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << QStringList() << 0 << 1;
+        QTest::newRow("no") << QStringList() << 1 << 0;
+        QTest::newRow("third of three") << QStringList{"Первая", "Вторая", "Третья"} << 2 << 2;
+    }
+
+    void questionDialogAnswers()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(int, press);
+        QFETCH(int, answer);
+        QStringList texts;
+        bool shown = false;
+        QTimer::singleShot(200, [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            shown = true;
+            QList<QToolButton *> visible;
+            for (QToolButton *button : modal->findChildren<QToolButton *>()) {
+                if (button->isVisible())
+                    visible.append(button);
+            }
+            for (QToolButton *button : visible)
+                texts.append(button->text());
+            for (QLabel *label : modal->findChildren<QLabel *>())
+                texts.append(label->text());
+            zvformtest::savePng(modal, QStringLiteral("guihelper-question-%1").arg(buttons.size()));
+            if (press < visible.size())
+                visible.at(press)->click();
+            if (QApplication::activeModalWidget() == modal)
+                modal->close();
+        });
+        int result = -7;
+        objectGuiHelper->showQuestionMessage(QStringLiteral("Сохранить изменения?"), &result, QString(), QString(),
+                                             QStringLiteral("Вопрос"), buttons);
+        QVERIFY(shown);
+        QVERIFY2(texts.contains(QStringLiteral("Сохранить изменения?")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(buttons.isEmpty() ? QStringLiteral("Да") : buttons.last()), qPrintable(texts.join('|')));
+        QCOMPARE(result, answer);
     }
 
     // A script builds a machine: the transition with a condition fires only

@@ -1,0 +1,202 @@
+// Undo and redo of the changes the form's data sources report: a list of at
+// most 50 entries, two tool buttons with drop-down menus of at most 15.
+#include "controller/basecontroller.h"
+
+#include "containers/basebuttons.h"
+#include "controller/controller_p.h"
+#include "datasource/basedatasource.h"
+
+#include "guihelper.h"
+#include "log.h"
+#include "stylehelper.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+using zvcontroller::codecText;
+
+namespace {
+
+const int maxDataChanges = 50;
+const int maxMenuEntries = 15;
+
+} // namespace
+
+void BaseController::initializeDataChanges()
+{
+    if (!rootWidget)
+        return;
+    const auto attach = [this](const char *name, QPointer<QToolButton> &button, QPointer<QMenu> &menu) {
+        if (button)
+            return;
+        auto *component = qobject_cast<BaseToolButton *>(
+            rootWidget->findObjectInChildObjects(codecText(name), QStringLiteral("*"), QStringLiteral(".")));
+        auto *tool = component ? qobject_cast<QToolButton *>(component->getWidget()) : nullptr;
+        if (!tool)
+            return;
+        button = tool;
+        menu = new QMenu(tool);
+        tool->setPopupMode(QToolButton::MenuButtonPopup);
+        tool->setMenu(menu);
+        if (styleHelper) {
+            styleHelper->setStyleSheet(menu, QStringLiteral("topFrame"));
+            styleHelper->refreshStyleSheet(tool);
+        }
+    };
+    attach("КнопкаОтменыИзменений", undoButton, undoMenu);
+    attach("КнопкаВозвратаИзменений", redoButton, redoMenu);
+    if (!undoButton && !redoButton)
+        return;
+    for (const ObjectBasePointer &child : rootWidget->getOwnChildObjects()) {
+        auto *source = qobject_cast<BaseDataSource *>(child.data());
+        if (!source || source->haveMainDataSource())
+            continue;
+        disconnect(source, SIGNAL(dataChanged(QString,QVariantMap,QVariantMap)), this,
+                   SLOT(dataChanged(QString,QVariantMap,QVariantMap)));
+        connect(source, SIGNAL(dataChanged(QString,QVariantMap,QVariantMap)), this,
+                SLOT(dataChanged(QString,QVariantMap,QVariantMap)), Qt::DirectConnection);
+    }
+}
+
+void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantMap newData)
+{
+    auto *source = qobject_cast<BaseDataSource *>(sender());
+    if (!source)
+        return;
+    BaseController *top = topController();
+    ZV_LOG(Log::ObjectsData) << "BaseController::Data change" << caption << "in" << source->getObjectName()
+                             << "old data" << oldData << "new data" << newData;
+    if (top->dataChangesPos < top->dataChanges.size() - 1)
+        top->dataChanges.erase(top->dataChanges.begin() + top->dataChangesPos + 1, top->dataChanges.end());
+    while (top->dataChanges.size() >= maxDataChanges)
+        top->dataChanges.removeFirst();
+    top->dataChanges.append(DataChange{source, caption, oldData, newData});
+    top->dataChangesPos = top->dataChanges.size() - 1;
+    top->updateDataChanges();
+}
+
+void BaseController::updateDataChanges()
+{
+    const bool canUndo = dataChangesPos >= 0;
+    const bool canRedo = dataChangesPos < dataChanges.size() - 1;
+    featuresMap.insert(QStringLiteral("undo"), canUndo);
+    featuresMap.insert(QStringLiteral("redo"), canRedo);
+    if (undoButton && undoMenu) {
+        undoButton->setEnabled(canUndo);
+        if (canUndo)
+            fillDataChangesMenu(QStringLiteral("undo"), undoMenu, false);
+    }
+    if (redoButton && redoMenu) {
+        redoButton->setEnabled(canRedo);
+        if (canRedo)
+            fillDataChangesMenu(QStringLiteral("redo"), redoMenu, false);
+    }
+}
+
+void BaseController::fillDataChangesMenu(QString operation, QMenu *menu, bool showFullMenu)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    const bool undo = operation == QLatin1String("undo");
+    int first = undo ? 0 : dataChangesPos + 1;
+    int last = undo ? dataChangesPos : dataChanges.size() - 1;
+    bool truncated = false;
+    if (last - first + 1 > maxMenuEntries && !showFullMenu) {
+        truncated = true;
+        if (undo)
+            first = last - (maxMenuEntries - 1);
+        else
+            last = first + maxMenuEntries - 1;
+    }
+    for (int i = first; i <= last && i >= 0 && i < dataChanges.size(); ++i) {
+        const DataChange &change = dataChanges.at(i);
+        FieldInfo shown;
+        shown.deserializeFromMap(change.newData);
+        const QString text = guiHelper ? guiHelper->getShortText(shown.currentView, codecText("Очистка"), 100, false)
+                                       : shown.currentView;
+        auto *action = new QAction(QStringLiteral("%1: %2").arg(change.caption, text), menu);
+        action->setProperty("dataChangesPos", undo ? i : i - 1);
+        action->setProperty("operation", operation);
+        connect(action, SIGNAL(triggered()), this, SLOT(onDataChangeSelected()));
+        if (undo && !menu->actions().isEmpty())
+            menu->insertAction(menu->actions().first(), action);
+        else
+            menu->addAction(action);
+    }
+    if (truncated) {
+        menu->addSeparator();
+        auto *all = new QAction(codecText("Посмотреть всё"), menu);
+        all->setProperty("showAll", true);
+        all->setProperty("operation", operation);
+        connect(all, SIGNAL(triggered()), this, SLOT(onDataChangeSelected()));
+        menu->addAction(all);
+    }
+}
+
+void BaseController::onUndo()
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->onUndo();
+        return;
+    }
+    if (dataChangesPos < 0)
+        return;
+    if (dataChangesPos < dataChanges.size()) {
+        const DataChange &change = dataChanges.at(dataChangesPos);
+        if (change.dataSource)
+            change.dataSource->restoreData(change.oldData);
+    }
+    --dataChangesPos;
+    updateDataChanges();
+}
+
+void BaseController::onRedo()
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->onRedo();
+        return;
+    }
+    if (dataChangesPos >= dataChanges.size() - 1)
+        return;
+    ++dataChangesPos;
+    if (dataChangesPos >= 0 && dataChangesPos < dataChanges.size()) {
+        const DataChange &change = dataChanges.at(dataChangesPos);
+        if (change.dataSource)
+            change.dataSource->restoreData(change.newData);
+    }
+    updateDataChanges();
+}
+
+void BaseController::onDataChangeSelected()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString operation = action->property("operation").toString();
+    if (action->property("showAll").toBool()) {
+        auto *menu = qobject_cast<QMenu *>(action->parent());
+        auto *button = menu ? qobject_cast<QToolButton *>(menu->parent()) : nullptr;
+        if (button) {
+            fillDataChangesMenu(operation, menu, true);
+            button->showMenu();
+        }
+        return;
+    }
+    const int target = action->property("dataChangesPos").toInt();
+    const int position = dataChangesPos;
+    if (operation == QLatin1String("undo")) {
+        for (int i = position; i >= target; --i) {
+            dataChangesPos = i;
+            onUndo();
+        }
+    } else {
+        for (int i = position; i <= target; ++i) {
+            dataChangesPos = i;
+            onRedo();
+        }
+    }
+}
