@@ -38,6 +38,9 @@ PACKAGES=(
   # ---- zvdashboard: the Gantt engine ----
   poppler-utils  # pdfinfo and pdftoppm open the printed Gantt chart in the tests
   # ---- end of zvdashboard ----
+  # ---- zvmetagui navigation and web view: the web engine and its channel ----
+  qtwebengine5-dev libqt5webchannel5-dev
+  # ---- end of zvmetagui navigation and web view ----
   # update service and mail: an SMTP server for the mail tests, certificates
   python3-aiosmtpd openssl
   # ---- zvguicontrol: credential store, login-window tests ----

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "objects/objectbase.h"
+#include "objects/objectbasecreator.h"
+
+#include "objecthelper.h"
+
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+// The source of the main window's navigation: keeps the current element of
+// the menu tree, lists its children as menu element records, hands any other
+// chosen object on as a "GET" request and searches the whole menu.
+class ZVMETAGUI_EXPORT BaseObjectSource : public ObjectBase
+{
+    Q_OBJECT
+
+public:
+    explicit BaseObjectSource(const ObjectPropertyList &properties = ObjectPropertyList());
+    ~BaseObjectSource() override;
+
+    bool isStartFromMainMenu() const { return startFromMainMenu; }
+    bool isHierarchical() const { return isIerarhical; }
+
+    // The record of one subsystem child as the list builders make it.
+    QVariantMap makeMenuElementRecord(const ObjectHelper::SubsystemChildObjectInfo &child, bool withImages,
+                                      int level) const;
+    // The id of the menu's root subsystem from the project settings (0 when
+    // the project names none).
+    static DBSerial menuSubsystemId();
+    // The selected-element record of the current element.
+    QVariantMap makeSelectedElementRecord() const;
+    // The hits of a search text in a search tree, depth first (leaves only).
+    static void collectHits(const QVariantMap &menuElementInfoMap, const QString &searchText, QVariantList *hits);
+    // The page text of the search result page for the hits.
+    static QString buildSearchResultHtml(const QVariantList &hits, const QString &styleSheetPath);
+
+signals:
+    void dataChanged(bool haveChanges);
+    void loadChildSystems(QVariantList items);
+    void executeOperation(QString action, QVariantMap params);
+    void subsystemSelected(QVariant selectedMenuProperties);
+    void currentSubsystemChanged();
+    void setDroppedCollectionVisible(bool visibleFlag);
+    void showStartPage();
+    void showCollection();
+    void refreshSearchResultWebView(QString searchResultHtmlFileName);
+
+public slots:
+    QString getObjectClassAlias() const override;
+    ObjectHelper::ObjectInfo getObjectInfo() const;
+    void setObjectInfo(ObjectHelper::ObjectInfo _objectInfo);
+    QList<ObjectHelper::SubsystemChildObjectInfo> getSubsystemChildObjectInfos();
+    QList<ObjectHelper::SubsystemChildObjectInfo> getChildObjectInfos(ObjectHelper::ObjectInfo parentElementInfo);
+    QList<ObjectHelper::SubsystemChildObjectInfo> getDependingOnDictChildElementInfos(
+        ObjectHelper::ObjectInfo parentElementInfo);
+    void setProperties(const ObjectPropertyList &_properties) override;
+    ObjectPropertyList getProperties() const override;
+    void setDataChanged(bool haveChanges);
+    void makeDefaultMenu();
+    void makeChildSystemsList();
+    void currentSystemChanged(QVariant newSystemProperties);
+    void makeChildSystemsIerarhicalList();
+    void recursiveSearch(QVariantMap searchMap);
+    QVariantMap getForSearchMenuElementInfoMap(ObjectHelper::SubsystemChildObjectInfo menuElementInfo,
+                                               QString menuElementPath);
+    QVariantMap getForSearchMenuElementInfoMap(ObjectHelper::SubsystemChildObjectInfo menuElementInfo);
+    void findSearchText(QVariantMap menuElementInfoMap, QString searchText,
+                        QVariantList *foundSearchTextMenuElementInfoList);
+    QString makeMenuSearchResultHtmlFile(QVariantList foundSearchTextMenuElementInfoList);
+
+private:
+    bool isDependingOnDict(const ObjectHelper::ObjectInfo &elementInfo) const;
+    ObjectHelper::ObjectInfo menuSubsystem() const;
+    bool mayView(const ObjectHelper::ObjectInfo &objectInfo) const;
+
+    ObjectHelper::ObjectInfo objectInfo;
+    bool startFromMainMenu = true;
+    bool isIerarhical = false;
+    bool haveChanges = false;
+};
+
+class ZVMETAGUI_EXPORT BaseObjectSourceCreator : public ObjectBaseCreator
+{
+    Q_OBJECT
+
+public:
+    BaseObjectSourceCreator();
+    ObjectBase *construct(const ObjectPropertyList &properties) override;
+};

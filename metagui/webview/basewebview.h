@@ -1,0 +1,161 @@
+#pragma once
+
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+class QFrame;
+class QHBoxLayout;
+class QTimer;
+class QWebChannel;
+
+
+// Lets every request pass unchanged.
+class ZVMETAGUI_EXPORT BaseWebEngineUrlRequestInterceptor : public QWebEngineUrlRequestInterceptor
+{
+    Q_OBJECT
+
+public:
+    explicit BaseWebEngineUrlRequestInterceptor(QObject *parent = nullptr);
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+};
+
+// A page that announces clicked links instead of following them and writes
+// its scripts' dialogs and console messages to the log.
+class ZVMETAGUI_EXPORT BaseWebPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    explicit BaseWebPage(QObject *parent = nullptr);
+    BaseWebPage(QWebEngineProfile *profile, QObject *parent);
+    ~BaseWebPage() override;
+
+    // Whether a URL is one of the platform's own local pages: a file below a
+    // data storage or the temporary directory, or a Qt resource.
+    static bool isLocalPlatformUrl(const QUrl &url);
+
+signals:
+    void linkClicked(QUrl url);
+    // A main-frame navigation is about to start to this URL.
+    void mainFrameNavigation(QUrl url);
+
+protected:
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    void init();
+    BaseWebEngineUrlRequestInterceptor *interceptor = nullptr;
+};
+
+// The form component that shows a web page.
+class ZVMETAGUI_EXPORT BaseWebView : public ObjectWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BaseWebView(const ObjectPropertyList &properties = ObjectPropertyList());
+    ~BaseWebView() override;
+
+    QWebEngineView *getWebView() const { return webView.data(); }
+    QWebChannel *getWebChannel() const { return webChannel; }
+    // Whether the helper objects are requested ("addScriptHelper") and whether
+    // the current page gets them (only the platform's local pages do).
+    bool isScriptObjectsRequested() const { return scriptObjectsRequested; }
+    bool isChannelPublished() const;
+    // Opening the exported PDF in its program after the export (on by default).
+    void setOpenExportedFile(bool open) { openExportedFile = open; }
+
+signals:
+    void onLinkClicked(QString urlString);
+    void onLoadFinished();
+    // The PDF export of exportPdf finished; ok false when the file was not written.
+    void pdfExported(QString fileName, bool ok);
+
+public slots:
+    QString getObjectClassAlias() const override;
+    ObjectPropertyList getProperties() const override;
+    QWidget *getWidget() const override;
+    void refreshWidget() override;
+    void destructWidget() override;
+    bool eventFilter(QObject *obj, QEvent *event) override;
+    void setJsScript(QString _jsSource);
+    void setClearJsSource(bool _isClearJsSource);
+    void frameLoadProgress(int progress);
+    void frameLoadStarted();
+    void frameLoadFinished(bool ok);
+    void finishedTimerTimeout();
+    void addQTObjectsToJS();
+    void addScriptHelper();
+    void addObjectDataHelper();
+    void addObjectGuiHelper();
+    void linkClicked(QUrl url);
+    void loadWebViewByLink(QString link);
+    void loadLocalFile(QString relPath);
+    QString getWebViewCurrentLink();
+    void loadHtmlText(QString html, QString styleSheet = QString(), bool createLocalFile = false);
+    void scrollToAnchor(QString anchor);
+    void saveSVG(QString svgData);
+    void saveImage(QString imageData);
+    void findText(QString searchText);
+    void showPrintPreviewDialog();
+    // Steps of the PDF export after the file was chosen: A4 portrait, margins 5.
+    bool exportPdf(QString fileName);
+    bool isUseWebEngine();
+    void zoomFactorPlus();
+    void zoomFactorMinus();
+    void zoomFactorOrigin();
+    BaseWebPage *getWebPage();
+    void loadingFinished();
+    void closeObjectWidget();
+
+private slots:
+    void onMainFrameNavigation(const QUrl &url);
+    void onPdfPrintingFinished(const QString &filePath, bool success);
+
+private:
+    QString proposedPath(const QString &prefix, const QString &suffix) const;
+    QString helpContentPath() const;
+    void publishChannelFor(const QUrl &url);
+
+    QPointer<QFrame> frame;
+    QPointer<QWebEngineView> webView;
+    QWebChannel *webChannel = nullptr;
+    QPointer<BaseWebPage> webPage;
+    QString currentLink;
+    bool isFirstLoad = true;
+    bool isClearJsSource = false;
+    QString jsSource;
+    QString serviceName;
+    bool serviceNameFromOption = false;
+    QString userName;
+    QString userPass;
+    bool useLinkClickedSignalOnly = false;
+    bool isAddScriptHelper = false;
+    QTimer *finishedTimer = nullptr;
+    double originZoomFactor = 1.0;
+    bool scriptObjectsRequested = false;
+    bool trustNextHtml = false;
+    bool openExportedFile = true;
+    QString helpContentFile;
+};
+
+class ZVMETAGUI_EXPORT BaseWebViewCreator : public ObjectWidgetCreator
+{
+    Q_OBJECT
+
+public:
+    BaseWebViewCreator();
+    ObjectBase *construct(const ObjectPropertyList &properties) override;
+};

@@ -1,0 +1,78 @@
+#include "navigationenv.h"
+
+#include "objectguihelper/objectguihelper.h"
+#include "stylehelper.h"
+
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace zvnavigationtest {
+
+void initGlobals(int level)
+{
+    if (!zvformtest::initFormGlobals(level))
+        return;
+    createObjectGuiHelper();
+    if (!styleHelper)
+        new StyleHelper();
+    objectGuiHelper->preInit();
+    objectGuiHelper->init();
+    ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<NavForm>(QStringLiteral("navForm")));
+}
+
+void prepareProcess(int argc, char **argv)
+{
+    // Chromium refuses to run as root with its sandbox on; any other user
+    // keeps the sandbox.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (qEnvironmentVariableIsSet("ZV_NAVIGATION_UNDER_XVFB"))
+        return;
+    qputenv("ZV_NAVIGATION_UNDER_XVFB", "1");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    std::vector<char *> args;
+    args.push_back(const_cast<char *>("xvfb-run"));
+    args.push_back(const_cast<char *>("-a"));
+    args.push_back(const_cast<char *>("-s"));
+    args.push_back(const_cast<char *>("-screen 0 1280x1024x24"));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("xvfb-run", args.data());
+    perror("execvp xvfb-run");
+    _exit(2);
+}
+
+} // namespace zvnavigationtest
+
+NavForm::NavForm(const ObjectPropertyList &properties)
+{
+    frame = new QFrame();
+    frame->resize(900, 500);
+    new QVBoxLayout(frame);
+    setProperties(properties);
+}
+
+NavForm::~NavForm()
+{
+    destructWidget();
+}
+
+void NavForm::destructWidget()
+{
+    ObjectWidget::destructWidget();
+    delete frame.data();
+}
+
+void NavForm::addChildWidget(QWidget *childWidget, ObjectWidget *childObjectWidget)
+{
+    Q_UNUSED(childObjectWidget)
+    if (!childWidget || !frame)
+        return;
+    frame->layout()->addWidget(childWidget);
+    childWidget->show();
+}

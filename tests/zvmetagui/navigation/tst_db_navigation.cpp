@@ -1,0 +1,283 @@
+// The main window's navigation on the demo database, on a private Xvfb
+// screen: the object source lists the menu's subsystems into a collection
+// panel, the navigation bar follows the path, a chosen dictionary leaves as
+// "GET", and the menu search writes its page, which the
+// web view shows.
+#include "navigationenv.h"
+
+#include "navigation/baseobjectsource.h"
+#include "navigation/collectionview.h"
+#include "navigation/subsystemnavigationbar.h"
+#include "webview/basewebview.h"
+
+#include "dbutils.h"
+#include "objectdatatestenv.h"
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace zvnavigationtest;
+
+namespace {
+
+const char formBody[] =
+    "<widget class=\"navForm\" name=\"form\">"
+    "<dataSource class=\"baseObjectSource\" name=\"ИсточникОбъектовЦентральнойКоллекции\"/>"
+    "<widget class=\"subsystemNavigationBar\" name=\"bar\"/>"
+    "<widget class=\"collectionView\" name=\"collection\"/>"
+    "<widget class=\"baseWebView\" name=\"web\"/>"
+    "</widget>";
+
+QStringList captions(const QVariantList &items)
+{
+    QStringList result;
+    for (const QVariant &item : items)
+        result << item.toMap().value(QStringLiteral("text")).toString();
+    return result;
+}
+
+} // namespace
+
+class TestDbNavigation : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    ObjectWidget *form = nullptr;
+    BaseObjectSource *source = nullptr;
+    SubsystemNavigationBar *bar = nullptr;
+    CollectionView *collection = nullptr;
+    BaseWebView *web = nullptr;
+
+    template<class T>
+    T *child(const QString &name)
+    {
+        return qobject_cast<T *>(form->findObjectInChildObjects(name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0x00FFFFFF);
+        initGlobals();
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        // The program's start-up names the menu's root for the project: the
+        // demo's "Главная".
+        objectDataHelper->getMenuSubsystemFunction = [](const QString &) -> quint64 { return 4001; };
+        objectDataHelper->loadAdditionalProjectSettings(QString());
+
+        form = zvformtest::buildForm(QString::fromUtf8(formBody));
+        QVERIFY(form);
+        source = child<BaseObjectSource>(QStringLiteral("ИсточникОбъектовЦентральнойКоллекции"));
+        bar = child<SubsystemNavigationBar>(QStringLiteral("bar"));
+        collection = child<CollectionView>(QStringLiteral("collection"));
+        web = child<BaseWebView>(QStringLiteral("web"));
+        QVERIFY(source && bar && collection && web);
+        // The connections of the main window's template.
+        connect(source, &BaseObjectSource::loadChildSystems, collection, &CollectionView::fillCollection);
+        connect(source, &BaseObjectSource::subsystemSelected, bar, &SubsystemNavigationBar::makeHeaders);
+        connect(collection, &CollectionView::menuSelected, source, &BaseObjectSource::currentSystemChanged);
+        connect(bar, &SubsystemNavigationBar::selectMenuItem, source, &BaseObjectSource::currentSystemChanged);
+        connect(source, &BaseObjectSource::refreshSearchResultWebView, web, &BaseWebView::loadWebViewByLink);
+        form->getWidget()->resize(900, 700);
+        form->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form->getWidget()));
+    }
+
+    void cleanupTestCase()
+    {
+        delete form;
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void startsFromTheMenuSubsystemAndShowsItsSections()
+    {
+        QVERIFY(source->isStartFromMainMenu());
+        QCOMPARE(source->getObjectInfo().objectPurpose, QStringLiteral("subsystem"));
+        QCOMPARE(source->getObjectInfo().objectId, DBSerial(4001));
+        QSignalSpy lists(source, &BaseObjectSource::loadChildSystems);
+        QSignalSpy selected(source, &BaseObjectSource::subsystemSelected);
+        QSignalSpy changed(source, &BaseObjectSource::currentSubsystemChanged);
+        source->makeDefaultMenu();
+        QCOMPARE(lists.count(), 1);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        const QVariantList items = lists.first().first().toList();
+        QCOMPARE(captions(items), (QStringList{QStringLiteral("Справочники"), QStringLiteral("Склад")}));
+        const QVariantMap first = items.first().toMap();
+        QCOMPARE(first.value(QStringLiteral("purpose")).toString(), QStringLiteral("subsystem"));
+        QCOMPARE(first.value(QStringLiteral("param")).toULongLong(), quint64(4002));
+        QCOMPARE(first.value(QStringLiteral("addMethod")).toString(), QStringLiteral("POST"));
+        QVERIFY(!first.contains(QStringLiteral("logicParams")));
+        // Without images of their own the elements show the theme's default image.
+        QVERIFY(first.contains(QStringLiteral("imageCentral")));
+
+        QCOMPARE(collection->itemsCount(), 2);
+        QCOMPARE(bar->headersCount(), 1);
+        QCOMPARE(bar->headerLabelAt(0)->text(), QStringLiteral("Главное меню"));
+        QVERIFY(!bar->getHeaderButton()->isVisibleTo(bar->getWidget()));
+        QTest::qWait(100);
+        zvformtest::savePng(form->getWidget(), QStringLiteral("navigation-menu"));
+    }
+
+    void choosingASubsystemGrowsThePath()
+    {
+        // A click on the item "Склад" of the panel.
+        QFrame *store = collection->itemAt(1);
+        QVERIFY(store);
+        QSignalSpy lists(source, &BaseObjectSource::loadChildSystems);
+        QSignalSpy operations(source, &BaseObjectSource::executeOperation);
+        QTest::mouseClick(store, Qt::LeftButton);
+        QCOMPARE(lists.count(), 1);
+        QCOMPARE(operations.count(), 0);
+        QCOMPARE(source->getObjectInfo().objectId, DBSerial(4003));
+        QCOMPARE(captions(lists.first().first().toList()).join(QLatin1Char(';')),
+                 (QStringList{QStringLiteral("Заказы покупателей"), QStringLiteral("Остатки товаров"),
+                              QStringLiteral("Пересчет остатков"), QStringLiteral("Остатки товаров")}).join(QLatin1Char(';')));
+        QCOMPARE(bar->headersCount(), 2);
+        QCOMPARE(bar->headerLabelAt(1)->text(), QStringLiteral("Склад"));
+        QCOMPARE(bar->headerLabelAt(0)->property("linkLabel").toBool(), true);
+        QVERIFY(bar->getHeaderButton()->isVisibleTo(bar->getWidget()));
+        QTest::qWait(100);
+        const QString png = zvformtest::savePng(form->getWidget(), QStringLiteral("navigation-store"));
+        QVERIFY(QFile::exists(png));
+    }
+
+    void theBackButtonReturnsToTheMenu()
+    {
+        QSignalSpy chosen(bar, &SubsystemNavigationBar::selectMenuItem);
+        bar->onHeaderbuttonClicked();
+        QCOMPARE(chosen.count(), 1);
+        const QVariantMap record = chosen.first().first().toMap();
+        QCOMPARE(record.value(QStringLiteral("param")).userType(), int(QMetaType::ULongLong));
+        QCOMPARE(record.value(QStringLiteral("param")).toULongLong(), quint64(4001));
+        QCOMPARE(record.value(QStringLiteral("text")).toString(), QStringLiteral("Главное меню"));
+        QCOMPARE(bar->headersCount(), 1);
+        QCOMPARE(source->getObjectInfo().objectId, DBSerial(4001));
+        QCOMPARE(collection->itemsCount(), 2);
+        // Subsystems first: the path collapses to the first header and the
+        // new one.
+        source->currentSystemChanged(collection->itemAt(0)->property("itemProperties"));
+        QCOMPARE(bar->headersCount(), 2);
+        QCOMPARE(bar->headerLabelAt(1)->text(), QStringLiteral("Справочники"));
+    }
+
+    void choosingADictionaryLeavesAsGet()
+    {
+        QSignalSpy lists(source, &BaseObjectSource::loadChildSystems);
+        QSignalSpy operations(source, &BaseObjectSource::executeOperation);
+        QSignalSpy dropped(source, &BaseObjectSource::setDroppedCollectionVisible);
+        QFrame *stores = nullptr;
+        for (int i = 0; i < collection->itemsCount(); ++i)
+            if (collection->itemAt(i)->property("text").toString() == QStringLiteral("Склады"))
+                stores = collection->itemAt(i);
+        QVERIFY(stores);
+        QTest::mouseClick(stores, Qt::LeftButton);
+        QCOMPARE(lists.count(), 0);
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.first().first().toBool(), false);
+        QCOMPARE(operations.count(), 1);
+        QCOMPARE(operations.first().at(0).toString(), QStringLiteral("GET"));
+        const QVariantMap params = operations.first().at(1).toMap();
+        const ObjectHelper::ObjectInfo expected = objectHelper->getObjectByAlias(
+            QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QCOMPARE(params.value(QStringLiteral("purpose")).toString(), expected.objectPurpose);
+        QCOMPARE(params.value(QStringLiteral("param")).toULongLong(), quint64(expected.objectId));
+        QCOMPARE(source->getObjectInfo().objectPurpose, expected.objectPurpose);
+        // The path stays on the subsystem; the item is marked chosen.
+        QCOMPARE(bar->headersCount(), 2);
+        QVERIFY(stores->property("menuSelected").toBool());
+    }
+
+    void hierarchicalListGoesOneLevelDown()
+    {
+        BaseObjectSource hierarchical;
+        hierarchical.setObjectProperty(QStringLiteral("isIerarhical"), true);
+        hierarchical.setProperties(hierarchical.getAllProperties());
+        QVERIFY(hierarchical.isHierarchical());
+        QSignalSpy lists(&hierarchical, &BaseObjectSource::loadChildSystems);
+        QSignalSpy selected(&hierarchical, &BaseObjectSource::subsystemSelected);
+        hierarchical.makeDefaultMenu();
+        QCOMPARE(lists.count(), 1);
+        QCOMPARE(selected.count(), 0);
+        const QVariantList items = lists.first().first().toList();
+        QStringList levels;
+        for (const QVariant &item : items)
+            levels << QStringLiteral("%1:%2").arg(item.toMap().value(QStringLiteral("level")).toInt())
+                          .arg(item.toMap().value(QStringLiteral("text")).toString());
+        QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
+        QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
+        QCOMPARE(levels.at(5), QStringLiteral("1:Склад"));
+        QCOMPARE(levels.size(), 2 + 4 + 4);
+        QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
+        QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
+        QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
+    }
+
+    void menuSearchWritesAnEscapedPageThatTheWebViewShows()
+    {
+        QSignalSpy pages(source, &BaseObjectSource::refreshSearchResultWebView);
+        source->recursiveSearch(QVariantMap{{QStringLiteral("text"), QStringLiteral("скл")}});
+        QCOMPARE(pages.count(), 1);
+        const QString url = pages.first().first().toString();
+        QVERIFY2(url.startsWith(QStringLiteral("file:///")), qPrintable(url));
+        const QString path = QUrl(url).toLocalFile();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QVERIFY(html.contains(QStringLiteral("<h1 class=\"menu-element-path\">Главное меню | Справочники</h1>")));
+        QVERIFY(html.contains(QStringLiteral("\">Склады</a>")));
+        QVERIFY(html.endsWith(QStringLiteral("</ul>\n</div>\n")));
+        // The first link gives back its hit.
+        const QRegularExpression link(QStringLiteral("href=\"resultLink:##([^\"]+)\">([^<]*)</a>"));
+        const auto match = link.match(html);
+        QVERIFY(match.hasMatch());
+        const QVariantMap hit =
+            QJsonDocument::fromJson(QByteArray::fromBase64(match.captured(1).toLatin1())).toVariant().toMap();
+        QCOMPARE(hit.value(QStringLiteral("menuElementCaption")).toString(), QStringLiteral("Склады"));
+        QCOMPARE(hit.value(QStringLiteral("objectPurpose")).toString(), QStringLiteral("dict_table"));
+        QVERIFY(hit.value(QStringLiteral("childMenuElementObjectInfoList")).toList().isEmpty());
+
+        // The connection hands the page to the web view.
+        QTRY_COMPARE_WITH_TIMEOUT(web->getWebView()->url().toLocalFile(), path, 10000);
+        QSignalSpy finished(web, &BaseWebView::onLoadFinished);
+        QVERIFY(finished.wait(15000));
+        QString text;
+        web->getWebPage()->toPlainText([&text](const QString &result) { text = result; });
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 10000);
+        QVERIFY(text.contains(QStringLiteral("Склады")));
+        QVERIFY(text.contains(QStringLiteral("Главное меню | Справочники")));
+        web->getWidget()->setMinimumHeight(300);
+        QTest::qWait(200);
+        zvformtest::savePng(form->getWidget(), QStringLiteral("navigation-search"));
+
+        pages.clear();
+        source->recursiveSearch(QVariantMap{{QStringLiteral("text"), QString()}});
+        QCOMPARE(pages.count(), 1);
+        QVERIFY(pages.first().first().toString().isEmpty());
+    }
+};
+
+ZV_NAVIGATION_TEST_MAIN(TestDbNavigation)
+#include "tst_db_navigation.moc"

@@ -1,0 +1,221 @@
+// The web view on a private Xvfb screen: the helper objects reach the
+// platform's own local pages only (a page of a loopback http server sees
+// none), the PDF export is A4 portrait and is announced only once written,
+// each view keeps its own HTML page file, and the zoom keeps its limits.
+#include "navigationenv.h"
+
+#include "objectguihelper/objectguihelper.h"
+#include "systemutils.h"
+#include "webview/basewebview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebChannel>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace zvnavigationtest;
+
+namespace {
+
+// Writes into the title which channel objects the page reaches.
+const char probePage[] =
+    "<html><head><title>pending</title>\n"
+    "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>\n"
+    "<script>\n"
+    "function probe() {\n"
+    "  if (!(window.qt && qt.webChannelTransport)) { document.title = \"none\"; return; }\n"
+    "  document.title = \"transport\";\n"
+    "  if (typeof QWebChannel === \"undefined\") return;\n"
+    "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+    "    document.title = \"objects:\" + Object.keys(channel.objects).sort().join(\",\");\n"
+    "  });\n"
+    "}\n"
+    "</script></head><body><p>probe</p><script>probe();</script></body></html>\n";
+
+// A loopback http server that answers every request with the probe page.
+class ProbeServer : public QTcpServer
+{
+public:
+    ProbeServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    // A remote page cannot load the channel's script from the
+                    // program's resources: it brings its own copy.
+                    QFile script(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+                    script.open(QIODevice::ReadOnly);
+                    const QByteArray body = QByteArray(probePage).replace(
+                        "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>",
+                        "<script>" + script.readAll() + "</script>");
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+};
+
+std::unique_ptr<BaseWebView> makeView(bool addScriptHelper)
+{
+    auto view = std::make_unique<BaseWebView>();
+    view->setObjectProperty(QStringLiteral("addScriptHelper"), addScriptHelper);
+    view->refreshWidget();
+    view->getWidget()->resize(500, 300);
+    view->getWidget()->show();
+    return view;
+}
+
+// The page's answer: "none" (no transport), "objects:..." (the channel
+// answered) or, when neither came within the time, "transport" (a
+// transport without a channel behind it).
+QString titleAfterLoad(BaseWebView *view, const QUrl &url, int timeout = 15000)
+{
+    view->loadWebViewByLink(url.toString());
+    // The probe's final answers; anything else is the page still loading.
+    const auto answered = [view] {
+        const QString title = view->getWebView()->title();
+        return title == QLatin1String("none") || title.startsWith(QLatin1String("objects:"));
+    };
+    QTest::qWaitFor([&] { return view->getWebView()->url() == url && answered(); }, timeout);
+    return view->getWebView()->title();
+}
+
+} // namespace
+
+class TestWebView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString localProbe;
+
+private slots:
+    void initTestCase()
+    {
+        initGlobals();
+        QVERIFY(systemUtils);
+        localProbe = systemUtils->getTmpDir(true) + QStringLiteral("/webview-probe.html");
+        QVERIFY(systemUtils->writeDataToFile(localProbe, QByteArray(probePage), true));
+    }
+
+    void cleanupTestCase()
+    {
+        QFile::remove(localProbe);
+    }
+
+    void helperObjectsReachLocalPagesOnly()
+    {
+        auto view = makeView(true);
+        QVERIFY(view->isScriptObjectsRequested());
+        const QString local = titleAfterLoad(view.get(), QUrl::fromLocalFile(localProbe));
+        QVERIFY2(local.startsWith(QStringLiteral("objects:")), qPrintable(local));
+        QVERIFY2(local.contains(QStringLiteral("QT")), qPrintable(local));
+        QVERIFY2(local.contains(QStringLiteral("objectGuiHelper")), qPrintable(local));
+        QVERIFY(view->isChannelPublished());
+
+        // The same page from a loopback http server reaches nothing.
+        ProbeServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QUrl remote(QStringLiteral("http://127.0.0.1:%1/probe.html").arg(server.serverPort()));
+        QVERIFY(QFile::exists(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+        const QString remoteTitle = titleAfterLoad(view.get(), remote, 4000);
+        QVERIFY2(remoteTitle == QLatin1String("none") || remoteTitle == QLatin1String("transport"),
+                 qPrintable(remoteTitle));
+        QVERIFY(!view->isChannelPublished());
+
+        // Back on the local page, the objects are there again.
+        const QString again = titleAfterLoad(view.get(), QUrl::fromLocalFile(localProbe));
+        QVERIFY2(again.contains(QStringLiteral("objectGuiHelper")), qPrintable(again));
+    }
+
+    void withoutTheScriptHelperPropertyTheChannelIsEmpty()
+    {
+        auto view = makeView(false);
+        QVERIFY(!view->isScriptObjectsRequested());
+        QCOMPARE(titleAfterLoad(view.get(), QUrl::fromLocalFile(localProbe)), QStringLiteral("objects:"));
+    }
+
+    void pdfExportIsA4PortraitAndAnnouncedOnceWritten()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        auto view = makeView(false);
+        view->setOpenExportedFile(false);
+        QSignalSpy finished(view.get(), &BaseWebView::onLoadFinished);
+        view->loadHtmlText(QStringLiteral("<h1>Статья справки</h1><p>Текст статьи.</p>"));
+        QVERIFY(finished.wait(15000));
+        QTemporaryDir dir;
+        QSignalSpy exported(view.get(), &BaseWebView::pdfExported);
+        // A name without suffix gets ".pdf".
+        QVERIFY(view->exportPdf(dir.filePath(QStringLiteral("article"))));
+        QVERIFY(exported.wait(15000));
+        const QString path = exported.first().at(0).toString();
+        QCOMPARE(path, dir.filePath(QStringLiteral("article.pdf")));
+        QVERIFY(exported.first().at(1).toBool());
+        QProcess pdfinfo;
+        pdfinfo.start(QStringLiteral("pdfinfo"), {path});
+        QVERIFY(pdfinfo.waitForFinished(15000));
+        QCOMPARE(pdfinfo.exitCode(), 0);
+        const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+        const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts \\(A4\\)"));
+        const auto match = size.match(info);
+        QVERIFY2(match.hasMatch(), qPrintable(info));
+        QVERIFY(match.captured(1).toDouble() < match.captured(2).toDouble());
+
+        // A file that cannot be written is refused before the engine starts.
+        QVERIFY(!view->exportPdf(dir.filePath(QStringLiteral("missing/dir/article.pdf"))));
+    }
+
+    void eachViewKeepsItsOwnPageFile()
+    {
+        auto first = makeView(false);
+        auto second = makeView(false);
+        first->loadHtmlText(QStringLiteral("<p>one</p>"), QString(), true);
+        second->loadHtmlText(QStringLiteral("<p>two</p>"), QString(), true);
+        const QString firstFile = QUrl(first->getWebViewCurrentLink()).toLocalFile();
+        const QString secondFile = QUrl(second->getWebViewCurrentLink()).toLocalFile();
+        QVERIFY(firstFile.startsWith(systemUtils->getTmpDir(true)));
+        QVERIFY(firstFile != secondFile);
+        QVERIFY(QFile::exists(firstFile) && QFile::exists(secondFile));
+        first.reset();
+        QVERIFY(!QFile::exists(firstFile));
+        QVERIFY(QFile::exists(secondFile));
+        // Plain HTML text keeps the link.
+        const QString link = second->getWebViewCurrentLink();
+        second->loadHtmlText(QStringLiteral("<p>three</p>"));
+        QCOMPARE(second->getWebViewCurrentLink(), link);
+    }
+
+    void zoomKeepsItsLimits()
+    {
+        auto view = makeView(false);
+        view->getWebView()->setZoomFactor(4.85);
+        view->zoomFactorPlus();
+        QVERIFY(qAbs(view->getWebView()->zoomFactor() - 4.95) < 0.001);
+        view->zoomFactorPlus();
+        QVERIFY(qAbs(view->getWebView()->zoomFactor() - 4.95) < 0.001);
+        view->getWebView()->setZoomFactor(0.4);
+        view->zoomFactorMinus();
+        QVERIFY(qAbs(view->getWebView()->zoomFactor() - 0.3) < 0.001);
+        view->zoomFactorMinus();
+        QVERIFY(qAbs(view->getWebView()->zoomFactor() - 0.3) < 0.001);
+        view->zoomFactorOrigin();
+        QCOMPARE(view->getWebView()->zoomFactor(), 1.0);
+    }
+};
+
+ZV_NAVIGATION_TEST_MAIN(TestWebView)
+#include "tst_webview.moc"
