@@ -29,10 +29,13 @@ QMap<QString, QPointer<ObjectBaseCreator>> &registry()
 // The built-in creators of the two groups, by their fixed place in the
 // group; a place stays empty until the part of the library that builds its
 // class fills it, so the order (and with it the precedence) never changes.
+// Factories by position; libraries register theirs independently, so two
+// may name the same position: both are kept (in registration order there),
+// neither replaces the other.
 struct InternalGroups
 {
-    QMap<int, ObjectBaseCreator::CreatorFactory> important;
-    QMap<int, ObjectBaseCreator::CreatorFactory> internal;
+    QMultiMap<int, ObjectBaseCreator::CreatorFactory> important;
+    QMultiMap<int, ObjectBaseCreator::CreatorFactory> internal;
 };
 
 InternalGroups &internalGroups()

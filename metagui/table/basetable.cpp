@@ -16,7 +16,7 @@ ObjectBaseCreator *makeBaseTableCreator()
 }
 
 const bool registered = [] {
-    ObjectBaseCreator::registerInternalCreatorFactory(false, 60, &makeBaseTableCreator);
+    ObjectBaseCreator::registerInternalCreatorFactory(false, 63, &makeBaseTableCreator);
     return true;
 }();
 
