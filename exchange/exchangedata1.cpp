@@ -1,4 +1,5 @@
 #include "exchangedata1.h"
+#include "exchangedata1_p.h"
 
 #include "dbutils.h"
 #include "exchangedata.h"
@@ -7,7 +8,6 @@
 #include "systemutils.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -22,23 +22,8 @@ struct SchemaReader : public ExchangeData
     using ExchangeData::getMetaSchema;
 };
 
-QueryExecutor::QueryResult runNative(const QString &text, const QueryExecutor::QueryParams &params,
-                                     const QueryBindValueList &binds = QueryBindValueList())
-{
-    if (!queryExecutor) {
-        QueryExecutor::QueryResult failed;
-        failed.result = false;
-        return failed;
-    }
-    return queryExecutor->execQuery(text, params, true, binds, QueryBindValueList(), true, false,
-                                    DBUtils::defaultConnectionName);
-}
-
-bool isIdentifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
-}
+using exchangedata1::isIdentifier;
+using exchangedata1::runNative;
 
 } // namespace
 

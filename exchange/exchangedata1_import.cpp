@@ -2,6 +2,7 @@
 // document written into the metabase in one transaction, links turned from
 // uuids into this database's ids, and the deletion of absent objects.
 #include "exchangedata1.h"
+#include "exchangedata1_p.h"
 
 #include "datahelper.h"
 #include "dbutils.h"
@@ -11,33 +12,22 @@
 #include "systemutils.h"
 
 #include <QMultiMap>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 
 namespace {
 
-QueryExecutor::QueryResult runNative(const QString &text, const QueryExecutor::QueryParams &params,
-                                     const QueryBindValueList &binds = QueryBindValueList())
-{
-    if (!queryExecutor) {
-        QueryExecutor::QueryResult failed;
-        failed.result = false;
-        return failed;
-    }
-    return queryExecutor->execQuery(text, params, true, binds, QueryBindValueList(), true, false,
-                                    DBUtils::defaultConnectionName);
-}
+using exchangedata1::isIdentifier;
+using exchangedata1::runNative;
 
 // "schema.table" with each part quoted; empty when a part is not a plain
 // identifier (the name comes from the document).
 QString quotedTable(const QString &name)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     const QStringList parts = name.split(QLatin1Char('.'));
     QStringList quoted;
     for (const QString &part : parts) {
-        if (!plain.match(part).hasMatch())
+        if (!isIdentifier(part))
             return QString();
         quoted.append(QStringLiteral("\"%1\"").arg(part));
     }
