@@ -88,7 +88,7 @@ QScriptValue cellMap(QScriptEngine *engine, QXlsx::Document *document, int row, 
     return map;
 }
 
-// The four bounds of a range specification: "range" with four numbers,
+// The four bounds a range argument names: "range" with four numbers,
 // "formula" with a range text, "defineName" with a defined name whose
 // formula is "sheet!range"; anything else reads row 0, column 0.
 QXlsx::CellRange resolveRange(QScriptContext *context, QXlsx::Document *document)
