@@ -11,6 +11,7 @@
 // ZV_STORAGE_DIR.
 #include "exchangedata.h"
 
+#include "benchdemodb.h"
 #include "objectdatatestenv.h"
 
 #include <QCoreApplication>
@@ -37,20 +38,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    if (!server.isValid()) {
-        out << zvtest::DbServer::missingMessage() << "\n";
-        return 1;
-    }
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
     const int pageSize = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5000;
-    zvtest::initObjectDataGlobals(0);
     zvtest::TestDatabase db(QStringLiteral("zvbenchexch"));
-    QString error;
-    if (!zvtest::openObjectDataDemo(db, &error)) {
-        out << "database: " << error << "\n";
+    if (!benchdemodb::openDemo(db, out))
         return 1;
-    }
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    QString error;
     if (!db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) SELECT 'Товар ' || n, n * 1.5, "
                                   "false FROM generate_series(1, %1) n; ANALYZE s_content.dict_goods;")
                        .arg(rows),

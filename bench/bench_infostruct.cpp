@@ -9,6 +9,7 @@
 // build's storage copy.
 #include "informationstructurev2.h"
 
+#include "benchdemodb.h"
 #include "objectdatatestenv.h"
 
 #include <QCoreApplication>
@@ -36,17 +37,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    if (!zvtest::DbServer::fromEnvironment().isValid()) {
-        out << zvtest::DbServer::missingMessage() << "\n";
-        return 1;
-    }
-    zvtest::initObjectDataGlobals(0);
     zvtest::TestDatabase db(QStringLiteral("zvbenchinfo"));
-    QString error;
-    if (!zvtest::openObjectDataDemo(db, &error)) {
-        out << "database: " << error << "\n";
+    if (!benchdemodb::openDemo(db, out))
         return 1;
-    }
+    QString error;
     if (!db.runSql(QStringLiteral(
                        "INSERT INTO s_content.dict_information_structures (id, uuid, name) VALUES (100, '%1', 'bench');"
                        "INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias) "

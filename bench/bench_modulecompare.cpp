@@ -8,6 +8,7 @@
 // ZV_STORAGE_DIR pointing at the tree and the build's storage copy.
 #include "modulemetadata.h"
 
+#include "benchdemodb.h"
 #include "objectdatatestenv.h"
 
 #include <QCoreApplication>
@@ -36,17 +37,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20000;
-    if (!zvtest::DbServer::fromEnvironment().isValid()) {
-        out << zvtest::DbServer::missingMessage() << "\n";
-        return 1;
-    }
-    zvtest::initObjectDataGlobals(0);
     zvtest::TestDatabase db(QStringLiteral("zvbenchmodcmp"));
-    QString error;
-    if (!zvtest::openObjectDataDemo(db, &error)) {
-        out << "database: " << error << "\n";
+    if (!benchdemodb::openDemo(db, out))
         return 1;
-    }
+    QString error;
     // Module 50: one table with `rows` fields; the copy differs in one row
     // of a hundred and lacks one of a thousand.
     if (!db.runSql(QStringLiteral(

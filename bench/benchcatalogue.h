@@ -5,6 +5,7 @@
 // forms from templates. Needs the test server (ZV_TEST_DB_*).
 #include "objectguihelper/objectguihelper.h"
 
+#include "benchdemodb.h"
 #include "objectdatatestenv.h"
 #include "stylehelper.h"
 
@@ -16,16 +17,9 @@ namespace benchcatalogue {
 // fails.
 inline bool openCatalogue(zvtest::TestDatabase &db, int extraRows, QTextStream &out)
 {
-    if (!zvtest::DbServer::fromEnvironment().isValid()) {
-        out << zvtest::DbServer::missingMessage() << "\n";
+    if (!benchdemodb::openDemo(db, out))
         return false;
-    }
-    zvtest::initObjectDataGlobals(0);
     QString error;
-    if (!zvtest::openObjectDataDemo(db, &error)) {
-        out << "database: " << error << "\n";
-        return false;
-    }
     if (!db.runSql(QStringLiteral("INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, "
                                   "serial_number, price) SELECT 1000 + n, 'Товар ' || n, 3 + n % 3, false, false, n, "
                                   "n % 1000 + 0.5 FROM generate_series(1, %1) n; ANALYZE s_content.dict_catalogue;")
