@@ -603,8 +603,11 @@ QList<DBSerial> BaseGroupsTree::getFatherIds(QStringList itemsIds)
             .arg(unit->tableMetaAlias, unit->tableIdMetaAlias, ids.join(QLatin1Char(',')), groupCondition);
     QVariant rows;
     queryExecutor->execQuery(rows, query, false, QueryBindValueList(), QueryBindValueList(), true, false);
-    for (const QVariant &row : rows.toList())
-        result << row.toMap().value(codecText("Код")).toULongLong();
+    // The one column of the answer: by its name, or as the first field.
+    for (const QVariant &row : rows.toList()) {
+        const QVariantMap map = row.toMap();
+        result << map.value(codecText("Код"), map.value(QStringLiteral("field_0"))).toULongLong();
+    }
     return result;
 }
 
@@ -684,9 +687,13 @@ void BaseGroupsTree::fillItemProperties(QTreeWidgetItem *item, bool deleteMark, 
     }
     if (deleteMark)
         name += QStringLiteral("-deleted");
-    if (styleHelper)
-        item->setIcon(0, styleHelper->getIcon(name));
-    item->setData(0, Qt::UserRole + 190, name);
+    if (styleHelper) {
+        // A theme without the marked variant shows the plain image.
+        QIcon icon = styleHelper->getIcon(name);
+        if (icon.isNull() && deleteMark)
+            icon = styleHelper->getIcon(name.left(name.size() - int(qstrlen("-deleted"))));
+        item->setIcon(0, icon);
+    }
 }
 
 QTreeWidgetItem *BaseGroupsTree::findItem(QTreeWidgetItem *item, DBSerial objectId) const
@@ -1007,6 +1014,12 @@ void BaseGroupsTree::selectGroup(DBSerial groupId)
         const int column = treeWidget->currentItem() ? treeWidget->currentColumn() : 0;
         treeWidget->setCurrentItem(group, column);
     }
+}
+
+void BaseGroupsTree::setCurrentObjectIdInTree(DBSerial objectId, int column)
+{
+    scrollToItem(objectId, -1);
+    selectItem(objectId, column, false);
 }
 
 void BaseGroupsTree::selectParentGroup()

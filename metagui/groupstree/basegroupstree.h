@@ -148,6 +148,9 @@ public slots:
     void scrollToItem(DBSerial objectId, int offset);
     void selectItem(DBSerial objectId, int column, bool prepareItemForDirectEdit = false);
     void selectGroup(DBSerial groupId);
+    // The controller's record in the tree (the hierarchy view): the groups
+    // above it loaded and expanded, the record made current.
+    void setCurrentObjectIdInTree(DBSerial objectId, int column);
     void selectCurrentGroup();
     void selectParentGroup();
     void setEditMode(QString _editMode);
