@@ -373,6 +373,10 @@ void BaseTableWidget::resizeColumnsToContents()
     if (!tableWidget)
         return;
     tableWidget->resizeColumnsToContents();
+    // Rows are 22 pixels high, also where the style's minimum is more.
+    QHeaderView *rows = tableWidget->verticalHeader();
+    if (rows->minimumSectionSize() > 22)
+        rows->setMinimumSectionSize(22);
     for (int r = 0; r < tableWidget->rowCount(); ++r)
         tableWidget->setRowHeight(r, 22);
 }
