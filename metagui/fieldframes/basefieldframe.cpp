@@ -171,6 +171,11 @@ void BaseFieldFrame::destructWidget()
     editor = nullptr;
 }
 
+FieldEdit *BaseFieldFrame::getEditor() const
+{
+    return editor.data();
+}
+
 QString BaseFieldFrame::getObjectClassAlias() const
 {
     return codecText("ФреймПоля");

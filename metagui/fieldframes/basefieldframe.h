@@ -53,7 +53,7 @@ public:
     ~BaseFieldFrame() override;
 
     bool eventFilter(QObject *obj, QEvent *event) override;
-    FieldEdit *getEditor() const { return editor.data(); }
+    FieldEdit *getEditor() const;
     const BaseFieldFrameForm &form() const { return ui; }
     bool isAutoConnected() const { return autoConnected; }
 
