@@ -287,8 +287,8 @@ public:
         // Entries held now (objects, pending links and cached keys).
         int heldEntries() const;
         bool isEmpty() const { return heldEntries() == 0; }
-        int written = 0; // objects written
-        static const int recentLimit = 10000;
+        int written = 0;             // objects written
+        int keyCacheLimit = 10000;   // keys of passed rows kept at most
 
     private:
         QHash<QString, RuleState> m_rules;
@@ -302,6 +302,11 @@ public:
     int uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules, QXmlStreamWriter &writer,
                    UploadRegistry &registry, const QVariantMap &params, bool write, int offset, int fetch,
                    bool scan = false);
+    // The stream export's cache of keys of rows its scans passed (a link
+    // to a passed row missing from it reads the row's key again), and the
+    // most entries the registry of the last stream export held.
+    int uploadKeyCacheLimit = 10000;
+    int uploadRegistryPeak = 0;
     // The one row "Код" = id of a query (empty when the query cannot say).
     static QString queryRow(const QString &query, qulonglong id);
     // The key of a row the rule's scan passed, from the cache or the scan's

@@ -210,7 +210,9 @@ void ExchangeData::UploadRegistry::scannedUpTo(const QString &rule, qulonglong i
 
 void ExchangeData::UploadRegistry::remember(const QString &rule, qulonglong id, const StructUploaded &entry)
 {
-    if (m_recent >= recentLimit) {
+    if (keyCacheLimit <= 0)
+        return;
+    if (m_recent >= keyCacheLimit) {
         for (RuleState &state : m_rules)
             state.recent = QHash<qulonglong, StructUploaded>();
         m_recent = 0;

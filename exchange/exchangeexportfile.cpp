@@ -227,6 +227,8 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
     }
     const int pageSize = qMax(0, converted.value(QStringLiteral("uploadPackageSize")).toInt());
     UploadRegistry registry;
+    registry.keyCacheLimit = uploadKeyCacheLimit;
+    uploadRegistryPeak = 0;
     // A rule's scan stands for the rows it passed only when it is the rule's
     // one query and the rule is not an up-level one (whose ids are listed).
     QHash<QString, int> queriesOfRule;
@@ -261,6 +263,7 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
                                         keyset ? 0 : offset, pageSize, scan && keyset);
             if (code > 0)
                 return code;
+            uploadRegistryPeak = qMax(uploadRegistryPeak, registry.heldEntries());
             if (count > 0)
                 offset += pageSize;
             if (keyset && count > 0) {
