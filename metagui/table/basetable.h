@@ -24,11 +24,13 @@ public:
     void setFrozenColumnCount(int count);
     int frozenColumnCount() const { return frozenCount; }
     QTableView *frozenView() const { return frozen.data(); }
+    // An editor of a cell is open.
+    bool isEditing() const { return state() == EditingState; }
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 private:
     void updateFrozenColumns();
