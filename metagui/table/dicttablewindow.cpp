@@ -160,7 +160,7 @@ void DictTableWindow::bindTable()
             view->horizontalHeader()->setStretchLastSection(true);
             view->installEventFilter(this);
             connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-                if (table && table->model() && !table->model()->editable() && index.isValid())
+                if (table && !table->isDirectEdit() && index.isValid())
                     onEdit();
             });
         }
@@ -243,17 +243,19 @@ bool DictTableWindow::eventFilter(QObject *watched, QEvent *event)
 int DictTableWindow::processKeyPress(int key, int modifiers)
 {
     const bool plain = (modifiers & ~int(Qt::KeypadModifier)) == 0;
-    const bool directEdit = table && table->model() && table->model()->editable();
-    if (plain) {
+    const bool directEdit = table && table->isDirectEdit();
+    if (plain && !(table && table->isInDirectEditing())) {
         switch (key) {
         case Qt::Key_Insert:
-            onAdd();
-            return 3;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // In place, the table opens and adds its rows itself.
             if (directEdit)
                 break;
-            onEdit();
+            if (key == Qt::Key_Insert)
+                onAdd();
+            else
+                onEdit();
             return 3;
         case Qt::Key_Delete:
             onDelete();
@@ -314,11 +316,21 @@ bool DictTableWindow::selectObjectId(DBSerial objectId)
 
 void DictTableWindow::onAdd()
 {
+    // A dictionary edited in place adds its row in the table.
+    if (table && table->isDirectEdit()) {
+        table->addRow();
+        return;
+    }
     openRecord(0, false);
 }
 
 void DictTableWindow::onEdit()
 {
+    if (table && table->isDirectEdit()) {
+        if (table->view() && table->view()->currentIndex().isValid())
+            table->editRow(table->view()->currentIndex().row());
+        return;
+    }
     const DBSerial id = getCurrentObjectId();
     if (id != 0)
         openRecord(id, false);
@@ -347,6 +359,8 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly)
         return;
     // An open in-place edit goes first; a row that cannot be saved keeps
     // the user here.
+    if (table && !table->commitAllChanges())
+        return;
     if (table && table->model() && table->model()->editedRow() >= 0 && !table->model()->submit())
         return;
     ObjectPropertyList properties;
@@ -404,6 +418,9 @@ bool DictTableWindow::deleteRecords(QList<DBSerial> objectIds)
 {
     if (objectIds.isEmpty() || !dataSource)
         return false;
+    // An open in-place edit is dropped first.
+    if (table && table->isInDirectEditing())
+        table->commitAllRows(false, false, false);
     if (table && table->model() && table->model()->editedRow() >= 0)
         table->model()->revert();
     // All of them or none: one transaction of the default connection (the
