@@ -35,7 +35,13 @@ const char formBody[] =
     "<widget class=\"navForm\" name=\"form\">"
     "<dataSource class=\"baseObjectSource\" name=\"ИсточникОбъектовЦентральнойКоллекции\"/>"
     "<widget class=\"subsystemNavigationBar\" name=\"bar\"/>"
-    "<widget class=\"collectionView\" name=\"collection\"/>"
+    "<widget class=\"collectionView\" name=\"leftMenu\">"
+    "<property name=\"collectionViewItemTemplate\"><string>ЭлементКоллекцииЛевогоМеню</string></property>"
+    "<property name=\"maximumHeight\"><int>90</int></property>"
+    "</widget>"
+    "<widget class=\"collectionView\" name=\"collection\">"
+    "<property name=\"collectionViewItemTemplate\"><string>ЭлементКоллекцииЦентральнойОбласти</string></property>"
+    "</widget>"
     "<widget class=\"baseWebView\" name=\"web\"/>"
     "</widget>";
 
@@ -59,6 +65,7 @@ private:
     BaseObjectSource *source = nullptr;
     SubsystemNavigationBar *bar = nullptr;
     CollectionView *collection = nullptr;
+    CollectionView *leftMenu = nullptr;
     BaseWebView *web = nullptr;
 
     template<class T>
@@ -90,12 +97,19 @@ private slots:
         source = child<BaseObjectSource>(QStringLiteral("ИсточникОбъектовЦентральнойКоллекции"));
         bar = child<SubsystemNavigationBar>(QStringLiteral("bar"));
         collection = child<CollectionView>(QStringLiteral("collection"));
+        leftMenu = child<CollectionView>(QStringLiteral("leftMenu"));
         web = child<BaseWebView>(QStringLiteral("web"));
-        QVERIFY(source && bar && collection && web);
+        QVERIFY(source && bar && collection && leftMenu && web);
+        // The form's controller refreshes its widgets once built.
+        for (ObjectWidget *view : {static_cast<ObjectWidget *>(collection), static_cast<ObjectWidget *>(leftMenu)})
+            view->refreshWidget();
         // The connections of the main window's template.
         connect(source, &BaseObjectSource::loadChildSystems, collection, &CollectionView::fillCollection);
         connect(source, &BaseObjectSource::subsystemSelected, bar, &SubsystemNavigationBar::makeHeaders);
+        connect(collection, &CollectionView::menuSelected, collection, &CollectionView::setSelection);
         connect(collection, &CollectionView::menuSelected, source, &BaseObjectSource::currentSystemChanged);
+        connect(collection, &CollectionView::menuSelectedFavorites, source, &BaseObjectSource::currentSystemChanged);
+        connect(leftMenu, &CollectionView::menuSelected, source, &BaseObjectSource::currentSystemChanged);
         connect(bar, &SubsystemNavigationBar::selectMenuItem, source, &BaseObjectSource::currentSystemChanged);
         connect(source, &BaseObjectSource::refreshSearchResultWebView, web, &BaseWebView::loadWebViewByLink);
         form->getWidget()->resize(900, 700);
@@ -132,7 +146,16 @@ private slots:
         // Without images of their own the elements show the theme's default image.
         QVERIFY(first.contains(QStringLiteral("imageCentral")));
 
+        QVERIFY(collection->getItemsLayout());
         QCOMPARE(collection->itemsCount(), 2);
+        QCOMPARE(collection->itemAt(0)->property("text").toString(), QStringLiteral("Справочники"));
+        QVERIFY(collection->itemAt(0)->property("centralItem").toBool());
+        QVERIFY(collection->itemAt(0)->isVisible());
+        // The left menu shows the menu's sections once, as the program's
+        // start fills it.
+        leftMenu->fillCollection(items);
+        QCOMPARE(leftMenu->itemsCount(), 2);
+        QVERIFY(leftMenu->itemAt(1)->property("menuItem").toBool());
         QCOMPARE(bar->headersCount(), 1);
         QCOMPARE(bar->headerLabelAt(0)->text(), QStringLiteral("Главное меню"));
         QVERIFY(!bar->getHeaderButton()->isVisibleTo(bar->getWidget()));
