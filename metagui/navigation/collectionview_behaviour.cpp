@@ -87,8 +87,10 @@ bool CollectionView::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = dynamic_cast<QMouseEvent *>(event);
         if (!mouse || mouse->button() != Qt::LeftButton)
             return true;
+        // The drop-down scroll area is watched for the wheel only: a press
+        // that no item took is no choice.
         auto *frame = qobject_cast<QFrame *>(watched);
-        if (frame) {
+        if (frame && frame != droppedScrollArea.data()) {
             chooseFrame(frame);
             return true;
         }
