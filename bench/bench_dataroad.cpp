@@ -2,7 +2,8 @@
 // against a bare QSqlQuery reading the same SQL on the same connection in
 // the same run:
 //   1. QueryExecutor::execQuery in the row forms data units use (result
-//      types 3 and 4) on the translated text of the stores dictionary;
+//      types 3 and 4, map rows and compact rows) on the translated text of
+//      the stores dictionary;
 //   2. an ObjectDataUnit refresh plus a read of every row (page by page, as
 //      a view does), with the memory the unit keeps per row beside the
 //      bytes of the bare row's values.
@@ -102,15 +103,20 @@ int main(int argc, char **argv)
         << " rounds\n";
     const qint64 bare = bestMicros([&]() { bareRead(false); });
     out << "bare QSqlQuery read of the same SQL:   " << bare / 1000 << " ms\n";
-    for (int type : {3, 4}) {
-        const QueryExecutor::QueryParams params =
-            type == 4 ? QueryExecutor::QueryParams(4) : QueryExecutor::QueryParams(3, fieldList);
-        int rows = 0;
-        const qint64 measured = bestMicros([&]() {
-            rows = queryExecutor->execQuery(metaQuery, params, true).size();
-        });
-        out << "execQuery, result type " << type << ":            " << measured / 1000 << " ms  ratio "
-            << ratio(measured, bare) << " (" << rows << " rows)\n";
+    // Each row form: the map form (rows of cell maps, what most callers and
+    // the application server take) and the compact form data units read.
+    for (bool compact : {false, true}) {
+        for (int type : {3, 4}) {
+            QueryExecutor::QueryParams params =
+                type == 4 ? QueryExecutor::QueryParams(4) : QueryExecutor::QueryParams(3, fieldList);
+            params.compactRows = compact;
+            int rows = 0;
+            const qint64 measured = bestMicros([&]() {
+                rows = queryExecutor->execQuery(metaQuery, params, true).size();
+            });
+            out << "execQuery, result type " << type << (compact ? ", compact rows: " : ", map rows:     ")
+                << measured / 1000 << " ms  ratio " << ratio(measured, bare) << " (" << rows << " rows)\n";
+        }
     }
 
     // The unit's page text translated again and again: a translator of its

@@ -128,7 +128,144 @@ QString withCondition(const QString &query, const QString &column, const QString
     return parsed.query->getTextMetaQuery();
 }
 
+// The columns that make a rule's key in a query's rows (its uuid or its
+// search fields); false with the error code when the rows lack one.
+int syncColumnsOf(const ExchangeData::RuleExchange *rule, const QStringList &columns, QStringList &sync, QString &detail)
+{
+    sync.clear();
+    if (rule->syncByUID) {
+        if (!columns.contains(QStringLiteral("УУИД"))) {
+            detail = rule->source;
+            return 3;
+        }
+        sync.append(QStringLiteral("УУИД"));
+        return 0;
+    }
+    for (const ExchangeData::PropertyRuleExchange &property : rule->properties) {
+        if (property.isGroup || !property.isSync)
+            continue;
+        if (!columns.contains(property.source)) {
+            detail = QStringLiteral("%1(%2)").arg(rule->name, property.name);
+            return 16;
+        }
+        sync.append(property.source);
+    }
+    return 0;
+}
+
+void fillKey(ExchangeData::StructUploaded &entry, const QueryExecutor::QueryResult &result, const QVariant &row,
+             const QStringList &sync)
+{
+    if (sync.size() == 1) {
+        entry.keyValue = valueText(result.getRecordValue(sync.first(), row));
+    } else {
+        for (const QString &column : sync)
+            entry.keyValues.insert(column, valueText(result.getRecordValue(column, row), true));
+    }
+}
+
 } // namespace
+
+// ---- the export registry --------------------------------------------------------------------
+
+ExchangeData::StructUploaded *ExchangeData::UploadRegistry::find(const QString &rule, qulonglong id)
+{
+    auto state = m_rules.find(rule);
+    if (state == m_rules.end())
+        return nullptr;
+    auto it = state->entries.find(id);
+    return it == state->entries.end() ? nullptr : &it.value();
+}
+
+ExchangeData::StructUploaded &ExchangeData::UploadRegistry::insert(const QString &rule, qulonglong id)
+{
+    return m_rules[rule].entries[id];
+}
+
+bool ExchangeData::UploadRegistry::contains(const QString &rule, qulonglong id) const
+{
+    auto state = m_rules.constFind(rule);
+    return state != m_rules.cend() && state->entries.contains(id);
+}
+
+bool ExchangeData::UploadRegistry::passed(const QString &rule, qulonglong id) const
+{
+    auto state = m_rules.constFind(rule);
+    return state != m_rules.cend() && !state->scanQuery.isEmpty() && id <= state->scannedUpTo;
+}
+
+void ExchangeData::UploadRegistry::scannedUpTo(const QString &rule, qulonglong id)
+{
+    RuleState &state = m_rules[rule];
+    state.scannedUpTo = qMax(state.scannedUpTo, id);
+    for (auto it = state.entries.begin(); it != state.entries.end();) {
+        if (it->scanned && it.key() <= state.scannedUpTo) {
+            remember(rule, it.key(), it.value());
+            it = state.entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ExchangeData::UploadRegistry::remember(const QString &rule, qulonglong id, const StructUploaded &entry)
+{
+    if (keyCacheLimit <= 0)
+        return;
+    if (m_recent >= keyCacheLimit) {
+        for (RuleState &state : m_rules)
+            state.recent = QHash<qulonglong, StructUploaded>();
+        m_recent = 0;
+    }
+    RuleState &state = m_rules[rule];
+    if (!state.recent.contains(id))
+        ++m_recent;
+    state.recent.insert(id, entry);
+}
+
+QStringList ExchangeData::UploadRegistry::ids(const QString &rule) const
+{
+    QStringList list;
+    const RuleState state = m_rules.value(rule);
+    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it)
+        list.append(QString::number(it.key()));
+    return list;
+}
+
+int ExchangeData::UploadRegistry::heldEntries() const
+{
+    int held = 0;
+    for (const RuleState &state : m_rules)
+        held += state.entries.size() + state.recent.size();
+    return held;
+}
+
+bool ExchangeData::scannedKey(RuleExchange *rule, UploadRegistry &registry, qulonglong id, StructUploaded &entry)
+{
+    UploadRegistry::RuleState &state = registry.state(rule->name);
+    auto cached = state.recent.constFind(id);
+    if (cached != state.recent.cend()) {
+        entry = cached.value();
+        return true;
+    }
+    QString text = queryRow(state.scanQuery, id);
+    if (text.isEmpty())
+        return false;
+    const QueryBindValueList binds = bindValuesOf(state.scanParameters, text);
+    const QueryExecutor::QueryResult result = runQuery(text, binds);
+    if (!result.result || result.records.isEmpty())
+        return false;
+    QStringList sync;
+    QString detail;
+    if (syncColumnsOf(rule, result.getFieldMetaAliases(), sync, detail) != 0)
+        return false;
+    entry = StructUploaded();
+    entry.uploaded = true;
+    entry.scanned = true;
+    fillKey(entry, result, result.records.first(), sync);
+    registry.remember(rule->name, id, entry);
+    return true;
+}
 
 namespace {
 
@@ -185,7 +322,7 @@ QString ExchangeData::getTransitionKeyValue(const QString &keyGroup, const QStri
 
 int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules,
                              QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params, bool write,
-                             int offset, int fetch)
+                             int offset, int fetch, bool scan)
 {
     count = 0;
     ZV_LOG(Log::AppMessages) << "Upload data on rule:" << rule->name;
@@ -198,6 +335,8 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         return kodReturn(7, rule->source);
     QVariantMap scriptParameters = params.value(QStringLiteral("parametersScript")).toMap();
     const QueryBindValueList binds = bindValuesOf(scriptParameters, text);
+    if (scan && registry.state(rule->name).scanParameters.isEmpty())
+        registry.state(rule->name).scanParameters = scriptParameters;
     const bool checkRows = rules->checkHashSum && rules->hashSumFields.contains(tableName);
     if (cancelled())
         return kodReturn(33, QString());
@@ -210,22 +349,16 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         return kodReturn(33, QString());
 
     QStringList syncColumns;
-    if (rule->syncByUID) {
-        if (!columns.contains(QStringLiteral("УУИД")))
-            return kodReturn(3, rule->source);
-        syncColumns.append(QStringLiteral("УУИД"));
-    } else {
-        for (const PropertyRuleExchange &property : rule->properties) {
-            if (property.isGroup || !property.isSync)
-                continue;
-            if (!columns.contains(property.source))
-                return kodReturn(16, QStringLiteral("%1(%2)").arg(rule->name, property.name));
-            syncColumns.append(property.source);
-        }
+    {
+        QString detail;
+        const int code = syncColumnsOf(rule, columns, syncColumns, detail);
+        if (code != 0)
+            return kodReturn(code, detail);
     }
     const QList<const PropertyRuleExchange *> order = orderedProperties(rule->properties);
 
     QList<ObjectExchange *> objects;
+    QHash<qulonglong, QString> pageKeys; // the 2.0 writer's "uuid" attributes
     qulonglong pageLastId = 0;
     auto fail = [&objects, this](int code, const QString &detail) {
         qDeleteAll(objects);
@@ -237,24 +370,27 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             return fail(33, QString());
         ++count;
         qulonglong id = 0;
-        QString key;
         if (hasCode) {
             id = result.getRecordValue(QStringLiteral("Код"), row).toULongLong();
             if (id == 0)
                 return fail(3, rule->source);
             pageLastId = id;
-            key = QStringLiteral("%1:%2").arg(rule->name).arg(id);
-            if (registry.value(key).uploaded)
-                continue;
-            StructUploaded entry;
-            entry.number = registry.size();
-            if (syncColumns.size() == 1) {
-                entry.keyValue = valueText(result.getRecordValue(syncColumns.first(), row));
-            } else {
-                for (const QString &column : qAsConst(syncColumns))
-                    entry.keyValues.insert(column, valueText(result.getRecordValue(column, row), true));
+            if (StructUploaded *known = registry.find(rule->name, id)) {
+                known->scanned = known->scanned || scan;
+                if (known->uploaded)
+                    continue;
+            } else if (!scan && registry.passed(rule->name, id)) {
+                StructUploaded passed;
+                if (scannedKey(rule, registry, id, passed))
+                    continue; // written by the rule's own scan
             }
-            registry.insert(key, entry);
+            StructUploaded &entry = registry.insert(rule->name, id);
+            entry.scanned = entry.scanned || scan;
+            entry.keyValue.clear();
+            entry.keyValues.clear();
+            fillKey(entry, result, row, syncColumns);
+            if (rules->versionRules == QLatin1String("2.0"))
+                pageKeys.insert(id, entry.keyValue);
         }
         if (checkRows) {
             QString checked;
@@ -276,8 +412,8 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         }
         if (!write)
             continue;
-        if (!key.isEmpty())
-            registry[key].uploaded = true;
+        if (hasCode)
+            registry.insert(rule->name, id).uploaded = true;
         QScopedPointer<ObjectExchange> object(new ObjectExchange(id));
         for (const PropertyRuleExchange *property : order) {
             if (cancelled())
@@ -362,7 +498,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         } else if (rules->versionRules == QLatin1String("2.0")) {
             writer.writeStartElement(QStringLiteral("data"));
             writer.writeAttribute(QStringLiteral("name"), rule->name);
-            const QString keyValue = registry.value(QStringLiteral("%1:%2").arg(rule->name).arg(object->id)).keyValue;
+            const QString keyValue = pageKeys.value(object->id);
             if (!keyValue.isEmpty())
                 writer.writeAttribute(QStringLiteral("uuid"), keyValue);
             addNodeValueOnPropertyForUpload(writer, object->properties);
@@ -382,8 +518,11 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         }
         ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(object->id);
     }
+    registry.written += objects.size();
     qDeleteAll(objects);
     lastRowId = pageLastId;
+    if (scan && hasCode)
+        registry.scannedUpTo(rule->name, pageLastId);
     return 0;
 }
 
@@ -399,11 +538,8 @@ int ExchangeData::uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWrite
     if (upLevel.isEmpty())
         return 0;
     QHash<QString, QStringList> ids;
-    for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char(':'));
-        if (parts.size() == 2 && upLevel.contains(parts.first()))
-            ids[parts.first()].append(parts.last());
-    }
+    for (const QString &name : qAsConst(upLevel))
+        ids.insert(name, registry.ids(name));
     for (const QString &name : qAsConst(upLevel)) {
         RuleExchange *rule = rules->rules.value(name);
         if (!rule)
@@ -478,16 +614,20 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
         if (id != 0) {
             if (!linked)
                 return kodReturn(2, QStringLiteral("%1 (field: %2)").arg(ruleName, ruleProperty->name));
-            const QString key = QStringLiteral("%1:%2").arg(linked->name).arg(id);
-            if (!registry.contains(key)) {
+            StructUploaded known;
+            if (const StructUploaded *entry = registry.find(linked->name, id)) {
+                known = *entry;
+            } else if (!registry.passed(linked->name, id) || !scannedKey(linked, registry, id, known)) {
                 int count = 0;
                 if (uploadData(count, getTextQueryForObject(linked->source, QStringLiteral("Код"), id), linked, rules,
                                writer, registry, QVariantMap(), linked->uploadOnLink, 0, 0)
                     != 0)
                     return kodReturn(32, QStringLiteral("%1(свойство: %2)").arg(ownerSource, property.name));
+                if (const StructUploaded *entry = registry.find(linked->name, id))
+                    known = *entry;
             }
-            property.keyValues = registry.value(key).keyValues;
-            text = registry.value(key).keyValue;
+            property.keyValues = known.keyValues;
+            text = known.keyValue;
         }
     } else {
         text = valueText(value);
@@ -732,7 +872,7 @@ int ExchangeData::uploadDataOnObjectInfoToString(const QString &ruleName, const 
     const int code = uploadData(count, text, rule, rules, writer, registry, params, true, 0, 0);
     if (code != 0)
         return code;
-    ZV_LOG(Log::AppMessages) << QStringLiteral("Обработано %1 объектов(-а)").arg(registry.size());
+    ZV_LOG(Log::AppMessages) << QStringLiteral("Обработано %1 объектов(-а)").arg(registry.written);
     sendSignalInfoOperation(QStringLiteral("Начало формирования XML"));
     buildXMLString(content, rules, params, result);
     sendSignalInfoOperation(QStringLiteral("XML сформирован"));

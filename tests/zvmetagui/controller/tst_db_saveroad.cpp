@@ -285,29 +285,57 @@ private slots:
 
     // Another connection writes the record after the form read it: Save
     // asks whether to read the form again and stores nothing.
+    // "between": the other connection writes after the form's own check,
+    // just before the business logic's write; the logic's check inside its
+    // transaction catches it.
     void staleVersionStoresNothing_data()
     {
         QTest::addColumn<QString>("newer");
-        QTest::newRow("a later version") << QStringLiteral("COALESCE(version_stamp, now()) + interval '1 minute'");
-        QTest::newRow("within the same second") << QStringLiteral("COALESCE(version_stamp, now()) + interval '1 millisecond'");
+        QTest::addColumn<bool>("between");
+        const QString later = QStringLiteral("COALESCE(version_stamp, now()) + interval '1 minute'");
+        const QString sameSecond = QStringLiteral("COALESCE(version_stamp, now()) + interval '1 millisecond'");
+        QTest::newRow("a later version") << later << false;
+        QTest::newRow("within the same second") << sameSecond << false;
+        QTest::newRow("a later version, between check and write") << later << true;
+        QTest::newRow("within the same second, between check and write") << sameSecond << true;
     }
 
     void staleVersionStoresNothing()
     {
         QFETCH(QString, newer);
+        QFETCH(bool, between);
         ObjectWidget *form = openRecord("КаталогТоваров", 8, frame("Наименование", "Наименование:"));
         QVERIFY(form);
-        const QString name = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8"));
-        QVERIFY(secondSql(QStringLiteral("UPDATE s_content.dict_catalogue SET version_stamp = %1 WHERE id = 8").arg(newer)));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(controller);
+        const QString otherWrite =
+            QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Другой клиент', version_stamp = %1 WHERE id = 8")
+                .arg(newer);
+        QMetaObject::Connection hook;
+        bool otherWritten = false;
+        if (between) {
+            hook = connect(controller, QOverload<>::of(&BaseController::saveAlmostStarted), this,
+                           [&] { otherWritten = secondSql(otherWrite); });
+        } else {
+            QVERIFY(otherWritten = secondSql(otherWrite));
+        }
         type(lineOf(form, "Наименование"), QStringLiteral("Перезапись"));
         messages->questions.clear();
         messages->answer = 1;
         relay->operations.clear();
         clickSave(form);
+        disconnect(hook);
+        QVERIFY(otherWritten);
         QCOMPARE(messages->questions.size(), 1);
         QVERIFY(messages->questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
-        QVERIFY(relay->operations.isEmpty());
-        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8")), name);
+        // Caught before the write, nothing was asked of the business logic;
+        // caught inside its transaction, the logic stored nothing.
+        QCOMPARE(relay->operations, between ? QStringList{QStringLiteral("PUT")} : QStringList());
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8")),
+                 QStringLiteral("Другой клиент"));
+        QVERIFY(controller->getMainDataSource()->getDataChanged());
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
         objectGuiHelper->deleteObject(form);
     }
 
