@@ -7,6 +7,7 @@
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
+#include "log.h"
 #include "objectdatatestenv.h"
 
 #include <QBuffer>
@@ -192,8 +193,16 @@ void TestExchangeImport::failuresLeaveTheDatabase()
     // Changes to the kept values make sure something is written before the failure.
     xml.replace("<Наименование>", "<Наименование>*");
     xml.replace(from.toUtf8(), to.toUtf8());
+    // The import's log goes to its own file while it runs, and no longer
+    // once it has failed.
+    const QString logFile = dir.filePath(QStringLiteral("import-%1.log").arg(QTest::currentDataTag()));
+    params.insert(QStringLiteral("logFile"), logFile);
     QCOMPARE(import(xml, params), code);
     QVERIFY(!objectExchangeData->getLastError().isEmpty());
+    Log::logWrite(QStringLiteral("после загрузки"));
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(!QString::fromUtf8(log.readAll()).contains(QStringLiteral("после загрузки")));
     QCOMPARE(db.query(QStringLiteral(
         "SELECT md5(string_agg(t::text, ',' ORDER BY t::text)) FROM (SELECT g::text AS t FROM s_content.dict_goods g "
         "UNION ALL SELECT o::text FROM s_content.func_orders o UNION ALL SELECT l::text FROM s_content.part_order_lines l "
