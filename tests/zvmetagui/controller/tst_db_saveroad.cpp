@@ -7,6 +7,7 @@
 // Save ask "Данные формы устарели!" and store nothing; an empty required
 // field blocks the save and is marked; closing a changed form asks to save.
 #include "controllerenv.h"
+#include "guirelay.h"
 
 #include "bizlogictestenv.h"
 #include "containers/basebuttons.h"
@@ -71,60 +72,6 @@ QString recordForm(const QString &fields)
 }
 
 } // namespace
-
-// What the GUI controller does for the forms: operations go to the
-// object's business logic; the logic's GUI refresh calls the method named
-// in "refreshMethod" on "refreshReceiver".
-class GuiRelay : public QObject
-{
-    Q_OBJECT
-
-public:
-    GuiRelay()
-    {
-        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this, &GuiRelay::execute,
-                Qt::DirectConnection);
-        connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this, &GuiRelay::refreshGui,
-                Qt::DirectConnection);
-        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this, &GuiRelay::executeChild,
-                Qt::DirectConnection);
-    }
-    QStringList operations;
-
-public slots:
-    void execute(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo, QString operation,
-                 ObjectPropertyList properties, ObjectOperationResult &result)
-    {
-        operations << operation;
-        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
-        if (logic)
-            result = logic->lastOperationResult;
-        else
-            result.result = QStringLiteral("FAIL");
-    }
-    void executeChild(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
-                      QString operation, ObjectPropertyList properties, ObjectOperationResult &result)
-    {
-        operations << QStringLiteral("child ") + operation;
-        BaseBusinessLogic *logic =
-            BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, operation, properties);
-        if (logic)
-            result = logic->lastOperationResult;
-        else
-            result.result = QStringLiteral("FAIL");
-    }
-    void refreshGui(ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties)
-    {
-        Q_UNUSED(objectInfo)
-        const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
-            ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
-        const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
-            ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
-        if (receiver && receiver->object && method)
-            systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                    Q_ARG(ObjectPropertyList, properties));
-    }
-};
 
 class TestDbSaveRoad : public QObject
 {
