@@ -6,7 +6,10 @@
 #include "fieldshelper/fielddelegate.h"
 #include "table/basetablemodel.h"
 
+#include "objectguihelper/objectguihelper.h"
+
 #include "log.h"
+#include "objecthelper.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -237,6 +240,8 @@ void BaseTable::destructWidget()
     delete tableView.data();
     tableModel = nullptr;
     delete delegate.data();
+    delete fieldsHelper;
+    fieldsHelper = nullptr;
 }
 
 void BaseTable::setDataSource(BaseDataSource *dataSource)
@@ -247,6 +252,114 @@ void BaseTable::setDataSource(BaseDataSource *dataSource)
     if (dataSource)
         connect(dataSource, &BaseDataSource::tableFeaturesChanged, this, &BaseTable::tableFeaturesChanged,
                 Qt::UniqueConnection);
+    makeFieldsHelper();
+    // The user's own sort and the filters of his filter setup, as he left
+    // them.
+    if (fieldsHelper && tableModel->columnCount() > 0) {
+        tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
+        applyHelperSorts();
+    }
+}
+
+void BaseTable::makeFieldsHelper()
+{
+    delete fieldsHelper;
+    fieldsHelper = nullptr;
+    BaseDataSource *source = tableModel ? tableModel->dataSource() : nullptr;
+    ObjectDataUnit *unit = source ? source->getObjectDataUnit() : nullptr;
+    if (!unit || !unit->getDataUnit())
+        return;
+    fieldsHelper = FieldsHelper::fillFieldsHelper(unit->getDataUnit()->dataPurpose, nullptr, nullptr, nullptr,
+                                                  nullptr, QString(), QString(), nullptr, QList<FieldInfo>(), false,
+                                                  false);
+}
+
+void BaseTable::applyHelperSorts()
+{
+    if (!fieldsHelper || !tableModel)
+        return;
+    QList<QPair<int, Qt::SortOrder>> sorted;
+    for (const FieldInfo &sort : fieldsHelper->getSorts()) {
+        const int column = tableModel->columnOfAlias(sort.fieldMetaAlias);
+        if (column < 0)
+            continue;
+        const bool descending =
+            sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
+        sorted.append(qMakePair(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
+    }
+    tableModel->setSortColumns(sorted, true);
+    if (!sorted.isEmpty() && tableView)
+        tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
+}
+
+void BaseTable::saveSorts()
+{
+    if (!fieldsHelper || !tableModel)
+        return;
+    QVariantList list;
+    for (const auto &sorted : tableModel->sortColumns())
+        list.append(QVariantMap{{QStringLiteral("fieldMetaAlias"), tableModel->columnAlias(sorted.first)},
+                                {QStringLiteral("sortOrder"), sorted.second == Qt::AscendingOrder
+                                                                  ? QStringLiteral("ASC")
+                                                                  : QStringLiteral("DESC")}});
+    fieldsHelper->setSorts(list, false);
+    fieldsHelper->saveSorts();
+}
+
+void BaseTable::refreshTable()
+{
+    if (!tableModel || !tableModel->dataSource())
+        return;
+    if (fieldsHelper) {
+        // What a setup procedure saved for the user is read again.
+        fieldsHelper->setFilters(QVariantList());
+        fieldsHelper->setSorts(QVariantList(), true);
+        tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
+        applyHelperSorts();
+    } else {
+        tableModel->dataSource()->refresh();
+    }
+    const bool filtered = tableModel->haveFilters() || (fieldsHelper && fieldsHelper->haveEditableFilters());
+    emit haveFilters(filtered);
+    emit featureChanged(QStringLiteral("haveFilters"), filtered);
+}
+
+void BaseTable::onSetupSortFields()
+{
+    openSetupProcedure(QStringLiteral("sortTable"));
+}
+
+void BaseTable::onSetupFilter()
+{
+    openSetupProcedure(QStringLiteral("filterTable"));
+    emit refreshAllTree();
+}
+
+void BaseTable::onSetupFields()
+{
+    openSetupProcedure(QStringLiteral("displayedTableFields"));
+}
+
+void BaseTable::openSetupProcedure(const QString &alias)
+{
+    if (!fieldsHelper || !objectHelper || !objectGuiHelper)
+        return;
+    const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+        alias, ObjectHelper::ObjectInfo(QStringLiteral("procedure")), ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    if (procedure.objectId == 0) {
+        ZV_LOG(Log::Messages) << "BaseTable::No setup procedure" << alias;
+        return;
+    }
+    // The procedure's form works on the fields helper and calls the
+    // table's refreshTable() when it is done.
+    ObjectPropertyList properties;
+    properties << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("fieldsHelperObject"), fieldsHelper))
+               << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                                   QStringLiteral("1refreshTable()")))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), isModal()));
+    objectGuiHelper->executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
+                                      QStringLiteral("GET"), properties);
 }
 
 void BaseTable::refreshed(int itemsCount)
@@ -548,6 +661,8 @@ void BaseTable::onHeaderClicked(int section)
         tableModel->addSortColumn(section, order);
     else
         tableModel->sort(section, order);
+    // Kept for the user: the next opening of the table starts with it.
+    saveSorts();
 }
 
 // ---- creator ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
 #include "fieldshelper/fielddelegate.h"
+#include "fieldshelper/fieldshelper.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -67,6 +68,9 @@ public:
     BaseTableModel *model() const { return tableModel; }
     BaseTableView *view() const { return tableView.data(); }
     FieldDelegate *fieldDelegate() const { return delegate.data(); }
+    // The fields of the table with the user's sorts and filters (made when
+    // the data source is set; the setup procedures work on it).
+    FieldsHelper *getFieldsHelper() const { return fieldsHelper; }
     bool isDirectEdit() const { return directEdit; }
     bool isInDirectEditing() const { return inDirectEditing; }
     // The text of the last commit that a required field stopped.
@@ -75,6 +79,8 @@ public:
 
 signals:
     void featureChanged(QString featureName, bool featureValue);
+    void haveFilters(bool isHaveFilters);
+    void refreshAllTree();
     void fieldEditValueChanged(QString fieldMetaAlias);
     void itemDirectEdit();
     void itemDirectEditFinished();
@@ -94,6 +100,14 @@ public slots:
     // Keeps the rows whose value in the current cell's column equals it.
     void filterByCurrentValue();
     void clearFilters();
+    // Takes the sorts and filters of the fields helper (the setup
+    // procedures call it) and reloads the rows.
+    void refreshTable();
+    // The setup procedures "sortTable", "filterTable" and
+    // "displayedTableFields", opened on the table's fields helper.
+    void onSetupSortFields();
+    void onSetupFilter();
+    void onSetupFields();
 
     // Direct edit.
     void editRow(int row);
@@ -110,11 +124,16 @@ public slots:
 private:
     void onHeaderClicked(int section);
     void setDirectEdit(bool on);
+    void makeFieldsHelper();
+    void applyHelperSorts();
+    void saveSorts();
+    void openSetupProcedure(const QString &alias);
     void watchEditors(int row);
 
     QPointer<BaseTableView> tableView;
     BaseTableModel *tableModel = nullptr;
     QPointer<FieldDelegate> delegate;
+    FieldsHelper *fieldsHelper = nullptr;
     bool directEdit = false;
     bool inDirectEditing = false;
     bool committing = false;

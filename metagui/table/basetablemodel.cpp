@@ -457,6 +457,33 @@ void BaseTableModel::addSortColumn(int column, Qt::SortOrder order)
     emit sortChanged(sortOrders());
 }
 
+void BaseTableModel::setSortColumns(const QList<QPair<int, Qt::SortOrder>> &columns_, bool apply)
+{
+    sorting.clear();
+    for (const auto &sorted : columns_) {
+        if (!columnAlias(sorted.first).isEmpty())
+            sorting.append(sorted);
+    }
+    if (apply)
+        applyConditions();
+}
+
+void BaseTableModel::setSetupCondition(const QString &condition, bool apply)
+{
+    setupFilter = condition.trimmed();
+    if (apply)
+        applyConditions();
+}
+
+int BaseTableModel::columnOfAlias(const QString &alias) const
+{
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).fieldMetaAlias == alias)
+            return c;
+    }
+    return -1;
+}
+
 void BaseTableModel::filterByValue(int column, const QVariant &value)
 {
     const QString alias = columnAlias(column);
@@ -505,6 +532,8 @@ void BaseTableModel::applyConditions()
             binds << QueryBindValue(bindName, filters.at(i).second);
         }
     }
+    if (!setupFilter.isEmpty())
+        conditions << QStringLiteral("(%1)").arg(setupFilter);
     source->select(conditions, binds, sortOrders(), QStringList(), QLatin1String(senderName));
     source->refresh();
     reset();

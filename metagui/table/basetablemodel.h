@@ -53,6 +53,15 @@ public:
     // The ORDER BY pieces the table gives its data source.
     QStringList sortOrders() const;
 
+    // Replaces the sort without saving it anywhere (the table restores the
+    // user's sort with it); apply reloads the rows.
+    void setSortColumns(const QList<QPair<int, Qt::SortOrder>> &columns, bool apply);
+    // A condition of the table's filter setup (meta-query text the fields
+    // helper made), added to the cell filters; apply reloads the rows.
+    void setSetupCondition(const QString &condition, bool apply);
+    QString setupCondition() const { return setupFilter; }
+    int columnOfAlias(const QString &alias) const;
+
     // Keeps the rows whose field of the column equals the value.
     void filterByValue(int column, const QVariant &value);
     void clearFilters();
@@ -110,6 +119,7 @@ private:
     QList<FieldInfo> columns;
     QList<QPair<int, Qt::SortOrder>> sorting;
     QList<QPair<QString, QVariant>> filters;
+    QString setupFilter;
     int rows = 0;
     bool isEditable = false;
     int pendingRow = -1;

@@ -379,6 +379,71 @@ private slots:
         QCOMPARE(view->currentIndex().data().toString().isEmpty(), false);
     }
 
+    // The user's sort outlives the table: a header click is saved and the
+    // next opening starts with it. The setup procedures work on the fields
+    // helper and call refreshTable(): saved sorts and filters then change
+    // the query and the rows.
+    void sortKeptForTheUser()
+    {
+        BaseDataSource *ds = nullptr;
+        int innColumn = -1;
+        {
+            const TableHandle opened = openOrganizations(&ds);
+            QVERIFY(opened);
+            BaseTableModel *model = opened->model();
+            QVERIFY(opened->getFieldsHelper());
+            innColumn = columnOf(model, QStringLiteral("ИНН"));
+            QVERIFY(innColumn >= 0);
+            // Click, click again: descending.
+            emit opened->view()->horizontalHeader()->sectionClicked(innColumn);
+            emit opened->view()->horizontalHeader()->sectionClicked(innColumn);
+            QCOMPARE(model->sortColumns().value(0), qMakePair(innColumn, Qt::DescendingOrder));
+        }
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        QCOMPARE(model->sortColumns().value(0), qMakePair(innColumn, Qt::DescendingOrder));
+        QVERIFY(ds->getAllSortOrders().join(QLatin1Char(' ')).contains(QStringLiteral("ИНН DESC")));
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY inn DESC, id DESC")));
+
+        // What the sort setup does: the sorts saved in the fields helper,
+        // then the table's refresh.
+        FieldsHelper *helper = table.getFieldsHelper();
+        helper->saveSorts(QVariantList{QVariantMap{{QStringLiteral("fieldMetaAlias"), QStringLiteral("Наименование")},
+                                                   {QStringLiteral("sortOrder"), QStringLiteral("ASC")}}});
+        table.refreshTable();
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY name, id")));
+
+        // The filter setup: a filter saved in the fields helper keeps its
+        // rows and says so; removed, every row is back.
+        QSignalSpy filtered(&table, &BaseTable::haveFilters);
+        const int helperName = helper->getFieldIndex(QStringLiteral("Наименование"));
+        QVERIFY(helperName >= 0);
+        QVERIFY(helper->addCurrentFilter(helperName, QStringLiteral("Организация 17"), QVariant(),
+                                         QStringLiteral("Организация 17")));
+        table.refreshTable();
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral(
+                     "SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 17' ORDER BY name, id")));
+        QCOMPARE(filtered.last().at(0).toBool(), true);
+        helper->removeFilters(true);
+        table.refreshTable();
+        QCOMPARE(filtered.last().at(0).toBool(), false);
+        QCOMPARE(model->rowCount(),
+                 int(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0)));
+
+        // The setup procedures are application objects the platform does
+        // not hold: opening one changes nothing.
+        const QList<DBSerial> before = idsOfModel(model);
+        table.onSetupSortFields();
+        table.onSetupFilter();
+        table.onSetupFields();
+        QCOMPARE(idsOfModel(model), before);
+    }
+
     // Frozen columns: one extra view however often the count is set, its
     // place fixed while the main view scrolls sideways, its rows following
     // the vertical scroll.
