@@ -8,6 +8,7 @@
 
 #include "objectguihelper/objectguihelper.h"
 
+#include "hierarchicalheader.h"
 #include "log.h"
 #include "objecthelper.h"
 #include "systemutils.h"
@@ -37,6 +38,12 @@ const bool registered = [] {
 BaseTableView::BaseTableView(QWidget *parent)
     : QTableView(parent)
 {
+    // A header of several levels when the fields have groups (the model
+    // gives the cells), one level otherwise.
+    auto *header = new HierarchicalHeaderView(Qt::Horizontal, this);
+    header->setObjectName(QStringLiteral("tableHeaderView"));
+    header->setHighlightSections(false);
+    setHorizontalHeader(header);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->setDefaultSectionSize(22);
@@ -88,6 +95,10 @@ void BaseTableView::setFrozenColumnCount(int count)
     if (!frozen) {
         frozen = new QTableView(this);
         frozen->setObjectName(QStringLiteral("frozenColumnsView"));
+        auto *frozenHeader = new HierarchicalHeaderView(Qt::Horizontal, frozen);
+        frozenHeader->setHighlightSections(false);
+        frozenHeader->setSectionsClickable(true);
+        frozen->setHorizontalHeader(frozenHeader);
         frozen->setFocusPolicy(Qt::NoFocus);
         frozen->verticalHeader()->hide();
         frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -102,6 +113,7 @@ void BaseTableView::setFrozenColumnCount(int count)
         if (model())
             frozen->setSelectionModel(selectionModel());
         frozen->setEditTriggers(editTriggers());
+        frozen->setSelectionMode(selectionMode());
         if (cellDelegate) {
             plainFrozenDelegate = frozen->itemDelegate();
             frozen->setItemDelegate(cellDelegate);
@@ -211,6 +223,7 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         tableView->setCurrentIndex(tableModel->index(row, column));
         tableView->scrollTo(tableModel->index(row, column));
     });
+    applySelectionBehaviour();
     tableView->installEventFilter(this);
     connect(tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (directEdit && index.isValid() && !inDirectEditing)
@@ -371,8 +384,110 @@ void BaseTable::refreshed(int itemsCount)
 
 void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount)
 {
-    setFrozenColumnCount(tableFrozenColumnCount);
-    setDirectEdit(tableFeatures.contains(QStringLiteral("directedit")));
+    features = tableFeatures;
+    const auto has = [&tableFeatures](const char *name) { return tableFeatures.contains(QLatin1String(name)); };
+    const bool direct = has("directedit");
+    embeddedFormEdit = has("embeddedformedit");
+    formEditAllowed = !has("formeditrestricted");
+    editMode = direct ? QStringLiteral("directedit")
+                      : (embeddedFormEdit && !formEditAllowed ? QStringLiteral("embeddedformedit")
+                                                              : QStringLiteral("formedit"));
+    useSerialNumberColumn = has("useSerialNumberColumn");
+    noSort = has("nosort");
+    noFilter = has("nofilter");
+    if (tableModel)
+        tableModel->setShowColumnNumbers(has("shownumbers"));
+    if (tableView) {
+        tableView->horizontalHeader()->setSectionsClickable(!noSort);
+        tableView->horizontalHeader()->setSortIndicatorShown(!noSort);
+    }
+    if (fieldsHelper) {
+        fieldsHelper->setNoSelect(has("noselect"));
+        fieldsHelper->setNoSort(noSort);
+        fieldsHelper->setNoFilter(noFilter);
+        fieldsHelper->setShowColumnNumbers(has("shownumbers"));
+    }
+    // The serial-number column is frozen besides the table's own, and the
+    // rows go by it.
+    const int serial = tableModel ? tableModel->columnOfAlias(QStringLiteral("ПорядковыйНомер")) : -1;
+    setFrozenColumnCount(tableFrozenColumnCount + (useSerialNumberColumn ? 1 : 0));
+    if (useSerialNumberColumn && serial >= 0 && tableModel)
+        tableModel->setSortColumns({qMakePair(serial, Qt::AscendingOrder)}, true);
+    setDirectEdit(direct);
+}
+
+void BaseTable::setEditMode(QString _editMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set edit mode" << _editMode;
+    editMode = _editMode;
+}
+
+void BaseTable::applySelectionBehaviour()
+{
+    const auto mode = multiSelection && !selectionMode ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection;
+    if (tableView) {
+        tableView->setSelectionMode(mode);
+        if (QTableView *frozen = tableView->frozenView())
+            frozen->setSelectionMode(mode);
+    }
+}
+
+void BaseTable::setSelectionMode(bool _selectionMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set selection mode" << _selectionMode;
+    selectionMode = _selectionMode;
+    applySelectionBehaviour();
+}
+
+void BaseTable::setMoveMode(bool _moveMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set move mode" << _moveMode;
+    moveMode = _moveMode;
+}
+
+void BaseTable::setShowMultiSelectionMode(bool _multiSelection)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set multiple selection mode" << _multiSelection;
+    // Switched on, several rows can be chosen whatever the selection mode.
+    multiSelection = _multiSelection;
+    if (!_multiSelection) {
+        applySelectionBehaviour();
+        return;
+    }
+    if (tableView) {
+        tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (QTableView *frozen = tableView->frozenView())
+            frozen->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+}
+
+void BaseTable::setTreeHiddenMode(bool _treeHiddenMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set tree hidden mode" << _treeHiddenMode;
+    const auto showTree = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(getAllProperties(), QStringLiteral("showTree"), getObjectName()));
+    if (!showTree || !showTree->value.toBool() || treeHiddenMode == _treeHiddenMode)
+        return;
+    if (inDirectEditing)
+        commitAllRows(true, true, true);
+    treeHiddenMode = _treeHiddenMode;
+    if (treeHiddenMode && fieldsHelper)
+        fieldsHelper->reloadSettings();
+    refreshTable();
+}
+
+void BaseTable::setListHiddenMode(bool _listHiddenMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set list hidden mode" << _listHiddenMode;
+    if (listHiddenMode == _listHiddenMode)
+        return;
+    if (inDirectEditing)
+        commitAllRows(true, true, true);
+    listHiddenMode = _listHiddenMode;
+    if (fieldsHelper)
+        fieldsHelper->reloadSettings();
+    refreshTable();
 }
 
 void BaseTable::setDirectEdit(bool on)
@@ -634,7 +749,7 @@ void BaseTable::setFrozenColumnCount(int count)
 
 void BaseTable::filterByCurrentValue()
 {
-    if (!tableView || !tableModel)
+    if (!tableView || !tableModel || noFilter)
         return;
     const QModelIndex current = tableView->currentIndex();
     if (!current.isValid())
@@ -650,7 +765,7 @@ void BaseTable::clearFilters()
 
 void BaseTable::onHeaderClicked(int section)
 {
-    if (!tableModel)
+    if (!tableModel || noSort)
         return;
     Qt::SortOrder order = Qt::AscendingOrder;
     for (const auto &sorted : tableModel->sortColumns()) {

@@ -72,6 +72,16 @@ public:
     // the data source is set; the setup procedures work on it).
     FieldsHelper *getFieldsHelper() const { return fieldsHelper; }
     bool isDirectEdit() const { return directEdit; }
+    bool isFormEditAllowed() const { return formEditAllowed; }
+    bool isEmbeddedFormEdit() const { return embeddedFormEdit; }
+    bool isNoSort() const { return noSort; }
+    bool isNoFilter() const { return noFilter; }
+    bool getSelectionMode() const { return selectionMode; }
+    bool getMoveMode() const { return moveMode; }
+    bool getMultiSelection() const { return multiSelection; }
+    bool getTreeHiddenMode() const { return treeHiddenMode; }
+    bool getListHiddenMode() const { return listHiddenMode; }
+    QStringList getTableFeatures() const { return features; }
     bool isInDirectEditing() const { return inDirectEditing; }
     // The text of the last commit that a required field stopped.
     QString lastCommitError() const { return commitError; }
@@ -96,6 +106,17 @@ public slots:
     // The data source's signals.
     void refreshed(int itemsCount);
     void tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount);
+    // The modes of the table: the edit mode ("directedit", "formedit",
+    // "embeddedformedit"; the features set it, a script may change it until
+    // the next features arrive), choosing one row, moving, several rows
+    // selected, beside a hidden groups tree, with its list hidden.
+    QString getEditMode() const { return editMode; }
+    void setEditMode(QString _editMode);
+    void setSelectionMode(bool _selectionMode);
+    void setMoveMode(bool _moveMode);
+    void setShowMultiSelectionMode(bool _multiSelection);
+    void setTreeHiddenMode(bool _treeHiddenMode);
+    void setListHiddenMode(bool _listHiddenMode);
     void setFrozenColumnCount(int count);
     // Keeps the rows whose value in the current cell's column equals it.
     void filterByCurrentValue();
@@ -134,7 +155,21 @@ private:
     BaseTableModel *tableModel = nullptr;
     QPointer<FieldDelegate> delegate;
     FieldsHelper *fieldsHelper = nullptr;
+    void applySelectionBehaviour();
+
     bool directEdit = false;
+    bool formEditAllowed = true;
+    bool embeddedFormEdit = true;
+    bool useSerialNumberColumn = false;
+    bool noSort = false;
+    bool noFilter = false;
+    bool selectionMode = false;
+    bool moveMode = false;
+    bool multiSelection = false;
+    bool treeHiddenMode = false;
+    bool listHiddenMode = false;
+    QString editMode = QStringLiteral("formedit");
+    QStringList features;
     bool inDirectEditing = false;
     bool committing = false;
     QString commitError;

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class BaseDataSource;
+class HierarchicalHeaderModel;
 
 // The paged model of a table: a thin view of a data source's rows. The rows
 // themselves stay in the data source's object data unit, which reads a page
@@ -61,6 +62,12 @@ public:
     void setSetupCondition(const QString &condition, bool apply);
     QString setupCondition() const { return setupFilter; }
     int columnOfAlias(const QString &alias) const;
+    // The header shows "N. " before each caption.
+    void setShowColumnNumbers(bool show);
+    // The cells of the table's header: a group of fields spans its fields'
+    // columns above their own cells. The header view finds it through the
+    // root index (HierarchicalHeaderRoles::HorizontalHeaderModelRole).
+    HierarchicalHeaderModel *headerCells() const { return headerModel; }
 
     // Keeps the rows whose field of the column equals the value.
     void filterByValue(int column, const QVariant &value);
@@ -113,6 +120,7 @@ private:
     QVariant cellValue(int row, const QString &alias) const;
     QString cellView(int row, const QString &alias) const;
     void dropPending();
+    void rebuildHeader();
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
 
     QPointer<BaseDataSource> source;
@@ -120,6 +128,9 @@ private:
     QList<QPair<int, Qt::SortOrder>> sorting;
     QList<QPair<QString, QVariant>> filters;
     QString setupFilter;
+    HierarchicalHeaderModel *headerModel = nullptr;
+    QList<FieldInfo> fieldGroups;
+    bool showColumnNumbers = false;
     int rows = 0;
     bool isEditable = false;
     int pendingRow = -1;
