@@ -169,6 +169,8 @@ void BaseTableModel::reset()
     rows = 0;
     newRow = -1;
     editing = -1;
+    lastReadRow = -1;
+    sequentialRows = 0;
     if (source) {
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
             columns = unit->getObjectFields(false);
@@ -247,6 +249,25 @@ DBSerial BaseTableModel::rowId(int row) const
     return source && row >= 0 && row < sourceRows() ? source->getItemId(row) : 0;
 }
 
+void BaseTableModel::fetchAround(int row) const
+{
+    if (row == lastReadRow || !source || row >= sourceRows())
+        return;
+    // A view scrolled by the user asks for a screen of rows at a time; a
+    // reader going down the rows one by one (an export, a walk to the end)
+    // gets windows that double up to 6400 rows, so that it pays one query
+    // for many pages. A jump starts again at one page.
+    sequentialRows = row == lastReadRow + 1 ? sequentialRows + 1 : 0;
+    lastReadRow = row;
+    ObjectDataUnit *unit = source->getObjectDataUnit();
+    if (!unit)
+        return;
+    int window = 100;
+    for (int run = sequentialRows; run >= 200 && window < 6400; run /= 2)
+        window *= 2;
+    unit->getObjectDataItem(row, window);
+}
+
 QVariant BaseTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() && role == HierarchicalHeaderRoles::HorizontalHeaderModelRole)
@@ -255,6 +276,7 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const FieldInfo &field = columns.at(index.column());
     const int row = index.row();
+    fetchAround(row);
     switch (role) {
     case Qt::DisplayRole: {
         if (row == pendingRow && (pendingValues.contains(field.fieldMetaAlias)

@@ -121,6 +121,7 @@ private:
     QString cellView(int row, const QString &alias) const;
     void dropPending();
     void rebuildHeader();
+    void fetchAround(int row) const;
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
 
     QPointer<BaseDataSource> source;
@@ -129,6 +130,9 @@ private:
     QList<QPair<QString, QVariant>> filters;
     QString setupFilter;
     HierarchicalHeaderModel *headerModel = nullptr;
+    // Reading ahead: rows read one after the other fetch growing windows.
+    mutable int lastReadRow = -1;
+    mutable int sequentialRows = 0;
     QList<FieldInfo> fieldGroups;
     bool showColumnNumbers = false;
     int rows = 0;

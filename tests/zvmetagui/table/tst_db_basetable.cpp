@@ -194,6 +194,18 @@ private slots:
                                         .arg(QLatin1String(sorted.field), direction)));
         }
 
+        // Keyset paging, read to the end in the growing windows of a
+        // sequential reader: every id once, in the order of SQL.
+        ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(true);
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            model->sort(innColumn, order);
+            const QString direction = order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
+            QCOMPARE(idsOfModel(model), idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations "
+                                                                "ORDER BY inn %1, id %1")
+                                                     .arg(direction)));
+        }
+        ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(false);
+
         // The cells equal the stored rows, at the end too.
         model->sort(innColumn, Qt::DescendingOrder);
         QSqlQuery last(QSqlDatabase::database(QLatin1String(secondConnection)));
