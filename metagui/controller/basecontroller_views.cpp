@@ -407,7 +407,9 @@ void BaseController::groupSelected(DBSerial groupId)
     DataHelper::DataUnit *unit = mainDataSource && mainDataSource->getObjectDataUnit()
                                      ? mainDataSource->getObjectDataUnit()->getDataUnit()
                                      : nullptr;
-    if (!unit)
+    // A record's own form (of a hierarchical dictionary, too) has no list to
+    // restrict: its one record stays.
+    if (!unit || mainDataSource->getSimpleObjectPurpose().endsWith(QLatin1String("_item")))
         return;
     const QString parent = QStringLiteral("ИдентификаторРодительскойЗаписи");
     QStringList where;
