@@ -336,6 +336,23 @@ ObjectWidget *CollectionView::createElement(const QString &objectClass, const QS
     return element;
 }
 
+QWidget *CollectionView::createItemWidget(const QString &objectClass, const QString &objectName,
+                                          const ObjectPropertyList &properties, const QVariantMap &m,
+                                          ObjectWidget **element)
+{
+    *element = createElement(objectClass, objectName, properties);
+    QWidget *widget = *element ? (*element)->getWidget() : nullptr;
+    if (!widget) {
+        delete *element;
+        *element = nullptr;
+        return nullptr;
+    }
+    widget->setParent(contentFrame);
+    widget->setProperty("itemProperties", m);
+    publishRecord(widget, m);
+    return widget;
+}
+
 void CollectionView::finishFlatElement(ObjectWidget *element, QWidget *widget)
 {
     if (auto *frame = qobject_cast<QFrame *>(widget))
@@ -400,14 +417,10 @@ void CollectionView::fillCollection(QVariantList items)
                                 .arg(level);
             if (!labelName.isEmpty())
                 properties << valueProperty(QStringLiteral("baseLabelLabelObjectName"), labelName, true);
-            ObjectWidget *element = createElement(QStringLiteral("baseLabel"), QString(), properties);
-            QWidget *widget = element ? element->getWidget() : nullptr;
-            if (!widget) {
-                delete element;
+            ObjectWidget *element = nullptr;
+            QWidget *widget = createItemWidget(QStringLiteral("baseLabel"), QString(), properties, m, &element);
+            if (!widget)
                 continue;
-            }
-            widget->setParent(contentFrame);
-            widget->setProperty("itemProperties", m);
             if (!header)
                 widget->installEventFilter(this);
             finishFlatElement(element, widget);
@@ -428,16 +441,11 @@ void CollectionView::fillCollection(QVariantList items)
                                     left ? codecText(captionName) : QString());
         const QString objectClass =
             left ? QStringLiteral("collectionElementForLeftMenu") : QStringLiteral("collectionElementForCentralFrame");
-        ObjectWidget *element =
-            createElement(objectClass, codecText(left ? leftElement : centralElement), properties);
-        QWidget *widget = element ? element->getWidget() : nullptr;
-        if (!widget) {
-            delete element;
+        ObjectWidget *element = nullptr;
+        QWidget *widget =
+            createItemWidget(objectClass, codecText(left ? leftElement : centralElement), properties, m, &element);
+        if (!widget)
             continue;
-        }
-        widget->setParent(contentFrame);
-        widget->setProperty("itemProperties", m);
-        publishRecord(widget, m);
         if (left) {
             widget->setProperty("menuItem", true);
             widget->setProperty("menuSelected", false);
@@ -466,16 +474,11 @@ void CollectionView::addTreeElement(const QVariantMap &m, const QString &indent,
     properties << valueProperty(QStringLiteral("labelCaption"), m.value(QStringLiteral("text")), false,
                                 codecText(captionName));
     properties << valueProperty(QStringLiteral("labelCaption"), indent, false, codecText(indentName));
-    ObjectWidget *element =
-        createElement(QStringLiteral("collectionElementForLeftMenu"), codecText(leftElement), properties);
-    QWidget *widget = element ? element->getWidget() : nullptr;
-    if (!widget) {
-        delete element;
+    ObjectWidget *element = nullptr;
+    QWidget *widget = createItemWidget(QStringLiteral("collectionElementForLeftMenu"), codecText(leftElement),
+                                       properties, m, &element);
+    if (!widget)
         return;
-    }
-    widget->setParent(contentFrame);
-    widget->setProperty("itemProperties", m);
-    publishRecord(widget, m);
     widget->setProperty("itemLevel", QString::number(currentCollectionItem ? currentCollectionItem->level : 0));
     widget->setProperty("menuItem", true);
     widget->setProperty("menuSelected", false);
