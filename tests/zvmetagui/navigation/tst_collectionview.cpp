@@ -253,6 +253,56 @@ private slots:
         QVERIFY(!store->property("menuSelected").toBool());
     }
 
+    void treeMinimisedAndRestored()
+    {
+        QScopedPointer<CollectionView> view(makeView(QStringLiteral("ЭлементКоллекцииЛевогоМеню"), QString(),
+                                                     QStringLiteral("subsystems_tree")));
+        view->fillCollection({record(QStringLiteral("Справочники"), QStringLiteral("subsystem"), 1),
+                              record(QStringLiteral("Склад"), QStringLiteral("subsystem"), 2)});
+        auto children = [&view](const QVariant &) {
+            view->fillCollection({record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 3)});
+        };
+        QMetaObject::Connection opening = connect(view.data(), &CollectionView::menuSelected, view.data(), children);
+        QFrame *store = view->getCollectionItems().at(1)->widgetFrame;
+        QTest::mousePress(store, Qt::LeftButton);
+        QCOMPARE(view->getCollectionItems().at(1)->childItems.size(), 1);
+        disconnect(opening);
+
+        // Minimising closes the open item and announces it.
+        QSignalSpy chosen(view.data(), &CollectionView::menuSelected);
+        QSignalSpy shown(view.data(), &CollectionView::showCollection);
+        view->changeCollectionIsMinimizedFlag();
+        QVERIFY(view->getCollectionMinimizedFlag());
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Склад"));
+        QVERIFY(view->getCollectionItems().at(1)->childItems.isEmpty());
+        QVERIFY(!view->getCurrentCollectionItem());
+        // While minimised the tree takes no items, and a press chooses as
+        // on a flat panel.
+        view->fillCollection({record(QStringLiteral("Лишнее"), QStringLiteral("dict_table"), 9)});
+        QVERIFY(view->getCollectionItems().at(1)->childItems.isEmpty());
+        QSignalSpy footer(view.data(), &CollectionView::allowFooterChangeForSystem);
+        QFrame *books = view->getCollectionItems().at(0)->widgetFrame;
+        QTest::mousePress(books, Qt::LeftButton);
+        QCOMPARE(footer.count(), 1);
+        QCOMPARE(view->getLastTopItemFrame(), books);
+        QVERIFY(!store->property("menuSelected").toBool());
+        view->setSelection(books->property("itemProperties"));
+        QVERIFY(books->property("menuSelected").toBool());
+        QVERIFY(books->property("showIndicator").toBool());
+
+        // Restoring opens the last top item again.
+        chosen.clear();
+        shown.clear();
+        view->changeCollectionIsMinimizedFlag();
+        QVERIFY(!view->getCollectionMinimizedFlag());
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(chosen.first().first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Справочники"));
+        QVERIFY(view->getCurrentCollectionItem());
+        QCOMPARE(view->getCurrentCollectionItem()->widgetFrame, books);
+    }
+
     void favouritesRecordOfTheCurrentUser_data()
     {
         QTest::addColumn<quint64>("userId");
