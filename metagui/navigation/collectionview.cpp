@@ -96,6 +96,8 @@ CollectionView::CollectionView(const ObjectPropertyList &properties)
     closeButtonFrameLayout->setSpacing(0);
     closeButtonFrameLayout->setContentsMargins(6, 0, 0, 0);
     closeButtonFrameLayout->setAlignment(Qt::AlignRight);
+    // The caption line takes only its own height; the items take the rest.
+    closeButtonFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     styledLineFrame = new QFrame();
     styledLineFrame->setObjectName(QStringLiteral("styledLineFrame"));
     styledLineFrame->setFixedWidth(5);
