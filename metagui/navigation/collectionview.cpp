@@ -1,11 +1,11 @@
 // The collection panel: its widgets and layouts, filling from menu element
 // records, the selection mark, captions, sizes and positions.
 #include "navigation/collectionview.h"
+#include "navigation/baseobjectsource.h"
 
 #include "objects/objects_p.h"
 
 #include "flowlayout.h"
-#include "objectdatahelper.h"
 #include "objectproperty.h"
 #include "objectbasetemplate.h"
 #include "stylehelper.h"
@@ -536,9 +536,8 @@ void CollectionView::setSelection(QVariant menuProps)
             return;
         }
     } else {
-        const DBSerial menuRoot =
-            objectDataHelper ? objectDataHelper->getProjectSetting(codecText("ПодсистемаМеню"), false, false).toULongLong()
-                             : 0;
+        // The menu's own root subsystem chosen: no item is marked.
+        const DBSerial menuRoot = BaseObjectSource::menuSubsystemId();
         if (m.value(QStringLiteral("param")).toULongLong() == menuRoot && menuRoot != 0) {
             for (const QPointer<QFrame> &frame : qAsConst(itemFrames))
                 markFrame(frame, false, false);

@@ -235,6 +235,11 @@ private slots:
         // The path stays on the subsystem; the item is marked chosen.
         QCOMPARE(bar->headersCount(), 2);
         QVERIFY(stores->property("menuSelected").toBool());
+        QVERIFY(stores->property("showIndicator").toBool());
+        // The menu's root chosen again clears the marks.
+        collection->setSelection(QVariantMap{{QStringLiteral("param"), QVariant::fromValue<quint64>(4001)}});
+        QCOMPARE(collection->getSelectedItemIndex(), -1);
+        QVERIFY(!stores->property("menuSelected").toBool());
     }
 
     void favouritesOfTheUserWithTheManagerLast()
