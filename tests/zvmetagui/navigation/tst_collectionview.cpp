@@ -8,6 +8,7 @@
 #include "flowlayout.h"
 #include "objectproperty.h"
 #include "projectsettings.h"
+#include "stylehelper.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -136,6 +137,15 @@ private slots:
         QCOMPARE(chosen.count(), 0);
         QTest::mousePress(view->itemAt(2), Qt::LeftButton);
         QCOMPARE(chosen.count(), 1);
+        QWidget *panel = view->getWidget();
+        styleHelper->setStyleSheet(panel, QStringLiteral("collectionView"));
+        // The template sizes the scrolled content; the labels flow top to
+        // bottom, then into the next column.
+        view->setSCrollAreaSize(600, 100);
+        panel->resize(420, 140);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        zvformtest::savePng(panel, QStringLiteral("collection-dropdown"));
         // The wheel scrolls sideways by half a page.
         view->getWidget()->resize(200, 120);
         view->setSCrollAreaSize(2000, 100);
