@@ -313,7 +313,7 @@ void CollectionView::clearFlatItems()
     for (const QPointer<QFrame> &frame : qAsConst(itemFrames)) {
         if (!frame)
             continue;
-        if (itemsLayout)
+        if (itemsLayout && mainFrame)
             itemsLayout->removeWidget(frame);
         frame->hide();
         // An item may go while its own click is handled.
@@ -653,7 +653,8 @@ void CollectionView::clearChildsCollectionItem(CollectionItem *collectionItem)
     collectionItem->childItems.clear();
     if (currentCollectionItem == collectionItem)
         currentCollectionItem = nullptr;
-    if (collectionItem->widgetFrame) {
+    // The widgets may be gone with a window that held the panel.
+    if (collectionItem->widgetFrame && mainFrame) {
         if (itemsLayout)
             itemsLayout->removeWidget(collectionItem->widgetFrame);
         collectionItem->widgetFrame->hide();

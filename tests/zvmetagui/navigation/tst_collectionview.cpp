@@ -313,6 +313,23 @@ private slots:
         QCOMPARE(view->getCurrentCollectionItem()->widgetFrame, books);
     }
 
+    void panelOutlivesTheWindowThatHeldIt()
+    {
+        auto *view = makeView(QStringLiteral("ЭлементКоллекцииЛевогоМеню"), QString(), QStringLiteral("subsystems_tree"));
+        auto *window = new QWidget();
+        view->getWidget()->setParent(window);
+        view->fillCollection({record(QStringLiteral("Склад"), QStringLiteral("subsystem"), 2)});
+        QObject::connect(view, &CollectionView::menuSelected, view, [view](const QVariant &) {
+            view->fillCollection({record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 3)});
+        });
+        QTest::mousePress(view->getCollectionItems().first()->widgetFrame, Qt::LeftButton);
+        QCOMPARE(view->getCollectionItems().first()->childItems.size(), 1);
+        // The window goes first, with the panel's widgets; the panel after.
+        delete window;
+        delete view;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void favouritesRecordOfTheCurrentUser_data()
     {
         QTest::addColumn<quint64>("userId");
