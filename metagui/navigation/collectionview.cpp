@@ -122,7 +122,8 @@ CollectionView::~CollectionView()
     for (const QPointer<ObjectWidget> &element : qAsConst(itemObjectWidgets))
         delete element.data();
     itemObjectWidgets.clear();
-    if (styledLineFrame && !styledLineFrame->parent())
+    // The line belongs to the main frame once a drop-down panel placed it.
+    if (!styledLineInserted)
         delete styledLineFrame;
     destructWidget();
 }
@@ -245,8 +246,10 @@ void CollectionView::makeItemsLayout()
     const ElementType type = elementType();
     if (type == ElementType::None)
         return;
-    if (type == ElementType::Dropped)
+    if (type == ElementType::Dropped) {
         mainLayout->insertWidget(0, styledLineFrame);
+        styledLineInserted = true;
+    }
     QString layout = layoutType;
     if (layout.isEmpty())
         layout = type == ElementType::Central ? codecText("Текучий") : codecText("Вертикальный");

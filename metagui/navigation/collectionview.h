@@ -145,6 +145,7 @@ private:
     QVBoxLayout *columnLayout = nullptr;
     QHBoxLayout *mainLayout = nullptr;
     QFrame *styledLineFrame = nullptr;
+    bool styledLineInserted = false;
 };
 
 Q_DECLARE_METATYPE(CollectionView::CollectionItem *)

@@ -327,6 +327,12 @@ private slots:
         // The window goes first, with the panel's widgets; the panel after.
         delete window;
         delete view;
+        auto *dropped = makeView(QStringLiteral("ЭлементВыпадающегоМеню"), QStringLiteral("Текучий"));
+        auto *host = new QWidget();
+        dropped->getWidget()->setParent(host);
+        dropped->fillCollection({record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 3, 1)});
+        delete host;
+        delete dropped;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
