@@ -127,6 +127,7 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("dropSubsystemTextLabel"), QStringLiteral("dropMenuTextLabelGroupLvl2"),
                                      QStringLiteral("dropMenuTextLabelLvl3"), QStringLiteral("baseLabel")}));
         QCOMPARE(view->getCollectionNameLabel()->text(), QStringLiteral("Разделы"));
+        QVERIFY(!ObjectProperty::findInList(view->getProperties(), QStringLiteral("collectionViewItems")));
         QVERIFY(!view->getCollectionNameLabel()->isVisibleTo(view->getWidget()));
         // Headers and group labels ignore clicks; other labels choose.
         QSignalSpy chosen(view.data(), &CollectionView::menuSelected);
@@ -180,6 +181,16 @@ private slots:
                               record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 12)});
         QCOMPARE(view->itemsCount(), 3);
         QCOMPARE(view->itemAt(0)->property("text").toString(), QStringLiteral("Склад"));
+        // The shown items as a property of the panel.
+        const auto shownItems = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(view->getProperties(), QStringLiteral("collectionViewItems")));
+        QVERIFY(shownItems);
+        const QVariantList listed = shownItems->value.toList();
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(listed.at(2).toMap().value(QStringLiteral("execMethod")).toString(), QStringLiteral("Склады"));
+        QCOMPARE(listed.at(2).toMap().value(QStringLiteral("param")).toULongLong(), quint64(12));
+        QVERIFY(listed.at(2).toMap().contains(QStringLiteral("image")));
+        QVERIFY(!listed.at(2).toMap().contains(QStringLiteral("addMethod")));
         QVERIFY(view->itemAt(0)->property("menuItem").toBool());
         QSignalSpy footer(view.data(), &CollectionView::allowFooterChangeForSystem);
         QSignalSpy chosen(view.data(), &CollectionView::menuSelected);
