@@ -1922,6 +1922,20 @@ UPDATE s_meta.t_table SET link_field_id = 37922 WHERE id = 37902;
 INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
     (39001, 1, 'Console', 'Консоль', 'Консоль разработчика: открытие любого объекта по назначению и псевдониму',
      'menu/console');
+-- The desktop program shows a new notification of "Уведомления" addressed to
+-- the logged-in user through the procedure "showNotification" (its script is
+-- storage/halcyon/qtscripts/business/Процедура.showNotification.js), with the
+-- notification's own message and event attributes.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (39002, 1, 'showNotification', 'Показ уведомления', 'Показ уведомления пользователю');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order) VALUES
+    (18076, 1, 1807, 10, 1, 'Сообщение', 'message', 'Сообщение', false, false, 6),
+    (18077, 1, 1807, 10, 1, 'АтрибутыСобытия', 'attributes', 'Атрибуты события', false, false, 7);
+ALTER TABLE s_content.dict_notifications ADD COLUMN message text, ADD COLUMN attributes text;
+-- A new notification reaches the program as "HistoryChanged" at once.
+CREATE TRIGGER trg_dict_notifications_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_notifications
+    FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
 -- ---------------------------------------------------------------------------
 -- End of the GUI control block.
 -- ---------------------------------------------------------------------------
