@@ -9,7 +9,11 @@
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectcomponent.h"
 
+#include "fieldedits/fieldcodeedits.h"
+#include "fieldedits/fieldeditcreator.h"
+
 #include "advancedtextedit.h"
+#include "changeschecker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -271,6 +275,37 @@ private slots:
         TextEditor::freeTextEditor(edit);
         QVERIFY(!TextEditor::getTextEditor(edit));
         QTRY_VERIFY(!toolbar);
+    }
+
+    // The HTML field editor carries the toolbar; an inserted table is a
+    // change of the field.
+    void htmlFieldEditorHasTheToolbar()
+    {
+        QWidget host;
+        auto *hostLayout = new QVBoxLayout(&host);
+        ChangesChecker checker;
+        FieldInfo info(QStringLiteral("Описание"), QString(), QString(), QStringLiteral("html"));
+        info.fieldMetaAlias = QStringLiteral("Описание");
+        info.fieldType.editType = QStringLiteral("html");
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(info, &checker, &host, false);
+        auto *html = qobject_cast<FieldHtmlEdit *>(edit);
+        QVERIFY(html);
+        hostLayout->addWidget(html->widget());
+        TextEditor *toolbar = TextEditor::getTextEditor(html->getTextEdit());
+        QVERIFY(toolbar);
+        QVERIFY(toolbar->isAncestorOf(html->getTextEdit()));
+        html->getTextEdit()->setPlainText(QStringLiteral("Таблица:"));
+        html->getTextEdit()->moveCursor(QTextCursor::End);
+        checker.setHaveChanged(false);
+        QMetaObject::invokeMethod(toolbar, "setTable", Q_ARG(int, 1),
+                                  Q_ARG(QVariant, QVariant(QVariantMap{{"rows", 1}, {"columns", 2}, {"borderSize", 1}})));
+        QVERIFY(checker.haveChanged());
+        QVERIFY(html->getField().currentValue.toString().contains(QStringLiteral("<table")));
+        html->setReadOnly(true);
+        QVERIFY(toolbar->getToolBarRow()->isHidden());
+        html->setHyperlinkTemplate(QStringLiteral("ownLinkDialog"), QStringLiteral("Окно"));
+        delete edit;
+        QVERIFY(!TextEditor::getTextEditor(nullptr));
     }
 
     // ---- key list -------------------------------------------------------------------------------
