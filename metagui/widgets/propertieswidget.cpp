@@ -438,6 +438,10 @@ void PropertiesWidget::refresh()
                 frameLayout->addWidget(made->widget());
                 treeWidget->setItemWidget(entry.propertyRow, 1, frame);
             }
+            // An editor without a row (a view field) keeps its widget out of
+            // sight: made on the tree, it would lie over the header.
+            if (made && !entry.propertyRow && made->widget())
+                made->widget()->hide();
             cache.insert(field.fieldMetaAlias, entry);
         }
 
