@@ -465,6 +465,25 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // Opened in the template editor every child stays enabled.
+    void radioGroupInTheTemplateEditor()
+    {
+        ObjectWidget *form = buildForm(QStringLiteral(
+            "<widget class=\"baseRadioGroupFrame\" name=\"group\">"
+            "<property name=\"openInTemplateEditor\"><bool>true</bool></property>"
+            "<widget class=\"baseLabel\" name=\"one\"/><widget class=\"baseLabel\" name=\"two\"/></widget>"));
+        auto *group = qobject_cast<BaseRadioGroupFrame *>(form);
+        QVERIFY(group);
+        QSignalSpy changed(group, &ObjectWidget::dataChanged);
+        form->refreshWidget();
+        QCOMPARE(changed.count(), 1);
+        for (const char *name : {"one", "two"})
+            QVERIFY(qobject_cast<ObjectWidget *>(form->findObjectInChildObjects(QLatin1String(name)))
+                        ->getWidget()->isEnabled());
+        QCOMPARE(group->getButtons().at(1)->text(), QStringLiteral("Без заголовка"));
+        objectGuiHelper->deleteObject(form);
+    }
+
     void commonFrameExpandsAndReportsResizes()
     {
         ObjectWidget *fixed = buildForm(QStringLiteral("<widget class=\"baseCommonFrame\" name=\"f\"/>"));

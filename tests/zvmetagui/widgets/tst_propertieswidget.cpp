@@ -208,6 +208,33 @@ private slots:
         QCOMPARE(widget.getNameLabel()->text(), QStringLiteral("Объект не выбран"));
         QVERIFY(!widget.getRefreshButton()->parentWidget()->isEnabled());
     }
+
+    // The help button of an option property shows its page in 14-point type;
+    // a key without a page and a format key without a linked editor show
+    // nothing.
+    void helpButtonShowsThePage()
+    {
+        HierarchicalTreeWidget tree;
+        QTreeWidgetItem row(&tree);
+        PropertyLabel label(&tree, &row, QStringLiteral("Константа:"));
+        label.resize(200, 20);
+        QSignalSpy shown(systemUtils, &SystemUtils::showHtmlMessageInGui);
+        for (const QString &key : {QStringLiteral("edit_format"), QStringLiteral("nothing"),
+                                   QStringLiteral("option_const")}) {
+            label.createHelpButton(key, nullptr, QString());
+            QTest::mouseClick(label.getHelpButton(), Qt::LeftButton);
+        }
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(shown.first().at(0).toString().contains(QStringLiteral("<b>Константа</b>")));
+        QCOMPARE(shown.first().at(3).toInt(), 14);
+        // Sizing: the row follows the label's text height, the button sits at
+        // the right edge.
+        label.resizeToContents();
+        QCOMPARE(label.getHelpButton()->geometry().right(), label.width() - 1);
+        QCOMPARE(row.sizeHint(0).height(), label.minimumHeight() + 2 * label.lineWidth());
+        label.createIcon(QString());
+        QVERIFY(!label.getIcon());
+    }
 };
 
 QTEST_MAIN(PropertiesWidgetTest)
