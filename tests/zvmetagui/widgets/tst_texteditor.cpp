@@ -19,6 +19,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
@@ -204,6 +208,41 @@ private slots:
         QMetaObject::invokeMethod(host.toolbar, "setHyperlink", Q_ARG(int, 1), Q_ARG(QVariant, answer));
         QVERIFY(host.edit->toPlainText().endsWith(QStringLiteral("<b>жирно</b>")));
         QVERIFY(!host.edit->toHtml().contains(QStringLiteral("onclick=\"y\"")));
+    }
+
+    // A picture file chosen in the file dialog goes into the HTML as PNG data,
+    // whatever its own format.
+    void imageFromAFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("picture.bmp"));
+        QImage picture(6, 4, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 30));
+        QVERIFY(picture.save(path, "BMP"));
+        Host host;
+        QSignalSpy changes(host.toolbar, &TextEditor::setChanges);
+        QStringList filters;
+        QTimer::singleShot(300, this, [&path, &filters]() {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        host.toolbar->findAction(QStringLiteral("Вставить картинку"))->trigger();
+        QCOMPARE(filters.value(1), QStringLiteral("Все файлы (*.*)"));
+        QCOMPARE(changes.count(), 1);
+        const QString html = host.edit->toHtml();
+        const int at = html.indexOf(QStringLiteral("data:image/png;base64,"));
+        QVERIFY2(at >= 0, qPrintable(html));
+        const int end = html.indexOf(QLatin1Char('"'), at);
+        const QByteArray data = QByteArray::fromBase64(html.mid(at + 22, end - at - 22).toLatin1());
+        QImage shown;
+        QVERIFY(shown.loadFromData(data, "PNG"));
+        QCOMPARE(shown.size(), QSize(6, 4));
+        QCOMPARE(shown.pixelColor(2, 2), QColor(200, 30, 30));
     }
 
     void formattingFollowsTheCursor()
