@@ -11,6 +11,7 @@
 #include "guilogichelper.h"
 #include "log.h"
 #include "mailutils.h"
+#include "navigation/baseobjectsource.h"
 #include "objectbasetemplate.h"
 #include "objectdataunit.h"
 #include "querybindvalue.h"
@@ -356,9 +357,9 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
         buildDataMenu();
     } else if (menuType == QLatin1String("subsystems") || menuType == QLatin1String("subsystems_tree")
                || menuType == QLatin1String("subsystems_menu")) {
-        const DBSerial subsystem =
-            objectDataHelper->getProjectSetting(codecText("ПодсистемаМеню")).toULongLong();
-        menuList.append(getMenuBarMainSubsystemMenuList(subsystem));
+        // The same root as the menu panels: "ПодсистемаМеню", else the
+        // project's default menu subsystem.
+        menuList.append(getMenuBarMainSubsystemMenuList(BaseObjectSource::menuSubsystemId()));
         systemUtils->refreshApplication();
     }
     if (systemUtils->isDebugMode()) {

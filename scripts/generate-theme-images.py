@@ -578,6 +578,78 @@ THEME_ICONS.update({
     "editor/image_turn_right": (g_chevron(False), DARK),
 })
 
+# ---- navigation ---------------------------------------------------------------
+# The main window's navigation: the favourites (folder, favourite, the
+# manager's gear), a group of dictionary records, the back button of the
+# navigation bar ("hide"), the tree marks of the left menu and the palette
+# icons of the object source, the collection panel and the web view.
+
+def g_star(d, c):
+    points = []
+    for i in range(10):
+        a = math.pi / 2 + i * math.pi / 5
+        r = 13 if i % 2 == 0 else 5.5
+        points += [16 + r * math.cos(a), 17 - r * math.sin(a)]
+    d.polygon(s(*points), fill=c)
+
+
+def g_folder_star(d, c):
+    g_folder(False)(d, c)
+    points = []
+    for i in range(10):
+        a = math.pi / 2 + i * math.pi / 5
+        r = 7 if i % 2 == 0 else 3
+        points += [16 + r * math.cos(a), 19 - r * math.sin(a)]
+    d.polygon(s(*points), fill=WHITE)
+
+
+def g_gear(d, c):
+    for i in range(8):
+        a = i * math.pi / 4
+        x, y = 16 + 11 * math.cos(a), 16 + 11 * math.sin(a)
+        d.ellipse(s(x - 3, y - 3, x + 3, y + 3), fill=c)
+    d.ellipse(s(6, 6, 26, 26), fill=c)
+    d.ellipse(s(12, 12, 20, 20), fill=(0, 0, 0, 0))
+
+
+def g_back(d, c):
+    d.polygon(s(20, 6, 8, 16, 20, 26), fill=c)
+
+
+def g_branch(open_):
+    def draw(d, c):
+        if open_:
+            d.polygon(s(8, 12, 24, 12, 16, 22), fill=c)
+        else:
+            d.polygon(s(12, 8, 22, 16, 12, 24), fill=c)
+    return draw
+
+
+def g_source(d, c):
+    d.ellipse(s(6, 4, 26, 10), outline=c, width=2 * SCALE)
+    d.line(s(6, 7, 6, 25), fill=c, width=2 * SCALE)
+    d.line(s(26, 7, 26, 25), fill=c, width=2 * SCALE)
+    d.arc(s(6, 20, 26, 28), 0, 180, fill=c, width=2 * SCALE)
+
+
+def g_globe(d, c):
+    d.ellipse(s(4, 4, 28, 28), outline=c, width=2 * SCALE)
+    d.ellipse(s(11, 4, 21, 28), outline=c, width=2 * SCALE)
+    d.line(s(4, 16, 28, 16), fill=c, width=2 * SCALE)
+
+
+THEME_ICONS.update({
+    "menu/favorites_catalog": (g_folder_star, ORANGE),
+    "menu/favorites_object": (g_star, ORANGE),
+    "menu/setting": (g_gear, GREY),
+    "menu_group": (g_folder(False), BLUE),
+    "hide": (g_back, DARK),
+    "tree/branch_closed": (g_branch(False), DARK),
+    "tree/branch_opened": (g_branch(True), DARK),
+    "components/components_base_object_source": (g_source, BLUE),
+    "components/components_base_webview": (g_globe, BLUE),
+})
+
 RESOURCE_ICONS = {
     "edit_view": (g_eye, BLUE),
     "edit_add": (g_plus, GREEN),
