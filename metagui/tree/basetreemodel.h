@@ -28,6 +28,9 @@ struct ZVMETAGUI_EXPORT TreeModelItem
     TreeModelItem *parent = nullptr;
     std::vector<std::vector<std::pair<int, QVariant>>> cells;
     int flags = 0;
+    // The visibility mark (column 0, VisibleRole) kept apart: row counts
+    // read it for every child.
+    bool visible = true;
     QList<TreeModelItem *> children;
     quint64 handle = 0;
 };

@@ -659,3 +659,4 @@ bool PropertiesWidget::saveUnit()
     emit propertiesChanged();
     return true;
 }
+

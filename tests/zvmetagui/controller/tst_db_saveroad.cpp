@@ -14,6 +14,8 @@
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
+#include "fieldframes/basefieldframe.h"
+#include "objectbasetemplate.h"
 #include "objectguihelper/objectguihelper.h"
 
 #include "basebusinesslogic.h"
@@ -357,6 +359,84 @@ private slots:
         QVERIFY(!priceFrame->getNecessaryFieldEffect());
         QVERIFY(!messages->errors.isEmpty());
         zvformtest::savePng(window->getWindow(), QStringLiteral("saveroad-required-field"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The record form the business logic generates: field frames built
+    // from the field descriptions, joined by themselves to the form's data
+    // source. The stored value shows; an edit saved stores it with a new
+    // version; an emptied required field is refused and marked.
+    ObjectWidget *openGenerated(const char *dictionary, DBSerial id)
+    {
+        const ObjectHelper::ObjectInfo parent = zvbizlogictest::dictionary(QString::fromUtf8(dictionary));
+        const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), id);
+        ObjectBaseTemplate *tree = BaseBusinessLogic::getObjectTemplate(record, parent, ObjectPropertyList());
+        if (!tree)
+            return nullptr;
+        ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(tree, ObjectPropertyList(), nullptr, nullptr, true);
+        if (!form) {
+            ObjectBaseTemplate::deleteTree(tree);
+            return nullptr;
+        }
+        for (const ObjectBasePointer &child : form->getAllChildObjects()) {
+            if (auto *source = qobject_cast<BaseDataSource *>(child.data())) {
+                source->setObjectInfo(record);
+                source->setParentObjectInfo(parent);
+            }
+        }
+        form->refreshWidget();
+        return form;
+    }
+
+    void generatedFormWithFieldFrames()
+    {
+        ObjectWidget *form = openGenerated("КаталогТоваров", 11);
+        QVERIFY(form);
+        auto *nameFrame = objectOf<BaseFieldFrame>(form, QStringLiteral("baseFieldFrame_Наименование"));
+        auto *priceFrame = objectOf<BaseFieldFrame>(form, QStringLiteral("baseFieldFrame_Цена"));
+        QVERIFY(nameFrame && priceFrame);
+        QVERIFY(nameFrame->isValid() && nameFrame->isAutoConnected());
+        QCOMPARE(nameFrame->getValue().toString(), QStringLiteral("Печенье овсяное"));
+        QCOMPARE(nameFrame->getValue(QStringLiteral("fieldFrameCaption")).toString(), QStringLiteral("Наименование:"));
+        BaseController *controller = nullptr;
+        for (const ObjectBasePointer &child : form->getAllChildObjects()) {
+            if (!controller)
+                controller = qobject_cast<BaseController *>(child.data());
+        }
+        QVERIFY(controller && controller->getMainDataSource());
+        QVERIFY(!controller->getMainDataSource()->getDataChanged());
+        auto *name = qobject_cast<QLineEdit *>(nameFrame->getEditor()->focusWidget());
+        QVERIFY(name);
+        SignalOrder order;
+        order.watch(nameFrame, {QStringLiteral("updateField"), QStringLiteral("dataChanged"), QStringLiteral("fieldChanged")});
+        const QString before = stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 11"));
+        type(name, QStringLiteral("Печенье овсяное с изюмом"));
+        QVERIFY(controller->getMainDataSource()->getDataChanged());
+        QVERIFY(order.order.size() >= 3);
+        QCOMPARE(order.order.mid(0, 3),
+                 (QStringList{"updateField(FieldInfo)", "dataChanged(bool)", "fieldChanged()"}));
+        messages->questions.clear();
+        relay->operations.clear();
+        controller->prepareForSave();
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("PUT")});
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11")),
+                 QStringLiteral("Печенье овсяное с изюмом"));
+        QVERIFY(stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 11")) != before);
+        QVERIFY(!controller->getMainDataSource()->getDataChanged());
+        QVERIFY(messages->questions.isEmpty());
+
+        // The required name emptied: refused, marked, nothing stored.
+        type(name, QString());
+        messages->errors.clear();
+        controller->prepareForSave();
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11")),
+                 QStringLiteral("Печенье овсяное с изюмом"));
+        QVERIFY2(nameFrame->getNecessaryFieldEffect(), qPrintable(messages->errors.join("|")));
+        QVERIFY(!priceFrame->getNecessaryFieldEffect());
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window);
+        window->getWindow()->resize(560, 260);
+        zvformtest::savePng(window->getWindow(), QStringLiteral("saveroad-required-fieldframe"));
         objectGuiHelper->deleteObject(form);
     }
 
