@@ -139,6 +139,10 @@ private:
     enum AttemptKind { PrepareAttempt, ExecAttempt };
     bool handleAttempt(DBOperationPointer operation, bool &result, QSqlQuery &query, AttemptKind kind,
                        bool isShowErrorMessageOnError, const QString &connectionName);
+    // Logs a failed prepare or run, then reconnects (true: try again) or
+    // rolls back and shows the error (false).
+    bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
+                       const QString &connectionName);
     bool prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                         bool isShowErrorMessageOnError, const QString &connectionName);
     bool execInternal(QString queryStr, QueryBindValueList bindValues, DBSerial *id,

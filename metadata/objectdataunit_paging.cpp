@@ -231,8 +231,10 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         fieldList.append(field.fieldMetaAlias);
     fieldList.append(QStringLiteral("Код"));
     fieldList.append(QStringLiteral("УУИД"));
+    QueryExecutor::QueryParams params(3, fieldList);
+    params.compactRows = true;
     const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(text, QueryExecutor::QueryParams(3, fieldList), privilegeMode,
+        queryExecutor->execQuery(text, params, privilegeMode,
                                  bindValues + keysetBindValues, pagingValues, true, false,
                                  DBUtils::defaultConnectionName);
     if (!result.result) {
@@ -256,45 +258,51 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         totalItemsCount = 1;
         return;
     }
-    // Where each field sits in a row (its key in the row map) and in an
+    // Where each field sits in a row (its position in the answer) and in an
     // item, found once for the page rather than per cell.
     struct FieldSlot
     {
-        QString key;
+        int number;
         quint32 index;
     };
     QVector<FieldSlot> fieldSlots;
     fieldSlots.reserve(fieldInfos.size());
+    const QStringList &answerFields = result.queryParams.fieldNames;
     for (const FieldInfo &field : qAsConst(fieldInfos)) {
         const auto index = dataFieldsIndex.constFind(field.fieldMetaAlias);
         if (index != dataFieldsIndex.constEnd())
-            fieldSlots.append({result.getFieldNumber(field.fieldMetaAlias), index.value()});
+            fieldSlots.append({int(answerFields.indexOf(field.fieldMetaAlias)), index.value()});
     }
-    const QString idKey = result.getFieldNumber(QStringLiteral("Код"));
-    const QString uuidKey = result.getFieldNumber(QStringLiteral("УУИД"));
-    static const QString valueKey = QStringLiteral("vl");
-    static const QString viewKey = QStringLiteral("v");
-    static const QString typeKey = QStringLiteral("t");
+    const int idNumber = answerFields.indexOf(QStringLiteral("Код"));
+    const int uuidNumber = answerFields.indexOf(QStringLiteral("УУИД"));
+    // Rows come compact from this process's executor and as maps from an
+    // application server: both are read through the result's getters, the
+    // compact ones by position directly.
+    const int stride = result.compactStride();
+    static const QVariant none;
     for (int k = 0; k < result.records.size(); ++k) {
         const int number = backward ? offset + itemsCount - 1 - k : offset + k;
         if (backward && (number < offset || number < 0))
             continue;
-        const QVariantMap row = result.getRecordMap(result.records.at(k));
-        const auto cellOf = [&row](const QString &key) {
-            const auto cell = row.constFind(key);
-            return cell == row.constEnd() ? QVariantMap() : cell.value().toMap();
+        const QVariant &record = result.records.at(k);
+        const QueryExecutor::QueryResult::CompactRow *compact = QueryExecutor::QueryResult::compactRow(record);
+        const auto part = [&](int fieldNumber, QueryExecutor::QueryResult::CellPart cellPart) -> QVariant {
+            if (compact) {
+                const int at = fieldNumber * stride + cellPart;
+                return fieldNumber >= 0 && cellPart < stride && at < compact->size() ? compact->at(at) : none;
+            }
+            return result.cellPart(record, fieldNumber, cellPart);
         };
         DataItem item;
         item.objectDataUnit = this;
-        item.id = cellOf(idKey).value(valueKey).toULongLong();
-        item.uuid = cellOf(uuidKey).value(valueKey).toString();
+        item.id = part(idNumber, QueryExecutor::QueryResult::CellValue).toULongLong();
+        item.uuid = part(uuidNumber, QueryExecutor::QueryResult::CellValue).toString();
         item.dataFields.reserve(fieldSlots.size());
         for (const FieldSlot &slot : qAsConst(fieldSlots)) {
-            const QVariantMap entry = cellOf(slot.key);
             DataItem::DataField cell;
-            cell.value = entry.value(valueKey);
-            cell.view = entry.value(viewKey).toString();
-            cell.typeId = entry.value(typeKey).toULongLong();
+            cell.value = part(slot.number, QueryExecutor::QueryResult::CellValue);
+            cell.view = part(slot.number, QueryExecutor::QueryResult::CellView).toString();
+            cell.typeId = part(slot.number, QueryExecutor::QueryResult::CellType).toULongLong();
             cell.valid = true;
             item.dataFields.insert(slot.index, cell);
         }

@@ -370,12 +370,19 @@ QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, 
         }
         QVector<ColumnPlan> plan;
         bool first = true;
+        const bool compact = queryParams.compactRows;
+        const int stride = queryResult.compactStride();
+        if (query.isSelect() && query.size() > 0)
+            queryResult.records.reserve(query.size());
         while (query.next()) {
             if (first) {
                 plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos);
                 first = false;
             }
-            queryResult.records.append(serializeQueryRecord(query, plan));
+            if (compact)
+                queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, plan, stride)));
+            else
+                queryResult.records.append(serializeQueryRecord(query, plan));
         }
     }
     if (!queryResult.result && queryParams.showCustomErrorMessage && dbUtils) {
@@ -415,12 +422,12 @@ void QueryExecutor::execQuery(QVariant &queryResultVariant, QString queryStr, bo
 
 // ---- row serialization ----------------------------------------------------------------
 
-int QueryExecutor::getFieldIndex(QSqlQuery &query, const QString &fieldName, QHash<QString, int> &indexes)
+int QueryExecutor::getFieldIndex(const QSqlRecord &record, const QString &fieldName, QHash<QString, int> &indexes)
 {
     const auto cached = indexes.constFind(fieldName);
     if (cached != indexes.constEnd())
         return cached.value();
-    const int index = fieldName.isEmpty() ? -1 : query.record().indexOf(fieldName);
+    const int index = fieldName.isEmpty() ? -1 : record.indexOf(fieldName);
     indexes.insert(fieldName, index);
     return index;
 }
@@ -433,7 +440,8 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
     QHash<QString, int> indexes;
     QVector<ColumnPlan> plan;
     const int type = queryParams.resultType;
-    const int columnCount = type == 1 ? query.record().count() : 0;
+    const QSqlRecord record = query.record();
+    const int columnCount = record.count();
     for (int i = 0; i < queryParams.fieldNames.size(); ++i) {
         const QString &name = queryParams.fieldNames.at(i);
         ColumnPlan column;
@@ -441,14 +449,14 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
         if (type == 1) {
             column.value = i < columnCount ? i : -1;
         } else if (type == 2 || type == 4) {
-            column.value = getFieldIndex(query, name, indexes);
+            column.value = getFieldIndex(record, name, indexes);
         } else if (type == 3 || type == 5) {
             const auto found = fieldInfos.constFind(name);
             const FieldInfo field =
                 found != fieldInfos.constEnd() ? found.value() : FieldInfo(QString(), QVariant(), QString(), QString());
-            column.value = getFieldIndex(query, field.valueFieldName(), indexes);
-            column.view = getFieldIndex(query, field.viewFieldName(), indexes);
-            column.type = getFieldIndex(query, field.typeFieldName(), indexes);
+            column.value = getFieldIndex(record, field.valueFieldName(), indexes);
+            column.view = getFieldIndex(record, field.viewFieldName(), indexes);
+            column.type = getFieldIndex(record, field.typeFieldName(), indexes);
             column.full = true;
         } else {
             continue;
@@ -456,6 +464,27 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
         plan.append(column);
     }
     return plan;
+}
+
+QueryResult::CompactRow QueryExecutor::compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan,
+                                                          int stride)
+{
+    // The cells of the plan in order; a field the plan skips (an unknown
+    // result type) keeps its place empty, as the map form has no key for it.
+    QueryResult::CompactRow row(plan.size() * stride);
+    QVariant *cell = row.data();
+    for (const ColumnPlan &column : plan) {
+        if (column.value >= 0)
+            cell[0] = query.value(column.value);
+        if (stride == 3) {
+            if (column.view >= 0)
+                cell[1] = query.value(column.view);
+            if (column.type >= 0)
+                cell[2] = query.value(column.type);
+        }
+        cell += stride;
+    }
+    return row;
 }
 
 QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan)

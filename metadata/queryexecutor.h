@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -123,7 +124,8 @@ private:
     QVector<ColumnPlan> planColumns(QSqlQuery &query, const QueryParams &queryParams,
                                     const QMap<QString, FieldInfo> &fieldInfos);
     QVariantMap serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan);
-    int getFieldIndex(QSqlQuery &query, const QString &fieldName, QHash<QString, int> &indexes);
+    QueryResult::CompactRow compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride);
+    int getFieldIndex(const QSqlRecord &record, const QString &fieldName, QHash<QString, int> &indexes);
     QVariant serializeQueryResult(PreparedQuery &preparedQuery, bool addAliases);
     QVariant serializeQuerySimpleResult(QSqlQuery &query, const QueryResult &queryResult);
 

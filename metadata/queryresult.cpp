@@ -107,7 +107,7 @@ QVariantMap QueryResult::toMap() const
     map.insert(keyFields, fields);
     map.insert(keyError, errorStr);
     map.insert(keyErrorDetail, errorDetailStr);
-    map.insert(keyRecords, records);
+    map.insert(keyRecords, mapRecords());
     map.insert(keyLastErrors, lastErrorStrings);
     map.insert(keyCustomKind, customErrorKind);
     map.insert(keyColumnNames, fieldNames);
@@ -140,14 +140,74 @@ QString QueryResult::getFieldNumber(const QString &fieldName) const
     return QString::number(queryParams.fieldNames.indexOf(fieldName));
 }
 
+int QueryResult::compactStride() const
+{
+    return queryParams.resultType == 3 || queryParams.resultType == 5 ? 3 : 1;
+}
+
+const QueryResult::CompactRow *QueryResult::compactRow(const QVariant &record)
+{
+    static const int compactType = qMetaTypeId<CompactRow>();
+    return record.userType() == compactType ? static_cast<const CompactRow *>(record.constData()) : nullptr;
+}
+
+const QVariant &QueryResult::rowOf(const QVariant &record) const
+{
+    // A record that is neither a compact row nor a map with cells stands
+    // for the first row.
+    static const QVariant none;
+    if (compactRow(record) || !record.toMap().isEmpty())
+        return record;
+    return records.isEmpty() ? none : records.first();
+}
+
+QVariantMap QueryResult::expandRow(const CompactRow &row) const
+{
+    static const QString parts[3] = {cellValue, cellView, cellType};
+    const int stride = compactStride();
+    QVariantMap map;
+    for (int i = 0; i + stride <= row.size(); i += stride) {
+        QVariantMap cell;
+        for (int part = 0; part < stride; ++part)
+            cell.insert(parts[part], row.at(i + part));
+        map.insert(QString::number(i / stride), cell);
+    }
+    return map;
+}
+
+QVariantList QueryResult::mapRecords() const
+{
+    if (records.isEmpty() || !compactRow(records.first()))
+        return records;
+    QVariantList rows;
+    rows.reserve(records.size());
+    for (const QVariant &record : records) {
+        const CompactRow *row = compactRow(record);
+        rows.append(row ? QVariant(expandRow(*row)) : record);
+    }
+    return rows;
+}
+
+QVariant QueryResult::cellPart(const QVariant &record, int fieldNumber, CellPart part) const
+{
+    const QVariant &source = rowOf(record);
+    if (const CompactRow *row = compactRow(source)) {
+        const int stride = compactStride();
+        if (fieldNumber < 0 || part >= stride)
+            return QVariant();
+        const int at = fieldNumber * stride + part;
+        return at < row->size() ? row->at(at) : QVariant();
+    }
+    static const QString parts[3] = {cellValue, cellView, cellType};
+    return cellEntry(QString::number(fieldNumber), source, parts[part]);
+}
+
 QVariantMap QueryResult::getRecordMap(const QVariant &record) const
 {
-    const QVariantMap map = record.toMap();
-    if (!map.isEmpty())
-        return map;
-    if (records.isEmpty())
-        return QVariantMap();
-    return records.first().toMap();
+    const QVariant &source = rowOf(record);
+    if (const CompactRow *row = compactRow(source))
+        return expandRow(*row);
+    return source.toMap();
 }
 
 QVariant QueryResult::cellEntry(const QString &key, const QVariant &record, const QString &entry) const
@@ -161,22 +221,22 @@ QVariant QueryResult::cellEntry(const QString &key, const QVariant &record, cons
 
 QVariant QueryResult::getRecordValue(const QString &fieldName, const QVariant &record) const
 {
-    return cellEntry(getFieldNumber(fieldName), record, cellValue);
+    return cellPart(record, queryParams.fieldNames.indexOf(fieldName), CellValue);
 }
 
 QVariant QueryResult::getRecordValue(int fieldNumber, const QVariant &record) const
 {
-    return cellEntry(QString::number(fieldNumber), record, cellValue);
+    return cellPart(record, fieldNumber, CellValue);
 }
 
 QVariant QueryResult::getRecordView(const QString &fieldName, const QVariant &record) const
 {
-    return cellEntry(getFieldNumber(fieldName), record, cellView);
+    return cellPart(record, queryParams.fieldNames.indexOf(fieldName), CellView);
 }
 
 QVariant QueryResult::getRecordType(const QString &fieldName, const QVariant &record) const
 {
-    return cellEntry(getFieldNumber(fieldName), record, cellType);
+    return cellPart(record, queryParams.fieldNames.indexOf(fieldName), CellType);
 }
 
 } // namespace QueryExecutor

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 
 namespace QueryExecutor {
 
@@ -33,6 +34,10 @@ struct ZVMETADATA_EXPORT QueryParams
 
     int resultType = 0;
     QStringList fieldNames;
+    // Rows in the compact form (see QueryResult) for a reader in this
+    // process. Never sent: an application server answers in the map form,
+    // which the readers of QueryResult take as well.
+    bool compactRows = false;
     bool showCustomErrorMessage = false;
     QMap<QString, QString> aliasFields;
     QStringList skipThisErrors;
@@ -41,8 +46,15 @@ struct ZVMETADATA_EXPORT QueryParams
 // The outcome of one meta-query execution. Rows are maps from the position
 // of a field in the parameters' field list ("0", "1", ...) to a cell map
 // {"vl": value} or, for result types 3 and 5, {"vl", "v": view, "t": type}.
+// With QueryParams::compactRows a row is one QVector<QVariant> instead: the
+// cells of the fields in their order, each one value, or for result types 3
+// and 5 three entries (value, view, type). The getters read both forms;
+// toMap and mapRecords give the map form.
 struct ZVMETADATA_EXPORT QueryResult
 {
+    typedef QVector<QVariant> CompactRow;
+    enum CellPart { CellValue = 0, CellView = 1, CellType = 2 };
+
     QueryResult();
     explicit QueryResult(const QVariantMap &map);
 
@@ -57,6 +69,16 @@ struct ZVMETADATA_EXPORT QueryResult
     QVariant getRecordValue(int fieldNumber, const QVariant &record = QVariant()) const;
     QVariant getRecordView(const QString &fieldName, const QVariant &record = QVariant()) const;
     QVariant getRecordType(const QString &fieldName, const QVariant &record = QVariant()) const;
+
+    // The entries a compact row holds per field (1, or 3 with view and type).
+    int compactStride() const;
+    // The compact row in a record, or null when the record is a map row.
+    static const CompactRow *compactRow(const QVariant &record);
+    // One cell part of the field at that position of the parameters' field
+    // list, in either row form (a null QVariant when there is none).
+    QVariant cellPart(const QVariant &record, int fieldNumber, CellPart part) const;
+    // The rows in the map form (compact rows expanded).
+    QVariantList mapRecords() const;
 
     bool isEmpty() const { return records.isEmpty(); }
     int size() const { return records.size(); }
@@ -78,6 +100,8 @@ struct ZVMETADATA_EXPORT QueryResult
 
 private:
     QVariant cellEntry(const QString &key, const QVariant &record, const QString &entry) const;
+    QVariantMap expandRow(const CompactRow &row) const;
+    const QVariant &rowOf(const QVariant &record) const;
 };
 
 } // namespace QueryExecutor

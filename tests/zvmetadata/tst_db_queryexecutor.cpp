@@ -103,6 +103,26 @@ private slots:
         }
     }
 
+    // The compact rows data units read hold the same cells as the map rows,
+    // for every result type.
+    void compactRowsHoldTheMapRows()
+    {
+        for (int type = 1; type <= 5; ++type) {
+            const QStringList fields = type == 1   ? QStringList{"0", "1", "2"}
+                                       : type == 2 ? QStringList{"нет", "field_1"}
+                                                   : QStringList{"Номер", "нет", "Организация"};
+            QueryParams params(type, fields);
+            const QueryResult maps = run(orders, params);
+            params.compactRows = true;
+            const QueryResult compact = run(orders, params);
+            QVERIFY2(maps.result && compact.result, qPrintable(compact.errorDetailStr));
+            QVERIFY(!compact.isEmpty());
+            QVERIFY(QueryResult::compactRow(compact.records.first()));
+            QCOMPARE(compact.mapRecords(), maps.records);
+            QCOMPARE(compact.queryParams.fieldNames, maps.queryParams.fieldNames);
+        }
+    }
+
     void columnsByNameAndLinkViews()
     {
         // Type 4 lists every column of the answer in column order; type 2

@@ -110,6 +110,53 @@ private slots:
         QCOMPARE(none.size(), 0);
     }
 
+    // Compact rows (what data units ask for) answer every getter as the map
+    // rows do, and leave the process in the map form.
+    void compactRowsReadAsMapRows()
+    {
+        const QueryResult maps = sampleResult();
+        QueryResult compact = maps;
+        compact.queryParams.compactRows = true;
+        compact.records.clear();
+        for (int row = 0; row < 2; ++row) {
+            QueryResult::CompactRow cells;
+            for (int i = 0; i < 3; ++i)
+                cells << (row * 10 + i) << QStringLiteral("view%1").arg(row * 10 + i) << 7;
+            compact.records.append(QVariant::fromValue(cells));
+        }
+        QVERIFY(QueryResult::compactRow(compact.records.at(1)));
+        QVERIFY(!QueryResult::compactRow(maps.records.at(1)));
+        const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("zz")};
+        for (const QVariant &which : {QVariant(), QVariant(0), QVariant(1)}) {
+            const QVariant mapRecord = which.isValid() ? maps.records.at(which.toInt()) : QVariant();
+            const QVariant compactRecord = which.isValid() ? compact.records.at(which.toInt()) : QVariant();
+            for (const QString &name : names) {
+                QCOMPARE(compact.getRecordValue(name, compactRecord), maps.getRecordValue(name, mapRecord));
+                QCOMPARE(compact.getRecordView(name, compactRecord), maps.getRecordView(name, mapRecord));
+                QCOMPARE(compact.getRecordType(name, compactRecord), maps.getRecordType(name, mapRecord));
+            }
+            for (int number : {-1, 0, 2, 3})
+                QCOMPARE(compact.getRecordValue(number, compactRecord), maps.getRecordValue(number, mapRecord));
+            QCOMPARE(compact.getRecordMap(compactRecord), maps.getRecordMap(mapRecord));
+        }
+        QCOMPARE(compact.mapRecords(), maps.records);
+        const QueryResult back(compact.toMap());
+        QCOMPARE(back.records, maps.records);
+        QVERIFY(!back.queryParams.compactRows);
+        QCOMPARE(back.getRecordView(QStringLiteral("b"), back.records.at(1)).toString(), QStringLiteral("view11"));
+
+        // Values only (result type 4): one entry per field, no view or type.
+        QueryResult values;
+        values.queryParams = QueryParams(4, QStringList{QStringLiteral("x"), QStringLiteral("y")});
+        values.queryParams.compactRows = true;
+        values.records.append(QVariant::fromValue(QueryResult::CompactRow{1, QStringLiteral("two")}));
+        QCOMPARE(values.getRecordValue(QStringLiteral("y")).toString(), QStringLiteral("two"));
+        QVERIFY(!values.getRecordView(QStringLiteral("y")).isValid());
+        const QVariantMap row = values.mapRecords().first().toMap();
+        QCOMPARE(row.keys(), (QStringList{"0", "1"}));
+        QCOMPARE(row.value(QStringLiteral("1")).toMap(), (QVariantMap{{QStringLiteral("vl"), QStringLiteral("two")}}));
+    }
+
     void operationResultForms_data()
     {
         QTest::addColumn<QVariant>("value");
