@@ -45,8 +45,9 @@ int main(int argc, char **argv)
                        "INSERT INTO s_content.dict_information_structures (id, uuid, name) VALUES (100, '%1', 'bench');"
                        "INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias) "
                        "SELECT 1000 + n, 100, 'Сущность ' || n, 'Сущность' || n FROM generate_series(1, 200) n;"
-                       "INSERT INTO s_content.dict_is_entity_fields (entity_id, is_group, field_class_id, name, alias, "
-                       "comment, format) SELECT 1000 + e, false, 1, 'Поле ' || f, 'Поле' || f, 'комментарий', '' "
+                       "INSERT INTO s_content.dict_is_entity_fields (entity_id, structure_id, is_group, field_class_id, name, "
+                       "alias, comment, format) SELECT 1000 + e, 100, false, 1, 'Поле ' || f, 'Поле' || f, "
+                       "'комментарий', '' "
                        "FROM generate_series(1, 200) e, generate_series(1, 30) f;"
                        "INSERT INTO s_content.part_is_field_types (link, base_type_id) "
                        "SELECT id, 1 FROM s_content.dict_is_entity_fields WHERE structure_id = 100;")

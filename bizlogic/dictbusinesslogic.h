@@ -78,6 +78,13 @@ protected:
     // Commit, refresh of the GUI and the "SUCCESS" of a finished write.
     bool finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties);
     QString tableDataPurpose(ObjectDataUnit *unit);
+    // Inside the write's transaction: locks the stored row and answers
+    // whether its "Версия" still equals the version the caller read (at the
+    // precision the database gives, milliseconds). A table without a
+    // version answers true (nothing to compare); a row deleted meanwhile
+    // false; a failed query false with queryFailed set.
+    bool storedVersionIs(ObjectDataUnit *unit, quint64 id, const QDateTime &expected, QDateTime *stored,
+                         bool *queryFailed);
     void startLockTimer();
     void writeUserLog(const QString &action);
 

@@ -3,6 +3,7 @@
 #include "dictbusinesslogic.h"
 
 #include "businesslogichelper.h"
+#include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
@@ -10,6 +11,9 @@
 #include "systemutils.h"
 #include "usersettings.h"
 #include "zvconstants.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace {
 
@@ -86,6 +90,45 @@ QString DictItemBusinessLogic::tableDataPurpose(ObjectDataUnit *unit)
 {
     const QString purpose = objectHelper ? objectHelper->getDataUnit(parentObjectInfo, ObjectInfo()) : QString();
     return purpose.isEmpty() ? unit->getDataPurpose() : purpose;
+}
+
+bool DictItemBusinessLogic::storedVersionIs(ObjectDataUnit *unit, quint64 id, const QDateTime &expected,
+                                            QDateTime *stored, bool *queryFailed)
+{
+    if (!dbUtils || !dataHelper || !unit)
+        return true;
+    const DataHelper::DataUnit table = dataHelper->findDataUnit(tableDataPurpose(unit));
+    QString column;
+    for (const FieldInfo &field : unit->getObjectFieldsWithValues(0)) {
+        if (field.fieldMetaAlias == QStringLiteral("Версия"))
+            column = field.fieldName;
+    }
+    // The names come from the metadata; only plain identifiers reach the
+    // statement.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString &name : {table.schemaName, table.tableName, table.tableId, column}) {
+        if (!plain.match(name).hasMatch())
+            return true;
+    }
+    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+    const QString sql = QStringLiteral("SELECT \"%1\" FROM \"%2\".\"%3\" WHERE \"%4\" = :zvVersionRecordId FOR UPDATE")
+                            .arg(column, table.schemaName, table.tableName, table.tableId);
+    const QueryBindValueList bindValues{
+        QueryBindValue(QStringLiteral("zvVersionRecordId"), QVariant::fromValue<quint64>(id))};
+    if (!dbUtils->execQuery(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
+        if (queryFailed)
+            *queryFailed = true;
+        return false;
+    }
+    // A record deleted meanwhile is out of date as well.
+    if (!query.next())
+        return false;
+    const QDateTime value = query.value(0).toDateTime();
+    if (stored)
+        *stored = value;
+    if (!value.isValid())
+        return !expected.isValid();
+    return expected.isValid() && value.toMSecsSinceEpoch() == expected.toMSecsSinceEpoch();
 }
 
 bool DictItemBusinessLogic::finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties)
@@ -380,6 +423,24 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
     const bool began = beginOwnTransaction(received);
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
+
+    // The version the form read is compared inside this transaction with
+    // the row locked, so that no other write comes between the check and
+    // this one. A changed version stores nothing; the caller asks the user.
+    if (hasValueProperty(received, QStringLiteral("expectedVersion"))) {
+        QDateTime stored;
+        bool queryFailed = false;
+        const QDateTime expected = propertyValue(received, QStringLiteral("expectedVersion")).toDateTime();
+        if (!storedVersionIs(unit, id, expected, &stored, &queryFailed)) {
+            if (queryFailed)
+                return operationFail(operation, failResult(), properties);
+            ObjectOperationResult changed = failResult();
+            changed.properties.insert(QStringLiteral("versionChanged"), true);
+            changed.properties.insert(QStringLiteral("storedVersion"), stored);
+            ZV_LOG(Log::ObjectsData) << "DictItemBusinessLogic::Version changed" << id << expected << stored;
+            return operationFail(operation, changed, properties);
+        }
+    }
 
     ObjectOperationResult result = executeSubscriptions(
         parentObjectInfo, {QStringLiteral("event_before_update"), QStringLiteral("event_before_save")}, properties);

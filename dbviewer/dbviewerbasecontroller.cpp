@@ -2,6 +2,7 @@
 // notifications and the way out.
 #include "dbviewerbasecontroller.h"
 
+#include "basebusinesslogic.h"
 #include "businesslogichelper.h"
 #include "datahelper.h"
 #include "dbutils.h"
@@ -10,7 +11,10 @@
 #include "guilogichelper.h"
 #include "log.h"
 #include "mailutils.h"
+#include "navigation/baseobjectsource.h"
 #include "objectbasetemplate.h"
+#include "objectdataunit.h"
+#include "querybindvalue.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objectguihelper/objectguihelper.h"
@@ -23,6 +27,7 @@
 #include "securityhelper.h"
 #include "stylehelper.h"
 #include "systemutils.h"
+#include "updateclientgui.h"
 #include "usersettings.h"
 
 #include <QAction>
@@ -33,6 +38,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMetaType>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -250,31 +258,108 @@ bool DBViewerBaseController::loadProjectSettings()
     menuType = objectDataHelper->getProjectSetting(codecText("ТипМеню")).toString();
     if (menuType.isEmpty())
         menuType = QStringLiteral("subsystems");
-    return checkHaveUpdates();
+    const bool updateCheck = checkHaveUpdates();
+    const QString dbPlatform =
+        objectDataHelper->getOneProjectSetting(codecText("ВерсияПлатформы")).toString().trimmed();
+    const QString dbMeta = objectDataHelper->getOneProjectSetting(codecText("ВерсияМетаданных")).toString().trimmed();
+    const QStringList warning = versionWarning(platformVersion, dbPlatform, projectVersion, dbMeta);
+    if (warning.isEmpty() || updateCheck)
+        return true;
+    systemUtils->showWarningMessage(warning.value(0), warning.value(1), QString(), codecText("Внимание"), 0);
+    return false;
+}
+
+QStringList DBViewerBaseController::versionWarning(const QString &programPlatform, const QString &dbPlatform,
+                                                   const QString &programMeta, const QString &dbMeta)
+{
+    const auto number = [](const QString &version) { return systemUtils->versionId(version, true); };
+    const auto build = [&](bool platform, const QString &program, const QString &db) {
+        const bool older = number(db) < number(program);
+        const QString undefined = codecText("не определена");
+        const QString text = codecText(platform ? "Версия базы данных: <b>%1</b> %3 программы: <b>%2</b>"
+                                                : "Версия базы данных <b>%1</b> %3 программы <b>%2</b>")
+                                 .arg(db.isEmpty() ? undefined : db, program.isEmpty() ? undefined : program,
+                                      codecText(older ? "устарела по сравнению с версией" : "новее, чем версия"));
+        const QString informative =
+            codecText("%1.<br><br>Дальнейшая работа невозможна, программа будет завершена.")
+                .arg(codecText(older ? "Обновите базу данных до текущей версии программы"
+                                     : "Обновите программу до текущей версии базы данных"));
+        return QStringList{text, informative};
+    };
+    if (number(programPlatform) != number(dbPlatform))
+        return build(true, programPlatform, dbPlatform);
+    if (number(programMeta) != number(dbMeta))
+        return build(false, programMeta, dbMeta);
+    return QStringList();
 }
 
 bool DBViewerBaseController::checkHaveUpdates()
 {
-    // The update client is wired with the update check of its own issue.
-    return true;
+    ZV_LOG(Log::Messages) << "DBViewerBaseController::checkHaveUpdates() enter";
+    UpdateClientHelper::check(organisation, product, QStringLiteral("dbviewer"), projectVersion);
+    ZV_LOG(Log::Messages) << "UpdateClientHelper::check...";
+    if (UpdateClientGui *client = UpdateClientHelper::inst()) {
+        ZV_LOG(Log::Messages) << "UpdateClientHelper::check enter while";
+        // A busy wait that keeps the GUI alive: the client's questions and
+        // its wait dialog run meanwhile.
+        while (client->inProgress) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(1);
+        }
+        ZV_LOG(Log::Messages) << "UpdateClientHelper::check exit while";
+    }
+    ZV_LOG(Log::Messages) << "DBViewerBaseController::checkHaveUpdates() exit";
+    const UpdateClientGui *client = UpdateClientHelper::inst();
+    return !(client && client->updateResult != 0 && client->updateResult != -1);
+}
+
+void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
+{
+    if (user.appName.isNull()) {
+        emit setUserName(user.appName);
+        return;
+    }
+    const QString users = codecText("Пользователи");
+    const ObjectHelper::ObjectInfo dictionary =
+        objectHelper->getObjectByAlias(users, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+        dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(QStringLiteral("ForUserAppName")));
+    if (!unit)
+        return;
+    // The login goes in as a bind value: any name is compared whole.
+    unit->refresh(QStringList{users + codecText(".Логин = :userAppName")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("userAppName"), user.appName)}, QStringList(),
+                  QStringList(), QStringList(), true);
+    if (unit->getDataItemsCount() == 0)
+        return;
+    const QString card = unit->getObjectFieldValue(codecText("Визитка"), 0).toString();
+    if (!card.isNull()) {
+        QTextDocument document;
+        document.setHtml(card);
+        if (!document.toPlainText().isEmpty()) {
+            emit setUserName(card);
+            return;
+        }
+    }
+    const QString name = unit->getObjectFieldValue(codecText("Наименование"), 0).toString();
+    if (!name.isNull())
+        emit setUserName(name);
 }
 
 void DBViewerBaseController::setCurrentUser(UserInfo user)
 {
     BaseAppController::setCurrentUser(user);
-    QString shown = user.appName;
-    if (shown.isEmpty())
-        shown = codecText("нет пользователя");
-    emit setUserName(shown);
+    fillUserNameLabelText(user);
     if (getCurrentUser().appName.isEmpty())
         return;
     if (menuType == QLatin1String("entities")) {
         buildDataMenu();
     } else if (menuType == QLatin1String("subsystems") || menuType == QLatin1String("subsystems_tree")
                || menuType == QLatin1String("subsystems_menu")) {
-        const DBSerial subsystem =
-            objectDataHelper->getProjectSetting(codecText("ПодсистемаМеню")).toULongLong();
-        menuList.append(getMenuBarMainSubsystemMenuList(subsystem));
+        // The same root as the menu panels: "ПодсистемаМеню", else the
+        // project's default menu subsystem.
+        menuList.append(getMenuBarMainSubsystemMenuList(BaseObjectSource::menuSubsystemId()));
         systemUtils->refreshApplication();
     }
     if (systemUtils->isDebugMode()) {
@@ -683,19 +768,64 @@ bool DBViewerBaseController::destroy()
 void DBViewerBaseController::notificationHandler(QString name, QSqlDriver::NotificationSource source,
                                                  QVariantMap payload)
 {
-    Q_UNUSED(source)
-    Q_UNUSED(payload)
-    if (name == QLatin1String("MetaBaseCreated") && !rebuildQuestionStarted) {
-        rebuildQuestionStarted = true;
-        QMetaObject::invokeMethod(this, "showExitQuestionOnMetaBaseCreated", Qt::QueuedConnection);
+    if (name == QLatin1String("MetaBaseCreated")) {
+        ZV_LOG(Log::Messages) << "DBViewerBaseController::Received notification" << name << "payload" << payload
+                              << "from" << int(source);
+        if (!rebuildQuestionStarted) {
+            rebuildQuestionStarted = true;
+            showExitQuestionOnMetaBaseCreated();
+        }
+        return;
     }
+    if (name != QLatin1String("HistoryChanged"))
+        return;
+    const QString alias = payload.value(QStringLiteral("alias")).toString();
+    if (payload.value(QStringLiteral("operation")).toString() != QLatin1String("INSERT")
+        || alias != codecText("Уведомления"))
+        return;
+    const ObjectHelper::ObjectInfo dictionary =
+        objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectDataUnit *unit =
+        objectDataHelper->getContentDataUnit(dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    if (!unit)
+        return;
+    const quint64 recordId = payload.value(QStringLiteral("id_record")).toULongLong();
+    unit->refresh(QStringList{QStringLiteral("%1.Код=%2").arg(alias).arg(recordId)}, QStringList(), QStringList(),
+                  QStringList(), true);
+    if (unit->getDataItemsCount() <= 0
+        || unit->getObjectFieldValue(codecText("Получатель"), 0).toULongLong() != globalProjectSettings.getUser().id)
+        return;
+    const auto property = [](const char *propertyName, const QVariant &value) {
+        return ObjectPropertyPointer(new ObjectQVariantProperty(QString::fromLatin1(propertyName), value, true));
+    };
+    const ObjectPropertyList properties{
+        property("name", unit->getObjectFieldValue(codecText("Наименование"), 0).toString()),
+        property("text", unit->getObjectFieldValue(codecText("Сообщение"), 0).toString()),
+        property("type", QVariant::fromValue<quint64>(
+                             unit->getObjectFieldValue(codecText("ТипУведомления"), 0).toULongLong())),
+        property("attributes", unit->getObjectFieldValue(codecText("АтрибутыСобытия"), 0).toString()),
+        property("id", QVariant::fromValue<quint64>(recordId))};
+    const ObjectHelper::ObjectInfo procedure =
+        objectHelper->getObjectByAlias(QStringLiteral("showNotification"),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    BaseBusinessLogic::executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
+                                        QStringLiteral("GET"), properties);
 }
+
+int DBViewerBaseController::rebuildQuestionInterval = 60000;
 
 void DBViewerBaseController::showExitQuestionOnMetaBaseCreated()
 {
     const int answer = systemUtils->showQuestionMessage(
-        codecText("Метаданные изменены. Для продолжения работы необходимо перезапустить программу. Перезапустить?"),
-        QString(), QString(), QString(), QStringList(), 0, 4, true);
-    if (answer != 0)
-        onLogoutButtonClicked(false, true);
+        codecText("База данных была перестроена!"),
+        codecText("Для продолжения корректной работы требуется перезапуск приложения\n"
+                  "В случае продолжения работы данный вопрос будет задан через 1 минуту"),
+        QString(), QString(),
+        QStringList{codecText("Завершить программу#default"), codecText("Продолжить работу#escape")}, 0, 4, true);
+    if (answer == 0)
+        onExitButtonClicked(false);
+    // The question comes back as promised while the program runs.
+    QTimer::singleShot(rebuildQuestionInterval, this, SLOT(showExitQuestionOnMetaBaseCreated()));
 }

@@ -34,6 +34,11 @@ public:
     void clearWindows();
     bool loadProjectSettings();
     bool checkHaveUpdates();
+    void fillUserNameLabelText(const UserInfo &user);
+    // The warning (text and informative text) of the first version that
+    // differs between the program and the database, or nothing.
+    static QStringList versionWarning(const QString &programPlatform, const QString &dbPlatform,
+                                      const QString &programMeta, const QString &dbMeta);
     virtual void loadWindowTitleProperty(ObjectPropertyList &properties);
     void readPositionSetting(ObjectPropertyList &properties);
 
@@ -44,6 +49,9 @@ public:
     const QList<QMenu *> &getMenuList() const { return menuList; }
 
     static QString windowSettingsFileName();
+    // Milliseconds until the restart question after a metabase rebuild comes
+    // back (tests shorten it).
+    static int rebuildQuestionInterval;
 
 signals:
     void setUserName(QString userName);

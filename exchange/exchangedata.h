@@ -246,20 +246,72 @@ public:
     static void getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchange &property);
 
     // ---- export --------------------------------------------------------------------------
-    // One entry of the export registry (key "rule:id").
+    // One object of the export registry: whether it was written and the
+    // key its referrers write.
     struct ZVEXCHANGE_EXPORT StructUploaded
     {
         bool uploaded = false;
+        bool scanned = false; // met by its rule's own scan
         QString keyValue;
         QMap<QString, QString> keyValues;
-        int number = 0;
     };
-    using UploadRegistry = QHash<QString, StructUploaded>;
+    // What one export has written, per rule and record id. Its size follows
+    // the link graph, not the rows: a rule's own scan in key order
+    // ("scanned up to" an id) stands for every row it passed, so only the
+    // objects written ahead of their rule's scan (linked ones), the objects
+    // of rules without such a scan, the current page and a bounded cache of
+    // recent keys are held.
+    class ZVEXCHANGE_EXPORT UploadRegistry
+    {
+    public:
+        struct RuleState
+        {
+            QHash<qulonglong, StructUploaded> entries;
+            QHash<qulonglong, StructUploaded> recent; // keys of passed rows, bounded
+            qulonglong scannedUpTo = 0;               // the scan wrote every row of its query up to this id
+            QString scanQuery;                        // the scan's query (rows by "Код")
+            QVariantMap scanParameters;               // and its "parametersScript"
+        };
+        StructUploaded *find(const QString &rule, qulonglong id);
+        StructUploaded &insert(const QString &rule, qulonglong id);
+        bool contains(const QString &rule, qulonglong id) const;
+        // The scan of the rule passed this row: the row was written (or met)
+        // by it.
+        bool passed(const QString &rule, qulonglong id) const;
+        RuleState &state(const QString &rule) { return m_rules[rule]; }
+        // After a page of the rule's scan: its rows up to id are passed;
+        // entries the scan met move to the bounded cache.
+        void scannedUpTo(const QString &rule, qulonglong id);
+        void remember(const QString &rule, qulonglong id, const StructUploaded &entry);
+        QStringList ids(const QString &rule) const;
+        // Entries held now (objects, pending links and cached keys).
+        int heldEntries() const;
+        bool isEmpty() const { return heldEntries() == 0; }
+        int written = 0;             // objects written
+        int keyCacheLimit = 10000;   // keys of passed rows kept at most
+
+    private:
+        QHash<QString, RuleState> m_rules;
+        int m_recent = 0;
+    };
 
     // One page of one rule's query into the writer; linked objects are
-    // exported on the spot, before the objects that refer to them.
+    // exported on the spot, before the objects that refer to them. scan: the
+    // page belongs to the rule's own scan in key order (pages in ascending
+    // "Код").
     int uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules, QXmlStreamWriter &writer,
-                   UploadRegistry &registry, const QVariantMap &params, bool write, int offset, int fetch);
+                   UploadRegistry &registry, const QVariantMap &params, bool write, int offset, int fetch,
+                   bool scan = false);
+    // The stream export's cache of keys of rows its scans passed (a link
+    // to a passed row missing from it reads the row's key again), and the
+    // most entries the registry of the last stream export held.
+    int uploadKeyCacheLimit = 10000;
+    int uploadRegistryPeak = 0;
+    // The one row "Код" = id of a query (empty when the query cannot say).
+    static QString queryRow(const QString &query, qulonglong id);
+    // The key of a row the rule's scan passed, from the cache or the scan's
+    // query; false when the scan's query does not hold the row.
+    bool scannedKey(RuleExchange *rule, UploadRegistry &registry, qulonglong id, StructUploaded &entry);
     // The "Код" of the last row the last call of uploadData read (0: none);
     // the next page of a keyset-paged query starts after it.
     qulonglong lastRowId = 0;
@@ -371,6 +423,12 @@ protected:
     int writeImported(RulesExchange *rules, const QStringList &loadOrder, const QHash<QString, QList<int>> &byRule,
                       QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError,
                       const QVariantMap &context);
+    // The checks of a version 2.0 value against the field of the receiving
+    // table: an unknown field is 15; a link without a rule (28), to a rule
+    // the set lacks (2) or to a table of another type (14) is cleared and
+    // reported, and ends the import when strict.
+    int checkValue20(RulesExchange *rules, const QString &table, const PropertyRuleExchange &ruleProperty, bool strict,
+                     ImportProperty &p);
     // Runs a rule's per-object import script on one object read from a
     // file (in the engine prepared for the rule); the script may change,
     // add or drop its properties, or set its abort flag.

@@ -128,7 +128,180 @@ QString withCondition(const QString &query, const QString &column, const QString
     return parsed.query->getTextMetaQuery();
 }
 
+// The columns that make a rule's key in a query's rows (its uuid or its
+// search fields); false with the error code when the rows lack one.
+int syncColumnsOf(const ExchangeData::RuleExchange *rule, const QStringList &columns, QStringList &sync, QString &detail)
+{
+    sync.clear();
+    if (rule->syncByUID) {
+        if (!columns.contains(QStringLiteral("УУИД"))) {
+            detail = rule->source;
+            return 3;
+        }
+        sync.append(QStringLiteral("УУИД"));
+        return 0;
+    }
+    for (const ExchangeData::PropertyRuleExchange &property : rule->properties) {
+        if (property.isGroup || !property.isSync)
+            continue;
+        if (!columns.contains(property.source)) {
+            detail = QStringLiteral("%1(%2)").arg(rule->name, property.name);
+            return 16;
+        }
+        sync.append(property.source);
+    }
+    return 0;
+}
+
+// The cells of a result's rows by column name: the row key of each column
+// is found once per result and the row's map once per row (the result's
+// own getters look both up again for every cell).
+class Cells
+{
+public:
+    explicit Cells(const QueryExecutor::QueryResult &result)
+    {
+        const QStringList &names = result.queryParams.fieldNames;
+        for (int i = 0; i < names.size(); ++i)
+            if (!m_keys.contains(names.at(i)))
+                m_keys.insert(names.at(i), QString::number(i));
+    }
+    void setRow(const QVariant &row) { m_row = row.toMap(); }
+    QVariant value(const QString &column) const { return entry(column, QStringLiteral("vl")); }
+    QVariant view(const QString &column) const { return entry(column, QStringLiteral("v")); }
+    QVariant type(const QString &column) const { return entry(column, QStringLiteral("t")); }
+
+private:
+    QVariant entry(const QString &column, const QString &which) const
+    {
+        const auto key = m_keys.constFind(column);
+        if (key == m_keys.cend())
+            return QVariant();
+        const auto cell = m_row.constFind(key.value());
+        if (cell == m_row.cend())
+            return QVariant();
+        const QVariantMap map = cell.value().toMap();
+        return map.value(which);
+    }
+
+    QHash<QString, QString> m_keys;
+    QVariantMap m_row;
+};
+
+void fillKey(ExchangeData::StructUploaded &entry, const Cells &cells, const QStringList &sync)
+{
+    if (sync.size() == 1) {
+        entry.keyValue = valueText(cells.value(sync.first()));
+    } else {
+        for (const QString &column : sync)
+            entry.keyValues.insert(column, valueText(cells.value(column), true));
+    }
+}
+
 } // namespace
+
+// ---- the export registry --------------------------------------------------------------------
+
+ExchangeData::StructUploaded *ExchangeData::UploadRegistry::find(const QString &rule, qulonglong id)
+{
+    auto state = m_rules.find(rule);
+    if (state == m_rules.end())
+        return nullptr;
+    auto it = state->entries.find(id);
+    return it == state->entries.end() ? nullptr : &it.value();
+}
+
+ExchangeData::StructUploaded &ExchangeData::UploadRegistry::insert(const QString &rule, qulonglong id)
+{
+    return m_rules[rule].entries[id];
+}
+
+bool ExchangeData::UploadRegistry::contains(const QString &rule, qulonglong id) const
+{
+    auto state = m_rules.constFind(rule);
+    return state != m_rules.cend() && state->entries.contains(id);
+}
+
+bool ExchangeData::UploadRegistry::passed(const QString &rule, qulonglong id) const
+{
+    auto state = m_rules.constFind(rule);
+    return state != m_rules.cend() && !state->scanQuery.isEmpty() && id <= state->scannedUpTo;
+}
+
+void ExchangeData::UploadRegistry::scannedUpTo(const QString &rule, qulonglong id)
+{
+    RuleState &state = m_rules[rule];
+    state.scannedUpTo = qMax(state.scannedUpTo, id);
+    for (auto it = state.entries.begin(); it != state.entries.end();) {
+        if (it->scanned && it.key() <= state.scannedUpTo) {
+            remember(rule, it.key(), it.value());
+            it = state.entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ExchangeData::UploadRegistry::remember(const QString &rule, qulonglong id, const StructUploaded &entry)
+{
+    if (keyCacheLimit <= 0)
+        return;
+    if (m_recent >= keyCacheLimit) {
+        for (RuleState &state : m_rules)
+            state.recent = QHash<qulonglong, StructUploaded>();
+        m_recent = 0;
+    }
+    RuleState &state = m_rules[rule];
+    if (!state.recent.contains(id))
+        ++m_recent;
+    state.recent.insert(id, entry);
+}
+
+QStringList ExchangeData::UploadRegistry::ids(const QString &rule) const
+{
+    QStringList list;
+    const RuleState state = m_rules.value(rule);
+    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it)
+        list.append(QString::number(it.key()));
+    return list;
+}
+
+int ExchangeData::UploadRegistry::heldEntries() const
+{
+    int held = 0;
+    for (const RuleState &state : m_rules)
+        held += state.entries.size() + state.recent.size();
+    return held;
+}
+
+bool ExchangeData::scannedKey(RuleExchange *rule, UploadRegistry &registry, qulonglong id, StructUploaded &entry)
+{
+    UploadRegistry::RuleState &state = registry.state(rule->name);
+    auto cached = state.recent.constFind(id);
+    if (cached != state.recent.cend()) {
+        entry = cached.value();
+        return true;
+    }
+    QString text = queryRow(state.scanQuery, id);
+    if (text.isEmpty())
+        return false;
+    const QueryBindValueList binds = bindValuesOf(state.scanParameters, text);
+    const QueryExecutor::QueryResult result = runQuery(text, binds);
+    if (!result.result || result.records.isEmpty())
+        return false;
+    QStringList sync;
+    QString detail;
+    if (syncColumnsOf(rule, result.getFieldMetaAliases(), sync, detail) != 0)
+        return false;
+    entry = StructUploaded();
+    entry.uploaded = true;
+    entry.scanned = true;
+    Cells cells(result);
+    cells.setRow(result.records.first());
+    fillKey(entry, cells, sync);
+    registry.remember(rule->name, id, entry);
+    return true;
+}
 
 namespace {
 
@@ -185,7 +358,7 @@ QString ExchangeData::getTransitionKeyValue(const QString &keyGroup, const QStri
 
 int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rule, RulesExchange *rules,
                              QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params, bool write,
-                             int offset, int fetch)
+                             int offset, int fetch, bool scan)
 {
     count = 0;
     ZV_LOG(Log::AppMessages) << "Upload data on rule:" << rule->name;
@@ -198,6 +371,8 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         return kodReturn(7, rule->source);
     QVariantMap scriptParameters = params.value(QStringLiteral("parametersScript")).toMap();
     const QueryBindValueList binds = bindValuesOf(scriptParameters, text);
+    if (scan && registry.state(rule->name).scanParameters.isEmpty())
+        registry.state(rule->name).scanParameters = scriptParameters;
     const bool checkRows = rules->checkHashSum && rules->hashSumFields.contains(tableName);
     if (cancelled())
         return kodReturn(33, QString());
@@ -210,74 +385,73 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         return kodReturn(33, QString());
 
     QStringList syncColumns;
-    if (rule->syncByUID) {
-        if (!columns.contains(QStringLiteral("УУИД")))
-            return kodReturn(3, rule->source);
-        syncColumns.append(QStringLiteral("УУИД"));
-    } else {
-        for (const PropertyRuleExchange &property : rule->properties) {
-            if (property.isGroup || !property.isSync)
-                continue;
-            if (!columns.contains(property.source))
-                return kodReturn(16, QStringLiteral("%1(%2)").arg(rule->name, property.name));
-            syncColumns.append(property.source);
-        }
+    {
+        QString detail;
+        const int code = syncColumnsOf(rule, columns, syncColumns, detail);
+        if (code != 0)
+            return kodReturn(code, detail);
     }
     const QList<const PropertyRuleExchange *> order = orderedProperties(rule->properties);
 
     QList<ObjectExchange *> objects;
+    QHash<qulonglong, QString> pageKeys; // the 2.0 writer's "uuid" attributes
     qulonglong pageLastId = 0;
     auto fail = [&objects, this](int code, const QString &detail) {
         qDeleteAll(objects);
         objects.clear();
         return kodReturn(code, detail);
     };
+    Cells cells(result);
     for (const QVariant &row : result.records) {
+        cells.setRow(row);
         if (cancelled())
             return fail(33, QString());
         ++count;
         qulonglong id = 0;
-        QString key;
         if (hasCode) {
-            id = result.getRecordValue(QStringLiteral("Код"), row).toULongLong();
+            id = cells.value(QStringLiteral("Код")).toULongLong();
             if (id == 0)
                 return fail(3, rule->source);
             pageLastId = id;
-            key = QStringLiteral("%1:%2").arg(rule->name).arg(id);
-            if (registry.value(key).uploaded)
-                continue;
-            StructUploaded entry;
-            entry.number = registry.size();
-            if (syncColumns.size() == 1) {
-                entry.keyValue = valueText(result.getRecordValue(syncColumns.first(), row));
-            } else {
-                for (const QString &column : qAsConst(syncColumns))
-                    entry.keyValues.insert(column, valueText(result.getRecordValue(column, row), true));
+            if (StructUploaded *known = registry.find(rule->name, id)) {
+                known->scanned = known->scanned || scan;
+                if (known->uploaded)
+                    continue;
+            } else if (!scan && registry.passed(rule->name, id)) {
+                StructUploaded passed;
+                if (scannedKey(rule, registry, id, passed))
+                    continue; // written by the rule's own scan
             }
-            registry.insert(key, entry);
+            StructUploaded &entry = registry.insert(rule->name, id);
+            entry.scanned = entry.scanned || scan;
+            entry.keyValue.clear();
+            entry.keyValues.clear();
+            fillKey(entry, cells, syncColumns);
+            if (rules->versionRules == QLatin1String("2.0"))
+                pageKeys.insert(id, entry.keyValue);
         }
         if (checkRows) {
             QString checked;
             for (const QString &field : rules->hashSumFields.value(tableName))
-                checked += result.getRecordView(field, row).toString();
+                checked += cells.view(field).toString();
             QByteArray bytes = checked.toUtf8();
-            if (!checkHashSum(bytes, result.getRecordValue(QStringLiteral("Хеш"), row).toString(), QString())) {
+            if (!checkHashSum(bytes, cells.value(QStringLiteral("Хеш")).toString(), QString())) {
                 QString description;
                 if (columns.contains(QStringLiteral("Наименование")))
-                    description += result.getRecordValue(QStringLiteral("Наименование"), row).toString()
+                    description += cells.value(QStringLiteral("Наименование")).toString()
                                    + QLatin1Char(' ');
                 if (columns.contains(QStringLiteral("УУИД")))
-                    description += QStringLiteral("(%1)").arg(result.getRecordValue(QStringLiteral("УУИД"), row).toString());
+                    description += QStringLiteral("(%1)").arg(cells.value(QStringLiteral("УУИД")).toString());
                 if (description.isEmpty())
                     for (const QString &column : qAsConst(syncColumns))
-                        description += QStringLiteral(" %1=%2").arg(column, result.getRecordValue(column, row).toString());
+                        description += QStringLiteral(" %1=%2").arg(column, cells.value(column).toString());
                 return fail(13, QStringLiteral("\"%1\": %2").arg(table->getNameFull(), description));
             }
         }
         if (!write)
             continue;
-        if (!key.isEmpty())
-            registry[key].uploaded = true;
+        if (hasCode)
+            registry.insert(rule->name, id).uploaded = true;
         QScopedPointer<ObjectExchange> object(new ObjectExchange(id));
         for (const PropertyRuleExchange *property : order) {
             if (cancelled())
@@ -285,10 +459,10 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             if (!property->isGroup) {
                 if (!columns.contains(property->source))
                     continue;
-                const QVariant value = result.getRecordValue(property->source, row);
+                const QVariant value = cells.value(property->source);
                 if (rules->notUnloadNullElements && value.isNull())
                     continue;
-                const qulonglong typeId = result.getRecordType(property->source, row).toULongLong();
+                const qulonglong typeId = cells.type(property->source).toULongLong();
                 ObjectExchange::Property made(property->name, QString());
                 const int code =
                     createProperty(typeId, value, property, rules, writer, registry, made, rule->source);
@@ -312,7 +486,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         if (!rule->scriptBeforeUnload.isEmpty()) {
             QVariantMap source;
             for (const QString &column : columns)
-                source.insert(column, result.getRecordValue(column, row));
+                source.insert(column, cells.value(column));
             scriptParameters.insert(QStringLiteral("source"), source);
             executeScript(rule->scriptBeforeUnload, object.data(), scriptParameters);
             if (object->abort)
@@ -362,7 +536,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         } else if (rules->versionRules == QLatin1String("2.0")) {
             writer.writeStartElement(QStringLiteral("data"));
             writer.writeAttribute(QStringLiteral("name"), rule->name);
-            const QString keyValue = registry.value(QStringLiteral("%1:%2").arg(rule->name).arg(object->id)).keyValue;
+            const QString keyValue = pageKeys.value(object->id);
             if (!keyValue.isEmpty())
                 writer.writeAttribute(QStringLiteral("uuid"), keyValue);
             addNodeValueOnPropertyForUpload(writer, object->properties);
@@ -382,8 +556,11 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         }
         ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(object->id);
     }
+    registry.written += objects.size();
     qDeleteAll(objects);
     lastRowId = pageLastId;
+    if (scan && hasCode)
+        registry.scannedUpTo(rule->name, pageLastId);
     return 0;
 }
 
@@ -399,11 +576,8 @@ int ExchangeData::uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWrite
     if (upLevel.isEmpty())
         return 0;
     QHash<QString, QStringList> ids;
-    for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char(':'));
-        if (parts.size() == 2 && upLevel.contains(parts.first()))
-            ids[parts.first()].append(parts.last());
-    }
+    for (const QString &name : qAsConst(upLevel))
+        ids.insert(name, registry.ids(name));
     for (const QString &name : qAsConst(upLevel)) {
         RuleExchange *rule = rules->rules.value(name);
         if (!rule)
@@ -478,16 +652,20 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
         if (id != 0) {
             if (!linked)
                 return kodReturn(2, QStringLiteral("%1 (field: %2)").arg(ruleName, ruleProperty->name));
-            const QString key = QStringLiteral("%1:%2").arg(linked->name).arg(id);
-            if (!registry.contains(key)) {
+            StructUploaded known;
+            if (const StructUploaded *entry = registry.find(linked->name, id)) {
+                known = *entry;
+            } else if (!registry.passed(linked->name, id) || !scannedKey(linked, registry, id, known)) {
                 int count = 0;
                 if (uploadData(count, getTextQueryForObject(linked->source, QStringLiteral("Код"), id), linked, rules,
                                writer, registry, QVariantMap(), linked->uploadOnLink, 0, 0)
                     != 0)
                     return kodReturn(32, QStringLiteral("%1(свойство: %2)").arg(ownerSource, property.name));
+                if (const StructUploaded *entry = registry.find(linked->name, id))
+                    known = *entry;
             }
-            property.keyValues = registry.value(key).keyValues;
-            text = registry.value(key).keyValue;
+            property.keyValues = known.keyValues;
+            text = known.keyValue;
         }
     } else {
         text = valueText(value);
@@ -635,17 +813,23 @@ void ExchangeData::addNodeValueOnPropertyForUpload(QXmlStreamWriter &writer,
 void ExchangeData::addNodeValueOnPropertyForUpload2(QXmlStreamWriter &writer,
                                                     const QList<ObjectExchange::Property> &original)
 {
-    QList<ObjectExchange::Property> properties = original;
+    // The properties are changed only to name the entity of an attribute's
+    // classifier link: copied only then.
+    QList<ObjectExchange::Property> changed; // a list of its own: changing it detaches nothing
+    if (getAttributeEntityNsi)
+        for (const ObjectExchange::Property &property : original)
+            changed.append(property);
+    const QList<ObjectExchange::Property> &properties = getAttributeEntityNsi ? changed : original;
     for (int i = 0; i < properties.size(); ++i) {
-        ObjectExchange::Property &p = properties[i];
+        const ObjectExchange::Property &p = properties.at(i);
         if (p.kind == QStringLiteral("Атрибут"))
             continue;
         if (getAttributeEntityNsi && p.name == QStringLiteral("Атрибут") && !p.value.isEmpty()) {
             const QString entity = getNsiAttributeEntity(p.value);
             for (int j = i + 1; j < properties.size(); ++j) {
-                if (properties[j].ruleSync == QStringLiteral("СсылкаЭУК")) {
-                    properties[j].entity = entity;
-                    properties[j].field = QStringLiteral("КодПозицииКлассификатора");
+                if (changed.at(j).ruleSync == QStringLiteral("СсылкаЭУК")) {
+                    changed[j].entity = entity;
+                    changed[j].field = QStringLiteral("КодПозицииКлассификатора");
                     break;
                 }
             }
@@ -732,7 +916,7 @@ int ExchangeData::uploadDataOnObjectInfoToString(const QString &ruleName, const 
     const int code = uploadData(count, text, rule, rules, writer, registry, params, true, 0, 0);
     if (code != 0)
         return code;
-    ZV_LOG(Log::AppMessages) << QStringLiteral("Обработано %1 объектов(-а)").arg(registry.size());
+    ZV_LOG(Log::AppMessages) << QStringLiteral("Обработано %1 объектов(-а)").arg(registry.written);
     sendSignalInfoOperation(QStringLiteral("Начало формирования XML"));
     buildXMLString(content, rules, params, result);
     sendSignalInfoOperation(QStringLiteral("XML сформирован"));

@@ -98,16 +98,13 @@ void prepareParameters(ExchangeData::RulesExchange *rules, QVariantMap &params, 
                                                                   {QStringLiteral("parameters"), finalParameters}});
 }
 
-// Keyset paging: the page after the record `afterId` of a query whose rows
-// come in the order of the first table's "Код" (or in no stated order, which
-// then becomes that one). Empty when the query has another order, does not
-// parse or does not start from a table: such a query pages by OFFSET.
-// Every later page then starts at its first row, instead of the server
-// reading and dropping all rows of the pages before it.
-QString keysetPage(const QString &query, qulonglong afterId)
+// The query of a keyset-paged scan with the condition on the first table's
+// "Код" (">" for the page after `id`, "=" for the one row `id`); empty when
+// the query has another order, does not parse, does not start from a table
+// or has an OR (the condition joins the query's own with AND, which would
+// bind it to the OR's last term).
+QString keyedQuery(const QString &query, const QString &relation, qulonglong id, bool ordered)
 {
-    // The key condition joins the query's own with AND; a condition with an
-    // OR would bind it to its last term, so such a query pages by OFFSET.
     static const QRegularExpression disjunction(QStringLiteral("\\b(OR|ИЛИ)\\b"),
                                                 QRegularExpression::CaseInsensitiveOption
                                                     | QRegularExpression::UseUnicodePropertiesOption);
@@ -138,15 +135,31 @@ QString keysetPage(const QString &query, qulonglong afterId)
     }
     if (!byKey)
         return QString();
-    if (afterId > 0 && parsed.query->addWhere(QStringLiteral("%1 > %2").arg(key).arg(afterId)).failed())
+    if ((id > 0 || relation != QLatin1String(">"))
+        && parsed.query->addWhere(QStringLiteral("%1 %2 %3").arg(key, relation).arg(id)).failed())
         return QString();
     QString text = parsed.query->getTextMetaQuery();
-    if (order.isEmpty())
+    if (ordered && order.isEmpty())
         text += QStringLiteral("\nORDER BY ") + key;
     return text;
 }
 
+// Keyset paging: the page after the record `afterId` of a query whose rows
+// come in the order of the first table's "Код" (or in no stated order, which
+// then becomes that one). Empty when the query cannot be paged so: such a
+// query pages by OFFSET. Every later page then starts at its first row,
+// instead of the server reading and dropping all rows of the pages before it.
+QString keysetPage(const QString &query, qulonglong afterId)
+{
+    return keyedQuery(query, QStringLiteral(">"), afterId, true);
+}
+
 } // namespace
+
+QString ExchangeData::queryRow(const QString &query, qulonglong id)
+{
+    return keyedQuery(query, QStringLiteral("="), id, false);
+}
 
 void ExchangeData::buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
                                   QString &result)
@@ -212,8 +225,31 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         if (!systemUtils->refreshWaitDialog(0, true))
             return kodReturn(33, QString());
     }
+    // The objects of a page are written as text and go to the caller's
+    // device a page at a time (a writer on a device encodes and writes
+    // every token on its own); without a device they go to its writer.
+    QIODevice *device = writer.device();
+    QString pageText;
+    QXmlStreamWriter pageWriter(&pageText);
+    pageWriter.setAutoFormatting(true);
+    if (device)
+        writer.writeCharacters(QString()); // ends the "content" start tag
+    QXmlStreamWriter &objectsWriter = device ? pageWriter : writer;
+    auto flushPage = [&]() {
+        if (device && !pageText.isEmpty()) {
+            device->write(pageText.toUtf8());
+            pageText.clear();
+        }
+    };
     const int pageSize = qMax(0, converted.value(QStringLiteral("uploadPackageSize")).toInt());
     UploadRegistry registry;
+    registry.keyCacheLimit = uploadKeyCacheLimit;
+    uploadRegistryPeak = 0;
+    // A rule's scan stands for the rows it passed only when it is the rule's
+    // one query and the rule is not an up-level one (whose ids are listed).
+    QHash<QString, int> queriesOfRule;
+    for (const QVariant &entry : queries)
+        ++queriesOfRule[entry.toMap().value(QStringLiteral("rule")).toString()];
     for (int i = 0; i < queries.size(); ++i) {
         if (systemUtils && !systemUtils->refreshWaitDialog(i, true))
             return kodReturn(33, QString());
@@ -231,14 +267,20 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         // Pages follow the key of the last row read while the query allows
         // it and its rows carry "Код"; otherwise they follow by OFFSET.
         bool keyset = pageSize > 0 && !keysetPage(query, 0).isEmpty();
+        const bool scan = keyset && queriesOfRule.value(name) == 1 && !rule->isUploadUpLevel
+                          && !queryRow(query, 1).isEmpty();
+        if (scan)
+            registry.state(rule->name).scanQuery = query;
         qulonglong afterId = 0;
         do {
             lastRowId = 0;
             const QString page = keyset ? keysetPage(query, afterId) : query;
-            const int code = uploadData(count, page, rule, rules.data(), writer, registry, params, true,
-                                        keyset ? 0 : offset, pageSize);
+            const int code = uploadData(count, page, rule, rules.data(), objectsWriter, registry, params, true,
+                                        keyset ? 0 : offset, pageSize, scan && keyset);
+            flushPage();
             if (code > 0)
                 return code;
+            uploadRegistryPeak = qMax(uploadRegistryPeak, registry.heldEntries());
             if (count > 0)
                 offset += pageSize;
             if (keyset && count > 0) {
@@ -250,7 +292,8 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         if (systemUtils)
             systemUtils->refreshWaitDialog(i, true);
     }
-    uploadUplevelObjectsData(rules.data(), writer, registry);
+    uploadUplevelObjectsData(rules.data(), objectsWriter, registry);
+    flushPage();
     writer.writeEndElement(); // content
     if (rules->addRulesInFile)
         createXMLOnRulesExchange(writer, rules.data());

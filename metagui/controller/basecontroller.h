@@ -253,6 +253,8 @@ private:
     void showListSelection(bool show, bool withRootChildren);
     // The name of the form geometry setting; empty when the form keeps none.
     QString formGeometrySettingName();
+    // "Данные формы устарели!": reads the form again when the user agrees.
+    void askToReadStaleData();
 
     QString mainControllerTemplatePropertyName;
     QString mainControllerObjectName;

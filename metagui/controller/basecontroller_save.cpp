@@ -53,11 +53,7 @@ void BaseController::prepareForSave(bool isForceSave)
             // must not pass for the same version.
             if (stored.isValid() && stored != versionDateTime) {
                 ZV_LOG(Log::ObjectsData) << "BaseController::Version changed" << versionDateTime << stored;
-                const int answer = systemUtils->showQuestionMessage(
-                    codecText("Данные формы устарели!\nПеречитать данные формы из БД?\n(данное действие вызовет "
-                              "потерю несохраненных данных)"));
-                if (answer == 0)
-                    rootWidget->refreshWidget();
+                askToReadStaleData();
                 return;
             }
         }
@@ -98,6 +94,12 @@ void BaseController::prepareForSave(bool isForceSave)
         }
         if (ObjectBase *root = getRootObject())
             saveProperties.append(ObjectPropertyPointer(new ObjectBaseProperty(QStringLiteral("operationObject"), root)));
+        // The check above is repeated by the business logic inside its
+        // write's transaction with the row locked: a write of another
+        // connection between the two is caught there.
+        if (!mainDataSource->checkBuffered() && mainDataSource->getObjectInfo().objectId != 0)
+            saveProperties.append(ObjectPropertyPointer(
+                new ObjectQVariantProperty(QStringLiteral("expectedVersion"), versionDateTime)));
         if (commitAfterSave)
             saveProperties.append(ObjectPropertyPointer(
                 new ObjectQVariantProperty(QStringLiteral("commitOperation"), QStringLiteral("COMMIT"))));
@@ -122,8 +124,25 @@ void BaseController::prepareForSave(bool isForceSave)
     else
         emit saveStart(&saveProperties);
     systemUtils->hideWaitDialog(waitId, true);
+    if (const auto changed = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(saveProperties, QStringLiteral("versionChanged")))) {
+        if (changed->value.toBool()) {
+            saveProperties.clear();
+            askToReadStaleData();
+            return;
+        }
+    }
     if (!mainDataSource)
         saveAlmostCompleted();
+}
+
+void BaseController::askToReadStaleData()
+{
+    const int answer = systemUtils->showQuestionMessage(
+        codecText("Данные формы устарели!\nПеречитать данные формы из БД?\n(данное действие вызовет "
+                  "потерю несохраненных данных)"));
+    if (answer == 0 && rootWidget)
+        rootWidget->refreshWidget();
 }
 
 void BaseController::prepareForSaveAndClose(bool isForceSave)

@@ -93,8 +93,14 @@ void BaseDataSource::saveStart(ObjectPropertyList *saveProperties)
         result = objectGuiHelper->executeOperation(getObjectInfo(), getParentObjectInfo(), QStringLiteral("POST"),
                                                    *saveProperties);
     }
-    if (result.result == QLatin1String("FAIL"))
+    if (result.result == QLatin1String("FAIL")) {
+        // The stored record changed after the form read it: the controller
+        // asks the user (nothing was written).
+        if (result.properties.value(QStringLiteral("versionChanged")).toBool())
+            saveProperties->append(
+                ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("versionChanged"), true)));
         errorHandlingValidityFields(result);
+    }
 }
 
 void BaseDataSource::errorHandlingValidityFields(ObjectOperationResult operationResult)

@@ -224,7 +224,21 @@ void ObjectBase::connectCallHandlers(bool connectChildObjectsCallHandlers)
                 child->connectCallHandlers(true);
         }
     }
-    const QString ownName = getObjectName();
+    // The keys hold the names without their spaces: the objects are found
+    // by their names compared so as well (generated forms name their data
+    // source and controller after an alias that may hold spaces).
+    const QString ownName = removeSpaces(getObjectName());
+    const auto bySpacelessName = [](ObjectBase *scope, const QString &name) -> ObjectBase * {
+        if (!scope)
+            return nullptr;
+        if (removeSpaces(scope->getObjectName()) == name)
+            return scope;
+        for (const ObjectBasePointer &object : scope->getAllChildObjects()) {
+            if (object && removeSpaces(object->getObjectName()) == name)
+                return object.data();
+        }
+        return nullptr;
+    };
     QHash<QString, QList<ObjectBasePointer>> handlerObjects;
     const QMultiMap<QString, QString> handlers = getCallHandlers();
     for (const QString &callKey : handlers.uniqueKeys()) {
@@ -239,6 +253,8 @@ void ObjectBase::connectCallHandlers(bool connectChildObjectsCallHandlers)
             sender = component ? component->findObjectInAllChildObjects(callObjectName, QStringLiteral("*"),
                                                                          QStringLiteral("."))
                                : nullptr;
+            if (!sender)
+                sender = bySpacelessName(component, callObjectName);
             if (!sender) {
                 // One name that cannot be found must not leave the call
                 // handlers after it unconnected.
@@ -285,6 +301,8 @@ void ObjectBase::connectCallHandlers(bool connectChildObjectsCallHandlers)
                 if (!handlerObjects.contains(handlerObjectName)) {
                     QList<ObjectBasePointer> found;
                     if (ObjectBase *object = findObjectInTree(handlerObjectName, QStringLiteral("*")))
+                        found.append(object);
+                    else if (ObjectBase *object = bySpacelessName(getRootObject(), handlerObjectName))
                         found.append(object);
                     if (found.isEmpty() && getRootObject()) {
                         for (const ObjectBasePointer &object : getRootObject()->getAllChildObjects()) {

@@ -2,11 +2,18 @@
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldshelper/fielddelegate.h"
 #include "table/basetablemodel.h"
+
+#include "log.h"
+#include "systemutils.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextCodec>
 
 namespace {
 
@@ -46,6 +53,26 @@ void BaseTableView::setModel(QAbstractItemModel *model)
     }
 }
 
+void BaseTableView::setCellDelegate(QAbstractItemDelegate *delegate)
+{
+    if (!plainDelegate)
+        plainDelegate = itemDelegate();
+    cellDelegate = delegate;
+    setItemDelegate(delegate ? delegate : plainDelegate.data());
+    if (frozen) {
+        if (!plainFrozenDelegate)
+            plainFrozenDelegate = frozen->itemDelegate();
+        frozen->setItemDelegate(delegate ? delegate : plainFrozenDelegate.data());
+    }
+}
+
+QTableView *BaseTableView::viewOfColumn(int column)
+{
+    if (frozen && column < frozenCount)
+        return frozen.data();
+    return this;
+}
+
 void BaseTableView::setFrozenColumnCount(int count)
 {
     count = qMax(0, count);
@@ -71,6 +98,11 @@ void BaseTableView::setFrozenColumnCount(int count)
         frozen->setModel(model());
         if (model())
             frozen->setSelectionModel(selectionModel());
+        frozen->setEditTriggers(editTriggers());
+        if (cellDelegate) {
+            plainFrozenDelegate = frozen->itemDelegate();
+            frozen->setItemDelegate(cellDelegate);
+        }
         connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
             if (frozen && section < frozenCount) {
                 frozen->setColumnWidth(section, size);
@@ -155,7 +187,32 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         if (!sorted.isEmpty())
             tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
     });
-    connect(tableModel, &QAbstractItemModel::modelReset, tableView, [this]() { tableView->setFrozenColumnCount(tableView->frozenColumnCount()); });
+    connect(tableModel, &QAbstractItemModel::modelReset, tableView, [this]() {
+        // A reload ends an in-place edit: its editors belong to rows that
+        // are gone.
+        if (inDirectEditing) {
+            if (delegate)
+                delegate->commitChanges(false);
+            inDirectEditing = false;
+            emit featureChanged(QStringLiteral("actionDirectEdit"), false);
+            emit itemDirectEditFinished();
+        }
+        tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+    });
+    // A saved row stays current (a new one has its place among the rows
+    // once the data source has it).
+    connect(tableModel, &BaseTableModel::rowSaved, tableView, [this](int row, DBSerial) {
+        if (row < 0 || !tableModel || row >= tableModel->rowCount())
+            return;
+        const int column = qMax(0, tableView->currentIndex().column());
+        tableView->setCurrentIndex(tableModel->index(row, column));
+        tableView->scrollTo(tableModel->index(row, column));
+    });
+    tableView->installEventFilter(this);
+    connect(tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (directEdit && index.isValid() && !inDirectEditing)
+            editRow(index.row());
+    });
     setProperties(properties);
 }
 
@@ -179,6 +236,7 @@ void BaseTable::destructWidget()
     ObjectWidget::destructWidget();
     delete tableView.data();
     tableModel = nullptr;
+    delete delegate.data();
 }
 
 void BaseTable::setDataSource(BaseDataSource *dataSource)
@@ -200,9 +258,259 @@ void BaseTable::refreshed(int itemsCount)
 
 void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount)
 {
-    if (tableModel)
-        tableModel->setEditable(tableFeatures.contains(QStringLiteral("directedit")));
     setFrozenColumnCount(tableFrozenColumnCount);
+    setDirectEdit(tableFeatures.contains(QStringLiteral("directedit")));
+}
+
+void BaseTable::setDirectEdit(bool on)
+{
+    if (!tableModel || !tableView)
+        return;
+    if (!on && inDirectEditing)
+        commitAllRows(true, true, true);
+    directEdit = on;
+    tableModel->setEditable(on);
+    if (!on) {
+        tableView->setCellDelegate(nullptr);
+        return;
+    }
+    // The field delegate is made once and installed again each time the
+    // feature comes back: a view left with the plain delegate would edit
+    // without field editors and save nothing.
+    if (!delegate) {
+        delegate = new FieldDelegate();
+        delegate->setRootWidget(getRootWidget());
+        connect(delegate, &FieldDelegate::fieldEditValueChanged, this, &BaseTable::fieldEditValueChanged);
+        connect(delegate, &FieldDelegate::fieldEditChanged, this, &BaseTable::fieldEditChanged);
+        connect(delegate, &FieldDelegate::fieldEditNeedFocus, this, &BaseTable::fieldEditNeedFocus);
+    }
+    // Rows open as a whole (editRow), never one cell by the view.
+    tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (QTableView *frozen = tableView->frozenView())
+        frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableView->setCellDelegate(delegate);
+    emit featureChanged(QStringLiteral("actionDirectEdit"), inDirectEditing);
+}
+
+// ---- direct edit -----------------------------------------------------------
+
+void BaseTable::editRow(int row)
+{
+    if (!directEdit || !tableModel || !tableView || !delegate || row < 0 || row >= tableModel->rowCount())
+        return;
+    if (inDirectEditing) {
+        if (tableModel->editingRow() == row)
+            return;
+        if (!commitAllRows(true, true, true))
+            return;
+        if (row >= tableModel->rowCount())
+            return;
+    }
+    const int currentColumn = qMax(0, tableView->currentIndex().column());
+    tableModel->setEditingRow(row);
+    tableView->setCurrentIndex(tableModel->index(row, currentColumn));
+    tableView->verticalScrollBar()->setEnabled(false);
+    tableView->horizontalHeader()->setEnabled(false);
+    for (int column = 0; column < tableModel->columnCount(); ++column) {
+        QTableView *view = tableView->viewOfColumn(column);
+        const QModelIndex index = view->model()->index(row, column);
+        view->openPersistentEditor(index);
+    }
+    delegate->installEventFilters();
+    FieldEdit::linkFieldEdits(delegate->getFieldEdits());
+    for (FieldEdit *fieldEdit : delegate->getFieldEdits())
+        fieldEdit->fillChildFieldEdits(false);
+    watchEditors(row);
+    inDirectEditing = true;
+    delegate->setFocusOnFieldEdit(tableModel->fieldKey(currentColumn));
+    emit featureChanged(QStringLiteral("actionDirectEdit"), true);
+    emit itemDirectEdit();
+}
+
+void BaseTable::watchEditors(int row)
+{
+    // Enter and Escape reach the table from any widget of the row's editors.
+    for (int column = 0; column < tableModel->columnCount(); ++column) {
+        QTableView *view = tableView->viewOfColumn(column);
+        QWidget *editor = view->indexWidget(view->model()->index(row, column));
+        if (!editor)
+            continue;
+        editor->installEventFilter(this);
+        for (QWidget *child : editor->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+}
+
+bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool showError)
+{
+    if (!directEdit || committing || !tableModel)
+        return true;
+    const int row = tableModel->editingRow();
+    if (row < 0 || !inDirectEditing)
+        return true;
+    committing = true;
+    if (delegate)
+        delegate->prepare();
+    if (saveChanges && delegate) {
+        // Required fields: the editors' values, before anything is written.
+        QStringList captions;
+        QStringList aliases;
+        for (int column = 0; column < tableModel->columnCount(); ++column) {
+            const FieldInfo &field = tableModel->fields().at(column);
+            if (!field.necessaryField)
+                continue;
+            FieldEdit *fieldEdit = delegate->getFieldEdit(tableModel->index(row, column));
+            if (!fieldEdit)
+                continue;
+            FieldInfo check = fieldEdit->getField();
+            check.necessaryField = true;
+            check.currentValue = fieldEdit->getValue();
+            check.checkAndSetValid(false);
+            const QVariant value = check.currentValue;
+            const bool empty = value.isNull() || !value.isValid()
+                               || (value.type() == QVariant::String && value.toString().trimmed().isEmpty());
+            if (empty || !check.isValid() || !delegate->checkFieldValid(tableModel->fieldKey(column))) {
+                captions << (field.comment.isEmpty() ? field.fieldMetaAlias : field.comment);
+                aliases << field.fieldMetaAlias;
+            }
+        }
+        if (!aliases.isEmpty()) {
+            delegate->allotmentInvalidNecessaryFields(aliases);
+            commitError = QString::fromUtf8("Не заполнены обязательные поля:\n %1").arg(captions.join(QStringLiteral(",\n ")));
+            if (tableModel->dataSource())
+                emit tableModel->dataSource()->allotmentInvalidNecessaryFields(aliases);
+            if (showError && systemUtils)
+                systemUtils->showWarningMessage(commitError);
+            committing = false;
+            return false;
+        }
+        commitError.clear();
+        if (fillChildFieldEdits) {
+            for (FieldEdit *fieldEdit : delegate->getFieldEdits())
+                fieldEdit->fillChildFieldEdits(false);
+        }
+    }
+    // The editors' values go into the model (or are dropped), the editors
+    // close; the model then saves the row through the data source.
+    if (delegate)
+        delegate->commitChanges(saveChanges);
+    // Closing the editor of the current cell asks the model to revert; the
+    // values just written stay for the save below.
+    tableModel->setRevertBlocked(true);
+    commitRow(row);
+    tableModel->setRevertBlocked(false);
+    bool saved = true;
+    if (saveChanges) {
+        saved = tableModel->submit();
+        if (saved)
+            emit itemCommited(row);
+    } else {
+        tableModel->revert();
+    }
+    committing = false;
+    return saved;
+}
+
+void BaseTable::commitRow(int row)
+{
+    if (!tableModel || !tableView)
+        return;
+    for (int column = 0; column < tableModel->columnCount(); ++column) {
+        QTableView *view = tableView->viewOfColumn(column);
+        view->closePersistentEditor(view->model()->index(row, column));
+    }
+    tableModel->setEditingRow(-1);
+    const bool was = inDirectEditing;
+    inDirectEditing = false;
+    tableView->verticalScrollBar()->setEnabled(true);
+    tableView->horizontalHeader()->setEnabled(true);
+    if (was) {
+        emit featureChanged(QStringLiteral("actionDirectEdit"), false);
+        emit itemDirectEditFinished();
+    }
+    tableView->setFocus();
+}
+
+bool BaseTable::addRow()
+{
+    if (!directEdit || !tableModel)
+        return false;
+    if (inDirectEditing && !commitAllRows(true, true, true))
+        return false;
+    const int row = tableModel->appendNewRow();
+    if (row < 0)
+        return false;
+    tableView->setCurrentIndex(tableModel->index(row, 0));
+    tableView->scrollTo(tableModel->index(row, 0));
+    editRow(row);
+    emit itemAdded();
+    return true;
+}
+
+bool BaseTable::commitAllChanges()
+{
+    return !inDirectEditing || commitAllRows(true, true, true);
+}
+
+QList<FieldEditPointer> BaseTable::getFieldEdits() const
+{
+    QList<FieldEditPointer> edits;
+    if (delegate) {
+        for (FieldEdit *fieldEdit : delegate->getFieldEdits())
+            edits << fieldEdit;
+    }
+    return edits;
+}
+
+void BaseTable::fieldEditChanged(bool haveChanges)
+{
+    Q_UNUSED(haveChanges)
+}
+
+void BaseTable::fieldEditNeedFocus(QModelIndex index, bool scrollToByDirectOrder)
+{
+    Q_UNUSED(scrollToByDirectOrder)
+    if (index.isValid() && tableView)
+        tableView->scrollTo(index);
+}
+
+bool BaseTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !directEdit)
+        return ObjectWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain)
+        return ObjectWidget::eventFilter(watched, event);
+    if (inDirectEditing && watched != tableView) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            commitAllRows(true, true, true);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            commitAllRows(false, false, false);
+            return true;
+        }
+        return ObjectWidget::eventFilter(watched, event);
+    }
+    if (watched == tableView && !inDirectEditing) {
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            if (tableView->currentIndex().isValid()) {
+                editRow(tableView->currentIndex().row());
+                return true;
+            }
+            break;
+        case Qt::Key_Insert:
+            addRow();
+            return true;
+        default:
+            break;
+        }
+    }
+    return ObjectWidget::eventFilter(watched, event);
 }
 
 void BaseTable::setFrozenColumnCount(int count)
@@ -218,7 +526,7 @@ void BaseTable::filterByCurrentValue()
     const QModelIndex current = tableView->currentIndex();
     if (!current.isValid())
         return;
-    tableModel->filterByValue(current.column(), tableModel->data(current, Qt::EditRole));
+    tableModel->filterByValue(current.column(), tableModel->data(current, BaseTableModel::ValueRole));
 }
 
 void BaseTable::clearFilters()

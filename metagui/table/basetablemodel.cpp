@@ -3,6 +3,7 @@
 
 #include "datasource/basedatasource.h"
 
+#include "datahelper.h"
 #include "objectdataunit.h"
 #include "objectitem.h"
 
@@ -15,6 +16,20 @@
 namespace {
 
 const char senderName[] = "baseTable";
+
+bool isEmptyValue(const QVariant &value)
+{
+    return value.isNull() || !value.isValid()
+           || (value.type() == QVariant::String && value.toString().isEmpty());
+}
+
+// Equal values, and every kind of empty equal to every other.
+bool sameValue(const QVariant &stored, const QVariant &edited)
+{
+    if (isEmptyValue(stored) || isEmptyValue(edited))
+        return isEmptyValue(stored) && isEmptyValue(edited);
+    return stored == edited || stored.toString() == edited.toString();
+}
 
 QString displayText(const FieldInfo &field, const QVariant &value, const QString &view)
 {
@@ -60,16 +75,63 @@ void BaseTableModel::reset()
     beginResetModel();
     pendingRow = -1;
     pendingValues.clear();
+    pendingViews.clear();
+    pendingTypes.clear();
     invalid.clear();
     columns.clear();
+    fieldKeys.clear();
     rows = 0;
+    newRow = -1;
+    editing = -1;
     if (source) {
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
             columns = unit->getObjectFields(false);
             rows = qMax(0, source->getRowCount());
         }
     }
+    // The field editors of direct edit find a column's field by its key.
+    for (const FieldInfo &field : qAsConst(columns))
+        fieldKeys << (dataHelper ? dataHelper->addFieldToCache(field) : QString());
     endResetModel();
+}
+
+int BaseTableModel::appendNewRow()
+{
+    if (newRow >= 0)
+        return newRow;
+    if (!source || columns.isEmpty())
+        return -1;
+    beginInsertRows(QModelIndex(), rows, rows);
+    newRow = rows;
+    ++rows;
+    endInsertRows();
+    return newRow;
+}
+
+void BaseTableModel::removeNewRow()
+{
+    if (newRow < 0)
+        return;
+    if (pendingRow == newRow) {
+        pendingRow = -1;
+        pendingValues.clear();
+        pendingViews.clear();
+        pendingTypes.clear();
+        invalid.clear();
+    }
+    if (editing == newRow)
+        editing = -1;
+    beginRemoveRows(QModelIndex(), newRow, newRow);
+    --rows;
+    newRow = -1;
+    endRemoveRows();
+}
+
+void BaseTableModel::setEditingRow(int row)
+{
+    editing = row >= 0 && row < rows ? row : -1;
+    if (rows > 0 && !columns.isEmpty())
+        emit dataChanged(index(0, 0), index(rows - 1, columns.size() - 1));
 }
 
 int BaseTableModel::rowCount(const QModelIndex &parent) const
@@ -89,7 +151,10 @@ QString BaseTableModel::columnAlias(int column) const
 
 DBSerial BaseTableModel::rowId(int row) const
 {
-    return source && row >= 0 && row < rows ? source->getItemId(row) : 0;
+    if (isNewRow(row))
+        // A row made here carries a temporary id until it is saved.
+        return BaseDataSource::maxStoredItemId + 1;
+    return source && row >= 0 && row < sourceRows() ? source->getItemId(row) : 0;
 }
 
 QVariant BaseTableModel::data(const QModelIndex &index, int role) const
@@ -97,24 +162,36 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
     if (!source || !index.isValid() || index.row() >= rows || index.column() >= columns.size())
         return QVariant();
     const FieldInfo &field = columns.at(index.column());
+    const int row = index.row();
     switch (role) {
     case Qt::DisplayRole: {
-        if (index.row() == pendingRow && pendingValues.contains(field.fieldMetaAlias))
-            return displayText(field, pendingValues.value(field.fieldMetaAlias), QString());
-        const QVariant value = source->getItemValue(index.row(), field.fieldMetaAlias);
-        const QString view = source->getItemView(index.row(), field.fieldMetaAlias).toString();
+        if (row == pendingRow && (pendingValues.contains(field.fieldMetaAlias)
+                                  || pendingViews.contains(field.fieldMetaAlias)))
+            return cellView(row, field.fieldMetaAlias);
+        if (isNewRow(row))
+            return QString();
+        const QVariant value = source->getItemValue(row, field.fieldMetaAlias);
+        const QString view = source->getItemView(row, field.fieldMetaAlias).toString();
         return displayText(field, value, view);
     }
     case Qt::EditRole:
-        return cellValue(index.row(), field.fieldMetaAlias);
+        return cellView(row, field.fieldMetaAlias);
+    case ValueRole:
+        return cellValue(row, field.fieldMetaAlias);
+    case ValueTypeRole:
+        if (row == pendingRow && pendingTypes.contains(field.fieldMetaAlias))
+            return pendingTypes.value(field.fieldMetaAlias);
+        return isNewRow(row) ? QVariant() : source->getItemType(row, field.fieldMetaAlias);
+    case FieldKeyRole:
+        return fieldKeys.value(index.column());
     case ValidRole:
-        return !(index.row() == pendingRow && invalid.contains(field.fieldMetaAlias));
+        return !(row == pendingRow && invalid.contains(field.fieldMetaAlias));
     case Qt::BackgroundRole:
-        if (index.row() == pendingRow && invalid.contains(field.fieldMetaAlias))
+        if (row == pendingRow && invalid.contains(field.fieldMetaAlias))
             return QColor(255, 205, 205);
         return QVariant();
     case Qt::TextAlignmentRole: {
-        const QVariant value = source->getItemValue(index.row(), field.fieldMetaAlias);
+        const QVariant value = cellValue(row, field.fieldMetaAlias);
         switch (value.type()) {
         case QVariant::Int:
         case QVariant::LongLong:
@@ -127,7 +204,7 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
         }
     }
     case IdRole:
-        return QVariant::fromValue(source->getItemId(index.row()));
+        return QVariant::fromValue(rowId(row));
     case FieldAliasRole:
         return field.fieldMetaAlias;
     default:
@@ -155,6 +232,10 @@ QVariant BaseTableModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags BaseTableModel::flags(const QModelIndex &index) const
 {
+    // While a row is edited in place, the other rows can be neither chosen
+    // nor edited.
+    if (index.isValid() && editing >= 0 && index.row() != editing)
+        return Qt::NoItemFlags;
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
     if (isEditable && index.isValid())
         result |= Qt::ItemIsEditable;
@@ -165,21 +246,81 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
 {
     if (row == pendingRow && pendingValues.contains(alias))
         return pendingValues.value(alias);
+    if (isNewRow(row))
+        return QVariant();
     return source ? source->getItemValue(row, alias) : QVariant();
+}
+
+QString BaseTableModel::cellView(int row, const QString &alias) const
+{
+    if (row == pendingRow && pendingViews.contains(alias))
+        return pendingViews.value(alias);
+    const int column = [this, &alias]() {
+        for (int c = 0; c < columns.size(); ++c) {
+            if (columns.at(c).fieldMetaAlias == alias)
+                return c;
+        }
+        return -1;
+    }();
+    const FieldInfo field = column >= 0 ? columns.at(column) : FieldInfo();
+    if (row == pendingRow && pendingValues.contains(alias))
+        return displayText(field, pendingValues.value(alias), QString());
+    if (isNewRow(row) || !source)
+        return QString();
+    return displayText(field, source->getItemValue(row, alias), source->getItemView(row, alias).toString());
 }
 
 bool BaseTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!source || !isEditable || !index.isValid() || role != Qt::EditRole || index.row() >= rows
-        || index.column() >= columns.size())
+    if (!source || !isEditable || !index.isValid() || index.row() >= rows || index.column() >= columns.size())
+        return false;
+    if (role != Qt::EditRole && role != ValueRole && role != ValueTypeRole && role != ValidRole
+        && role != Qt::ToolTipRole)
         return false;
     // Edits of another row are saved first; a row that cannot be saved
     // keeps the edit where it is.
     if (pendingRow >= 0 && pendingRow != index.row() && !submit())
         return false;
     pendingRow = index.row();
-    pendingValues.insert(columns.at(index.column()).fieldMetaAlias, value);
-    emit dataChanged(this->index(pendingRow, 0), this->index(pendingRow, columns.size() - 1));
+    const QString alias = columns.at(index.column()).fieldMetaAlias;
+    switch (role) {
+    case ValueRole:
+        // A field editor gives the value first, then its view. An editor
+        // gives back every cell of the row: a value it did not change is
+        // no edit (an empty text for a NULL would be written otherwise).
+        valueJustSet = alias;
+        valueUnchanged = sameValue(isNewRow(pendingRow) ? QVariant() : source->getItemValue(pendingRow, alias), value);
+        if (valueUnchanged) {
+            pendingValues.remove(alias);
+            pendingViews.remove(alias);
+            return true;
+        }
+        pendingValues.insert(alias, value);
+        break;
+    case Qt::EditRole:
+        // The view; from a plain editor (no value before it) also the value.
+        if (valueJustSet == alias && valueUnchanged) {
+            valueJustSet.clear();
+            return true;
+        }
+        pendingViews.insert(alias, value.toString());
+        if (valueJustSet != alias)
+            pendingValues.insert(alias, value);
+        valueJustSet.clear();
+        break;
+    case ValueTypeRole:
+        if (!pendingValues.contains(alias))
+            return true;
+        pendingTypes.insert(alias, value);
+        break;
+    default:
+        // The validity and the tool tip follow from the value.
+        return true;
+    }
+    // The cell alone: a change reported for the whole row would give the
+    // other open editors of the row the model's values back before they
+    // are written.
+    emit dataChanged(index, index);
     return true;
 }
 
@@ -188,6 +329,9 @@ void BaseTableModel::dropPending()
     const int row = pendingRow;
     pendingRow = -1;
     pendingValues.clear();
+    pendingViews.clear();
+    pendingTypes.clear();
+    valueJustSet.clear();
     invalid.clear();
     if (row >= 0 && row < rows)
         emit dataChanged(index(row, 0), index(row, columns.size() - 1));
@@ -201,23 +345,38 @@ bool BaseTableModel::submit()
     if (!unit)
         return false;
     const int row = pendingRow;
-    // Every displayed field goes with the row: the save writes the fields
-    // it is given and nothing else.
+    const bool added = isNewRow(row);
+    if (!added && pendingValues.isEmpty()) {
+        // Nothing changed: nothing to save.
+        dropPending();
+        return true;
+    }
+    // The save writes the fields it is given and nothing else: only the
+    // edited cells go with the row, so that a cell nobody touched keeps
+    // what is stored (a NULL stays NULL). The required fields are checked
+    // over the whole row as it will be.
     invalid.clear();
     ObjectItem item;
-    item.id = source->getItemId(row);
-    item.state = Edited;
+    item.id = rowId(row);
+    item.state = added ? Added : Edited;
     for (const FieldInfo &field : qAsConst(columns)) {
-        ObjectItem::DataField cell = unit->getObjectDataField(field.fieldMetaAlias, row);
-        if (pendingValues.contains(field.fieldMetaAlias)) {
-            cell.value = pendingValues.value(field.fieldMetaAlias);
-            cell.view = cell.value.toString();
+        const QString &alias = field.fieldMetaAlias;
+        ObjectItem::DataField cell = added ? ObjectItem::DataField() : unit->getObjectDataField(alias, row);
+        const bool edited = pendingValues.contains(alias);
+        if (edited) {
+            cell.value = pendingValues.value(alias);
+            cell.view = pendingViews.contains(alias) ? pendingViews.value(alias) : cell.value.toString();
+            if (pendingTypes.contains(alias))
+                cell.setType(pendingTypes.value(alias).toString());
         }
-        const bool empty = cell.value.isNull() || !cell.value.isValid()
-                           || (cell.value.type() == QVariant::String && cell.value.toString().trimmed().isEmpty());
-        if (field.necessaryField && empty)
-            invalid << field.fieldMetaAlias;
-        item.setDataField(field.fieldMetaAlias, cell);
+        FieldInfo check = field;
+        check.currentValue = cell.value;
+        check.checkAndSetValid(false);
+        if (field.necessaryField && (isEmptyValue(cell.value) || cell.value.toString().trimmed().isEmpty()
+                                     || !check.isValid()))
+            invalid << alias;
+        if (edited)
+            item.setDataField(alias, cell);
     }
     if (!invalid.isEmpty()) {
         emit dataChanged(index(row, 0), index(row, columns.size() - 1));
@@ -232,9 +391,18 @@ bool BaseTableModel::submit()
         // The save was refused: the edit stays for the user to mend.
         return false;
     }
+    if (added) {
+        // The new record takes its place among the data source's rows.
+        dropPending();
+        newRow = -1;
+        source->refresh();
+        emit rowSaved(source->getRowByItemId(item.newId, false), item.newId);
+        return true;
+    }
     for (auto it = pendingValues.cbegin(); it != pendingValues.cend(); ++it) {
         source->setItemValue(row, it.key(), it.value());
-        source->setItemView(row, it.key(), it.value().toString());
+        source->setItemView(row, it.key(),
+                            pendingViews.contains(it.key()) ? pendingViews.value(it.key()) : it.value().toString());
     }
     dropPending();
     emit rowSaved(row, item.id);
@@ -243,7 +411,10 @@ bool BaseTableModel::submit()
 
 void BaseTableModel::revert()
 {
+    if (revertBlocked)
+        return;
     dropPending();
+    removeNewRow();
 }
 
 QStringList BaseTableModel::sortOrders() const

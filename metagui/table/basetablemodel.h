@@ -3,6 +3,7 @@
 #include "zvmetagui_global.h"
 
 #include "fieldinfo.h"
+#include "fieldshelper/fieldshelper.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -20,10 +21,17 @@ class ZVMETAGUI_EXPORT BaseTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    static constexpr int IdRole = Qt::UserRole + 1;
+    // The record id of the row.
+    static constexpr int IdRole = Qt::UserRole;
     static constexpr int FieldAliasRole = Qt::UserRole + 2;
-    // False for a cell of a required field left empty by the last submit.
-    static constexpr int ValidRole = Qt::UserRole + 3;
+    // The roles the field editors of direct edit read and write: the key of
+    // the column's field in the field cache, the value (the display role
+    // and the edit role carry the view), its type, and its validity (false
+    // for a cell of a required field left empty by the last submit).
+    static constexpr int FieldKeyRole = FieldCellRoles::FieldKeyRole;
+    static constexpr int ValueRole = FieldCellRoles::ValueRole;
+    static constexpr int ValueTypeRole = FieldCellRoles::ValueTypeRole;
+    static constexpr int ValidRole = FieldCellRoles::ValidRole;
 
     explicit BaseTableModel(QObject *parent = nullptr);
 
@@ -64,6 +72,21 @@ public:
     void revert() override;
     int editedRow() const { return pendingRow; }
     QStringList invalidFields() const { return invalid; }
+    // A new row after the data source's rows, edited like the others: its
+    // submit inserts the record. One at a time; answers its row (the
+    // existing one when a new row is there already).
+    int appendNewRow();
+    bool isNewRow(int row) const { return row >= 0 && row == newRow; }
+    // Drops a new row that was never saved.
+    void removeNewRow();
+    // The row the table edits in place (-1 none): only its cells are
+    // selectable and editable while it is set.
+    void setEditingRow(int row);
+    int editingRow() const { return editing; }
+    // While set, revert() keeps the edits (the table closes its editors).
+    void setRevertBlocked(bool blocked) { revertBlocked = blocked; }
+    // The columns' field keys in the field cache.
+    QString fieldKey(int column) const { return fieldKeys.value(column); }
 
 public slots:
     // The data source loaded its rows again.
@@ -79,7 +102,9 @@ signals:
 private:
     void applyConditions();
     QVariant cellValue(int row, const QString &alias) const;
+    QString cellView(int row, const QString &alias) const;
     void dropPending();
+    int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
 
     QPointer<BaseDataSource> source;
     QList<FieldInfo> columns;
@@ -89,5 +114,13 @@ private:
     bool isEditable = false;
     int pendingRow = -1;
     QHash<QString, QVariant> pendingValues;
+    QHash<QString, QString> pendingViews;
+    QString valueJustSet;
+    bool valueUnchanged = false;
+    QHash<QString, QVariant> pendingTypes;
+    QStringList fieldKeys;
+    int newRow = -1;
+    int editing = -1;
+    bool revertBlocked = false;
     QStringList invalid;
 };

@@ -169,6 +169,8 @@ private slots:
     void pagingGivesTheSameObjects();
     void queryPagingGivesTheSameObjects_data();
     void queryPagingGivesTheSameObjects();
+    void scanRemembersOnlyWhatLinksNeed_data();
+    void scanRemembersOnlyWhatLinksNeed();
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
@@ -457,6 +459,86 @@ void TestExchangeExport::queryPagingGivesTheSameObjects()
         QCOMPARE(objectsOf(second), objects);
         QCOMPARE(QSet<QString>(objects.cbegin(), objects.cend()).size(), objects.size());
     }
+}
+
+// A scan in key order forgets the rows it passed: links back to them (from
+// the cache or read again with the cache off), links ahead and links to a
+// row outside the scan's condition still give every object once, after
+// the object it links to, with the linked object's uuid.
+void TestExchangeExport::scanRemembersOnlyWhatLinksNeed_data()
+{
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<int>("keyCache");
+    QTest::newRow("unpaged") << 0 << 10000;
+    QTest::newRow("pages of 1") << 1 << 10000;
+    QTest::newRow("pages of 1, no key cache") << 1 << 0;
+    QTest::newRow("pages of 3, no key cache") << 3 << 0;
+}
+
+void TestExchangeExport::scanRemembersOnlyWhatLinksNeed()
+{
+    QFETCH(int, pageSize);
+    QFETCH(int, keyCache);
+    // 200 is outside the query's condition; 202 and 204 link back to 201,
+    // 203 ahead to 205, 209 and 210 to 200, 211 to itself.
+    QVERIFY(db.runSql(QStringLiteral(
+        "INSERT INTO s_content.dict_goods (id, name, parent, is_group) VALUES "
+        "(200, 'Вне', NULL, true), (201, 'Г1', NULL, true), (205, 'Г2', NULL, true), (202, 'А', 201, false), "
+        "(203, 'Б', 205, false), (204, 'В', 201, false), (206, 'Д', NULL, false), (207, 'Е', 205, false), "
+        "(208, 'Ж', 202, false), (209, 'З', 200, false), (210, 'И', 200, false), (211, 'К', NULL, true); "
+        "UPDATE s_content.dict_goods SET parent = 211 WHERE id = 211")));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_goods SET parent = NULL WHERE id BETWEEN 200 AND 211; "
+                                 "DELETE FROM s_content.dict_goods WHERE id BETWEEN 200 AND 211"));
+        objectExchangeData->uploadKeyCacheLimit = 10000;
+    });
+    objectExchangeData->uploadKeyCacheLimit = keyCache;
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"),
+         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
+                        "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код > 200 ORDER BY "
+                        "Номенклатура.Код")}}};
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
+                                                                      {QStringLiteral("addRulesInFile"), false}}}};
+        QVERIFY2(objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr) == 0,
+                 qPrintable(objectExchangeData->getAllErrorsExchange()));
+    }
+    QHash<QString, QString> uuidOf; // uuid -> name
+    for (const QString &row : db.query(QStringLiteral(
+             "SELECT uuid || '|' || name FROM s_content.dict_goods WHERE id BETWEEN 200 AND 211")))
+        uuidOf.insert(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1));
+    QDomDocument document;
+    QVERIFY(document.setContent(bytes));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    QStringList written;
+    QHash<QString, QString> parentOf;
+    for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString uuid = e.firstChildElement(QStringLiteral("УУИД")).text();
+        const QString parent = e.firstChildElement(QStringLiteral("Родитель")).text();
+        QVERIFY2(!written.contains(uuid), qPrintable(uuidOf.value(uuid))); // once
+        if (!parent.isEmpty() && parent != uuid)
+            QVERIFY2(written.contains(parent), qPrintable(uuidOf.value(uuid))); // its parent first
+        written.append(uuid);
+        parentOf.insert(uuidOf.value(uuid), uuidOf.value(parent));
+    }
+    QStringList names;
+    for (const QString &uuid : qAsConst(written))
+        names.append(uuidOf.value(uuid));
+    names.sort();
+    QCOMPARE(names, (QStringList{"А", "Б", "В", "Вне", "Г1", "Г2", "Д", "Е", "Ж", "З", "И", "К"}));
+    QCOMPARE(parentOf.value(QStringLiteral("В")), QStringLiteral("Г1"));
+    QCOMPARE(parentOf.value(QStringLiteral("Ж")), QStringLiteral("А"));
+    QCOMPARE(parentOf.value(QStringLiteral("И")), QStringLiteral("Вне"));
+    QCOMPARE(parentOf.value(QStringLiteral("К")), QStringLiteral("К"));
+    if (pageSize == 1 && keyCache == 0)
+        QVERIFY2(objectExchangeData->uploadRegistryPeak <= 4, qPrintable(QString::number(objectExchangeData->uploadRegistryPeak)));
 }
 
 void TestExchangeExport::queryHelpers()

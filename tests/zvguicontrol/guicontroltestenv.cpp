@@ -73,12 +73,17 @@ void registerStandIns()
 
 TestGuiController *startUp(zvtest::TestDatabase &db, QString *error)
 {
-    bool ok = false;
-    const int level = qEnvironmentVariable("ZVGUICONTROL_TEST_LOG_LEVEL").toInt(&ok, 16);
-    const zvtest::DbServer dbServer = server();
     if (!zvtest::createPlatformDatabase(db, true, error))
         return nullptr;
     auto *controller = new TestGuiController();
+    return startUp(controller, db, error) ? controller : nullptr;
+}
+
+bool startUp(BaseGuiController *controller, zvtest::TestDatabase &db, QString *error)
+{
+    bool ok = false;
+    const int level = qEnvironmentVariable("ZVGUICONTROL_TEST_LOG_LEVEL").toInt(&ok, 16);
+    const zvtest::DbServer dbServer = server();
     logLevel = ok ? level : 0x000f0000;
     globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
     globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
@@ -91,14 +96,16 @@ TestGuiController *startUp(zvtest::TestDatabase &db, QString *error)
     globalProjectSettings.setDbPassword(dbServer.password);
     dbUtils->init(true);
     objectHelper->init();
-    if (!controller->init()) {
+    // The application-control base's own start-up (a derived controller's
+    // whole start-up is not run here).
+    if (!controller->BaseAppController::init()) {
         *error = QStringLiteral("controller init failed");
-        return nullptr;
+        return false;
     }
     zvtest::installLogCapture();
     if (!controller->openDB()) {
         *error = QStringLiteral("openDB failed");
-        return nullptr;
+        return false;
     }
     objectHelper->clearCache();
     objectHelper->clearObjectsCaches();
@@ -121,7 +128,7 @@ TestGuiController *startUp(zvtest::TestDatabase &db, QString *error)
     objectGuiHelper->init();
     registerStandIns();
     guiLogicHelper->init();
-    return controller;
+    return true;
 }
 
 MessageRecorder::MessageRecorder()

@@ -45,6 +45,9 @@ namespace zvguicontroltest {
 // The controller and the demo database once per process; the server's
 // account is the database user; the storages are the build's.
 TestGuiController *startUp(zvtest::TestDatabase &db, QString *error);
+// The same start-up for a controller of the caller's (the database must have
+// been created).
+bool startUp(BaseGuiController *controller, zvtest::TestDatabase &db, QString *error);
 zvtest::DbServer server();
 // The stand-ins are registered for classes that have no creator of their own.
 void registerStandIns();

@@ -14,6 +14,8 @@
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
+#include "fieldframes/basefieldframe.h"
+#include "objectbasetemplate.h"
 #include "objectguihelper/objectguihelper.h"
 
 #include "basebusinesslogic.h"
@@ -285,29 +287,57 @@ private slots:
 
     // Another connection writes the record after the form read it: Save
     // asks whether to read the form again and stores nothing.
+    // "between": the other connection writes after the form's own check,
+    // just before the business logic's write; the logic's check inside its
+    // transaction catches it.
     void staleVersionStoresNothing_data()
     {
         QTest::addColumn<QString>("newer");
-        QTest::newRow("a later version") << QStringLiteral("COALESCE(version_stamp, now()) + interval '1 minute'");
-        QTest::newRow("within the same second") << QStringLiteral("COALESCE(version_stamp, now()) + interval '1 millisecond'");
+        QTest::addColumn<bool>("between");
+        const QString later = QStringLiteral("COALESCE(version_stamp, now()) + interval '1 minute'");
+        const QString sameSecond = QStringLiteral("COALESCE(version_stamp, now()) + interval '1 millisecond'");
+        QTest::newRow("a later version") << later << false;
+        QTest::newRow("within the same second") << sameSecond << false;
+        QTest::newRow("a later version, between check and write") << later << true;
+        QTest::newRow("within the same second, between check and write") << sameSecond << true;
     }
 
     void staleVersionStoresNothing()
     {
         QFETCH(QString, newer);
+        QFETCH(bool, between);
         ObjectWidget *form = openRecord("КаталогТоваров", 8, frame("Наименование", "Наименование:"));
         QVERIFY(form);
-        const QString name = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8"));
-        QVERIFY(secondSql(QStringLiteral("UPDATE s_content.dict_catalogue SET version_stamp = %1 WHERE id = 8").arg(newer)));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(controller);
+        const QString otherWrite =
+            QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Другой клиент', version_stamp = %1 WHERE id = 8")
+                .arg(newer);
+        QMetaObject::Connection hook;
+        bool otherWritten = false;
+        if (between) {
+            hook = connect(controller, QOverload<>::of(&BaseController::saveAlmostStarted), this,
+                           [&] { otherWritten = secondSql(otherWrite); });
+        } else {
+            QVERIFY(otherWritten = secondSql(otherWrite));
+        }
         type(lineOf(form, "Наименование"), QStringLiteral("Перезапись"));
         messages->questions.clear();
         messages->answer = 1;
         relay->operations.clear();
         clickSave(form);
+        disconnect(hook);
+        QVERIFY(otherWritten);
         QCOMPARE(messages->questions.size(), 1);
         QVERIFY(messages->questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
-        QVERIFY(relay->operations.isEmpty());
-        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8")), name);
+        // Caught before the write, nothing was asked of the business logic;
+        // caught inside its transaction, the logic stored nothing.
+        QCOMPARE(relay->operations, between ? QStringList{QStringLiteral("PUT")} : QStringList());
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8")),
+                 QStringLiteral("Другой клиент"));
+        QVERIFY(controller->getMainDataSource()->getDataChanged());
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
         objectGuiHelper->deleteObject(form);
     }
 
@@ -329,6 +359,84 @@ private slots:
         QVERIFY(!priceFrame->getNecessaryFieldEffect());
         QVERIFY(!messages->errors.isEmpty());
         zvformtest::savePng(window->getWindow(), QStringLiteral("saveroad-required-field"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The record form the business logic generates: field frames built
+    // from the field descriptions, joined by themselves to the form's data
+    // source. The stored value shows; an edit saved stores it with a new
+    // version; an emptied required field is refused and marked.
+    ObjectWidget *openGenerated(const char *dictionary, DBSerial id)
+    {
+        const ObjectHelper::ObjectInfo parent = zvbizlogictest::dictionary(QString::fromUtf8(dictionary));
+        const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), id);
+        ObjectBaseTemplate *tree = BaseBusinessLogic::getObjectTemplate(record, parent, ObjectPropertyList());
+        if (!tree)
+            return nullptr;
+        ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(tree, ObjectPropertyList(), nullptr, nullptr, true);
+        if (!form) {
+            ObjectBaseTemplate::deleteTree(tree);
+            return nullptr;
+        }
+        for (const ObjectBasePointer &child : form->getAllChildObjects()) {
+            if (auto *source = qobject_cast<BaseDataSource *>(child.data())) {
+                source->setObjectInfo(record);
+                source->setParentObjectInfo(parent);
+            }
+        }
+        form->refreshWidget();
+        return form;
+    }
+
+    void generatedFormWithFieldFrames()
+    {
+        ObjectWidget *form = openGenerated("КаталогТоваров", 11);
+        QVERIFY(form);
+        auto *nameFrame = objectOf<BaseFieldFrame>(form, QStringLiteral("baseFieldFrame_Наименование"));
+        auto *priceFrame = objectOf<BaseFieldFrame>(form, QStringLiteral("baseFieldFrame_Цена"));
+        QVERIFY(nameFrame && priceFrame);
+        QVERIFY(nameFrame->isValid() && nameFrame->isAutoConnected());
+        QCOMPARE(nameFrame->getValue().toString(), QStringLiteral("Печенье овсяное"));
+        QCOMPARE(nameFrame->getValue(QStringLiteral("fieldFrameCaption")).toString(), QStringLiteral("Наименование:"));
+        BaseController *controller = nullptr;
+        for (const ObjectBasePointer &child : form->getAllChildObjects()) {
+            if (!controller)
+                controller = qobject_cast<BaseController *>(child.data());
+        }
+        QVERIFY(controller && controller->getMainDataSource());
+        QVERIFY(!controller->getMainDataSource()->getDataChanged());
+        auto *name = qobject_cast<QLineEdit *>(nameFrame->getEditor()->focusWidget());
+        QVERIFY(name);
+        SignalOrder order;
+        order.watch(nameFrame, {QStringLiteral("updateField"), QStringLiteral("dataChanged"), QStringLiteral("fieldChanged")});
+        const QString before = stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 11"));
+        type(name, QStringLiteral("Печенье овсяное с изюмом"));
+        QVERIFY(controller->getMainDataSource()->getDataChanged());
+        QVERIFY(order.order.size() >= 3);
+        QCOMPARE(order.order.mid(0, 3),
+                 (QStringList{"updateField(FieldInfo)", "dataChanged(bool)", "fieldChanged()"}));
+        messages->questions.clear();
+        relay->operations.clear();
+        controller->prepareForSave();
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("PUT")});
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11")),
+                 QStringLiteral("Печенье овсяное с изюмом"));
+        QVERIFY(stored(QStringLiteral("SELECT version_stamp FROM s_content.dict_catalogue WHERE id = 11")) != before);
+        QVERIFY(!controller->getMainDataSource()->getDataChanged());
+        QVERIFY(messages->questions.isEmpty());
+
+        // The required name emptied: refused, marked, nothing stored.
+        type(name, QString());
+        messages->errors.clear();
+        controller->prepareForSave();
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11")),
+                 QStringLiteral("Печенье овсяное с изюмом"));
+        QVERIFY2(nameFrame->getNecessaryFieldEffect(), qPrintable(messages->errors.join("|")));
+        QVERIFY(!priceFrame->getNecessaryFieldEffect());
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window);
+        window->getWindow()->resize(560, 260);
+        zvformtest::savePng(window->getWindow(), QStringLiteral("saveroad-required-fieldframe"));
         objectGuiHelper->deleteObject(form);
     }
 

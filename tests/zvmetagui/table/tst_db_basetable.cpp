@@ -18,6 +18,7 @@
 #include "table/basetablemodel.h"
 
 #include "dbutils.h"
+#include "fieldedits/fieldedit.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -244,8 +245,11 @@ private slots:
         QCOMPARE(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0), DBSerial(10002));
     }
 
-    // Direct edit: Enter saves the row, a required field left empty blocks
-    // the save and marks the cell, Escape drops the edit.
+    // Direct edit with the field editors: Enter opens the row and, in an
+    // editor, commits it; a required field left empty keeps the row open,
+    // saves nothing and marks the editor; Escape drops the edit; the mode
+    // switched off and on again still edits with field editors; Insert adds
+    // a row that Enter inserts and Escape drops.
     void directEditCommitsOnEnter()
     {
         BaseDataSource *ds = nullptr;
@@ -254,69 +258,125 @@ private slots:
         BaseTable &table = *opened;
         BaseTableModel *model = table.model();
         BaseTableView *view = table.view();
-        view->resize(500, 300);
+        zvbizlogictest::MessageRecorder messages;
+        view->resize(640, 300);
         view->show();
         QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
         table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
+        QVERIFY(table.fieldDelegate());
+        QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
         const int nameCol = columnOf(model, QStringLiteral("Наименование"));
         QVERIFY(nameCol >= 0);
         const int row = idsOfModel(model).indexOf(21);
         QVERIFY(row >= 0);
         const QModelIndex cell = model->index(row, nameCol);
-        const auto storedName = [] {
+        const auto storedName = [](DBSerial id) {
             QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
-            query.exec(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 21"));
+            query.exec(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = %1").arg(id));
             return query.next() ? query.value(0).toString() : QStringLiteral("<none>");
         };
-        const QString before = storedName();
-        const auto typeInto = [view, &cell](const QString &text, Qt::Key key) {
-            view->setCurrentIndex(cell);
-            view->edit(cell);
-            auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
-            QVERIFY(editor);
-            editor->selectAll();
+        const QString before = storedName(21);
+        // The row opens from the table; the text goes into the name's field
+        // editor as typing puts it there, then the key.
+        const auto editName = [&](int editedRow, const QString &text, Qt::Key key) {
+            if (!table.isInDirectEditing()) {
+                view->setFocus();
+                view->setCurrentIndex(model->index(editedRow, nameCol));
+                QTest::keyClick(view, Qt::Key_Return);
+            }
+            QVERIFY(table.isInDirectEditing());
+            FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(editedRow, nameCol));
+            QVERIFY(fieldEdit);
+            auto *line = qobject_cast<QLineEdit *>(fieldEdit->focusWidget());
+            QVERIFY(line);
+            line->setFocus();
+            line->selectAll();
             if (text.isEmpty())
-                QTest::keyClick(editor, Qt::Key_Delete);
+                line->del();
             else
-                editor->insert(text);
-            QTest::keyClick(editor, key);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                line->insert(text);
+            QTest::keyClick(line, key);
             QCoreApplication::processEvents();
         };
 
-        // A required field left empty: nothing saved, the cell marked.
-        QSignalSpy invalidSpy(model, &BaseTableModel::invalidNecessaryFields);
-        typeInto(QString(), Qt::Key_Return);
-        QCOMPARE(storedName(), before);
-        QCOMPARE(invalidSpy.count(), 1);
-        QCOMPARE(model->invalidFields(), QStringList{QStringLiteral("Наименование")});
-        QCOMPARE(cell.data(BaseTableModel::ValidRole).toBool(), false);
-        view->selectionModel()->clearSelection();
+        // Open: only the edited row can be chosen.
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(table.isInDirectEditing());
+        QCOMPARE(model->editingRow(), row);
+        QCOMPARE(model->flags(model->index(row == 0 ? 1 : 0, 0)), Qt::NoItemFlags);
+        QVERIFY(table.fieldDelegate()->getFieldEdits().size() >= 2);
+
+        // A required field left empty: nothing saved, the row stays open,
+        // the editor is marked, the user is told.
+        messages.errors.clear();
+        editName(row, QString(), Qt::Key_Return);
+        QVERIFY(table.isInDirectEditing());
+        QCOMPARE(storedName(21), before);
+        QVERIFY(table.lastCommitError().contains(QStringLiteral("Не заполнены обязательные поля")));
+        QCOMPARE(messages.errors.size(), 1);
+        FieldEdit *nameEdit = table.fieldDelegate()->getFieldEdit(cell);
+        QVERIFY(nameEdit && nameEdit->widget() && nameEdit->widget()->graphicsEffect());
         zvformtest::savePng(view, QStringLiteral("basetable-directedit-invalid"));
 
         // Escape drops the edit: the row shows the stored value again.
-        typeInto(QStringLiteral("Брошенная правка"), Qt::Key_Escape);
-        model->revert();
+        editName(row, QStringLiteral("Брошенная правка"), Qt::Key_Escape);
+        QVERIFY(!table.isInDirectEditing());
         QCOMPARE(model->editedRow(), -1);
         QCOMPARE(cell.data().toString(), before);
-        QCOMPARE(cell.data(BaseTableModel::ValidRole).toBool(), true);
+        QCOMPARE(storedName(21), before);
 
         // Enter with a value saves the row to the database.
         QSignalSpy saved(model, &BaseTableModel::rowSaved);
-        typeInto(QStringLiteral("Новая организация"), Qt::Key_Return);
+        editName(row, QStringLiteral("Новая организация"), Qt::Key_Return);
+        QVERIFY(!table.isInDirectEditing());
         QCOMPARE(saved.count(), 1);
-        QCOMPARE(storedName(), QStringLiteral("Новая организация"));
+        QCOMPARE(storedName(21), QStringLiteral("Новая организация"));
         QCOMPARE(cell.data().toString(), QStringLiteral("Новая организация"));
+        // Only the edited cell was written: the INN left alone stays NULL.
+        QCOMPARE(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE id = 21 AND inn IS NULL"))
+                     .value(0),
+                 DBSerial(1));
         QCOMPARE(model->editedRow(), -1);
         zvformtest::savePng(view, QStringLiteral("basetable-directedit"));
 
-        // The mode off: cells are read-only again; on again: editing saves.
+        // The mode off: the plain delegate, Enter opens nothing; on again:
+        // the field editors are back and the edit is saved.
         table.tableFeaturesChanged(QStringList(), 0);
         QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+        QVERIFY(view->itemDelegate() != static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(!table.isInDirectEditing());
         table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
-        typeInto(QStringLiteral("Снова правка"), Qt::Key_Return);
+        QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
+        editName(row, QStringLiteral("Снова правка"), Qt::Key_Return);
         QCOMPARE(saved.count(), 2);
-        QCOMPARE(storedName(), QStringLiteral("Снова правка"));
+        QCOMPARE(storedName(21), QStringLiteral("Снова правка"));
+
+        // Insert adds a row with a temporary id; Escape drops it.
+        const int rows = model->rowCount();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Insert);
+        QCOMPARE(model->rowCount(), rows + 1);
+        QVERIFY(BaseDataSource::isTemporaryId(model->rowId(rows)));
+        QCOMPARE(model->editingRow(), rows);
+        editName(rows, QStringLiteral("Не нужна"), Qt::Key_Escape);
+        QCOMPARE(model->rowCount(), rows);
+        QVERIFY(!table.isInDirectEditing());
+
+        // Added and committed: the record is in PostgreSQL, the row in the
+        // table and current.
+        QTest::keyClick(view, Qt::Key_Insert);
+        editName(rows, QStringLiteral("Добавленная организация"), Qt::Key_Return);
+        QVERIFY(!table.isInDirectEditing());
+        const QList<DBSerial> added =
+            idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations WHERE name = 'Добавленная организация'"));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(model->rowCount(), rows + 1);
+        QCOMPARE(model->rowId(view->currentIndex().row()), added.first());
+        QCOMPARE(view->currentIndex().data().toString().isEmpty(), false);
     }
 
     // Frozen columns: one extra view however often the count is set, its
