@@ -1,0 +1,252 @@
+// The list window of a hierarchical dictionary: the groups tree beside the
+// table, and the form's view modes.
+#include "treetable/dicttreetablewindow.h"
+
+#include "controller/basecontroller.h"
+#include "controller/controller_p.h"
+#include "datasource/basedatasource.h"
+#include "groupstree/basegroupstree.h"
+#include "table/basetable.h"
+
+#include "log.h"
+#include "objectbasetemplate.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLayout>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using zvcontroller::codecText;
+
+namespace {
+
+const zvcontainers::CreatorPlace dictTreeTableWindowPlace(false, 64,
+                                                          &zvcontainers::makeCreator<DictTreeTableWindowCreator>);
+
+ObjectBaseTemplate *childOfClass(ObjectBaseTemplate *node, const char *objectClass)
+{
+    if (!node)
+        return nullptr;
+    for (ObjectBaseTemplate *child : node->getAllChildObjectTemplates()) {
+        if (child && child->getObjectClass() == QLatin1String(objectClass))
+            return child;
+    }
+    return nullptr;
+}
+
+bool openedInEditor(const ObjectBase *object)
+{
+    const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(object->getAllProperties(), QStringLiteral("openInTemplateEditor")));
+    return p && p->value.toBool();
+}
+
+} // namespace
+
+DictTreeTableWindow::DictTreeTableWindow(const ObjectPropertyList &properties)
+    : DictTableWindow(properties)
+{
+    setObjectName(QStringLiteral("DictTreeTableWindow"));
+    buildModeActions();
+}
+
+DictTreeTableWindow::~DictTreeTableWindow() = default;
+
+QString DictTreeTableWindow::treeObjectName()
+{
+    return codecText("ДеревоГруппСправочника");
+}
+
+QString DictTreeTableWindow::treeDataSourceObjectName()
+{
+    return codecText("ИсточникДанныхГруппСправочника");
+}
+
+QString DictTreeTableWindow::getObjectClassAlias() const
+{
+    return codecText("ОкноИерархическогоСправочника");
+}
+
+void DictTreeTableWindow::setObjectTemplate(ObjectBaseTemplate *_objectTemplate)
+{
+    // The groups tree and its data source are children of the template like
+    // the table: the tree's data source reads the same dictionary as the
+    // list's (the business logic's data source template gives its
+    // properties). A template opened for editing is kept as it was read.
+    if (_objectTemplate && !openedInEditor(this) && !childOfClass(_objectTemplate, "baseGroupsTree")) {
+        auto *source = new ObjectBaseTemplate();
+        source->setObjectName(treeDataSourceObjectName());
+        source->setObjectType(QStringLiteral("dataSource"));
+        source->setObjectClass(QStringLiteral("baseDataSource"));
+        if (ObjectBaseTemplate *main = childOfClass(_objectTemplate, "baseDataSource")) {
+            for (const ObjectPropertyPointer &property : main->getObjectProperties())
+                source->addObjectProperty(property, false);
+        }
+        _objectTemplate->addChildObjectTemplate(source);
+        auto *tree = new ObjectBaseTemplate();
+        tree->setObjectName(treeObjectName());
+        tree->setObjectType(QStringLiteral("widget"));
+        tree->setObjectClass(QStringLiteral("baseGroupsTree"));
+        _objectTemplate->addChildObjectTemplate(tree);
+    }
+    DictTableWindow::setObjectTemplate(_objectTemplate);
+}
+
+void DictTreeTableWindow::buildModeActions()
+{
+    QToolBar *bar = getToolBar();
+    if (!bar)
+        return;
+    bar->addSeparator();
+    modeActions = new QActionGroup(this);
+    modeActions->setExclusive(true);
+    const struct
+    {
+        const char *name;
+        const char *text;
+        void (DictTreeTableWindow::*slot)();
+    } modes[] = {
+        {"actionExplorerMode", "Дерево и список", &DictTreeTableWindow::setExplorerMode},
+        {"actionListMode", "Список", &DictTreeTableWindow::setListMode},
+        {"actionHierarchyMode", "Иерархия", &DictTreeTableWindow::setHierarchyMode},
+        {"actionHierarchicalListMode", "Иерархический список", &DictTreeTableWindow::setHierarchicalListMode},
+    };
+    for (const auto &mode : modes) {
+        QAction *action = bar->addAction(codecText(mode.text));
+        action->setObjectName(QLatin1String(mode.name));
+        action->setCheckable(true);
+        modeActions->addAction(action);
+        connect(action, &QAction::triggered, this, mode.slot);
+    }
+    if (QAction *first = bar->findChild<QAction *>(QStringLiteral("actionExplorerMode")))
+        first->setChecked(true);
+}
+
+void DictTreeTableWindow::refreshWidget()
+{
+    DictTableWindow::refreshWidget();
+    if (!openedInEditor(this))
+        bindTree();
+}
+
+void DictTreeTableWindow::bindTree()
+{
+    if (groupsTree)
+        return;
+    groupsTree = qobject_cast<BaseGroupsTree *>(
+        zvcontroller::objectByName(this, QStringLiteral("baseGroupsTree"), QStringLiteral("*")));
+    treeDataSource = qobject_cast<BaseDataSource *>(
+        zvcontroller::objectByName(this, QStringLiteral("baseDataSource"), treeDataSourceObjectName()));
+    controller = qobject_cast<BaseController *>(
+        zvcontroller::objectByName(this, QStringLiteral("baseController"), QStringLiteral("*")));
+    if (!groupsTree || !treeDataSource) {
+        ZV_LOG(Log::Messages) << "DictTreeTableWindow::No groups tree or its data source for" << getObjectName();
+        return;
+    }
+    // The tree asks its own data source for the groups and reports the
+    // chosen group to the controller, which restricts the list.
+    ObjectBase::makeAutoConnections(groupsTree, treeDataSource, QString());
+    if (controller)
+        ObjectBase::makeAutoConnections(groupsTree, controller, QString());
+    groupsTree->connectCallHandlers(false);
+    treeDataSource->connectCallHandlers(false);
+    if (controller) {
+        controller->connectCallHandlers(false);
+        if (BaseDataSource *list = getDataSource())
+            connect(list, &BaseDataSource::selectItem, controller,
+                    QOverload<DBSerial, int>::of(&BaseController::itemSelected), Qt::UniqueConnection);
+    }
+    placeInSplitter();
+    // The window was refreshed before the tree was joined: load it now.
+    treeDataSource->setObjectInfo(treeDataSource->getObjectInfo());
+    updateModeActions();
+}
+
+void DictTreeTableWindow::placeInSplitter()
+{
+    QWidget *central = getWidgetForChilds();
+    QWidget *treeWidget = groupsTree ? groupsTree->getWidget() : nullptr;
+    QWidget *tableWidget = getTable() ? getTable()->getWidget() : nullptr;
+    if (!central || !treeWidget || !tableWidget || splitter)
+        return;
+    splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName(QStringLiteral("dictTreeTableSplitter"));
+    splitter->setChildrenCollapsible(false);
+    if (QLayout *layout = central->layout()) {
+        layout->removeWidget(treeWidget);
+        layout->removeWidget(tableWidget);
+        layout->addWidget(splitter);
+    }
+    splitter->addWidget(treeWidget);
+    splitter->addWidget(tableWidget);
+    // Widgets put into a shown window are shown by hand.
+    splitter->show();
+    treeWidget->show();
+    tableWidget->show();
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+}
+
+void DictTreeTableWindow::updateModeActions()
+{
+    if (!controller)
+        return;
+    const QMap<QString, bool> map = controller->getViewModeFeaturesMap();
+    const bool treeShown = !map.value(QStringLiteral("isInListViewMode"))
+                           && !map.value(QStringLiteral("isInHierarchicalListViewMode"));
+    const bool listShown = !map.value(QStringLiteral("isInHierarchyViewMode"));
+    if (groupsTree && groupsTree->getWidget())
+        groupsTree->getWidget()->setVisible(treeShown);
+    if (getTable() && getTable()->getWidget())
+        getTable()->getWidget()->setVisible(listShown);
+    QToolBar *bar = getToolBar();
+    if (!bar)
+        return;
+    const struct
+    {
+        const char *feature;
+        const char *action;
+    } modes[] = {{"isInExplorerViewMode", "actionExplorerMode"},
+                 {"isInListViewMode", "actionListMode"},
+                 {"isInHierarchyViewMode", "actionHierarchyMode"},
+                 {"isInHierarchicalListViewMode", "actionHierarchicalListMode"}};
+    for (const auto &mode : modes) {
+        if (map.value(QLatin1String(mode.feature))) {
+            if (QAction *action = bar->findChild<QAction *>(QLatin1String(mode.action)))
+                action->setChecked(true);
+        }
+    }
+}
+
+void DictTreeTableWindow::setExplorerMode()
+{
+    if (controller)
+        controller->setNoHiddenMode();
+    updateModeActions();
+}
+
+void DictTreeTableWindow::setListMode()
+{
+    if (controller)
+        controller->setTreeHiddenMode(true);
+    updateModeActions();
+}
+
+void DictTreeTableWindow::setHierarchyMode()
+{
+    if (controller)
+        controller->setListHiddenMode(true);
+    updateModeActions();
+}
+
+void DictTreeTableWindow::setHierarchicalListMode()
+{
+    if (controller)
+        controller->setHierarchicalMode();
+    updateModeActions();
+}
+
+ZV_DEFINE_CONTAINER_CREATOR(DictTreeTableWindowCreator, "dictTreeTableWindow", "Окно иерархического справочника",
+                            "components/components_base_main_window", "Окна", new DictTreeTableWindow(properties))

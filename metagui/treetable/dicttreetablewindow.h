@@ -1,0 +1,64 @@
+#pragma once
+
+#include "table/dicttablewindow.h"
+
+#include <QPointer>
+
+class BaseController;
+class BaseGroupsTree;
+class QActionGroup;
+class QSplitter;
+
+// The list window of a hierarchical dictionary ("dictTreeTableWindow"): the
+// dictionary's list window with its groups tree beside the table. The tree
+// has a data source of its own (the same dictionary as the list's); the
+// form's controller joins the two, so that choosing a group restricts the
+// list to the group's records.
+//
+// The command bar adds the four view modes of the form (the controller keeps
+// the chosen one in the user's settings):
+//   "Дерево и список"       tree and list (explorer view),
+//   "Список"                the list alone (tree hidden),
+//   "Иерархия"              the tree alone with the records (list hidden),
+//   "Иерархический список"  the list of the whole hierarchy.
+class ZVMETAGUI_EXPORT DictTreeTableWindow : public DictTableWindow
+{
+    Q_OBJECT
+
+public:
+    explicit DictTreeTableWindow(const ObjectPropertyList &properties = ObjectPropertyList());
+    ~DictTreeTableWindow() override;
+
+    // The names of the tree and of its data source the window adds.
+    static QString treeObjectName();
+    static QString treeDataSourceObjectName();
+
+    BaseGroupsTree *getGroupsTree() const { return groupsTree.data(); }
+    BaseDataSource *getTreeDataSource() const { return treeDataSource.data(); }
+    BaseController *getController() const { return controller.data(); }
+    QSplitter *getSplitter() const { return splitter.data(); }
+
+public slots:
+    QString getObjectClassAlias() const override;
+    void setObjectTemplate(ObjectBaseTemplate *_objectTemplate) override;
+    void refreshWidget() override;
+
+    void setExplorerMode();
+    void setListMode();
+    void setHierarchyMode();
+    void setHierarchicalListMode();
+
+private:
+    void bindTree();
+    void buildModeActions();
+    void placeInSplitter();
+    void updateModeActions();
+
+    QPointer<BaseGroupsTree> groupsTree;
+    QPointer<BaseDataSource> treeDataSource;
+    QPointer<BaseController> controller;
+    QPointer<QSplitter> splitter;
+    QPointer<QActionGroup> modeActions;
+};
+
+ZV_DECLARE_CONTAINER_CREATOR(DictTreeTableWindowCreator)

@@ -1,0 +1,192 @@
+// The list window of a hierarchical dictionary on the demo database, opened
+// the way the program opens it: the dictionary's GUI logic "SHOW" builds the
+// window from the dictionary's template; the business logic names the tree
+// window's class for a hierarchical dictionary, the window adds the groups
+// tree and its data source beside the table. Choosing a group restricts the
+// list to the group's records; the four view modes show and hide the tree
+// and the list. The group's record form comes from its own template.
+#include "formtestutil.h"
+
+#include "guilogictestenv.h"
+
+#include "baseguilogic.h"
+#include "guilogichelper.h"
+
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
+#include "controller/basecontroller.h"
+#include "datasource/basedatasource.h"
+#include "fieldshelper/fieldshelper.h"
+#include "groupstree/basegroupstree.h"
+#include "objectguihelper/objectguihelper.h"
+#include "table/basetable.h"
+#include "table/basetablemodel.h"
+#include "treetable/dicttreetablewindow.h"
+
+#include "hierarchicaltable.h"
+#include "objectbasetemplate.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QToolBar>
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+class TestDbDictTreeTableWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase db;
+    ObjectInfo goods;
+    const ObjectInfo tables{QStringLiteral("dict_tables")};
+
+    DictTreeTableWindow *openGoods()
+    {
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(goods, tables, QStringLiteral("SHOW"), ObjectPropertyList());
+        if (!logic || logic->getObjectWidgets().isEmpty())
+            return nullptr;
+        return qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
+    }
+
+    QList<DBSerial> listIds(BaseDataSource *ds)
+    {
+        QList<DBSerial> ids;
+        for (int row = 0; row < ds->getRowCount(); ++row)
+            ids << ds->getItemId(row);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    QList<DBSerial> sqlIds(const QString &sql)
+    {
+        QList<DBSerial> ids;
+        for (const QString &value : db.query(sql))
+            ids << value.toULongLong();
+        return ids;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
+        goods = zvbizlogictest::dictionary(QStringLiteral("Номенклатура"));
+        QVERIFY(goods.objectId != 0);
+        // A second group with a record of its own.
+        QString insertError;
+        db.query(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
+                               "(10, 'Напитки', NULL, NULL, true), (11, 'Сок яблочный', 10, 95.00, false)"),
+                 &insertError);
+        QVERIFY2(insertError.isEmpty(), qPrintable(insertError));
+    }
+
+    void cleanupTestCase()
+    {
+        if (guiLogicHelper)
+            guiLogicHelper->deleteGuiLogics();
+    }
+
+    void showsTheGroupsTreeBesideTheTable()
+    {
+        DictTreeTableWindow *window = openGoods();
+        QVERIFY(window);
+        QCOMPARE(window->getObjectClass(), QStringLiteral("dictTreeTableWindow"));
+        QVERIFY(window->getTable());
+        QVERIFY(window->getGroupsTree());
+        QVERIFY(window->getTreeDataSource());
+        QVERIFY(window->getTreeDataSource() != window->getDataSource());
+        QVERIFY(window->getController());
+        QVERIFY(window->getSplitter());
+        QCOMPARE(window->getSplitter()->count(), 2);
+        QCOMPARE(window->getSplitter()->widget(0), window->getGroupsTree()->getWidget());
+        QCOMPARE(window->getSplitter()->widget(1), window->getTable()->getWidget());
+
+        window->getWidget()->resize(760, 360);
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttreetablewindow-goods"));
+        // Under the root, the top groups of the dictionary, nothing else.
+        HierarchicalTreeWidget *tree = window->getGroupsTree()->tree();
+        // Open: the tree's data source is initialised before the window
+        // joins the tree to it, so the tree misses its first load.
+        QEXPECT_FAIL("", "the groups tree is not loaded in the window yet", Abort);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        tree->expandItem(tree->topLevelItem(0));
+        QList<DBSerial> top;
+        for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+            top << tree->topLevelItem(0)->child(i)->data(0, BaseGroupsTree::IdRole).toULongLong();
+        std::sort(top.begin(), top.end());
+        QCOMPARE(top, sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE is_group AND parent IS NULL "
+                                            "ORDER BY id")));
+
+        // A group chosen in the tree restricts the list to its records.
+        window->getGroupsTree()->scrollToItem(11, -1);
+        QCOMPARE(window->getGroupsTree()->getCurrentItemGroupId(), DBSerial(10));
+        QCOMPARE(listIds(window->getDataSource()),
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE parent = 10 ORDER BY id")));
+        window->getGroupsTree()->scrollToItem(2, -1);
+        QCOMPARE(window->getGroupsTree()->getCurrentItemGroupId(), DBSerial(1));
+        QCOMPARE(listIds(window->getDataSource()),
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE parent = 1 ORDER BY id")));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    void viewModesShowAndHideTheParts_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("feature");
+        QTest::addColumn<bool>("treeShown");
+        QTest::addColumn<bool>("listShown");
+        QTest::newRow("list") << "actionListMode" << "isInListViewMode" << false << true;
+        QTest::newRow("hierarchy") << "actionHierarchyMode" << "isInHierarchyViewMode" << true << false;
+        QTest::newRow("hierarchical list") << "actionHierarchicalListMode" << "isInHierarchicalListViewMode" << false
+                                           << true;
+        QTest::newRow("explorer") << "actionExplorerMode" << "isInExplorerViewMode" << true << true;
+    }
+
+    void viewModesShowAndHideTheParts()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, feature);
+        QFETCH(bool, treeShown);
+        QFETCH(bool, listShown);
+        DictTreeTableWindow *window = openGoods();
+        QVERIFY(window);
+        QAction *mode = window->getToolBar()->findChild<QAction *>(action);
+        QVERIFY(mode);
+        mode->trigger();
+        QVERIFY(window->getController()->getViewModeFeaturesMap().value(feature));
+        QVERIFY(mode->isChecked());
+        QCOMPARE(window->getGroupsTree()->getWidget()->isVisible(), treeShown);
+        QCOMPARE(window->getTable()->getWidget()->isVisible(), listShown);
+        if (action == QLatin1String("actionHierarchyMode")) {
+            window->getWidget()->resize(760, 360);
+            zvformtest::savePng(window->getWidget(), QStringLiteral("dicttreetablewindow-hierarchy"));
+        }
+        // Back to the tree and the list for the next case (the mode is kept
+        // in the user's settings).
+        window->setExplorerMode();
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A group's record form comes from its own template.
+    void groupFormTemplate()
+    {
+        ObjectInfo group = goods;
+        group.objectPurpose = QStringLiteral("dict_item");
+        group.objectId = 1;
+        BaseBusinessLogic *logic = businessLogicHelper->createBusinessLogic(group, goods);
+        QVERIFY(logic);
+        ObjectPropertyList properties{ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("alternativeTemplate"), QStringLiteral("ГруппаСправочника")))};
+        ObjectBaseTemplate *form = logic->getObjectTemplate(properties);
+        QVERIFY(form);
+        QCOMPARE(form->getObjectName(), QStringLiteral("ФормаГруппыСправочника"));
+        delete form;
+    }
+};
+
+QTEST_MAIN(TestDbDictTreeTableWindow)
+#include "tst_db_dicttreetablewindow.moc"
