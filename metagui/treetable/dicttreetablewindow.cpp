@@ -158,9 +158,10 @@ void DictTreeTableWindow::bindTree()
             connect(list, &BaseDataSource::selectItem, controller,
                     QOverload<DBSerial, int>::of(&BaseController::itemSelected), Qt::UniqueConnection);
     }
+    groupsTree->setBaseGroupsTreeStretchLastSection(true);
     placeInSplitter();
     // The window was refreshed before the tree was joined: load it now.
-    treeDataSource->setObjectInfo(treeDataSource->getObjectInfo());
+    treeDataSource->refreshDataSource();
     updateModeActions();
 }
 

@@ -1,4 +1,4 @@
-// The list window of a hierarchical dictionary on the demo database, opened
+// The list window of a hierarchical dictionary (the demo catalogue), opened
 // the way the program opens it: the dictionary's GUI logic "SHOW" builds the
 // window from the dictionary's template; the business logic names the tree
 // window's class for a hierarchical dictionary, the window adds the groups
@@ -40,12 +40,12 @@ class TestDbDictTreeTableWindow : public QObject
 
 private:
     zvtest::TestDatabase db;
-    ObjectInfo goods;
+    ObjectInfo catalogue;
     const ObjectInfo tables{QStringLiteral("dict_tables")};
 
-    DictTreeTableWindow *openGoods()
+    DictTreeTableWindow *openCatalogue()
     {
-        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(goods, tables, QStringLiteral("SHOW"), ObjectPropertyList());
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(catalogue, tables, QStringLiteral("SHOW"), ObjectPropertyList());
         if (!logic || logic->getObjectWidgets().isEmpty())
             return nullptr;
         return qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
@@ -74,14 +74,8 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QString error;
         QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
-        goods = zvbizlogictest::dictionary(QStringLiteral("Номенклатура"));
-        QVERIFY(goods.objectId != 0);
-        // A second group with a record of its own.
-        QString insertError;
-        db.query(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
-                               "(10, 'Напитки', NULL, NULL, true), (11, 'Сок яблочный', 10, 95.00, false)"),
-                 &insertError);
-        QVERIFY2(insertError.isEmpty(), qPrintable(insertError));
+        catalogue = zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров"));
+        QVERIFY(catalogue.objectId != 0);
     }
 
     void cleanupTestCase()
@@ -92,7 +86,7 @@ private slots:
 
     void showsTheGroupsTreeBesideTheTable()
     {
-        DictTreeTableWindow *window = openGoods();
+        DictTreeTableWindow *window = openCatalogue();
         QVERIFY(window);
         QCOMPARE(window->getObjectClass(), QStringLiteral("dictTreeTableWindow"));
         QVERIFY(window->getTable());
@@ -105,31 +99,28 @@ private slots:
         QCOMPARE(window->getSplitter()->widget(0), window->getGroupsTree()->getWidget());
         QCOMPARE(window->getSplitter()->widget(1), window->getTable()->getWidget());
 
-        window->getWidget()->resize(760, 360);
-        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttreetablewindow-goods"));
         // Under the root, the top groups of the dictionary, nothing else.
         HierarchicalTreeWidget *tree = window->getGroupsTree()->tree();
-        // Open: the tree's data source is initialised before the window
-        // joins the tree to it, so the tree misses its first load.
-        QEXPECT_FAIL("", "the groups tree is not loaded in the window yet", Abort);
         QCOMPARE(tree->topLevelItemCount(), 1);
         tree->expandItem(tree->topLevelItem(0));
         QList<DBSerial> top;
         for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
             top << tree->topLevelItem(0)->child(i)->data(0, BaseGroupsTree::IdRole).toULongLong();
         std::sort(top.begin(), top.end());
-        QCOMPARE(top, sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE is_group AND parent IS NULL "
+        QCOMPARE(top, sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE is_group AND parent_id IS NULL "
                                             "ORDER BY id")));
 
         // A group chosen in the tree restricts the list to its records.
-        window->getGroupsTree()->scrollToItem(11, -1);
-        QCOMPARE(window->getGroupsTree()->getCurrentItemGroupId(), DBSerial(10));
+        window->getGroupsTree()->scrollToItem(22, -1);
+        QCOMPARE(window->getGroupsTree()->getCurrentItemGroupId(), DBSerial(5));
         QCOMPARE(listIds(window->getDataSource()),
-                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE parent = 10 ORDER BY id")));
-        window->getGroupsTree()->scrollToItem(2, -1);
-        QCOMPARE(window->getGroupsTree()->getCurrentItemGroupId(), DBSerial(1));
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 5 ORDER BY id")));
+        window->getGroupsTree()->scrollToItem(6, -1);
+        QCOMPARE(window->getGroupsTree()->getCurrentItemGroupId(), DBSerial(3));
         QCOMPARE(listIds(window->getDataSource()),
-                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE parent = 1 ORDER BY id")));
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 3 ORDER BY id")));
+        window->getWidget()->resize(1180, 400);
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttreetablewindow-catalogue"));
         guiLogicHelper->deleteGuiLogics();
     }
 
@@ -152,7 +143,7 @@ private slots:
         QFETCH(QString, feature);
         QFETCH(bool, treeShown);
         QFETCH(bool, listShown);
-        DictTreeTableWindow *window = openGoods();
+        DictTreeTableWindow *window = openCatalogue();
         QVERIFY(window);
         QAction *mode = window->getToolBar()->findChild<QAction *>(action);
         QVERIFY(mode);
@@ -162,7 +153,7 @@ private slots:
         QCOMPARE(window->getGroupsTree()->getWidget()->isVisible(), treeShown);
         QCOMPARE(window->getTable()->getWidget()->isVisible(), listShown);
         if (action == QLatin1String("actionHierarchyMode")) {
-            window->getWidget()->resize(760, 360);
+            window->getWidget()->resize(1180, 400);
             zvformtest::savePng(window->getWidget(), QStringLiteral("dicttreetablewindow-hierarchy"));
         }
         // Back to the tree and the list for the next case (the mode is kept
@@ -174,10 +165,10 @@ private slots:
     // A group's record form comes from its own template.
     void groupFormTemplate()
     {
-        ObjectInfo group = goods;
+        ObjectInfo group = catalogue;
         group.objectPurpose = QStringLiteral("dict_item");
         group.objectId = 1;
-        BaseBusinessLogic *logic = businessLogicHelper->createBusinessLogic(group, goods);
+        BaseBusinessLogic *logic = businessLogicHelper->createBusinessLogic(group, catalogue);
         QVERIFY(logic);
         ObjectPropertyList properties{ObjectPropertyPointer(
             new ObjectQVariantProperty(QStringLiteral("alternativeTemplate"), QStringLiteral("ГруппаСправочника")))};
