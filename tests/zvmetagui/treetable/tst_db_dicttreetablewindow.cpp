@@ -25,6 +25,7 @@
 
 #include "hierarchicaltable.h"
 #include "objectbasetemplate.h"
+#include "scripthelper.h"
 #include "testdatabase.h"
 
 #include <QAction>
@@ -74,6 +75,9 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QString error;
         QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
+        // Number texts go through the numeral library, as in the program.
+        if (scriptHelper)
+            scriptHelper->init();
         catalogue = zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров"));
         QVERIFY(catalogue.objectId != 0);
     }
