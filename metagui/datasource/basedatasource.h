@@ -314,6 +314,16 @@ public slots:
     void fillChangesHistoryFields(QList<FieldEdit *> fieldEdits);
     void fillCommitFields(QList<FieldEdit *> fieldEdits);
 
+    // ---- moving records between groups (basedatasource_moving.cpp) ----------------
+    // The parent of the record (of every record of the list) becomes the
+    // group, 0 the top level. A group never goes into itself or below itself:
+    // such a move changes nothing and says so.
+    void moveToGroup(DBSerial objectId, DBSerial groupId);
+    void moveItemsToGroup(QList<DBSerial> objectIds, DBSerial groupId);
+    // The same with the root of the top data source as the group.
+    void moveToRoot(DBSerial objectId);
+    void moveItemsToRoot(QList<DBSerial> objectIds);
+
 private slots:
     // A change another connection announced ("VersionChanged",
     // "HistoryChanged"): a source that shares its table with other users
@@ -335,6 +345,9 @@ private:
     // Reads the stored record by its id, turns a bool field round and saves
     // the record through the business logic.
     bool toggleRecordFlag(DBSerial objectId, const QString &flagField);
+    // Writes the new parent of the records through the business logic; the
+    // number of records written.
+    int moveRecordsToGroup(const QList<DBSerial> &objectIds, DBSerial groupId);
     void copyStoredFieldsToEditors(const QStringList &fieldMetaAliases, const QList<FieldEdit *> &fieldEdits);
     void addPrivateProperties(ObjectPropertyList &properties);
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);

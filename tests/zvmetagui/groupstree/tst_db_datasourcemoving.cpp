@@ -1,0 +1,190 @@
+// Moving records of the demo catalogue between groups through the data
+// source: the parent written in PostgreSQL (null for the top level), a group
+// never moved into its own branch, and the move form's accept carrying the
+// chosen group to the data source.
+#include "formtestutil.h"
+
+#include "bizlogictestenv.h"
+
+#include "controller/basecontroller.h"
+#include "datasource/basedatasource.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "guihelper.h"
+#include "objectdatatestenv.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+const char secondConnection[] = "dataSourceMoving";
+
+// The parents of the records as PostgreSQL holds them ("null" for none),
+// read through a connection of its own.
+QStringList parentsOf(const QList<int> &ids)
+{
+    QStringList parents;
+    for (int id : ids) {
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
+        if (!query.exec(QStringLiteral("SELECT parent_id FROM s_content.dict_catalogue WHERE id = %1").arg(id))
+            || !query.next()) {
+            parents << QStringLiteral("missing");
+            continue;
+        }
+        parents << (query.value(0).isNull() ? QStringLiteral("null") : query.value(0).toString());
+    }
+    return parents;
+}
+
+ObjectHelper::ObjectInfo catalogueInfo()
+{
+    return objectHelper->getObjectByAlias(QString::fromUtf8("КаталогТоваров"),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+}
+
+} // namespace
+
+class TestDbDataSourceMoving : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    struct Form
+    {
+        ObjectWidget *root = nullptr;
+        BaseDataSource *source = nullptr;
+        BaseController *controller = nullptr;
+    };
+
+    Form openForm(const ObjectPropertyList &rootProperties = ObjectPropertyList())
+    {
+        Form form;
+        form.root = zvformtest::buildForm(
+            QString::fromUtf8("<widget class=\"baseBoxLayout\" name=\"form\">"
+                              "<dataSource class=\"baseDataSource\" name=\"listSource\"/>"
+                              "<controller class=\"baseController\" name=\"КонтроллерСправочника\">"
+                              "<property name=\"mainDataSourceObjectName\"><string>listSource</string></property>"
+                              "</controller></widget>"),
+            rootProperties);
+        if (!form.root)
+            return form;
+        form.source = qobject_cast<BaseDataSource *>(form.root->findObjectInChildObjects(QStringLiteral("listSource")));
+        form.controller = qobject_cast<BaseController *>(
+            form.root->findObjectInChildObjects(QString::fromUtf8("КонтроллерСправочника")));
+        if (!form.source || !form.controller)
+            return Form();
+        ObjectBase::makeAutoConnections(form.controller, form.source, QString());
+        form.controller->connectCallHandlers(false);
+        form.source->connectCallHandlers(false);
+        form.source->setObjectInfo(catalogueInfo());
+        form.root->refreshObject();
+        return form;
+    }
+
+    void closeForm(Form &form)
+    {
+        if (form.root)
+            objectGuiHelper->deleteObject(form.root);
+        form = Form();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId, false), qPrintable(error));
+        if (zvformtest::initFormGlobals(0x00ff0000)) {
+            createObjectGuiHelper();
+            if (!styleHelper)
+                new StyleHelper();
+            objectGuiHelper->preInit();
+            objectGuiHelper->init();
+        }
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        if (systemUtils)
+            systemUtils->setShowErrorMessages(false);
+        QVERIFY2(zvtest::openPlainConnection(m_db, QLatin1String(secondConnection), &error), qPrintable(error));
+    }
+
+    void cleanupTestCase() { QSqlDatabase::removeDatabase(QLatin1String(secondConnection)); }
+
+    // Each move, in order, on the same rows: what PostgreSQL holds after it
+    // and whether the data source reported the tree to reload.
+    void movesWriteTheParent()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        QSignalSpy reloaded(form.source, &BaseDataSource::refreshedAllTree);
+
+        form.source->moveToGroup(6, 4);
+        QCOMPARE(parentsOf({6, 7}), (QStringList{"4", "3"}));
+        QCOMPARE(reloaded.count(), 1);
+        QCOMPARE(reloaded.takeFirst().at(0).value<DBSerial>(), DBSerial(6));
+
+        form.source->moveItemsToGroup(QList<DBSerial>{7, 8}, 5);
+        QCOMPARE(parentsOf({7, 8, 9}), (QStringList{"5", "5", "3"}));
+        QCOMPARE(reloaded.count(), 1);
+        QCOMPARE(reloaded.takeFirst().at(0).value<DBSerial>(), DBSerial(7));
+
+        // Group 0: the top level, a null parent.
+        form.source->moveToGroup(19, 0);
+        QCOMPARE(parentsOf({19}), QStringList{"null"});
+        form.source->moveToRoot(20);
+        QCOMPARE(parentsOf({20}), QStringList{"null"});
+
+        // A group into itself, into its child, a list holding a group moved
+        // below itself: nothing written, nothing reported.
+        reloaded.clear();
+        form.source->moveToGroup(1, 1);
+        form.source->moveToGroup(1, 3);
+        form.source->moveItemsToGroup(QList<DBSerial>{27, 2}, 5);
+        QCOMPARE(parentsOf({1, 27, 2}), (QStringList{"null", "2", "null"}));
+        QCOMPARE(reloaded.count(), 0);
+        // A moved group takes its branch with it.
+        form.source->moveToGroup(4, 2);
+        QCOMPARE(parentsOf({4, 11}), (QStringList{"2", "4"}));
+        closeForm(form);
+    }
+
+    // The move form: the records to move come with the form, the group is
+    // the one chosen when the form is accepted.
+    void moveFormAcceptMovesTheRecords()
+    {
+        ObjectPropertyList properties{ObjectPropertyPointer(new ObjectQVariantProperty(
+            QStringLiteral("movingObjectIds"), QVariantList{QVariant::fromValue<DBSerial>(22),
+                                                            QVariant::fromValue<DBSerial>(23)}))};
+        Form form = openForm(properties);
+        QVERIFY(form.root);
+        QSignalSpy closed(form.controller, SIGNAL(close()));
+        form.controller->itemSelected(3, 0);
+        form.controller->onSelectAccept();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(parentsOf({22, 23, 24}), (QStringList{"3", "3", "5"}));
+        closeForm(form);
+
+        ObjectPropertyList one{ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("movingObjectId"), QVariant::fromValue<DBSerial>(24)))};
+        form = openForm(one);
+        QVERIFY(form.root);
+        form.controller->itemSelected(1, 0);
+        form.controller->onSelectAccept();
+        QCOMPARE(parentsOf({24, 25}), (QStringList{"1", "5"}));
+        closeForm(form);
+    }
+};
+
+QTEST_MAIN(TestDbDataSourceMoving)
+#include "tst_db_datasourcemoving.moc"
