@@ -323,6 +323,11 @@ public slots:
     // The same with the root of the top data source as the group.
     void moveToRoot(DBSerial objectId);
     void moveItemsToRoot(QList<DBSerial> objectIds);
+    // The dictionary's own form opened for choosing the group to move the
+    // record (the records) into; it does not offer the moving records nor
+    // anything below them, and its accept moves them.
+    void moveToGroup(DBSerial objectId);
+    void moveItemsToGroup(QList<DBSerial> objectIds);
 
 private slots:
     // A change another connection announced ("VersionChanged",
@@ -348,6 +353,10 @@ private:
     // Writes the new parent of the records through the business logic; the
     // number of records written.
     int moveRecordsToGroup(const QList<DBSerial> &objectIds, DBSerial groupId);
+    // The common properties of the form that chooses the group to move into.
+    ObjectPropertyList getMoveOperationProperties();
+    // Opens that form with the exclusion of the moving records' branches.
+    void openMoveForm(ObjectPropertyList properties, const QString &exclusion, const QueryBindValue &bindValue);
     void copyStoredFieldsToEditors(const QStringList &fieldMetaAliases, const QList<FieldEdit *> &fieldEdits);
     void addPrivateProperties(ObjectPropertyList &properties);
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);

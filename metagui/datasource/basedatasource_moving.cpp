@@ -1,9 +1,12 @@
 // Moving records of a hierarchical dictionary into another group: the new
 // parent is written through the business logic's update of the record.
 #include "datasource/basedatasource.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
 
 #include "datahelper.h"
 #include "log.h"
+#include "objecthelper.h"
 #include "systemutils.h"
 
 #ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
@@ -115,4 +118,75 @@ void BaseDataSource::moveToRoot(DBSerial objectId)
 void BaseDataSource::moveItemsToRoot(QList<DBSerial> objectIds)
 {
     moveItemsToGroup(objectIds, topDataSource()->rootObjectId);
+}
+
+// ---- moving by choosing the group -----------------------------------------------------------------
+
+ObjectPropertyList BaseDataSource::getMoveOperationProperties()
+{
+    auto value = [](const QString &name, const QVariant &v) {
+        return ObjectPropertyPointer(new ObjectQVariantProperty(name, v));
+    };
+    ObjectPropertyList properties;
+    properties.append(value(QStringLiteral("unique"), false));
+    properties.append(value(QStringLiteral("objectId"), QVariant::fromValue<quint64>(currentGroupId)));
+    properties.append(ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this)));
+    properties.append(value(QStringLiteral("refreshMethod"), QStringLiteral("1refreshChildData(ObjectPropertyList)")));
+    properties.append(value(QStringLiteral("modal"), isModal()));
+    return properties;
+}
+
+void BaseDataSource::openMoveForm(ObjectPropertyList properties, const QString &exclusion,
+                                  const QueryBindValue &bindValue)
+{
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    if (!queries || !queries->getDataUnit() || !objectGuiHelper || !objectHelper)
+        return;
+    QStringList conditions = getAdditionalWhereConditions();
+    conditions.append(QStringLiteral("NOT %1.Код ВИЕРАРХИИ(%2)").arg(queries->getDataUnit()->tableMetaAlias, exclusion));
+    QueryBindValueList bindValues = getAdditionalBindValues();
+    bindValues.append(bindValue);
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("additionalWhereConditions"),
+                                                                       conditions)));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(
+        QStringLiteral("additionalBindValues"), QueryBindValue::bindValuesToList(bindValues))));
+    addPrivateProperties(properties);
+    objectGuiHelper->executeOperation(objectHelper->getObjectInfoOfUserDataUnitObjectInfo(getObjectInfo()),
+                                      objectHelper->getObjectInfoOfUserDataUnitObjectInfo(getParentObjectInfo()),
+                                      QStringLiteral("GET"), properties);
+}
+
+void BaseDataSource::moveToGroup(DBSerial objectId)
+{
+    if (mainDataSource) {
+        mainDataSource->moveToGroup(objectId);
+        return;
+    }
+    if (objectId == 0)
+        return;
+    ObjectPropertyList properties = getMoveOperationProperties();
+    properties.append(ObjectPropertyPointer(
+        new ObjectQVariantProperty(QStringLiteral("movingObjectId"), QVariant::fromValue<quint64>(objectId))));
+    openMoveForm(properties, QStringLiteral(":movingObjectId"),
+                 QueryBindValue(QStringLiteral("movingObjectId"), QVariant::fromValue<quint64>(objectId)));
+}
+
+void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds)
+{
+    if (mainDataSource) {
+        mainDataSource->moveItemsToGroup(objectIds);
+        return;
+    }
+    // Only numbers reach the condition: the ids are written out again.
+    QStringList ids;
+    for (DBSerial id : objectIds) {
+        if (id != 0)
+            ids << QString::number(id);
+    }
+    if (ids.isEmpty())
+        return;
+    ObjectPropertyList properties = getMoveOperationProperties();
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("movingObjectIds"), ids)));
+    const QString joined = ids.join(QLatin1Char(','));
+    openMoveForm(properties, joined, QueryBindValue(QStringLiteral("movingObjectIds"), joined));
 }

@@ -347,6 +347,9 @@ void BaseGroupsTree::connectDataSource(QObject *dataSource)
             direct);
     connect(this, &BaseGroupsTree::getFieldWithValue, ds, &BaseDataSource::getFieldWithValue, direct);
     connect(this, &BaseGroupsTree::del, ds, &BaseDataSource::del, direct);
+    connect(this, &BaseGroupsTree::moveToGroup, ds, QOverload<DBSerial>::of(&BaseDataSource::moveToGroup), direct);
+    connect(this, &BaseGroupsTree::moveItemsToGroup, ds,
+            QOverload<QList<DBSerial>>::of(&BaseDataSource::moveItemsToGroup), direct);
     connect(ds, QOverload<QString, QVariantMap>::of(&BaseDataSource::initialized), this, &BaseGroupsTree::initialized,
             direct);
     connect(ds, &BaseDataSource::tableFeaturesChanged, this, &BaseGroupsTree::tableFeaturesChanged, direct);

@@ -9,10 +9,12 @@
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
 #include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
 
 #include "guihelper.h"
 #include "objectdatatestenv.h"
 #include "objecthelper.h"
+#include "querybindvalue.h"
 #include "platformtestenv.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -182,6 +184,92 @@ private slots:
         form.controller->itemSelected(1, 0);
         form.controller->onSelectAccept();
         QCOMPARE(parentsOf({24, 25}), (QStringList{"1", "5"}));
+        closeForm(form);
+    }
+
+    // Moving by choosing the group: the dictionary's own form is asked for
+    // with the records to move, the data source as the receiver of the
+    // answer, and a condition that leaves out the moving records and
+    // everything below them (checked by running it).
+    void moveFormIsAskedWithoutTheMovingBranches_data()
+    {
+        QTest::addColumn<QList<DBSerial>>("moving");
+        QTest::newRow("one group") << QList<DBSerial>{3};
+        QTest::newRow("a group and a record") << QList<DBSerial>{5, 27};
+    }
+
+    void moveFormIsAskedWithoutTheMovingBranches()
+    {
+        QFETCH(QList<DBSerial>, moving);
+        Form form = openForm();
+        QVERIFY(form.root);
+        ObjectPropertyList asked;
+        QString operation;
+        const QMetaObject::Connection connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, ObjectHelper::ObjectOperation op,
+                ObjectPropertyList properties, ObjectOperationResult &) {
+                operation = op;
+                asked = properties;
+            },
+            Qt::DirectConnection);
+        if (moving.size() == 1)
+            form.source->moveToGroup(moving.first());
+        else
+            form.source->moveItemsToGroup(moving);
+        disconnect(connection);
+        QCOMPARE(operation, QStringLiteral("GET"));
+        auto value = [&](const char *name) {
+            const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                ObjectProperty::findInList(asked, QLatin1String(name)));
+            return p ? p->value : QVariant();
+        };
+        if (moving.size() == 1) {
+            QCOMPARE(value("movingObjectId").toULongLong(), quint64(moving.first()));
+        } else {
+            QStringList ids;
+            for (DBSerial id : moving)
+                ids << QString::number(id);
+            QCOMPARE(value("movingObjectIds").toStringList(), ids);
+        }
+        QCOMPARE(value("refreshMethod").toString(), QStringLiteral("1refreshChildData(ObjectPropertyList)"));
+        const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
+            ObjectProperty::findInList(asked, QStringLiteral("refreshReceiver")));
+        QVERIFY(receiver);
+        QCOMPARE(receiver->object.data(), static_cast<QObject *>(form.source));
+
+        // The condition run on the catalogue: every record but the branches.
+        ObjectDataUnit *unit = form.source->getObjectDataUnitForQueries();
+        QVERIFY(unit);
+        unit->refresh(value("additionalWhereConditions").toStringList(),
+                      QueryBindValue::bindValuesFromList(value("additionalBindValues").toList()), QStringList(),
+                      QStringList(), QStringList(), true);
+        QSet<DBSerial> offered;
+        for (int i = 0; i < unit->getDataItemsCount(); ++i)
+            offered.insert(unit->getObjectFieldValue(unit->getDataUnit()->tableIdMetaAlias, i).toULongLong());
+        // The branches as PostgreSQL holds them (earlier cases moved rows).
+        QStringList roots;
+        for (DBSerial id : moving)
+            roots << QString::number(id);
+        QSqlQuery branch(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(branch.exec(QStringLiteral("WITH RECURSIVE b(id) AS (SELECT id FROM s_content.dict_catalogue WHERE id IN (%1) "
+                                           "UNION SELECT c.id FROM s_content.dict_catalogue c JOIN b ON c.parent_id = b.id) "
+                                           "SELECT id FROM b").arg(roots.join(QLatin1Char(',')))));
+        QSet<DBSerial> leftOut;
+        while (branch.next())
+            leftOut.insert(branch.value(0).toULongLong());
+        QVERIFY(leftOut.size() > moving.size());
+        QSqlQuery all(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(all.exec(QStringLiteral("SELECT id FROM s_content.dict_catalogue")));
+        int expected = 0;
+        while (all.next()) {
+            const DBSerial id = all.value(0).toULongLong();
+            const bool out = leftOut.contains(id);
+            QVERIFY2(offered.contains(id) != out, qPrintable(QString::number(id)));
+            if (!out)
+                ++expected;
+        }
+        QCOMPARE(offered.size(), expected);
         closeForm(form);
     }
 };
