@@ -51,6 +51,33 @@ class TestDbGroupsTreeEdit : public QObject
 private:
     zvtest::TestDatabase m_db;
 
+    // The groups tree of the demo catalogue with its data source, editing
+    // in place.
+    ObjectWidget *openTree(BaseGroupsTree **treeOut)
+    {
+        ObjectWidget *root = zvformtest::buildForm(
+            QString::fromUtf8("<widget class=\"baseBoxLayout\" name=\"form\">"
+                              "<widget class=\"baseGroupsTree\" name=\"tree\"/>"
+                              "<dataSource class=\"baseDataSource\" name=\"treeSource\"/></widget>"));
+        if (!root)
+            return nullptr;
+        auto *tree = qobject_cast<BaseGroupsTree *>(root->findObjectInChildObjects(QStringLiteral("tree")));
+        auto *source = qobject_cast<BaseDataSource *>(root->findObjectInChildObjects(QStringLiteral("treeSource")));
+        if (!tree || !source)
+            return root;
+        ObjectBase::makeAutoConnections(tree, source, QString());
+        tree->connectCallHandlers(false);
+        source->connectCallHandlers(false);
+        source->setObjectInfo(objectHelper->getObjectByAlias(QString::fromUtf8("КаталогТоваров"),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+        root->refreshObject();
+        tree->tableFeaturesChanged(QStringList{QStringLiteral("hierarchical"), QStringLiteral("directedit")}, 0);
+        tree->setEditMode(QStringLiteral("directedit"));
+        *treeOut = tree;
+        return root;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -76,23 +103,9 @@ private slots:
 
     void addedGroupIsSavedUnderItsGroupAndRejectedRowLeaves()
     {
-        ObjectWidget *root = zvformtest::buildForm(
-            QString::fromUtf8("<widget class=\"baseBoxLayout\" name=\"form\">"
-                              "<widget class=\"baseGroupsTree\" name=\"tree\"/>"
-                              "<dataSource class=\"baseDataSource\" name=\"treeSource\"/></widget>"));
-        QVERIFY(root);
-        auto *tree = qobject_cast<BaseGroupsTree *>(root->findObjectInChildObjects(QStringLiteral("tree")));
-        auto *source = qobject_cast<BaseDataSource *>(root->findObjectInChildObjects(QStringLiteral("treeSource")));
-        QVERIFY(tree && source);
-        ObjectBase::makeAutoConnections(tree, source, QString());
-        tree->connectCallHandlers(false);
-        source->connectCallHandlers(false);
-        source->setObjectInfo(objectHelper->getObjectByAlias(QString::fromUtf8("КаталогТоваров"),
-                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
-        root->refreshObject();
-        tree->tableFeaturesChanged(QStringList{QStringLiteral("hierarchical"), QStringLiteral("directedit")}, 0);
-        tree->setEditMode(QStringLiteral("directedit"));
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree);
+        QVERIFY(root && tree);
         tree->scrollToItem(6, -1);
         QCOMPARE(tree->getCurrentItemGroupId(), DBSerial(3));
         root->getWidget()->resize(400, 400);
@@ -124,6 +137,32 @@ private slots:
         QVERIFY(tree->commitAllRows(false, false, false));
         QVERIFY(!FieldsHelper::findItem(rejected, tree->tree()));
         QCOMPARE(rowBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue")).value(0).toInt(), before);
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
+    // Copy in place: a new row holding the copied group's values;
+    // committed, PostgreSQL has the copy beside the group, under its parent.
+    void copyInPlaceSavesTheCopyBesideTheGroup()
+    {
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree);
+        QVERIFY(root && tree);
+        tree->scrollToItem(11, -1);
+        QCOMPARE(tree->getCurrentItemGroupId(), DBSerial(4));
+        root->getWidget()->resize(400, 400);
+        root->getWidget()->show();
+        const QString count = QString::fromUtf8(
+            "SELECT count(*) FROM s_content.dict_catalogue WHERE name = 'Кондитерские изделия' AND parent_id = 1 "
+            "AND is_group");
+        QCOMPARE(rowBySql(count).value(0).toInt(), 1);
+        tree->onCopy();
+        const DBSerial temporary = tree->getCurrentRowId();
+        QVERIFY(temporary > BaseGroupsTree::firstTemporaryId);
+        QVERIFY(tree->commitAllRows(true, true, true));
+        QCOMPARE(rowBySql(count).value(0).toInt(), 2);
+        const DBSerial saved = tree->getCurrentRowId();
+        QVERIFY(saved != 4 && saved < BaseGroupsTree::firstTemporaryId);
         root->getWidget()->hide();
         objectGuiHelper->deleteObject(root);
     }
