@@ -102,7 +102,9 @@ void BaseGroupsTree::onCopy()
         const DBSerial parent = parentGroupId();
         selectGroup(parent);
         reloadGroup(parent);
-        if (parent == rootObjectId)
+        // Reloading may leave another row current: the copy goes into the
+        // parent only when the parent is the current row.
+        if (parent == rootObjectId || !treeWidget->currentItem() || itemId(treeWidget->currentItem()) != parent)
             selectGroup(parent);
         addRow(group, id, true);
     } else if (applies(QStringLiteral("formedit"))) {

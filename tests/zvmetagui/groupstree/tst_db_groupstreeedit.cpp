@@ -159,6 +159,10 @@ private slots:
         tree->onCopy();
         const DBSerial temporary = tree->getCurrentRowId();
         QVERIFY(temporary > BaseGroupsTree::firstTemporaryId);
+        // The copy is shown inside the parent group at once.
+        QTreeWidgetItem *copied = tree->tree()->currentItem();
+        QVERIFY(copied && copied->parent());
+        QCOMPARE(copied->parent()->data(0, BaseGroupsTree::IdRole).toULongLong(), 1ULL);
         QVERIFY(tree->commitAllRows(true, true, true));
         QCOMPARE(rowBySql(count).value(0).toInt(), 2);
         const DBSerial saved = tree->getCurrentRowId();
