@@ -10,6 +10,7 @@
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
 #include "fieldshelper/fieldshelper.h"
+#include "containers/basebuttons.h"
 #include "groupstree/basegroupstree.h"
 #include "objectguihelper/objectguihelper.h"
 
@@ -25,7 +26,10 @@
 #include "systemutils.h"
 #include "usersettings.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -340,6 +344,63 @@ private slots:
         zvformtest::savePng(widget, QStringLiteral("groupstree-selection-form"));
         widget->hide();
         closeForm(form);
+    }
+
+    // The context menu holds the form's tool buttons the tree names, in
+    // order, with their texts and states; separators only between entries;
+    // unknown names left out; an entry clicks its button.
+    void contextMenuShowsTheNamedButtons()
+    {
+        ObjectWidget *root = zvformtest::buildForm(QString::fromUtf8(
+            "<widget class=\"baseBoxLayout\" name=\"form\">"
+            "<widget class=\"baseGroupsTree\" name=\"tree\">"
+            "<property name=\"contextMenuItems\"><string>separator,КнопкаДобавить,separator,separator,Нет,"
+            "КнопкаУдалить,КнопкаОбновить</string></property></widget>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаДобавить\">"
+            "<property name=\"buttonText\"><string>Добавить</string></property></widget>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаУдалить\">"
+            "<property name=\"buttonText\"><string>Удалить</string></property></widget>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаОбновить\">"
+            "<property name=\"buttonText\"><string>Обновить</string></property></widget>"
+            "</widget>"));
+        QVERIFY(root);
+        auto *tree = qobject_cast<BaseGroupsTree *>(root->findObjectInChildObjects(QStringLiteral("tree")));
+        QVERIFY(tree);
+        auto *removeButton = qobject_cast<BaseToolButton *>(
+            root->findObjectInChildObjects(QString::fromUtf8("КнопкаУдалить"), QStringLiteral("baseToolButton")));
+        auto *refreshButton = qobject_cast<BaseToolButton *>(
+            root->findObjectInChildObjects(QString::fromUtf8("КнопкаОбновить"), QStringLiteral("baseToolButton")));
+        QVERIFY(removeButton && refreshButton);
+        root->refreshObject();
+        removeButton->setEnabled(false);
+        root->getWidget()->resize(320, 300);
+        root->getWidget()->show();
+        QSignalSpy refreshClicked(refreshButton, &BaseToolButton::clicked);
+        QStringList entries;
+        bool removeEnabled = true;
+        QTimer::singleShot(0, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions()) {
+                entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
+                if (action->text() == QString::fromUtf8("Удалить"))
+                    removeEnabled = action->isEnabled();
+            }
+            zvformtest::savePng(menu, QStringLiteral("groupstree-context-menu"));
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QString::fromUtf8("Обновить"))
+                    action->trigger();
+            }
+            menu->close();
+        });
+        emit tree->tree()->customContextMenuRequested(QPoint(10, 10));
+        QCOMPARE(entries, (QStringList{QString::fromUtf8("Добавить"), QStringLiteral("|"), QString::fromUtf8("Удалить"),
+                                       QString::fromUtf8("Обновить")}));
+        QVERIFY(!removeEnabled);
+        QCOMPARE(refreshClicked.count(), 1);
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
     }
 };
 
