@@ -190,17 +190,23 @@ void ExchangeData1::getMetaSchema(const QString &schemaName, ObjectHelper::MetaB
     SchemaReader::getMetaSchema(schemaName, schema, tableName);
 }
 
-ExchangeData1::RulesExchange *ExchangeData1::GetRulesExchangeMeta()
+ExchangeData1::RulesExchange *ExchangeData1::newRulesExchange(const QString &type)
 {
-    ObjectHelper::MetaBaseSchema schema;
-    getMetaSchema(QStringLiteral("s_meta"), schema, QString());
     auto *rules = new RulesExchange;
     if (objectDataHelper) {
         rules->versionMetadata = objectDataHelper->getProjectSetting(QStringLiteral("ВерсияМетаданных")).toString();
         rules->versionPlatform = objectDataHelper->getProjectSetting(QStringLiteral("ВерсияПлатформы")).toString();
     }
     rules->versionRules = QStringLiteral("1.1");
-    rules->type = QStringLiteral("meta");
+    rules->type = type;
+    return rules;
+}
+
+ExchangeData1::RulesExchange *ExchangeData1::GetRulesExchangeMeta()
+{
+    ObjectHelper::MetaBaseSchema schema;
+    getMetaSchema(QStringLiteral("s_meta"), schema, QString());
+    RulesExchange *rules = newRulesExchange(QStringLiteral("meta"));
     for (int d = 0; d < schema.tables.size(); ++d) {
         const ObjectHelper::MetaBaseTable &table = schema.tables.at(d);
         RuleExchange rule(table.name, QStringLiteral("%1.%2").arg(QStringLiteral("s_meta"), table.name));

@@ -154,6 +154,8 @@ protected:
     bool getListIdChildTables(QStringList ids, QStringList &result, QString &errorText, QString schemaName);
 
 private:
+    // A new rule set of that type with this database's versions.
+    static RulesExchange *newRulesExchange(const QString &type);
     bool sendError(const QString &message, QString &errorText);
     static QDomElement addNode(QDomElement parent, const QString &elementName, const QString &elementText);
 

@@ -51,13 +51,7 @@ QString selectOf(const ExchangeData1::RuleExchange &rule, const QString &keyFiel
 
 ExchangeData1::RulesExchange *ExchangeData1::GetRulesExchangeData(const QStringList &tables)
 {
-    auto *rules = new RulesExchange;
-    if (objectDataHelper) {
-        rules->versionMetadata = objectDataHelper->getProjectSetting(QStringLiteral("ВерсияМетаданных")).toString();
-        rules->versionPlatform = objectDataHelper->getProjectSetting(QStringLiteral("ВерсияПлатформы")).toString();
-    }
-    rules->versionRules = QStringLiteral("1.1");
-    rules->type = QStringLiteral("data");
+    RulesExchange *rules = newRulesExchange(QStringLiteral("data"));
     if (!objectHelper)
         return rules;
     // Reading the schema makes "s_meta" the helper's current meta schema;

@@ -180,6 +180,9 @@ private slots:
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
+    // The stream export of queries with rules generated on demand, in pages
+    // of that size (0: none).
+    QByteArray exportQueries(const QVariantList &queries, int pageSize, int *code);
     // Writes the document into the directory and has xmllint check it
     // against the protocol's schema.
     bool lintFile(const QByteArray &xml, const QString &name, QString *output);
@@ -218,6 +221,19 @@ QByteArray TestExchangeExport::exportToStream(Rules *rules, const QVariantMap &p
     QXmlStreamWriter writer(&buffer);
     *code = objectExchangeData->uploadDataOnProtocolToStream(rules, params, writer, true);
     return xml;
+}
+
+QByteArray TestExchangeExport::exportQueries(const QVariantList &queries, int pageSize, int *code)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                       {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
+                                                                  {QStringLiteral("addRulesInFile"), false}}}};
+    *code = objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr);
+    return bytes;
 }
 
 bool TestExchangeExport::lintFile(const QByteArray &xml, const QString &name, QString *output)
@@ -424,17 +440,7 @@ void TestExchangeExport::queryPagingGivesTheSameObjects()
     });
     const QVariantList queries{QVariantMap{{QStringLiteral("rule"), QStringLiteral("Номенклатура")},
                                            {QStringLiteral("query"), query}}};
-    auto run = [&](int pageSize, int *code) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        QVariantMap params{{QStringLiteral("autoGenerate"), true},
-                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
-                                                                      {QStringLiteral("addRulesInFile"), false}}}};
-        *code = objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr);
-        return bytes;
-    };
+    auto run = [&](int pageSize, int *code) { return exportQueries(queries, pageSize, code); };
     int code = -1;
     const QByteArray whole = run(0, &code);
     QCOMPARE(code, 0);
@@ -499,17 +505,9 @@ void TestExchangeExport::scanRemembersOnlyWhatLinksNeed()
          QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
                         "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код > 200 ORDER BY "
                         "Номенклатура.Код")}}};
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        QVariantMap params{{QStringLiteral("autoGenerate"), true},
-                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
-                                                                      {QStringLiteral("addRulesInFile"), false}}}};
-        QVERIFY2(objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr) == 0,
-                 qPrintable(objectExchangeData->getAllErrorsExchange()));
-    }
+    int code = -1;
+    const QByteArray bytes = exportQueries(queries, pageSize, &code);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QHash<QString, QString> uuidOf; // uuid -> name
     for (const QString &row : db.query(QStringLiteral(
              "SELECT uuid || '|' || name FROM s_content.dict_goods WHERE id BETWEEN 200 AND 211")))
