@@ -171,6 +171,7 @@ private slots:
     void queryPagingGivesTheSameObjects();
     void scanRemembersOnlyWhatLinksNeed_data();
     void scanRemembersOnlyWhatLinksNeed();
+    void textOfTheRecordsAsQtWritesIt();
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
@@ -537,6 +538,44 @@ void TestExchangeExport::scanRemembersOnlyWhatLinksNeed()
     QCOMPARE(parentOf.value(QStringLiteral("К")), QStringLiteral("К"));
     if (pageSize == 1 && keyCache == 0)
         QVERIFY2(objectExchangeData->uploadRegistryPeak <= 4, qPrintable(QString::number(objectExchangeData->uploadRegistryPeak)));
+}
+
+// A writer on a device gets the records as text of the export's own; a
+// writer on a string gets them from Qt's writer: both read back the same,
+// awkward values included (markup characters, quotes, a tab, line breaks,
+// a character XML cannot hold, which is left out).
+void TestExchangeExport::textOfTheRecordsAsQtWritesIt()
+{
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, is_group) VALUES "
+                                     "(220, E'<a href=\"x\">&amp;</a>\\t''кавычки''\\r\\nстрока\\u0001', false)")));
+    auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 220")); });
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование "
+                                                 "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код = "
+                                                 "220")}}};
+    int code = -1;
+    const QByteArray onDevice = exportQueries(queries, 0, &code);
+    QCOMPARE(code, 0);
+    QString onString;
+    {
+        QXmlStreamWriter writer(&onString);
+        QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), false}}}};
+        QCOMPARE(objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr), 0);
+    }
+    QDomDocument fromDevice, fromString;
+    QString error;
+    QVERIFY2(fromDevice.setContent(onDevice, &error), qPrintable(error));
+    QVERIFY2(fromString.setContent(onString, &error), qPrintable(error));
+    const QDomElement record = fromDevice.documentElement()
+                                   .firstChildElement(QStringLiteral("content"))
+                                   .firstChildElement(QStringLiteral("Номенклатура"));
+    QCOMPARE(record.firstChildElement(QStringLiteral("Наименование")).text(),
+             QStringLiteral("<a href=\"x\">&amp;</a>\t'кавычки'\n\nстрока").replace(QStringLiteral("\n\n"),
+                                                                                    QStringLiteral("\r\n")));
+    QCOMPARE(textOf(fromDevice.documentElement().firstChildElement(QStringLiteral("content"))),
+             textOf(fromString.documentElement().firstChildElement(QStringLiteral("content"))));
 }
 
 void TestExchangeExport::queryHelpers()
