@@ -17,6 +17,7 @@
 #include "translatorproxy.h"
 #include "usersettings.h"
 
+#include <QAbstractItemModel>
 #include <QHBoxLayout>
 
 TestGuiController::TestGuiController()
@@ -59,6 +60,46 @@ ObjectHelper::ObjectInfo dictionary(const QString &alias)
 {
     return objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+}
+
+namespace {
+
+void collectRows(QAbstractItemModel *model, const QModelIndex &parent, QList<QModelIndex> *rows)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        rows->append(index);
+        collectRows(model, index, rows);
+    }
+}
+
+QList<QModelIndex> allRows(QTreeView *tree)
+{
+    QList<QModelIndex> rows;
+    if (tree && tree->model())
+        collectRows(tree->model(), QModelIndex(), &rows);
+    return rows;
+}
+
+} // namespace
+
+QStringList treeTexts(QTreeView *tree)
+{
+    QStringList texts;
+    for (const QModelIndex &index : allRows(tree))
+        texts.append(index.data().toString());
+    return texts;
+}
+
+bool selectTreeRow(QTreeView *tree, const QString &text)
+{
+    for (const QModelIndex &index : allRows(tree)) {
+        if (index.data().toString() == text) {
+            tree->setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
 }
 
 void registerStandIns()
