@@ -314,6 +314,13 @@ public slots:
     void fillChangesHistoryFields(QList<FieldEdit *> fieldEdits);
     void fillCommitFields(QList<FieldEdit *> fieldEdits);
 
+    // ---- serial numbers and favourites (basedatasource_serial.cpp) ----
+    void fillSerialNumbers(bool refreshIfHaveChanges);
+    void fillSerialNumbers();
+    void checkAndFillSerialNumbers();
+    void moveRow(DBSerial objectId, bool next);
+    void addToFavorites();
+
 private slots:
     // A change another connection announced ("VersionChanged",
     // "HistoryChanged"): a source that shares its table with other users
@@ -335,6 +342,9 @@ private:
     // Reads the stored record by its id, turns a bool field round and saves
     // the record through the business logic.
     bool toggleRecordFlag(DBSerial objectId, const QString &flagField);
+    // The dense numbering of the stored rows of the owning record, written
+    // by one statement without version announcements of this transaction.
+    bool renumberStoredRows();
     void copyStoredFieldsToEditors(const QStringList &fieldMetaAliases, const QList<FieldEdit *> &fieldEdits);
     void addPrivateProperties(ObjectPropertyList &properties);
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);

@@ -9,12 +9,14 @@
 #include "bizlogictestenv.h"
 #include "datasource/basedatasource.h"
 
+#include "datahelper.h"
 #include "dbutils.h"
 #include "guihelper.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "systemutils.h"
 #include "testdatabase.h"
+#include "translator.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -237,6 +239,167 @@ private slots:
         source->cancelCommit(801);
         QCOMPARE(stored(committed), QStringLiteral("f"));
         QCOMPARE(childChanged.count(), 2);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Order lines in the database (no items buffer) moved up and down: the
+    // numbers are 1..n afterwards, and the lines' version trigger was never
+    // switched off (renumbering switches the announcement off for its own
+    // transaction only).
+    void serialNumbersInTheDatabase()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                     "name_short, name_full, view_field, view_order) VALUES "
+                     "(9298, 2, 1007, 21, 2, 'Версия', 'row_version', 'Версия', false, 9);"
+                     "ALTER TABLE s_content.part_order_lines ADD COLUMN row_version timestamp with time zone;"
+                     "CREATE TRIGGER trg_part_order_lines_version_changed AFTER INSERT OR UPDATE OR DELETE ON "
+                     "s_content.part_order_lines FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed();"
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(9, 'З-0009', DATE '2026-03-03', 1, false);"
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(9, 1, 2, 1, 1.00), (9, 2, 3, 2, 2.00), (9, 3, 2, 3, 3.00)"),
+                 &error),
+                 qPrintable(error));
+        objectDataHelper->deleteObjectDataUnitsOfObject(
+            tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables"), true);
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        dataHelper->clearCache();
+        objectHelper->prepareCache();
+        dataHelper->prepareCache();
+        objectTranslator->init();
+        objectTranslator->setAccessOn();
+        const QStringList ids = m_db.query(QStringLiteral(
+            "SELECT id FROM s_content.part_order_lines WHERE link = 9 ORDER BY serialNumber"));
+        QCOMPARE(ids.size(), 3);
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
+            "<property name=\"useSerialNumberColumn\"><bool>true</bool></property></dataSource>"
+            "</widget>"));
+        QVERIFY(form);
+        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
+        const ObjectHelper::ObjectInfo orders = tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables");
+        const ObjectHelper::ObjectInfo linesTable = tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables");
+        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 9);
+        order->setObjectInfo(record);
+        order->setParentObjectInfo(orders);
+        lines->setObjectInfo(linesTable);
+        lines->setParentObjectInfo(record);
+        form->refreshWidget();
+        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 9, QStringLiteral("СсылкаНаЗаказы"));
+        // The table shows the lines in the order of their numbers.
+        lines->select(QStringList(), {}, QStringList{QStringLiteral("СтрокиЗаказа.ПорядковыйНомер")}, {},
+                      QStringLiteral("table"));
+        lines->refresh();
+        QCOMPARE(lines->getRowCount(), 3);
+        const QString numbering = QStringLiteral(
+            "SELECT string_agg(id::text, ',' ORDER BY serialNumber) || '/' || string_agg(serialNumber::text, ',' "
+            "ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 9");
+        lines->moveRow(ids.at(2).toULongLong(), false);
+        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(0), ids.at(2), ids.at(1)));
+        lines->moveRow(ids.at(0).toULongLong(), true);
+        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(2), ids.at(0), ids.at(1)));
+        // The first row up and the last row down change nothing.
+        lines->moveRow(ids.at(2).toULongLong(), false);
+        lines->moveRow(ids.at(1).toULongLong(), true);
+        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(2), ids.at(0), ids.at(1)));
+        QCOMPARE(stored(QStringLiteral("SELECT tgenabled FROM pg_trigger WHERE tgname = "
+                                       "'trg_part_order_lines_version_changed'")),
+                 QStringLiteral("O"));
+        QCOMPARE(stored(QStringLiteral("SELECT COALESCE(current_setting('zv.skip_version_changed', true), '')")),
+                 QString());
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Buffered rows numbered 1, 2, 5: only the third is renumbered; a row
+    // moved up swaps its number with the row above.
+    void serialNumbersInTheBuffer()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(10, 'З-0010', DATE '2026-03-04', 1, false);"
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(10, 1, 2, 1, 1.00), (10, 2, 3, 2, 2.00), (10, 5, 2, 3, 3.00)"),
+                 &error),
+                 qPrintable(error));
+        const QStringList ids = m_db.query(QStringLiteral(
+            "SELECT id FROM s_content.part_order_lines WHERE link = 10 ORDER BY serialNumber"));
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
+            "<property name=\"useItemsBuffer\"><bool>true</bool></property>"
+            "<property name=\"useSerialNumberColumn\"><bool>true</bool></property></dataSource>"
+            "</widget>"));
+        QVERIFY(form);
+        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
+        const ObjectHelper::ObjectInfo orders = tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables");
+        const ObjectHelper::ObjectInfo linesTable = tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables");
+        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 10);
+        order->setObjectInfo(record);
+        order->setParentObjectInfo(orders);
+        lines->setObjectInfo(linesTable);
+        lines->setParentObjectInfo(record);
+        form->refreshWidget();
+        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 10, QStringLiteral("СсылкаНаЗаказы"));
+        QCOMPARE(lines->getRowCount(), 3);
+        const auto numberOf = [lines](const QString &id) {
+            return lines->getItemValue(lines->getRowByItemId(id.toULongLong(), false), QStringLiteral("ПорядковыйНомер"))
+                .toInt();
+        };
+        QSignalSpy changed(lines, SIGNAL(dataChanged(bool)));
+        lines->fillSerialNumbers();
+        QCOMPARE(numberOf(ids.at(2)), 3);
+        QCOMPARE(lines->getItemPointerState(ids.at(2).toULongLong()), int(Changed));
+        QCOMPARE(lines->getItemPointerState(ids.at(0).toULongLong()), -1);
+        QCOMPARE(changed.count(), 1);
+        lines->fillSerialNumbers();
+        QCOMPARE(changed.count(), 1);
+        lines->moveRow(ids.at(1).toULongLong(), false);
+        QCOMPARE(numberOf(ids.at(1)), 1);
+        QCOMPARE(numberOf(ids.at(0)), 2);
+        QCOMPARE(lines->getItemPointerState(ids.at(0).toULongLong()), int(Changed));
+        // Nothing in the database until the form is saved.
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(serialNumber::text, ',' ORDER BY id) FROM "
+                                       "s_content.part_order_lines WHERE link = 10")),
+                 QStringLiteral("1,2,5"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Favourites: the first call writes one row for the current user, the
+    // second finds it and writes none.
+    void favourites()
+    {
+        ObjectWidget *form = openTable(QStringLiteral("Организации"));
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
+        QVERIFY(source);
+        const QString count = QStringLiteral(
+            "SELECT count(*) FROM s_content.dict_favorites WHERE object_alias = 'Организации' AND user_id = %1")
+                                  .arg(zvbizlogictest::adminId);
+        QCOMPARE(stored(count), QStringLiteral("0"));
+        QSignalSpy features(source, SIGNAL(featureChanged(QString,bool)));
+        messages->errors.clear();
+        source->addToFavorites();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(stored(count), QStringLiteral("1"));
+        QCOMPARE(features.count(), 1);
+        QCOMPARE(features.first().first().toString(), QStringLiteral("isFavorites"));
+        source->addToFavorites();
+        QCOMPARE(stored(count), QStringLiteral("1"));
+        QCOMPARE(features.count(), 1);
+        QCOMPARE(stored(QStringLiteral("SELECT object_purpose FROM s_content.dict_favorites WHERE "
+                                       "object_alias = 'Организации'")),
+                 QStringLiteral("dict_table"));
         objectGuiHelper->deleteObject(form);
     }
 
