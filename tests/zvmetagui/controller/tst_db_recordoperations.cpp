@@ -403,6 +403,39 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // Two records moved into another group through the business logic; an
+    // empty list moves nothing; group 0 is the top level.
+    void movingToAGroup()
+    {
+        ObjectWidget *form = openTable(QStringLiteral("КаталогТоваров"));
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
+        QVERIFY(source);
+        const QString parents = QStringLiteral(
+            "SELECT string_agg(id || ':' || COALESCE(parent_id::text, '-'), ',' ORDER BY id) FROM "
+            "s_content.dict_catalogue WHERE id IN (8, 9)");
+        QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
+        QSignalSpy moved(source, SIGNAL(refreshedAllTree(DBSerial,int)));
+        source->moveItemsToGroup(QList<DBSerial>{8, 9}, 4);
+        QCOMPARE(stored(parents), QStringLiteral("8:4,9:4"));
+        QCOMPARE(moved.count(), 1);
+        source->moveItemsToGroup(QList<DBSerial>(), 3);
+        QCOMPARE(moved.count(), 1);
+        source->moveToGroup(9, 0);
+        QCOMPARE(stored(parents), QStringLiteral("8:4,9:-"));
+        source->moveItemsToGroup(QList<DBSerial>{8, 9}, 3);
+        QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
+        // Choosing the group: the dictionary's form is asked for without the
+        // moving record and what lies below it.
+        relay->operations.clear();
+        source->moveToGroup(3);
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("GET")});
+        QCOMPARE(valueOf(relay->lastProperties, "movingObjectId").toULongLong(), 3ULL);
+        QVERIFY(valueOf(relay->lastProperties, "additionalWhereConditions")
+                    .toStringList()
+                    .contains(QStringLiteral("NOT КаталогТоваров.Код ВИЕРАРХИИ(:movingObjectId)")));
+        objectGuiHelper->deleteObject(form);
+    }
+
     // A buffered part table: the child form gets a copy of the line in a
     // unit of its own and reports back by saveChildData, which takes the
     // child's values into the buffer and marks the form changed.
