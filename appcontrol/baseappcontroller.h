@@ -90,6 +90,9 @@ protected:
     QString organisation;
     QString product;
     QString currentProjectSettingsName;
+    // The project's display name (the desktop program reads it from the
+    // project settings): the exit question and the main window's title.
+    QString projectTitle;
     QString currentDbName;
     QString lastDbName;
     BaseBusinessLogic *appBusinessLogic = nullptr;

@@ -4,9 +4,10 @@
 //   1. QueryExecutor::execQuery in the row forms data units use (result
 //      types 3 and 4, map rows and compact rows) on the translated text of
 //      the stores dictionary;
-//   2. an ObjectDataUnit refresh plus a read of every row (page by page, as
-//      a view does), with the memory the unit keeps per row beside the
-//      bytes of the bare row's values.
+//   2. an ObjectDataUnit refresh plus a read of every row, page by page as
+//      a view does (one statement per 100 rows) and in one window as an
+//      export does, with the memory the unit keeps per row beside the bytes
+//      of the bare row's values.
 // Needs the throwaway server (ZV_TEST_DB_*), as the database tests do.
 // Usage: bench_dataroad [rows]   (default 100000)
 #include "dbutils.h"
@@ -172,11 +173,32 @@ int main(int argc, char **argv)
         out << "the unit read " << seen << " rows\n";
         return 1;
     }
+    // A full read as an export or a report makes it: the whole answer asked
+    // for in one window, then every row read from memory.
+    qint64 windowBytes = 0;
+    const qint64 unitWindowRead = bestMicros([&]() {
+        unit->clearDataItems(false);
+        const qint64 before = heapBytes();
+        unit->refresh(true);
+        const int count = unit->getDataItemsCount();
+        unit->prepareDataItems(0, count);
+        seen = 0;
+        for (int i = 0; i < count; ++i)
+            seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
+        windowBytes = heapBytes() - before;
+    });
+    if (seen != rowCount) {
+        out << "the unit read " << seen << " rows in one window\n";
+        return 1;
+    }
     out << "ObjectDataUnit refresh + full read, pages translated each time: " << unitReadUncached / 1000
         << " ms  ratio " << ratio(unitReadUncached, bare) << "\n";
-    out << "ObjectDataUnit refresh + full read:     " << unitRead / 1000 << " ms  ratio " << ratio(unitRead, bare)
-        << "\n";
-    out << "memory: about " << (heldBytes > 0 ? heldBytes / rowCount : 0) << " bytes per row held by the unit, "
-        << bareRowBytes << " bytes of values per bare row\n";
+    out << "ObjectDataUnit refresh + full read page by page: " << unitRead / 1000 << " ms  ratio "
+        << ratio(unitRead, bare) << " (" << (rowCount + 99) / 100 << " page statements)\n";
+    out << "ObjectDataUnit refresh + full read in one window: " << unitWindowRead / 1000 << " ms  ratio "
+        << ratio(unitWindowRead, bare) << "\n";
+    out << "memory: about " << (heldBytes > 0 ? heldBytes / rowCount : 0) << " bytes per row held by the unit ("
+        << (windowBytes > 0 ? windowBytes / rowCount : 0) << " read in one window), " << bareRowBytes
+        << " bytes of values per bare row\n";
     return checksum > 0 ? 0 : 1;
 }

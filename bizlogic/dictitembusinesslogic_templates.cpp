@@ -90,7 +90,7 @@ ObjectBaseTemplate *DictItemBusinessLogic::formWithDataSource(const ObjectProper
     }
     addValue(form, QStringLiteral("mainDataSourceTemplate"), dataSource->getObjectName(), false);
     addValue(form, QStringLiteral("mainControllerTemplate"),
-             QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias), false);
+             formObjectName(QStringLiteral("baseController"), alias), false);
     return form;
 }
 
@@ -298,7 +298,7 @@ ObjectBaseTemplate *DictItemBusinessLogic::partTableWidget(const ObjectInfo &tab
     }
     ObjectBaseTemplate *dataSource = dataSourceWithController(widget, alias);
     const QString dataSourceName = dataSource->getObjectName();
-    const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias);
+    const QString controllerName = formObjectName(QStringLiteral("baseController"), alias);
     addInfo(dataSource, QStringLiteral("objectInfo"), virtualPart ? linked : table);
     addInfo(dataSource, QStringLiteral("parentObjectInfo"), objectInfo);
     if (virtualPart)

@@ -7,6 +7,7 @@
 #include "dbutils.h"
 #include "objectbasetemplate.h"
 #include "objectdatahelper.h"
+#include "templatebuilding_p.h"
 
 // ---- dictionary table ---------------------------------------------------------
 
@@ -42,8 +43,8 @@ ObjectBaseTemplate *DictTableBusinessLogic::getObjectTemplate(const ObjectProper
     const QString features = meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString();
     const int frozen = meta->getObjectFieldValue(QStringLiteral("КоличествоЗакрепленныхСтолбцов"), 0).toInt();
     const QString alias = objectHelper->fillObjectAlias(objectInfo, ObjectInfo(), false, DBUtils::defaultConnectionName);
-    const QString dataSourceName = QStringLiteral("%1_%2").arg(QStringLiteral("baseDataSource"), alias);
-    const QString controllerName = QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias);
+    const QString dataSourceName = zvbizlogic::formObjectName(QStringLiteral("baseDataSource"), alias);
+    const QString controllerName = zvbizlogic::formObjectName(QStringLiteral("baseController"), alias);
 
     auto *dataSource = new ObjectBaseTemplate();
     dataSource->setObjectName(dataSourceName);

@@ -51,13 +51,22 @@ inline ObjectBaseTemplate *fieldFrame(const FieldInfo &field, const QString &ali
 // A data source and its controller, the names "baseDataSource_<alias>" and
 // "baseController_<alias>"; the data source is returned for its
 // properties, both are appended to `owner`.
+// The name of a generated form object: the class and the object's alias.
+// Form objects are found by names without spaces (a space separates the
+// parts of a name path), so an alias such as "Элемент справочника" loses
+// its spaces here; otherwise the form's connections would miss the object.
+inline QString formObjectName(const QString &objectClass, const QString &alias)
+{
+    return QStringLiteral("%1_%2").arg(objectClass, QString(alias).remove(QLatin1Char(' ')));
+}
+
 inline ObjectBaseTemplate *dataSourceWithController(ObjectBaseTemplate *owner, const QString &alias)
 {
-    const QString dataSourceName = QStringLiteral("%1_%2").arg(QStringLiteral("baseDataSource"), alias);
+    const QString dataSourceName = formObjectName(QStringLiteral("baseDataSource"), alias);
     ObjectBaseTemplate *dataSource = newTemplate(QStringLiteral("dataSource"), QStringLiteral("baseDataSource"),
                                                  dataSourceName);
     ObjectBaseTemplate *controller = newTemplate(QStringLiteral("controller"), QStringLiteral("baseController"),
-                                                 QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), alias));
+                                                 formObjectName(QStringLiteral("baseController"), alias));
     addValue(controller, QStringLiteral("mainDataSourceObjectName"), dataSourceName);
     owner->addChildObjectTemplate(dataSource);
     owner->addChildObjectTemplate(controller);

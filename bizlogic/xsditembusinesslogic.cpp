@@ -133,7 +133,7 @@ ObjectBaseTemplate *XsdItemBusinessLogic::getObjectTemplate(const ObjectProperty
     addInfo(dataSource, QStringLiteral("parentObjectInfo"), structure.parentObjectInfo);
     addValue(form, QStringLiteral("mainDataSourceTemplate"), dataSource->getObjectName(), false);
     addValue(form, QStringLiteral("mainControllerTemplate"),
-             QStringLiteral("%1_%2").arg(QStringLiteral("baseController"), structure.name), false);
+             formObjectName(QStringLiteral("baseController"), structure.name), false);
     addValue(form, QStringLiteral("readOnly"), true, false);
     for (const ChildItem &child : getObjectChildTemplates(form->getCompoundObjectProperties(properties))) {
         if (!child.enabled || !child.objectTemplate)

@@ -28,6 +28,7 @@ const QString keyErrorStr = QStringLiteral("errorStr");
 const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
+const QString keyFailedStep = QStringLiteral("failedStep");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
 
@@ -166,6 +167,28 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             if (result)
                 bindValues(operation);
         }
+    } else if (name == QLatin1String("prepareAndExecQuery")) {
+        // Prepare, bind and run in one visit to this thread; the caller
+        // learns from "failedStep" which step failed ("prepare" or "exec").
+        if (!query) {
+            result = false;
+        } else {
+            const bool prepared = query->prepare(operation->getParams().value(keyQueryStr).toString());
+            if (prepared)
+                bindValues(operation);
+            result = prepared && query->exec();
+            if (!result)
+                operation->params().insert(keyFailedStep, prepared ? QStringLiteral("exec") : QStringLiteral("prepare"));
+        }
+    } else if (name == QLatin1String("runKeptStatement")) {
+        // Inside a transaction a failed statement would abort it: there the
+        // caller prepares the statement anew instead.
+        if (!query || m_haveTransaction || !query->isActive()) {
+            result = false;
+        } else {
+            bindValues(operation);
+            result = query->exec();
+        }
     } else if (name == QLatin1String("execPreparedQuery")) {
         if (!query) {
             result = false;
@@ -179,6 +202,8 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         result = query ? query->exec(operation->getParams().value(keyQueryStr).toString()) : false;
     }
     const bool ranQuery = name == QLatin1String("execPreparedQuery") || name == QLatin1String("execQuery")
+                          || name == QLatin1String("prepareAndExecQuery")
+                          || name == QLatin1String("runKeptStatement")
                           || name == QLatin1String("execQueryWithoutPrepare");
     if (ranQuery && query && result && query->isSelect()) {
         // The caller reads the result on its own thread, while this thread

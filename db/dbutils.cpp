@@ -298,6 +298,12 @@ bool DBUtils::handleAttempt(DBOperationPointer operation, bool &result, QSqlQuer
     result = execDBOperation(operation);
     if (result)
         return false;
+    return handleFailure(query, kind, isShowErrorMessageOnError, connectionName);
+}
+
+bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
+                            const QString &connectionName)
+{
     const QSqlError error = query.lastError();
     ZV_LOG(Log::ErrorMessages) << (kind == PrepareAttempt ? "DBUtils::Prepare error" : "DBUtils::Exec error")
                                << error.databaseText() << error.driverText();
@@ -352,16 +358,23 @@ bool DBUtils::execQueryWithoutPrepare(bool &result, QString queryStr, QSqlQuery 
 bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                              bool isShowErrorMessageOnError, const QString &connectionName)
 {
-    bool result = false;
+    // Prepare and run go to the connection's thread as one operation; a
+    // failure is handled as the failed step's (a retry after a reconnection
+    // prepares the statement again on the reopened connection).
+    QVariantMap params;
+    params.insert(keyQueryStr, queryStr);
+    params.insert(keyBindValues, QVariant::fromValue(bindValues));
     for (;;) {
-        if (prepareQuery(result, queryStr, bindValues, query, isShowErrorMessageOnError, connectionName))
-            continue;
-        if (!result)
+        QVariantMap results;
+        if (execDBOperation(
+                DBOperation::createOperation(QStringLiteral("prepareAndExecQuery"), connectionName, params, &query),
+                results))
+            return true;
+        const AttemptKind kind =
+            results.value(QStringLiteral("failedStep")).toString() == QLatin1String("exec") ? ExecAttempt
+                                                                                             : PrepareAttempt;
+        if (!handleFailure(query, kind, isShowErrorMessageOnError, connectionName))
             return false;
-        // A retry prepares the statement again on the reopened connection.
-        if (execQuery(result, query, isShowErrorMessageOnError, connectionName))
-            continue;
-        return result;
     }
 }
 
@@ -388,6 +401,16 @@ bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query,
     while (execPreparedQuery(result, bindValues, query, isShowErrorMessageOnError, connectionName)) {
     }
     return result;
+}
+
+bool DBUtils::runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query, QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec kept statement (with binds)";
+    logBindValues(bindValues);
+    QVariantMap params;
+    params.insert(keyBindValues, QVariant::fromValue(bindValues));
+    return execDBOperation(
+        DBOperation::createOperation(QStringLiteral("runKeptStatement"), connectionName, params, &query));
 }
 
 bool DBUtils::execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError,

@@ -89,6 +89,12 @@ public slots:
                    bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
     bool execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                            QString connectionName = defaultConnectionName);
+    // Runs a statement the caller keeps prepared with new bind values, once
+    // and without the failure handling above (no reconnection, rollback or
+    // message), and only outside a transaction of the connection: false
+    // when it did not run, and the caller then prepares the statement anew.
+    bool runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query,
+                          QString connectionName = defaultConnectionName);
     bool execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                                  QString connectionName = defaultConnectionName);
     bool execQuery(QString queryStr, DBSerial *id = nullptr, bool isShowErrorMessageOnError = true,
@@ -139,6 +145,10 @@ private:
     enum AttemptKind { PrepareAttempt, ExecAttempt };
     bool handleAttempt(DBOperationPointer operation, bool &result, QSqlQuery &query, AttemptKind kind,
                        bool isShowErrorMessageOnError, const QString &connectionName);
+    // Logs a failed prepare or run, then reconnects (true: try again) or
+    // rolls back and shows the error (false).
+    bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
+                       const QString &connectionName);
     bool prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                         bool isShowErrorMessageOnError, const QString &connectionName);
     bool execInternal(QString queryStr, QueryBindValueList bindValues, DBSerial *id,

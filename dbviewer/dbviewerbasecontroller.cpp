@@ -11,6 +11,7 @@
 #include "guilogichelper.h"
 #include "log.h"
 #include "mailutils.h"
+#include "navigation/baseobjectsource.h"
 #include "objectbasetemplate.h"
 #include "objectdataunit.h"
 #include "querybindvalue.h"
@@ -27,6 +28,7 @@
 #include "stylehelper.h"
 #include "systemutils.h"
 #include "updateclientgui.h"
+#include "unzip.h"
 #include "usersettings.h"
 
 #include <QAction>
@@ -356,9 +358,9 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
         buildDataMenu();
     } else if (menuType == QLatin1String("subsystems") || menuType == QLatin1String("subsystems_tree")
                || menuType == QLatin1String("subsystems_menu")) {
-        const DBSerial subsystem =
-            objectDataHelper->getProjectSetting(codecText("ПодсистемаМеню")).toULongLong();
-        menuList.append(getMenuBarMainSubsystemMenuList(subsystem));
+        // The same root as the menu panels: "ПодсистемаМеню", else the
+        // project's default menu subsystem.
+        menuList.append(getMenuBarMainSubsystemMenuList(BaseObjectSource::menuSubsystemId()));
         systemUtils->refreshApplication();
     }
     if (systemUtils->isDebugMode()) {
@@ -554,15 +556,27 @@ void DBViewerBaseController::runBatchMode()
 {
     QString workDir;
     if (systemUtils->haveCmdArg(QStringLiteral("--zip"), QStringLiteral("--z"))) {
-        // Unpacking an archive for a batch script needs the zip layer; the
-        // script then runs in the current directory.
-        ZV_LOG(Log::Messages) << "DBViewerBaseController::Extract zip file"
-                              << systemUtils->getCmdArg(QStringLiteral("--zip"), QStringLiteral("--z"))
-                              << "is not part of this build, skipped";
+        const QString archive = systemUtils->getCmdArg(QStringLiteral("--zip"), QStringLiteral("--z"));
+        ZV_LOG(Log::Messages) << "DBViewerBaseController::Extract zip file" << archive;
+        workDir = systemUtils->makeUniqueTempDir();
+        ZV_LOG(Log::Messages) << "DBViewerBaseController::Work dir" << workDir;
+        // A script is not run over an archive that did not unpack whole: it
+        // would find some of its files, or files of another run.
+        if (!UnZip::zipDecompress(archive, workDir, QString())) {
+            ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't extract zip file" << archive
+                                       << ", the script is not run";
+            systemUtils->killUniqueTempDir(workDir);
+            return;
+        }
+        systemUtils->changeDir(workDir);
     }
     const QString script = systemUtils->getCmdArg(QStringLiteral("--exec"), QStringLiteral("--e"));
     ZV_LOG(Log::Messages) << "DBViewerBaseController::Execute script from file" << script;
     const QVariant result = scriptHelper->evaluateScriptFromFile(script, false);
+    if (!workDir.isEmpty()) {
+        systemUtils->changeDir(QDir(QDir::currentPath() + QStringLiteral("/..")).absolutePath());
+        systemUtils->killUniqueTempDir(workDir);
+    }
     if (result == QVariant(QStringLiteral("SUCCESS")))
         ZV_LOG(Log::Messages) << "DBViewerBaseController::Execute script" << result.toString();
     else

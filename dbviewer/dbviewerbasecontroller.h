@@ -100,7 +100,6 @@ protected:
 
     QList<QMenu *> menuList;
     QString menuType;
-    QString projectTitle;
     ObjectWidget *mainWindowObjectWidget = nullptr;
     bool rebuildQuestionStarted = false;
 };

@@ -423,6 +423,12 @@ protected:
     int writeImported(RulesExchange *rules, const QStringList &loadOrder, const QHash<QString, QList<int>> &byRule,
                       QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError,
                       const QVariantMap &context);
+    // The checks of a version 2.0 value against the field of the receiving
+    // table: an unknown field is 15; a link without a rule (28), to a rule
+    // the set lacks (2) or to a table of another type (14) is cleared and
+    // reported, and ends the import when strict.
+    int checkValue20(RulesExchange *rules, const QString &table, const PropertyRuleExchange &ruleProperty, bool strict,
+                     ImportProperty &p);
     // Runs a rule's per-object import script on one object read from a
     // file (in the engine prepared for the rule); the script may change,
     // add or drop its properties, or set its abort flag.

@@ -89,8 +89,12 @@ QueryExecutor::QueryResult runQuery(const QString &text, const QueryBindValueLis
 {
     if (!queryExecutor)
         return QueryExecutor::QueryResult();
-    return queryExecutor->execQuery(text, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true,
-                                    false, DBUtils::defaultConnectionName);
+    // Rows in the compact form: one vector per row instead of a map per row
+    // and per cell.
+    QueryExecutor::QueryParams params(5);
+    params.compactRows = true;
+    return queryExecutor->execQuery(text, params, false, binds, QueryBindValueList(), true, false,
+                                    DBUtils::defaultConnectionName);
 }
 
 // The content of a stored file: qCompress'ed bytes in Base64; empty when
@@ -153,14 +157,45 @@ int syncColumnsOf(const ExchangeData::RuleExchange *rule, const QStringList &col
     return 0;
 }
 
-void fillKey(ExchangeData::StructUploaded &entry, const QueryExecutor::QueryResult &result, const QVariant &row,
-             const QStringList &sync)
+// The cells of a result's rows by column name: the position of each column
+// is found once per result (the result's own getters look it up again for
+// every cell).
+class Cells
+{
+public:
+    explicit Cells(const QueryExecutor::QueryResult &result) : m_result(result)
+    {
+        const QStringList &names = result.queryParams.fieldNames;
+        for (int i = 0; i < names.size(); ++i)
+            if (!m_numbers.contains(names.at(i)))
+                m_numbers.insert(names.at(i), i);
+    }
+    void setRow(const QVariant &row) { m_row = &row; }
+    QVariant value(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellValue); }
+    QVariant view(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellView); }
+    QVariant type(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellType); }
+
+private:
+    QVariant part(const QString &column, QueryExecutor::QueryResult::CellPart which) const
+    {
+        const auto number = m_numbers.constFind(column);
+        if (number == m_numbers.cend() || !m_row)
+            return QVariant();
+        return m_result.cellPart(*m_row, number.value(), which);
+    }
+
+    const QueryExecutor::QueryResult &m_result;
+    QHash<QString, int> m_numbers;
+    const QVariant *m_row = nullptr;
+};
+
+void fillKey(ExchangeData::StructUploaded &entry, const Cells &cells, const QStringList &sync)
 {
     if (sync.size() == 1) {
-        entry.keyValue = valueText(result.getRecordValue(sync.first(), row));
+        entry.keyValue = valueText(cells.value(sync.first()));
     } else {
         for (const QString &column : sync)
-            entry.keyValues.insert(column, valueText(result.getRecordValue(column, row), true));
+            entry.keyValues.insert(column, valueText(cells.value(column), true));
     }
 }
 
@@ -262,7 +297,9 @@ bool ExchangeData::scannedKey(RuleExchange *rule, UploadRegistry &registry, qulo
     entry = StructUploaded();
     entry.uploaded = true;
     entry.scanned = true;
-    fillKey(entry, result, result.records.first(), sync);
+    Cells cells(result);
+    cells.setRow(result.records.first());
+    fillKey(entry, cells, sync);
     registry.remember(rule->name, id, entry);
     return true;
 }
@@ -365,13 +402,15 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         objects.clear();
         return kodReturn(code, detail);
     };
+    Cells cells(result);
     for (const QVariant &row : result.records) {
+        cells.setRow(row);
         if (cancelled())
             return fail(33, QString());
         ++count;
         qulonglong id = 0;
         if (hasCode) {
-            id = result.getRecordValue(QStringLiteral("Код"), row).toULongLong();
+            id = cells.value(QStringLiteral("Код")).toULongLong();
             if (id == 0)
                 return fail(3, rule->source);
             pageLastId = id;
@@ -388,25 +427,25 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             entry.scanned = entry.scanned || scan;
             entry.keyValue.clear();
             entry.keyValues.clear();
-            fillKey(entry, result, row, syncColumns);
+            fillKey(entry, cells, syncColumns);
             if (rules->versionRules == QLatin1String("2.0"))
                 pageKeys.insert(id, entry.keyValue);
         }
         if (checkRows) {
             QString checked;
             for (const QString &field : rules->hashSumFields.value(tableName))
-                checked += result.getRecordView(field, row).toString();
+                checked += cells.view(field).toString();
             QByteArray bytes = checked.toUtf8();
-            if (!checkHashSum(bytes, result.getRecordValue(QStringLiteral("Хеш"), row).toString(), QString())) {
+            if (!checkHashSum(bytes, cells.value(QStringLiteral("Хеш")).toString(), QString())) {
                 QString description;
                 if (columns.contains(QStringLiteral("Наименование")))
-                    description += result.getRecordValue(QStringLiteral("Наименование"), row).toString()
+                    description += cells.value(QStringLiteral("Наименование")).toString()
                                    + QLatin1Char(' ');
                 if (columns.contains(QStringLiteral("УУИД")))
-                    description += QStringLiteral("(%1)").arg(result.getRecordValue(QStringLiteral("УУИД"), row).toString());
+                    description += QStringLiteral("(%1)").arg(cells.value(QStringLiteral("УУИД")).toString());
                 if (description.isEmpty())
                     for (const QString &column : qAsConst(syncColumns))
-                        description += QStringLiteral(" %1=%2").arg(column, result.getRecordValue(column, row).toString());
+                        description += QStringLiteral(" %1=%2").arg(column, cells.value(column).toString());
                 return fail(13, QStringLiteral("\"%1\": %2").arg(table->getNameFull(), description));
             }
         }
@@ -421,10 +460,10 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             if (!property->isGroup) {
                 if (!columns.contains(property->source))
                     continue;
-                const QVariant value = result.getRecordValue(property->source, row);
+                const QVariant value = cells.value(property->source);
                 if (rules->notUnloadNullElements && value.isNull())
                     continue;
-                const qulonglong typeId = result.getRecordType(property->source, row).toULongLong();
+                const qulonglong typeId = cells.type(property->source).toULongLong();
                 ObjectExchange::Property made(property->name, QString());
                 const int code =
                     createProperty(typeId, value, property, rules, writer, registry, made, rule->source);
@@ -448,7 +487,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         if (!rule->scriptBeforeUnload.isEmpty()) {
             QVariantMap source;
             for (const QString &column : columns)
-                source.insert(column, result.getRecordValue(column, row));
+                source.insert(column, cells.value(column));
             scriptParameters.insert(QStringLiteral("source"), source);
             executeScript(rule->scriptBeforeUnload, object.data(), scriptParameters);
             if (object->abort)
@@ -775,17 +814,23 @@ void ExchangeData::addNodeValueOnPropertyForUpload(QXmlStreamWriter &writer,
 void ExchangeData::addNodeValueOnPropertyForUpload2(QXmlStreamWriter &writer,
                                                     const QList<ObjectExchange::Property> &original)
 {
-    QList<ObjectExchange::Property> properties = original;
+    // The properties are changed only to name the entity of an attribute's
+    // classifier link: copied only then.
+    QList<ObjectExchange::Property> changed; // a list of its own: changing it detaches nothing
+    if (getAttributeEntityNsi)
+        for (const ObjectExchange::Property &property : original)
+            changed.append(property);
+    const QList<ObjectExchange::Property> &properties = getAttributeEntityNsi ? changed : original;
     for (int i = 0; i < properties.size(); ++i) {
-        ObjectExchange::Property &p = properties[i];
+        const ObjectExchange::Property &p = properties.at(i);
         if (p.kind == QStringLiteral("Атрибут"))
             continue;
         if (getAttributeEntityNsi && p.name == QStringLiteral("Атрибут") && !p.value.isEmpty()) {
             const QString entity = getNsiAttributeEntity(p.value);
             for (int j = i + 1; j < properties.size(); ++j) {
-                if (properties[j].ruleSync == QStringLiteral("СсылкаЭУК")) {
-                    properties[j].entity = entity;
-                    properties[j].field = QStringLiteral("КодПозицииКлассификатора");
+                if (changed.at(j).ruleSync == QStringLiteral("СсылкаЭУК")) {
+                    changed[j].entity = entity;
+                    changed[j].field = QStringLiteral("КодПозицииКлассификатора");
                     break;
                 }
             }

@@ -225,6 +225,22 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         if (!systemUtils->refreshWaitDialog(0, true))
             return kodReturn(33, QString());
     }
+    // The objects of a page are written as text and go to the caller's
+    // device a page at a time (a writer on a device encodes and writes
+    // every token on its own); without a device they go to its writer.
+    QIODevice *device = writer.device();
+    QString pageText;
+    QXmlStreamWriter pageWriter(&pageText);
+    pageWriter.setAutoFormatting(true);
+    if (device)
+        writer.writeCharacters(QString()); // ends the "content" start tag
+    QXmlStreamWriter &objectsWriter = device ? pageWriter : writer;
+    auto flushPage = [&]() {
+        if (device && !pageText.isEmpty()) {
+            device->write(pageText.toUtf8());
+            pageText.clear();
+        }
+    };
     const int pageSize = qMax(0, converted.value(QStringLiteral("uploadPackageSize")).toInt());
     UploadRegistry registry;
     registry.keyCacheLimit = uploadKeyCacheLimit;
@@ -259,8 +275,9 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         do {
             lastRowId = 0;
             const QString page = keyset ? keysetPage(query, afterId) : query;
-            const int code = uploadData(count, page, rule, rules.data(), writer, registry, params, true,
+            const int code = uploadData(count, page, rule, rules.data(), objectsWriter, registry, params, true,
                                         keyset ? 0 : offset, pageSize, scan && keyset);
+            flushPage();
             if (code > 0)
                 return code;
             uploadRegistryPeak = qMax(uploadRegistryPeak, registry.heldEntries());
@@ -275,7 +292,8 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         if (systemUtils)
             systemUtils->refreshWaitDialog(i, true);
     }
-    uploadUplevelObjectsData(rules.data(), writer, registry);
+    uploadUplevelObjectsData(rules.data(), objectsWriter, registry);
+    flushPage();
     writer.writeEndElement(); // content
     if (rules->addRulesInFile)
         createXMLOnRulesExchange(writer, rules.data());

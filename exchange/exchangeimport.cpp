@@ -138,8 +138,8 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
 
     // Search fields of every rule: rules of version 2.0 and before find
     // every record by its uuid.
-    bool newerRules = false;
-    greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), newerRules);
+    bool parsed = false;
+    const bool newerRules = greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
     for (RuleExchange *rule : qAsConst(rules->rules)) {
         if (rules->versionRules == QLatin1String("1.1") || !newerRules) {
             rule->listPropertiesSync = QStringList{QStringLiteral("УУИД")};
@@ -158,6 +158,11 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         rule->listPropertiesSync = sync;
     }
+
+    // The link checks of version 2.0 values end the import only with
+    // "stopExchangeOnException" under rules of version 2.0, always under
+    // newer rules.
+    const bool strict20 = stopOnError || newerRules;
 
     // Reading.
     QList<ImportObject> objects;
@@ -236,7 +241,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             // One "property" element: its attributes and the text of its
             // "value" (decoded from Base64, or a stored file).
             auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
-                                      ImportProperty &p) -> int {
+                                      const QString &table, ImportProperty &p) -> int {
                 const QXmlStreamAttributes attributes = reader.attributes();
                 p.name = attributes.value(QStringLiteral("name")).toString();
                 p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
@@ -258,7 +263,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     else
                         p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
                 }
-                return reader.hasError() ? kodReturn(18, reader.errorString()) : 0;
+                if (reader.hasError())
+                    return kodReturn(18, reader.errorString());
+                return checkValue20(rules, table, known.value(p.name), strict20, p);
             };
             ImportObject object;
             object.rule = ruleName;
@@ -267,7 +274,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 const QString child = reader.name().toString();
                 if (child == QLatin1String("property")) {
                     ImportProperty p;
-                    if (const int code = readProperty20(rule->properties, ruleName, p))
+                    if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p))
                         return code;
                     hasUuid = hasUuid || p.name == QStringLiteral("УУИД");
                     object.properties.append(p);
@@ -289,7 +296,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                 continue;
                             }
                             ImportProperty p;
-                            if (const int code = readProperty20(group->properties, ruleName, p))
+                            if (const int code = readProperty20(group->properties, ruleName, group->receiver, p))
                                 return code;
                             row.append(p);
                         }
@@ -651,13 +658,32 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 if (existing != 0) {
                     // The old rows of the updated owner go first: one
                     // statement over names checked above, the owner bound.
-                    const QueryExecutor::QueryResult removed = queryExecutor->execQuery(
-                        QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField),
-                        QueryExecutor::QueryParams(0), false,
-                        {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))},
-                        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
-                    if (!removed.result)
-                        return kodReturn(29, group.receiver);
+                    // With "deleteOnlyDownloadableObject=true" in the group's
+                    // import script only the old rows the file brings again
+                    // (by their uuids) go; the others stay.
+                    QString text = QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField);
+                    QueryBindValueList binds{QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))};
+                    if (group.scriptAtDownload.contains(QStringLiteral("deleteOnlyDownloadableObject=true"))) {
+                        QStringList placeholders;
+                        binds.clear();
+                        for (const QList<ImportProperty> &row : part.value())
+                            for (const ImportProperty &p : row)
+                                if (p.name == QStringLiteral("УУИД") && !p.value.isEmpty()) {
+                                    const QString name = QStringLiteral("uuid%1").arg(placeholders.size());
+                                    placeholders.append(QLatin1Char(':') + name);
+                                    binds.append(QueryBindValue(name, p.value));
+                                }
+                        text = placeholders.isEmpty() ? QString()
+                                                      : QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE УУИД IN (%2)")
+                                                            .arg(partAlias, placeholders.join(QStringLiteral(", ")));
+                    }
+                    if (!text.isEmpty()) {
+                        const QueryExecutor::QueryResult removed =
+                            queryExecutor->execQuery(text, QueryExecutor::QueryParams(0), false, binds, QueryBindValueList(),
+                                                     false, false, DBUtils::defaultConnectionName);
+                        if (!removed.result)
+                            return kodReturn(29, group.receiver);
+                    }
                 }
                 partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
                                   {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
@@ -870,6 +896,40 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
     return 0;
 }
 
+int ExchangeData::checkValue20(RulesExchange *rules, const QString &table, const PropertyRuleExchange &ruleProperty,
+                               bool strict, ImportProperty &p)
+{
+    // A stored file is no link; the record's uuid is no field of its own.
+    if (p.isFile || p.value.isEmpty() || p.name == QStringLiteral("УУИД"))
+        return 0;
+    const QString fieldName = ruleProperty.receiver.isEmpty() ? p.name : ruleProperty.receiver;
+    const QSharedPointer<DBTable::DBField> field = plainName(fieldName) ? getDBField(table, fieldName)
+                                                                        : QSharedPointer<DBTable::DBField>();
+    if (!field)
+        return kodReturn(15, QStringLiteral("%1(%2)").arg(fieldName, table));
+    const QString base = field->getNameBaseType();
+    const bool complex = base == QLatin1String("complex");
+    // The rule of the link: the value's own, else its property rule's.
+    const QString ruleSync = p.ruleSync.isEmpty() ? ruleProperty.ruleSync : p.ruleSync;
+    if (!(base == QLatin1String("link") || base == QLatin1String("file") || (complex && !ruleSync.isEmpty())))
+        return 0;
+    int code = 0;
+    if (ruleSync.isEmpty()) {
+        code = kodReturn(28, QStringLiteral("%1(%2)").arg(fieldName, table));
+    } else if (const RuleExchange *linked = rules->rules.value(ruleSync)) {
+        p.type = getAliasTypeOnNameObject(linked->receiver);
+        if (!complex && p.type != field->getTypeAlias())
+            code = kodReturn(14, QStringLiteral("%1(%2)").arg(fieldName, table));
+    } else {
+        code = kodReturn(2, ruleSync);
+    }
+    if (code != 0) {
+        p.value.clear();
+        p.ruleSync.clear();
+    }
+    return strict ? code : 0;
+}
+
 int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList> &keys, QHash<QString, qulonglong> &ids)
 {
     if (!rule)
@@ -882,7 +942,11 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
         return 0;
     // The columns: the receivers of the search fields, each one a field the
     // receiver's metadata knows; nothing from the file reaches the text.
+    // A search field that is a link (its property names a rule) compares
+    // the linked record's display text.
+    const QString t = QStringLiteral("ttable");
     QStringList columns;
+    QStringList expressions;
     for (const QString &field : qAsConst(rule->listPropertiesSync)) {
         const auto property = rule->properties.constFind(field);
         const QString column =
@@ -890,8 +954,9 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
         if (!plainName(column) || !getDBField(rule->receiver, column))
             return kodReturn(15, QStringLiteral("%1(%2)").arg(column, rule->receiver));
         columns.append(column);
+        const bool link = property != rule->properties.cend() && !property->ruleSync.isEmpty();
+        expressions.append(link ? QStringLiteral("VIEW(%1.%2)").arg(t, column) : QStringLiteral("%1.%2").arg(t, column));
     }
-    const QString t = QStringLiteral("ttable");
     QueryBindValueList binds;
     QHash<QString, QString> fileValueOf; // a translated value -> the file's
     QString condition;
@@ -924,7 +989,7 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
             binds.append(QueryBindValue(name, values.at(i)));
             placeholders.append(QLatin1Char(':') + name);
         }
-        condition = QStringLiteral("%1.%2 IN(%3)").arg(t, columns.first(), placeholders.join(QLatin1Char(',')));
+        condition = QStringLiteral("%1 IN(%2)").arg(expressions.first(), placeholders.join(QLatin1Char(',')));
     } else {
         QStringList tuples;
         int number = 0;
@@ -933,15 +998,15 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
             for (int i = 0; i < columns.size(); ++i) {
                 const QString name = QStringLiteral("bindValue%1").arg(++number);
                 binds.append(QueryBindValue(name, key.value(i)));
-                parts.append(QStringLiteral("%1.%2 = :%3").arg(t, columns.at(i), name));
+                parts.append(QStringLiteral("%1 = :%2").arg(expressions.at(i), name));
             }
             tuples.append(QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
         }
         condition = QLatin1Char('(') + tuples.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     QStringList select{QStringLiteral("%1.Код AS id").arg(t)};
-    for (const QString &column : qAsConst(columns))
-        select.append(QStringLiteral("%1.%2 AS %2").arg(t, column));
+    for (int i = 0; i < columns.size(); ++i)
+        select.append(QStringLiteral("%1 AS %2").arg(expressions.at(i), columns.at(i)));
     // A classifier's own dictionary over the shared positions table finds
     // only that classifier's positions: the translator adds the condition.
     const QString text = QStringLiteral("SELECT %1 FROM %2.%3 AS %4 WHERE %5")

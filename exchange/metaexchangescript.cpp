@@ -80,8 +80,12 @@ QString importMetaData(const QString &fileName, const QVariantMap &params)
 
 QVariantMap generateChangesMap(const QVariantMap &objectInfo, const QVariantMap &params)
 {
-    ObjectHelper::ObjectInfo info(objectInfo);
-    return ObjectComparator::generateChangesMap(info, params);
+    return generateChangesMap(ObjectHelper::ObjectInfo(objectInfo), params);
+}
+
+QVariantMap generateChangesMap(ObjectHelper::ObjectInfo objectInfo, const QVariantMap &params)
+{
+    return ObjectComparator::generateChangesMap(objectInfo, params);
 }
 
 QVariantMap createMakeDBScript(const QVariantMap &params)

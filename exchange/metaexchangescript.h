@@ -8,6 +8,8 @@
 
 #include "zvexchange_global.h"
 
+#include "objecthelper.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -22,6 +24,7 @@ ZVEXCHANGE_EXPORT QString importMetaData(const QString &fileName, const QVariant
 // objectInfo in the map form of ObjectHelper::ObjectInfo; params of
 // ObjectComparator::generateChangesMap.
 ZVEXCHANGE_EXPORT QVariantMap generateChangesMap(const QVariantMap &objectInfo, const QVariantMap &params);
+ZVEXCHANGE_EXPORT QVariantMap generateChangesMap(ObjectHelper::ObjectInfo objectInfo, const QVariantMap &params);
 // "allChanges", "prepareScript", "sqlScripts", "changesList", "changesLogList".
 ZVEXCHANGE_EXPORT QVariantMap createMakeDBScript(const QVariantMap &params);
 

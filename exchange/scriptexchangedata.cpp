@@ -3,6 +3,7 @@
 #include "dbutils.h"
 #include "exchangedata.h"
 #include "log.h"
+#include "metaexchangescript.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
@@ -610,4 +611,32 @@ void registerExchangeDataScriptModule()
 {
     if (scriptHelper)
         scriptHelper->registerModule(QStringLiteral("exchangeData"), new ExchangeDataScriptHelperModule(nullptr));
+}
+
+// ---- metadata ---------------------------------------------------------------------------
+
+QString ExchangeDataScriptHelperModule::exportMetaData(QVariantMap objectsData, QString fileName)
+{
+    return metaexchange::exportMetaData(objectsData, fileName);
+}
+
+QString ExchangeDataScriptHelperModule::importMetaData(QString fileName, QVariantMap params)
+{
+    return metaexchange::importMetaData(fileName, params);
+}
+
+QScriptValue ExchangeDataScriptHelperModule::generateChangesMap(QScriptValue objectInfoPropertyValue,
+                                                                QVariantMap scriptParams)
+{
+    const QVariantMap changes = metaexchange::generateChangesMap(objectInfoOf(objectInfoPropertyValue), scriptParams);
+    QScriptEngine *scriptEngine = objectInfoPropertyValue.engine() ? objectInfoPropertyValue.engine() : engine();
+    return scriptEngine ? scriptEngine->toScriptValue(changes) : QScriptValue();
+}
+
+QScriptValue ExchangeDataScriptHelperModule::createMakeDBScript(QScriptValue scriptParams)
+{
+    QScriptEngine *scriptEngine = scriptParams.engine() ? scriptParams.engine() : engine();
+    if (!scriptEngine)
+        return QScriptValue();
+    return scriptEngine->toScriptValue(metaexchange::createMakeDBScript(scriptParams.toVariant().toMap()));
 }

@@ -67,6 +67,22 @@ public slots:
     QScriptValue getErrorsValidateXML();
     QScriptValue schemaXSDIsValid(QScriptValue schemaXSD);
 
+    // ---- metadata ----------------------------------------------------------------------
+    // The metadata exchange for scripts (namespace metaexchange does the
+    // work). objectsData: meta-schema table -> ids (an array or one value).
+    // Empty, or the error.
+    QString exportMetaData(QVariantMap objectsData, QString fileName);
+    // params: "packageNameForReplace", "needDeleteObjectsBeforeImport",
+    // "needWriteToSystemLog". Empty, or the error.
+    QString importMetaData(QString fileName, QVariantMap params = QVariantMap());
+    // The records of the object's table that differ between two meta
+    // schemas: {"insertUuids", "updateUuids", "deleteUuids"}.
+    QScriptValue generateChangesMap(QScriptValue objectInfoPropertyValue, QVariantMap scriptParams = QVariantMap());
+    // The SQL that brings the database in line with another metabase:
+    // {"allChanges", "prepareScript", "sqlScripts", "changesList",
+    // "changesLogList"}; invalid when the argument has no engine.
+    QScriptValue createMakeDBScript(QScriptValue scriptParams = QScriptValue());
+
 private:
     // A temporary copy of an ".xml" file; empty with the reason in error.
     static QString getNameXMLFileForLoad(const QString &fileName, QString &error);

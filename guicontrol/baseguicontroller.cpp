@@ -385,7 +385,8 @@ void BaseGuiController::exit(bool isShowExitDialog, bool restartAfterExit)
     const UserInfo user = getCurrentUser();
     if (!user.appName.isEmpty()) {
         const QString question =
-            codecText("Завершить работу с программой <b>%1</b>?").arg(currentProjectSettingsName);
+            codecText("Завершить работу с программой <b>%1</b>?")
+                .arg(projectTitle.isEmpty() ? currentProjectSettingsName : projectTitle);
         if (!showExitDialog(question, isShowExitDialog))
             return;
     }

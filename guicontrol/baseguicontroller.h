@@ -86,6 +86,10 @@ public:
     // ---- database choice ---------------------------------------------------------------------
     void showDbsList(const QString &name);
     void hideDbsFieldEdit();
+    // The tree rows of the project dialog's list (the entries, then the
+    // platform storage's offers in a group), its column and current row.
+    static void appendProjectTreeProperties(ObjectPropertyList &properties, const QVariantList &entries,
+                                            const QVariantList &existing, const QString &currentName);
     QVariantList getDbsRowList(const QList<DbSettings> &list, QVariantList &maps);
     QVariantList getDbsColumnList();
 

@@ -260,8 +260,12 @@ bool BaseGuiController::selectProject(QString _projectName)
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("projectsSettings"), maps, false)));
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("currentProjectSettingsName"),
                                                                        currentProjectSettingsName, false)));
+    const QVariantList existing = getExistingProjectsSettings();
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("existingProjectsSettings"),
-                                                                       getExistingProjectsSettings(), false)));
+                                                                       existing, false)));
+    // The list shows in the dialog's tree "ДеревоПроектов": the entries of
+    // the list file, then those the platform storage offers, in a group.
+    appendProjectTreeProperties(properties, maps, existing, currentProjectSettingsName);
     ObjectWidget *dialog = createDialog(QStringLiteral("ChooseProjectDialog"), codecText("ДиалогВыбораПроекта"),
                                         properties);
     if (!dialog)
@@ -577,6 +581,50 @@ void BaseGuiController::hideDbsFieldEdit()
         return;
     box->addProperty(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("visible"), false, true)));
     box->setVisible(false);
+}
+
+void BaseGuiController::appendProjectTreeProperties(ObjectPropertyList &properties, const QVariantList &entries,
+                                                     const QVariantList &existing, const QString &currentName)
+{
+    const QString treeName = codecText("ДеревоПроектов");
+    const QString groupName = QStringLiteral("existingProjects");
+    const auto row = [](const QVariantMap &entry, const QString &group) {
+        const QString name = entry.value(QStringLiteral("projectName")).toString();
+        QVariantMap row{{QStringLiteral("name"), name},
+                        {QStringLiteral("data"), entry},
+                        {QStringLiteral("isGroup"), false},
+                        {QStringLiteral("columns"),
+                         QVariantList{QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("caption"), name}}}}};
+        if (!group.isEmpty())
+            row.insert(QStringLiteral("group"), group);
+        return row;
+    };
+    QVariantList rows;
+    for (const QVariant &entry : entries)
+        rows.append(row(entry.toMap(), QString()));
+    if (!existing.isEmpty()) {
+        rows.append(QVariantMap{{QStringLiteral("name"), groupName},
+                                {QStringLiteral("isGroup"), true},
+                                {QStringLiteral("columns"),
+                                 QVariantList{QVariantMap{{QStringLiteral("caption"), codecText("Проекты платформы")}}}}});
+        for (const QVariant &entry : existing)
+            rows.append(row(entry.toMap(), groupName));
+    }
+    const QVariantList columns{
+        QVariantMap{{QStringLiteral("name"), QStringLiteral("ProjectsTree")}, {QStringLiteral("caption"), codecText("Проект")}}};
+    const struct
+    {
+        const char *name;
+        QVariantList list;
+    } tree[] = {{"baseTreeWidgetColumns", columns},
+                {"baseTreeWidgetRows", rows},
+                {"baseTreeWidgetCurrentRow", QVariantList{QVariantMap{{QStringLiteral("text"), currentName}}}}};
+    for (const auto &entry : tree) {
+        auto property = ObjectPropertyPointer(new ObjectQVariantProperty(
+            QLatin1String(entry.name), systemUtils->variantListToJson(entry.list, true), false));
+        property->targetNames.append(treeName);
+        properties.append(property);
+    }
 }
 
 QVariantList BaseGuiController::getDbsRowList(const QList<DbSettings> &list, QVariantList &maps)

@@ -412,6 +412,127 @@ THEME_ICONS.update({
     "components/components_base_message_box": (g_message, RED),
 })
 
+# ---- further form widgets ----------------------------------------------------
+# The rich-text toolbar (text styles, colours, alignment, insertions), the
+# buttons and help mark of the properties editor, and the palette icons of
+# the header label, plain frame, radio group, timer and diagram components.
+
+def g_letter_b(d, c):
+    d.rectangle(s(8, 4, 12, 28), fill=c)
+    d.rounded_rectangle(s(8, 4, 22, 16), radius=5 * SCALE, outline=c, width=4 * SCALE)
+    d.rounded_rectangle(s(8, 14, 24, 28), radius=6 * SCALE, outline=c, width=4 * SCALE)
+
+
+def g_letter_i(d, c):
+    d.line(s(19, 4, 13, 28), fill=c, width=3 * SCALE)
+    d.line(s(14, 4, 24, 4), fill=c, width=2 * SCALE)
+    d.line(s(8, 28, 18, 28), fill=c, width=2 * SCALE)
+
+
+def g_letter_u(d, c):
+    d.arc(s(8, 4, 24, 24), 0, 180, fill=c, width=3 * SCALE)
+    d.line(s(8, 4, 8, 14), fill=c, width=3 * SCALE)
+    d.line(s(24, 4, 24, 14), fill=c, width=3 * SCALE)
+    d.rectangle(s(6, 26, 26, 28), fill=c)
+
+
+def g_letter_s(d, c):
+    d.arc(s(9, 3, 23, 16), 20, 270, fill=c, width=3 * SCALE)
+    d.arc(s(9, 15, 23, 28), 200, 90, fill=c, width=3 * SCALE)
+    d.rectangle(s(4, 15, 28, 17), fill=RED)
+
+
+def g_letter_a(d, c):
+    d.line(s(6, 26, 16, 4, 26, 26), fill=c, width=3 * SCALE)
+    d.line(s(10, 18, 22, 18), fill=c, width=3 * SCALE)
+
+
+def g_back_color(d, c):
+    d.rectangle(s(4, 4, 28, 28), fill=c)
+    g_letter_a(d, WHITE)
+
+
+def g_clear_format(d, c):
+    g_lines([(4, 8, 20, 11), (4, 15, 16, 18)])(d, c)
+    d.line(s(17, 17, 29, 29), fill=RED, width=3 * SCALE)
+    d.line(s(29, 17, 17, 29), fill=RED, width=3 * SCALE)
+
+
+def g_align(kind):
+    widths = [24, 16, 24, 12, 24]
+
+    def draw(d, c):
+        for row, width in enumerate(widths):
+            y = 4 + row * 5
+            if kind == "justify":
+                x0, x1 = 4, 28
+            elif kind == "left":
+                x0, x1 = 4, 4 + width
+            elif kind == "right":
+                x0, x1 = 28 - width, 28
+            else:
+                x0, x1 = 16 - width // 2, 16 + width // 2
+            d.rectangle(s(x0, y, x1, y + 2), fill=c)
+    return draw
+
+
+def g_picture(d, c):
+    d.rectangle(s(3, 6, 29, 26), outline=c, width=2 * SCALE)
+    d.polygon(s(6, 23, 13, 13, 18, 19, 21, 16, 26, 23), fill=GREEN)
+    d.ellipse(s(20, 9, 25, 14), fill=ORANGE)
+
+
+def g_refresh(d, c):
+    d.arc(s(5, 5, 27, 27), 40, 330, fill=c, width=3 * SCALE)
+    d.polygon(s(22, 2, 29, 10, 20, 12), fill=c)
+
+
+def g_radio(d, c):
+    for y in (4, 18):
+        d.ellipse(s(3, y, 13, y + 10), outline=c, width=2 * SCALE)
+        d.rectangle(s(16, y + 4, 29, y + 6), fill=c)
+    d.ellipse(s(6, 7, 10, 11), fill=c)
+
+
+def g_clock(d, c):
+    d.ellipse(s(3, 3, 29, 29), outline=c, width=3 * SCALE)
+    d.line(s(16, 16, 16, 8), fill=c, width=3 * SCALE)
+    d.line(s(16, 16, 22, 19), fill=c, width=3 * SCALE)
+
+
+def g_boxes(d, c):
+    for box in ((12, 3, 20, 9), (3, 21, 11, 27), (21, 21, 29, 27)):
+        d.rectangle(s(*box), fill=c)
+    d.line(s(16, 9, 7, 21), fill=c, width=2 * SCALE)
+    d.line(s(16, 9, 25, 21), fill=c, width=2 * SCALE)
+
+
+THEME_ICONS.update({
+    "texteditor/textclearall": (g_clear_format, DARK),
+    "texteditor/textclear": (g_clear_format, GREY),
+    "texteditor/new_textbold": (g_letter_b, DARK),
+    "texteditor/new_textitalic": (g_letter_i, DARK),
+    "texteditor/new_textunder": (g_letter_u, DARK),
+    "texteditor/new_textstriked": (g_letter_s, DARK),
+    "texteditor/text_color": (g_letter_a, DARK),
+    "texteditor/back_color": (g_back_color, ORANGE),
+    "texteditor/textleft": (g_align("left"), DARK),
+    "texteditor/textcenter": (g_align("center"), DARK),
+    "texteditor/textright": (g_align("right"), DARK),
+    "texteditor/textjustify": (g_align("justify"), DARK),
+    "texteditor/new_inserthyperlink": (g_link, BLUE),
+    "texteditor/new_insertimage": (g_picture, DARK),
+    "texteditor/new_inserttable": (g_cells([(3, 5, 11, 13), (11, 5, 19, 13), (19, 5, 27, 13), (3, 13, 11, 21),
+                                            (11, 13, 19, 21), (19, 13, 27, 21)]), BLUE),
+    "menu/list_refresh": (g_refresh, GREEN),
+    "menu/list_save": (g_floppy, BLUE),
+    "menu/help_for_label": (g_help, BLUE),
+    "components/components_base_header_label": (g_cells([(3, 6, 15, 14), (15, 6, 29, 14)]), DARK),
+    "components/components_base_common_frame": (g_cells([(3, 5, 29, 27)]), ORANGE),
+    "components/components_base_radio_group_frame": (g_radio, ORANGE),
+    "components/components_base_timer": (g_clock, DARK),
+})
+
 # ---- field editors and the field delegate ----------------------------------
 # The accept and cancel buttons of the delegate's big-editor pop-up, the
 # type menu of the complex-type editor, the create button of the script
@@ -455,6 +576,68 @@ THEME_ICONS.update({
     "editor/image_original_size_view": (g_zoom("="), DARK),
     "editor/image_turn_left": (g_chevron(True), DARK),
     "editor/image_turn_right": (g_chevron(False), DARK),
+})
+
+# ---- navigation ---------------------------------------------------------------
+# The main window's navigation: the favourites (folder, favourite, the
+# manager's gear), a group of dictionary records, the back button of the
+# navigation bar ("hide"), the tree marks of the left menu and the palette
+# icons of the object source, the collection panel and the web view.
+
+def star_points(cx, cy, outer, inner):
+    points = []
+    for i in range(10):
+        a = math.pi / 2 + i * math.pi / 5
+        r = outer if i % 2 == 0 else inner
+        points += [cx + r * math.cos(a), cy - r * math.sin(a)]
+    return points
+
+
+def g_star(d, c):
+    d.polygon(s(*star_points(16, 17, 13, 5.5)), fill=c)
+
+
+def g_folder_star(d, c):
+    g_folder(False)(d, c)
+    d.polygon(s(*star_points(16, 19, 7, 3)), fill=WHITE)
+
+
+def g_gear(d, c):
+    for i in range(8):
+        a = i * math.pi / 4
+        x, y = 16 + 11 * math.cos(a), 16 + 11 * math.sin(a)
+        d.ellipse(s(x - 3, y - 3, x + 3, y + 3), fill=c)
+    d.ellipse(s(6, 6, 26, 26), fill=c)
+    d.ellipse(s(12, 12, 20, 20), fill=(0, 0, 0, 0))
+
+
+def g_back(d, c):
+    d.polygon(s(20, 6, 8, 16, 20, 26), fill=c)
+
+
+def g_source(d, c):
+    d.ellipse(s(6, 4, 26, 10), outline=c, width=2 * SCALE)
+    d.line(s(6, 7, 6, 25), fill=c, width=2 * SCALE)
+    d.line(s(26, 7, 26, 25), fill=c, width=2 * SCALE)
+    d.arc(s(6, 20, 26, 28), 0, 180, fill=c, width=2 * SCALE)
+
+
+def g_globe(d, c):
+    d.ellipse(s(4, 4, 28, 28), outline=c, width=2 * SCALE)
+    d.ellipse(s(11, 4, 21, 28), outline=c, width=2 * SCALE)
+    d.line(s(4, 16, 28, 16), fill=c, width=2 * SCALE)
+
+
+THEME_ICONS.update({
+    "menu/favorites_catalog": (g_folder_star, ORANGE),
+    "menu/favorites_object": (g_star, ORANGE),
+    "menu/setting": (g_gear, GREY),
+    "menu_group": (g_folder(False), BLUE),
+    "hide": (g_back, DARK),
+    "tree/branch_closed": (g_play, DARK),
+    "tree/branch_opened": (g_triangle(False), DARK),
+    "components/components_base_object_source": (g_source, BLUE),
+    "components/components_base_webview": (g_globe, BLUE),
 })
 
 RESOURCE_ICONS = {

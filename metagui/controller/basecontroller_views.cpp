@@ -9,6 +9,7 @@
 #include "containers/basesplitter.h"
 #include "controller/controller_p.h"
 #include "datasource/basedatasource.h"
+#include "fieldedits/fielddicttextedit.h"
 
 #include "datahelper.h"
 #include "log.h"
@@ -399,25 +400,159 @@ QVariantList BaseController::getSelectedObjectIds() const
 
 void BaseController::groupSelected(DBSerial groupId)
 {
-    BaseController *top = topController();
-    top->selectedGroupId = groupId;
-    emit top->setCurrentGroupId(groupId);
-    emit top->showCurrentGroupId();
+    if (mainController) {
+        mainController->groupSelected(groupId);
+        return;
+    }
+    DataHelper::DataUnit *unit = mainDataSource && mainDataSource->getObjectDataUnit()
+                                     ? mainDataSource->getObjectDataUnit()->getDataUnit()
+                                     : nullptr;
+    // A record's own form (of a hierarchical dictionary, too) has no list to
+    // restrict: its one record stays.
+    if (!unit || mainDataSource->getSimpleObjectPurpose().endsWith(QLatin1String("_item")))
+        return;
+    const QString parent = QStringLiteral("ИдентификаторРодительскойЗаписи");
+    QStringList where;
+    QList<QueryBindValue> binds;
+    if (treeHiddenMode) {
+        if (rootObjectId != 0) {
+            where << QStringLiteral("%1.%2 ВИЕРАРХИИ(:rootObjectId)").arg(unit->tableMetaAlias, parent);
+            binds << QueryBindValue(QStringLiteral("rootObjectId"), QVariant::fromValue<DBSerial>(rootObjectId));
+        }
+        emit select(where, binds, QStringList(), QStringList(), ownName());
+        return;
+    }
+    selectedGroupId = groupId;
+    emit setCurrentGroupId(groupId);
+    emit showCurrentGroupId();
+    // The root children ids are re-written from numbers: nothing but a list
+    // of ids reaches the query text.
+    QStringList ids;
+    for (DBSerial id : BaseDataSource::parseIdList(rootChildObjectIds))
+        ids << QString::number(id);
+    if (groupId != 0) {
+        where << QStringLiteral("%1.%2 = :currentGroupId").arg(unit->tableMetaAlias, parent);
+        binds << QueryBindValue(QStringLiteral("currentGroupId"), QVariant::fromValue<DBSerial>(groupId));
+    } else if (!ids.isEmpty()) {
+        where << QStringLiteral("%1.%2 IN (%3)").arg(unit->tableMetaAlias, unit->tableIdMetaAlias, ids.join(QLatin1Char(',')));
+    } else if (featuresMap.value(QStringLiteral("showAllStructure"))) {
+        where << QStringLiteral("(%1.%2 IS NULL OR %1.%2.%3 IS NULL)")
+                     .arg(unit->tableMetaAlias, parent, unit->tableUuidMetaAlias);
+    } else {
+        where << QStringLiteral("%1.%2 IS NULL").arg(unit->tableMetaAlias, parent);
+    }
+    emit select(where, binds, QStringList(), QStringList(), ownName());
+    emit refresh();
+}
+
+// The receiver and method that the opener of a move form left in the root
+// object's properties, or nothing.
+static bool moveFormReceiver(ObjectBase *root, QPointer<QObject> &receiver, QString &method)
+{
+    if (!root)
+        return false;
+    const ObjectPropertyList properties = root->getAllProperties();
+    const auto held = qSharedPointerObjectCast<ObjectQObjectProperty>(
+        ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver"), QString()));
+    const auto name = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(properties, QStringLiteral("refreshMethod"), QString()));
+    if (!held || !held->object || !name || name->value.toString().isEmpty())
+        return false;
+    receiver = held->object.data();
+    method = name->value.toString();
+    return true;
+}
+
+static ObjectPropertyList moveAnswer(const QVariant &selected, const QList<DBSerial> &moving)
+{
+    QVariantList ids;
+    for (DBSerial id : moving)
+        ids << QVariant::fromValue<DBSerial>(id);
+    return ObjectPropertyList{
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("selectedObjectId"), selected, true)),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("movingObjectIdList"), ids, true))};
 }
 
 void BaseController::onSelectAccept()
 {
-    notYet("onSelectAccept");
+    if (mainController) {
+        mainController->onSelectAccept();
+        return;
+    }
+    if (!mainDataSource)
+        return;
+    const DBSerial s = selectedObjectId;
+    if (s == 0 || BaseDataSource::isTemporaryId(s)) {
+        if (systemUtils->showQuestionMessage(codecText("Выбрана новая запись, которая возможно не будет сохранена при "
+                                                       "закрытии окна выбора.\nПродолжить работу?"))
+            != 0)
+            return;
+    }
+    ObjectDataUnit::DataItem item;
+    item.setId(s);
+    mainDataSource->refreshItem(&item);
+    if (item.getDataField(codecText("ПометкаУдаления")).getValue().toBool()) {
+        if (systemUtils->showQuestionMessage(
+                codecText("Выбрана запись, имеющая пометку удаления.\nПродолжить работу?"))
+            != 0)
+            return;
+    }
+    if (featuresMap.value(QStringLiteral("forbiddenGroupChoice")) && movingObjectId == 0 && movingObjectIds.isEmpty()
+        && item.getDataField(codecText("ПризнакГруппы")).getValue().toBool()) {
+        systemUtils->showInformationMessage(
+            codecText("В текущей таблице включен запрет на выбор групп. \nВыберите запись без признака группы "
+                      "либо отключите запрет в настройках."));
+        return;
+    }
+    if (!selectMode)
+        return;
+    if (selectLineEdit) {
+        if (!refreshReceiver || refreshMethod.isEmpty())
+            FieldDictTextEdit::setIdToLineEdit(selectLineEdit.data(), s, true);
+        else if (multipleSelect)
+            systemUtils->execMethod(refreshReceiver.data(), refreshMethod, Q_ARG(QList<DBSerial>, selectedObjectIds));
+        else
+            systemUtils->execMethod(refreshReceiver.data(), refreshMethod, Q_ARG(DBSerial, s));
+    } else {
+        emit moveToGroup(movingObjectId, s);
+        emit moveItemsToGroup(movingObjectIds, s);
+        QPointer<QObject> receiver;
+        QString method;
+        if (moveFormReceiver(getRootObject(), receiver, method))
+        {
+            const ObjectPropertyList answer = moveAnswer(QVariant::fromValue<DBSerial>(s), movingObjectIds);
+            systemUtils->execMethod(receiver.data(), method, Q_ARG(ObjectPropertyList, answer));
+        }
+    }
+    emit close();
 }
 
 void BaseController::onSelectRoot()
 {
-    notYet("onSelectRoot");
+    BaseController *top = topController();
+    if (top != this) {
+        top->onSelectRoot();
+        return;
+    }
+    if (!selectMode)
+        return;
+    emit moveToRoot(movingObjectId);
+    emit moveItemsToRoot(movingObjectIds);
+    QPointer<QObject> receiver;
+    QString method;
+    if (moveFormReceiver(getRootObject(), receiver, method))
+    {
+        const ObjectPropertyList answer = moveAnswer(0, movingObjectIds);
+        systemUtils->execMethod(receiver.data(), method, Q_ARG(ObjectPropertyList, answer));
+    }
+    emit close();
 }
 
 void BaseController::onSelectReject()
 {
-    emit topController()->close();
+    BaseController *top = topController();
+    if (top->selectMode)
+        emit top->close();
 }
 
 // ---- commit registers ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "systemutils.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -45,7 +46,11 @@ QVariant pngOf(const QVariant &data)
 {
     if (!guiHelper)
         return data;
-    return guiHelper->saveImageToData(guiHelper->loadImageFromData(data, QStringLiteral("default_image")));
+    QImage image = guiHelper->loadImageFromData(data, QStringLiteral("default_image"));
+    // Data that is no PNG shows the default image as well.
+    if (image.isNull())
+        image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("default_image"));
+    return guiHelper->saveImageToData(image);
 }
 
 QString escapeHtml(const QString &text)
@@ -191,17 +196,6 @@ QList<ObjectHelper::SubsystemChildObjectInfo> BaseObjectSource::getChildObjectIn
     if (isDependingOnDict(parentElementInfo))
         return getDependingOnDictChildElementInfos(parentElementInfo);
     return result;
-}
-
-QList<ObjectHelper::SubsystemChildObjectInfo> BaseObjectSource::getDependingOnDictChildElementInfos(
-    ObjectHelper::ObjectInfo parentElementInfo)
-{
-    // Elements generated from the records of a dictionary are not listed yet
-    // (docs/zvmetagui-navigation.md): a dictionary-dependent element has no
-    // children.
-    ZV_LOG(Log::Objects) << "BaseObjectSource::getDependingOnDictChildElementInfos: not available for"
-                         << parentElementInfo.properties.value(QStringLiteral("dependingOnDictDictMetaAlias"));
-    return {};
 }
 
 QVariantMap BaseObjectSource::makeMenuElementRecord(const ObjectHelper::SubsystemChildObjectInfo &c,

@@ -5,6 +5,8 @@
 
 #include "objecthelper.h"
 
+class ObjectDataUnit;
+
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -72,6 +74,13 @@ public slots:
 
 private:
     bool isDependingOnDict(const ObjectHelper::ObjectInfo &elementInfo) const;
+    ObjectDataUnit *getDependingOnDictElementContentDataUnit(const ObjectHelper::ObjectInfo &parentElementInfo) const;
+    QVariantMap getDependingOnDictMenuElementInfoMap(ObjectDataUnit *dataUnit, int itemNumber,
+                                                     const ObjectHelper::ObjectInfo &parentElementInfo,
+                                                     const QVariantMap &fieldAliases) const;
+    QVariantMap getFavoritesManagerElementInfoMap(const QString &tableMetaAlias) const;
+    static ObjectHelper::SubsystemChildObjectInfo getElementSubsystemChildObjectInfoFromVariant(
+        const QVariantMap &element);
     ObjectHelper::ObjectInfo menuSubsystem() const;
     bool mayView(const ObjectHelper::ObjectInfo &objectInfo) const;
 

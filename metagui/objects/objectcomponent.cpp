@@ -27,7 +27,9 @@ const char defaultIconName[] = "components/components_object_widget";
 const char *const internalComponentFiles[] = {
     "%1/ОкноВходаВКомплекс.gui",      "%1/ОкноИнформацииОПрограмме.gui", "%1/ДиалогВыбораПроекта.gui",
     "%1/ДиалогВыбораПользователя.gui", "%1/ДиалогИмпортаПроекта.gui",     "%1/ДиалогЭкспортаПроекта.gui",
-    "%1/ДиалогНастройкиПроекта.gui",   "%1/ДиалогВыбораБД.gui",           "%1/ДиалогНастройкиБД.gui"};
+    "%1/ДиалогНастройкиПроекта.gui",   "%1/ДиалогВыбораБД.gui",           "%1/ДиалогНастройкиБД.gui",
+    // The items of the main window's collection panels.
+    "%1/ЭлементКоллекцииЛевогоМеню.gui", "%1/ЭлементКоллекцииЦентральнойОбласти.gui"};
 
 QString componentsDir(int storage)
 {

@@ -2,11 +2,22 @@
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldshelper/fielddelegate.h"
 #include "table/basetablemodel.h"
+
+#include "objectguihelper/objectguihelper.h"
+
+#include "hierarchicalheader.h"
+#include "log.h"
+#include "objecthelper.h"
+#include "systemutils.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextCodec>
 
 namespace {
 
@@ -27,6 +38,12 @@ const bool registered = [] {
 BaseTableView::BaseTableView(QWidget *parent)
     : QTableView(parent)
 {
+    // A header of several levels when the fields have groups (the model
+    // gives the cells), one level otherwise.
+    auto *header = new HierarchicalHeaderView(Qt::Horizontal, this);
+    header->setObjectName(QStringLiteral("tableHeaderView"));
+    header->setHighlightSections(false);
+    setHorizontalHeader(header);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->setDefaultSectionSize(22);
@@ -46,6 +63,26 @@ void BaseTableView::setModel(QAbstractItemModel *model)
     }
 }
 
+void BaseTableView::setCellDelegate(QAbstractItemDelegate *delegate)
+{
+    if (!plainDelegate)
+        plainDelegate = itemDelegate();
+    cellDelegate = delegate;
+    setItemDelegate(delegate ? delegate : plainDelegate.data());
+    if (frozen) {
+        if (!plainFrozenDelegate)
+            plainFrozenDelegate = frozen->itemDelegate();
+        frozen->setItemDelegate(delegate ? delegate : plainFrozenDelegate.data());
+    }
+}
+
+QTableView *BaseTableView::viewOfColumn(int column)
+{
+    if (frozen && column < frozenCount)
+        return frozen.data();
+    return this;
+}
+
 void BaseTableView::setFrozenColumnCount(int count)
 {
     count = qMax(0, count);
@@ -58,6 +95,10 @@ void BaseTableView::setFrozenColumnCount(int count)
     if (!frozen) {
         frozen = new QTableView(this);
         frozen->setObjectName(QStringLiteral("frozenColumnsView"));
+        auto *frozenHeader = new HierarchicalHeaderView(Qt::Horizontal, frozen);
+        frozenHeader->setHighlightSections(false);
+        frozenHeader->setSectionsClickable(true);
+        frozen->setHorizontalHeader(frozenHeader);
         frozen->setFocusPolicy(Qt::NoFocus);
         frozen->verticalHeader()->hide();
         frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -71,6 +112,12 @@ void BaseTableView::setFrozenColumnCount(int count)
         frozen->setModel(model());
         if (model())
             frozen->setSelectionModel(selectionModel());
+        frozen->setEditTriggers(editTriggers());
+        frozen->setSelectionMode(selectionMode());
+        if (cellDelegate) {
+            plainFrozenDelegate = frozen->itemDelegate();
+            frozen->setItemDelegate(cellDelegate);
+        }
         connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
             if (frozen && section < frozenCount) {
                 frozen->setColumnWidth(section, size);
@@ -155,7 +202,33 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         if (!sorted.isEmpty())
             tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
     });
-    connect(tableModel, &QAbstractItemModel::modelReset, tableView, [this]() { tableView->setFrozenColumnCount(tableView->frozenColumnCount()); });
+    connect(tableModel, &QAbstractItemModel::modelReset, tableView, [this]() {
+        // A reload ends an in-place edit: its editors belong to rows that
+        // are gone.
+        if (inDirectEditing) {
+            if (delegate)
+                delegate->commitChanges(false);
+            inDirectEditing = false;
+            emit featureChanged(QStringLiteral("actionDirectEdit"), false);
+            emit itemDirectEditFinished();
+        }
+        tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+    });
+    // A saved row stays current (a new one has its place among the rows
+    // once the data source has it).
+    connect(tableModel, &BaseTableModel::rowSaved, tableView, [this](int row, DBSerial) {
+        if (row < 0 || !tableModel || row >= tableModel->rowCount())
+            return;
+        const int column = qMax(0, tableView->currentIndex().column());
+        tableView->setCurrentIndex(tableModel->index(row, column));
+        tableView->scrollTo(tableModel->index(row, column));
+    });
+    applySelectionBehaviour();
+    tableView->installEventFilter(this);
+    connect(tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (directEdit && index.isValid() && !inDirectEditing)
+            editRow(index.row());
+    });
     setProperties(properties);
 }
 
@@ -179,6 +252,9 @@ void BaseTable::destructWidget()
     ObjectWidget::destructWidget();
     delete tableView.data();
     tableModel = nullptr;
+    delete delegate.data();
+    delete fieldsHelper;
+    fieldsHelper = nullptr;
 }
 
 void BaseTable::setDataSource(BaseDataSource *dataSource)
@@ -189,6 +265,114 @@ void BaseTable::setDataSource(BaseDataSource *dataSource)
     if (dataSource)
         connect(dataSource, &BaseDataSource::tableFeaturesChanged, this, &BaseTable::tableFeaturesChanged,
                 Qt::UniqueConnection);
+    makeFieldsHelper();
+    // The user's own sort and the filters of his filter setup, as he left
+    // them.
+    if (fieldsHelper && tableModel->columnCount() > 0) {
+        tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
+        applyHelperSorts();
+    }
+}
+
+void BaseTable::makeFieldsHelper()
+{
+    delete fieldsHelper;
+    fieldsHelper = nullptr;
+    BaseDataSource *source = tableModel ? tableModel->dataSource() : nullptr;
+    ObjectDataUnit *unit = source ? source->getObjectDataUnit() : nullptr;
+    if (!unit || !unit->getDataUnit())
+        return;
+    fieldsHelper = FieldsHelper::fillFieldsHelper(unit->getDataUnit()->dataPurpose, nullptr, nullptr, nullptr,
+                                                  nullptr, QString(), QString(), nullptr, QList<FieldInfo>(), false,
+                                                  false);
+}
+
+void BaseTable::applyHelperSorts()
+{
+    if (!fieldsHelper || !tableModel)
+        return;
+    QList<QPair<int, Qt::SortOrder>> sorted;
+    for (const FieldInfo &sort : fieldsHelper->getSorts()) {
+        const int column = tableModel->columnOfAlias(sort.fieldMetaAlias);
+        if (column < 0)
+            continue;
+        const bool descending =
+            sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
+        sorted.append(qMakePair(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
+    }
+    tableModel->setSortColumns(sorted, true);
+    if (!sorted.isEmpty() && tableView)
+        tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
+}
+
+void BaseTable::saveSorts()
+{
+    if (!fieldsHelper || !tableModel)
+        return;
+    QVariantList list;
+    for (const auto &sorted : tableModel->sortColumns())
+        list.append(QVariantMap{{QStringLiteral("fieldMetaAlias"), tableModel->columnAlias(sorted.first)},
+                                {QStringLiteral("sortOrder"), sorted.second == Qt::AscendingOrder
+                                                                  ? QStringLiteral("ASC")
+                                                                  : QStringLiteral("DESC")}});
+    fieldsHelper->setSorts(list, false);
+    fieldsHelper->saveSorts();
+}
+
+void BaseTable::refreshTable()
+{
+    if (!tableModel || !tableModel->dataSource())
+        return;
+    if (fieldsHelper) {
+        // What a setup procedure saved for the user is read again.
+        fieldsHelper->setFilters(QVariantList());
+        fieldsHelper->setSorts(QVariantList(), true);
+        tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
+        applyHelperSorts();
+    } else {
+        tableModel->dataSource()->refresh();
+    }
+    const bool filtered = tableModel->haveFilters() || (fieldsHelper && fieldsHelper->haveEditableFilters());
+    emit haveFilters(filtered);
+    emit featureChanged(QStringLiteral("haveFilters"), filtered);
+}
+
+void BaseTable::onSetupSortFields()
+{
+    openSetupProcedure(QStringLiteral("sortTable"));
+}
+
+void BaseTable::onSetupFilter()
+{
+    openSetupProcedure(QStringLiteral("filterTable"));
+    emit refreshAllTree();
+}
+
+void BaseTable::onSetupFields()
+{
+    openSetupProcedure(QStringLiteral("displayedTableFields"));
+}
+
+void BaseTable::openSetupProcedure(const QString &alias)
+{
+    if (!fieldsHelper || !objectHelper || !objectGuiHelper)
+        return;
+    const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+        alias, ObjectHelper::ObjectInfo(QStringLiteral("procedure")), ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    if (procedure.objectId == 0) {
+        ZV_LOG(Log::Messages) << "BaseTable::No setup procedure" << alias;
+        return;
+    }
+    // The procedure's form works on the fields helper and calls the
+    // table's refreshTable() when it is done.
+    ObjectPropertyList properties;
+    properties << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("fieldsHelperObject"), fieldsHelper))
+               << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                                   QStringLiteral("1refreshTable()")))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), isModal()));
+    objectGuiHelper->executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
+                                      QStringLiteral("GET"), properties);
 }
 
 void BaseTable::refreshed(int itemsCount)
@@ -200,9 +384,361 @@ void BaseTable::refreshed(int itemsCount)
 
 void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount)
 {
+    features = tableFeatures;
+    const auto has = [&tableFeatures](const char *name) { return tableFeatures.contains(QLatin1String(name)); };
+    const bool direct = has("directedit");
+    embeddedFormEdit = has("embeddedformedit");
+    formEditAllowed = !has("formeditrestricted");
+    editMode = direct ? QStringLiteral("directedit")
+                      : (embeddedFormEdit && !formEditAllowed ? QStringLiteral("embeddedformedit")
+                                                              : QStringLiteral("formedit"));
+    useSerialNumberColumn = has("useSerialNumberColumn");
+    noSort = has("nosort");
+    noFilter = has("nofilter");
     if (tableModel)
-        tableModel->setEditable(tableFeatures.contains(QStringLiteral("directedit")));
-    setFrozenColumnCount(tableFrozenColumnCount);
+        tableModel->setShowColumnNumbers(has("shownumbers"));
+    if (tableView) {
+        tableView->horizontalHeader()->setSectionsClickable(!noSort);
+        tableView->horizontalHeader()->setSortIndicatorShown(!noSort);
+    }
+    if (fieldsHelper) {
+        fieldsHelper->setNoSelect(has("noselect"));
+        fieldsHelper->setNoSort(noSort);
+        fieldsHelper->setNoFilter(noFilter);
+        fieldsHelper->setShowColumnNumbers(has("shownumbers"));
+    }
+    // The serial-number column is frozen besides the table's own, and the
+    // rows go by it.
+    const int serial = tableModel ? tableModel->columnOfAlias(QStringLiteral("ПорядковыйНомер")) : -1;
+    setFrozenColumnCount(tableFrozenColumnCount + (useSerialNumberColumn ? 1 : 0));
+    if (useSerialNumberColumn && serial >= 0 && tableModel)
+        tableModel->setSortColumns({qMakePair(serial, Qt::AscendingOrder)}, true);
+    setDirectEdit(direct);
+}
+
+void BaseTable::setEditMode(QString _editMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set edit mode" << _editMode;
+    editMode = _editMode;
+}
+
+void BaseTable::applySelectionBehaviour()
+{
+    const auto mode = multiSelection && !selectionMode ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection;
+    if (tableView) {
+        tableView->setSelectionMode(mode);
+        if (QTableView *frozen = tableView->frozenView())
+            frozen->setSelectionMode(mode);
+    }
+}
+
+void BaseTable::setSelectionMode(bool _selectionMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set selection mode" << _selectionMode;
+    selectionMode = _selectionMode;
+    applySelectionBehaviour();
+}
+
+void BaseTable::setMoveMode(bool _moveMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set move mode" << _moveMode;
+    moveMode = _moveMode;
+}
+
+void BaseTable::setShowMultiSelectionMode(bool _multiSelection)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set multiple selection mode" << _multiSelection;
+    // Switched on, several rows can be chosen whatever the selection mode.
+    multiSelection = _multiSelection;
+    if (!_multiSelection) {
+        applySelectionBehaviour();
+        return;
+    }
+    if (tableView) {
+        tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (QTableView *frozen = tableView->frozenView())
+            frozen->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+}
+
+void BaseTable::setTreeHiddenMode(bool _treeHiddenMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set tree hidden mode" << _treeHiddenMode;
+    const auto showTree = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(getAllProperties(), QStringLiteral("showTree"), getObjectName()));
+    if (!showTree || !showTree->value.toBool() || treeHiddenMode == _treeHiddenMode)
+        return;
+    if (inDirectEditing)
+        commitAllRows(true, true, true);
+    treeHiddenMode = _treeHiddenMode;
+    if (treeHiddenMode && fieldsHelper)
+        fieldsHelper->reloadSettings();
+    refreshTable();
+}
+
+void BaseTable::setListHiddenMode(bool _listHiddenMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set list hidden mode" << _listHiddenMode;
+    if (listHiddenMode == _listHiddenMode)
+        return;
+    if (inDirectEditing)
+        commitAllRows(true, true, true);
+    listHiddenMode = _listHiddenMode;
+    if (fieldsHelper)
+        fieldsHelper->reloadSettings();
+    refreshTable();
+}
+
+void BaseTable::setDirectEdit(bool on)
+{
+    if (!tableModel || !tableView)
+        return;
+    if (!on && inDirectEditing)
+        commitAllRows(true, true, true);
+    directEdit = on;
+    tableModel->setEditable(on);
+    if (!on) {
+        tableView->setCellDelegate(nullptr);
+        return;
+    }
+    // The field delegate is made once and installed again each time the
+    // feature comes back: a view left with the plain delegate would edit
+    // without field editors and save nothing.
+    if (!delegate) {
+        delegate = new FieldDelegate();
+        delegate->setRootWidget(getRootWidget());
+        connect(delegate, &FieldDelegate::fieldEditValueChanged, this, &BaseTable::fieldEditValueChanged);
+        connect(delegate, &FieldDelegate::fieldEditChanged, this, &BaseTable::fieldEditChanged);
+        connect(delegate, &FieldDelegate::fieldEditNeedFocus, this, &BaseTable::fieldEditNeedFocus);
+    }
+    // Rows open as a whole (editRow), never one cell by the view.
+    tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (QTableView *frozen = tableView->frozenView())
+        frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableView->setCellDelegate(delegate);
+    emit featureChanged(QStringLiteral("actionDirectEdit"), inDirectEditing);
+}
+
+// ---- direct edit -----------------------------------------------------------
+
+void BaseTable::editRow(int row)
+{
+    if (!directEdit || !tableModel || !tableView || !delegate || row < 0 || row >= tableModel->rowCount())
+        return;
+    if (inDirectEditing) {
+        if (tableModel->editingRow() == row)
+            return;
+        if (!commitAllRows(true, true, true))
+            return;
+        if (row >= tableModel->rowCount())
+            return;
+    }
+    const int currentColumn = qMax(0, tableView->currentIndex().column());
+    tableModel->setEditingRow(row);
+    tableView->setCurrentIndex(tableModel->index(row, currentColumn));
+    tableView->verticalScrollBar()->setEnabled(false);
+    tableView->horizontalHeader()->setEnabled(false);
+    for (int column = 0; column < tableModel->columnCount(); ++column) {
+        QTableView *view = tableView->viewOfColumn(column);
+        const QModelIndex index = view->model()->index(row, column);
+        view->openPersistentEditor(index);
+    }
+    delegate->installEventFilters();
+    FieldEdit::linkFieldEdits(delegate->getFieldEdits());
+    for (FieldEdit *fieldEdit : delegate->getFieldEdits())
+        fieldEdit->fillChildFieldEdits(false);
+    watchEditors(row);
+    inDirectEditing = true;
+    delegate->setFocusOnFieldEdit(tableModel->fieldKey(currentColumn));
+    emit featureChanged(QStringLiteral("actionDirectEdit"), true);
+    emit itemDirectEdit();
+}
+
+void BaseTable::watchEditors(int row)
+{
+    // Enter and Escape reach the table from any widget of the row's editors.
+    for (int column = 0; column < tableModel->columnCount(); ++column) {
+        QTableView *view = tableView->viewOfColumn(column);
+        QWidget *editor = view->indexWidget(view->model()->index(row, column));
+        if (!editor)
+            continue;
+        editor->installEventFilter(this);
+        for (QWidget *child : editor->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+}
+
+bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool showError)
+{
+    if (!directEdit || committing || !tableModel)
+        return true;
+    const int row = tableModel->editingRow();
+    if (row < 0 || !inDirectEditing)
+        return true;
+    committing = true;
+    if (delegate)
+        delegate->prepare();
+    if (saveChanges && delegate) {
+        // Required fields: the editors' values, before anything is written.
+        QStringList captions;
+        QStringList aliases;
+        for (int column = 0; column < tableModel->columnCount(); ++column) {
+            const FieldInfo &field = tableModel->fields().at(column);
+            if (!field.necessaryField)
+                continue;
+            FieldEdit *fieldEdit = delegate->getFieldEdit(tableModel->index(row, column));
+            if (!fieldEdit)
+                continue;
+            FieldInfo check = fieldEdit->getField();
+            check.necessaryField = true;
+            check.currentValue = fieldEdit->getValue();
+            check.checkAndSetValid(false);
+            const QVariant value = check.currentValue;
+            const bool empty = value.isNull() || !value.isValid()
+                               || (value.type() == QVariant::String && value.toString().trimmed().isEmpty());
+            if (empty || !check.isValid() || !delegate->checkFieldValid(tableModel->fieldKey(column))) {
+                captions << (field.comment.isEmpty() ? field.fieldMetaAlias : field.comment);
+                aliases << field.fieldMetaAlias;
+            }
+        }
+        if (!aliases.isEmpty()) {
+            delegate->allotmentInvalidNecessaryFields(aliases);
+            commitError = QString::fromUtf8("Не заполнены обязательные поля:\n %1").arg(captions.join(QStringLiteral(",\n ")));
+            if (tableModel->dataSource())
+                emit tableModel->dataSource()->allotmentInvalidNecessaryFields(aliases);
+            if (showError && systemUtils)
+                systemUtils->showWarningMessage(commitError);
+            committing = false;
+            return false;
+        }
+        commitError.clear();
+        if (fillChildFieldEdits) {
+            for (FieldEdit *fieldEdit : delegate->getFieldEdits())
+                fieldEdit->fillChildFieldEdits(false);
+        }
+    }
+    // The editors' values go into the model (or are dropped), the editors
+    // close; the model then saves the row through the data source.
+    if (delegate)
+        delegate->commitChanges(saveChanges);
+    // Closing the editor of the current cell asks the model to revert; the
+    // values just written stay for the save below.
+    tableModel->setRevertBlocked(true);
+    commitRow(row);
+    tableModel->setRevertBlocked(false);
+    bool saved = true;
+    if (saveChanges) {
+        saved = tableModel->submit();
+        if (saved)
+            emit itemCommited(row);
+    } else {
+        tableModel->revert();
+    }
+    committing = false;
+    return saved;
+}
+
+void BaseTable::commitRow(int row)
+{
+    if (!tableModel || !tableView)
+        return;
+    for (int column = 0; column < tableModel->columnCount(); ++column) {
+        QTableView *view = tableView->viewOfColumn(column);
+        view->closePersistentEditor(view->model()->index(row, column));
+    }
+    tableModel->setEditingRow(-1);
+    const bool was = inDirectEditing;
+    inDirectEditing = false;
+    tableView->verticalScrollBar()->setEnabled(true);
+    tableView->horizontalHeader()->setEnabled(true);
+    if (was) {
+        emit featureChanged(QStringLiteral("actionDirectEdit"), false);
+        emit itemDirectEditFinished();
+    }
+    tableView->setFocus();
+}
+
+bool BaseTable::addRow()
+{
+    if (!directEdit || !tableModel)
+        return false;
+    if (inDirectEditing && !commitAllRows(true, true, true))
+        return false;
+    const int row = tableModel->appendNewRow();
+    if (row < 0)
+        return false;
+    tableView->setCurrentIndex(tableModel->index(row, 0));
+    tableView->scrollTo(tableModel->index(row, 0));
+    editRow(row);
+    emit itemAdded();
+    return true;
+}
+
+bool BaseTable::commitAllChanges()
+{
+    return !inDirectEditing || commitAllRows(true, true, true);
+}
+
+QList<FieldEditPointer> BaseTable::getFieldEdits() const
+{
+    QList<FieldEditPointer> edits;
+    if (delegate) {
+        for (FieldEdit *fieldEdit : delegate->getFieldEdits())
+            edits << fieldEdit;
+    }
+    return edits;
+}
+
+void BaseTable::fieldEditChanged(bool haveChanges)
+{
+    Q_UNUSED(haveChanges)
+}
+
+void BaseTable::fieldEditNeedFocus(QModelIndex index, bool scrollToByDirectOrder)
+{
+    Q_UNUSED(scrollToByDirectOrder)
+    if (index.isValid() && tableView)
+        tableView->scrollTo(index);
+}
+
+bool BaseTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !directEdit)
+        return ObjectWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain)
+        return ObjectWidget::eventFilter(watched, event);
+    if (inDirectEditing && watched != tableView) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            commitAllRows(true, true, true);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            commitAllRows(false, false, false);
+            return true;
+        }
+        return ObjectWidget::eventFilter(watched, event);
+    }
+    if (watched == tableView && !inDirectEditing) {
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            if (tableView->currentIndex().isValid()) {
+                editRow(tableView->currentIndex().row());
+                return true;
+            }
+            break;
+        case Qt::Key_Insert:
+            addRow();
+            return true;
+        default:
+            break;
+        }
+    }
+    return ObjectWidget::eventFilter(watched, event);
 }
 
 void BaseTable::setFrozenColumnCount(int count)
@@ -213,12 +749,12 @@ void BaseTable::setFrozenColumnCount(int count)
 
 void BaseTable::filterByCurrentValue()
 {
-    if (!tableView || !tableModel)
+    if (!tableView || !tableModel || noFilter)
         return;
     const QModelIndex current = tableView->currentIndex();
     if (!current.isValid())
         return;
-    tableModel->filterByValue(current.column(), tableModel->data(current, Qt::EditRole));
+    tableModel->filterByValue(current.column(), tableModel->data(current, BaseTableModel::ValueRole));
 }
 
 void BaseTable::clearFilters()
@@ -229,7 +765,7 @@ void BaseTable::clearFilters()
 
 void BaseTable::onHeaderClicked(int section)
 {
-    if (!tableModel)
+    if (!tableModel || noSort)
         return;
     Qt::SortOrder order = Qt::AscendingOrder;
     for (const auto &sorted : tableModel->sortColumns()) {
@@ -240,6 +776,8 @@ void BaseTable::onHeaderClicked(int section)
         tableModel->addSortColumn(section, order);
     else
         tableModel->sort(section, order);
+    // Kept for the user: the next opening of the table starts with it.
+    saveSorts();
 }
 
 // ---- creator ---------------------------------------------------------------

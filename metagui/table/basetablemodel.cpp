@@ -3,6 +3,8 @@
 
 #include "datasource/basedatasource.h"
 
+#include "datahelper.h"
+#include "hierarchicalheader.h"
 #include "objectdataunit.h"
 #include "objectitem.h"
 
@@ -16,8 +18,25 @@ namespace {
 
 const char senderName[] = "baseTable";
 
+bool isEmptyValue(const QVariant &value)
+{
+    return value.isNull() || !value.isValid()
+           || (value.type() == QVariant::String && value.toString().isEmpty());
+}
+
+// Equal values, and every kind of empty equal to every other.
+bool sameValue(const QVariant &stored, const QVariant &edited)
+{
+    if (isEmptyValue(stored) || isEmptyValue(edited))
+        return isEmptyValue(stored) && isEmptyValue(edited);
+    return stored == edited || stored.toString() == edited.toString();
+}
+
 QString displayText(const FieldInfo &field, const QVariant &value, const QString &view)
 {
+    // A flag shows a check mark or nothing, whatever its view says.
+    if (field.fieldType.editType == QLatin1String("bool"))
+        return value.toBool() || view == QLatin1String("true") ? QStringLiteral("\u2713") : QString();
     if (!view.isEmpty())
         return view;
     if (value.isNull() || !value.isValid())
@@ -32,7 +51,6 @@ QString displayText(const FieldInfo &field, const QVariant &value, const QString
     default:
         break;
     }
-    Q_UNUSED(field)
     return value.toString();
 }
 
@@ -41,6 +59,89 @@ QString displayText(const FieldInfo &field, const QVariant &value, const QString
 BaseTableModel::BaseTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+    headerModel = new HierarchicalHeaderModel(this);
+    headerModel->setObjectName(QStringLiteral("tableHeaderModel"));
+    connect(this, &BaseTableModel::sortChanged, this, &BaseTableModel::rebuildHeader);
+}
+
+void BaseTableModel::rebuildHeader()
+{
+    // The groups above a column, outermost first (a group naming itself or
+    // a cycle ends the chain).
+    const auto chainOf = [this](const QString &groupAlias) {
+        QList<FieldInfo> chain;
+        QString alias = groupAlias;
+        while (!alias.isEmpty() && chain.size() < 8) {
+            const FieldInfo *found = nullptr;
+            for (const FieldInfo &group : qAsConst(fieldGroups)) {
+                if (group.fieldMetaAlias == alias) {
+                    found = &group;
+                    break;
+                }
+            }
+            if (!found)
+                break;
+            bool seen = false;
+            for (const FieldInfo &known : qAsConst(chain))
+                seen = seen || known.fieldMetaAlias == found->fieldMetaAlias;
+            if (seen)
+                break;
+            chain.prepend(*found);
+            alias = found->fieldGroupMetaAlias == found->fieldMetaAlias ? QString() : found->fieldGroupMetaAlias;
+        }
+        return chain;
+    };
+    const auto cell = [](const QString &caption, const QString &toolTip, const QString &alias) {
+        auto *item = new QStandardItem(caption);
+        item->setData(toolTip, Qt::ToolTipRole);
+        item->setData(alias, FieldsHeaderRoles::FieldMetaAliasRole);
+        // Neither sorted nor filtered until told.
+        item->setData(-1, HierarchicalHeaderRoles::SortNumberRole);
+        item->setData(false, HierarchicalHeaderRoles::FilteredRole);
+        return item;
+    };
+    // Leaves go in column order: a group spans the neighbouring columns of
+    // its fields only, and shows again where its fields come apart.
+    QList<QStandardItem *> top;
+    QList<QPair<QString, QStandardItem *>> open;
+    for (int c = 0; c < columns.size(); ++c) {
+        const FieldInfo &field = columns.at(c);
+        const QList<FieldInfo> chain = chainOf(field.fieldGroupMetaAlias);
+        int shared = 0;
+        while (shared < chain.size() && shared < open.size() && open.at(shared).first == chain.at(shared).fieldMetaAlias)
+            ++shared;
+        open = open.mid(0, shared);
+        for (int level = shared; level < chain.size(); ++level) {
+            const FieldInfo &group = chain.at(level);
+            const QString cc = group.properties.value(QStringLiteral("cc")).toString();
+            QStandardItem *item = cell(cc.isEmpty() ? group.comment : cc, group.description, QString());
+            if (level == 0)
+                top.append(item);
+            else
+                open.last().second->setChild(0, open.last().second->columnCount(), item);
+            open.append(qMakePair(group.fieldMetaAlias, item));
+        }
+        QStandardItem *leaf = cell(headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                                   field.description.isEmpty() ? field.fieldMetaAlias : field.description,
+                                   field.fieldMetaAlias);
+        for (int n = 0; n < sorting.size(); ++n) {
+            if (sorting.at(n).first != c)
+                continue;
+            // One key shows its arrow alone, several their numbers too.
+            leaf->setData(sorting.size() == 1 ? 0 : n + 1, HierarchicalHeaderRoles::SortNumberRole);
+            leaf->setData(sorting.at(n).second == Qt::AscendingOrder, HierarchicalHeaderRoles::SortAscendingRole);
+        }
+        if (open.isEmpty())
+            top.append(leaf);
+        else
+            open.last().second->setChild(0, open.last().second->columnCount(), leaf);
+    }
+    headerModel->clear();
+    headerModel->setColumnCount(top.size());
+    for (int k = 0; k < top.size(); ++k)
+        headerModel->setItem(0, k, top.at(k));
+    if (!columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, columns.size() - 1);
 }
 
 void BaseTableModel::setDataSource(BaseDataSource *dataSource)
@@ -60,16 +161,69 @@ void BaseTableModel::reset()
     beginResetModel();
     pendingRow = -1;
     pendingValues.clear();
+    pendingViews.clear();
+    pendingTypes.clear();
     invalid.clear();
     columns.clear();
+    fieldKeys.clear();
     rows = 0;
+    newRow = -1;
+    editing = -1;
+    lastReadRow = -1;
+    sequentialRows = 0;
     if (source) {
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
             columns = unit->getObjectFields(false);
             rows = qMax(0, source->getRowCount());
         }
     }
+    // The field editors of direct edit find a column's field by its key.
+    for (const FieldInfo &field : qAsConst(columns))
+        fieldKeys << (dataHelper ? dataHelper->addFieldToCache(field) : QString());
+    fieldGroups.clear();
+    if (source && source->getObjectDataUnit())
+        fieldGroups = source->getObjectDataUnit()->getObjectFieldGroups();
+    rebuildHeader();
     endResetModel();
+}
+
+int BaseTableModel::appendNewRow()
+{
+    if (newRow >= 0)
+        return newRow;
+    if (!source || columns.isEmpty())
+        return -1;
+    beginInsertRows(QModelIndex(), rows, rows);
+    newRow = rows;
+    ++rows;
+    endInsertRows();
+    return newRow;
+}
+
+void BaseTableModel::removeNewRow()
+{
+    if (newRow < 0)
+        return;
+    if (pendingRow == newRow) {
+        pendingRow = -1;
+        pendingValues.clear();
+        pendingViews.clear();
+        pendingTypes.clear();
+        invalid.clear();
+    }
+    if (editing == newRow)
+        editing = -1;
+    beginRemoveRows(QModelIndex(), newRow, newRow);
+    --rows;
+    newRow = -1;
+    endRemoveRows();
+}
+
+void BaseTableModel::setEditingRow(int row)
+{
+    editing = row >= 0 && row < rows ? row : -1;
+    if (rows > 0 && !columns.isEmpty())
+        emit dataChanged(index(0, 0), index(rows - 1, columns.size() - 1));
 }
 
 int BaseTableModel::rowCount(const QModelIndex &parent) const
@@ -89,32 +243,69 @@ QString BaseTableModel::columnAlias(int column) const
 
 DBSerial BaseTableModel::rowId(int row) const
 {
-    return source && row >= 0 && row < rows ? source->getItemId(row) : 0;
+    if (isNewRow(row))
+        // A row made here carries a temporary id until it is saved.
+        return BaseDataSource::maxStoredItemId + 1;
+    return source && row >= 0 && row < sourceRows() ? source->getItemId(row) : 0;
+}
+
+void BaseTableModel::fetchAround(int row) const
+{
+    if (row == lastReadRow || !source || row >= sourceRows())
+        return;
+    // A view scrolled by the user asks for a screen of rows at a time; a
+    // reader going down the rows one by one (an export, a walk to the end)
+    // gets windows that double up to 6400 rows, so that it pays one query
+    // for many pages. A jump starts again at one page.
+    sequentialRows = row == lastReadRow + 1 ? sequentialRows + 1 : 0;
+    lastReadRow = row;
+    ObjectDataUnit *unit = source->getObjectDataUnit();
+    if (!unit)
+        return;
+    int window = 100;
+    for (int run = sequentialRows; run >= 200 && window < 6400; run /= 2)
+        window *= 2;
+    unit->getObjectDataItem(row, window);
 }
 
 QVariant BaseTableModel::data(const QModelIndex &index, int role) const
 {
+    if (!index.isValid() && role == HierarchicalHeaderRoles::HorizontalHeaderModelRole)
+        return QVariant::fromValue<QObject *>(headerModel);
     if (!source || !index.isValid() || index.row() >= rows || index.column() >= columns.size())
         return QVariant();
     const FieldInfo &field = columns.at(index.column());
+    const int row = index.row();
+    fetchAround(row);
     switch (role) {
     case Qt::DisplayRole: {
-        if (index.row() == pendingRow && pendingValues.contains(field.fieldMetaAlias))
-            return displayText(field, pendingValues.value(field.fieldMetaAlias), QString());
-        const QVariant value = source->getItemValue(index.row(), field.fieldMetaAlias);
-        const QString view = source->getItemView(index.row(), field.fieldMetaAlias).toString();
+        if (row == pendingRow && (pendingValues.contains(field.fieldMetaAlias)
+                                  || pendingViews.contains(field.fieldMetaAlias)))
+            return cellView(row, field.fieldMetaAlias);
+        if (isNewRow(row))
+            return QString();
+        const QVariant value = source->getItemValue(row, field.fieldMetaAlias);
+        const QString view = source->getItemView(row, field.fieldMetaAlias).toString();
         return displayText(field, value, view);
     }
     case Qt::EditRole:
-        return cellValue(index.row(), field.fieldMetaAlias);
+        return cellView(row, field.fieldMetaAlias);
+    case ValueRole:
+        return cellValue(row, field.fieldMetaAlias);
+    case ValueTypeRole:
+        if (row == pendingRow && pendingTypes.contains(field.fieldMetaAlias))
+            return pendingTypes.value(field.fieldMetaAlias);
+        return isNewRow(row) ? QVariant() : source->getItemType(row, field.fieldMetaAlias);
+    case FieldKeyRole:
+        return fieldKeys.value(index.column());
     case ValidRole:
-        return !(index.row() == pendingRow && invalid.contains(field.fieldMetaAlias));
+        return !(row == pendingRow && invalid.contains(field.fieldMetaAlias));
     case Qt::BackgroundRole:
-        if (index.row() == pendingRow && invalid.contains(field.fieldMetaAlias))
+        if (row == pendingRow && invalid.contains(field.fieldMetaAlias))
             return QColor(255, 205, 205);
         return QVariant();
     case Qt::TextAlignmentRole: {
-        const QVariant value = source->getItemValue(index.row(), field.fieldMetaAlias);
+        const QVariant value = cellValue(row, field.fieldMetaAlias);
         switch (value.type()) {
         case QVariant::Int:
         case QVariant::LongLong:
@@ -127,7 +318,7 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
         }
     }
     case IdRole:
-        return QVariant::fromValue(source->getItemId(index.row()));
+        return QVariant::fromValue(rowId(row));
     case FieldAliasRole:
         return field.fieldMetaAlias;
     default:
@@ -145,9 +336,11 @@ QVariant BaseTableModel::headerData(int section, Qt::Orientation orientation, in
     if (section < 0 || section >= columns.size())
         return QVariant();
     const FieldInfo &field = columns.at(section);
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole) {
         // The field's full name; its alias when it has none.
-        return field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+        const QString caption = field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+        return showColumnNumbers ? QStringLiteral("%1. %2").arg(section + 1).arg(caption) : caption;
+    }
     if (role == Qt::ToolTipRole)
         return field.fieldMetaAlias;
     return QVariant();
@@ -155,6 +348,10 @@ QVariant BaseTableModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags BaseTableModel::flags(const QModelIndex &index) const
 {
+    // While a row is edited in place, the other rows can be neither chosen
+    // nor edited.
+    if (index.isValid() && editing >= 0 && index.row() != editing)
+        return Qt::NoItemFlags;
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
     if (isEditable && index.isValid())
         result |= Qt::ItemIsEditable;
@@ -165,21 +362,81 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
 {
     if (row == pendingRow && pendingValues.contains(alias))
         return pendingValues.value(alias);
+    if (isNewRow(row))
+        return QVariant();
     return source ? source->getItemValue(row, alias) : QVariant();
+}
+
+QString BaseTableModel::cellView(int row, const QString &alias) const
+{
+    if (row == pendingRow && pendingViews.contains(alias))
+        return pendingViews.value(alias);
+    const int column = [this, &alias]() {
+        for (int c = 0; c < columns.size(); ++c) {
+            if (columns.at(c).fieldMetaAlias == alias)
+                return c;
+        }
+        return -1;
+    }();
+    const FieldInfo field = column >= 0 ? columns.at(column) : FieldInfo();
+    if (row == pendingRow && pendingValues.contains(alias))
+        return displayText(field, pendingValues.value(alias), QString());
+    if (isNewRow(row) || !source)
+        return QString();
+    return displayText(field, source->getItemValue(row, alias), source->getItemView(row, alias).toString());
 }
 
 bool BaseTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!source || !isEditable || !index.isValid() || role != Qt::EditRole || index.row() >= rows
-        || index.column() >= columns.size())
+    if (!source || !isEditable || !index.isValid() || index.row() >= rows || index.column() >= columns.size())
+        return false;
+    if (role != Qt::EditRole && role != ValueRole && role != ValueTypeRole && role != ValidRole
+        && role != Qt::ToolTipRole)
         return false;
     // Edits of another row are saved first; a row that cannot be saved
     // keeps the edit where it is.
     if (pendingRow >= 0 && pendingRow != index.row() && !submit())
         return false;
     pendingRow = index.row();
-    pendingValues.insert(columns.at(index.column()).fieldMetaAlias, value);
-    emit dataChanged(this->index(pendingRow, 0), this->index(pendingRow, columns.size() - 1));
+    const QString alias = columns.at(index.column()).fieldMetaAlias;
+    switch (role) {
+    case ValueRole:
+        // A field editor gives the value first, then its view. An editor
+        // gives back every cell of the row: a value it did not change is
+        // no edit (an empty text for a NULL would be written otherwise).
+        valueJustSet = alias;
+        valueUnchanged = sameValue(isNewRow(pendingRow) ? QVariant() : source->getItemValue(pendingRow, alias), value);
+        if (valueUnchanged) {
+            pendingValues.remove(alias);
+            pendingViews.remove(alias);
+            return true;
+        }
+        pendingValues.insert(alias, value);
+        break;
+    case Qt::EditRole:
+        // The view; from a plain editor (no value before it) also the value.
+        if (valueJustSet == alias && valueUnchanged) {
+            valueJustSet.clear();
+            return true;
+        }
+        pendingViews.insert(alias, value.toString());
+        if (valueJustSet != alias)
+            pendingValues.insert(alias, value);
+        valueJustSet.clear();
+        break;
+    case ValueTypeRole:
+        if (!pendingValues.contains(alias))
+            return true;
+        pendingTypes.insert(alias, value);
+        break;
+    default:
+        // The validity and the tool tip follow from the value.
+        return true;
+    }
+    // The cell alone: a change reported for the whole row would give the
+    // other open editors of the row the model's values back before they
+    // are written.
+    emit dataChanged(index, index);
     return true;
 }
 
@@ -188,6 +445,9 @@ void BaseTableModel::dropPending()
     const int row = pendingRow;
     pendingRow = -1;
     pendingValues.clear();
+    pendingViews.clear();
+    pendingTypes.clear();
+    valueJustSet.clear();
     invalid.clear();
     if (row >= 0 && row < rows)
         emit dataChanged(index(row, 0), index(row, columns.size() - 1));
@@ -201,23 +461,38 @@ bool BaseTableModel::submit()
     if (!unit)
         return false;
     const int row = pendingRow;
-    // Every displayed field goes with the row: the save writes the fields
-    // it is given and nothing else.
+    const bool added = isNewRow(row);
+    if (!added && pendingValues.isEmpty()) {
+        // Nothing changed: nothing to save.
+        dropPending();
+        return true;
+    }
+    // The save writes the fields it is given and nothing else: only the
+    // edited cells go with the row, so that a cell nobody touched keeps
+    // what is stored (a NULL stays NULL). The required fields are checked
+    // over the whole row as it will be.
     invalid.clear();
     ObjectItem item;
-    item.id = source->getItemId(row);
-    item.state = Edited;
+    item.id = rowId(row);
+    item.state = added ? Added : Edited;
     for (const FieldInfo &field : qAsConst(columns)) {
-        ObjectItem::DataField cell = unit->getObjectDataField(field.fieldMetaAlias, row);
-        if (pendingValues.contains(field.fieldMetaAlias)) {
-            cell.value = pendingValues.value(field.fieldMetaAlias);
-            cell.view = cell.value.toString();
+        const QString &alias = field.fieldMetaAlias;
+        ObjectItem::DataField cell = added ? ObjectItem::DataField() : unit->getObjectDataField(alias, row);
+        const bool edited = pendingValues.contains(alias);
+        if (edited) {
+            cell.value = pendingValues.value(alias);
+            cell.view = pendingViews.contains(alias) ? pendingViews.value(alias) : cell.value.toString();
+            if (pendingTypes.contains(alias))
+                cell.setType(pendingTypes.value(alias).toString());
         }
-        const bool empty = cell.value.isNull() || !cell.value.isValid()
-                           || (cell.value.type() == QVariant::String && cell.value.toString().trimmed().isEmpty());
-        if (field.necessaryField && empty)
-            invalid << field.fieldMetaAlias;
-        item.setDataField(field.fieldMetaAlias, cell);
+        FieldInfo check = field;
+        check.currentValue = cell.value;
+        check.checkAndSetValid(false);
+        if (field.necessaryField && (isEmptyValue(cell.value) || cell.value.toString().trimmed().isEmpty()
+                                     || !check.isValid()))
+            invalid << alias;
+        if (edited)
+            item.setDataField(alias, cell);
     }
     if (!invalid.isEmpty()) {
         emit dataChanged(index(row, 0), index(row, columns.size() - 1));
@@ -232,9 +507,18 @@ bool BaseTableModel::submit()
         // The save was refused: the edit stays for the user to mend.
         return false;
     }
+    if (added) {
+        // The new record takes its place among the data source's rows.
+        dropPending();
+        newRow = -1;
+        source->refresh();
+        emit rowSaved(source->getRowByItemId(item.newId, false), item.newId);
+        return true;
+    }
     for (auto it = pendingValues.cbegin(); it != pendingValues.cend(); ++it) {
         source->setItemValue(row, it.key(), it.value());
-        source->setItemView(row, it.key(), it.value().toString());
+        source->setItemView(row, it.key(),
+                            pendingViews.contains(it.key()) ? pendingViews.value(it.key()) : it.value().toString());
     }
     dropPending();
     emit rowSaved(row, item.id);
@@ -243,7 +527,10 @@ bool BaseTableModel::submit()
 
 void BaseTableModel::revert()
 {
+    if (revertBlocked)
+        return;
     dropPending();
+    removeNewRow();
 }
 
 QStringList BaseTableModel::sortOrders() const
@@ -284,6 +571,42 @@ void BaseTableModel::addSortColumn(int column, Qt::SortOrder order)
     sorting.append(qMakePair(column, order));
     applyConditions();
     emit sortChanged(sortOrders());
+}
+
+void BaseTableModel::setSortColumns(const QList<QPair<int, Qt::SortOrder>> &columns_, bool apply)
+{
+    sorting.clear();
+    for (const auto &sorted : columns_) {
+        if (!columnAlias(sorted.first).isEmpty())
+            sorting.append(sorted);
+    }
+    rebuildHeader();
+    if (apply)
+        applyConditions();
+}
+
+void BaseTableModel::setSetupCondition(const QString &condition, bool apply)
+{
+    setupFilter = condition.trimmed();
+    if (apply)
+        applyConditions();
+}
+
+void BaseTableModel::setShowColumnNumbers(bool show)
+{
+    if (showColumnNumbers == show)
+        return;
+    showColumnNumbers = show;
+    rebuildHeader();
+}
+
+int BaseTableModel::columnOfAlias(const QString &alias) const
+{
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).fieldMetaAlias == alias)
+            return c;
+    }
+    return -1;
 }
 
 void BaseTableModel::filterByValue(int column, const QVariant &value)
@@ -334,6 +657,8 @@ void BaseTableModel::applyConditions()
             binds << QueryBindValue(bindName, filters.at(i).second);
         }
     }
+    if (!setupFilter.isEmpty())
+        conditions << QStringLiteral("(%1)").arg(setupFilter);
     source->select(conditions, binds, sortOrders(), QStringList(), QLatin1String(senderName));
     source->refresh();
     reset();

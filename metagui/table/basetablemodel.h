@@ -3,12 +3,14 @@
 #include "zvmetagui_global.h"
 
 #include "fieldinfo.h"
+#include "fieldshelper/fieldshelper.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
 
 class BaseDataSource;
+class HierarchicalHeaderModel;
 
 // The paged model of a table: a thin view of a data source's rows. The rows
 // themselves stay in the data source's object data unit, which reads a page
@@ -20,10 +22,17 @@ class ZVMETAGUI_EXPORT BaseTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    static constexpr int IdRole = Qt::UserRole + 1;
+    // The record id of the row.
+    static constexpr int IdRole = Qt::UserRole;
     static constexpr int FieldAliasRole = Qt::UserRole + 2;
-    // False for a cell of a required field left empty by the last submit.
-    static constexpr int ValidRole = Qt::UserRole + 3;
+    // The roles the field editors of direct edit read and write: the key of
+    // the column's field in the field cache, the value (the display role
+    // and the edit role carry the view), its type, and its validity (false
+    // for a cell of a required field left empty by the last submit).
+    static constexpr int FieldKeyRole = FieldCellRoles::FieldKeyRole;
+    static constexpr int ValueRole = FieldCellRoles::ValueRole;
+    static constexpr int ValueTypeRole = FieldCellRoles::ValueTypeRole;
+    static constexpr int ValidRole = FieldCellRoles::ValidRole;
 
     explicit BaseTableModel(QObject *parent = nullptr);
 
@@ -45,6 +54,21 @@ public:
     // The ORDER BY pieces the table gives its data source.
     QStringList sortOrders() const;
 
+    // Replaces the sort without saving it anywhere (the table restores the
+    // user's sort with it); apply reloads the rows.
+    void setSortColumns(const QList<QPair<int, Qt::SortOrder>> &columns, bool apply);
+    // A condition of the table's filter setup (meta-query text the fields
+    // helper made), added to the cell filters; apply reloads the rows.
+    void setSetupCondition(const QString &condition, bool apply);
+    QString setupCondition() const { return setupFilter; }
+    int columnOfAlias(const QString &alias) const;
+    // The header shows "N. " before each caption.
+    void setShowColumnNumbers(bool show);
+    // The cells of the table's header: a group of fields spans its fields'
+    // columns above their own cells. The header view finds it through the
+    // root index (HierarchicalHeaderRoles::HorizontalHeaderModelRole).
+    HierarchicalHeaderModel *headerCells() const { return headerModel; }
+
     // Keeps the rows whose field of the column equals the value.
     void filterByValue(int column, const QVariant &value);
     void clearFilters();
@@ -64,6 +88,21 @@ public:
     void revert() override;
     int editedRow() const { return pendingRow; }
     QStringList invalidFields() const { return invalid; }
+    // A new row after the data source's rows, edited like the others: its
+    // submit inserts the record. One at a time; answers its row (the
+    // existing one when a new row is there already).
+    int appendNewRow();
+    bool isNewRow(int row) const { return row >= 0 && row == newRow; }
+    // Drops a new row that was never saved.
+    void removeNewRow();
+    // The row the table edits in place (-1 none): only its cells are
+    // selectable and editable while it is set.
+    void setEditingRow(int row);
+    int editingRow() const { return editing; }
+    // While set, revert() keeps the edits (the table closes its editors).
+    void setRevertBlocked(bool blocked) { revertBlocked = blocked; }
+    // The columns' field keys in the field cache.
+    QString fieldKey(int column) const { return fieldKeys.value(column); }
 
 public slots:
     // The data source loaded its rows again.
@@ -79,15 +118,34 @@ signals:
 private:
     void applyConditions();
     QVariant cellValue(int row, const QString &alias) const;
+    QString cellView(int row, const QString &alias) const;
     void dropPending();
+    void rebuildHeader();
+    void fetchAround(int row) const;
+    int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
 
     QPointer<BaseDataSource> source;
     QList<FieldInfo> columns;
     QList<QPair<int, Qt::SortOrder>> sorting;
     QList<QPair<QString, QVariant>> filters;
+    QString setupFilter;
+    HierarchicalHeaderModel *headerModel = nullptr;
+    // Reading ahead: rows read one after the other fetch growing windows.
+    mutable int lastReadRow = -1;
+    mutable int sequentialRows = 0;
+    QList<FieldInfo> fieldGroups;
+    bool showColumnNumbers = false;
     int rows = 0;
     bool isEditable = false;
     int pendingRow = -1;
     QHash<QString, QVariant> pendingValues;
+    QHash<QString, QString> pendingViews;
+    QString valueJustSet;
+    bool valueUnchanged = false;
+    QHash<QString, QVariant> pendingTypes;
+    QStringList fieldKeys;
+    int newRow = -1;
+    int editing = -1;
+    bool revertBlocked = false;
     QStringList invalid;
 };

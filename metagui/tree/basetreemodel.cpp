@@ -88,7 +88,6 @@ QMap<QString, Qt::ItemFlag> BaseTreeModel::itemFlagNames;
 TreeModelItem::TreeModelItem()
     : handle(++nextHandle)
 {
-    setValue(0, BaseTreeModel::VisibleRole, true);
 }
 
 TreeModelItem::~TreeModelItem()
@@ -98,6 +97,8 @@ TreeModelItem::~TreeModelItem()
 
 QVariant TreeModelItem::value(int column, int role) const
 {
+    if (column == 0 && role == BaseTreeModel::VisibleRole)
+        return visible;
     if (column < 0 || column >= int(cells.size()))
         return QVariant();
     for (const auto &entry : cells[size_t(column)]) {
@@ -109,6 +110,8 @@ QVariant TreeModelItem::value(int column, int role) const
 
 bool TreeModelItem::hasValue(int column, int role) const
 {
+    if (column == 0 && role == BaseTreeModel::VisibleRole)
+        return true;
     if (column < 0 || column >= int(cells.size()))
         return false;
     for (const auto &entry : cells[size_t(column)]) {
@@ -120,6 +123,10 @@ bool TreeModelItem::hasValue(int column, int role) const
 
 void TreeModelItem::setValue(int column, int role, const QVariant &value)
 {
+    if (column == 0 && role == BaseTreeModel::VisibleRole) {
+        visible = value.toBool();
+        return;
+    }
     if (column < 0)
         return;
     if (column >= int(cells.size()))
@@ -135,7 +142,7 @@ void TreeModelItem::setValue(int column, int role, const QVariant &value)
 
 bool TreeModelItem::isVisible() const
 {
-    return value(0, BaseTreeModel::VisibleRole).toBool();
+    return visible;
 }
 
 // ---- model -----------------------------------------------------------------------------------------
@@ -255,14 +262,10 @@ int BaseTreeModel::rowCount(const QModelIndex &parent) const
             return 0;
         list = &item->children;
     }
-    // Shown items come first: count up to the first hidden one.
-    int count = 0;
-    for (TreeModelItem *item : *list) {
-        if (!item->isVisible())
-            break;
-        ++count;
-    }
-    return count;
+    // Shown items come first: the count is the place of the first hidden one.
+    auto firstHidden = std::partition_point(list->cbegin(), list->cend(),
+                                            [](const TreeModelItem *item) { return item->visible; });
+    return int(firstHidden - list->cbegin());
 }
 
 int BaseTreeModel::columnCount(const QModelIndex &parent) const
@@ -578,6 +581,7 @@ bool BaseTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
     endMoveRows();
     for (int c : checkedColumns)
         setData(index(row - shift, c, parent), 2, Qt::CheckStateRole);
+    emit itemMoved(moved->value(0, ItemIdRole).toULongLong(), target ? target->value(0, ItemIdRole).toULongLong() : 0);
     return true;
 }
 

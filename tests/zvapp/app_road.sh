@@ -3,8 +3,10 @@
 # own cluster and demo database in a temporary directory and starts zvapp;
 # the login window takes the demo user typed with xdotool; the main window
 # is titled with the project and the user and its session is a row among the
-# active users; the menu lists the demo dictionaries; "Файл" → "Завершение работы"
-# and the exit question end the program with status 0 and the row gone.
+# active users; the menu opens the demo dictionary "Склады", a record is
+# edited and saved and the change is in PostgreSQL; "Файл" → "Завершение
+# работы" and the exit question end the program with status 0 and the row
+# gone.
 # Runs itself under xvfb-run when no X display is there.
 set -euo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -64,12 +66,45 @@ import -window root "$shots/zvapp-main.png"
 rows="$(sql "SELECT count(*) FROM s_content.dict_active_users")"
 [ "$rows" = 1 ] || fail "active users while running: $rows"
 
-# The menu "Справочники" lists the demo dictionaries. Opening one needs the
-# dictionary window class ("dictTableWindow") of the table component, which
-# is not built yet; the step from the menu to a saved record comes with it.
+# The menu "Справочники" lists the demo dictionaries; "Склады" opens the
+# dictionary's list, "Изменить" the form of its record. A new name, Escape
+# and "Да" to the save question store it: the change is in PostgreSQL.
+# (The new name is typed in Latin letters: xdotool drops Cyrillic keys it
+# has to map on the fly when they come quickly.)
 xdotool mousemove --window "$main" 100 12 click 1; sleep 0.7
 import -window root "$shots/zvapp-menu.png"
-xdotool key Escape; sleep 0.3
+xdotool mousemove --window "$main" 110 94 click 1
+waitWindow "^Склады$" 30 || fail "the menu did not open the dictionary Склады"
+list=$wid
+sleep 1
+import -window root "$shots/zvapp-dictionary.png"
+before="$(sql "SELECT name FROM s_content.dict_stores ORDER BY id LIMIT 1")"
+[ -n "$before" ] || fail "no store in the demo database"
+xdotool windowactivate --sync "$list" 2>/dev/null || true
+xdotool mousemove --window "$list" 130 18 click 1
+waitWindow "^Склады: " 30 || fail "no record form for the store"
+record=$wid
+sleep 1
+xdotool windowactivate --sync "$record" 2>/dev/null || true
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 60 "Sklad Lesnoy 7"; sleep 0.5
+import -window root "$shots/zvapp-record.png"
+xdotool key Escape
+waitWindow "^Внимание$" 15 || fail "no save question for the edited record"
+sleep 0.7
+import -window root "$shots/zvapp-save-question.png"
+xdotool key Return
+saved=""
+for ((i = 0; i < 40; i++)); do
+  saved="$(sql "SELECT name FROM s_content.dict_stores ORDER BY id LIMIT 1")"
+  [ "$saved" = "Sklad Lesnoy 7" ] && break
+  sleep 0.25
+done
+[ "$saved" = "Sklad Lesnoy 7" ] || fail "the edited store was not saved: '$saved' (before '$before')"
+sleep 1
+import -window root "$shots/zvapp-dictionary-saved.png"
+# Back to the main window (the screen has no window manager: raised by hand).
+xdotool windowraise "$main"; sleep 0.5
 
 # "Файл" → "Завершение работы", and the exit question agreed to.
 xdotool windowactivate --sync "$main" 2>/dev/null || true

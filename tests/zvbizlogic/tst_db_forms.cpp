@@ -82,8 +82,8 @@ const char expectedForm[] =
     "    virtualPartTableWidget virtualPartTableWidget_КонтактыСписком frameCaption=Контакты списком objectAlias=КонтактыСписком createChildObjectsWhenCreating=false\n"
     "      baseDataSource baseDataSource_КонтактыСписком tableFeatures=parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer linkObjectTypeAlias=СсылкаНаПоставщики\n"
     "      baseController baseController_КонтактыСписком mainDataSourceObjectName=baseDataSource_КонтактыСписком\n"
-    "  baseDataSource baseDataSource_Элемент справочника tableFeatures=\n"
-    "  baseController baseController_Элемент справочника mainDataSourceObjectName=baseDataSource_Элемент справочника\n";
+    "  baseDataSource baseDataSource_Элементсправочника tableFeatures=\n"
+    "  baseController baseController_Элементсправочника mainDataSourceObjectName=baseDataSource_Элементсправочника\n";
 
 // The request document's form: a field frame per field placed in the
 // template's field container, the rows' widget with its data source in
@@ -154,9 +154,9 @@ private slots:
                                       "  baseFieldFrame Ресурсы [*/*]",
                                       "    baseFieldFrame baseFieldFrame_Количество",
                                       "    baseFieldFrame baseFieldFrame_Регистратор",
-                                      "  baseDataSource baseDataSource_Запись регистра сведений",
-                                      "  baseController baseController_Запись регистра сведений "
-                                      "mainDataSourceObjectName=baseDataSource_Запись регистра сведений"}));
+                                      "  baseDataSource baseDataSource_Записьрегистрасведений",
+                                      "  baseController baseController_Записьрегистрасведений "
+                                      "mainDataSourceObjectName=baseDataSource_Записьрегистрасведений"}));
         QVERIFY(!actual.contains(QStringLiteral("tableFeatures")));
     }
 

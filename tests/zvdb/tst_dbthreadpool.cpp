@@ -143,7 +143,8 @@ void DBThreadPoolTest::unknownOperationCompletesWithParamsUnchanged()
         results));
     QCOMPARE(results, params);
     // The query operations without a query object fail without touching anything.
-    for (const char *name : {"prepareQuery", "execQuery", "execPreparedQuery", "execQueryWithoutPrepare", "clearQuery"})
+    for (const char *name : {"prepareQuery", "prepareAndExecQuery", "execQuery", "execPreparedQuery",
+                             "execQueryWithoutPrepare", "clearQuery"})
         QVERIFY2(!dbUtils->execDBOperation(
                      DBOperation::createOperation(QLatin1String(name), QStringLiteral("unknown"), params, nullptr)),
                  name);

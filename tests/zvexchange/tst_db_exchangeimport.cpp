@@ -7,6 +7,7 @@
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
+#include "log.h"
 #include "objectdatatestenv.h"
 
 #include <QBuffer>
@@ -46,6 +47,12 @@ private slots:
     void unresolvedLinkWithoutStop();
     void scriptsOfTheImport_data();
     void scriptsOfTheImport();
+    void linkSearchFieldsCompareTheDisplayText_data();
+    void linkSearchFieldsCompareTheDisplayText();
+    void linksOfVersion20Values_data();
+    void linksOfVersion20Values();
+    void onlyTheFilesRowsReplaced_data();
+    void onlyTheFilesRowsReplaced();
 
 private:
     QByteArray exported();
@@ -186,8 +193,16 @@ void TestExchangeImport::failuresLeaveTheDatabase()
     // Changes to the kept values make sure something is written before the failure.
     xml.replace("<Наименование>", "<Наименование>*");
     xml.replace(from.toUtf8(), to.toUtf8());
+    // The import's log goes to its own file while it runs, and no longer
+    // once it has failed.
+    const QString logFile = dir.filePath(QStringLiteral("import-%1.log").arg(QTest::currentDataTag()));
+    params.insert(QStringLiteral("logFile"), logFile);
     QCOMPARE(import(xml, params), code);
     QVERIFY(!objectExchangeData->getLastError().isEmpty());
+    Log::logWrite(QStringLiteral("после загрузки"));
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(!QString::fromUtf8(log.readAll()).contains(QStringLiteral("после загрузки")));
     QCOMPARE(db.query(QStringLiteral(
         "SELECT md5(string_agg(t::text, ',' ORDER BY t::text)) FROM (SELECT g::text AS t FROM s_content.dict_goods g "
         "UNION ALL SELECT o::text FROM s_content.func_orders o UNION ALL SELECT l::text FROM s_content.part_order_lines l "
@@ -300,6 +315,184 @@ void TestExchangeImport::scriptsOfTheImport()
     if (!error.isEmpty())
         QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(error),
                  qPrintable(objectExchangeData->getAllErrorsExchange()));
+}
+
+// A search field that is a link finds records by the linked record's
+// display text (the organisations are found by name here, so the file's
+// link text is both the organisation's key and its display text).
+void TestExchangeImport::linkSearchFieldsCompareTheDisplayText_data()
+{
+    QTest::addColumn<QStringList>("search");
+    QTest::addColumn<QString>("organisation");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<int>("updated");
+    const QStringList both{QStringLiteral("Номер"), QStringLiteral("Организация")};
+    QTest::newRow("number and organisation found") << both << QStringLiteral("ООО «Лютик»") << 0 << 1;
+    QTest::newRow("number of another organisation") << both << QStringLiteral("АО «Василёк»") << 1 << 0;
+    QTest::newRow("organisation alone") << QStringList{QStringLiteral("Организация")} << QStringLiteral("ООО «Лютик»")
+                                        << 0 << 1;
+}
+
+void TestExchangeImport::linkSearchFieldsCompareTheDisplayText()
+{
+    QFETCH(QStringList, search);
+    QFETCH(QString, organisation);
+    QFETCH(int, inserted);
+    QFETCH(int, updated);
+    QVERIFY(db.runSql(QStringLiteral(
+        "INSERT INTO s_content.dict_organizations (id, name, inn) VALUES (50, 'ООО «Лютик»', '7701000050'); "
+        "INSERT INTO s_content.func_orders (id, number, order_date, organization) VALUES (50, 'З-5000', DATE "
+        "'2026-03-01', 50)")));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'З-5000'; "
+                                 "DELETE FROM s_content.dict_organizations WHERE id = 50"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    for (auto it = rules->rules.value(QStringLiteral("Заказы"))->properties.begin();
+         it != rules->rules.value(QStringLiteral("Заказы"))->properties.end(); ++it)
+        it->isSync = search.contains(it.key());
+    auto &organisations = rules->rules.value(QStringLiteral("Организации"))->properties;
+    organisations[QStringLiteral("ИНН")].isSync = false;
+    organisations[QStringLiteral("Наименование")].isSync = true;
+    const QString xml = QStringLiteral("<root><packageInfo/><content><Заказы><Номер>З-5000</Номер>"
+                                       "<Организация>%1</Организация></Заказы></content></root>")
+                            .arg(organisation.toHtmlEscaped());
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), inserted);
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), updated);
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(g.name, ',' ORDER BY g.name) FROM s_content.func_orders o JOIN "
+                                     "s_content.dict_organizations g ON g.id = o.organization WHERE o.number = 'З-5000'")),
+             QStringList{inserted ? QStringLiteral("АО «Василёк»,ООО «Лютик»") : organisation});
+}
+
+// Values of version 2.0 records that are links: a link without a rule
+// (28), to a rule the set lacks (2) or to a table of another type (14)
+// ends the import under "stopExchangeOnException" and is left empty and
+// reported without it.
+void TestExchangeImport::linksOfVersion20Values_data()
+{
+    QTest::addColumn<QString>("ruleSync");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("linked"); // the organisation of the new order ("нет": none), "-": no order written
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a link of its rule") << QStringLiteral("Организации") << true << 0 << QStringLiteral("ООО «Ромашка»")
+                                        << QString();
+    QTest::newRow("no rule") << QString() << true << 28 << QStringLiteral("-")
+                             << QStringLiteral("Не указано правило обмена для поля Организация(Заказы)");
+    QTest::newRow("no rule, go on") << QString() << false << 0 << QStringLiteral("нет")
+                                    << QStringLiteral("Не указано правило обмена для поля Организация(Заказы)");
+    QTest::newRow("a rule the set lacks") << QStringLiteral("Нет") << true << 2 << QStringLiteral("-")
+                                          << QStringLiteral("Не найдено правило обмена Нет");
+    QTest::newRow("a rule of another table") << QStringLiteral("Номенклатура") << true << 14 << QStringLiteral("-")
+                                             << QStringLiteral("Не совпадают типы полей в БД и файле Организация(Заказы)");
+    QTest::newRow("a rule of another table, go on")
+        << QStringLiteral("Номенклатура") << false << 0 << QStringLiteral("нет")
+        << QStringLiteral("Не совпадают типы полей в БД и файле Организация(Заказы)");
+}
+
+void TestExchangeImport::linksOfVersion20Values()
+{
+    QFETCH(QString, ruleSync);
+    QFETCH(bool, stop);
+    QFETCH(int, code);
+    QFETCH(QString, linked);
+    QFETCH(QString, error);
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'З-2000'"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.0");
+    if (ruleSync.isEmpty())
+        rules->rules.value(QStringLiteral("Заказы"))->properties[QStringLiteral("Организация")].ruleSync.clear();
+    const QString organisation = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+    const QString xml =
+        QStringLiteral("<root><packageInfo/><content><data name=\"Заказы\" uuid=\"%1\">"
+                       "<property name=\"Номер\"><value>З-2000</value></property>"
+                       "<property name=\"Организация\"%2><value>%3</value></property></data></content></root>")
+            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                 ruleSync.isEmpty() ? QString() : QStringLiteral(" ruleSync=\"%1\"").arg(ruleSync), organisation);
+    const QString before = counts();
+    QXmlStreamReader reader(xml);
+    QCOMPARE(objectExchangeData->downloadXMLDataOnRules2(
+                 reader, rules.data(), {{QStringLiteral("stopExchangeOnException"), stop}}),
+             code);
+    if (error.isEmpty())
+        QCOMPARE(objectExchangeData->getAllErrorsExchange(), QString());
+    else
+        QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(error),
+                 qPrintable(objectExchangeData->getAllErrorsExchange()));
+    const QStringList order = db.query(
+        QStringLiteral("SELECT coalesce(g.name, 'нет') FROM s_content.func_orders o LEFT JOIN s_content.dict_organizations g "
+                       "ON g.id = o.organization WHERE o.number = 'З-2000'"));
+    if (linked == QLatin1String("-")) {
+        QVERIFY(order.isEmpty());
+        QCOMPARE(counts(), before);
+    } else {
+        QCOMPARE(order, QStringList{linked});
+    }
+}
+
+// An updated owner's table-part rows are replaced whole; with
+// "deleteOnlyDownloadableObject=true" in the part's import script only the
+// old rows the file brings again (by uuid) are replaced and the others
+// stay.
+void TestExchangeImport::onlyTheFilesRowsReplaced_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("replaced whole") << QString() << QStringLiteral("5@Кофе молотый,11@Чай чёрный");
+    QTest::newRow("only the file's rows") << QStringLiteral("// deleteOnlyDownloadableObject=true")
+                                          << QStringLiteral("2@Кофе молотый,5@Кофе молотый,11@Чай чёрный");
+}
+
+void TestExchangeImport::onlyTheFilesRowsReplaced()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, lines);
+    const QString saved = db.query(QStringLiteral(
+        "SELECT string_agg(format('(%s, %s, %s, %s, %s, %L)', link, serialNumber, goods, quantity, price, uuid), ',') "
+        "FROM s_content.part_order_lines WHERE link = 1")).value(0);
+    QVERIFY(!saved.isEmpty());
+    auto cleanup = qScopeGuard([this, saved] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = 1; INSERT INTO "
+                                 "s_content.part_order_lines (link, serialNumber, goods, quantity, price, uuid) VALUES %1")
+                      .arg(saved));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    ExchangeData::PropertyRuleExchange &group =
+        rules->rules.value(QStringLiteral("Заказы"))->properties[QStringLiteral("СтрокиЗаказа")];
+    QVERIFY(group.isGroup);
+    group.scriptAtDownload = script;
+    group.properties.insert(QStringLiteral("УУИД"), ExchangeData::PropertyRuleExchange(
+                                                        QStringLiteral("УУИД"), QStringLiteral("string"), QString(), 9,
+                                                        false, false));
+    const QString tea = db.query(QStringLiteral("SELECT uuid FROM s_content.part_order_lines WHERE link = 1 AND goods = 2")).value(0);
+    QVERIFY(!tea.isEmpty());
+    const QString xml =
+        QStringLiteral("<root><packageInfo/><content><Заказы><Номер>З-0001</Номер><СтрокиЗаказа>"
+                       "<record><УУИД>%1</УУИД><Номенклатура>Чай чёрный</Номенклатура><Количество>11</Количество></record>"
+                       "<record><УУИД>%2</УУИД><Номенклатура>Кофе молотый</Номенклатура><Количество>5</Количество></record>"
+                       "</СтрокиЗаказа></Заказы></content></root>")
+            .arg(tea, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), 1);
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(q.quantity::int::text || '@' || g.name, ',' ORDER BY q.quantity) "
+                                     "FROM s_content.part_order_lines q JOIN s_content.dict_goods g ON g.id = q.goods "
+                                     "WHERE q.link = 1")),
+             QStringList{lines});
+    // The replaced row keeps its uuid.
+    QCOMPARE(db.query(QStringLiteral("SELECT quantity::int FROM s_content.part_order_lines WHERE uuid = '%1'").arg(tea)),
+             QStringList{QStringLiteral("11")});
 }
 
 QTEST_MAIN(TestExchangeImport)

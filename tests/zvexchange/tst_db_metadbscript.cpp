@@ -1,8 +1,11 @@
-// Metadata through the "exchangeData" module's metadata functions: a module
-// file written from A and loaded into B; the update scripts built from A's
-// metabase against B's, run in B with psql, leave the project schemas of
-// both databases equal in pg_dump --schema-only.
+// Metadata through the "exchangeData" module's metadata functions (from a
+// script, and the functions behind them): a module file written from A and
+// loaded into B; the update scripts built from A's metabase against B's, run
+// in B with psql, leave the project schemas of both databases equal in
+// pg_dump --schema-only.
+#include "exchangedata.h"
 #include "metaexchangescript.h"
+#include "scripthelper.h"
 
 #include "metaexchangefixture.h"
 #include "objectdatahelper.h"
@@ -11,6 +14,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +52,22 @@ QString schemaDump(const zvtest::TestDatabase &db, QString *error)
     return lines.join(QLatin1Char('\n'));
 }
 
+// A script with the module in "x" and the globals; its value.
+QVariant runScript(const QString &body, const QVariantMap &globals = QVariantMap())
+{
+    QScriptEngine *engine = scriptHelper->createScriptEngine();
+    if (!engine)
+        return QVariant();
+    for (auto it = globals.cbegin(); it != globals.cend(); ++it)
+        engine->globalObject().setProperty(it.key(), engine->toScriptValue(it.value()));
+    const QScriptValue value = engine->evaluate(QStringLiteral("var x = scriptHelper.getModule('exchangeData');\n") + body);
+    if (engine->hasUncaughtException())
+        qWarning() << engine->uncaughtException().toString();
+    const QVariant result = value.toVariant();
+    scriptHelper->deleteScriptEngine(engine);
+    return result;
+}
+
 bool runScripts(zvtest::TestDatabase &db, const QVariantMap &result, QString *error)
 {
     // Every step carries its own terminator.
@@ -79,13 +99,15 @@ void TestMetaDbScriptDb::initTestCase()
     QVERIFY(dir.isValid());
     QString error;
     QVERIFY2(prepareDatabases(a, b, &error), qPrintable(error));
+    createExchangeData(); // registers the module
 }
 
 void TestMetaDbScriptDb::fileOfAModuleLoadsIntoB()
 {
     QVERIFY(open(a));
     const QString path = dir.filePath(QStringLiteral("module.xml"));
-    QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), QVariantList{5001}}}, path), QString());
+    QCOMPARE(runScript(QStringLiteral("x.exportMetaData({t_table: [5001]}, path)"), {{QStringLiteral("path"), path}}),
+             QVariant(QString()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
@@ -93,7 +115,9 @@ void TestMetaDbScriptDb::fileOfAModuleLoadsIntoB()
     QVERIFY(text.contains(QStringLiteral("Comment=\"ExchangeDataScriptHelperModule::exportMetaData in %1\"").arg(path)));
 
     QVERIFY(open(b));
-    QCOMPARE(metaexchange::importMetaData(path, {{QStringLiteral("needWriteToSystemLog"), false}}), QString());
+    QCOMPARE(runScript(QStringLiteral("x.importMetaData(path, {needWriteToSystemLog: false})"),
+                       {{QStringLiteral("path"), path}}),
+             QVariant(QString()));
     QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_table_field WHERE uuid IN (%1)")
                          .arg(a.query(QStringLiteral("SELECT '''' || uuid || '''' FROM s_meta.t_table_field WHERE "
                                                      "module_id = 50"))
@@ -116,6 +140,11 @@ void TestMetaDbScriptDb::badArgumentsAndFiles()
     QVERIFY(!QFile::exists(missing));
     QCOMPARE(metaexchange::importMetaData(QString(), {}),
              QStringLiteral("Ошибка импорта метаданных. Не указаны необходимые параметры для импорта метаданных."));
+    // The same answers reach a script.
+    QCOMPARE(runScript(QStringLiteral("x.exportMetaData({}, path)"), {{QStringLiteral("path"), missing}}).toString(),
+             QStringLiteral("Ошибка экспорта метаданных. Не указаны необходимые параметры для экспорта метаданных."));
+    QCOMPARE(runScript(QStringLiteral("x.importMetaData('')")).toString(),
+             QStringLiteral("Ошибка импорта метаданных. Не указаны необходимые параметры для импорта метаданных."));
     const QString broken = dir.filePath(QStringLiteral("broken.xml"));
     QFile file(broken);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -134,9 +163,9 @@ void TestMetaDbScriptDb::updateScriptsMakeBLikeA()
     // edited one create the module's tables.
     QVERIFY(open(a));
     QString error;
-    QVariantMap result = metaexchange::createMakeDBScript(
-        {{QStringLiteral("oldMetaSchemaName"), QStringLiteral("s_content_meta")},
-         {QStringLiteral("currentMetaSchemaName"), QStringLiteral("s_meta")}});
+    QVariantMap result = runScript(QStringLiteral("x.createMakeDBScript({oldMetaSchemaName: 's_content_meta', "
+                                                  "currentMetaSchemaName: 's_meta'})"))
+                             .toMap();
     QStringList scripts = result.value(QStringLiteral("sqlScripts")).toStringList();
     QCOMPARE(scripts.value(0), QStringLiteral("SET client_encoding = 'UTF8';"));
     QCOMPARE(scripts.size(), result.value(QStringLiteral("allChanges")).toList().size() + 1);

@@ -4,10 +4,13 @@
 // inserts or deletes.
 #include "objectcomparator.h"
 
+#include "exchangedata.h"
 #include "metaexchangefixture.h"
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
+#include "scripthelper.h"
 
+#include <QScriptEngine>
 #include <QtTest>
 
 using namespace metaexchangetest;
@@ -103,6 +106,23 @@ void TestObjectComparatorDb::changesByUuidAndDigest()
     QCOMPARE(uuids(changes, QStringLiteral("deleteUuids")), QStringList{uuidIn(b, 20)});
     const QVariantMap updated = changes.value(QStringLiteral("updateUuids")).toList().first().toMap();
     QCOMPARE(updated.value(QStringLiteral("id")).toULongLong(), qulonglong(3)); // the primary side's id
+    // The same map reaches a script through the "exchangeData" module.
+    {
+        createExchangeData();
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        QVERIFY(engine);
+        ObjectHelper::ObjectInfo goods = objectHelper->getObjectByAlias(
+            QStringLiteral("Номенклатура"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        engine->globalObject().setProperty(QStringLiteral("goods"), engine->toScriptValue(goods.toMap(true)));
+        const QScriptValue value = engine->evaluate(QStringLiteral(
+            "scriptHelper.getModule('exchangeData').generateChangesMap(goods, {metaSchemaPrimary: 's_content_meta', "
+            "metaSchemaSecond: 's_content_meta', connectionNameSecond: 'second'})"));
+        const QVariantMap fromScript = value.toVariant().toMap();
+        scriptHelper->deleteScriptEngine(engine);
+        for (const QString &key : {QStringLiteral("insertUuids"), QStringLiteral("updateUuids"), QStringLiteral("deleteUuids")})
+            QCOMPARE(uuids(fromScript, key), uuids(changes, key));
+    }
     const QVariantMap deleted = changes.value(QStringLiteral("deleteUuids")).toList().first().toMap();
     QCOMPARE(deleted.value(QStringLiteral("id")).toULongLong(), qulonglong(20));
     QCOMPARE(deleted.value(QStringLiteral("view")).toString(), QStringLiteral("Только в B"));

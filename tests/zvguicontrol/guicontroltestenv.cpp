@@ -17,6 +17,7 @@
 #include "translatorproxy.h"
 #include "usersettings.h"
 
+#include <QAbstractItemModel>
 #include <QHBoxLayout>
 
 TestGuiController::TestGuiController()
@@ -61,6 +62,46 @@ ObjectHelper::ObjectInfo dictionary(const QString &alias)
                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
 }
 
+namespace {
+
+void collectRows(QAbstractItemModel *model, const QModelIndex &parent, QList<QModelIndex> *rows)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        rows->append(index);
+        collectRows(model, index, rows);
+    }
+}
+
+QList<QModelIndex> allRows(QTreeView *tree)
+{
+    QList<QModelIndex> rows;
+    if (tree && tree->model())
+        collectRows(tree->model(), QModelIndex(), &rows);
+    return rows;
+}
+
+} // namespace
+
+QStringList treeTexts(QTreeView *tree)
+{
+    QStringList texts;
+    for (const QModelIndex &index : allRows(tree))
+        texts.append(index.data().toString());
+    return texts;
+}
+
+bool selectTreeRow(QTreeView *tree, const QString &text)
+{
+    for (const QModelIndex &index : allRows(tree)) {
+        if (index.data().toString() == text) {
+            tree->setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
 void registerStandIns()
 {
     if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("baseDataDialog")))
@@ -73,12 +114,17 @@ void registerStandIns()
 
 TestGuiController *startUp(zvtest::TestDatabase &db, QString *error)
 {
-    bool ok = false;
-    const int level = qEnvironmentVariable("ZVGUICONTROL_TEST_LOG_LEVEL").toInt(&ok, 16);
-    const zvtest::DbServer dbServer = server();
     if (!zvtest::createPlatformDatabase(db, true, error))
         return nullptr;
     auto *controller = new TestGuiController();
+    return startUp(controller, db, error) ? controller : nullptr;
+}
+
+bool startUp(BaseGuiController *controller, zvtest::TestDatabase &db, QString *error)
+{
+    bool ok = false;
+    const int level = qEnvironmentVariable("ZVGUICONTROL_TEST_LOG_LEVEL").toInt(&ok, 16);
+    const zvtest::DbServer dbServer = server();
     logLevel = ok ? level : 0x000f0000;
     globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
     globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
@@ -91,14 +137,16 @@ TestGuiController *startUp(zvtest::TestDatabase &db, QString *error)
     globalProjectSettings.setDbPassword(dbServer.password);
     dbUtils->init(true);
     objectHelper->init();
-    if (!controller->init()) {
+    // The application-control base's own start-up (a derived controller's
+    // whole start-up is not run here).
+    if (!controller->BaseAppController::init()) {
         *error = QStringLiteral("controller init failed");
-        return nullptr;
+        return false;
     }
     zvtest::installLogCapture();
     if (!controller->openDB()) {
         *error = QStringLiteral("openDB failed");
-        return nullptr;
+        return false;
     }
     objectHelper->clearCache();
     objectHelper->clearObjectsCaches();
@@ -121,7 +169,7 @@ TestGuiController *startUp(zvtest::TestDatabase &db, QString *error)
     objectGuiHelper->init();
     registerStandIns();
     guiLogicHelper->init();
-    return controller;
+    return true;
 }
 
 MessageRecorder::MessageRecorder()

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 class TestGuiController : public BaseGuiController
@@ -45,10 +46,17 @@ namespace zvguicontroltest {
 // The controller and the demo database once per process; the server's
 // account is the database user; the storages are the build's.
 TestGuiController *startUp(zvtest::TestDatabase &db, QString *error);
+// The same start-up for a controller of the caller's (the database must have
+// been created).
+bool startUp(BaseGuiController *controller, zvtest::TestDatabase &db, QString *error);
 zvtest::DbServer server();
 // The stand-ins are registered for classes that have no creator of their own.
 void registerStandIns();
 ObjectHelper::ObjectInfo dictionary(const QString &alias);
+// The texts of a tree view's rows (groups and their children, depth first),
+// and the row of a text made current.
+QStringList treeTexts(QTreeView *tree);
+bool selectTreeRow(QTreeView *tree, const QString &text);
 
 // Error messages ("text|informative|detailed"), questions ("text|informative")
 // and their answers.

@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -135,6 +136,8 @@ private slots:
     void sampleListsRead();
     void projectChosenByCommandLineName();
     void databaseList();
+    void databaseDialogChoosesFromTheTree();
+    void themeDialogListsTheThemes();
     void uniqueMessageTexts_data();
     void uniqueMessageTexts();
     void duplicateStockRowShowsCaptions();
@@ -392,15 +395,20 @@ void TestGuiControllerDb::projectChosenByCommandLineName()
 
     // A name in no entry opens the project dialog; the user picks "Архив".
     QStringList dialogTitles;
+    QStringList dialogRows;
     QTimer picker;
     connect(&picker, &QTimer::timeout, this, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         dialogTitles.append(dialog->windowTitle());
-        auto *choice = dialog->findChild<QComboBox *>();
-        if (choice)
-            choice->setEditText(QStringLiteral("Архив"));
+        // The list shows every entry; the user picks "Архив" in it.
+        auto *tree = dialog->findChild<QTreeView *>();
+        if (!tree)
+            return;
+        dialogRows = zvguicontroltest::treeTexts(tree);
+        if (!zvguicontroltest::selectTreeRow(tree, QStringLiteral("Архив")))
+            return;
         for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
             if (button->text() == QStringLiteral("Выбрать"))
                 button->click();
@@ -411,6 +419,7 @@ void TestGuiControllerDb::projectChosenByCommandLineName()
     picker.stop();
     QVERIFY(chosen);
     QCOMPARE(dialogTitles.value(0), QStringLiteral("Выбор проекта"));
+    QCOMPARE(dialogRows, (QStringList{QStringLiteral("Офис"), commandLineProject, QStringLiteral("Архив")}));
     QCOMPARE(controller->getCurrentProjectSettingsName(), QStringLiteral("Архив"));
     QCOMPARE(globalProjectSettings.getDbDatabaseName(), QStringLiteral("db_2"));
     // The choice is remembered in the user's own list.
@@ -476,6 +485,82 @@ void TestGuiControllerDb::databaseList()
     QFile::remove(storage.filePath(QStringLiteral("zvdbs.xml")));
     QVERIFY(!controller->fillDbsList());
     QVERIFY(controller->canConnectToDB());
+}
+
+namespace {
+
+// Runs the modal dialog's picker every 50 ms: the tree's row texts are
+// recorded, the row of the text chosen and the button pressed.
+class DialogPicker : public QObject
+{
+public:
+    DialogPicker(const QString &row, const QString &button)
+    {
+        connect(&timer, &QTimer::timeout, this, [this, row, button] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *tree = dialog ? dialog->findChild<QTreeView *>() : nullptr;
+            if (!tree)
+                return;
+            rows = zvguicontroltest::treeTexts(tree);
+            if (!row.isEmpty() && !zvguicontroltest::selectTreeRow(tree, row))
+                return;
+            for (QToolButton *toolButton : dialog->findChildren<QToolButton *>()) {
+                if (toolButton->text() == button)
+                    toolButton->click();
+            }
+        });
+        timer.start(50);
+    }
+    QStringList rows;
+    QTimer timer;
+};
+
+} // namespace
+
+void TestGuiControllerDb::databaseDialogChoosesFromTheTree()
+{
+    SettingsSnapshot snapshot;
+    QList<DbSettings> &list = controller->dbsRef();
+    const QList<DbSettings> before = list;
+    list.clear();
+    for (const auto &entry : {std::make_pair("Основная", "main"), std::make_pair("Копия", "copy")}) {
+        DbSettings settings;
+        settings.dbName = QString::fromUtf8(entry.first);
+        settings.hostName = QStringLiteral("db.local");
+        settings.port = 5433;
+        settings.databaseName = QLatin1String(entry.second);
+        list.append(settings);
+    }
+    controller->currentDbRef() = QStringLiteral("Основная");
+    {
+        DialogPicker picker(QStringLiteral("Копия"), QStringLiteral("Выбрать"));
+        controller->setupDbs();
+        QCOMPARE(picker.rows, (QStringList{QStringLiteral("Основная"), QStringLiteral("Копия")}));
+    }
+    // The choice goes to the login window's database field, which applies it.
+    QVERIFY(controller->currentDbRef().isEmpty());
+    controller->currentDbRef() = QStringLiteral("Основная");
+    {
+        DialogPicker picker(QStringLiteral("Копия"), QStringLiteral("Отмена"));
+        controller->setupDbs();
+        QCOMPARE(picker.rows.size(), 2);
+    }
+    QCOMPARE(controller->currentDbRef(), QStringLiteral("Основная"));
+    list = before;
+}
+
+void TestGuiControllerDb::themeDialogListsTheThemes()
+{
+    const QStringList aliases = systemUtils->getAllThemeAliases();
+    QVERIFY(!aliases.isEmpty());
+    systemUtils->setTheme(systemUtils->getThemeByAlias(aliases.last()), QString());
+    const QString theme = systemUtils->getThemeAlias();
+    QCOMPARE(theme, aliases.last());
+    // The theme in use is the current row: confirming it changes nothing.
+    DialogPicker picker(QString(), QStringLiteral("Выбрать"));
+    controller->showSelectThemeDialog();
+    QCOMPARE(picker.rows, aliases);
+    QCOMPARE(systemUtils->getThemeAlias(), theme);
 }
 
 void TestGuiControllerDb::uniqueMessageTexts_data()

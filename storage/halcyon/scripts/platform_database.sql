@@ -1836,6 +1836,26 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 -- ---------------------------------------------------------------------------
 
 -- ---------------------------------------------------------------------------
+-- Navigation: the favourites "Избранное" filed in folders. A folder is a
+-- record with "ПризнакГруппы" set; "ИдентификаторРодительскойЗаписи" names
+-- the folder a favourite is filed in (empty at the top level). A favourite
+-- of a record names the record's table by "ТипРодительскогоОбъекта" and
+-- "КодРодительскогоОбъекта" (the menu checks that the record still exists).
+-- Ids 38101 and 38206-38209.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (38101, 1, 26, 38001, 'СсылкаНаИзбранное', 'link', 'Ссылка на папку избранного', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (38206, 1, 38001, 38101, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Папка', false, 6, 'CASCADE'),
+    (38207, 1, 38001, 18, 1, 'ПризнакГруппы', 'is_group', 'Папка', false, 7, ''),
+    (38208, 1, 38001, 11, 1, 'ТипРодительскогоОбъекта', 'parent_object_purpose', 'Тип родительского объекта', false, 8, ''),
+    (38209, 1, 38001, 150, 1, 'КодРодительскогоОбъекта', 'parent_object_id', 'Код родительского объекта', false, 9, '');
+-- ---------------------------------------------------------------------------
+-- End of the favourites folders.
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
 -- Exchange: classifier positions and the attribute catalogue.
 -- The positions of every classifier live in one table (location_classifiers),
 -- told apart by their classifier (id_classifier, a record of the catalogue):
@@ -1908,6 +1928,20 @@ UPDATE s_meta.t_table SET link_field_id = 37922 WHERE id = 37902;
 INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
     (39001, 1, 'Console', 'Консоль', 'Консоль разработчика: открытие любого объекта по назначению и псевдониму',
      'menu/console');
+-- The desktop program shows a new notification of "Уведомления" addressed to
+-- the logged-in user through the procedure "showNotification" (its script is
+-- storage/halcyon/qtscripts/business/Процедура.showNotification.js), with the
+-- notification's own message and event attributes.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (39002, 1, 'showNotification', 'Показ уведомления', 'Показ уведомления пользователю');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order) VALUES
+    (18076, 1, 1807, 10, 1, 'Сообщение', 'message', 'Сообщение', false, false, 6),
+    (18077, 1, 1807, 10, 1, 'АтрибутыСобытия', 'attributes', 'Атрибуты события', false, false, 7);
+ALTER TABLE s_content.dict_notifications ADD COLUMN message text, ADD COLUMN attributes text;
+-- A new notification reaches the program as "HistoryChanged" at once.
+CREATE TRIGGER trg_dict_notifications_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.dict_notifications
+    FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
 -- ---------------------------------------------------------------------------
 -- End of the GUI control block.
 -- ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "navigationenv.h"
 
 #include "objectguihelper/objectguihelper.h"
+#include "guihelper.h"
 #include "stylehelper.h"
 
 #include <QVBoxLayout>
@@ -13,13 +14,10 @@ namespace zvnavigationtest {
 
 void initGlobals(int level)
 {
-    if (!zvformtest::initFormGlobals(level))
+    // The GUI and style helpers (images, style sheets), the form GUI helper
+    // with its creators and the storage's components.
+    if (!zvformtest::initGuiFormGlobals(level, true))
         return;
-    createObjectGuiHelper();
-    if (!styleHelper)
-        new StyleHelper();
-    objectGuiHelper->preInit();
-    objectGuiHelper->init();
     ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<NavForm>(QStringLiteral("navForm")));
 }
 

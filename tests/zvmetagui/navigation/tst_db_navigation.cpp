@@ -11,6 +11,8 @@
 #include "webview/basewebview.h"
 
 #include "dbutils.h"
+#include "guihelper.h"
+#include "systemutils.h"
 #include "objectdatatestenv.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
@@ -35,7 +37,13 @@ const char formBody[] =
     "<widget class=\"navForm\" name=\"form\">"
     "<dataSource class=\"baseObjectSource\" name=\"ИсточникОбъектовЦентральнойКоллекции\"/>"
     "<widget class=\"subsystemNavigationBar\" name=\"bar\"/>"
-    "<widget class=\"collectionView\" name=\"collection\"/>"
+    "<widget class=\"collectionView\" name=\"leftMenu\">"
+    "<property name=\"collectionViewItemTemplate\"><string>ЭлементКоллекцииЛевогоМеню</string></property>"
+    "<property name=\"maximumHeight\"><int>90</int></property>"
+    "</widget>"
+    "<widget class=\"collectionView\" name=\"collection\">"
+    "<property name=\"collectionViewItemTemplate\"><string>ЭлементКоллекцииЦентральнойОбласти</string></property>"
+    "</widget>"
     "<widget class=\"baseWebView\" name=\"web\"/>"
     "</widget>";
 
@@ -59,6 +67,7 @@ private:
     BaseObjectSource *source = nullptr;
     SubsystemNavigationBar *bar = nullptr;
     CollectionView *collection = nullptr;
+    CollectionView *leftMenu = nullptr;
     BaseWebView *web = nullptr;
 
     template<class T>
@@ -73,6 +82,8 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         zvtest::initObjectDataGlobals(0x00FFFFFF);
         initGlobals();
+        QVERIFY(guiHelper);
+        QVERIFY(!systemUtils->getImage(QStringLiteral("menu/setting")).isEmpty());
         QString error;
         QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
         QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
@@ -90,12 +101,19 @@ private slots:
         source = child<BaseObjectSource>(QStringLiteral("ИсточникОбъектовЦентральнойКоллекции"));
         bar = child<SubsystemNavigationBar>(QStringLiteral("bar"));
         collection = child<CollectionView>(QStringLiteral("collection"));
+        leftMenu = child<CollectionView>(QStringLiteral("leftMenu"));
         web = child<BaseWebView>(QStringLiteral("web"));
-        QVERIFY(source && bar && collection && web);
+        QVERIFY(source && bar && collection && leftMenu && web);
+        // The form's controller refreshes its widgets once built.
+        for (ObjectWidget *view : {static_cast<ObjectWidget *>(collection), static_cast<ObjectWidget *>(leftMenu)})
+            view->refreshWidget();
         // The connections of the main window's template.
         connect(source, &BaseObjectSource::loadChildSystems, collection, &CollectionView::fillCollection);
         connect(source, &BaseObjectSource::subsystemSelected, bar, &SubsystemNavigationBar::makeHeaders);
+        connect(collection, &CollectionView::menuSelected, collection, &CollectionView::setSelection);
         connect(collection, &CollectionView::menuSelected, source, &BaseObjectSource::currentSystemChanged);
+        connect(collection, &CollectionView::menuSelectedFavorites, source, &BaseObjectSource::currentSystemChanged);
+        connect(leftMenu, &CollectionView::menuSelected, source, &BaseObjectSource::currentSystemChanged);
         connect(bar, &SubsystemNavigationBar::selectMenuItem, source, &BaseObjectSource::currentSystemChanged);
         connect(source, &BaseObjectSource::refreshSearchResultWebView, web, &BaseWebView::loadWebViewByLink);
         form->getWidget()->resize(900, 700);
@@ -132,7 +150,16 @@ private slots:
         // Without images of their own the elements show the theme's default image.
         QVERIFY(first.contains(QStringLiteral("imageCentral")));
 
+        QVERIFY(collection->getItemsLayout());
         QCOMPARE(collection->itemsCount(), 2);
+        QCOMPARE(collection->itemAt(0)->property("text").toString(), QStringLiteral("Справочники"));
+        QVERIFY(collection->itemAt(0)->property("centralItem").toBool());
+        QVERIFY(collection->itemAt(0)->isVisible());
+        // The left menu shows the menu's sections once, as the program's
+        // start fills it.
+        leftMenu->fillCollection(items);
+        QCOMPARE(leftMenu->itemsCount(), 2);
+        QVERIFY(leftMenu->itemAt(1)->property("menuItem").toBool());
         QCOMPARE(bar->headersCount(), 1);
         QCOMPARE(bar->headerLabelAt(0)->text(), QStringLiteral("Главное меню"));
         QVERIFY(!bar->getHeaderButton()->isVisibleTo(bar->getWidget()));
@@ -208,6 +235,160 @@ private slots:
         // The path stays on the subsystem; the item is marked chosen.
         QCOMPARE(bar->headersCount(), 2);
         QVERIFY(stores->property("menuSelected").toBool());
+        QVERIFY(stores->property("showIndicator").toBool());
+        // The menu's root chosen again clears the marks.
+        collection->setSelection(QVariantMap{{QStringLiteral("param"), QVariant::fromValue<quint64>(4001)}});
+        QCOMPARE(collection->getSelectedItemIndex(), -1);
+        QVERIFY(!stores->property("menuSelected").toBool());
+    }
+
+    void favouritesOfTheUserWithTheManagerLast()
+    {
+        const auto dictId = [](const char *alias) {
+            return objectHelper
+                ->getObjectByAlias(QString::fromUtf8(alias), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                   ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")))
+                .objectId;
+        };
+        const DBSerial stores = dictId("Склады");
+        const DBSerial goods = dictId("Номенклатура");
+        const DBSerial organisations = dictId("Организации");
+        QVERIFY(stores && goods && organisations);
+        QString error;
+        const QString insert = QStringLiteral(
+            "INSERT INTO s_content.dict_favorites (id, name, user_id, object_purpose, object_id, object_alias, is_group, "
+            "parent_id, parent_object_purpose, parent_object_id) VALUES ");
+        QVERIFY2(m_db.runSql(insert + QStringLiteral(
+                                          "(9001, 'Папка справочников', 1, NULL, NULL, NULL, true, NULL, NULL, NULL),"
+                                          "(9002, 'Мои склады', 1, 'dict_table', %1, 'Склады', false, NULL, 'dict_tables', 0),"
+                                          "(9003, 'Организации <и> \"все\"', 1, 'dict_table', %2, 'Организации', false, NULL, 'dict_tables', 0),"
+                                          "(9004, 'Номенклатура', 1, 'dict_table', %3, 'Номенклатура', false, 9001, 'dict_tables', 0),"
+                                          "(9005, 'Чужие склады', 2, 'dict_table', %1, 'Склады', false, NULL, 'dict_tables', 0),"
+                                          "(9006, 'Удалённый склад', 1, 'dict_item', 999999, 'Склады', false, NULL, 'dict_table', %1)")
+                                          .arg(stores).arg(organisations).arg(goods),
+                             &error),
+                 qPrintable(error));
+
+        QSignalSpy lists(source, &BaseObjectSource::loadChildSystems);
+        QSignalSpy favourites(collection, &CollectionView::menuSelectedFavorites);
+        collection->changeCollectionIsFavoritesFlag();
+        QVERIFY(collection->getCollectionIsFavoritesFlag());
+        QCOMPARE(favourites.count(), 1);
+        const QVariantMap record = favourites.first().first().toMap();
+        QCOMPARE(record.value(QStringLiteral("properties")).toMap().value(QStringLiteral("dictWhereCondition")).toString(),
+                 QStringLiteral("Избранное.Пользователь = 1"));
+        QCOMPARE(lists.count(), 1);
+        const QVariantList items = lists.first().first().toList();
+        // The folder first, then the user's favourites by name, the manager
+        // last; another user's favourite and the one whose record is gone
+        // are left out.
+        QCOMPARE(captions(items), (QStringList{QStringLiteral("Папка справочников"), QStringLiteral("Мои склады"),
+                                              QStringLiteral("Организации <и> \"все\""),
+                                              QStringLiteral("Диспетчер избранного")}));
+        const QVariantMap folder = items.at(0).toMap();
+        QVERIFY(folder.value(QStringLiteral("isGroupElement")).toBool());
+        QCOMPARE(folder.value(QStringLiteral("dependingOnDictGroupId")).toULongLong(), quint64(9001));
+        QCOMPARE(folder.value(QStringLiteral("dependingOnDictDictMetaAlias")).toString(), QStringLiteral("Избранное"));
+        const QVariantMap mine = items.at(1).toMap();
+        QVERIFY(mine.value(QStringLiteral("isFromFavorites")).toBool());
+        QCOMPARE(mine.value(QStringLiteral("purpose")).toString(), QStringLiteral("dict_table"));
+        QCOMPARE(mine.value(QStringLiteral("param")).toULongLong(), quint64(stores));
+        QCOMPARE(mine.value(QStringLiteral("parentPurpose")).toString(), QStringLiteral("dict_tables"));
+        QCOMPARE(mine.value(QStringLiteral("execMethod")).toString(), QStringLiteral("Склады"));
+        const QVariantMap manager = items.last().toMap();
+        QCOMPARE(manager.value(QStringLiteral("execMethod")).toString(), QStringLiteral("Избранное"));
+        QCOMPARE(manager.value(QStringLiteral("logicParams")).toMap().value(QStringLiteral("additionalWhereConditions")).toString(),
+                 QStringLiteral("Избранное.Пользователь = 1"));
+        QVERIFY(!manager.value(QStringLiteral("imageCentral")).toString().isEmpty());
+        QCOMPARE(collection->itemsCount(), 4);
+        QTest::qWait(100);
+        zvformtest::savePng(form->getWidget(), QStringLiteral("navigation-favorites"));
+
+        // The folder lists its members, without a manager.
+        lists.clear();
+        QTest::mouseClick(collection->itemAt(0), Qt::LeftButton);
+        QCOMPARE(lists.count(), 1);
+        QCOMPARE(captions(lists.first().first().toList()), QStringList{QStringLiteral("Номенклатура")});
+        // A favourite leaves as "GET" marked as coming from the favourites.
+        QSignalSpy operations(source, &BaseObjectSource::executeOperation);
+        QTest::mouseClick(collection->itemAt(0), Qt::LeftButton);
+        QCOMPARE(operations.count(), 1);
+        QCOMPARE(operations.first().at(0).toString(), QStringLiteral("GET"));
+        QVERIFY(operations.first().at(1).toMap().value(QStringLiteral("isFromFavorites")).toBool());
+        QCOMPARE(operations.first().at(1).toMap().value(QStringLiteral("param")).toULongLong(), quint64(goods));
+
+        // Switching back asks for the default menu.
+        QSignalSpy defaults(collection, &CollectionView::menuSelectedDefault);
+        collection->changeCollectionIsFavoritesFlag();
+        QCOMPARE(defaults.count(), 1);
+        QCOMPARE(collection->itemsCount(), 0);
+        QCOMPARE(collection->getSelectedItemIndex(), -1);
+        source->makeDefaultMenu();
+    }
+
+    void dictionaryRecordsAsMenuElements()
+    {
+        // The demo's hierarchical catalogue as a dictionary-dependent
+        // element whose records open the catalogue itself.
+        const ObjectHelper::ObjectInfo catalogue = objectHelper->getObjectByAlias(
+            QStringLiteral("КаталогТоваров"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QVERIFY(catalogue.objectId);
+        QVariantMap settings{{QStringLiteral("isDependingOnDict"), true},
+                             {QStringLiteral("elementCaptionFieldMetaAlias"), QStringLiteral("Наименование")},
+                             {QStringLiteral("groupChildElementType"), QStringLiteral("record")}};
+        auto level = [this](const ObjectHelper::ObjectInfo &parent) {
+            QVariantList records;
+            for (const auto &entry : source->getDependingOnDictChildElementInfos(parent)) {
+                // Each entry carries only its record.
+                if (entry.params.size() != 1)
+                    return QVariantList();
+                records << entry.params.value(QStringLiteral("dependingOnDictElementInfoMap"));
+            }
+            return records;
+        };
+        const QVariantList top = level(ObjectHelper::ObjectInfo(catalogue.objectPurpose, catalogue.objectId, 0, settings));
+        QCOMPARE(captions(top), (QStringList{QStringLiteral("Бытовая химия"), QStringLiteral("Продукты питания")}));
+        const QVariantMap food = top.at(1).toMap();
+        QVERIFY(food.value(QStringLiteral("isGroupElement")).toBool());
+        QCOMPARE(food.value(QStringLiteral("dependingOnDictGroupId")).toULongLong(), quint64(1));
+        QCOMPARE(food.value(QStringLiteral("dependingOnDictDictMetaAlias")).toString(), QStringLiteral("КаталогТоваров"));
+        QVERIFY(food.value(QStringLiteral("properties")).toMap().value(QStringLiteral("isDependingOnDict")).toBool());
+
+        // A group lists its members: groups first, each part by caption.
+        const QVariantList members = level(ObjectHelper::ObjectInfo(QString(), 0, 0, food));
+        QCOMPARE(captions(members), (QStringList{QStringLiteral("Кондитерские изделия"), QStringLiteral("Чай и кофе"),
+                                                 QStringLiteral("Мука"), QStringLiteral("Сахар"), QStringLiteral("Соль")}));
+        const QVariantMap sugar = members.at(3).toMap();
+        QVERIFY(!sugar.value(QStringLiteral("isGroupElement")).toBool());
+        QVERIFY(sugar.value(QStringLiteral("execChildLogic")).toBool());
+        QCOMPARE(sugar.value(QStringLiteral("purpose")).toString(), catalogue.objectPurpose);
+        QCOMPARE(sugar.value(QStringLiteral("param")).toULongLong(), quint64(catalogue.objectId));
+        QCOMPARE(sugar.value(QStringLiteral("logicParams")).toMap().value(QStringLiteral("objectId")).toULongLong(),
+                 quint64(19));
+        QVERIFY(!sugar.contains(QStringLiteral("isFromFavorites")));
+
+        // An extra condition comes first, the group condition after it.
+        QVariantMap cheapOut = food;
+        cheapOut.insert(QStringLiteral("dictWhereCondition"), QStringLiteral("КаталогТоваров.Цена > 50"));
+        cheapOut.insert(QStringLiteral("groupChildElementType"), QStringLiteral("record"));
+        cheapOut.insert(QStringLiteral("execChildLogic"), false);
+        cheapOut.insert(QStringLiteral("childElementLogicParams"),
+                        QStringLiteral("{\"scriptFileName\": \"goods\", \"functionName\": \"open\"}"));
+        const QVariantList expensive = level(ObjectHelper::ObjectInfo(QString(), 0, 0, cheapOut));
+        QCOMPARE(captions(expensive), QStringList{QStringLiteral("Сахар")});
+        const QVariantMap script = expensive.first().toMap();
+        QVERIFY(script.value(QStringLiteral("execScript")).toBool());
+        QCOMPARE(script.value(QStringLiteral("functionName")).toString(), QStringLiteral("open"));
+        QCOMPARE(script.value(QStringLiteral("scriptArguments")).toList(), QVariantList{QVariant::fromValue<quint64>(19)});
+        QVERIFY(!script.contains(QStringLiteral("param")));
+
+        // Chosen, a group becomes the current element and lists its members.
+        QSignalSpy lists(source, &BaseObjectSource::loadChildSystems);
+        source->currentSystemChanged(food);
+        QCOMPARE(lists.count(), 1);
+        QCOMPARE(captions(lists.first().first().toList()).size(), 5);
+        source->makeDefaultMenu();
     }
 
     void hierarchicalListGoesOneLevelDown()

@@ -18,6 +18,8 @@
 #include "table/basetablemodel.h"
 
 #include "dbutils.h"
+#include "fieldedits/fieldedit.h"
+#include "hierarchicalheader.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -41,6 +43,10 @@ SELECT g, 'Организация ' || (g % 50),
        CASE WHEN g % 7 = 0 THEN NULL ELSE lpad(g::text, 10, '0') END
 FROM generate_series(10, 10009) AS g;
 SELECT setval('s_content.dict_organizations_id_seq', 10009);
+INSERT INTO s_content.dict_suppliers (id, name, inn, rating, committed, note) VALUES
+  (9001, 'Северный поставщик', '7700000001', 5, true, 'Надёжный'),
+  (9002, 'Южный поставщик', '7700000002', 3, false, 'Сроки срывает'),
+  (9003, 'Западный поставщик', NULL, 4, false, NULL);
 )sql";
 
 const char secondConnection[] = "tableSecond";
@@ -97,6 +103,11 @@ private:
     // Deleted the way the form layer deletes its forms.
     TableHandle openOrganizations(BaseDataSource **source)
     {
+        return openDictionary(QStringLiteral("Организации"), source);
+    }
+
+    TableHandle openDictionary(const QString &alias, BaseDataSource **source)
+    {
         ObjectWidget *form = zvformtest::buildForm(
             QStringLiteral("<widget class=\"baseTable\" name=\"table\">"
                            "<dataSource class=\"baseDataSource\" name=\"organizations\"/></widget>"));
@@ -105,7 +116,7 @@ private:
                          : nullptr;
         if (!ds)
             return TableHandle(nullptr, &releaseTable);
-        ds->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("Организации"),
+        ds->setObjectInfo(objectHelper->getObjectByAlias(alias,
                                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
         form->refreshObject();
@@ -183,6 +194,18 @@ private slots:
                                         .arg(QLatin1String(sorted.field), direction)));
         }
 
+        // Keyset paging, read to the end in the growing windows of a
+        // sequential reader: every id once, in the order of SQL.
+        ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(true);
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            model->sort(innColumn, order);
+            const QString direction = order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
+            QCOMPARE(idsOfModel(model), idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations "
+                                                                "ORDER BY inn %1, id %1")
+                                                     .arg(direction)));
+        }
+        ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(false);
+
         // The cells equal the stored rows, at the end too.
         model->sort(innColumn, Qt::DescendingOrder);
         QSqlQuery last(QSqlDatabase::database(QLatin1String(secondConnection)));
@@ -244,8 +267,11 @@ private slots:
         QCOMPARE(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0), DBSerial(10002));
     }
 
-    // Direct edit: Enter saves the row, a required field left empty blocks
-    // the save and marks the cell, Escape drops the edit.
+    // Direct edit with the field editors: Enter opens the row and, in an
+    // editor, commits it; a required field left empty keeps the row open,
+    // saves nothing and marks the editor; Escape drops the edit; the mode
+    // switched off and on again still edits with field editors; Insert adds
+    // a row that Enter inserts and Escape drops.
     void directEditCommitsOnEnter()
     {
         BaseDataSource *ds = nullptr;
@@ -254,69 +280,282 @@ private slots:
         BaseTable &table = *opened;
         BaseTableModel *model = table.model();
         BaseTableView *view = table.view();
-        view->resize(500, 300);
+        zvbizlogictest::MessageRecorder messages;
+        view->resize(640, 300);
         view->show();
         QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
         table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
+        QVERIFY(table.fieldDelegate());
+        QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
         const int nameCol = columnOf(model, QStringLiteral("Наименование"));
         QVERIFY(nameCol >= 0);
         const int row = idsOfModel(model).indexOf(21);
         QVERIFY(row >= 0);
         const QModelIndex cell = model->index(row, nameCol);
-        const auto storedName = [] {
+        const auto storedName = [](DBSerial id) {
             QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
-            query.exec(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 21"));
+            query.exec(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = %1").arg(id));
             return query.next() ? query.value(0).toString() : QStringLiteral("<none>");
         };
-        const QString before = storedName();
-        const auto typeInto = [view, &cell](const QString &text, Qt::Key key) {
-            view->setCurrentIndex(cell);
-            view->edit(cell);
-            auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
-            QVERIFY(editor);
-            editor->selectAll();
+        const QString before = storedName(21);
+        // The row opens from the table; the text goes into the name's field
+        // editor as typing puts it there, then the key.
+        const auto editName = [&](int editedRow, const QString &text, Qt::Key key) {
+            if (!table.isInDirectEditing()) {
+                view->setFocus();
+                view->setCurrentIndex(model->index(editedRow, nameCol));
+                QTest::keyClick(view, Qt::Key_Return);
+            }
+            QVERIFY(table.isInDirectEditing());
+            FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(editedRow, nameCol));
+            QVERIFY(fieldEdit);
+            auto *line = qobject_cast<QLineEdit *>(fieldEdit->focusWidget());
+            QVERIFY(line);
+            line->setFocus();
+            line->selectAll();
             if (text.isEmpty())
-                QTest::keyClick(editor, Qt::Key_Delete);
+                line->del();
             else
-                editor->insert(text);
-            QTest::keyClick(editor, key);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                line->insert(text);
+            QTest::keyClick(line, key);
             QCoreApplication::processEvents();
         };
 
-        // A required field left empty: nothing saved, the cell marked.
-        QSignalSpy invalidSpy(model, &BaseTableModel::invalidNecessaryFields);
-        typeInto(QString(), Qt::Key_Return);
-        QCOMPARE(storedName(), before);
-        QCOMPARE(invalidSpy.count(), 1);
-        QCOMPARE(model->invalidFields(), QStringList{QStringLiteral("Наименование")});
-        QCOMPARE(cell.data(BaseTableModel::ValidRole).toBool(), false);
-        view->selectionModel()->clearSelection();
+        // Open: only the edited row can be chosen.
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(table.isInDirectEditing());
+        QCOMPARE(model->editingRow(), row);
+        QCOMPARE(model->flags(model->index(row == 0 ? 1 : 0, 0)), Qt::NoItemFlags);
+        QVERIFY(table.fieldDelegate()->getFieldEdits().size() >= 2);
+
+        // A required field left empty: nothing saved, the row stays open,
+        // the editor is marked, the user is told.
+        messages.errors.clear();
+        editName(row, QString(), Qt::Key_Return);
+        QVERIFY(table.isInDirectEditing());
+        QCOMPARE(storedName(21), before);
+        QVERIFY(table.lastCommitError().contains(QStringLiteral("Не заполнены обязательные поля")));
+        QCOMPARE(messages.errors.size(), 1);
+        FieldEdit *nameEdit = table.fieldDelegate()->getFieldEdit(cell);
+        QVERIFY(nameEdit && nameEdit->widget() && nameEdit->widget()->graphicsEffect());
         zvformtest::savePng(view, QStringLiteral("basetable-directedit-invalid"));
 
         // Escape drops the edit: the row shows the stored value again.
-        typeInto(QStringLiteral("Брошенная правка"), Qt::Key_Escape);
-        model->revert();
+        editName(row, QStringLiteral("Брошенная правка"), Qt::Key_Escape);
+        QVERIFY(!table.isInDirectEditing());
         QCOMPARE(model->editedRow(), -1);
         QCOMPARE(cell.data().toString(), before);
-        QCOMPARE(cell.data(BaseTableModel::ValidRole).toBool(), true);
+        QCOMPARE(storedName(21), before);
 
         // Enter with a value saves the row to the database.
         QSignalSpy saved(model, &BaseTableModel::rowSaved);
-        typeInto(QStringLiteral("Новая организация"), Qt::Key_Return);
+        editName(row, QStringLiteral("Новая организация"), Qt::Key_Return);
+        QVERIFY(!table.isInDirectEditing());
         QCOMPARE(saved.count(), 1);
-        QCOMPARE(storedName(), QStringLiteral("Новая организация"));
+        QCOMPARE(storedName(21), QStringLiteral("Новая организация"));
         QCOMPARE(cell.data().toString(), QStringLiteral("Новая организация"));
+        // Only the edited cell was written: the INN left alone stays NULL.
+        QCOMPARE(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE id = 21 AND inn IS NULL"))
+                     .value(0),
+                 DBSerial(1));
         QCOMPARE(model->editedRow(), -1);
         zvformtest::savePng(view, QStringLiteral("basetable-directedit"));
 
-        // The mode off: cells are read-only again; on again: editing saves.
+        // The mode off: the plain delegate, Enter opens nothing; on again:
+        // the field editors are back and the edit is saved.
         table.tableFeaturesChanged(QStringList(), 0);
         QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+        QVERIFY(view->itemDelegate() != static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(!table.isInDirectEditing());
         table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
-        typeInto(QStringLiteral("Снова правка"), Qt::Key_Return);
+        QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
+        editName(row, QStringLiteral("Снова правка"), Qt::Key_Return);
         QCOMPARE(saved.count(), 2);
-        QCOMPARE(storedName(), QStringLiteral("Снова правка"));
+        QCOMPARE(storedName(21), QStringLiteral("Снова правка"));
+
+        // Insert adds a row with a temporary id; Escape drops it.
+        const int rows = model->rowCount();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Insert);
+        QCOMPARE(model->rowCount(), rows + 1);
+        QVERIFY(BaseDataSource::isTemporaryId(model->rowId(rows)));
+        QCOMPARE(model->editingRow(), rows);
+        editName(rows, QStringLiteral("Не нужна"), Qt::Key_Escape);
+        QCOMPARE(model->rowCount(), rows);
+        QVERIFY(!table.isInDirectEditing());
+
+        // Added and committed: the record is in PostgreSQL, the row in the
+        // table and current.
+        QTest::keyClick(view, Qt::Key_Insert);
+        editName(rows, QStringLiteral("Добавленная организация"), Qt::Key_Return);
+        QVERIFY(!table.isInDirectEditing());
+        const QList<DBSerial> added =
+            idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations WHERE name = 'Добавленная организация'"));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(model->rowCount(), rows + 1);
+        QCOMPARE(model->rowId(view->currentIndex().row()), added.first());
+        QCOMPARE(view->currentIndex().data().toString().isEmpty(), false);
+    }
+
+    // The user's sort outlives the table: a header click is saved and the
+    // next opening starts with it. The setup procedures work on the fields
+    // helper and call refreshTable(): saved sorts and filters then change
+    // the query and the rows.
+    void sortKeptForTheUser()
+    {
+        BaseDataSource *ds = nullptr;
+        int innColumn = -1;
+        {
+            const TableHandle opened = openOrganizations(&ds);
+            QVERIFY(opened);
+            BaseTableModel *model = opened->model();
+            QVERIFY(opened->getFieldsHelper());
+            innColumn = columnOf(model, QStringLiteral("ИНН"));
+            QVERIFY(innColumn >= 0);
+            // Click, click again: descending.
+            emit opened->view()->horizontalHeader()->sectionClicked(innColumn);
+            emit opened->view()->horizontalHeader()->sectionClicked(innColumn);
+            QCOMPARE(model->sortColumns().value(0), qMakePair(innColumn, Qt::DescendingOrder));
+        }
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        QCOMPARE(model->sortColumns().value(0), qMakePair(innColumn, Qt::DescendingOrder));
+        QVERIFY(ds->getAllSortOrders().join(QLatin1Char(' ')).contains(QStringLiteral("ИНН DESC")));
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY inn DESC, id DESC")));
+
+        // What the sort setup does: the sorts saved in the fields helper,
+        // then the table's refresh.
+        FieldsHelper *helper = table.getFieldsHelper();
+        helper->saveSorts(QVariantList{QVariantMap{{QStringLiteral("fieldMetaAlias"), QStringLiteral("Наименование")},
+                                                   {QStringLiteral("sortOrder"), QStringLiteral("ASC")}}});
+        table.refreshTable();
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY name, id")));
+
+        // The filter setup: a filter saved in the fields helper keeps its
+        // rows and says so; removed, every row is back.
+        QSignalSpy filtered(&table, &BaseTable::haveFilters);
+        const int helperName = helper->getFieldIndex(QStringLiteral("Наименование"));
+        QVERIFY(helperName >= 0);
+        QVERIFY(helper->addCurrentFilter(helperName, QStringLiteral("Организация 17"), QVariant(),
+                                         QStringLiteral("Организация 17")));
+        table.refreshTable();
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral(
+                     "SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 17' ORDER BY name, id")));
+        QCOMPARE(filtered.last().at(0).toBool(), true);
+        helper->removeFilters(true);
+        table.refreshTable();
+        QCOMPARE(filtered.last().at(0).toBool(), false);
+        QCOMPARE(model->rowCount(),
+                 int(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0)));
+
+        // The setup procedures are application objects the platform does
+        // not hold: opening one changes nothing.
+        const QList<DBSerial> before = idsOfModel(model);
+        table.onSetupSortFields();
+        table.onSetupFilter();
+        table.onSetupFields();
+        QCOMPARE(idsOfModel(model), before);
+    }
+
+    // The modes the table features give, each rendered: the edit mode by
+    // its rule, frozen columns, numbered captions, no sorting, rows chosen
+    // one or several at a time, a row open for direct edit; the suppliers'
+    // fields in their groups under a header of two levels.
+    void tableModes_data()
+    {
+        QTest::addColumn<QStringList>("features");
+        QTest::addColumn<int>("frozen");
+        QTest::addColumn<QString>("editMode");
+        QTest::addColumn<QString>("png");
+        QTest::newRow("plain") << QStringList() << 0 << "formedit" << "basetable-mode-plain";
+        QTest::newRow("frozen") << QStringList() << 1 << "formedit" << "basetable-mode-frozen";
+        QTest::newRow("embedded") << QStringList{"embeddedformedit", "formeditrestricted"} << 0
+                                  << "embeddedformedit" << "basetable-mode-embedded";
+        QTest::newRow("embedded alone") << QStringList{"embeddedformedit"} << 0 << "formedit" << QString();
+        QTest::newRow("direct wins") << QStringList{"directedit", "embeddedformedit", "formeditrestricted"} << 1
+                                     << "directedit" << "basetable-mode-directedit";
+        QTest::newRow("numbers, no sort") << QStringList{"shownumbers", "nosort"} << 0 << "formedit"
+                                          << "basetable-mode-numbers";
+    }
+
+    void tableModes()
+    {
+        QFETCH(QStringList, features);
+        QFETCH(int, frozen);
+        QFETCH(QString, editMode);
+        QFETCH(QString, png);
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        QVERIFY(model->rowCount() > 0);
+        view->resize(640, 200);
+        view->show();
+        table.tableFeaturesChanged(features, frozen);
+        QCOMPARE(table.getEditMode(), editMode);
+        QCOMPARE(view->frozenColumnCount(), frozen);
+
+        // The header: "Реквизиты" over the name and the INN, "Оценка" over
+        // the rating, then the committed flag alone, "Оценка" again over the
+        // note (its fields are not neighbours); leaf n stands over column n.
+        HierarchicalHeaderModel *cells = model->headerCells();
+        QStringList top;
+        for (int c = 0; c < cells->columnCount(); ++c) {
+            QStandardItem *item = cells->item(0, c);
+            QVERIFY(item);
+            top << (item->columnCount() > 0 ? QStringLiteral("%1:%2").arg(item->text()).arg(item->columnCount())
+                                            : item->text());
+        }
+        const QString committed = model->headerData(columnOf(model, QStringLiteral("Зафиксирован")), Qt::Horizontal).toString();
+        QCOMPARE(top, (QStringList{QStringLiteral("Реквизиты:2"), QStringLiteral("Оценка:1"), committed,
+                                   QStringLiteral("Оценка:1")}));
+        auto *header = qobject_cast<HierarchicalHeaderView *>(view->horizontalHeader());
+        QVERIFY(header);
+        QCOMPARE(header->headerModel(), static_cast<QAbstractItemModel *>(cells));
+        for (int c = 0; c < model->columnCount(); ++c)
+            QCOMPARE(header->leafIndex(c).data(FieldsHeaderRoles::FieldMetaAliasRole).toString(), model->columnAlias(c));
+
+        const int nameColumn = columnOf(model, QStringLiteral("Наименование"));
+        if (features.contains(QStringLiteral("shownumbers")))
+            QCOMPARE(model->headerData(nameColumn, Qt::Horizontal).toString(),
+                     QStringLiteral("%1. Наименование").arg(nameColumn + 1));
+        if (features.contains(QStringLiteral("nosort"))) {
+            emit view->horizontalHeader()->sectionClicked(nameColumn);
+            QVERIFY(model->sortColumns().isEmpty());
+        }
+
+        // One row at a time, several with multi-selection, one again in
+        // the selection mode.
+        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+        table.setShowMultiSelectionMode(true);
+        QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+        if (view->frozenView())
+            QCOMPARE(view->frozenView()->selectionMode(), QAbstractItemView::ExtendedSelection);
+        for (int row = 0; row < qMin(2, model->rowCount()); ++row)
+            view->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (features.contains(QStringLiteral("directedit"))) {
+            view->setCurrentIndex(model->index(0, nameColumn));
+            table.editRow(0);
+            QVERIFY(table.isInDirectEditing());
+        }
+        QCoreApplication::processEvents();
+        if (!png.isEmpty())
+            zvformtest::savePng(view, png);
+        if (table.isInDirectEditing())
+            QVERIFY(table.commitAllRows(false, false, false));
+        table.setSelectionMode(true);
+        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
     }
 
     // Frozen columns: one extra view however often the count is set, its

@@ -1,0 +1,809 @@
+// The groups tree: the record commands, the context menu and the link
+// buttons, in-place editing of a row, sorting by the header.
+#include "groupstree/basegroupstree.h"
+
+#include "containers/basebuttons.h"
+#include "containers/containers_p.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldshelper/fielddelegate.h"
+#include "fieldshelper/fieldshelper.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "datahelper.h"
+#include "dbutils.h"
+#include "guihelper.h"
+#include "hierarchicaltable.h"
+#include "objecthelper.h"
+#include "objectdatahelper.h"
+#include "objectproperty.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+
+using zvcontainers::codecText;
+
+bool BaseGroupsTree::applies(const QString &mode) const
+{
+    if (editMode != mode)
+        return false;
+    if (mode == QLatin1String("directedit"))
+        return directEditAllowed;
+    if (mode == QLatin1String("formedit"))
+        return formEditAllowed;
+    if (mode == QLatin1String("embeddedformedit"))
+        return embeddedFormEditAllowed;
+    return false;
+}
+
+bool BaseGroupsTree::checkParentIsSave()
+{
+    bool isSave = true;
+    emit checkParentIsSave(&isSave);
+    return isSave;
+}
+
+QList<DBSerial> BaseGroupsTree::currentRecordIds() const
+{
+    if (!currentItemIsSelected())
+        return QList<DBSerial>();
+    return QList<DBSerial>{itemId(treeWidget->currentItem())};
+}
+
+// ---- commands ------------------------------------------------------------------------------------------
+
+void BaseGroupsTree::onAdd()
+{
+    if (!currentGroupMark())
+        selectGroup(parentGroupId());
+    bool open = false;
+    if (applies(QStringLiteral("directedit"))) {
+        open = true;
+    } else if (applies(QStringLiteral("formedit"))) {
+        if (checkParentIsSave())
+            emit add();
+        return;
+    } else if (applies(QStringLiteral("embeddedformedit"))) {
+        open = false;
+    } else {
+        return;
+    }
+    if (!itemsBuffered && !checkParentIsSave())
+        return;
+    addRow(false, 0, open);
+}
+
+void BaseGroupsTree::onAddGroup()
+{
+    if (!currentGroupMark())
+        selectGroup(parentGroupId());
+    bool open = false;
+    if (applies(QStringLiteral("directedit"))) {
+        open = true;
+    } else if (applies(QStringLiteral("formedit"))) {
+        if (checkParentIsSave())
+            emit addGroup();
+        return;
+    } else if (applies(QStringLiteral("embeddedformedit"))) {
+        open = false;
+    } else {
+        return;
+    }
+    if (!itemsBuffered && !checkParentIsSave())
+        return;
+    addRow(true, 0, open);
+}
+
+void BaseGroupsTree::onCopy()
+{
+    if (!currentItemIsSelected())
+        return;
+    QTreeWidgetItem *current = treeWidget->currentItem();
+    const DBSerial id = itemId(current);
+    const int column = treeWidget->currentColumn();
+    if (applies(QStringLiteral("directedit"))) {
+        const bool group = current->data(0, GroupMarkRole).toBool();
+        const DBSerial parent = parentGroupId();
+        selectGroup(parent);
+        reloadGroup(parent);
+        if (parent == rootObjectId)
+            selectGroup(parent);
+        addRow(group, id, true);
+    } else if (applies(QStringLiteral("formedit"))) {
+        if (!current->data(0, GroupMarkRole).toBool())
+            selectGroup(parentGroupId());
+        selectItem(id, column, false);
+        emit copy(id);
+    } else if (applies(QStringLiteral("embeddedformedit"))) {
+        selectParentGroup();
+        selectItem(id, column, false);
+        emit copyEmbeddedEdit(id);
+    }
+}
+
+void BaseGroupsTree::onView()
+{
+    if (directEditAllowed && editing && !commitAllRows(true, true, true))
+        return;
+    if (!applies(QStringLiteral("formedit")) || !currentItemIsSelected())
+        return;
+    const DBSerial id = itemId(treeWidget->currentItem());
+    const int column = treeWidget->currentColumn();
+    if (!currentGroupMark())
+        selectGroup(parentGroupId());
+    selectItem(id, column, false);
+    emit view(id);
+}
+
+void BaseGroupsTree::onEdit()
+{
+    onEditInForm();
+}
+
+void BaseGroupsTree::onEditInForm()
+{
+    if (directEditAllowed && editing && !commitAllRows(true, true, true))
+        return;
+    if (!currentItemIsSelected())
+        return;
+    const DBSerial id = itemId(treeWidget->currentItem());
+    const int column = treeWidget->currentColumn();
+    if (applies(QStringLiteral("directedit"))) {
+        selectGroup(parentGroupId());
+        selectItem(id, column, true);
+        editRow(treeWidget->currentItem());
+    } else if (applies(QStringLiteral("formedit"))) {
+        selectParentGroup();
+        selectItem(id, column, false);
+        emit edit(id);
+    }
+}
+
+void BaseGroupsTree::onCommit()
+{
+    for (DBSerial id : currentRecordIds())
+        emit commit(id);
+}
+
+void BaseGroupsTree::onCancelCommit()
+{
+    for (DBSerial id : currentRecordIds())
+        emit cancelCommit(id);
+}
+
+void BaseGroupsTree::onConvertType()
+{
+    for (DBSerial id : currentRecordIds())
+        emit convertType(id);
+}
+
+void BaseGroupsTree::onFindLinks()
+{
+    for (DBSerial id : currentRecordIds())
+        emit findLinks(id);
+}
+
+void BaseGroupsTree::onPrint()
+{
+    for (DBSerial id : currentRecordIds())
+        emit print(id);
+}
+
+void BaseGroupsTree::onMoveToGroup()
+{
+    const QList<DBSerial> ids = currentRecordIds();
+    if (ids.isEmpty())
+        return;
+    emit moveToGroup(ids.first());
+    emit moveItemsToGroup(ids);
+}
+
+void BaseGroupsTree::onDelete()
+{
+    const QList<DBSerial> ids = currentRecordIds();
+    if (ids.isEmpty() || !systemUtils)
+        return;
+    const int answer =
+        systemUtils->showQuestionMessage(codecText("Вы действительно хотите удалить записи (количество: %1)?").arg(ids.size()));
+    if (answer != 0)
+        return;
+    if (editing && !commitAllRows(false, false, false))
+        return;
+    const QString wait = systemUtils->showWaitDialog(false, true);
+    emit deleteStarted();
+    systemUtils->setupWaitDialogProgress(codecText("Удаление записей"), ids.size());
+    if (dbUtils)
+        dbUtils->startTransaction();
+    for (int i = 0; i < ids.size(); ++i) {
+        bool result = false;
+        emit del(ids.at(i), &result);
+        if (!result) {
+            if (dbUtils)
+                dbUtils->rollbackTransaction();
+            systemUtils->hideWaitDialog(wait);
+            return;
+        }
+        systemUtils->refreshWaitDialog(i);
+    }
+    if (dbUtils)
+        dbUtils->commitTransaction();
+    QTreeWidgetItem *current = treeWidget->currentItem();
+    QTreeWidgetItem *parent = current ? current->parent() : nullptr;
+    DBSerial next = 0;
+    if (parent && parent->childCount() >= 2) {
+        const int index = parent->indexOfChild(current);
+        next = itemId(parent->child(index == 0 ? 1 : index - 1));
+    } else if (parent) {
+        next = itemId(parent);
+    }
+    reloadGroup(parentGroupId());
+    selectItem(next, 0, false);
+    systemUtils->hideWaitDialog(wait);
+}
+
+void BaseGroupsTree::onDeleteMark()
+{
+    const QList<DBSerial> ids = currentRecordIds();
+    if (ids.isEmpty() || !systemUtils)
+        return;
+    const int answer = systemUtils->showQuestionMessage(
+        codecText("Вы действительно хотите пометить на удаление/снять отметку у записей (количество: %1)?").arg(ids.size()));
+    if (answer != 0)
+        return;
+    const QString wait = systemUtils->showWaitDialog(false, false);
+    systemUtils->setupWaitDialogProgress(codecText("Установка пометка на удаление"), ids.size());
+    if (dbUtils)
+        dbUtils->startTransaction();
+    for (int i = 0; i < ids.size(); ++i) {
+        emit delMark(ids.at(i));
+        systemUtils->refreshWaitDialog(i);
+    }
+    if (dbUtils)
+        dbUtils->commitTransaction();
+    systemUtils->hideWaitDialog(wait);
+}
+
+void BaseGroupsTree::deleteRow(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    treeWidget->setCurrentItem(item);
+    onDelete();
+}
+
+void BaseGroupsTree::removeRow(QTreeWidgetItem *item)
+{
+    if (item)
+        setRowIsCurrent(item, true, true);
+    onDelete();
+}
+
+void BaseGroupsTree::onExportToExcel()
+{
+    if (!groupsFieldsHelper || !systemUtils)
+        return;
+    const QString proposed = QStringLiteral("%1/%2_%3.%4")
+                                 .arg(systemUtils->getLastDir(), QStringLiteral("table"),
+                                      QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_hh_mm")),
+                                      QStringLiteral("xlsx"));
+    const QString fileName = QFileDialog::getSaveFileName(nullptr, codecText("Выберите путь к файлу"), proposed,
+                                                          codecText("Лист Excel (*.xlsx);;Все файлы (*.*)"));
+    if (fileName.isEmpty())
+        return;
+    systemUtils->setLastFileName(fileName);
+    QList<FieldInfo> fields;
+    QList<QStandardItem *> headers;
+    QList<QStandardItem *> topItems;
+    for (int i = 0; i < groupsFieldsHelper->fieldsForSelectCount(); ++i) {
+        const FieldInfo field = groupsFieldsHelper->getField(i);
+        fields << field;
+        const QString caption = field.properties.value(QStringLiteral("cc")).toString();
+        headers << groupsFieldsHelper->makeFieldsHeaderItem(
+            caption.isEmpty() ? field.comment : caption, field.description, field.fieldMetaAlias, QString(),
+            field.properties.value(QStringLiteral("fgma")).toString(), field.properties.value(QStringLiteral("vo")).toInt(),
+            false, -1, false, false, topItems);
+    }
+    emit exportToExcel(fileName, fields, headers, groupsFieldsHelper->isShowColumnNumbers());
+}
+
+void BaseGroupsTree::runSetupProcedure(const QString &alias)
+{
+    if (!groupsFieldsHelper || !objectHelper || !objectGuiHelper)
+        return;
+    ObjectPropertyList properties;
+    properties << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("fieldsHelperObject"), groupsFieldsHelper))
+               << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                                   QStringLiteral("1refreshTree()")))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), isModal()));
+    const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+        alias, ObjectHelper::ObjectInfo(QStringLiteral("procedure")), ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    objectGuiHelper->executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
+                                      QStringLiteral("GET"), properties);
+}
+
+void BaseGroupsTree::onSetupFields()
+{
+    runSetupProcedure(QStringLiteral("displayedTableFields"));
+}
+
+void BaseGroupsTree::onSetupSortFields()
+{
+    runSetupProcedure(QStringLiteral("sortTable"));
+}
+
+void BaseGroupsTree::onSetupFilter()
+{
+    runSetupProcedure(QStringLiteral("filterTable"));
+}
+
+void BaseGroupsTree::onSetupFilterCurrent()
+{
+    if (!groupsFieldsHelper || !currentItemIsSelected())
+        return;
+    QTreeWidgetItem *current = treeWidget->currentItem();
+    const DBSerial id = itemId(current);
+    const int column = treeWidget->currentColumn();
+    if (groupsFieldsHelper->addCurrentFilter(column, current->data(column, FieldCellRoles::ValueRole),
+                                             current->data(column, FieldCellRoles::ValueTypeRole),
+                                             current->text(column))) {
+        refreshTree();
+        scrollToItem(id, -1);
+        selectItem(id, column, false);
+    }
+}
+
+void BaseGroupsTree::onRemoveFilter()
+{
+    if (!groupsFieldsHelper)
+        return;
+    groupsFieldsHelper->removeFilters(true);
+    refreshTree();
+}
+
+void BaseGroupsTree::onZoomTableHeaders()
+{
+    if (!treeWidget)
+        return;
+    int sum = 0;
+    for (int c = 0; c < treeWidget->columnCount(); ++c)
+        sum += treeWidget->columnWidth(c);
+    if (sum > 0) {
+        const int width = treeWidget->width();
+        for (int c = 0; c < treeWidget->columnCount(); ++c)
+            treeWidget->setColumnWidth(c, width * treeWidget->columnWidth(c) / sum);
+    }
+    if (groupsFieldsHelper)
+        groupsFieldsHelper->saveFieldsWidth();
+}
+
+void BaseGroupsTree::onDefaultTableHeaders()
+{
+    if (!groupsFieldsHelper)
+        return;
+    groupsFieldsHelper->setDefaultFieldsWidth();
+    groupsFieldsHelper->setFields(QList<FieldInfo>());
+    groupsFieldsHelper->setFieldGroups(QList<FieldInfo>());
+    groupsFieldsHelper->setHeader();
+}
+
+void BaseGroupsTree::onTreeWidgetCustomContextMenuRequested(QPoint pos)
+{
+    customContextMenuRequested(pos);
+}
+
+void BaseGroupsTree::customContextMenuRequested(QPoint pos)
+{
+    QMenu *menu = new QMenu(treeWidget);
+    ObjectBase *component = getComponentObject();
+    for (const QString &name : contextMenuItems.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("separator")) {
+            if (!menu->actions().isEmpty() && !menu->actions().last()->isSeparator())
+                menu->addSeparator();
+            continue;
+        }
+        if (!component)
+            continue;
+        auto *button = qobject_cast<BaseToolButton *>(
+            component->findObjectInChildObjects(name, QStringLiteral("baseToolButton")));
+        if (!button)
+            continue;
+        QAction *action = menu->addAction(button->getIcon(), button->getText());
+        action->setEnabled(button->isEnabled());
+        action->setVisible(button->isVisible());
+        connect(action, &QAction::triggered, button, &BaseToolButton::clicked);
+    }
+    menu->move(treeWidget->viewport()->mapToGlobal(pos));
+    menu->exec();
+    menu->deleteLater();
+}
+
+void BaseGroupsTree::createCellWidgets(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    if (!groupsFieldsHelper || !treeWidget)
+        return;
+    for (int c = 0; c < treeWidget->columnCount(); ++c) {
+        const FieldInfo field = groupsFieldsHelper->getField(c);
+        if (previous && objectHelper) {
+            const FieldInfo typed =
+                objectHelper->getFieldInfoByType(field, previous->data(c, FieldCellRoles::ValueTypeRole));
+            if (FieldInfo::isLinkedType(typed.fieldType.editType))
+                treeWidget->removeItemWidget(previous, c);
+        }
+        if (!current || !objectHelper || !guiHelper)
+            continue;
+        const bool show = current->data(c, FieldCellRoles::ShowViewButtonRole).toBool();
+        const FieldInfo typed = objectHelper->getFieldInfoByType(field, current->data(c, FieldCellRoles::ValueTypeRole));
+        const DBSerial linked = current->data(c, FieldCellRoles::ValueRole).toULongLong();
+        if (show && FieldInfo::isLinkedType(typed.fieldType.editType)) {
+            QString purpose = typed.properties.value(QStringLiteral("ltp")).toString();
+            if (purpose.isEmpty())
+                purpose = objectHelper->getDataUnit(
+                    ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), typed.properties.value(QStringLiteral("ltid")).toULongLong()),
+                    ObjectHelper::ObjectInfo());
+            QFrame *linkFrame = guiHelper->createLinkFieldFrame(linked, purpose, typed.fieldType.editType, this,
+                                                               SLOT(showLinkObjectButtonClicked()));
+            if (linkFrame)
+                treeWidget->setItemWidget(current, c, linkFrame);
+        }
+    }
+}
+
+void BaseGroupsTree::showLinkObjectButtonClicked()
+{
+    auto *button = qobject_cast<QToolButton *>(sender());
+    if (!button || !objectGuiHelper)
+        return;
+    const DBSerial id = button->property("objectId").toULongLong();
+    const QString purpose = button->property("objectPurpose").toString();
+    if (id == 0 || purpose.isEmpty())
+        return;
+    if (button->objectName() == QLatin1String("openButton")) {
+        ObjectPropertyList properties;
+        properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<DBSerial>(id)))
+                   << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this))
+                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"), QStringLiteral("2refresh()")))
+                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), isModal()));
+        if (DataHelper::DataUnit *unit = dataHelper ? dataHelper->getDataUnit(purpose) : nullptr) {
+            ObjectHelper::ObjectInfo info(unit->objectPurpose, unit->objectId);
+            if (objectDataHelper)
+                objectDataHelper->checkAndCorrectTableObjectInfo(info, id);
+            objectGuiHelper->executeChildOperation(info, ObjectHelper::ObjectInfo(), QStringLiteral("GET"), properties);
+        }
+    } else if (button->objectName() == QLatin1String("openFileButton")) {
+        objectGuiHelper->openFile(id);
+    } else if (button->objectName() == QLatin1String("loadFileButton")) {
+        objectGuiHelper->loadFile(id);
+    }
+}
+
+// ---- in-place editing -----------------------------------------------------------------------------------
+
+void BaseGroupsTree::addRow()
+{
+    onAdd();
+}
+
+void BaseGroupsTree::addRow(bool groupMark, DBSerial copyObjectId, bool editRowAfterAdd)
+{
+    if (!groupsFieldsHelper)
+        return;
+    if (directEditAllowed && editing && !commitAllRows(true, true, true))
+        return;
+    if (copyObjectId != 0)
+        emit beforeAddingRowOnCopy(copyObjectId);
+    QVariantMap row{{QStringLiteral("groupMark"), groupMark},
+                    {QStringLiteral("copyObjectId"), QVariant::fromValue<DBSerial>(copyObjectId)}};
+    emit refreshNewItem(&row);
+    loadingParent = treeWidget->currentItem();
+    QTreeWidgetItem *item = showItem(row, QList<DBSerial>());
+    if (item && item->parent())
+        emit groupSelected(itemId(item->parent()));
+    loadingParent = nullptr;
+    if (!item)
+        return;
+    item->setData(0, NewItemRole, true);
+    setRowIsCurrent(item, true, true);
+    if (editRowAfterAdd)
+        editRow(item);
+    emit itemAdded();
+    if (itemsBuffered)
+        emit setDataChanged(true);
+}
+
+void BaseGroupsTree::editRow(QTreeWidgetItem *item)
+{
+    if (!item || !treeWidget)
+        return;
+    treeWidget->verticalScrollBar()->setEnabled(false);
+    QString focusKey;
+    for (int c = 0; c < treeWidget->columnCount(); ++c) {
+        treeWidget->removeItemWidget(item, c);
+        treeWidget->openPersistentEditor(item, c);
+        treeWidget->setToolTip(QString());
+    }
+    if (QTreeWidgetItem *current = treeWidget->currentItem())
+        focusKey = current->data(treeWidget->currentColumn(), FieldCellRoles::FieldKeyRole).toString();
+    if (fieldDelegate) {
+        fieldDelegate->installEventFilters();
+        const QList<FieldEdit *> edits = fieldDelegate->getFieldEdits();
+        FieldEdit::linkFieldEdits(edits);
+        for (FieldEdit *edit : edits)
+            edit->fillChildFieldEdits(false);
+        fieldDelegate->setFocusOnFieldEdit(focusKey);
+    }
+    directEditItem = item;
+    editing = true;
+    emit featureChanged(QStringLiteral("actionDirectEdit"), true);
+    emit itemDirectEdit();
+}
+
+void BaseGroupsTree::commitRows()
+{
+    if (editing)
+        commitAllRows(true, true, true);
+}
+
+bool BaseGroupsTree::commitAllChanges()
+{
+    if (directEditAllowed && editing)
+        return commitAllRows(true, true, true);
+    return true;
+}
+
+bool BaseGroupsTree::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool showError)
+{
+    if (!directEditAllowed || committing)
+        return true;
+    if (!groupsFieldsHelper)
+        return false;
+    committing = true;
+    QTreeWidgetItem *item = directEditItem;
+    if (!item) {
+        committing = false;
+        return true;
+    }
+    if (fieldDelegate)
+        fieldDelegate->prepare();
+    DBSerial id = itemId(item);
+    if (saveChanges && fieldDelegate && dataHelper) {
+        QStringList captions, aliases;
+        for (const FieldInfo &field : groupsFieldsHelper->getFields()) {
+            if (field.necessaryField && !fieldDelegate->checkFieldValid(dataHelper->getFieldKey(field))) {
+                captions << field.comment;
+                aliases << field.fieldMetaAlias;
+            }
+        }
+        if (!captions.isEmpty()) {
+            fieldDelegate->allotmentInvalidNecessaryFields(aliases);
+            if (showError && systemUtils)
+                systemUtils->showWarningMessage(
+                    codecText("Не заполнены обязательные поля:\n %1").arg(captions.join(QStringLiteral(",\n "))));
+            committing = false;
+            return false;
+        }
+    }
+    if (saveChanges && fillChildFieldEdits && fieldDelegate) {
+        for (FieldEdit *edit : fieldDelegate->getFieldEdits())
+            edit->fillChildFieldEdits(false);
+    }
+    if (fieldDelegate)
+        fieldDelegate->commitChanges(saveChanges);
+    commitRow(item);
+    item->setData(0, NewItemRole, false);
+    treeWidget->verticalScrollBar()->setEnabled(true);
+    if (saveChanges) {
+        if (saveDataFromRow(item, id))
+            emit itemCommited();
+    } else if (id >= firstTemporaryId) {
+        delete item;
+    }
+    directEditItem = nullptr;
+    committing = false;
+    return true;
+}
+
+void BaseGroupsTree::commitRow(QTreeWidgetItem *item)
+{
+    if (!item || !groupsFieldsHelper)
+        return;
+    for (int c = 0; c < treeWidget->columnCount(); ++c)
+        treeWidget->closePersistentEditor(item, c);
+    editing = false;
+    emit featureChanged(QStringLiteral("actionDirectEdit"), false);
+}
+
+bool BaseGroupsTree::saveDataFromRow(QTreeWidgetItem *item)
+{
+    DBSerial id = 0;
+    return saveDataFromRow(item, id);
+}
+
+bool BaseGroupsTree::saveDataFromRow(QTreeWidgetItem *item, DBSerial &objectId)
+{
+    if (!item || !directEditAllowed)
+        return false;
+    const int column = treeWidget->currentItem() ? treeWidget->currentColumn() : 0;
+    QSharedPointer<ObjectItem> objectItem(new ObjectItem());
+    objectItem->id = itemId(item);
+    objectItem->isGroup = item->data(0, GroupMarkRole).toBool();
+    for (int c = 0; c < treeWidget->columnCount(); ++c) {
+        const QString key = item->data(c, FieldCellRoles::FieldKeyRole).toString();
+        if (!dataHelper || !dataHelper->fieldsCache.contains(key))
+            continue;
+        const FieldInfo cached = dataHelper->fieldsCache.value(key);
+        ObjectDataUnit::DataItem::DataField field;
+        field.setValue(item->data(c, FieldCellRoles::ValueRole));
+        field.setView(item->text(c));
+        field.setType(item->data(c, FieldCellRoles::ValueTypeRole).toString());
+        field.setValid(item->data(c, FieldCellRoles::ValidRole).toBool());
+        objectItem->setDataField(cached.fieldMetaAlias, field);
+    }
+    emit saveObjectItem(objectItem.data());
+    if (objectItem->newId == 0)
+        return false;
+    objectId = objectItem->newId;
+    if (objectItem->state != Added) {
+        for (int c = 0; c < treeWidget->columnCount(); ++c) {
+            if (item->data(c, IdRole).toULongLong() != objectId)
+                item->setData(c, IdRole, QVariant::fromValue<DBSerial>(objectId));
+        }
+    }
+    selectItem(objectId, column, false);
+    return true;
+}
+
+void BaseGroupsTree::onCommitAccept()
+{
+    if (directEditAllowed && editing && commitAllRows(true, true, true))
+        onAcceptOrRejectReload();
+}
+
+void BaseGroupsTree::onCommitReject()
+{
+    if (directEditAllowed && editing && commitAllRows(false, false, false))
+        onAcceptOrRejectReload();
+}
+
+void BaseGroupsTree::onAcceptOrRejectReload()
+{
+    QTreeWidgetItem *current = treeWidget ? treeWidget->currentItem() : nullptr;
+    if (!current)
+        return;
+    const DBSerial id = itemId(current);
+    const DBSerial parent = parentGroupId();
+    const int column = treeWidget->currentColumn();
+    selectGroup(parent);
+    reloadGroup(parent);
+    scrollToItem(id, -1);
+    selectItem(id, column, false);
+    treeWidget->setFocus();
+}
+
+// ---- sorting ----------------------------------------------------------------------------------------
+
+void BaseGroupsTree::setDefaultSorts()
+{
+    if (!groupsFieldsHelper)
+        return;
+    if (listHiddenMode) {
+        if (groupsFieldsHelper->getSorts().isEmpty()) {
+            for (const FieldInfo &sort : groupsFieldsHelper->getDefaultSorts())
+                groupsFieldsHelper->addSort(sort);
+        }
+        return;
+    }
+    FieldInfo first = groupsFieldsHelper->getField(0);
+    first.properties.insert(QStringLiteral("so"), QStringLiteral("ASC NULLS FIRST"));
+    groupsFieldsHelper->addSort(first);
+    treeWidget->header()->setStretchLastSection(stretchLastSection);
+}
+
+void BaseGroupsTree::setSorts(int column, bool keepOldSortOrder, int modifiers)
+{
+    if (column == -1 || !groupsFieldsHelper)
+        return;
+    if (keepOldSortOrder && column == treeWidget->header()->sortIndicatorSection())
+        return;
+    const QList<FieldInfo> sorts = groupsFieldsHelper->getSorts();
+    const int n = sorts.size();
+    FieldInfo clicked = groupsFieldsHelper->getField(column);
+    QString oldOrder;
+    QString newOrder = QStringLiteral("ASC NULLS FIRST");
+    int clickedPosition = -1;
+    for (int i = 0; i < sorts.size(); ++i) {
+        if (sorts.at(i).fieldMetaAlias == clicked.fieldMetaAlias) {
+            oldOrder = sorts.at(i).properties.value(QStringLiteral("so")).toString();
+            newOrder = oldOrder.startsWith(QLatin1String("ASC")) ? QStringLiteral("DESC NULLS LAST")
+                                                                 : QStringLiteral("ASC NULLS FIRST");
+            clickedPosition = i;
+        }
+    }
+    const QString direction = newOrder.startsWith(QLatin1String("ASC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    clicked.properties.insert(QStringLiteral("so"), newOrder);
+    groupsFieldsHelper->removeSorts();
+    const QString code = codecText("Код");
+    if (modifiers & Qt::ControlModifier) {
+        const bool removal = n > 2 && oldOrder.startsWith(QLatin1String("DESC"));
+        QString lastOtherDirection;
+        int codePosition = -1;
+        for (int i = 0; i < sorts.size(); ++i) {
+            FieldInfo sort = sorts.at(i);
+            if (sort.fieldMetaAlias == clicked.fieldMetaAlias) {
+                sort.properties.insert(QStringLiteral("so"), newOrder);
+            } else if (sort.fieldMetaAlias == code) {
+                codePosition = i;
+                QString codeDirection = direction;
+                if (removal && !lastOtherDirection.isEmpty())
+                    codeDirection = lastOtherDirection;
+                sort.properties.insert(QStringLiteral("so"), codeDirection);
+            } else {
+                lastOtherDirection = sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("ASC"))
+                                         ? QStringLiteral("ASC")
+                                         : QStringLiteral("DESC");
+            }
+            groupsFieldsHelper->addSort(sort);
+        }
+        if (removal && clickedPosition >= 0)
+            groupsFieldsHelper->removeSort(clickedPosition);
+        else if (clickedPosition < 0)
+            groupsFieldsHelper->insertSort(codePosition < 0 ? 0 : codePosition, clicked);
+    } else {
+        if (!oldOrder.startsWith(QLatin1String("DESC")))
+            groupsFieldsHelper->addSort(clicked);
+        FieldInfo codeSort;
+        codeSort.comment = code;
+        codeSort.fieldMetaAlias = code;
+        codeSort.properties.insert(QStringLiteral("rfma"), code);
+        codeSort.properties.insert(QStringLiteral("so"), direction);
+        groupsFieldsHelper->addSort(codeSort);
+    }
+    groupsFieldsHelper->saveSorts();
+    groupsFieldsHelper->refreshHeaderData(nullptr, QStringList(), QVariantMap());
+    DBSerial id = 0;
+    int currentColumn = 0;
+    if (QTreeWidgetItem *current = treeWidget->currentItem()) {
+        id = itemId(current);
+        currentColumn = column;
+        emit setCurrentObjectId(id, currentColumn);
+    }
+    refreshTree();
+    scrollToItem(id, -1);
+    selectItem(id, currentColumn, false);
+}
+
+void BaseGroupsTree::onTreeWidgetSectionClicked(int logicalIndex, int modifiers)
+{
+    if (!groupsFieldsHelper || groupsFieldsHelper->getIsSectionClickable(logicalIndex))
+        setSorts(logicalIndex, false, modifiers);
+}
+
+void BaseGroupsTree::onTreeWidgetSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+{
+    Q_UNUSED(logicalIndex)
+    Q_UNUSED(oldVisualIndex)
+    Q_UNUSED(newVisualIndex)
+    if (!groupsFieldsHelper)
+        return;
+    groupsFieldsHelper->saveFieldsOrder();
+    groupsFieldsHelper->setupFields();
+    refreshTree();
+}
+
+void BaseGroupsTree::onTreeWidgetSectionResized(int logicalIndex, int oldSize, int newSize)
+{
+    Q_UNUSED(oldSize)
+    if (!groupsFieldsHelper)
+        return;
+    const FieldInfo field = groupsFieldsHelper->getField(logicalIndex);
+    const QVariant minimum =
+        FieldInfo::getPropertyValue(field.properties.value(QStringLiteral("ps")).toString(), QStringLiteral("minimumWidth"));
+    if (!minimum.toString().isEmpty() && newSize < minimum.toInt())
+        treeWidget->header()->resizeSection(logicalIndex, minimum.toInt());
+    groupsFieldsHelper->saveFieldsWidth();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "controller/basewindows.h"
+
+#include "dbserial.h"
+
+#include <QPointer>
+#include <QToolBar>
+
+class BaseDataSource;
+class BaseTable;
+class QAction;
+
+// The list window of a dictionary ("dictTableWindow"): a main window whose
+// central frame holds a command bar and the table of the form's main data
+// source. The window's template (the one the dictionary's business logic
+// builds) gives it the data source and the controller; the window adds the
+// table itself as a child object named "ТаблицаСправочника" unless the
+// template already holds a "baseTable".
+//
+// Commands: Add (Insert) and Edit (Enter, double click) open the record's
+// form through the child operation "GET" of the dictionary; Delete (Delete)
+// removes the selected records in one transaction after a question; Refresh
+// (F5) loads the rows again. A record form opened from here reports its save
+// back (the root properties "refreshReceiver"/"refreshMethod"): the window
+// reloads the rows and makes the saved record current.
+class ZVMETAGUI_EXPORT DictTableWindow : public BaseDataWindow
+{
+    Q_OBJECT
+
+public:
+    explicit DictTableWindow(const ObjectPropertyList &properties = ObjectPropertyList());
+    ~DictTableWindow() override;
+
+    // The name of the table the window adds to its template.
+    static QString tableObjectName();
+
+    BaseTable *getTable() const { return table.data(); }
+    BaseDataSource *getDataSource() const { return dataSource.data(); }
+    QToolBar *getToolBar() const { return toolBar.data(); }
+    QAction *getAction(const QString &name) const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    // A record form was asked for (0 for a new record).
+    void recordFormRequested(DBSerial objectId, bool readOnly);
+    // Selected records were deleted (all of them, or none on a failure).
+    void recordsDeleted(QList<DBSerial> objectIds, bool success);
+
+public slots:
+    QString getObjectClassAlias() const override;
+    void setObjectTemplate(ObjectBaseTemplate *_objectTemplate) override;
+    void refreshWidget() override;
+    int processKeyPress(int key, int modifiers) override;
+
+    DBSerial getCurrentObjectId() const;
+    QList<DBSerial> getSelectedObjectIds() const;
+    // Makes the row of the record current; false when it is not among the rows.
+    bool selectObjectId(DBSerial objectId);
+
+    void onAdd();
+    void onEdit();
+    void onView();
+    void onDelete();
+    void onRefresh();
+    void openRecord(DBSerial objectId, bool readOnly);
+    // Deletes the records in one transaction; true when all are gone.
+    bool deleteRecords(QList<DBSerial> objectIds);
+    // The record form saved a record: reload and show it.
+    void childSaved(ObjectPropertyList properties);
+
+private:
+    void bindTable();
+    void buildToolBar();
+    void updateActions();
+    bool inEditor() const;
+
+    QPointer<QToolBar> toolBar;
+    QPointer<BaseTable> table;
+    QPointer<BaseDataSource> dataSource;
+    bool titled = false;
+};
+
+ZV_DECLARE_CONTAINER_CREATOR(DictTableWindowCreator)

@@ -1,0 +1,357 @@
+// The viewer controller on the demo database: its signal and slot table,
+// the version warnings of the project settings, the update check without an
+// update server, the notifications addressed to the user, the restart
+// question after a metabase rebuild, the window position file and the main
+// window with its menu panels.
+#include "guicontroltestenv.h"
+
+#include "dbviewerbasecontroller.h"
+#include "formtestutil.h"
+#include "log.h"
+#include "navigation/baseobjectsource.h"
+#include "navigation/collectionview.h"
+#include "navigation/subsystemnavigationbar.h"
+#include "objectdatahelper.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objecttemplateproperties.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class TestViewerController : public DBViewerBaseController
+{
+    Q_OBJECT
+
+public:
+    TestViewerController()
+        : DBViewerBaseController(QStringLiteral("1.2.0"), QStringLiteral("1.0.0.296"), QStringLiteral("ZVTest"),
+                                 QStringLiteral("zvdbviewertest"), QStringLiteral("s_content_meta"))
+    {
+    }
+
+    QStringList actions;
+    QList<QVariantMap> actionParams;
+    // Object operations are recorded; the application commands go on.
+    void execAction(QString action, QVariantMap params) override
+    {
+        actions.append(action);
+        actionParams.append(params);
+    }
+    void notify(const QString &channel, const QVariantMap &payload)
+    {
+        QMetaObject::invokeMethod(this, "notificationHandler", Q_ARG(QString, channel),
+                                  Q_ARG(QSqlDriver::NotificationSource, QSqlDriver::OtherSource),
+                                  Q_ARG(QVariantMap, payload));
+    }
+};
+
+ObjectPropertyPointer findProperty(const ObjectPropertyList &list, const char *name)
+{
+    for (const ObjectPropertyPointer &property : list) {
+        if (property && property->name == QLatin1String(name))
+            return property;
+    }
+    return ObjectPropertyPointer();
+}
+
+} // namespace
+
+class TestDbViewer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void signalAndSlotTable();
+    void versionWarnings_data();
+    void versionWarnings();
+    void projectSettingsWithoutUpdateServer();
+    void notificationsForTheUser();
+    void rebuildQuestionAskedOnceAndAgain();
+    void windowPositionFile_data();
+    void windowPositionFile();
+    void mainWindowWithMenuPanels();
+
+private:
+    zvtest::TestDatabase db{QStringLiteral("zvdbviewer")};
+    TestViewerController *controller = nullptr;
+};
+
+void TestDbViewer::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    QString error;
+    QVERIFY2(zvtest::createPlatformDatabase(db, true, &error), qPrintable(error));
+    controller = new TestViewerController();
+    QVERIFY2(zvguicontroltest::startUp(controller, db, &error), qPrintable(error));
+    // What the program's start-up does: the project settings file of the
+    // storages, and the menu's subsystem when the user is connected.
+    objectDataHelper->loadProjectSettings(QString());
+    objectDataHelper->loadAdditionalProjectSettings(QStringLiteral("zvdbviewertest"));
+}
+
+void TestDbViewer::cleanupTestCase()
+{
+    if (controller) {
+        controller->clearWindows();
+        controller->destroyFinished();
+    }
+}
+
+void TestDbViewer::signalAndSlotTable()
+{
+    const QMetaObject *meta = &DBViewerBaseController::staticMetaObject;
+    const int offset = BaseGuiController::staticMetaObject.methodCount();
+    QCOMPARE(meta->methodCount() - offset, 27);
+    const char *const table[] = {"setUserName(QString)",
+                                 "loadDefaultCollections()",
+                                 "loadMenuBar(QList<QMenu*>)",
+                                 "showBar()",
+                                 "mainWindowClosed(QVariantMap&)",
+                                 "applyMainWindowPosition(QVariantMap)",
+                                 "showHelp()",
+                                 "enableSecurity()",
+                                 "enableDebugMode()",
+                                 "enableUseScriptsFromFiles()",
+                                 "enableSelectProject()",
+                                 "enableSimpleMode()",
+                                 "getSimpleModeName()",
+                                 "showTemplatedMainWindow()",
+                                 "keyPressed(int,int)",
+                                 "executeObjectAction()",
+                                 "onExitButtonClicked(bool)",
+                                 "onExitButtonClicked()",
+                                 "onLogoutButtonClicked(bool,bool)",
+                                 "onLogoutButtonClicked(bool)",
+                                 "onLogoutButtonClicked()",
+                                 "onInfoButtonClicked()",
+                                 "onHelpButtonClicked()",
+                                 "onChangeThemeActionTriggered()",
+                                 "onHideMenuBarActionTriggered()",
+                                 "notificationHandler(QString,QSqlDriver::NotificationSource,QVariantMap)",
+                                 "showExitQuestionOnMetaBaseCreated()"};
+    for (int i = 0; i < 27; ++i)
+        QCOMPARE(QString::fromLatin1(meta->method(offset + i).methodSignature()), QString::fromLatin1(table[i]));
+    QCOMPARE(meta->method(offset + 4).parameterNames().value(0), QByteArray("sizeAndPosMap"));
+    QCOMPARE(meta->method(offset + 2).parameterNames().value(0), QByteArray("mainMenuItems"));
+    QCOMPARE(meta->method(offset).methodType(), QMetaMethod::Signal);
+    QCOMPARE(meta->method(offset + 7).access(), QMetaMethod::Public);
+    QCOMPARE(meta->method(offset + 15).access(), QMetaMethod::Private);
+    QCOMPARE(QString::fromLatin1(meta->className()), QStringLiteral("DBViewerBaseController"));
+}
+
+void TestDbViewer::versionWarnings_data()
+{
+    QTest::addColumn<QString>("dbPlatform");
+    QTest::addColumn<QString>("dbMeta");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("informative");
+    const QString updateDb = utf8("Обновите базу данных до текущей версии программы.<br><br>"
+                                  "Дальнейшая работа невозможна, программа будет завершена.");
+    const QString updateProgram = utf8("Обновите программу до текущей версии базы данных.<br><br>"
+                                       "Дальнейшая работа невозможна, программа будет завершена.");
+    QTest::newRow("equal, fourth part not compared") << "1.2.0.7"
+                                                     << "1.0.0.296" << QString() << QString();
+    QTest::newRow("build of the metadata not compared") << "1.2.0"
+                                                        << "1.0.0.1" << QString() << QString();
+    QTest::newRow("platform missing in the database")
+        << "" << "1.0.0.296"
+        << utf8("Версия базы данных: <b>не определена</b> устарела по сравнению с версией программы: <b>1.2.0</b>")
+        << updateDb;
+    QTest::newRow("newer database platform")
+        << "1.3.0" << "1.0.0.296"
+        << utf8("Версия базы данных: <b>1.3.0</b> новее, чем версия программы: <b>1.2.0</b>") << updateProgram;
+    QTest::newRow("both differ: the platform's warning")
+        << "1.1.9" << "2.0.0"
+        << utf8("Версия базы данных: <b>1.1.9</b> устарела по сравнению с версией программы: <b>1.2.0</b>")
+        << updateDb;
+    QTest::newRow("older metadata")
+        << "1.2.0" << "0.9"
+        << utf8("Версия базы данных <b>0.9</b> устарела по сравнению с версией программы <b>1.0.0.296</b>")
+        << updateDb;
+}
+
+void TestDbViewer::versionWarnings()
+{
+    QFETCH(QString, dbPlatform);
+    QFETCH(QString, dbMeta);
+    QFETCH(QString, text);
+    QFETCH(QString, informative);
+    const QStringList warning =
+        DBViewerBaseController::versionWarning(QStringLiteral("1.2.0"), dbPlatform, QStringLiteral("1.0.0.296"), dbMeta);
+    QCOMPARE(warning.value(0), text);
+    QCOMPARE(warning.value(1), informative);
+}
+
+void TestDbViewer::projectSettingsWithoutUpdateServer()
+{
+    zvguicontroltest::MessageRecorder recorder;
+    zvtest::takeLogLines();
+    QVERIFY(controller->loadProjectSettings());
+    QCOMPARE(controller->getMenuType(), QStringLiteral("subsystems"));
+    QVERIFY(!controller->getProjectTitle().isEmpty());
+    // No update server in the options: the check starts nothing and lets a
+    // version mismatch through without a word.
+    QVERIFY(controller->checkHaveUpdates());
+    db.query(QStringLiteral("UPDATE s_content_meta.t_project_settings SET platform_version = '0.1.0'"));
+    QVERIFY(controller->loadProjectSettings());
+    db.query(QStringLiteral("UPDATE s_content_meta.t_project_settings SET platform_version = '1.2.0'"));
+    QVERIFY(recorder.errors.isEmpty());
+    QVERIFY(recorder.questions.isEmpty());
+    QVERIFY(zvtest::takeLogLines().join(QLatin1Char('\n')).contains(
+        QStringLiteral("DBViewerBaseController::checkHaveUpdates() exit")));
+}
+
+void TestDbViewer::notificationsForTheUser()
+{
+    const auto insert = [this](quint64 recipient, const QString &name) {
+        QString error;
+        const QStringList rows = db.query(
+            QStringLiteral("INSERT INTO s_content.dict_notifications (name, message, attributes, recipient) "
+                           "VALUES ('%1', 'Текст: %1', '{}', %2) RETURNING id")
+                .arg(name)
+                .arg(recipient),
+            &error);
+        if (!error.isEmpty())
+            qWarning() << error;
+        return rows.value(0).toULongLong();
+    };
+    const QString alias = utf8("Уведомления");
+    const quint64 mine = insert(1, QStringLiteral("Поставка"));
+    const quint64 other = insert(5, QStringLiteral("Чужое"));
+    QVERIFY(mine && other);
+    const int before = objectGuiHelper->notificationCount();
+    const auto payload = [&](const char *operation, const QString &table, quint64 id) {
+        return QVariantMap{{QStringLiteral("alias"), table},
+                           {QStringLiteral("operation"), QLatin1String(operation)},
+                           {QStringLiteral("id_record"), QString::number(id)}};
+    };
+    // Other operations, other tables, another recipient, no record: nothing.
+    controller->notify(QStringLiteral("HistoryChanged"), payload("UPDATE", alias, mine));
+    controller->notify(QStringLiteral("HistoryChanged"), payload("DELETE", alias, mine));
+    controller->notify(QStringLiteral("HistoryChanged"), payload("INSERT", utf8("Склады"), mine));
+    controller->notify(QStringLiteral("HistoryChanged"), payload("INSERT", alias, other));
+    controller->notify(QStringLiteral("HistoryChanged"), QVariantMap{{QStringLiteral("alias"), alias},
+                                                                     {QStringLiteral("operation"), "INSERT"}});
+    controller->notify(QStringLiteral("SomethingElse"), payload("INSERT", alias, mine));
+    QCOMPARE(objectGuiHelper->notificationCount(), before);
+    // The user's own: shown through "showNotification".
+    controller->notify(QStringLiteral("HistoryChanged"), payload("INSERT", alias, mine));
+    QCOMPARE(objectGuiHelper->notificationCount(), before + 1);
+    NotificationWidget *shown = objectGuiHelper->getNotificationWidgets().last();
+    bool found = false;
+    for (QLabel *label : shown->findChildren<QLabel *>())
+        found = found || label->text().contains(QStringLiteral("Текст: Поставка"));
+    QVERIFY(found);
+}
+
+void TestDbViewer::rebuildQuestionAskedOnceAndAgain()
+{
+    zvguicontroltest::MessageRecorder recorder;
+    recorder.answer = 1; // "Продолжить работу"
+    DBViewerBaseController::rebuildQuestionInterval = 100;
+    controller->notify(QStringLiteral("MetaBaseCreated"), QVariantMap());
+    controller->notify(QStringLiteral("MetaBaseCreated"), QVariantMap());
+    QCOMPARE(recorder.questions.size(), 1);
+    QCOMPARE(recorder.questions.first(),
+             utf8("База данных была перестроена!|Для продолжения корректной работы требуется перезапуск "
+                  "приложения\nВ случае продолжения работы данный вопрос будет задан через 1 минуту"));
+    QCOMPARE(recorder.questionButtons.first(),
+             (QStringList{utf8("Завершить программу#default"), utf8("Продолжить работу#escape")}));
+    // Asked again after the interval, one chain only.
+    DBViewerBaseController::rebuildQuestionInterval = 3600000;
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.questions.size(), 2, 2000);
+    QTest::qWait(300);
+    QCOMPARE(recorder.questions.size(), 2);
+}
+
+void TestDbViewer::windowPositionFile_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("positioned");
+    QTest::newRow("all four keys") << R"({"pos.x":10,"pos.y":20,"size.w":800,"size.h":600,"other":1})" << true;
+    QTest::newRow("no height") << R"({"pos.x":10,"pos.y":20,"size.w":800})" << false;
+    QTest::newRow("other case") << R"({"pos.X":10,"pos.y":20,"size.w":800,"size.h":600})" << false;
+    QTest::newRow("not JSON") << "pos.x=10" << false;
+    QTest::newRow("empty object") << "{}" << false;
+}
+
+void TestDbViewer::windowPositionFile()
+{
+    QFETCH(QString, json);
+    QFETCH(bool, positioned);
+    QVERIFY(systemUtils->writeTextToFile(DBViewerBaseController::windowSettingsFileName(), json, true));
+    ObjectPropertyList properties;
+    controller->readPositionSetting(properties);
+    QCOMPARE(properties.size(), positioned ? 3 : 0);
+    if (positioned) {
+        const auto geometry = qSharedPointerObjectCast<ObjectGeometryProperty>(findProperty(properties, "geometry"));
+        QVERIFY(geometry);
+        QCOMPARE(geometry->getRect(), QRect(10, 20, 800, 600));
+        QCOMPARE(findProperty(properties, "width")->toVariant().toInt(), 800);
+        QCOMPARE(findProperty(properties, "height")->toVariant().toInt(), 600);
+    }
+    QFile::remove(DBViewerBaseController::windowSettingsFileName());
+}
+
+void TestDbViewer::mainWindowWithMenuPanels()
+{
+    QVERIFY(controller->loadProjectSettings());
+    QSignalSpy names(controller, &DBViewerBaseController::setUserName);
+    QVERIFY(controller->createGui());
+    ObjectWidget *window = controller->getMainWindowObject();
+    QVERIFY(window && window->getWidget());
+    QVERIFY(window->getWidget()->isVisible());
+    QCOMPARE(window->getWidget()->window()->windowTitle(),
+             controller->getProjectTitle() + utf8(", пользователь - admin"));
+    // The user's name from the users dictionary.
+    QCOMPARE(names.count(), 1);
+    QVERIFY(!names.first().first().toString().isEmpty());
+    // The subsystem menus of the menu bar.
+    QStringList menus;
+    for (QMenu *menu : controller->getMenuList())
+        menus << menu->title();
+    QCOMPARE(menus, (QStringList{utf8("Справочники"), utf8("Склад")}));
+    // The panels list the menu's subsystems; a subsystem becomes the current
+    // element, a dictionary goes to the controller as "GET".
+    auto *panel = qobject_cast<CollectionView *>(window->findObjectInChildObjects(utf8("ПанельМеню")));
+    auto *bar = qobject_cast<SubsystemNavigationBar *>(window->findObjectInChildObjects(utf8("ПанельНавигации")));
+    QVERIFY(panel && bar);
+    QCOMPARE(panel->itemsCount(), 2);
+    QCOMPARE(bar->headersCount(), 1);
+    QTest::qWait(100);
+    zvformtest::savePng(window->getWidget()->window(), QStringLiteral("dbviewer-main-window"));
+    QTest::mouseClick(panel->itemAt(0), Qt::LeftButton);
+    QCOMPARE(bar->headersCount(), 2);
+    QVERIFY(panel->itemsCount() >= 3);
+    int stores = -1;
+    for (int i = 0; i < panel->itemsCount(); ++i)
+        if (panel->itemAt(i)->property("text").toString() == utf8("Склады"))
+            stores = i;
+    QVERIFY(stores >= 0);
+    controller->actions.clear();
+    QTest::mouseClick(panel->itemAt(stores), Qt::LeftButton);
+    QCOMPARE(controller->actions, QStringList{QStringLiteral("GET")});
+    QCOMPARE(controller->actionParams.first().value(QStringLiteral("purpose")).toString(), QStringLiteral("dict_table"));
+    QCOMPARE(controller->actionParams.first().value(QStringLiteral("execMethod")).toString(), utf8("Склады"));
+    controller->clearWindows();
+    QVERIFY(!controller->getMainWindowObject());
+    QVERIFY(controller->getMenuList().isEmpty());
+}
+
+QTEST_MAIN(TestDbViewer)
+#include "tst_db_dbviewer.moc"

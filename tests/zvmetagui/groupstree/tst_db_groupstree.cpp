@@ -1,0 +1,347 @@
+// The groups tree on the demo catalogue ("КаталогТоваров": groups 1 and 2 at
+// the top, 3 and 4 in 1, 5 in 2, records below them): only the top groups
+// load at first, a group has an expander exactly when it has groups below it,
+// a group loads once on its first expansion; choosing a group restricts the
+// list's data source through the form controller; the four view modes switch
+// without losing the current record; a selection form accepts a record on a
+// double click and hands its id to the calling line edit.
+#include "formtestutil.h"
+
+#include "controller/basecontroller.h"
+#include "datasource/basedatasource.h"
+#include "fieldshelper/fieldshelper.h"
+#include "groupstree/basegroupstree.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "advancedlineedit.h"
+#include "dbutils.h"
+#include "guihelper.h"
+#include "hierarchicaltable.h"
+#include "objectdatatestenv.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+#include "usersettings.h"
+
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+const char secondConnection[] = "groupsTreeSecond";
+
+ObjectHelper::ObjectInfo catalogueInfo()
+{
+    return objectHelper->getObjectByAlias(QString::fromUtf8("КаталогТоваров"),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+}
+
+QList<DBSerial> idsBySql(const QString &sql)
+{
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
+    QList<DBSerial> ids;
+    if (!query.exec(sql)) {
+        qWarning() << "query failed" << query.lastError().text();
+        return ids;
+    }
+    while (query.next())
+        ids << query.value(0).toULongLong();
+    return ids;
+}
+
+QList<DBSerial> childIds(QTreeWidgetItem *item)
+{
+    QList<DBSerial> ids;
+    for (int i = 0; item && i < item->childCount(); ++i)
+        ids << item->child(i)->data(0, BaseGroupsTree::IdRole).toULongLong();
+    return ids;
+}
+
+bool hasPlaceholder(QTreeWidgetItem *item)
+{
+    return item && item->childCount() == 1 && item->child(0)->data(0, BaseGroupsTree::IdRole).toString() == QLatin1String("fake");
+}
+
+QTreeWidgetItem *itemOf(HierarchicalTreeWidget *tree, DBSerial id)
+{
+    return FieldsHelper::findItem(id, tree);
+}
+
+QList<DBSerial> rowIds(BaseDataSource *ds)
+{
+    QList<DBSerial> ids;
+    for (int row = 0; row < ds->getRowCount(); ++row)
+        ids << ds->getItemId(row);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+class TestDbGroupsTree : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    struct Form
+    {
+        ObjectWidget *root = nullptr;
+        BaseGroupsTree *tree = nullptr;
+        BaseDataSource *treeSource = nullptr;
+        BaseDataSource *listSource = nullptr;
+        BaseController *controller = nullptr;
+    };
+
+    // A dictionary form: the groups tree with a data source of its own, the
+    // list's data source, the controller; the tree joined to both by the
+    // connection files, as the form does it.
+    Form openForm(const ObjectPropertyList &rootProperties = ObjectPropertyList())
+    {
+        Form form;
+        form.root = zvformtest::buildForm(
+            QString::fromUtf8("<widget class=\"baseBoxLayout\" name=\"form\">"
+                              "<widget class=\"baseGroupsTree\" name=\"tree\"/>"
+                              "<dataSource class=\"baseDataSource\" name=\"treeSource\"/>"
+                              "<dataSource class=\"baseDataSource\" name=\"listSource\"/>"
+                              "<controller class=\"baseController\" name=\"КонтроллерСправочника\">"
+                              "<property name=\"mainDataSourceObjectName\"><string>listSource</string></property>"
+                              "</controller></widget>"),
+            rootProperties);
+        if (!form.root)
+            return form;
+        form.tree = qobject_cast<BaseGroupsTree *>(form.root->findObjectInChildObjects(QStringLiteral("tree")));
+        form.treeSource = qobject_cast<BaseDataSource *>(form.root->findObjectInChildObjects(QStringLiteral("treeSource")));
+        form.listSource = qobject_cast<BaseDataSource *>(form.root->findObjectInChildObjects(QStringLiteral("listSource")));
+        form.controller = qobject_cast<BaseController *>(
+            form.root->findObjectInChildObjects(QString::fromUtf8("КонтроллерСправочника")));
+        if (!form.tree || !form.treeSource || !form.listSource || !form.controller)
+            return Form();
+        ObjectBase::makeAutoConnections(form.tree, form.treeSource, QString());
+        ObjectBase::makeAutoConnections(form.tree, form.controller, QString());
+        form.tree->connectCallHandlers(false);
+        form.treeSource->connectCallHandlers(false);
+        form.controller->connectCallHandlers(false);
+        // The list would make the record current and report it.
+        connect(form.listSource, &BaseDataSource::selectItem, form.controller,
+                QOverload<DBSerial, int>::of(&BaseController::itemSelected));
+        form.treeSource->setObjectInfo(catalogueInfo());
+        form.listSource->setObjectInfo(catalogueInfo());
+        form.root->refreshObject();
+        return form;
+    }
+
+    void closeForm(Form &form)
+    {
+        if (form.root)
+            objectGuiHelper->deleteObject(form.root);
+        form = Form();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0x00FFFFFF);
+        if (zvformtest::initFormGlobals(0x00ff0000)) {
+            createObjectGuiHelper();
+            if (!styleHelper)
+                new StyleHelper();
+            objectGuiHelper->preInit();
+            objectGuiHelper->init();
+        }
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
+        QVERIFY2(zvtest::openPlainConnection(m_db, QLatin1String(secondConnection), &error), qPrintable(error));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        QVERIFY(!catalogueInfo().isEmpty());
+        if (systemUtils)
+            systemUtils->setShowErrorMessages(false);
+    }
+
+    void cleanupTestCase()
+    {
+        QSqlDatabase::removeDatabase(QLatin1String(secondConnection));
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void loadsGroupsLevelByLevel()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *root = tree->topLevelItem(0);
+        QVERIFY(hasPlaceholder(root));
+        QSignalSpy selects(form.tree, &BaseGroupsTree::select);
+        root->setExpanded(true);
+        QCOMPARE(selects.count(), 1);
+        // Only the top groups, each with an expander: both hold groups.
+        QCOMPARE(childIds(root),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id IS NULL AND is_group ORDER BY name, id")));
+        QCOMPARE(childIds(root), (QList<DBSerial>{2, 1}));
+        QVERIFY(hasPlaceholder(itemOf(tree, 1)));
+        QVERIFY(hasPlaceholder(itemOf(tree, 2)));
+        QVERIFY(!itemOf(tree, 3));
+        // A group is loaded on its first expansion, and only then.
+        itemOf(tree, 1)->setExpanded(true);
+        QCOMPARE(selects.count(), 2);
+        QCOMPARE(childIds(itemOf(tree, 1)), (QList<DBSerial>{4, 3}));
+        // Groups 3 and 4 hold records only: no expander.
+        QCOMPARE(itemOf(tree, 3)->childCount(), 0);
+        QCOMPARE(itemOf(tree, 4)->childCount(), 0);
+        QVERIFY(itemOf(tree, 3)->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator);
+        itemOf(tree, 1)->setExpanded(false);
+        itemOf(tree, 1)->setExpanded(true);
+        QCOMPARE(selects.count(), 2);
+        // The child query is bound: the condition names the parameter.
+        const QStringList where = selects.last().at(0).toStringList();
+        QVERIFY(where.join(QLatin1Char(' ')).contains(QStringLiteral(":parentGroupId")));
+        const QList<QueryBindValue> binds = selects.last().at(1).value<QList<QueryBindValue>>();
+        QCOMPARE(binds.size(), 1);
+        QCOMPARE(binds.first().value().toULongLong(), DBSerial(1));
+        form.tree->getWidget()->resize(320, 240);
+        zvformtest::savePng(form.tree->getWidget(), QStringLiteral("groupstree-levels"));
+        closeForm(form);
+    }
+
+    void choosingAGroupRestrictsTheList()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        // A group that is not loaded yet is found through its record's
+        // parents; a loaded one is chosen directly.
+        form.tree->scrollToItem(6, -1);
+        QCOMPARE(form.tree->getCurrentItemGroupId(), DBSerial(3));
+        QCOMPARE(rowIds(form.listSource),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 3 ORDER BY id")));
+        form.tree->scrollToItem(22, -1);
+        QCOMPARE(rowIds(form.listSource),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 5 ORDER BY id")));
+        // The root: the records without a parent (none but the top groups).
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QCOMPARE(rowIds(form.listSource),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id IS NULL ORDER BY id")));
+        closeForm(form);
+    }
+
+    void viewModesKeepTheCurrentRecord()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        BaseController *controller = form.controller;
+        form.tree->scrollToItem(8, -1);
+        controller->itemSelected(8, 0);
+        const QString setting = QStringLiteral("%1.%2.representation")
+                                    .arg(dataHelper->fillSchemaName(form.listSource->getDataPurpose()),
+                                         dataHelper->fillTableName(form.listSource->getDataPurpose()));
+        auto mode = [&] {
+            const QMap<QString, bool> map = controller->getViewModeFeaturesMap();
+            for (const char *name : {"isInExplorerViewMode", "isInListViewMode", "isInHierarchyViewMode",
+                                     "isInHierarchicalListViewMode"}) {
+                if (map.value(QLatin1String(name)))
+                    return QString::fromLatin1(name);
+            }
+            return QString();
+        };
+        controller->setTreeHiddenMode();
+        QCOMPARE(mode(), QStringLiteral("isInListViewMode"));
+        QCOMPARE(form.listSource->getCurrentObjectId(), qulonglong(8));
+        QCOMPARE(globalUserSettings.getSettingValue(setting, 99), QStringLiteral("treeHiddenMode"));
+
+        controller->setListHiddenMode();
+        QCOMPARE(mode(), QStringLiteral("isInHierarchyViewMode"));
+        // The tree shows records now and makes the record current in it.
+        QCOMPARE(form.tree->getCurrentRowId(), DBSerial(8));
+        QCOMPARE(form.tree->getCurrentRowGroupMark(), false);
+        QCOMPARE(globalUserSettings.getSettingValue(setting, 99), QStringLiteral("listHiddenMode"));
+        form.tree->getWidget()->resize(320, 400);
+        zvformtest::savePng(form.tree->getWidget(), QStringLiteral("groupstree-hierarchy-mode"));
+
+        controller->setHierarchicalMode();
+        QCOMPARE(mode(), QStringLiteral("isInHierarchicalListViewMode"));
+        QCOMPARE(form.listSource->getCurrentObjectId(), qulonglong(8));
+        QCOMPARE(globalUserSettings.getSettingValue(setting, 99), QStringLiteral("showHierarchicalMode"));
+
+        controller->setNoHiddenMode();
+        QCOMPARE(mode(), QStringLiteral("isInExplorerViewMode"));
+        QCOMPARE(form.listSource->getCurrentObjectId(), qulonglong(8));
+        QCOMPARE(globalUserSettings.getSettingValue(setting, 99), QStringLiteral("noHiddenMode"));
+
+        // And back to the list: the record is still the one remembered.
+        controller->setTreeHiddenMode();
+        QCOMPARE(form.listSource->getCurrentObjectId(), qulonglong(8));
+        closeForm(form);
+    }
+
+    void selectionFormAcceptsOnDoubleClick()
+    {
+        // The line edit of a link field keeps the chosen id in the property
+        // that "dict_field" names.
+        AdvancedLineEdit lineEdit;
+        lineEdit.setProperty("dict_field", QStringLiteral("catalogueId"));
+        ObjectPropertyList properties{
+            ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("lineEdit"), &lineEdit, true))};
+        Form form = openForm(properties);
+        QVERIFY(form.root);
+        QSignalSpy closed(form.controller, SIGNAL(close()));
+        form.tree->setSelectionMode(true);
+        form.tree->setListHiddenMode(true);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        form.tree->scrollToItem(7, -1);
+        QTreeWidgetItem *record = itemOf(tree, 7);
+        QVERIFY(record);
+        QWidget *widget = form.root->getWidget();
+        widget->resize(360, 480);
+        widget->show();
+        QCoreApplication::processEvents();
+        tree->scrollToItem(record);
+        const QRect rect = tree->visualItemRect(record);
+        QVERIFY(rect.isValid());
+        const QPoint at(rect.left() + 20, rect.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(form.tree->getCurrentRowId(), DBSerial(7));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(closed.count(), 1);
+        QCOMPARE(guiHelper->getSelectedFromLineEdit(&lineEdit).toULongLong(), 7ULL);
+        // A group is not accepted by a double click.
+        QTreeWidgetItem *group = itemOf(tree, 3);
+        QVERIFY(group);
+        const QRect groupRect = tree->visualItemRect(group);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           QPoint(groupRect.left() + 20, groupRect.center().y()));
+        QCOMPARE(closed.count(), 1);
+        // With the ban on groups, accepting a group is refused and the form
+        // stays open; a record still goes.
+        form.controller->featuresChanged(QMap<QString, bool>{{QStringLiteral("forbiddenGroupChoice"), true}});
+        form.controller->itemSelected(4, 0);
+        form.controller->onSelectAccept();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(guiHelper->getSelectedFromLineEdit(&lineEdit).toULongLong(), 7ULL);
+        form.controller->itemSelected(11, 0);
+        form.controller->onSelectAccept();
+        QCOMPARE(closed.count(), 2);
+        QCOMPARE(guiHelper->getSelectedFromLineEdit(&lineEdit).toULongLong(), 11ULL);
+        zvformtest::savePng(widget, QStringLiteral("groupstree-selection-form"));
+        widget->hide();
+        closeForm(form);
+    }
+};
+
+QTEST_MAIN(TestDbGroupsTree)
+#include "tst_db_groupstree.moc"

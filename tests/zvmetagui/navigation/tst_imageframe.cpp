@@ -1,0 +1,275 @@
+// The image frame: stored images fitted to the minimum size, theme images
+// replacing them, masks, opacity, and GIF animations looped or played once,
+// including a wait for the end of a loop that must end when the animation or
+// the frame goes.
+#include "navigationenv.h"
+
+#include "navigation/baseimageframe.h"
+
+#include "guihelper.h"
+#include "objectproperty.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMovie>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zvnavigationtest;
+
+namespace {
+
+ObjectPropertyPointer value(const QString &name, const QVariant &v)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(name, v, true));
+}
+
+// A 200 x 100 PNG as base64: left half red, right half blue.
+QString wideImageData()
+{
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 100, 100, Qt::red);
+    painter.end();
+    return guiHelper->saveImageToData(image).toString();
+}
+
+} // namespace
+
+class TestImageFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initGlobals();
+        QVERIFY(guiHelper);
+        QVERIFY(!systemUtils->getImage(QStringLiteral("default_image")).isEmpty());
+        QVERIFY(QMovie(systemUtils->getGifImage(QStringLiteral("circul"))).isValid());
+    }
+
+    void defaultsShowNothingAndLoop()
+    {
+        BaseImageFrame frame;
+        QCOMPARE(frame.getImageLabel()->objectName(), QStringLiteral("imageLabel"));
+        QVERIFY(frame.getImageLabel()->hasScaledContents());
+        QVERIFY(frame.getImageLabel()->toolTip().isEmpty());
+        QVERIFY(frame.isGifCircledFlag());
+        QCOMPARE(frame.getObjectClassAlias(), QStringLiteral("Изображение"));
+        const auto scaling = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(frame.getProperties(), QStringLiteral("scalingType")));
+        QVERIFY(scaling);
+        QCOMPARE(scaling->value.toString(), QStringLiteral("IgnoreAspectRatio"));
+        QCOMPARE(scaling->attributes.value(QStringLiteral("values")).toStringList().value(1),
+                 QStringLiteral("KeepAspectRatio#Сохранять пропорции"));
+    }
+
+    void storedImageIsFittedToTheMinimumSize_data()
+    {
+        QTest::addColumn<QString>("scaling");
+        QTest::addColumn<bool>("withMinimumSize");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("keep aspect ratio") << "KeepAspectRatio" << true << QSize(100, 50);
+        QTest::newRow("ignore aspect ratio") << "IgnoreAspectRatio" << true << QSize(100, 50);
+        QTest::newRow("by expanding") << "KeepAspectRatioByExpanding" << true << QSize(100, 50);
+        QTest::newRow("unknown text") << "Stretch" << true << QSize(100, 50);
+        QTest::newRow("without minimum size") << "KeepAspectRatio" << false << QSize();
+    }
+
+    void storedImageIsFittedToTheMinimumSize()
+    {
+        QFETCH(QString, scaling);
+        QFETCH(bool, withMinimumSize);
+        QFETCH(QSize, expected);
+        ObjectPropertyList properties{value(QStringLiteral("frameImage"), wideImageData()),
+                                      value(QStringLiteral("scalingType"), scaling)};
+        if (withMinimumSize)
+            properties << value(QStringLiteral("minimumWidth"), 100) << value(QStringLiteral("minimumHeight"), 50);
+        BaseImageFrame frame(properties);
+        frame.refreshWidget();
+        const QPixmap pixmap = frame.getImageLabel()->pixmap(Qt::ReturnByValue);
+        if (!expected.isValid()) {
+            QVERIFY(pixmap.isNull());
+            return;
+        }
+        QVERIFY(!pixmap.isNull());
+        // 200 x 100 fitted into 100 x 50 keeps its shape either way; a
+        // square box tells the modes apart below.
+        QCOMPARE(pixmap.size(), expected);
+        QCOMPARE(frame.getScalingType(), BaseImageFrame::scalingTypeFromText(scaling));
+    }
+
+    void scalingModesInASquareBox()
+    {
+        const QString data = wideImageData();
+        const QList<QPair<QString, QSize>> cases{{QStringLiteral("KeepAspectRatio"), QSize(80, 40)},
+                                                 {QStringLiteral("IgnoreAspectRatio"), QSize(80, 80)},
+                                                 {QStringLiteral("KeepAspectRatioByExpanding"), QSize(160, 80)}};
+        for (const auto &c : cases) {
+            BaseImageFrame frame({value(QStringLiteral("frameImage"), data), value(QStringLiteral("scalingType"), c.first),
+                                  value(QStringLiteral("minimumWidth"), 80), value(QStringLiteral("minimumHeight"), 80)});
+            frame.refreshWidget();
+            QCOMPARE(frame.getImageLabel()->pixmap(Qt::ReturnByValue).size(), c.second);
+        }
+    }
+
+    void themeImageReplacesTheStoredOne()
+    {
+        BaseImageFrame frame({value(QStringLiteral("frameImage"), wideImageData()),
+                              value(QStringLiteral("minimumWidth"), 100), value(QStringLiteral("minimumHeight"), 50),
+                              value(QStringLiteral("imagePath"), QStringLiteral("default_image"))});
+        frame.refreshWidget();
+        QCOMPARE(frame.getImageLabel()->pixmap(Qt::ReturnByValue).size(), QImage(systemUtils->getImage(QStringLiteral("default_image"))).size());
+        // A name that finds no file leaves the label empty.
+        frame.setImage(QStringLiteral("no/such_image"));
+        QVERIFY(frame.getImageLabel()->pixmap(Qt::ReturnByValue).isNull());
+    }
+
+    void setValueClearsAndShowsStoredData()
+    {
+        BaseImageFrame frame;
+        frame.getWidget()->setMinimumSize(40, 20);
+        frame.setValue(QStringLiteral("frameImage"), QString(), wideImageData());
+        QCOMPARE(frame.getImageLabel()->pixmap(Qt::ReturnByValue).size(), QSize(40, 20));
+        // An empty value clears the picture and keeps the stored data.
+        frame.setValue(QStringLiteral("frameImage"), QString(), QString());
+        QVERIFY(frame.getImageLabel()->pixmap(Qt::ReturnByValue).isNull());
+        const auto stored = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(frame.getProperties(), QStringLiteral("frameImage")));
+        QVERIFY(!stored->value.toString().isEmpty());
+    }
+
+    void maskIsStretchedToThePicture()
+    {
+        // The closed folder (32 x 32, transparent around the folder) as mask
+        // cuts the 200 x 100 picture.
+        BaseImageFrame frame({value(QStringLiteral("baseImageFrameIsAlphaChannelMask"), true),
+                              value(QStringLiteral("baseImageFrameAlphaChannelMaskName"), QStringLiteral("tree/folder_closed"))});
+        frame.refreshWidget();
+        QPixmap picture(200, 100);
+        picture.fill(Qt::green);
+        frame.setPixmap(picture);
+        QVERIFY(!picture.mask().isNull());
+        QCOMPARE(picture.mask().size(), QSize(200, 100));
+        const QImage cut = picture.toImage();
+        QCOMPARE(qAlpha(cut.pixel(1, 1)), 0);
+        QCOMPARE(qAlpha(cut.pixel(100, 60)), 255);
+        // A mask name that finds nothing shows the picture whole.
+        BaseImageFrame plain({value(QStringLiteral("baseImageFrameIsAlphaChannelMask"), true),
+                              value(QStringLiteral("baseImageFrameAlphaChannelMaskName"), QStringLiteral("no/mask"))});
+        plain.refreshWidget();
+        QPixmap whole(20, 10);
+        whole.fill(Qt::green);
+        plain.setPixmap(whole);
+        QVERIFY(whole.mask().isNull());
+    }
+
+    void opacityReusesOneEffect()
+    {
+        BaseImageFrame frame;
+        frame.setImageOpacity(0.5);
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(frame.getImageLabel()->graphicsEffect());
+        QVERIFY(effect);
+        frame.setImageOpacity(0.8);
+        QCOMPARE(frame.getImageLabel()->graphicsEffect(), effect);
+        QCOMPARE(effect->opacity(), 0.8);
+    }
+
+    void loopedGifAnnouncesEachLoopAndTheFinalOnePlaysOnce()
+    {
+        BaseImageFrame frame;
+        QSignalSpy loops(&frame, &BaseImageFrame::movieFinished);
+        frame.setGifImage(QStringLiteral("circul"));
+        QVERIFY(frame.getMovie());
+        QCOMPARE(frame.getImageLabel()->movie(), frame.getMovie());
+        QVERIFY(loops.wait(5000));
+        // The final animation waits for the end of the running loop.
+        QElapsedTimer timer;
+        timer.start();
+        const int before = loops.count();
+        frame.setGifImage(QStringLiteral("splash"), true);
+        QCOMPARE(loops.count(), before + 1);
+        QVERIFY(!frame.isGifCircledFlag());
+        QPointer<QMovie> last = frame.getMovie();
+        QVERIFY(last);
+        QCOMPARE(frame.getImageLabel()->movie(), last.data());
+        // Played once: it stays on its last frame without the signal.
+        QTRY_VERIFY_WITH_TIMEOUT(last->state() != QMovie::Running, 5000);
+        QCOMPARE(last->currentFrameNumber(), last->frameCount() - 1);
+        QTest::qWait(300);
+        QCOMPARE(loops.count(), before + 1);
+        // No animation running: no wait at all.
+        BaseImageFrame idle;
+        timer.restart();
+        idle.setGifImage(QStringLiteral("circul"), true);
+        QVERIFY(timer.elapsed() < 500);
+        QVERIFY(!idle.isGifCircledFlag());
+        // A GIF name that finds nothing leaves no movie.
+        idle.setGifImage(QStringLiteral("no/such_gif"));
+        QVERIFY(!idle.getMovie());
+    }
+
+    void waitEndsWhenTheFrameOrItsMovieGoes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("frame deleted") << "delete";
+        QTest::newRow("movie stopped") << "stop";
+        QTest::newRow("other still image") << "image";
+    }
+
+    void waitEndsWhenTheFrameOrItsMovieGoes()
+    {
+        QFETCH(QString, how);
+        QPointer<BaseImageFrame> frame = new BaseImageFrame();
+        frame->getWidget()->show();
+        frame->setGifImage(QStringLiteral("circul"));
+        QVERIFY(frame->getMovie());
+        QTimer::singleShot(100, [frame, how]() {
+            if (!frame)
+                return;
+            if (how == QLatin1String("delete"))
+                delete frame.data();
+            else if (how == QLatin1String("stop"))
+                frame->stopMovie();
+            else
+                frame->setImage(QStringLiteral("default_image"));
+        });
+        QElapsedTimer timer;
+        timer.start();
+        // Without the guard this wait never ends once the frame is gone.
+        if (frame)
+            frame->setGifImage(QStringLiteral("splash"), true);
+        QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
+        if (how == QLatin1String("delete")) {
+            QVERIFY(!frame);
+            return;
+        }
+        QVERIFY(frame);
+        QVERIFY(frame->getMovie());
+        QVERIFY(!frame->isGifCircledFlag());
+        delete frame.data();
+    }
+
+    void framePng()
+    {
+        BaseImageFrame frame({value(QStringLiteral("frameImage"), wideImageData()),
+                              value(QStringLiteral("scalingType"), QStringLiteral("KeepAspectRatio")),
+                              value(QStringLiteral("minimumWidth"), 120), value(QStringLiteral("minimumHeight"), 60)});
+        frame.refreshWidget();
+        frame.getWidget()->resize(120, 60);
+        frame.getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.getWidget()));
+        zvformtest::savePng(frame.getWidget(), QStringLiteral("image-frame"));
+    }
+};
+
+ZV_NAVIGATION_TEST_MAIN(TestImageFrame)
+#include "tst_imageframe.moc"

@@ -1,0 +1,364 @@
+// The list window of a dictionary on the demo database, opened the way the
+// program opens it: the dictionary's GUI logic "SHOW" builds the window
+// from the dictionary's template (data source and controller from the
+// business logic), the window adds its table and shows the rows. Opening a
+// record goes through the dictionary's child operation "GET" to the
+// record's form; the form's save reloads the list and makes the record
+// current. Deleting selected records runs in one transaction: a refused
+// record keeps all of them.
+#include "formtestutil.h"
+
+#include "guilogictestenv.h"
+
+#include "baseguilogic.h"
+#include "guilogichelper.h"
+
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
+#include "controller/basecontroller.h"
+#include "datasource/basedatasource.h"
+#include "objectguihelper/objectguihelper.h"
+#include "table/basetable.h"
+#include "table/basetablemodel.h"
+#include "table/dicttablewindow.h"
+
+#include "dbutils.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QFrame>
+#include <QVBoxLayout>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+// The record form's field container, while the form layer has no class of
+// its own for it: a frame that takes the field frames given to it.
+class StandInFieldFrame : public ObjectWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StandInFieldFrame(const ObjectPropertyList &properties)
+    {
+        frame = new QFrame();
+        new QVBoxLayout(frame);
+        ObjectWidget::setProperties(properties);
+    }
+    ~StandInFieldFrame() override { delete frame.data(); }
+
+public slots:
+    QWidget *getWidget() const override { return frame.data(); }
+    QLayout *getLayout() const override { return frame ? frame->layout() : nullptr; }
+
+private:
+    QPointer<QFrame> frame;
+};
+
+// What the program's GUI controller does: operations and child operations
+// go to the business logic, its GUI operations to the GUI logics, its GUI
+// refresh to the receiver the properties name.
+class WindowRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    WindowRelay()
+    {
+        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this, &WindowRelay::execute,
+                Qt::DirectConnection);
+        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this, &WindowRelay::executeChild,
+                Qt::DirectConnection);
+        connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this, &WindowRelay::executeGui,
+                Qt::DirectConnection);
+        connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this, &WindowRelay::refreshGui,
+                Qt::DirectConnection);
+    }
+    QStringList operations;
+
+public slots:
+    void execute(ObjectInfo objectInfo, ObjectInfo parentObjectInfo, QString operation, ObjectPropertyList properties,
+                 ObjectOperationResult &result)
+    {
+        operations << operation;
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
+        if (logic)
+            result = logic->lastOperationResult;
+        else
+            result.result = QStringLiteral("FAIL");
+    }
+    void executeChild(ObjectInfo objectInfo, ObjectInfo parentObjectInfo, QString operation,
+                      ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        operations << QStringLiteral("child ") + operation;
+        BaseBusinessLogic *logic =
+            BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, operation, properties);
+        if (logic)
+            result = logic->lastOperationResult;
+    }
+    void executeGui(ObjectInfo objectInfo, ObjectInfo parentObjectInfo, QString operation,
+                    ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        operations << QStringLiteral("gui ") + operation;
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
+        if (logic)
+            result = logic->operationResult;
+    }
+    void refreshGui(ObjectInfo, ObjectPropertyList properties)
+    {
+        const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
+            ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
+        const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
+        if (receiver && receiver->object && method)
+            systemUtils->execMethod(receiver->object.data(), method->value.toString(),
+                                    Q_ARG(ObjectPropertyList, properties));
+    }
+};
+
+class TestDbDictTableWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase db;
+    ObjectInfo stores;
+    const ObjectInfo tables{QStringLiteral("dict_tables")};
+    WindowRelay *relay = nullptr;
+    zvbizlogictest::MessageRecorder *messages = nullptr;
+
+    QString stored(const QString &sql) { return db.query(sql).value(0); }
+
+    DictTableWindow *openStores()
+    {
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), ObjectPropertyList());
+        if (!logic || logic->getObjectWidgets().isEmpty())
+            return nullptr;
+        return qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+    }
+
+    // The record form the window opened for a record (0: a new one).
+    ObjectWidget *recordForm(DBSerial id)
+    {
+        if (!guiLogicHelper)
+            return nullptr;
+        for (BaseGuiLogic *logic : guiLogicHelper->getGuiLogics()) {
+            if (!logic || logic->getObjectInfo().objectPurpose != QLatin1String("dict_item"))
+                continue;
+            if (logic->getObjectInfo().objectId != id)
+                continue;
+            if (!logic->getObjectWidgets().isEmpty())
+                return logic->getObjectWidgets().last().data();
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
+        if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("baseFieldFrame")))
+            ObjectWidgetCreator::addObjectWidgetCreator(
+                new zvformtest::WidgetCreator<StandInFieldFrame>(QStringLiteral("baseFieldFrame")));
+        stores = zvbizlogictest::dictionary(QStringLiteral("Склады"));
+        QVERIFY(stores.objectId != 0);
+        relay = new WindowRelay();
+        messages = new zvbizlogictest::MessageRecorder();
+    }
+
+    void cleanupTestCase()
+    {
+        if (guiLogicHelper)
+            guiLogicHelper->deleteGuiLogics();
+        delete relay;
+        delete messages;
+    }
+
+    // "SHOW" of the dictionary builds the window with its table over the
+    // dictionary's rows.
+    void showsTheDictionaryRows()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        QCOMPARE(window->getObjectClass(), QStringLiteral("dictTableWindow"));
+        QVERIFY(window->getTable());
+        QCOMPARE(window->getTable()->getObjectName(), DictTableWindow::tableObjectName());
+        QVERIFY(window->getDataSource());
+        BaseTableModel *model = window->getTable()->model();
+        QCOMPARE(model->rowCount(), stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt());
+        QVERIFY(model->columnCount() > 0);
+        QVERIFY(window->getWidget()->isVisible());
+        QVERIFY(window->getWidget()->windowTitle().contains(QStringLiteral("Склады")));
+        QVERIFY(window->getCurrentObjectId() != 0);
+        QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-stores"));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // Edit opens the record's form; its save is in PostgreSQL and the list
+    // shows it with the record current. Add opens an empty form; its save
+    // adds the row and makes it current.
+    void recordFormsSaveIntoTheList()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        BaseTableModel *model = window->getTable()->model();
+        const DBSerial id = window->getCurrentObjectId();
+        QVERIFY(id != 0);
+        QSignalSpy requested(window, &DictTableWindow::recordFormRequested);
+
+        // Enter on the table edits the current record.
+        messages->errors.clear();
+        QTest::keyClick(window->getTable()->view(), Qt::Key_Return);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.first().at(0).value<DBSerial>(), id);
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+        ObjectWidget *form = recordForm(id);
+        QVERIFY(form);
+        QVERIFY(saveName(form, QStringLiteral("Главный склад")));
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = %1").arg(id)),
+                 QStringLiteral("Главный склад"));
+        QCOMPARE(window->getCurrentObjectId(), id);
+        const int nameColumn = columnOf(model, QStringLiteral("Наименование"));
+        QVERIFY(nameColumn >= 0);
+        QCOMPARE(model->index(window->getTable()->view()->currentIndex().row(), nameColumn).data().toString(),
+                 QStringLiteral("Главный склад"));
+
+        // Insert adds: a new record's form; saved, the row is in the list
+        // and current.
+        const int before = model->rowCount();
+        QTest::keyClick(window->getTable()->view(), Qt::Key_Insert);
+        QCOMPARE(requested.size(), 2);
+        QCOMPARE(requested.last().at(0).value<DBSerial>(), DBSerial(0));
+        ObjectWidget *added = recordForm(0);
+        QVERIFY(added);
+        QVERIFY(saveName(added, QStringLiteral("Склад у моря")));
+        const DBSerial newId =
+            stored(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Склад у моря'")).toULongLong();
+        QVERIFY(newId != 0);
+        QCOMPARE(model->rowCount(), before + 1);
+        QCOMPARE(window->getCurrentObjectId(), newId);
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-added"));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // Delete of the selected records: one transaction, so a record that
+    // cannot be deleted keeps all of them; without it all are gone.
+    void deleteSelectedAllOrNothing()
+    {
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.dict_stores (id, name) VALUES "
+                     "(901, 'Удалить 1'), (902, 'Нельзя удалить'), (903, 'Удалить 2'); "
+                     "CREATE FUNCTION s_content.tf_refuse_store_delete() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN IF OLD.name LIKE 'Нельзя%' THEN RAISE EXCEPTION 'refused'; END IF; RETURN OLD; END $$; "
+                     "CREATE TRIGGER trg_refuse_store_delete BEFORE DELETE ON s_content.dict_stores "
+                     "FOR EACH ROW EXECUTE PROCEDURE s_content.tf_refuse_store_delete()"),
+                 &error),
+                 qPrintable(error));
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        const QString count =
+            QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE id IN (901, 902, 903)");
+        QCOMPARE(stored(count).toInt(), 3);
+        QSignalSpy deleted(window, &DictTableWindow::recordsDeleted);
+        const struct
+        {
+            QList<DBSerial> ids;
+            bool success;
+            int left;
+        } cases[] = {{{901, 902, 903}, false, 3}, {{901, 903}, true, 1}};
+        for (const auto &c : cases) {
+            select(window, c.ids);
+            QCOMPARE(window->getSelectedObjectIds(), c.ids);
+            messages->answer = 1;
+            messages->errors.clear();
+            messages->questions.clear();
+            QTest::keyClick(window->getTable()->view(), Qt::Key_Delete);
+            QCOMPARE(messages->questions.size(), 1);
+            QCOMPARE(deleted.last().at(1).toBool(), c.success);
+            QCOMPARE(stored(count).toInt(), c.left);
+            QCOMPARE(messages->errors.isEmpty(), c.success);
+            QVERIFY(!dbUtils->isHaveTransaction());
+            QCOMPARE(window->getTable()->model()->rowCount(),
+                     stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt());
+        }
+        // A "no" to the question deletes nothing.
+        select(window, {902});
+        messages->answer = 0;
+        const int signals_ = deleted.size();
+        QTest::keyClick(window->getTable()->view(), Qt::Key_Delete);
+        QCOMPARE(deleted.size(), signals_);
+        QCOMPARE(stored(count).toInt(), 1);
+        messages->answer = 1;
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+private:
+    static int columnOf(const BaseTableModel *model, const QString &alias)
+    {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->columnAlias(c) == alias)
+                return c;
+        }
+        return -1;
+    }
+
+    template<class T>
+    static T *objectOfClass(ObjectBase *root, const char *objectClass)
+    {
+        for (const ObjectBasePointer &object : root->getAllChildObjects()) {
+            if (object && object->getObjectClass() == QLatin1String(objectClass))
+                return qobject_cast<T *>(object.data());
+        }
+        return nullptr;
+    }
+
+    // The record's name changed as its field editor changes it, then the
+    // form's save.
+    bool saveName(ObjectWidget *form, const QString &name)
+    {
+        auto *source = objectOfClass<BaseDataSource>(form, "baseDataSource");
+        auto *controller = objectOfClass<BaseController>(form, "baseController");
+        if (!source || !controller || !source->getObjectDataUnit())
+            return false;
+        FieldInfo field = source->getObjectDataUnit()->getObjectFieldInfo(QStringLiteral("Наименование"), 0);
+        field.currentValue = name;
+        field.currentView = name;
+        source->updateField(field);
+        // Forced: the stand-in field frames hold no field editors to report
+        // the change.
+        relay->operations.clear();
+        controller->prepareForSave(true);
+        // The form's controller and data source found each other by the
+        // connection file (their names hold no spaces): the save reached
+        // the business logic.
+        return messages->errors.isEmpty() && !relay->operations.isEmpty();
+    }
+
+    static void select(DictTableWindow *window, const QList<DBSerial> &ids)
+    {
+        QTableView *view = window->getTable()->view();
+        view->clearSelection();
+        BaseTableModel *model = window->getTable()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (!ids.contains(model->rowId(row)))
+                continue;
+            view->selectionModel()->select(model->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::NoUpdate);
+        }
+    }
+};
+
+QTEST_MAIN(TestDbDictTableWindow)
+#include "tst_db_dicttablewindow.moc"
