@@ -274,25 +274,13 @@ private slots:
         const QStringList ids = m_db.query(QStringLiteral(
             "SELECT id FROM s_content.part_order_lines WHERE link = 9 ORDER BY serialNumber"));
         QCOMPARE(ids.size(), 3);
-        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
-            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
-            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
-            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
-            "<property name=\"useSerialNumberColumn\"><bool>true</bool></property></dataSource>"
-            "</widget>"));
-        QVERIFY(form);
-        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
-        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
-        const ObjectHelper::ObjectInfo orders = tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables");
-        const ObjectHelper::ObjectInfo linesTable = tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables");
-        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 9);
-        order->setObjectInfo(record);
-        order->setParentObjectInfo(orders);
-        lines->setObjectInfo(linesTable);
-        lines->setParentObjectInfo(record);
-        form->refreshWidget();
-        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 9, QStringLiteral("СсылкаНаЗаказы"));
+        const OrderForm opened = openOrderForm(
+            9, QStringLiteral("<property name=\"useSerialNumberColumn\"><bool>true</bool></property>"));
+        ObjectWidget *form = opened.form;
+        BaseDataSource *order = opened.order;
+        BaseDataSource *lines = opened.lines;
+        QVERIFY(form && order && lines);
+        const ObjectHelper::ObjectInfo linesTable = lines->getObjectInfo();
         // The table shows the lines in the order of their numbers.
         lines->select(QStringList(), {}, QStringList{QStringLiteral("СтрокиЗаказа.ПорядковыйНомер")}, {},
                       QStringLiteral("table"));
@@ -332,26 +320,14 @@ private slots:
                  qPrintable(error));
         const QStringList ids = m_db.query(QStringLiteral(
             "SELECT id FROM s_content.part_order_lines WHERE link = 10 ORDER BY serialNumber"));
-        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
-            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
-            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
-            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
-            "<property name=\"useItemsBuffer\"><bool>true</bool></property>"
-            "<property name=\"useSerialNumberColumn\"><bool>true</bool></property></dataSource>"
-            "</widget>"));
-        QVERIFY(form);
-        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
-        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
-        const ObjectHelper::ObjectInfo orders = tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables");
-        const ObjectHelper::ObjectInfo linesTable = tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables");
-        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 10);
-        order->setObjectInfo(record);
-        order->setParentObjectInfo(orders);
-        lines->setObjectInfo(linesTable);
-        lines->setParentObjectInfo(record);
-        form->refreshWidget();
-        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 10, QStringLiteral("СсылкаНаЗаказы"));
+        const OrderForm opened = openOrderForm(
+            10, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"
+                               "<property name=\"useSerialNumberColumn\"><bool>true</bool></property>"));
+        ObjectWidget *form = opened.form;
+        BaseDataSource *order = opened.order;
+        BaseDataSource *lines = opened.lines;
+        QVERIFY(form && order && lines);
+        const ObjectHelper::ObjectInfo linesTable = lines->getObjectInfo();
         QCOMPARE(lines->getRowCount(), 3);
         const auto numberOf = [lines](const QString &id) {
             return lines->getItemValue(lines->getRowByItemId(id.toULongLong(), false), QStringLiteral("ПорядковыйНомер"))
@@ -451,27 +427,13 @@ private slots:
                  qPrintable(error));
         const DBSerial lineId =
             stored(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 8")).toULongLong();
-        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
-            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
-            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
-            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
-            "<property name=\"useItemsBuffer\"><bool>true</bool></property></dataSource>"
-            "<controller class=\"baseController\" name=\"Контроллер\">"
-            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
-            "</widget>"));
-        QVERIFY(form);
-        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
-        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
-        const ObjectHelper::ObjectInfo orders = tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables");
-        const ObjectHelper::ObjectInfo linesTable = tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables");
-        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 8);
-        order->setObjectInfo(record);
-        order->setParentObjectInfo(orders);
-        lines->setObjectInfo(linesTable);
-        lines->setParentObjectInfo(record);
-        form->refreshWidget();
-        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 8, QStringLiteral("СсылкаНаЗаказы"));
+        const OrderForm opened = openOrderForm(
+            8, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
+        ObjectWidget *form = opened.form;
+        BaseDataSource *order = opened.order;
+        BaseDataSource *lines = opened.lines;
+        QVERIFY(form && order && lines);
+        const ObjectHelper::ObjectInfo linesTable = lines->getObjectInfo();
         QCOMPARE(lines->getRowCount(), 1);
 
         relay->operations.clear();
