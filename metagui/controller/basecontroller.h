@@ -255,6 +255,9 @@ private:
     QString formGeometrySettingName();
     // "Данные формы устарели!": reads the form again when the user agrees.
     void askToReadStaleData();
+    // A tool button made from its properties and added under another one
+    // (object actions, commit registers); null when none was made.
+    BaseToolButton *addButtonUnder(BaseToolButton *holder, const QString &name, const ObjectPropertyList &properties);
 
     QString mainControllerTemplatePropertyName;
     QString mainControllerObjectName;

@@ -555,12 +555,6 @@ void BaseController::onSelectReject()
         emit top->close();
 }
 
-// ---- commit registers ----------------------------------------------------------------------------
-
-void BaseController::fillCommitRegisters()
-{
-}
-
 // ---- form size and position ----------------------------------------------------------------------
 
 QString BaseController::formGeometrySettingName()
@@ -704,7 +698,4 @@ void BaseController::showWriteHistory()
     notYet("showWriteHistory");
 }
 
-void BaseController::showCommitRegister()
-{
-    notYet("showCommitRegister");
-}
+

@@ -7,6 +7,7 @@
 #include "guirelay.h"
 
 #include "bizlogictestenv.h"
+#include "containers/basebuttons.h"
 #include "datasource/basedatasource.h"
 
 #include "datahelper.h"
@@ -18,7 +19,10 @@
 #include "testdatabase.h"
 #include "translator.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace zvcontrollertest;
@@ -409,6 +413,48 @@ private slots:
         QVERIFY(valueOf(relay->lastProperties, "additionalWhereConditions")
                     .toStringList()
                     .contains(QStringLiteral("NOT КаталогТоваров.Код ВИЕРАРХИИ(:movingObjectId)")));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The orders' commit register: one button under the registers button,
+    // made once; pressing it opens the register filtered to the order.
+    void commitRegisters()
+    {
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"Форма\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Таблица</string></property>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаРегистровФиксации\">"
+            "<property name=\"buttonText\"><string>Регистры</string></property></widget>"
+            "<dataSource class=\"baseDataSource\" name=\"Таблица\"/>"
+            "<controller class=\"baseController\" name=\"Контроллер\">"
+            "<property name=\"mainDataSourceObjectName\"><string>Таблица</string></property></controller>"
+            "</widget>"));
+        QVERIFY(form);
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(source && controller);
+        source->setObjectInfo(tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables"));
+        form->refreshWidget();
+        source->refresh();
+        source->scroll(0, 99);
+        controller->fillCommitRegisters();
+        controller->fillCommitRegisters();
+        auto *registers = objectOf<BaseToolButton>(form, QStringLiteral("КнопкаРегистровФиксации"));
+        QVERIFY(registers);
+        auto *registersButton = qobject_cast<QToolButton *>(registers->getWidget());
+        QVERIFY(registersButton && registersButton->menu());
+        QCOMPARE(registersButton->menu()->actions().size(), 1);
+        QCOMPARE(registersButton->menu()->actions().first()->text(), QStringLiteral("Остатки товаров"));
+        relay->operations.clear();
+        const DBSerial first = source->getItemId(0);
+        registersButton->menu()->actions().first()->trigger();
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("GET")});
+        QCOMPARE(valueOf(relay->lastProperties, "additionalWhereConditions").toStringList(),
+                 QStringList{QStringLiteral("ОстаткиТоваров.Регистратор = %1::СсылкаНаЗаказы").arg(first)});
+        // Called directly, not from a button: nothing.
+        relay->operations.clear();
+        controller->showCommitRegister();
+        QVERIFY(relay->operations.isEmpty());
         objectGuiHelper->deleteObject(form);
     }
 
