@@ -662,37 +662,6 @@ void BaseController::showHelp()
     notYet("showHelp");
 }
 
-void BaseController::showInArchive(QVariant otherProperties)
-{
-    Q_UNUSED(otherProperties)
-    notYet("showInArchive");
-}
-
-void BaseController::showInArchive()
-{
-    showInArchive(QVariant());
-}
-
-void BaseController::showAssignment()
-{
-    notYet("showAssignment");
-}
-
-void BaseController::showRestore()
-{
-    notYet("showRestore");
-}
-
-void BaseController::showInheritanceList()
-{
-    notYet("showInheritanceList");
-}
-
-void BaseController::showInheritanceHistory()
-{
-    notYet("showInheritanceHistory");
-}
-
 void BaseController::showWriteHistory()
 {
     notYet("showWriteHistory");

@@ -458,6 +458,58 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // An archived catalogue record: archiving it again is refused, taking it
+    // out of the archive clears the flag and the end date in the database.
+    void archiveAndRestore()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                     "name_short, name_full, view_field, view_order) VALUES "
+                     "(9296, 2, 1065, 18, 1, 'ПризнакАрхивнойЗаписи', 'archived', 'Архивная', false, 10), "
+                     "(9297, 2, 1065, 21, 1, 'ДатаПрекращенияДействия', 'valid_until', 'Действует до', false, 11);"
+                     "ALTER TABLE s_content.dict_catalogue ADD COLUMN archived boolean DEFAULT false, "
+                     "ADD COLUMN valid_until timestamp with time zone;"
+                     "UPDATE s_content.dict_catalogue SET archived = true, valid_until = now() WHERE id = 13;"),
+                 &error),
+                 qPrintable(error));
+        objectDataHelper->deleteObjectDataUnitsOfObject(tableInfo(QStringLiteral("КаталогТоваров")), true);
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        dataHelper->clearCache();
+        objectHelper->prepareCache();
+        dataHelper->prepareCache();
+        objectTranslator->init();
+        objectTranslator->setAccessOn();
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"Форма\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+            "<controller class=\"baseController\" name=\"Контроллер\">"
+            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+            "</widget>"));
+        QVERIFY(form);
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(source && controller);
+        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 13));
+        source->setParentObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshWidget();
+        const QString state = QStringLiteral(
+            "SELECT archived || ':' || (valid_until IS NULL) FROM s_content.dict_catalogue WHERE id = 13");
+        QCOMPARE(stored(state), QStringLiteral("true:false"));
+        messages->errors.clear();
+        controller->showInArchive();
+        QCOMPARE(messages->errors, QStringList{QStringLiteral("Выбранная запись является архивной.")});
+        messages->errors.clear();
+        controller->showRestore();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(stored(state), QStringLiteral("false:true"));
+        controller->showRestore();
+        QCOMPARE(messages->errors, QStringList{QStringLiteral("Выбранная запись не является архивной.")});
+        objectGuiHelper->deleteObject(form);
+    }
+
     // A buffered part table: the child form gets a copy of the line in a
     // unit of its own and reports back by saveChildData, which takes the
     // child's values into the buffer and marks the form changed.
