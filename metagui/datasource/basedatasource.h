@@ -314,6 +314,23 @@ public slots:
     void fillChangesHistoryFields(QList<FieldEdit *> fieldEdits);
     void fillCommitFields(QList<FieldEdit *> fieldEdits);
 
+    // ---- serial numbers and favourites (basedatasource_serial.cpp) ----
+    void fillSerialNumbers(bool refreshIfHaveChanges);
+    void fillSerialNumbers();
+    void checkAndFillSerialNumbers();
+    void moveRow(DBSerial objectId, bool next);
+    void addToFavorites();
+
+    // ---- moving between groups (basedatasource_moving.cpp) ----
+    void moveToGroup(DBSerial objectId, DBSerial groupId);
+    void moveItemsToGroup(QList<DBSerial> objectIds, DBSerial groupId);
+    void moveToRoot(DBSerial objectId);
+    void moveItemsToRoot(QList<DBSerial> objectIds);
+    void moveToGroup(DBSerial objectId);
+    void moveItemsToGroup(QList<DBSerial> objectIds);
+    void moveRecords();
+    void moveRecords(int role, QVariant data);
+
 private slots:
     // A change another connection announced ("VersionChanged",
     // "HistoryChanged"): a source that shares its table with other users
@@ -335,6 +352,14 @@ private:
     // Reads the stored record by its id, turns a bool field round and saves
     // the record through the business logic.
     bool toggleRecordFlag(DBSerial objectId, const QString &flagField);
+    // The dense numbering of the stored rows of the owning record, written
+    // by one statement without version announcements of this transaction.
+    bool renumberStoredRows();
+    ObjectPropertyList getMoveOperationProperties();
+    // The record in the given row of the unit for queries gets the new
+    // parent and is saved through the business logic.
+    bool writeParentOfLoadedRecord(int row, DBSerial objectId, DBSerial groupId);
+    void openMoveSelection(ObjectPropertyList properties, const QString &exclusion, const QueryBindValue &bindValue);
     void copyStoredFieldsToEditors(const QStringList &fieldMetaAliases, const QList<FieldEdit *> &fieldEdits);
     void addPrivateProperties(ObjectPropertyList &properties);
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);

@@ -1,0 +1,243 @@
+// Moving records of a hierarchical dictionary into another group: to a
+// known group through the business logic, by choosing the group in the
+// dictionary's selection form, or in the move dialog a form script fills.
+#include "datasource/basedatasource.h"
+
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectbasecreator.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
+
+#include "datahelper.h"
+#include "objectbasetemplate.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+
+#ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
+#include "basebusinesslogic.h"
+#endif
+
+#include <QTextCodec>
+
+namespace {
+
+QString codec(const char *utf8)
+{
+    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
+}
+
+QString parentAlias()
+{
+    return QStringLiteral("ИдентификаторРодительскойЗаписи");
+}
+
+// The ids as a decimal list (numbers only, so the text cannot change the
+// condition it goes into).
+QString decimalList(const QList<DBSerial> &ids)
+{
+    QStringList texts;
+    for (DBSerial id : ids)
+        texts.append(QString::number(id));
+    return texts.join(QLatin1Char(','));
+}
+
+ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(name, value));
+}
+
+} // namespace
+
+// ---- to a known group ----------------------------------------------------------------------------
+
+bool BaseDataSource::writeParentOfLoadedRecord(int row, DBSerial objectId, DBSerial groupId)
+{
+#ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    QList<FieldInfo> fields = queries->getObjectFieldsWithValues(row);
+    for (FieldInfo &field : fields) {
+        if (field.fieldMetaAlias != parentAlias())
+            continue;
+        field.currentValue = groupId != 0 ? QVariant::fromValue<DBSerial>(groupId) : QVariant();
+        field.currentView = groupId != 0 ? QString::number(groupId) : QString();
+    }
+    return BaseBusinessLogic::updateObject(queries, objectId, fields).result == QLatin1String("SUCCESS");
+#else
+    Q_UNUSED(row)
+    Q_UNUSED(objectId)
+    Q_UNUSED(groupId)
+    return false;
+#endif
+}
+
+void BaseDataSource::moveToGroup(DBSerial objectId, DBSerial groupId)
+{
+    if (mainDataSource) {
+        mainDataSource->moveToGroup(objectId, groupId);
+        return;
+    }
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    if (!queries || !queries->getDataUnit())
+        return;
+    const DataHelper::DataUnit *unit = queries->getDataUnit();
+    queries->refresh(QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
+                     QueryBindValueList{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId))},
+                     QStringList(), QStringList(), QStringList(), true);
+    if (queries->getDataItemsCount() > 0)
+        writeParentOfLoadedRecord(0, objectId, groupId);
+    emit refreshedAllTree(objectId, currentColumn);
+}
+
+void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds, DBSerial groupId)
+{
+    if (mainDataSource) {
+        mainDataSource->moveItemsToGroup(objectIds, groupId);
+        return;
+    }
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    // Nothing to move: no query (an empty IN list is no condition).
+    if (!queries || !queries->getDataUnit() || objectIds.isEmpty())
+        return;
+    const DataHelper::DataUnit *unit = queries->getDataUnit();
+    const QString ids = decimalList(objectIds);
+    queries->refresh(QStringList{QStringLiteral("%1.%2 IN (%3)").arg(unit->tableMetaAlias, unit->tableIdMetaAlias, ids)},
+                     QueryBindValueList{QueryBindValue(QStringLiteral("objectIds"), ids)}, QStringList(), QStringList(),
+                     QStringList(), true);
+    // The loaded ids first: each write may refresh the unit.
+    QList<DBSerial> loaded;
+    for (int row = 0; row < queries->getDataItemsCount(); ++row)
+        loaded.append(queries->getObjectDataItem(row, 100).getId());
+    for (int row = 0; row < loaded.size(); ++row) {
+        if (queries->getDataItemsCount() <= row || queries->getObjectDataItem(row, 100).getId() != loaded.at(row))
+            moveToGroup(loaded.at(row), groupId);
+        else
+            writeParentOfLoadedRecord(row, loaded.at(row), groupId);
+    }
+    emit refreshedAllTree(objectIds.first(), currentColumn);
+}
+
+void BaseDataSource::moveToRoot(DBSerial objectId)
+{
+    moveToGroup(objectId, topDataSource()->rootObjectId);
+}
+
+void BaseDataSource::moveItemsToRoot(QList<DBSerial> objectIds)
+{
+    moveItemsToGroup(objectIds, topDataSource()->rootObjectId);
+}
+
+// ---- by choosing the group -----------------------------------------------------------------------
+
+ObjectPropertyList BaseDataSource::getMoveOperationProperties()
+{
+    return ObjectPropertyList{
+        valueProperty(QStringLiteral("unique"), false),
+        valueProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(currentGroupId)),
+        ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this)),
+        valueProperty(QStringLiteral("refreshMethod"), QStringLiteral("1refreshChildData(ObjectPropertyList)")),
+        valueProperty(QStringLiteral("modal"), isModal())};
+}
+
+void BaseDataSource::openMoveSelection(ObjectPropertyList properties, const QString &exclusion,
+                                       const QueryBindValue &bindValue)
+{
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    if (!queries || !queries->getDataUnit() || !objectGuiHelper)
+        return;
+    QStringList conditions = getAdditionalWhereConditions();
+    conditions.append(exclusion.arg(queries->getDataUnit()->tableMetaAlias));
+    QueryBindValueList binds = getAdditionalBindValues();
+    binds.append(bindValue);
+    properties.append(valueProperty(QStringLiteral("additionalWhereConditions"), conditions));
+    properties.append(valueProperty(QStringLiteral("additionalBindValues"), QueryBindValue::bindValuesToList(binds)));
+    addPrivateProperties(properties);
+    objectGuiHelper->executeOperation(getObjectInfo(), getParentObjectInfo(), QStringLiteral("GET"), properties);
+}
+
+void BaseDataSource::moveToGroup(DBSerial objectId)
+{
+    if (mainDataSource) {
+        mainDataSource->moveToGroup(objectId);
+        return;
+    }
+    ObjectPropertyList properties = getMoveOperationProperties();
+    properties.append(valueProperty(QStringLiteral("movingObjectId"), QVariant::fromValue<quint64>(objectId)));
+    openMoveSelection(properties, codec("NOT %1.Код ВИЕРАРХИИ(:movingObjectId)"),
+                      QueryBindValue(QStringLiteral("movingObjectId"), QVariant::fromValue<quint64>(objectId)));
+}
+
+void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds)
+{
+    if (mainDataSource) {
+        mainDataSource->moveItemsToGroup(objectIds);
+        return;
+    }
+    if (objectIds.isEmpty())
+        return;
+    ObjectPropertyList properties = getMoveOperationProperties();
+    QStringList texts;
+    for (DBSerial id : objectIds)
+        texts.append(QString::number(id));
+    properties.append(valueProperty(QStringLiteral("movingObjectIds"), texts));
+    const QString ids = decimalList(objectIds);
+    openMoveSelection(properties, codec("NOT %1.Код ВИЕРАРХИИ(%2)").replace(QStringLiteral("%2"), ids),
+                      QueryBindValue(QStringLiteral("movingObjectIds"), ids));
+}
+
+// ---- the move dialog -----------------------------------------------------------------------------
+
+void BaseDataSource::moveRecords()
+{
+    if (mainDataSource) {
+        mainDataSource->moveRecords();
+        return;
+    }
+    ColumnsAndRows data;
+    emit requestColumnsAndRowsForMove(&data);
+    if (!data.isFilled || !systemUtils)
+        return;
+    auto *dialog = new ObjectBaseTemplate();
+    dialog->setObjectType(QStringLiteral("widget"));
+    dialog->setObjectClass(QStringLiteral("moveRecordsDialog"));
+    dialog->setObjectName(codec("ОкноПеремещенияЗаписей"));
+    const QString caption = objectHelper ? objectHelper->fillObjectCaption(getObjectInfo(), false) : QString();
+    ObjectPropertyList properties{valueProperty(QStringLiteral("windowTitle"),
+                                                codec("Перемещение записей: %1").arg(caption))};
+    auto columns = new ObjectQVariantProperty(QStringLiteral("baseTreeWidgetColumns"),
+                                              systemUtils->variantListToJson(data.columns, true));
+    columns->targetNames = QStringList{codec("ДеревоЗаписей")};
+    auto rows = new ObjectQVariantProperty(QStringLiteral("baseTreeWidgetRows"),
+                                           systemUtils->variantListToJson(data.rows, true));
+    rows->targetNames = QStringList{codec("ДеревоЗаписей")};
+    properties << ObjectPropertyPointer(columns) << ObjectPropertyPointer(rows)
+               << valueProperty(QStringLiteral("modal"), true);
+    if (!ObjectBaseCreator::getObjectCreator(dialog->getObjectClass())) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        return;
+    }
+    ObjectWidget *widget = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
+    if (!widget) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        return;
+    }
+    connect(widget, SIGNAL(userSignal(int,QVariant)), this, SLOT(moveRecords(int,QVariant)));
+    widget->refreshWidget();
+}
+
+void BaseDataSource::moveRecords(int role, QVariant data)
+{
+    if (mainDataSource) {
+        mainDataSource->moveRecords(role, data);
+        return;
+    }
+    if (role != 0)
+        return;
+    ColumnsAndRows moving;
+    moving.rows = data.toList();
+    emit moveColumnsAndRows(&moving);
+    if (!moving.isFilled)
+        return;
+    refreshTree();
+    refresh();
+    showCurrentObjectId(false);
+}
