@@ -11,8 +11,10 @@
 #include "objecthelper.h"
 #include "translator.h"
 #include "translatorproxy.h"
+#include "zvconstants.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -120,10 +122,52 @@ int main(int argc, char **argv)
     });
     const qint64 translatorOnly = bestMicros([] { objectTranslator->init(); });
 
+    // A start from the persistent cache: the object helper's and the
+    // translator's map forms stored in the cache table as a program keeps
+    // them, read back, decoded and set.
+    const QString cacheVersion = QStringLiteral("bench_metacache");
+    dbUtils->saveCacheValue(cacheVersion, QStringLiteral("objectHelper"), objectHelper->getCache());
+    dbUtils->saveCacheValue(cacheVersion, QStringLiteral("translator"), objectTranslator->initToVariant());
+    int cachedParts = 0;
+    const qint64 fromCache = bestMicros([&] {
+        const QVariantList values = dbUtils->getCacheValues(cacheVersion);
+        cachedParts = values.size();
+        for (const QVariant &value : values) {
+            const QVariantMap map = value.toMap();
+            if (map.contains(QLatin1String(zv::cacheMapObjects)))
+                objectHelper->setCache(map);
+            else
+                objectTranslator->initFromVariant(map);
+        }
+    });
+    if (cachedParts != 2 || objectTranslator->getDBTables().size() != tablesKnown) {
+        out << "the start from the persistent cache read " << cachedParts << " parts and "
+            << objectTranslator->getDBTables().size() << " tables\n";
+        return 1;
+    }
+    // The same maps kept in binary form (QDataStream) in memory: what a
+    // start costs without the JSON text the cache table holds.
+    QByteArray binary;
+    {
+        QDataStream stream(&binary, QIODevice::WriteOnly);
+        stream << QVariant(objectHelper->getCache()) << objectTranslator->initToVariant();
+    }
+    const qint64 fromBinary = bestMicros([&] {
+        QDataStream stream(binary);
+        QVariant objects;
+        QVariant translator;
+        stream >> objects >> translator;
+        objectHelper->setCache(objects.toMap());
+        objectTranslator->initFromVariant(translator);
+    });
     out << "bare read of the metabase rows: " << bare / 1000.0 << " ms\n";
     out << "fresh build (object helper + translator, " << tablesKnown << " tables): " << fresh / 1000.0
         << " ms, ratio " << ratio(fresh, bare) << "\n";
     out << "  of it: object helper " << objects / 1000.0 << " ms, translator " << translatorOnly / 1000.0 << " ms\n";
+    out << "start from the persistent cache: " << fromCache / 1000.0 << " ms, fresh build / cached start "
+        << ratio(fresh, fromCache) << " (goal >= 5)\n";
+    out << "  the same maps from a binary form in memory: " << fromBinary / 1000.0 << " ms, fresh build / start "
+        << ratio(fresh, fromBinary) << "\n";
 
     return tablesKnown >= tables ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 // every displayed column of every row, the pages read as the rows are asked
 // for; once with OFFSET paging and once with keyset paging. Also prints the
 // time from refresh to the first 30 rows, the time of a cold page at row
-// 90,000 against one at row 0, and the resident memory per loaded row.
+// 90,000 against one at row 0, and the heap the loaded rows hold per row.
 // Needs the test server (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports
 // them); runs offscreen. ZV_BENCH_ROWS and ZV_BENCH_ROUNDS change the size.
 #include "benchcatalogue.h"
@@ -22,13 +22,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
 
 #include <algorithm>
+
+#include <malloc.h>
 
 namespace {
 
@@ -41,16 +42,11 @@ qint64 median(QVector<qint64> values)
     return values.at(values.size() / 2);
 }
 
-qint64 residentKb()
+// The heap in use: unlike the resident size it also counts memory the
+// allocator hands out again after an earlier round freed it.
+qint64 heapInUse()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
+    return qint64(mallinfo2().uordblks);
 }
 
 // A table component with its data source on the catalogue, as a form
@@ -121,7 +117,7 @@ int main(int argc, char **argv)
         table->setDataSource(ds);
         QVector<qint64> fills, bares, firsts;
         int modelRows = 0, bareRows = 0, cells = 0, columns = 0;
-        qint64 kbPerThousand = 0;
+        qint64 bytesPerRow = 0;
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer timer;
             timer.start();
@@ -130,10 +126,10 @@ int main(int argc, char **argv)
             firsts.append(timer.nsecsElapsed());
             timer.restart();
             ds->refresh();
-            const qint64 before = residentKb();
+            const qint64 before = heapInUse();
             modelRows = readRows(model, 0, model.rowCount(), cells);
             fills.append(timer.nsecsElapsed());
-            kbPerThousand = modelRows > 0 ? (residentKb() - before) * 1000 / modelRows : 0;
+            bytesPerRow = modelRows > 0 ? (heapInUse() - before) / modelRows : 0;
             columns = model.columnCount();
 
             timer.restart();
@@ -175,7 +171,7 @@ int main(int argc, char **argv)
         out << "  refresh to first 30 rows: " << median(firsts) / 1e6 << " ms; page at row " << farRow << " / page at row 0: "
             << (pageAtStart > 0 ? double(pageFar) / double(pageAtStart) : 0) << " (" << pageFar / 1e6 << " ms / "
             << pageAtStart / 1e6 << " ms)\n";
-        out << "  resident memory per 1000 rows: " << kbPerThousand << " kB\n";
+        out << "  heap held per loaded row: " << bytesPerRow << " bytes\n";
         if (modelRows == bareRows && modelRows == extraRows + 30)
             ++ok;
         objectGuiHelper->deleteObject(table);

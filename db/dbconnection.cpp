@@ -180,6 +180,15 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             if (!result)
                 operation->params().insert(keyFailedStep, prepared ? QStringLiteral("exec") : QStringLiteral("prepare"));
         }
+    } else if (name == QLatin1String("runKeptStatement")) {
+        // Inside a transaction a failed statement would abort it: there the
+        // caller prepares the statement anew instead.
+        if (!query || m_haveTransaction || !query->isActive()) {
+            result = false;
+        } else {
+            bindValues(operation);
+            result = query->exec();
+        }
     } else if (name == QLatin1String("execPreparedQuery")) {
         if (!query) {
             result = false;
@@ -194,6 +203,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     }
     const bool ranQuery = name == QLatin1String("execPreparedQuery") || name == QLatin1String("execQuery")
                           || name == QLatin1String("prepareAndExecQuery")
+                          || name == QLatin1String("runKeptStatement")
                           || name == QLatin1String("execQueryWithoutPrepare");
     if (ranQuery && query && result && query->isSelect()) {
         // The caller reads the result on its own thread, while this thread

@@ -403,6 +403,16 @@ bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query,
     return result;
 }
 
+bool DBUtils::runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query, QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec kept statement (with binds)";
+    logBindValues(bindValues);
+    QVariantMap params;
+    params.insert(keyBindValues, QVariant::fromValue(bindValues));
+    return execDBOperation(
+        DBOperation::createOperation(QStringLiteral("runKeptStatement"), connectionName, params, &query));
+}
+
 bool DBUtils::execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError,
                                       QString connectionName)
 {

@@ -89,6 +89,12 @@ public slots:
                    bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
     bool execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                            QString connectionName = defaultConnectionName);
+    // Runs a statement the caller keeps prepared with new bind values, once
+    // and without the failure handling above (no reconnection, rollback or
+    // message), and only outside a transaction of the connection: false
+    // when it did not run, and the caller then prepares the statement anew.
+    bool runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query,
+                          QString connectionName = defaultConnectionName);
     bool execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                                  QString connectionName = defaultConnectionName);
     bool execQuery(QString queryStr, DBSerial *id = nullptr, bool isShowErrorMessageOnError = true,

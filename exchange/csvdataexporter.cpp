@@ -135,7 +135,7 @@ QString CsvDataExporter::linkedText(ObjectDataUnit *table, const FieldInfo &fiel
     const QString pattern = QStringLiteral("SELECT %4\nFROM %1.%2 AS %2\nWHERE %2.%3=%5");
     QString query;
     const QString positionsTable = field.currentValue.isNull() ? QString() : field.currentValue.toString().mid(1);
-    if (field.fieldType.typeAlias == QLatin1String("СсылкаНаПозицииКлассификаторов") && plainName(positionsTable)) {
+    if (field.fieldType.typeAlias == QStringLiteral("СсылкаНаПозицииКлассификаторов") && plainName(positionsTable)) {
         const QString inner = pattern.arg(ttma, tma, tidma,
                                           QStringLiteral("%1.%2 AS %3").arg(tma, field.fieldMetaAlias, resultAlias),
                                           QString::number(recordId));
@@ -248,7 +248,7 @@ bool CsvDataExporter::exportData()
     }
     if (!table->isRefreshed())
         table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-    if (dataTableAlias == QLatin1String("ПозицииКлассификаторов"))
+    if (dataTableAlias == QStringLiteral("ПозицииКлассификаторов"))
         table->refresh({QStringLiteral("%1.%2=%3")
                             .arg(table->dataUnit.tableMetaAlias, QStringLiteral("Классификатор"))
                             .arg(classifierId)});
@@ -437,7 +437,7 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                 return fail(QStringLiteral("Ошибка получения псевдонима сущности (код %1) информационной структуры")
                                 .arg(rule.entityId));
             QString filter;
-            if (dataTableAlias == QLatin1String("ПозицииКлассификаторов")) {
+            if (dataTableAlias == QStringLiteral("ПозицииКлассификаторов")) {
                 filter = QStringLiteral("WHERE %1.%2 = %3").arg(tableAlias, QStringLiteral("Классификатор")).arg(classifierId);
                 if (excludeArchived)
                     filter += QStringLiteral(" AND ( %1.ПризнакАрхивнойЗаписи = false OR %1.ПризнакАрхивнойЗаписи IS "

@@ -80,7 +80,7 @@ void ExchangeData1::init()
             type.alias = query.value(2).toString();
             type.baseTypeName = query.value(3).toString();
             types.insert(type.id, type);
-            if (type.alias == QLatin1String("Строка"))
+            if (type.alias == QStringLiteral("Строка"))
                 idTypeString = type.id;
         }
     }
@@ -454,10 +454,15 @@ bool ExchangeData1::UploadOnQueriesToString(const QList<QueryForUpload> &queries
         ordered.insert(rule->order, query);
     }
     for (auto it = ordered.constBegin(); it != ordered.constEnd(); ++it) {
-        if (!rules.type.contains(QLatin1String("meta")))
-            return false; // the data exchange of user dictionaries is not part of this library yet
-        if (!UploadMeta(it->query, it->ruleName, rules, root, uploaded, settings.errorText))
+        if (rules.type.contains(QLatin1String("meta"))) {
+            if (!UploadMeta(it->query, it->ruleName, rules, root, uploaded, settings.errorText))
+                return false;
+        } else if (rules.type.contains(QLatin1String("data"))) {
+            if (!UploadData(it->query, it->ruleName, rules, root, uploaded, settings.errorText, true))
+                return false;
+        } else {
             return false;
+        }
     }
     if (!rules.type.contains(QLatin1String("meta")) && !rules.type.contains(QLatin1String("data")))
         return false;

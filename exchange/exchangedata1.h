@@ -1,9 +1,10 @@
 #pragma once
 
 // ExchangeData1: the metadata exchange. Moves rows of the metabase tables
-// (schema "s_meta") between databases as "FileExchange" XML documents under a
-// rule set: links between rows travel as the uuids of the rows they refer to
-// and are turned into the receiving database's ids on import.
+// (schema "s_meta"), or records of the project's tables (the data variant),
+// between databases as "FileExchange" XML documents under a rule set: links
+// between rows travel as the uuids of the rows they refer to and are turned
+// into the receiving database's ids on import.
 
 #include "zvexchange_global.h"
 #include "objecthelper.h"
@@ -117,6 +118,10 @@ public:
 
     // ---- rule sets --------------------------------------------------------------
     RulesExchange *GetRulesExchangeMeta();
+    // A rule set of type "data" over every table of the metabase; tables
+    // ("Справочник.Номенклатура", ...) are the ones asked for, the others
+    // are notRequested (a link to one of their records writes it whole).
+    RulesExchange *GetRulesExchangeData(const QStringList &tables);
     static RulesExchange *GetRulesExchangeOnXML(const QDomDocument &document);
     static QDomDocument CreateXMLOnRulesExchange(const RulesExchange &rules);
 
@@ -161,6 +166,26 @@ private:
                        QString &errorText, QString *blockedUuid);
     bool UploadMeta(const QString &query, const QString &ruleName, const RulesExchange &rules, QDomElement &root,
                     QHash<QString, StructUploaded> &uploaded, QString &errorText);
+
+    // The rows of one meta query of the project's tables as "data" elements
+    // (links as uuids, the linked records first, a row's table parts after
+    // it). wholeObjects false only registers the first new row's uuid.
+    bool UploadData(const QString &query, const QString &ruleName, const RulesExchange &rules, QDomElement &root,
+                    QHash<QString, StructUploaded> &uploaded, QString &errorText, bool wholeObjects);
+    bool uploadDataRows(const QString &query, const QVariant &bind, const QString &ruleName, const RulesExchange &rules,
+                        QDomElement &root, QHash<QString, StructUploaded> &uploaded, QString &errorText,
+                        bool wholeObjects);
+    // A record of a project table by its uuid: inserted, or updated when
+    // the rule overwrites; its id, 0 on failure. The second pass never
+    // inserts.
+    qulonglong DownloadObjectData(const QVariantMap &values, const RuleExchange &rule, const QString &uuidField,
+                                  bool secondPass);
+
+    // Lookups on the caches and the translator.
+    QString getTypeAliasOnNameField(const QString &objectName, const QString &fieldAlias);
+    QString getAliasTypeOnNameObject(const QString &objectName);
+    QString getNameObjectOnIdType(qulonglong typeId);
+    QString getTextQueryForPartObject(const QString &partAlias, const QList<qulonglong> &ownerIds);
 
     qulonglong GetObjectIdOnUuid(const RulesExchange *rules, const QString &ruleName, const QString &uuid);
     qulonglong DownloadObjectMeta(const QVariantMap &values, const RuleExchange &rule, const QString &uuidField,

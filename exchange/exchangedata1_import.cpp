@@ -7,6 +7,7 @@
 #include "datahelper.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
+#include "objectdataunit.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
@@ -58,6 +59,17 @@ qulonglong ExchangeData1::GetObjectIdOnUuid(const RulesExchange *rules, const QS
     const auto rule = rules->rules.constFind(ruleName);
     if (rule == rules->rules.constEnd())
         return 0;
+    if (!rules->type.contains(QLatin1String("meta"))) {
+        // A record of a project table: through its content data unit (the
+        // table named by the receiver's last part, as the writer finds it).
+        const QString alias = rule->receiver.split(QLatin1Char('.')).last();
+        ObjectDataUnit *unit = objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(alias, true) : nullptr;
+        if (!unit)
+            return 0;
+        unit->refresh({QStringLiteral("%1.УУИД = :uuid").arg(alias)}, {QueryBindValue(QStringLiteral("uuid"), uuid)},
+                      QStringList(), QStringList(), QStringList(), true);
+        return unit->getDataItemsCount() > 0 ? unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong() : 0;
+    }
     const QString table = quotedTable(rule->receiver);
     if (table.isEmpty())
         return 0;
@@ -74,18 +86,19 @@ bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, con
                                                bool stopOnError, const QVariantMap &options)
 {
     changeMessages.clear();
-    if (!rules || !rules->type.contains(QLatin1String("meta"))) {
-        // Data rule sets (user dictionaries) are not imported by this library yet.
+    const bool meta = rules && rules->type.contains(QLatin1String("meta"));
+    if (!rules || (!meta && !rules->type.contains(QLatin1String("data")))) {
         questionBeforeDownloadCommit = false;
         const QString message = QStringLiteral("Не указан тип обмена. Загрузка отменена!");
         errors += message;
         emit refreshInfoUpload(message);
         return false;
     }
-    const QString uuidField = QStringLiteral("uuid");
+    const QString uuidField = meta ? QStringLiteral("uuid") : QStringLiteral("УУИД");
     ObjectHelper::MetaBaseSchema schema;
-    getMetaSchema(QStringLiteral("s_meta"), schema, QString());
-    if (schema.tables.isEmpty()) {
+    if (meta)
+        getMetaSchema(QStringLiteral("s_meta"), schema, QString());
+    if (meta && schema.tables.isEmpty()) {
         questionBeforeDownloadCommit = false;
         const QString message = QStringLiteral("Ошибка получения мета схемы. Загрузка отменена!");
         errors += message;
@@ -146,12 +159,31 @@ bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, con
                             : text;
             }
             rule.properties[key].valueType = property.attribute(QStringLiteral("type"));
+            // A complex field of a record takes the component of the linked
+            // table: its type alias here (the sender's type id is its own).
+            if (!meta && !ruleSync.isEmpty() && rule.properties.value(key).receiverType == QLatin1String("complex"))
+                rule.properties[key].valueType = getAliasTypeOnNameObject(ruleSync);
             if (!text.isEmpty() && !ruleSync.isEmpty()) {
                 if (loaded.contains(text)) {
                     values.insert(key, loaded.value(text));
                     continue;
                 }
-                // A metadata link names the rule it expects itself.
+                // A metadata link names the rule it expects itself; a
+                // record's link must name the table its field refers to
+                // (any table of a complex field's components).
+                if (!meta && rule.properties.value(key).receiverType != QLatin1String("complex")) {
+                    const QString expected = getTypeAliasOnNameField(ruleName, key);
+                    if (ruleSync != expected) {
+                        values.insert(key, QVariant());
+                        const QString message = addMessageUser(
+                            ruleName, QStringLiteral("Рассогласование типа поля \"%1\": \"%2\" => \"%3\"(%4)")
+                                          .arg(key, ruleSync, expected, value.toString()));
+                        if (stopOnError)
+                            return importFailed(errors, message, false);
+                        errors += message;
+                        continue;
+                    }
+                }
                 const qulonglong id = GetObjectIdOnUuid(rules, ruleSync, text);
                 if (id)
                     values.insert(key, id);
@@ -176,7 +208,8 @@ bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, con
             deferred.append(DeferredLinks{rule, uuid, links});
         if (!packageName.isEmpty() && values.contains(QStringLiteral("package_name")))
             values.insert(QStringLiteral("package_name"), packageName);
-        const qulonglong id = DownloadObjectMeta(values, rule, uuidField, schema, false, options);
+        const qulonglong id = meta ? DownloadObjectMeta(values, rule, uuidField, schema, false, options)
+                                   : DownloadObjectData(values, rule, uuidField, false);
         if (id) {
             loaded.insert(uuid, id);
         } else {
@@ -212,7 +245,8 @@ bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, con
             complete = false;
         }
         Q_UNUSED(complete)
-        if (!DownloadObjectMeta(values, record.rule, uuidField, schema, true, options)) {
+        if (!(meta ? DownloadObjectMeta(values, record.rule, uuidField, schema, true, options)
+                   : DownloadObjectData(values, record.rule, uuidField, true))) {
             const QString message =
                 addMessageUser(objectName, QStringLiteral("Ошибка при заполнении объекта по полю(-ям) %1").arg(fields));
             if (stopOnError)

@@ -89,8 +89,12 @@ QueryExecutor::QueryResult runQuery(const QString &text, const QueryBindValueLis
 {
     if (!queryExecutor)
         return QueryExecutor::QueryResult();
-    return queryExecutor->execQuery(text, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true,
-                                    false, DBUtils::defaultConnectionName);
+    // Rows in the compact form: one vector per row instead of a map per row
+    // and per cell.
+    QueryExecutor::QueryParams params(5);
+    params.compactRows = true;
+    return queryExecutor->execQuery(text, params, false, binds, QueryBindValueList(), true, false,
+                                    DBUtils::defaultConnectionName);
 }
 
 // The content of a stored file: qCompress'ed bytes in Base64; empty when
@@ -153,39 +157,36 @@ int syncColumnsOf(const ExchangeData::RuleExchange *rule, const QStringList &col
     return 0;
 }
 
-// The cells of a result's rows by column name: the row key of each column
-// is found once per result and the row's map once per row (the result's
-// own getters look both up again for every cell).
+// The cells of a result's rows by column name: the position of each column
+// is found once per result (the result's own getters look it up again for
+// every cell).
 class Cells
 {
 public:
-    explicit Cells(const QueryExecutor::QueryResult &result)
+    explicit Cells(const QueryExecutor::QueryResult &result) : m_result(result)
     {
         const QStringList &names = result.queryParams.fieldNames;
         for (int i = 0; i < names.size(); ++i)
-            if (!m_keys.contains(names.at(i)))
-                m_keys.insert(names.at(i), QString::number(i));
+            if (!m_numbers.contains(names.at(i)))
+                m_numbers.insert(names.at(i), i);
     }
-    void setRow(const QVariant &row) { m_row = row.toMap(); }
-    QVariant value(const QString &column) const { return entry(column, QStringLiteral("vl")); }
-    QVariant view(const QString &column) const { return entry(column, QStringLiteral("v")); }
-    QVariant type(const QString &column) const { return entry(column, QStringLiteral("t")); }
+    void setRow(const QVariant &row) { m_row = &row; }
+    QVariant value(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellValue); }
+    QVariant view(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellView); }
+    QVariant type(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellType); }
 
 private:
-    QVariant entry(const QString &column, const QString &which) const
+    QVariant part(const QString &column, QueryExecutor::QueryResult::CellPart which) const
     {
-        const auto key = m_keys.constFind(column);
-        if (key == m_keys.cend())
+        const auto number = m_numbers.constFind(column);
+        if (number == m_numbers.cend() || !m_row)
             return QVariant();
-        const auto cell = m_row.constFind(key.value());
-        if (cell == m_row.cend())
-            return QVariant();
-        const QVariantMap map = cell.value().toMap();
-        return map.value(which);
+        return m_result.cellPart(*m_row, number.value(), which);
     }
 
-    QHash<QString, QString> m_keys;
-    QVariantMap m_row;
+    const QueryExecutor::QueryResult &m_result;
+    QHash<QString, int> m_numbers;
+    const QVariant *m_row = nullptr;
 };
 
 void fillKey(ExchangeData::StructUploaded &entry, const Cells &cells, const QStringList &sync)

@@ -233,6 +233,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     fieldList.append(QStringLiteral("УУИД"));
     QueryExecutor::QueryParams params(3, fieldList);
     params.compactRows = true;
+    params.keepStatement = true;
     const QueryExecutor::QueryResult result =
         queryExecutor->execQuery(text, params, privilegeMode,
                                  bindValues + keysetBindValues, pagingValues, true, false,

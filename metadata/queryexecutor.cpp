@@ -144,10 +144,14 @@ QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
     qRegisterMetaType<QueryParams>("QueryExecutor::QueryParams");
     qRegisterMetaType<QueryResult>("QueryExecutor::QueryResult");
     qRegisterMetaType<QueryBindValueList>("QueryBindValueList");
+    // A reopened session has none of the statements prepared before.
+    if (dbUtils)
+        connect(dbUtils, &DBUtils::reconnectedDB, this, [this]() { clearKeptStatements(); });
 }
 
 QueryExecutor::~QueryExecutor()
 {
+    clearKeptStatements();
     preparedQueries.clear();
 }
 
@@ -217,8 +221,10 @@ QString QueryExecutor::insertQueryResultsToString(QString queryStr)
 QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                                      bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                                     bool alwaysPrepare)
+                                     bool alwaysPrepare, bool keepStatement, bool *kept)
 {
+    if (kept)
+        *kept = false;
     QueryResult queryResult;
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
 
@@ -334,6 +340,10 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         executed = false;
     } else if (bindValues.isEmpty() && !alwaysPrepare) {
         executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
+    } else if (keepStatement && !alwaysPrepare) {
+        executed = runOnKeptStatement(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+        if (kept)
+            *kept = executed && query.isSelect();
     } else {
         executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     }
@@ -350,13 +360,56 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     return queryResult;
 }
 
+bool QueryExecutor::runOnKeptStatement(const QString &sql, const QueryBindValueList &bindValues, QSqlQuery &query,
+                                       bool isShowErrorMessageOnError, const QString &connectionName)
+{
+    // A few statements are kept: a form shows a few units at a time.
+    constexpr int keptLimit = 8;
+    const QString key = connectionName + QChar(0) + sql;
+    for (int i = 0; i < keptStatements.size(); ++i) {
+        if (keptStatements.at(i).key != key)
+            continue;
+        KeptStatement entry = keptStatements.takeAt(i);
+        if (dbUtils->runKeptStatement(bindValues, entry.query, connectionName)) {
+            query = entry.query;
+            keptStatements.append(entry);
+            return true;
+        }
+        // Not run (a transaction is open, the table was changed, the
+        // session is new): it is dropped and the statement prepared anew.
+        dbUtils->clearQuery(entry.query, connectionName);
+        break;
+    }
+    const bool executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+    if (executed && query.isSelect()) {
+        keptStatements.append({key, connectionName, query});
+        while (keptStatements.size() > keptLimit) {
+            KeptStatement old = keptStatements.takeFirst();
+            dbUtils->clearQuery(old.query, old.connectionName);
+        }
+    }
+    return executed;
+}
+
+void QueryExecutor::clearKeptStatements()
+{
+    // Cleared on the connection's thread, where a statement is released.
+    while (!keptStatements.isEmpty()) {
+        KeptStatement old = keptStatements.takeLast();
+        if (dbUtils)
+            dbUtils->clearQuery(old.query, old.connectionName);
+    }
+}
+
 QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode,
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                                      bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName)
 {
     QSqlQuery query(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
+    bool kept = false;
     QueryResult queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
-                                        isShowErrorMessageOnError, simpleSQL, connectionName);
+                                        isShowErrorMessageOnError, simpleSQL, connectionName, false,
+                                        queryParams.keepStatement, &kept);
     queryResult.queryParams = queryParams;
     if (queryResult.result && queryParams.resultType != 0) {
         if (queryParams.resultType == 4 || queryParams.resultType == 5) {
@@ -390,7 +443,7 @@ QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, 
                                                                 queryParams.skipThisErrors,
                                                                 queryResult.lastErrorStrings);
     }
-    if (!constBindValues.isEmpty() && dbUtils)
+    if (!constBindValues.isEmpty() && dbUtils && !kept)
         dbUtils->clearQuery(query, connectionName);
     return queryResult;
 }

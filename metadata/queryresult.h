@@ -38,6 +38,9 @@ struct ZVMETADATA_EXPORT QueryParams
     // process. Never sent: an application server answers in the map form,
     // which the readers of QueryResult take as well.
     bool compactRows = false;
+    // The statement is kept prepared for the next run of the same SQL with
+    // new bind values (a data unit's pages). Never sent either.
+    bool keepStatement = false;
     bool showCustomErrorMessage = false;
     QMap<QString, QString> aliasFields;
     QStringList skipThisErrors;

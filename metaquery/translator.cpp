@@ -362,7 +362,7 @@ DBTablePointer Translator::getDBTable(QString aliasTable)
 {
     TranslatorCore *engine = core();
     QReadLocker locker(&engineLock());
-    DBTableInner *record = engine->findTable(aliasTable);
+    DBTableInner *record = engine->tableFor(aliasTable);
     if (!record)
         return DBTablePointer();
     return DBTablePointer(new DBTable(record));

@@ -584,23 +584,22 @@ THEME_ICONS.update({
 # navigation bar ("hide"), the tree marks of the left menu and the palette
 # icons of the object source, the collection panel and the web view.
 
-def g_star(d, c):
+def star_points(cx, cy, outer, inner):
     points = []
     for i in range(10):
         a = math.pi / 2 + i * math.pi / 5
-        r = 13 if i % 2 == 0 else 5.5
-        points += [16 + r * math.cos(a), 17 - r * math.sin(a)]
-    d.polygon(s(*points), fill=c)
+        r = outer if i % 2 == 0 else inner
+        points += [cx + r * math.cos(a), cy - r * math.sin(a)]
+    return points
+
+
+def g_star(d, c):
+    d.polygon(s(*star_points(16, 17, 13, 5.5)), fill=c)
 
 
 def g_folder_star(d, c):
     g_folder(False)(d, c)
-    points = []
-    for i in range(10):
-        a = math.pi / 2 + i * math.pi / 5
-        r = 7 if i % 2 == 0 else 3
-        points += [16 + r * math.cos(a), 19 - r * math.sin(a)]
-    d.polygon(s(*points), fill=WHITE)
+    d.polygon(s(*star_points(16, 19, 7, 3)), fill=WHITE)
 
 
 def g_gear(d, c):
@@ -614,15 +613,6 @@ def g_gear(d, c):
 
 def g_back(d, c):
     d.polygon(s(20, 6, 8, 16, 20, 26), fill=c)
-
-
-def g_branch(open_):
-    def draw(d, c):
-        if open_:
-            d.polygon(s(8, 12, 24, 12, 16, 22), fill=c)
-        else:
-            d.polygon(s(12, 8, 22, 16, 12, 24), fill=c)
-    return draw
 
 
 def g_source(d, c):
@@ -644,8 +634,8 @@ THEME_ICONS.update({
     "menu/setting": (g_gear, GREY),
     "menu_group": (g_folder(False), BLUE),
     "hide": (g_back, DARK),
-    "tree/branch_closed": (g_branch(False), DARK),
-    "tree/branch_opened": (g_branch(True), DARK),
+    "tree/branch_closed": (g_play, DARK),
+    "tree/branch_opened": (g_triangle(False), DARK),
     "components/components_base_object_source": (g_source, BLUE),
     "components/components_base_webview": (g_globe, BLUE),
 })

@@ -376,9 +376,12 @@ void BaseController::initializeFinished()
             break;
         }
     }
-    if (currentObjectId == 0 && featuresMap.value(QStringLiteral("hierarchical")))
-        groupSelected(rootObjectId);
     const QString purpose = mainDataSource ? mainDataSource->getSimpleObjectPurpose() : QString();
+    // A list of a hierarchy opens on its root group; a record form of a
+    // hierarchical dictionary has no list to restrict.
+    if (currentObjectId == 0 && featuresMap.value(QStringLiteral("hierarchical"))
+        && purpose != QLatin1String("dict_item"))
+        groupSelected(rootObjectId);
     if (purpose == QLatin1String("dict_item"))
         fillStatuses();
     FieldInfo version;

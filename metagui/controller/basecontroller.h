@@ -323,6 +323,9 @@ private:
     int dataChangesPos = -1;
     bool useOnlyShowHelpSignal = false;
     bool isDataChanged = false;
+    // The last prepareForSave ended in a completed save (or had nothing to
+    // save).
+    bool lastSaveOk = false;
 };
 
 class ZVMETAGUI_EXPORT BaseControllerCreator : public ObjectControllerCreator

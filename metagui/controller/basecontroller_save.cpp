@@ -31,8 +31,11 @@ void BaseController::prepareForSave(bool isForceSave)
         mainController->prepareForSave(isForceSave);
         return;
     }
-    if (!formHasChanges() && !isForceSave)
+    lastSaveOk = false;
+    if (!formHasChanges() && !isForceSave) {
+        lastSaveOk = true;
         return;
+    }
     if (mainDataSource) {
         if (!rootWidget)
             return;
@@ -196,8 +199,11 @@ bool BaseController::save(bool isForceSave)
 {
     if (mainController)
         return mainController->save(isForceSave);
+    // A save that was refused (a receiver, a script, a stale version) or
+    // that the business logic failed is no success, also when the form had
+    // nothing changed but the status that was to be written.
     prepareForSave(isForceSave);
-    return !formHasChanges();
+    return lastSaveOk && !formHasChanges();
 }
 
 QStringList BaseController::prepareDataForSave(ObjectPropertyList &_properties)
@@ -230,6 +236,7 @@ void BaseController::saveAlmostCompleted()
     } else {
         emit setDataChanged(formHasChanges());
     }
+    lastSaveOk = true;
     ZV_LOG(Log::ObjectsData) << "BaseController::Save completed" << ownName();
     emit saveCompleted();
     if (closeAfterSave)

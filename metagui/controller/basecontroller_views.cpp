@@ -407,7 +407,9 @@ void BaseController::groupSelected(DBSerial groupId)
     DataHelper::DataUnit *unit = mainDataSource && mainDataSource->getObjectDataUnit()
                                      ? mainDataSource->getObjectDataUnit()->getDataUnit()
                                      : nullptr;
-    if (!unit)
+    // A record's own form (of a hierarchical dictionary, too) has no list to
+    // restrict: its one record stays.
+    if (!unit || mainDataSource->getSimpleObjectPurpose().endsWith(QLatin1String("_item")))
         return;
     const QString parent = QStringLiteral("ИдентификаторРодительскойЗаписи");
     QStringList where;
@@ -553,70 +555,10 @@ void BaseController::onSelectReject()
         emit top->close();
 }
 
-// ---- statuses and object actions -----------------------------------------------------------------
-
-void BaseController::fillStatuses()
-{
-}
-
-bool BaseController::setAccessCurrentUserForStatus(DBSerial statusId)
-{
-    Q_UNUSED(statusId)
-    return false;
-}
-
-void BaseController::fillObjectActions()
-{
-}
+// ---- commit registers ----------------------------------------------------------------------------
 
 void BaseController::fillCommitRegisters()
 {
-}
-
-void BaseController::headStatusSelected()
-{
-    notYet("headStatusSelected");
-}
-
-bool BaseController::setCurrentStatus(QVariant statusId, QString statusName)
-{
-    Q_UNUSED(statusId)
-    Q_UNUSED(statusName)
-    return statusButton != nullptr;
-}
-
-void BaseController::setStatusButtonEnabled(bool _enabled)
-{
-    if (mainController)
-        mainController->setStatusButtonEnabled(_enabled);
-    if (statusButton)
-        statusButton->setEnabled(_enabled);
-}
-
-DBSerial BaseController::getCurrentStatusId() const
-{
-    const BaseController *top = topController();
-    return top->statusButton ? top->currentStatusId : 0;
-}
-
-QString BaseController::getCurrentStatusName() const
-{
-    const BaseController *top = topController();
-    return top->statusButton ? top->statusButton->text() : QString();
-}
-
-QVariant BaseController::getFirstHeadStatusId() const
-{
-    const BaseController *top = topController();
-    if (top->headStatuses.isEmpty())
-        return QVariant(0);
-    return QVariant::fromValue<qulonglong>(top->headStatuses.firstKey());
-}
-
-QString BaseController::getFirstHeadStatusName() const
-{
-    const BaseController *top = topController();
-    return top->headStatuses.isEmpty() ? QString() : top->headStatuses.first();
 }
 
 // ---- form size and position ----------------------------------------------------------------------

@@ -295,6 +295,25 @@ public slots:
     void deleteRecords();
     void clear();
 
+    // ---- child forms, marks, commit (basedatasource_operations.cpp) ----
+    void add();
+    void addGroup();
+    void edit(DBSerial objectId);
+    void view(DBSerial objectId);
+    void copy(DBSerial objectId);
+    void delMark(DBSerial objectId);
+    void convertType(DBSerial objectId);
+    void askGroupMark(bool *groupMark, bool *askResult);
+    ObjectPropertyList getChildOperationProperties(DBSerial objectId);
+    ObjectPropertyList getChildOperationProperties();
+    void refreshChildData(ObjectPropertyList _properties);
+    void saveChildData(ObjectPropertyList _properties);
+    void clearDataSource();
+    void commit(DBSerial objectId);
+    void cancelCommit(DBSerial objectId);
+    void fillChangesHistoryFields(QList<FieldEdit *> fieldEdits);
+    void fillCommitFields(QList<FieldEdit *> fieldEdits);
+
 private slots:
     // A change another connection announced ("VersionChanged",
     // "HistoryChanged"): a source that shares its table with other users
@@ -306,6 +325,17 @@ private:
                                    ObjectDataUnit::DataItem oldDataItem, int oldState);
     // del without its own transaction: the cascade inside one.
     bool deleteRecord(DBSerial objectId);
+    // The operation on the shown object through the interface (the object of
+    // a user data unit is the table it is built on).
+    ObjectOperationResult childOperation(const QString &operation, const ObjectPropertyList &properties);
+    // The group a new record or group goes into.
+    DBSerial parentGroupIdForNew() const;
+    // The main source's full refresh, or the rows and the basement again.
+    void standardRefresh();
+    // Reads the stored record by its id, turns a bool field round and saves
+    // the record through the business logic.
+    bool toggleRecordFlag(DBSerial objectId, const QString &flagField);
+    void copyStoredFieldsToEditors(const QStringList &fieldMetaAliases, const QList<FieldEdit *> &fieldEdits);
     void addPrivateProperties(ObjectPropertyList &properties);
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);
     void connectToMainDataSource();

@@ -297,6 +297,72 @@ void BaseDataSource::saveObjectItem(ObjectItemSharedPointer objectItem, bool fil
     emit savedObjectItem(objectItem);
 }
 
+// The call back of a child form that edited one buffered record.
+void BaseDataSource::saveChildData(ObjectPropertyList _properties)
+{
+    if (mainDataSource) {
+        mainDataSource->saveChildData(_properties);
+        return;
+    }
+    const auto idProperty = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(_properties, QStringLiteral("objectId")));
+    DBSerial objectId = idProperty ? idProperty->value.toULongLong() : 0;
+    const auto object = qSharedPointerObjectCast<ObjectInfoProperty>(
+        ObjectProperty::findInList(_properties, QStringLiteral("objectInfo")));
+    const auto parent = qSharedPointerObjectCast<ObjectInfoProperty>(
+        ObjectProperty::findInList(_properties, QStringLiteral("parentObjectInfo")));
+    if (!object || !parent || !objectDataHelper || !objectDataUnit)
+        return;
+    ObjectDataUnit *childUnit =
+        objectDataHelper->getContentDataUnit(object->objectInfo, parent->objectInfo, ObjectHelper::ObjectInfo());
+    if (!childUnit || !childUnit->isRefreshed())
+        return;
+    if (objectId == 0) {
+        QVariantMap fresh;
+        refreshNewItem(&fresh);
+        objectId = fresh.value(QStringLiteral("id")).toULongLong();
+    }
+    ObjectItem record;
+    record.id = objectId;
+    for (const FieldInfo &field : childUnit->getObjectFieldsWithValues(0)) {
+        record.setDataField(field.fieldMetaAlias, dataFieldOf(field));
+    }
+    saveObjectItem(&record);
+    const auto childSource = qSharedPointerObjectCast<ObjectDataSourceProperty>(
+        ObjectProperty::findInList(_properties, QStringLiteral("objectDataSource")));
+    auto *child = childSource ? qobject_cast<BaseDataSource *>(childSource->heldDataSource.data()) : nullptr;
+    if (child && objectHelper) {
+        const ObjectHelper::ObjectInfo bufferedRecord(objectHelper->getTableItemPurpose(getObjectInfo()), objectId, 0,
+                                                      QVariantMap());
+        ObjectDataUnit *buffer =
+            objectDataHelper->getContentDataUnit(bufferedRecord, getObjectInfo(), child->prefilledUniqueObjectInfo);
+        if (buffer) {
+            if (!buffer->isRefreshed())
+                buffer->refresh(false);
+            buffer->setPrefilledType(ObjectDataUnit::Prefilled);
+            buffer->setGenerateSerialNumberOnPrefill(false);
+            buffer->setDataItemsCount(1, true);
+            int row = 0;
+            const ObjectDataUnit::DataItem rowItem = objectDataUnit->getObjectDataItemById(objectId, row);
+            for (FieldInfo field : objectDataUnit->getObjectFields(false)) {
+                const ObjectDataUnit::DataItem::DataField data =
+                    rowItem.getDataField(field.dataUnitFieldMetaAlias(false));
+                field.currentValue = data.getValue();
+                field.currentView = data.getView();
+                field.currentType = data.getType();
+                field.valid = data.isValid();
+                buffer->setObjectFieldInfo(field, 0, false);
+            }
+        }
+        ObjectHelper::ObjectInfo info = child->getObjectInfo();
+        info.objectId = objectId;
+        child->setNewObjectInfo(info, true);
+    }
+    dataChangedFlag = true;
+    emit dataChanged(true);
+    refreshChildData(_properties);
+}
+
 void BaseDataSource::saveObjectItem(ObjectItem *objectItem)
 {
     if (!objectItem)

@@ -5,6 +5,7 @@
 #include "objects/objectbasecreator.h"
 #include "objects/objectholdingproperties.h"
 #include "objects/objectwidget.h"
+#include "widgets/texteditor.h"
 
 #include "advancedtextedit.h"
 #include "changeschecker.h"
@@ -71,7 +72,10 @@ FieldHtmlEdit::FieldHtmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_chang
     layout->setSpacing(0);
     textEdit = new AdvancedTextEdit(frame, changesChecker.data());
     textEdit->setAcceptRichText(true);
-    layout->addWidget(textEdit);
+    // The formatting toolbar takes the edit below itself into the frame.
+    TextEditor::initTextEditor(textEdit, true, frame, layout);
+    if (TextEditor *toolbar = TextEditor::getTextEditor(textEdit))
+        connect(toolbar, &TextEditor::setChanges, this, &FieldHtmlEdit::setChanges);
     if (isSpellCheckField(fieldInfo)) {
         const int interval =
             objectHelper ? objectHelper
@@ -88,6 +92,7 @@ FieldHtmlEdit::FieldHtmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_chang
 
 FieldHtmlEdit::~FieldHtmlEdit()
 {
+    TextEditor::freeTextEditor(textEdit.data());
     if (changesChecker && textEdit)
         changesChecker->removeObject(textEdit);
     delete frame.data();
@@ -137,6 +142,8 @@ void FieldHtmlEdit::setReadOnly(bool _isReadOnly)
     FieldEdit::setReadOnly(_isReadOnly);
     if (textEdit)
         textEdit->setReadOnly(readOnly);
+    if (TextEditor *toolbar = TextEditor::getTextEditor(textEdit.data()))
+        toolbar->setReadOnly(readOnly);
     setProperties(textEdit, readOnly, fieldInfo.necessaryField);
 }
 
@@ -148,6 +155,8 @@ bool FieldHtmlEdit::isBigEditor() const
 void FieldHtmlEdit::setGostMode(bool _isGostMode)
 {
     FieldEdit::setGostMode(_isGostMode);
+    if (TextEditor *toolbar = TextEditor::getTextEditor(textEdit.data()))
+        toolbar->setGostMode(_isGostMode);
 }
 
 void FieldHtmlEdit::setAdjustHeightToContent(bool needAdjust)
@@ -163,8 +172,9 @@ void FieldHtmlEdit::setAdjustHeightToContent(bool needAdjust)
 
 void FieldHtmlEdit::setHyperlinkTemplate(QString templateClass, QString templateName)
 {
-    // Kept for the rich-text tool bar, which opens the hyperlink form.
     hyperlinkTemplate = templateClass + QLatin1Char('.') + templateName;
+    if (TextEditor *toolbar = TextEditor::getTextEditor(textEdit.data()))
+        toolbar->setHyperlinkTemplate(templateClass, templateName);
 }
 
 void FieldHtmlEdit::adjustHeightToContentSlot()

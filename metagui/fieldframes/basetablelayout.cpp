@@ -3,7 +3,7 @@
 // the rows without widgets hidden.
 #include "fieldframes/basetablelayout.h"
 
-#include "containers/baselabel.h"
+#include "widgets/baseheaderlabel.h"
 #include "controller/controller_p.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldframe.h"
@@ -25,42 +25,15 @@ namespace {
 
 const zvcontainers::CreatorPlace tableLayoutPlace(false, 6, &zvcontainers::makeCreator<BaseTableLayoutCreator>);
 
-bool isHeaderLabel(const ObjectWidget *object)
+BaseHeaderLabel *headerLabelOf(ObjectWidget *object)
 {
-    return object && object->getObjectClass() == QLatin1String("baseHeaderLabel");
-}
-
-// What a header label says of its column width: its own answer when it
-// gives one, else its template properties ("headerItemWidth", 0, and
-// "headerItemWidthInPercents", true).
-int headerItemWidth(ObjectWidget *label)
-{
-    int width = 0;
-    if (QMetaObject::invokeMethod(label, "getHeaderItemWidth", Qt::DirectConnection, Q_RETURN_ARG(int, width)))
-        return width;
-    const auto property = qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(
-        label->getAllProperties(), QStringLiteral("headerItemWidth"), label->getObjectName()));
-    return property ? property->value.toInt() : 0;
-}
-
-bool headerItemWidthInPercents(ObjectWidget *label)
-{
-    bool percents = true;
-    if (QMetaObject::invokeMethod(label, "getHeaderItemWidthInPercents", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, percents)))
-        return percents;
-    const auto property = qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(
-        label->getAllProperties(), QStringLiteral("headerItemWidthInPercents"), label->getObjectName()));
-    return property ? property->value.toBool() : true;
+    return qobject_cast<BaseHeaderLabel *>(object);
 }
 
 QString labelText(ObjectWidget *label)
 {
-    if (auto *base = qobject_cast<BaseLabel *>(label))
-        return base->getText();
-    QString text;
-    QMetaObject::invokeMethod(label, "getText", Qt::DirectConnection, Q_RETURN_ARG(QString, text));
-    return text;
+    auto *header = headerLabelOf(label);
+    return header ? header->getText() : QString();
 }
 
 } // namespace
@@ -139,7 +112,7 @@ void BaseTableLayout::addChildWidget(QWidget *childWidget, ObjectWidget *childOb
         ObjectProperty::findInList(childObjectWidget->getAllProperties(), QStringLiteral("layoutPosition"), QString()));
     if (!position)
         return;
-    if (isHeaderLabel(childObjectWidget))
+    if (headerLabelOf(childObjectWidget))
         headerLabels.append(qMakePair(position, QPointer<ObjectWidget>(childObjectWidget)));
     else
         cellWidgets.append(qMakePair(position, QPointer<QWidget>(childWidget)));
@@ -270,29 +243,22 @@ void BaseTableLayout::resized()
 {
     if (!tableWidget)
         return;
-    const int width = tableWidget->width();
     const int columns = tableWidget->columnCount();
-    QMap<int, int> widths;
+    // The last label of a column gives its width; labels over several
+    // columns give none.
+    QList<QPair<int, bool>> headers;
+    for (int c = 0; c < columns; ++c)
+        headers.append(qMakePair(0, true));
     for (const auto &label : qAsConst(headerLabels)) {
-        if (!label.second || label.first->getColSpan() > 1)
+        BaseHeaderLabel *header = headerLabelOf(label.second);
+        const int column = label.first->getCol();
+        if (!header || label.first->getColSpan() > 1 || column < 0 || column >= columns)
             continue;
-        int labelWidth = headerItemWidth(label.second);
-        if (headerItemWidthInPercents(label.second))
-            labelWidth *= width / 100;
-        widths.insert(label.first->getCol(), labelWidth);
+        headers[column] = qMakePair(header->getHeaderItemWidth(), header->getHeaderItemWidthInPercents());
     }
-    int fixed = 0;
-    int free = 0;
-    for (int c = 0; c < columns; ++c) {
-        if (widths.value(c, 0) > 0)
-            fixed += widths.value(c);
-        else
-            ++free;
-    }
-    for (int c = 0; c < columns; ++c) {
-        const int own = widths.value(c, 0);
-        tableWidget->setColumnWidth(c, own > 0 ? own : (free > 0 ? (width - fixed) / free : 0));
-    }
+    const QList<int> widths = BaseHeaderLabel::columnWidths(headers, tableWidget->width());
+    for (int c = 0; c < columns && c < widths.size(); ++c)
+        tableWidget->setColumnWidth(c, widths.at(c));
 }
 
 void BaseTableLayout::adjustRows()

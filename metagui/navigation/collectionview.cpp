@@ -1,11 +1,11 @@
 // The collection panel: its widgets and layouts, filling from menu element
 // records, the selection mark, captions, sizes and positions.
 #include "navigation/collectionview.h"
+#include "navigation/baseobjectsource.h"
 
 #include "objects/objects_p.h"
 
 #include "flowlayout.h"
-#include "objectdatahelper.h"
 #include "objectproperty.h"
 #include "objectbasetemplate.h"
 #include "stylehelper.h"
@@ -96,6 +96,8 @@ CollectionView::CollectionView(const ObjectPropertyList &properties)
     closeButtonFrameLayout->setSpacing(0);
     closeButtonFrameLayout->setContentsMargins(6, 0, 0, 0);
     closeButtonFrameLayout->setAlignment(Qt::AlignRight);
+    // The caption line takes only its own height; the items take the rest.
+    closeButtonFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     styledLineFrame = new QFrame();
     styledLineFrame->setObjectName(QStringLiteral("styledLineFrame"));
     styledLineFrame->setFixedWidth(5);
@@ -120,7 +122,8 @@ CollectionView::~CollectionView()
     for (const QPointer<ObjectWidget> &element : qAsConst(itemObjectWidgets))
         delete element.data();
     itemObjectWidgets.clear();
-    if (styledLineFrame && !styledLineFrame->parent())
+    // The line belongs to the main frame once a drop-down panel placed it.
+    if (!styledLineInserted)
         delete styledLineFrame;
     destructWidget();
 }
@@ -243,8 +246,10 @@ void CollectionView::makeItemsLayout()
     const ElementType type = elementType();
     if (type == ElementType::None)
         return;
-    if (type == ElementType::Dropped)
+    if (type == ElementType::Dropped) {
         mainLayout->insertWidget(0, styledLineFrame);
+        styledLineInserted = true;
+    }
     QString layout = layoutType;
     if (layout.isEmpty())
         layout = type == ElementType::Central ? codecText("Текучий") : codecText("Вертикальный");
@@ -311,7 +316,7 @@ void CollectionView::clearFlatItems()
     for (const QPointer<QFrame> &frame : qAsConst(itemFrames)) {
         if (!frame)
             continue;
-        if (itemsLayout)
+        if (itemsLayout && mainFrame)
             itemsLayout->removeWidget(frame);
         frame->hide();
         // An item may go while its own click is handled.
@@ -334,6 +339,23 @@ ObjectWidget *CollectionView::createElement(const QString &objectClass, const QS
     if (!element)
         delete objectTemplate;
     return element;
+}
+
+QWidget *CollectionView::createItemWidget(const QString &objectClass, const QString &objectName,
+                                          const ObjectPropertyList &properties, const QVariantMap &m,
+                                          ObjectWidget **element)
+{
+    *element = createElement(objectClass, objectName, properties);
+    QWidget *widget = *element ? (*element)->getWidget() : nullptr;
+    if (!widget) {
+        delete *element;
+        *element = nullptr;
+        return nullptr;
+    }
+    widget->setParent(contentFrame);
+    widget->setProperty("itemProperties", m);
+    publishRecord(widget, m);
+    return widget;
 }
 
 void CollectionView::finishFlatElement(ObjectWidget *element, QWidget *widget)
@@ -400,14 +422,10 @@ void CollectionView::fillCollection(QVariantList items)
                                 .arg(level);
             if (!labelName.isEmpty())
                 properties << valueProperty(QStringLiteral("baseLabelLabelObjectName"), labelName, true);
-            ObjectWidget *element = createElement(QStringLiteral("baseLabel"), QString(), properties);
-            QWidget *widget = element ? element->getWidget() : nullptr;
-            if (!widget) {
-                delete element;
+            ObjectWidget *element = nullptr;
+            QWidget *widget = createItemWidget(QStringLiteral("baseLabel"), QString(), properties, m, &element);
+            if (!widget)
                 continue;
-            }
-            widget->setParent(contentFrame);
-            widget->setProperty("itemProperties", m);
             if (!header)
                 widget->installEventFilter(this);
             finishFlatElement(element, widget);
@@ -428,16 +446,11 @@ void CollectionView::fillCollection(QVariantList items)
                                     left ? codecText(captionName) : QString());
         const QString objectClass =
             left ? QStringLiteral("collectionElementForLeftMenu") : QStringLiteral("collectionElementForCentralFrame");
-        ObjectWidget *element =
-            createElement(objectClass, codecText(left ? leftElement : centralElement), properties);
-        QWidget *widget = element ? element->getWidget() : nullptr;
-        if (!widget) {
-            delete element;
+        ObjectWidget *element = nullptr;
+        QWidget *widget =
+            createItemWidget(objectClass, codecText(left ? leftElement : centralElement), properties, m, &element);
+        if (!widget)
             continue;
-        }
-        widget->setParent(contentFrame);
-        widget->setProperty("itemProperties", m);
-        publishRecord(widget, m);
         if (left) {
             widget->setProperty("menuItem", true);
             widget->setProperty("menuSelected", false);
@@ -466,16 +479,11 @@ void CollectionView::addTreeElement(const QVariantMap &m, const QString &indent,
     properties << valueProperty(QStringLiteral("labelCaption"), m.value(QStringLiteral("text")), false,
                                 codecText(captionName));
     properties << valueProperty(QStringLiteral("labelCaption"), indent, false, codecText(indentName));
-    ObjectWidget *element =
-        createElement(QStringLiteral("collectionElementForLeftMenu"), codecText(leftElement), properties);
-    QWidget *widget = element ? element->getWidget() : nullptr;
-    if (!widget) {
-        delete element;
+    ObjectWidget *element = nullptr;
+    QWidget *widget = createItemWidget(QStringLiteral("collectionElementForLeftMenu"), codecText(leftElement),
+                                       properties, m, &element);
+    if (!widget)
         return;
-    }
-    widget->setParent(contentFrame);
-    widget->setProperty("itemProperties", m);
-    publishRecord(widget, m);
     widget->setProperty("itemLevel", QString::number(currentCollectionItem ? currentCollectionItem->level : 0));
     widget->setProperty("menuItem", true);
     widget->setProperty("menuSelected", false);
@@ -531,9 +539,8 @@ void CollectionView::setSelection(QVariant menuProps)
             return;
         }
     } else {
-        const DBSerial menuRoot =
-            objectDataHelper ? objectDataHelper->getProjectSetting(codecText("ПодсистемаМеню"), false, false).toULongLong()
-                             : 0;
+        // The menu's own root subsystem chosen: no item is marked.
+        const DBSerial menuRoot = BaseObjectSource::menuSubsystemId();
         if (m.value(QStringLiteral("param")).toULongLong() == menuRoot && menuRoot != 0) {
             for (const QPointer<QFrame> &frame : qAsConst(itemFrames))
                 markFrame(frame, false, false);
@@ -649,7 +656,8 @@ void CollectionView::clearChildsCollectionItem(CollectionItem *collectionItem)
     collectionItem->childItems.clear();
     if (currentCollectionItem == collectionItem)
         currentCollectionItem = nullptr;
-    if (collectionItem->widgetFrame) {
+    // The widgets may be gone with a window that held the panel.
+    if (collectionItem->widgetFrame && mainFrame) {
         if (itemsLayout)
             itemsLayout->removeWidget(collectionItem->widgetFrame);
         collectionItem->widgetFrame->hide();

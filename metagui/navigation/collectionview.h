@@ -110,6 +110,10 @@ private:
     void markFrame(QFrame *frame, bool selected, bool indicator);
     ObjectWidget *createElement(const QString &objectClass, const QString &objectName,
                                 const ObjectPropertyList &properties);
+    // The item's widget, placed in the content frame and carrying its
+    // record; null (and no element) when nothing could be built.
+    QWidget *createItemWidget(const QString &objectClass, const QString &objectName,
+                              const ObjectPropertyList &properties, const QVariantMap &m, ObjectWidget **element);
     void finishFlatElement(ObjectWidget *element, QWidget *widget);
     void addTreeElement(const QVariantMap &m, const QString &indent, int *placement);
     void closeTreeItem(CollectionItem *item);
@@ -141,6 +145,7 @@ private:
     QVBoxLayout *columnLayout = nullptr;
     QHBoxLayout *mainLayout = nullptr;
     QFrame *styledLineFrame = nullptr;
+    bool styledLineInserted = false;
 };
 
 Q_DECLARE_METATYPE(CollectionView::CollectionItem *)

@@ -6,7 +6,11 @@
 #include "fieldshelper/fielddelegate.h"
 #include "table/basetablemodel.h"
 
+#include "objectguihelper/objectguihelper.h"
+
+#include "hierarchicalheader.h"
 #include "log.h"
+#include "objecthelper.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -34,6 +38,12 @@ const bool registered = [] {
 BaseTableView::BaseTableView(QWidget *parent)
     : QTableView(parent)
 {
+    // A header of several levels when the fields have groups (the model
+    // gives the cells), one level otherwise.
+    auto *header = new HierarchicalHeaderView(Qt::Horizontal, this);
+    header->setObjectName(QStringLiteral("tableHeaderView"));
+    header->setHighlightSections(false);
+    setHorizontalHeader(header);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->setDefaultSectionSize(22);
@@ -85,6 +95,10 @@ void BaseTableView::setFrozenColumnCount(int count)
     if (!frozen) {
         frozen = new QTableView(this);
         frozen->setObjectName(QStringLiteral("frozenColumnsView"));
+        auto *frozenHeader = new HierarchicalHeaderView(Qt::Horizontal, frozen);
+        frozenHeader->setHighlightSections(false);
+        frozenHeader->setSectionsClickable(true);
+        frozen->setHorizontalHeader(frozenHeader);
         frozen->setFocusPolicy(Qt::NoFocus);
         frozen->verticalHeader()->hide();
         frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -99,6 +113,7 @@ void BaseTableView::setFrozenColumnCount(int count)
         if (model())
             frozen->setSelectionModel(selectionModel());
         frozen->setEditTriggers(editTriggers());
+        frozen->setSelectionMode(selectionMode());
         if (cellDelegate) {
             plainFrozenDelegate = frozen->itemDelegate();
             frozen->setItemDelegate(cellDelegate);
@@ -208,6 +223,7 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         tableView->setCurrentIndex(tableModel->index(row, column));
         tableView->scrollTo(tableModel->index(row, column));
     });
+    applySelectionBehaviour();
     tableView->installEventFilter(this);
     connect(tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (directEdit && index.isValid() && !inDirectEditing)
@@ -237,6 +253,8 @@ void BaseTable::destructWidget()
     delete tableView.data();
     tableModel = nullptr;
     delete delegate.data();
+    delete fieldsHelper;
+    fieldsHelper = nullptr;
 }
 
 void BaseTable::setDataSource(BaseDataSource *dataSource)
@@ -247,6 +265,114 @@ void BaseTable::setDataSource(BaseDataSource *dataSource)
     if (dataSource)
         connect(dataSource, &BaseDataSource::tableFeaturesChanged, this, &BaseTable::tableFeaturesChanged,
                 Qt::UniqueConnection);
+    makeFieldsHelper();
+    // The user's own sort and the filters of his filter setup, as he left
+    // them.
+    if (fieldsHelper && tableModel->columnCount() > 0) {
+        tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
+        applyHelperSorts();
+    }
+}
+
+void BaseTable::makeFieldsHelper()
+{
+    delete fieldsHelper;
+    fieldsHelper = nullptr;
+    BaseDataSource *source = tableModel ? tableModel->dataSource() : nullptr;
+    ObjectDataUnit *unit = source ? source->getObjectDataUnit() : nullptr;
+    if (!unit || !unit->getDataUnit())
+        return;
+    fieldsHelper = FieldsHelper::fillFieldsHelper(unit->getDataUnit()->dataPurpose, nullptr, nullptr, nullptr,
+                                                  nullptr, QString(), QString(), nullptr, QList<FieldInfo>(), false,
+                                                  false);
+}
+
+void BaseTable::applyHelperSorts()
+{
+    if (!fieldsHelper || !tableModel)
+        return;
+    QList<QPair<int, Qt::SortOrder>> sorted;
+    for (const FieldInfo &sort : fieldsHelper->getSorts()) {
+        const int column = tableModel->columnOfAlias(sort.fieldMetaAlias);
+        if (column < 0)
+            continue;
+        const bool descending =
+            sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
+        sorted.append(qMakePair(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
+    }
+    tableModel->setSortColumns(sorted, true);
+    if (!sorted.isEmpty() && tableView)
+        tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
+}
+
+void BaseTable::saveSorts()
+{
+    if (!fieldsHelper || !tableModel)
+        return;
+    QVariantList list;
+    for (const auto &sorted : tableModel->sortColumns())
+        list.append(QVariantMap{{QStringLiteral("fieldMetaAlias"), tableModel->columnAlias(sorted.first)},
+                                {QStringLiteral("sortOrder"), sorted.second == Qt::AscendingOrder
+                                                                  ? QStringLiteral("ASC")
+                                                                  : QStringLiteral("DESC")}});
+    fieldsHelper->setSorts(list, false);
+    fieldsHelper->saveSorts();
+}
+
+void BaseTable::refreshTable()
+{
+    if (!tableModel || !tableModel->dataSource())
+        return;
+    if (fieldsHelper) {
+        // What a setup procedure saved for the user is read again.
+        fieldsHelper->setFilters(QVariantList());
+        fieldsHelper->setSorts(QVariantList(), true);
+        tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
+        applyHelperSorts();
+    } else {
+        tableModel->dataSource()->refresh();
+    }
+    const bool filtered = tableModel->haveFilters() || (fieldsHelper && fieldsHelper->haveEditableFilters());
+    emit haveFilters(filtered);
+    emit featureChanged(QStringLiteral("haveFilters"), filtered);
+}
+
+void BaseTable::onSetupSortFields()
+{
+    openSetupProcedure(QStringLiteral("sortTable"));
+}
+
+void BaseTable::onSetupFilter()
+{
+    openSetupProcedure(QStringLiteral("filterTable"));
+    emit refreshAllTree();
+}
+
+void BaseTable::onSetupFields()
+{
+    openSetupProcedure(QStringLiteral("displayedTableFields"));
+}
+
+void BaseTable::openSetupProcedure(const QString &alias)
+{
+    if (!fieldsHelper || !objectHelper || !objectGuiHelper)
+        return;
+    const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+        alias, ObjectHelper::ObjectInfo(QStringLiteral("procedure")), ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    if (procedure.objectId == 0) {
+        ZV_LOG(Log::Messages) << "BaseTable::No setup procedure" << alias;
+        return;
+    }
+    // The procedure's form works on the fields helper and calls the
+    // table's refreshTable() when it is done.
+    ObjectPropertyList properties;
+    properties << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("fieldsHelperObject"), fieldsHelper))
+               << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                                   QStringLiteral("1refreshTable()")))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), isModal()));
+    objectGuiHelper->executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
+                                      QStringLiteral("GET"), properties);
 }
 
 void BaseTable::refreshed(int itemsCount)
@@ -258,8 +384,110 @@ void BaseTable::refreshed(int itemsCount)
 
 void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount)
 {
-    setFrozenColumnCount(tableFrozenColumnCount);
-    setDirectEdit(tableFeatures.contains(QStringLiteral("directedit")));
+    features = tableFeatures;
+    const auto has = [&tableFeatures](const char *name) { return tableFeatures.contains(QLatin1String(name)); };
+    const bool direct = has("directedit");
+    embeddedFormEdit = has("embeddedformedit");
+    formEditAllowed = !has("formeditrestricted");
+    editMode = direct ? QStringLiteral("directedit")
+                      : (embeddedFormEdit && !formEditAllowed ? QStringLiteral("embeddedformedit")
+                                                              : QStringLiteral("formedit"));
+    useSerialNumberColumn = has("useSerialNumberColumn");
+    noSort = has("nosort");
+    noFilter = has("nofilter");
+    if (tableModel)
+        tableModel->setShowColumnNumbers(has("shownumbers"));
+    if (tableView) {
+        tableView->horizontalHeader()->setSectionsClickable(!noSort);
+        tableView->horizontalHeader()->setSortIndicatorShown(!noSort);
+    }
+    if (fieldsHelper) {
+        fieldsHelper->setNoSelect(has("noselect"));
+        fieldsHelper->setNoSort(noSort);
+        fieldsHelper->setNoFilter(noFilter);
+        fieldsHelper->setShowColumnNumbers(has("shownumbers"));
+    }
+    // The serial-number column is frozen besides the table's own, and the
+    // rows go by it.
+    const int serial = tableModel ? tableModel->columnOfAlias(QStringLiteral("ПорядковыйНомер")) : -1;
+    setFrozenColumnCount(tableFrozenColumnCount + (useSerialNumberColumn ? 1 : 0));
+    if (useSerialNumberColumn && serial >= 0 && tableModel)
+        tableModel->setSortColumns({qMakePair(serial, Qt::AscendingOrder)}, true);
+    setDirectEdit(direct);
+}
+
+void BaseTable::setEditMode(QString _editMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set edit mode" << _editMode;
+    editMode = _editMode;
+}
+
+void BaseTable::applySelectionBehaviour()
+{
+    const auto mode = multiSelection && !selectionMode ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection;
+    if (tableView) {
+        tableView->setSelectionMode(mode);
+        if (QTableView *frozen = tableView->frozenView())
+            frozen->setSelectionMode(mode);
+    }
+}
+
+void BaseTable::setSelectionMode(bool _selectionMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set selection mode" << _selectionMode;
+    selectionMode = _selectionMode;
+    applySelectionBehaviour();
+}
+
+void BaseTable::setMoveMode(bool _moveMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set move mode" << _moveMode;
+    moveMode = _moveMode;
+}
+
+void BaseTable::setShowMultiSelectionMode(bool _multiSelection)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set multiple selection mode" << _multiSelection;
+    // Switched on, several rows can be chosen whatever the selection mode.
+    multiSelection = _multiSelection;
+    if (!_multiSelection) {
+        applySelectionBehaviour();
+        return;
+    }
+    if (tableView) {
+        tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (QTableView *frozen = tableView->frozenView())
+            frozen->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+}
+
+void BaseTable::setTreeHiddenMode(bool _treeHiddenMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set tree hidden mode" << _treeHiddenMode;
+    const auto showTree = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(getAllProperties(), QStringLiteral("showTree"), getObjectName()));
+    if (!showTree || !showTree->value.toBool() || treeHiddenMode == _treeHiddenMode)
+        return;
+    if (inDirectEditing)
+        commitAllRows(true, true, true);
+    treeHiddenMode = _treeHiddenMode;
+    if (treeHiddenMode && fieldsHelper)
+        fieldsHelper->reloadSettings();
+    refreshTable();
+}
+
+void BaseTable::setListHiddenMode(bool _listHiddenMode)
+{
+    ZV_LOG(Log::Objects) << "BaseTable::Set list hidden mode" << _listHiddenMode;
+    if (listHiddenMode == _listHiddenMode)
+        return;
+    if (inDirectEditing)
+        commitAllRows(true, true, true);
+    listHiddenMode = _listHiddenMode;
+    if (fieldsHelper)
+        fieldsHelper->reloadSettings();
+    refreshTable();
 }
 
 void BaseTable::setDirectEdit(bool on)
@@ -521,7 +749,7 @@ void BaseTable::setFrozenColumnCount(int count)
 
 void BaseTable::filterByCurrentValue()
 {
-    if (!tableView || !tableModel)
+    if (!tableView || !tableModel || noFilter)
         return;
     const QModelIndex current = tableView->currentIndex();
     if (!current.isValid())
@@ -537,7 +765,7 @@ void BaseTable::clearFilters()
 
 void BaseTable::onHeaderClicked(int section)
 {
-    if (!tableModel)
+    if (!tableModel || noSort)
         return;
     Qt::SortOrder order = Qt::AscendingOrder;
     for (const auto &sorted : tableModel->sortColumns()) {
@@ -548,6 +776,8 @@ void BaseTable::onHeaderClicked(int section)
         tableModel->addSortColumn(section, order);
     else
         tableModel->sort(section, order);
+    // Kept for the user: the next opening of the table starts with it.
+    saveSorts();
 }
 
 // ---- creator ---------------------------------------------------------------

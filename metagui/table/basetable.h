@@ -3,6 +3,7 @@
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
 #include "fieldshelper/fielddelegate.h"
+#include "fieldshelper/fieldshelper.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -67,7 +68,20 @@ public:
     BaseTableModel *model() const { return tableModel; }
     BaseTableView *view() const { return tableView.data(); }
     FieldDelegate *fieldDelegate() const { return delegate.data(); }
+    // The fields of the table with the user's sorts and filters (made when
+    // the data source is set; the setup procedures work on it).
+    FieldsHelper *getFieldsHelper() const { return fieldsHelper; }
     bool isDirectEdit() const { return directEdit; }
+    bool isFormEditAllowed() const { return formEditAllowed; }
+    bool isEmbeddedFormEdit() const { return embeddedFormEdit; }
+    bool isNoSort() const { return noSort; }
+    bool isNoFilter() const { return noFilter; }
+    bool getSelectionMode() const { return selectionMode; }
+    bool getMoveMode() const { return moveMode; }
+    bool getMultiSelection() const { return multiSelection; }
+    bool getTreeHiddenMode() const { return treeHiddenMode; }
+    bool getListHiddenMode() const { return listHiddenMode; }
+    QStringList getTableFeatures() const { return features; }
     bool isInDirectEditing() const { return inDirectEditing; }
     // The text of the last commit that a required field stopped.
     QString lastCommitError() const { return commitError; }
@@ -75,6 +89,8 @@ public:
 
 signals:
     void featureChanged(QString featureName, bool featureValue);
+    void haveFilters(bool isHaveFilters);
+    void refreshAllTree();
     void fieldEditValueChanged(QString fieldMetaAlias);
     void itemDirectEdit();
     void itemDirectEditFinished();
@@ -90,10 +106,29 @@ public slots:
     // The data source's signals.
     void refreshed(int itemsCount);
     void tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount);
+    // The modes of the table: the edit mode ("directedit", "formedit",
+    // "embeddedformedit"; the features set it, a script may change it until
+    // the next features arrive), choosing one row, moving, several rows
+    // selected, beside a hidden groups tree, with its list hidden.
+    QString getEditMode() const { return editMode; }
+    void setEditMode(QString _editMode);
+    void setSelectionMode(bool _selectionMode);
+    void setMoveMode(bool _moveMode);
+    void setShowMultiSelectionMode(bool _multiSelection);
+    void setTreeHiddenMode(bool _treeHiddenMode);
+    void setListHiddenMode(bool _listHiddenMode);
     void setFrozenColumnCount(int count);
     // Keeps the rows whose value in the current cell's column equals it.
     void filterByCurrentValue();
     void clearFilters();
+    // Takes the sorts and filters of the fields helper (the setup
+    // procedures call it) and reloads the rows.
+    void refreshTable();
+    // The setup procedures "sortTable", "filterTable" and
+    // "displayedTableFields", opened on the table's fields helper.
+    void onSetupSortFields();
+    void onSetupFilter();
+    void onSetupFields();
 
     // Direct edit.
     void editRow(int row);
@@ -110,12 +145,31 @@ public slots:
 private:
     void onHeaderClicked(int section);
     void setDirectEdit(bool on);
+    void makeFieldsHelper();
+    void applyHelperSorts();
+    void saveSorts();
+    void openSetupProcedure(const QString &alias);
     void watchEditors(int row);
 
     QPointer<BaseTableView> tableView;
     BaseTableModel *tableModel = nullptr;
     QPointer<FieldDelegate> delegate;
+    FieldsHelper *fieldsHelper = nullptr;
+    void applySelectionBehaviour();
+
     bool directEdit = false;
+    bool formEditAllowed = true;
+    bool embeddedFormEdit = true;
+    bool useSerialNumberColumn = false;
+    bool noSort = false;
+    bool noFilter = false;
+    bool selectionMode = false;
+    bool moveMode = false;
+    bool multiSelection = false;
+    bool treeHiddenMode = false;
+    bool listHiddenMode = false;
+    QString editMode = QStringLiteral("formedit");
+    QStringList features;
     bool inDirectEditing = false;
     bool committing = false;
     QString commitError;

@@ -4,6 +4,7 @@
 #include "datasource/basedatasource.h"
 
 #include "datahelper.h"
+#include "hierarchicalheader.h"
 #include "objectdataunit.h"
 #include "objectitem.h"
 
@@ -33,6 +34,9 @@ bool sameValue(const QVariant &stored, const QVariant &edited)
 
 QString displayText(const FieldInfo &field, const QVariant &value, const QString &view)
 {
+    // A flag shows a check mark or nothing, whatever its view says.
+    if (field.fieldType.editType == QLatin1String("bool"))
+        return value.toBool() || view == QLatin1String("true") ? QStringLiteral("\u2713") : QString();
     if (!view.isEmpty())
         return view;
     if (value.isNull() || !value.isValid())
@@ -47,7 +51,6 @@ QString displayText(const FieldInfo &field, const QVariant &value, const QString
     default:
         break;
     }
-    Q_UNUSED(field)
     return value.toString();
 }
 
@@ -56,6 +59,89 @@ QString displayText(const FieldInfo &field, const QVariant &value, const QString
 BaseTableModel::BaseTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+    headerModel = new HierarchicalHeaderModel(this);
+    headerModel->setObjectName(QStringLiteral("tableHeaderModel"));
+    connect(this, &BaseTableModel::sortChanged, this, &BaseTableModel::rebuildHeader);
+}
+
+void BaseTableModel::rebuildHeader()
+{
+    // The groups above a column, outermost first (a group naming itself or
+    // a cycle ends the chain).
+    const auto chainOf = [this](const QString &groupAlias) {
+        QList<FieldInfo> chain;
+        QString alias = groupAlias;
+        while (!alias.isEmpty() && chain.size() < 8) {
+            const FieldInfo *found = nullptr;
+            for (const FieldInfo &group : qAsConst(fieldGroups)) {
+                if (group.fieldMetaAlias == alias) {
+                    found = &group;
+                    break;
+                }
+            }
+            if (!found)
+                break;
+            bool seen = false;
+            for (const FieldInfo &known : qAsConst(chain))
+                seen = seen || known.fieldMetaAlias == found->fieldMetaAlias;
+            if (seen)
+                break;
+            chain.prepend(*found);
+            alias = found->fieldGroupMetaAlias == found->fieldMetaAlias ? QString() : found->fieldGroupMetaAlias;
+        }
+        return chain;
+    };
+    const auto cell = [](const QString &caption, const QString &toolTip, const QString &alias) {
+        auto *item = new QStandardItem(caption);
+        item->setData(toolTip, Qt::ToolTipRole);
+        item->setData(alias, FieldsHeaderRoles::FieldMetaAliasRole);
+        // Neither sorted nor filtered until told.
+        item->setData(-1, HierarchicalHeaderRoles::SortNumberRole);
+        item->setData(false, HierarchicalHeaderRoles::FilteredRole);
+        return item;
+    };
+    // Leaves go in column order: a group spans the neighbouring columns of
+    // its fields only, and shows again where its fields come apart.
+    QList<QStandardItem *> top;
+    QList<QPair<QString, QStandardItem *>> open;
+    for (int c = 0; c < columns.size(); ++c) {
+        const FieldInfo &field = columns.at(c);
+        const QList<FieldInfo> chain = chainOf(field.fieldGroupMetaAlias);
+        int shared = 0;
+        while (shared < chain.size() && shared < open.size() && open.at(shared).first == chain.at(shared).fieldMetaAlias)
+            ++shared;
+        open = open.mid(0, shared);
+        for (int level = shared; level < chain.size(); ++level) {
+            const FieldInfo &group = chain.at(level);
+            const QString cc = group.properties.value(QStringLiteral("cc")).toString();
+            QStandardItem *item = cell(cc.isEmpty() ? group.comment : cc, group.description, QString());
+            if (level == 0)
+                top.append(item);
+            else
+                open.last().second->setChild(0, open.last().second->columnCount(), item);
+            open.append(qMakePair(group.fieldMetaAlias, item));
+        }
+        QStandardItem *leaf = cell(headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                                   field.description.isEmpty() ? field.fieldMetaAlias : field.description,
+                                   field.fieldMetaAlias);
+        for (int n = 0; n < sorting.size(); ++n) {
+            if (sorting.at(n).first != c)
+                continue;
+            // One key shows its arrow alone, several their numbers too.
+            leaf->setData(sorting.size() == 1 ? 0 : n + 1, HierarchicalHeaderRoles::SortNumberRole);
+            leaf->setData(sorting.at(n).second == Qt::AscendingOrder, HierarchicalHeaderRoles::SortAscendingRole);
+        }
+        if (open.isEmpty())
+            top.append(leaf);
+        else
+            open.last().second->setChild(0, open.last().second->columnCount(), leaf);
+    }
+    headerModel->clear();
+    headerModel->setColumnCount(top.size());
+    for (int k = 0; k < top.size(); ++k)
+        headerModel->setItem(0, k, top.at(k));
+    if (!columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, columns.size() - 1);
 }
 
 void BaseTableModel::setDataSource(BaseDataSource *dataSource)
@@ -83,6 +169,8 @@ void BaseTableModel::reset()
     rows = 0;
     newRow = -1;
     editing = -1;
+    lastReadRow = -1;
+    sequentialRows = 0;
     if (source) {
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
             columns = unit->getObjectFields(false);
@@ -92,6 +180,10 @@ void BaseTableModel::reset()
     // The field editors of direct edit find a column's field by its key.
     for (const FieldInfo &field : qAsConst(columns))
         fieldKeys << (dataHelper ? dataHelper->addFieldToCache(field) : QString());
+    fieldGroups.clear();
+    if (source && source->getObjectDataUnit())
+        fieldGroups = source->getObjectDataUnit()->getObjectFieldGroups();
+    rebuildHeader();
     endResetModel();
 }
 
@@ -157,12 +249,34 @@ DBSerial BaseTableModel::rowId(int row) const
     return source && row >= 0 && row < sourceRows() ? source->getItemId(row) : 0;
 }
 
+void BaseTableModel::fetchAround(int row) const
+{
+    if (row == lastReadRow || !source || row >= sourceRows())
+        return;
+    // A view scrolled by the user asks for a screen of rows at a time; a
+    // reader going down the rows one by one (an export, a walk to the end)
+    // gets windows that double up to 6400 rows, so that it pays one query
+    // for many pages. A jump starts again at one page.
+    sequentialRows = row == lastReadRow + 1 ? sequentialRows + 1 : 0;
+    lastReadRow = row;
+    ObjectDataUnit *unit = source->getObjectDataUnit();
+    if (!unit)
+        return;
+    int window = 100;
+    for (int run = sequentialRows; run >= 200 && window < 6400; run /= 2)
+        window *= 2;
+    unit->getObjectDataItem(row, window);
+}
+
 QVariant BaseTableModel::data(const QModelIndex &index, int role) const
 {
+    if (!index.isValid() && role == HierarchicalHeaderRoles::HorizontalHeaderModelRole)
+        return QVariant::fromValue<QObject *>(headerModel);
     if (!source || !index.isValid() || index.row() >= rows || index.column() >= columns.size())
         return QVariant();
     const FieldInfo &field = columns.at(index.column());
     const int row = index.row();
+    fetchAround(row);
     switch (role) {
     case Qt::DisplayRole: {
         if (row == pendingRow && (pendingValues.contains(field.fieldMetaAlias)
@@ -222,9 +336,11 @@ QVariant BaseTableModel::headerData(int section, Qt::Orientation orientation, in
     if (section < 0 || section >= columns.size())
         return QVariant();
     const FieldInfo &field = columns.at(section);
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole) {
         // The field's full name; its alias when it has none.
-        return field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+        const QString caption = field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+        return showColumnNumbers ? QStringLiteral("%1. %2").arg(section + 1).arg(caption) : caption;
+    }
     if (role == Qt::ToolTipRole)
         return field.fieldMetaAlias;
     return QVariant();
@@ -457,6 +573,42 @@ void BaseTableModel::addSortColumn(int column, Qt::SortOrder order)
     emit sortChanged(sortOrders());
 }
 
+void BaseTableModel::setSortColumns(const QList<QPair<int, Qt::SortOrder>> &columns_, bool apply)
+{
+    sorting.clear();
+    for (const auto &sorted : columns_) {
+        if (!columnAlias(sorted.first).isEmpty())
+            sorting.append(sorted);
+    }
+    rebuildHeader();
+    if (apply)
+        applyConditions();
+}
+
+void BaseTableModel::setSetupCondition(const QString &condition, bool apply)
+{
+    setupFilter = condition.trimmed();
+    if (apply)
+        applyConditions();
+}
+
+void BaseTableModel::setShowColumnNumbers(bool show)
+{
+    if (showColumnNumbers == show)
+        return;
+    showColumnNumbers = show;
+    rebuildHeader();
+}
+
+int BaseTableModel::columnOfAlias(const QString &alias) const
+{
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).fieldMetaAlias == alias)
+            return c;
+    }
+    return -1;
+}
+
 void BaseTableModel::filterByValue(int column, const QVariant &value)
 {
     const QString alias = columnAlias(column);
@@ -505,6 +657,8 @@ void BaseTableModel::applyConditions()
             binds << QueryBindValue(bindName, filters.at(i).second);
         }
     }
+    if (!setupFilter.isEmpty())
+        conditions << QStringLiteral("(%1)").arg(setupFilter);
     source->select(conditions, binds, sortOrders(), QStringList(), QLatin1String(senderName));
     source->refresh();
     reset();

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class BaseDataSource;
+class HierarchicalHeaderModel;
 
 // The paged model of a table: a thin view of a data source's rows. The rows
 // themselves stay in the data source's object data unit, which reads a page
@@ -52,6 +53,21 @@ public:
     QList<QPair<int, Qt::SortOrder>> sortColumns() const { return sorting; }
     // The ORDER BY pieces the table gives its data source.
     QStringList sortOrders() const;
+
+    // Replaces the sort without saving it anywhere (the table restores the
+    // user's sort with it); apply reloads the rows.
+    void setSortColumns(const QList<QPair<int, Qt::SortOrder>> &columns, bool apply);
+    // A condition of the table's filter setup (meta-query text the fields
+    // helper made), added to the cell filters; apply reloads the rows.
+    void setSetupCondition(const QString &condition, bool apply);
+    QString setupCondition() const { return setupFilter; }
+    int columnOfAlias(const QString &alias) const;
+    // The header shows "N. " before each caption.
+    void setShowColumnNumbers(bool show);
+    // The cells of the table's header: a group of fields spans its fields'
+    // columns above their own cells. The header view finds it through the
+    // root index (HierarchicalHeaderRoles::HorizontalHeaderModelRole).
+    HierarchicalHeaderModel *headerCells() const { return headerModel; }
 
     // Keeps the rows whose field of the column equals the value.
     void filterByValue(int column, const QVariant &value);
@@ -104,12 +120,21 @@ private:
     QVariant cellValue(int row, const QString &alias) const;
     QString cellView(int row, const QString &alias) const;
     void dropPending();
+    void rebuildHeader();
+    void fetchAround(int row) const;
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
 
     QPointer<BaseDataSource> source;
     QList<FieldInfo> columns;
     QList<QPair<int, Qt::SortOrder>> sorting;
     QList<QPair<QString, QVariant>> filters;
+    QString setupFilter;
+    HierarchicalHeaderModel *headerModel = nullptr;
+    // Reading ahead: rows read one after the other fetch growing windows.
+    mutable int lastReadRow = -1;
+    mutable int sequentialRows = 0;
+    QList<FieldInfo> fieldGroups;
+    bool showColumnNumbers = false;
     int rows = 0;
     bool isEditable = false;
     int pendingRow = -1;

@@ -158,6 +158,8 @@ void DictTableWindow::bindTable()
             return;
         if (BaseTableView *view = table->view()) {
             view->horizontalHeader()->setStretchLastSection(true);
+            // Several records can be chosen (to delete them together).
+            table->setShowMultiSelectionMode(true);
             view->installEventFilter(this);
             connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
                 if (table && !table->isDirectEdit() && index.isValid())

@@ -581,6 +581,7 @@ bool BaseTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
     endMoveRows();
     for (int c : checkedColumns)
         setData(index(row - shift, c, parent), 2, Qt::CheckStateRole);
+    emit itemMoved(moved->value(0, ItemIdRole).toULongLong(), target ? target->value(0, ItemIdRole).toULongLong() : 0);
     return true;
 }
 

@@ -108,6 +108,13 @@ public:
     void setFilter(int column, int role, const QString &text);
     const QHash<int, QHash<int, QVariant>> &getFilters() const { return filters; }
 
+signals:
+    // A drop moved an item: its id and the id of its new parent item (0 at
+    // the top level). Moves change the model only; a form that keeps the
+    // hierarchy in a table writes the new parent from here.
+    void itemMoved(quint64 itemId, quint64 newParentId);
+
+public:
     // ---- settings ---------------------------------------------------------
     bool simplifiedMode = false;
     bool sortEnabled = false;

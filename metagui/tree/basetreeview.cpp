@@ -71,6 +71,8 @@ BaseTreeView::BaseTreeView(const ObjectPropertyList &properties)
     connect(treeView->selectionModel(), &QItemSelectionModel::currentChanged, this, &BaseTreeView::onCurrentChanged);
     connect(treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &BaseTreeView::onSelectionChanged);
+    connect(treeModel, &BaseTreeModel::itemMoved, this,
+            [this](quint64 itemId, quint64 groupId) { emit itemMoved(itemId, groupId); });
     treeView->installEventFilter(this);
     ObjectWidget::setProperties(properties);
 }

@@ -40,6 +40,9 @@ signals:
     void itemSelectionChanged(QItemSelection current, QItemSelection previous);
     void itemDoubleClicked(QModelIndex index);
     void itemSelected(DBSerial objectId, int column);
+    // An item was moved by a drop inside the tree: its id and its new
+    // parent's id (0 at the top level).
+    void itemMoved(DBSerial itemId, DBSerial groupId);
 
 public slots:
     QString getObjectClassAlias() const override;

@@ -178,31 +178,11 @@ QStringList BaseFileWatcher::files()
 
 // ---- creators ----------------------------------------------------------------------------------
 
-BaseTimerCreator::BaseTimerCreator()
-{
-    objectClass = QStringLiteral("baseTimer");
-    objectDescription = codecText("Таймер");
-    objectIconName = QStringLiteral("components/components_base_timer");
-    objectGroup = codecText("Контроллеры");
-}
-
-ObjectBase *BaseTimerCreator::construct(const ObjectPropertyList &properties)
-{
-    return new BaseTimer(properties);
-}
-
-BaseFileWatcherCreator::BaseFileWatcherCreator()
-{
-    objectClass = QStringLiteral("baseFileWatcher");
-    objectDescription = codecText("Наблюдатель файловой системы");
-    objectIconName = QStringLiteral("components/components_base_timer");
-    objectGroup = codecText("Контроллеры");
-}
-
-ObjectBase *BaseFileWatcherCreator::construct(const ObjectPropertyList &properties)
-{
-    return new BaseFileWatcher(properties);
-}
+ZV_DEFINE_CONTAINER_CREATOR(BaseTimerCreator, "baseTimer", "Таймер", "components/components_base_timer", "Контроллеры",
+                            new BaseTimer(properties))
+// The watcher has no icon of its own: the timer's.
+ZV_DEFINE_CONTAINER_CREATOR(BaseFileWatcherCreator, "baseFileWatcher", "Наблюдатель файловой системы",
+                            "components/components_base_timer", "Контроллеры", new BaseFileWatcher(properties))
 
 namespace {
 const CreatorPlace timerPlace(true, 18, &makeCreator<BaseTimerCreator>);

@@ -135,37 +135,37 @@ void PropertiesWidget::setupForm()
     verticalLayout = new QVBoxLayout(this);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
 
-    buttonsFrame = new QFrame(this);
-    buttonsFrame->setObjectName(QStringLiteral("propertiesButtonsFrame"));
-    buttonsFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    buttonsFrame->setFrameShape(QFrame::StyledPanel);
-    buttonsFrame->setFrameShadow(QFrame::Raised);
+    // The two bars above the tree share their look.
+    auto bar = [this](const char *name) {
+        auto *frame = new QFrame(this);
+        frame->setObjectName(QLatin1String(name));
+        frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->setFrameShadow(QFrame::Raised);
+        return frame;
+    };
+    buttonsFrame = bar("propertiesButtonsFrame");
     auto *buttonsLayout = new QHBoxLayout(buttonsFrame);
     buttonsLayout->setObjectName(QStringLiteral("propertiesButtonsFrameLayout"));
     buttonsLayout->setSpacing(0);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
-    refreshButton = new QToolButton(buttonsFrame);
-    refreshButton->setObjectName(QStringLiteral("propertiesRefreshToolButton"));
-    refreshButton->setAutoRaise(true);
-    refreshButton->setToolTip(codecText("Обновить"));
-    refreshButton->setText(codecText("Обновить"));
-    refreshButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    saveButton = new QToolButton(buttonsFrame);
-    saveButton->setObjectName(QStringLiteral("propertiesSaveToolButton"));
+    auto button = [this](const char *name, const char *text, const char *shortcut) {
+        auto *toolButton = new QToolButton(buttonsFrame);
+        toolButton->setObjectName(QLatin1String(name));
+        toolButton->setAutoRaise(true);
+        toolButton->setToolTip(codecText(text));
+        toolButton->setText(codecText(text));
+        toolButton->setShortcut(QKeySequence(QLatin1String(shortcut)));
+        return toolButton;
+    };
+    refreshButton = button("propertiesRefreshToolButton", "Обновить", "Ctrl+R");
+    saveButton = button("propertiesSaveToolButton", "Сохранить", "Ctrl+S");
     saveButton->setEnabled(false);
-    saveButton->setAutoRaise(true);
-    saveButton->setToolTip(codecText("Сохранить"));
-    saveButton->setText(codecText("Сохранить"));
-    saveButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     buttonsLayout->addWidget(refreshButton);
     buttonsLayout->addWidget(saveButton);
     buttonsLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
-    infoFrame = new QFrame(this);
-    infoFrame->setObjectName(QStringLiteral("propertiesInfoFrame"));
-    infoFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    infoFrame->setFrameShape(QFrame::StyledPanel);
-    infoFrame->setFrameShadow(QFrame::Raised);
+    infoFrame = bar("propertiesInfoFrame");
     auto *infoLayout = new QHBoxLayout(infoFrame);
     infoLayout->setObjectName(QStringLiteral("horizontalLayout"));
     infoLayout->setContentsMargins(0, 0, 0, 0);
@@ -438,6 +438,10 @@ void PropertiesWidget::refresh()
                 frameLayout->addWidget(made->widget());
                 treeWidget->setItemWidget(entry.propertyRow, 1, frame);
             }
+            // An editor without a row (a view field) keeps its widget out of
+            // sight: made on the tree, it would lie over the header.
+            if (made && !entry.propertyRow && made->widget())
+                made->widget()->hide();
             cache.insert(field.fieldMetaAlias, entry);
         }
 

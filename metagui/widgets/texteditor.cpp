@@ -348,28 +348,29 @@ void TextEditor::textSize(QString p)
 
 void TextEditor::textColor()
 {
-    if (!textEdit)
-        return;
-    const QColor color = QColorDialog::getColor(textEdit->textColor());
-    if (!color.isValid())
-        return;
-    QTextCharFormat format;
-    format.setForeground(color);
-    mergeFormatOnWordOrSelection(format);
-    colorChanged(colorAction, color);
+    pickColor(false);
 }
 
 void TextEditor::textBackgroundColor()
 {
+    pickColor(true);
+}
+
+void TextEditor::pickColor(bool background)
+{
     if (!textEdit)
         return;
-    const QColor color = QColorDialog::getColor(textEdit->textBackgroundColor());
+    const QColor color =
+        QColorDialog::getColor(background ? textEdit->textBackgroundColor() : textEdit->textColor());
     if (!color.isValid())
         return;
     QTextCharFormat format;
-    format.setBackground(color);
+    if (background)
+        format.setBackground(color);
+    else
+        format.setForeground(color);
     mergeFormatOnWordOrSelection(format);
-    colorChanged(backgroundColorAction, color);
+    colorChanged(background ? backgroundColorAction : colorAction, color);
 }
 
 void TextEditor::textAlign(QAction *a)

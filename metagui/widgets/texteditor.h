@@ -81,6 +81,8 @@ private:
     void mergeFormatOnWordOrSelection(const QTextCharFormat &format);
     void fontChanged(const QFont &font);
     void colorChanged(QAction *action, const QColor &color);
+    // The colour dialog for the text or its background, applied when chosen.
+    void pickColor(bool background);
     void alignmentChanged(Qt::Alignment alignment);
     void openDialog(const QString &templateClass, const QString &templateName, const QVariantMap &settings,
                     const char *answerSlot);

@@ -159,7 +159,7 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
             return ErrorCode(4);
         const QString t = entry.nameParts.last();
         if (!entry.table) {
-            entry.table = core.findTable(t);
+            entry.table = core.tableFor(t);
             if (!entry.table)
                 return ErrorCode(6, t);
         }
@@ -312,7 +312,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
         auto n = std::make_shared<QueryJNode>(f.alias, f.nameShort,
                                               QStringLiteral("join") + f.nameShort + QString::number(counter),
                                               QString(), counter, f.type);
-        n->setTable(core.findTableById(f.type.idLinkTable));
+        n->setTable(core.tableForId(f.type.idLinkTable));
         if (!n->table)
             return ErrorCode(6);
         n->parent = j;
@@ -350,7 +350,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
             j->children.append(n);
             QueryFNode *step = appendStep(s, n, flag);
             if (u.nameBaseType == "link") {
-                n->setTable(core.findTableById(u.idLinkTable));
+                n->setTable(core.tableForId(u.idLinkTable));
                 linkSeen = true;
                 if (last) {
                     if (!r.typeQualifier.isEmpty() && r.typeQualifier != u.alias) {

@@ -313,7 +313,7 @@ ErrorCode TranslatorCore::ownerOfPart(const DBTableInner *table, const DBTableIn
                                       QString &linkColumn)
 {
     const DBFieldInner *link = table->findField(QStringLiteral("Ссылка"));
-    owner = link ? findTableById(link->type.idLinkTable) : nullptr;
+    owner = link ? tableForId(link->type.idLinkTable) : nullptr;
     // A part row whose owner is unknown cannot be checked: refuse rather
     // than leave it open.
     if (!owner)
@@ -881,8 +881,8 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
         if (r.code != 0)
             return r;
         const QString c = args.elements.size() == 1 && args.elements.first().kind != "query"
-                              ? QLatin1Char('=') + a.text
-                              : QStringLiteral("in(") + a.text + QLatin1Char(')');
+                              ? QString(QLatin1Char('=') + a.text)
+                              : QString(QStringLiteral("in(") + a.text + QLatin1Char(')'));
         const QString k = getFieldShortName(t, QStringLiteral("Код"));
         QString pattern = down
             ? QStringLiteral(" IN(WITH RECURSIVE recursive_table (%4) AS (\nSELECT T1.%4 FROM %1.%2 T1 WHERE T1.%4 %3 \n UNION SELECT T2.%4 FROM %1.%2 T2 INNER JOIN recursive_table ON (recursive_table.%4 = T2.%5))\nselect %4 from recursive_table)")

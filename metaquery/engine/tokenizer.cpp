@@ -305,6 +305,7 @@ private:
     void readWordOrSign()
     {
         QString collected;
+        collected.reserve(32);
         const QChar first = current();
         const quint64 wordStart = m_consumed;
         if (isSignStarter(first)) {

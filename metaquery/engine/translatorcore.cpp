@@ -97,6 +97,11 @@ void TranslatorCore::buildGrammar()
     joinKinds = {"CROSS_KW", "FULL_KW", "INNER_KW", "LEFT_KW", "RIGHT_KW"};
     for (auto *set : {&operationKinds, &compareKinds, &valueKinds, &joinKinds})
         std::sort(set->begin(), set->end());
+    // The class of every kind in a set, looked up once per token.
+    for (auto *set : {&operationKinds, &compareKinds, &valueKinds, &joinKinds}) {
+        for (const QByteArray &kind : qAsConst(*set))
+            kindClasses.insert(kind, classOfKind(kind));
+    }
 
     listOperators = QStringList{QStringLiteral("IN"), QStringLiteral("В"), QStringLiteral("HIERARCHY"),
                      QStringLiteral("ВИЕРАРХИИ"), QStringLiteral("RHIERARCHY"),
@@ -144,17 +149,23 @@ void TranslatorCore::addExpressionTransition(const QByteArray &state, const QByt
     byGroup.insert(group, t);
 }
 
+QByteArray TranslatorCore::classOfKind(const QByteArray &kind) const
+{
+    if (containsSorted(valueKinds, kind))
+        return "VALUE";
+    if (containsSorted(operationKinds, kind))
+        return "OPERATION";
+    if (containsSorted(compareKinds, kind))
+        return "COMPARE";
+    if (containsSorted(joinKinds, kind))
+        return "TYPEJOIN_SYS";
+    return kind;
+}
+
 QByteArray TranslatorCore::tokenClass(const Token &token) const
 {
-    if (containsSorted(valueKinds, token.kind))
-        return "VALUE";
-    if (containsSorted(operationKinds, token.kind))
-        return "OPERATION";
-    if (containsSorted(compareKinds, token.kind))
-        return "COMPARE";
-    if (containsSorted(joinKinds, token.kind))
-        return "TYPEJOIN_SYS";
-    return token.kind;
+    const auto found = kindClasses.constFind(token.kind);
+    return found == kindClasses.cend() ? token.kind : found.value();
 }
 
 bool TranslatorCore::isJoinKind(const QByteArray &kind) const
@@ -166,12 +177,14 @@ bool TranslatorCore::isJoinKind(const QByteArray &kind) const
 
 void TranslatorCore::clearTables()
 {
+    forgetFilterSql();
     tables.clear();
     tableAliases.clear();
 }
 
 void TranslatorCore::clearComplexTypes()
 {
+    forgetFilterSql();
     complexTypes.clear();
 }
 
@@ -182,6 +195,7 @@ void TranslatorCore::addTable(const QString &alias, quint64 id, const QString &n
                               const QString &moduleName, quint64 idType, quint64 idDictClassif,
                               bool isMeta)
 {
+    forgetFilterSql();
     auto it = tables.find(alias);
     if (it == tables.end())
         it = tables.emplace(alias, DBTableInner(id, alias, nameShort, nameFull, nameEntity,
@@ -195,24 +209,28 @@ void TranslatorCore::addTable(const QString &alias, quint64 id, const QString &n
 
 void TranslatorCore::addTable(const QString &alias, const QVariantMap &record)
 {
+    forgetFilterSql();
     if (tables.find(alias) == tables.end())
         tables.emplace(alias, DBTableInner(record));
 }
 
 void TranslatorCore::addTableAlias(quint64 id, const QString &alias)
 {
+    forgetFilterSql();
     if (!tableAliases.contains(id))
         tableAliases.insert(id, alias);
 }
 
 void TranslatorCore::addComplexType(quint64 id, const QVector<FieldTypeInner> &types)
 {
+    forgetFilterSql();
     if (!complexTypes.contains(id))
         complexTypes.insert(id, types);
 }
 
 void TranslatorCore::addModelDataUnitFields(const QHash<QByteArray, quint64> &purposes)
 {
+    forgetFilterSql();
     for (auto &entry : tables) {
         DBTableInner &table = entry.second;
         if (!table.isMeta)
@@ -233,16 +251,34 @@ void TranslatorCore::addModelDataUnitFields(const QHash<QByteArray, quint64> &pu
 
 DBTableInner *TranslatorCore::findTable(const QString &alias)
 {
-    const auto it = tables.find(alias);
-    return it == tables.end() ? nullptr : &it->second;
+    forgetFilterSql();
+    return tableFor(alias);
 }
 
 DBTableInner *TranslatorCore::findTableById(quint64 id)
 {
+    forgetFilterSql();
+    return tableForId(id);
+}
+
+DBTableInner *TranslatorCore::tableFor(const QString &alias)
+{
+    const auto it = tables.find(alias);
+    return it == tables.end() ? nullptr : &it->second;
+}
+
+DBTableInner *TranslatorCore::tableForId(quint64 id)
+{
     const auto hit = tableAliases.constFind(id);
     if (hit == tableAliases.cend())
         return nullptr;
-    return findTable(hit.value());
+    return tableFor(hit.value());
+}
+
+void TranslatorCore::forgetFilterSql()
+{
+    QMutexLocker locker(&filterSqlMutex);
+    filterSql.clear();
 }
 
 QStringList TranslatorCore::getTableAliases() const
@@ -344,6 +380,14 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
         sql = rest;
         return ErrorCode();
     }
+    {
+        QMutexLocker locker(&filterSqlMutex);
+        const auto kept = filterSql.constFind(filterText);
+        if (kept != filterSql.cend()) {
+            sql = kept.value();
+            return ErrorCode();
+        }
+    }
     QueryInfoPtr root;
     const ErrorCode result = parseStatement(filterText, root);
     if (result.failed())
@@ -359,6 +403,12 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
     }
     sql = root->sqlText;
     root->releaseLinks();
+    // Filters are few (per entity, action and user); the bound only guards
+    // against texts made up without end.
+    QMutexLocker locker(&filterSqlMutex);
+    if (filterSql.size() >= 4096)
+        filterSql.clear();
+    filterSql.insert(filterText, sql);
     return ErrorCode();
 }
 

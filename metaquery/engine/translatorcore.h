@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QStack>
 #include <QString>
 #include <QVariant>
@@ -98,8 +99,12 @@ public:
     void addComplexType(quint64 id, const QVector<FieldTypeInner> &types);
     void addModelDataUnitFields(const QHash<QByteArray, quint64> &purposes);
 
+    // For callers that may change the record: the kept filter translations
+    // are forgotten. The translation's own lookups use tableFor/tableForId.
     DBTableInner *findTable(const QString &alias);
     DBTableInner *findTableById(quint64 id);
+    DBTableInner *tableFor(const QString &alias);
+    DBTableInner *tableForId(quint64 id);
     QStringList getTableAliases() const;
     bool isComplexType(quint64 id) const { return complexTypes.contains(id); }
     QVector<FieldTypeInner> getComplexType(quint64 id) const { return complexTypes.value(id); }
@@ -111,7 +116,11 @@ public:
     QHash<quint64, QVector<FieldTypeInner>> getComplexTypes() const { return complexTypes; }
 
     // Options read by M_GET_OPTION: option name to the SQL text of its value.
-    void setOption(const QString &name, const QString &sqlText) { options.insert(name, sqlText); }
+    void setOption(const QString &name, const QString &sqlText)
+    {
+        options.insert(name, sqlText);
+        forgetFilterSql();
+    }
 
     // Access rights.
     void setCurrentUserId(quint64 id) { accessStore->currentUserId = id; }
@@ -151,6 +160,7 @@ public:
                           quint64 &position, BracketStack &stack, const QByteArray &group,
                           const QByteArray &startState);
     QByteArray tokenClass(const Token &token) const;
+    QByteArray classOfKind(const QByteArray &kind) const;
     void addExpressionTransition(const QByteArray &state, const QByteArray &tokenClass,
                                  const QByteArray &nextState, const QByteArray &actions,
                                  const QByteArray &group);
@@ -210,6 +220,8 @@ public:
     QVector<QByteArray> compareKinds;
     QVector<QByteArray> valueKinds;
     QVector<QByteArray> joinKinds;
+    // Kind of a set above -> its class (VALUE, OPERATION, COMPARE, TYPEJOIN_SYS).
+    QHash<QByteArray, QByteArray> kindClasses;
     QStringList castTypes;
     QStringList functionNames;
     QStringList listOperators;
@@ -221,6 +233,11 @@ private:
                                const QueryInfoPtr &node, bool simple, bool privilegMode);
     ErrorCode ownerOfPart(const DBTableInner *table, const DBTableInner *&owner, QString &linkColumn);
     void buildGrammar();
+    // The SQL of access filter texts, kept until the metadata changes (an
+    // access filter is translated for every statement on its table).
+    void forgetFilterSql();
+    QMutex filterSqlMutex;
+    QHash<QString, QString> filterSql;
 
     bool fullAccess = true;
     quint64 computedTypeId = 0;

@@ -123,6 +123,45 @@ private slots:
         }
     }
 
+    // A data unit's page statement is kept prepared: new bind values run
+    // on it, and it is prepared anew inside a transaction and after the
+    // session was ended, with the rows a fresh statement gives.
+    void keptStatementsRunAgain()
+    {
+        const QString text = QStringLiteral(
+            "SELECT Орг.Наименование AS Имя FROM Организации Орг WHERE Орг.Код > :after ORDER BY Орг.Код");
+        QueryParams kept(3, QStringList{QStringLiteral("Имя")});
+        kept.compactRows = true;
+        kept.keepStatement = true;
+        const QueryParams plain(3, QStringList{QStringLiteral("Имя")});
+        const auto check = [&](int after) {
+            const QueryResult result = run(text, kept, {bind(QStringLiteral("after"), after)});
+            QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+            QCOMPARE(column(result, QStringLiteral("Имя")),
+                     column(run(text, plain, {bind(QStringLiteral("after"), after)}), QStringLiteral("Имя")));
+        };
+        for (int after : {0, 1, 0})
+            check(after);
+        QCOMPARE(column(run(text, kept, {bind(QStringLiteral("after"), 0)}), QStringLiteral("Имя")).value(0), ромашка);
+
+        QVERIFY(dbUtils->startTransaction());
+        check(1);
+        check(0);
+        QVERIFY(dbUtils->rollbackTransaction());
+
+        QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_backend_pid()"), query));
+        QVERIFY(query.next());
+        const QString pid = query.value(0).toString();
+        dbUtils->clearQuery(query);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)), QStringList{"t"});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_db.query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)),
+            QStringList{"0"}, 30000);
+        check(1);
+        check(0);
+    }
+
     void columnsByNameAndLinkViews()
     {
         // Type 4 lists every column of the answer in column order; type 2

@@ -17,6 +17,7 @@ private slots:
     void errorsFromText_data();
     void errorsFromText();
     void accessFilterTexts();
+    void keptFilterSqlFollowsTheMetadata();
     void selectItemsGetAliasesAndSqlNames();
     void optionsAndArrays();
     void generatedSqlNeverCarriesALiteralOpen_data();
@@ -927,6 +928,35 @@ void TestMetaQuerySql::generatedSqlNeverCarriesALiteralOpen()
     QCOMPARE(tail.count(QLatin1Char('\n')), 1);
     QVERIFY(!tail.contains(QLatin1Char('\r')));
     QVERIFY(tail.endsWith(QLatin1Char('\n')));
+}
+
+void TestMetaQuerySql::keptFilterSqlFollowsTheMetadata()
+{
+    // The SQL of an access filter is kept between statements; a change of
+    // the metadata (a record edited through findTable, tables loaded again)
+    // must show in the next statement.
+    TranslatorCore core;
+    mqfixture::fill(core);
+    mqfixture::applyAccess(core);
+    const QString text = QStringLiteral("SELECT c.Код FROM Контрагенты c");
+    QString sql;
+    QVERIFY(!translate(core, text, true, false, sql).failed());
+    QVERIFY2(sql.contains(QLatin1String(".rating > 17 - 14")), qPrintable(sql));
+    QString again;
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QCOMPARE(again, sql);
+
+    core.findTable(QStringLiteral("Контрагенты"))->findField(QStringLiteral("Рейтинг"))->nameShort =
+        QStringLiteral("score");
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String(".score > 17 - 14")), qPrintable(again));
+    QVERIFY(!again.contains(QLatin1String("rating")));
+
+    core.clearTables();
+    core.clearComplexTypes();
+    mqfixture::fill(core);
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QCOMPARE(again, sql);
 }
 
 void TestMetaQuerySql::translationsOnSeveralThreadsAgree()

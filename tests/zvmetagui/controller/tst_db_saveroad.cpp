@@ -7,6 +7,7 @@
 // Save ask "Данные формы устарели!" and store nothing; an empty required
 // field blocks the save and is marked; closing a changed form asks to save.
 #include "controllerenv.h"
+#include "guirelay.h"
 
 #include "bizlogictestenv.h"
 #include "containers/basebuttons.h"
@@ -20,14 +21,20 @@
 
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
+#include "datahelper.h"
 #include "dbutils.h"
 #include "guihelper.h"
+#include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "scriptobject.h"
+#include "translator.h"
 #include "platformtestenv.h"
 #include "systemutils.h"
 #include "testdatabase.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -71,60 +78,6 @@ QString recordForm(const QString &fields)
 }
 
 } // namespace
-
-// What the GUI controller does for the forms: operations go to the
-// object's business logic; the logic's GUI refresh calls the method named
-// in "refreshMethod" on "refreshReceiver".
-class GuiRelay : public QObject
-{
-    Q_OBJECT
-
-public:
-    GuiRelay()
-    {
-        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this, &GuiRelay::execute,
-                Qt::DirectConnection);
-        connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this, &GuiRelay::refreshGui,
-                Qt::DirectConnection);
-        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this, &GuiRelay::executeChild,
-                Qt::DirectConnection);
-    }
-    QStringList operations;
-
-public slots:
-    void execute(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo, QString operation,
-                 ObjectPropertyList properties, ObjectOperationResult &result)
-    {
-        operations << operation;
-        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
-        if (logic)
-            result = logic->lastOperationResult;
-        else
-            result.result = QStringLiteral("FAIL");
-    }
-    void executeChild(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
-                      QString operation, ObjectPropertyList properties, ObjectOperationResult &result)
-    {
-        operations << QStringLiteral("child ") + operation;
-        BaseBusinessLogic *logic =
-            BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, operation, properties);
-        if (logic)
-            result = logic->lastOperationResult;
-        else
-            result.result = QStringLiteral("FAIL");
-    }
-    void refreshGui(ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties)
-    {
-        Q_UNUSED(objectInfo)
-        const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
-            ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
-        const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
-            ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
-        if (receiver && receiver->object && method)
-            systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                    Q_ARG(ObjectPropertyList, properties));
-    }
-};
 
 class TestDbSaveRoad : public QObject
 {
@@ -717,6 +670,123 @@ private slots:
     }
 
     // Closing a changed form asks; each answer checked against the table.
+    // The status of a catalogue record: the button shows the current status
+    // and offers the head statuses; a transition that asks for confirmation
+    // and is declined, one vetoed by "isRequestRejected", one whose save a
+    // script refuses, and one taken: only the last writes the status.
+    void statusOfARecord()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                     "name_short, name_full, view_field, view_order) VALUES "
+                     "(9299, 2, 1065, 151, 1, 'Статус', 'status', 'Статус', false, 9);"
+                     "ALTER TABLE s_content.dict_catalogue ADD COLUMN status s_content.t_link;"
+                     "INSERT INTO s_content.dict_status_models (id, name) VALUES (1, 'Товары каталога');"
+                     "INSERT INTO s_content.dict_statuses (id, name, model, code, edit_limited) VALUES "
+                     "(1, 'Новый', 1, 'N', false), (2, 'В продаже', 1, 'S', false), (3, 'Снят', 1, 'X', false);"
+                     "INSERT INTO s_content.dict_status_graph (id, name, model, from_status, to_status, from_code, "
+                     "confirm) VALUES (1, 'Создание', 1, NULL, 1, '', false), (2, 'В продажу', 1, 1, 2, 'N', true), "
+                     "(3, 'Снять', 1, 1, 3, 'N', false);"
+                     "INSERT INTO s_content.part_status_entities (link, entity_alias, entity_field) "
+                     "VALUES (1, 'Справочник.КаталогТоваров', 'Статус');"
+                     "UPDATE s_content.dict_catalogue SET status = 1 WHERE id = 12;"
+                     "INSERT INTO s_content.dict_object_actions (entity, action_type, caption, image, script_name, "
+                     "script_ext, note) VALUES ('Справочник.КаталогТоваров', 'dict_item', 'Проверить остатки', '', "
+                     "'checkStock', 'js', 'Остатки на складах');"),
+                 &error),
+                 qPrintable(error));
+        // The new field is read again from the metabase.
+        objectDataHelper->deleteObjectDataUnitsOfObject(zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров")), true);
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        dataHelper->clearCache();
+        objectHelper->prepareCache();
+        dataHelper->prepareCache();
+        objectTranslator->init();
+        objectTranslator->setAccessOn();
+        QVERIFY(objectDataHelper->updateStatusModelsCache());
+        const QString statusField = QStringLiteral(
+            "<widget class=\"baseBoxLayout\" name=\"КомпоновщикФреймаСтатусов\"/>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаДействийНадОбъектом\">"
+            "<property name=\"buttonText\"><string>Действия</string></property></widget>");
+        ObjectWidget *form = openRecord("КаталогТоваров", 12, statusField + frame("Наименование", "Наименование:"));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(controller);
+        auto *button = form->getWidget()->findChild<QToolButton *>(QStringLiteral("statusButton"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Новый"));
+        QCOMPARE(controller->getCurrentStatusId(), DBSerial(1));
+        // The object actions of the catalogue's records are in the actions
+        // button's menu, once.
+        auto *actions = objectOf<BaseToolButton>(form, QStringLiteral("КнопкаДействийНадОбъектом"));
+        QVERIFY(actions);
+        auto *actionsButton = qobject_cast<QToolButton *>(actions->getWidget());
+        QVERIFY(actionsButton && actionsButton->menu());
+        controller->fillObjectActions();
+        QCOMPARE(actionsButton->menu()->actions().size(), 1);
+        QCOMPARE(actionsButton->menu()->actions().first()->text(), QStringLiteral("Проверить остатки"));
+        QVERIFY(button->isEnabled());
+        QStringList offered;
+        for (QAction *action : button->menu()->actions())
+            offered << action->text();
+        QCOMPARE(offered, (QStringList{"В продаже", "Снят"}));
+        // A saved status fills the menu anew: the action is found first.
+        const auto take = [button](const QString &name) {
+            QAction *chosen = nullptr;
+            for (QAction *action : button->menu()->actions()) {
+                if (action->text() == name)
+                    chosen = action;
+            }
+            QVERIFY(chosen);
+            chosen->trigger();
+        };
+        const QString status = QStringLiteral("SELECT COALESCE(status, 0) FROM s_content.dict_catalogue WHERE id = 12");
+        QSignalSpy started(controller, SIGNAL(statusSelectedStart(QVariantMap)));
+        QSignalSpy ended(controller, SIGNAL(statusSelectedEnd(QVariantMap)));
+        QSignalSpy cancelled(controller, SIGNAL(statusSelectedCancel(QVariantMap)));
+
+        // Confirmation asked and declined: nothing at all.
+        messages->questions.clear();
+        messages->answer = 0;
+        take(QStringLiteral("В продаже"));
+        QCOMPARE(messages->questions, QStringList{QStringLiteral("Подтвердите изменение статуса с \"Новый\" на \"В продаже\"")});
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(stored(status), QStringLiteral("1"));
+
+        // A script's save veto: the button shows the old status again.
+        auto vetoSave = connect(controller, QOverload<QObject *>::of(&BaseController::saveAlmostStarted), this,
+                                [](QObject *callbacker) { static_cast<ScriptCallbacker *>(callbacker)->ignore(); });
+        take(QStringLiteral("Снят"));
+        disconnect(vetoSave);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(button->text(), QStringLiteral("Новый"));
+        QCOMPARE(stored(status), QStringLiteral("1"));
+
+        // A handler of the start rejects the request.
+        auto reject = connect(controller, &BaseController::statusSelectedStart, this, [form](QVariantMap) {
+            objectGuiHelper->setObjectWidgetProperty(form, QStringLiteral("isRequestRejected"), true);
+        });
+        take(QStringLiteral("Снят"));
+        disconnect(reject);
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(stored(status), QStringLiteral("1"));
+        objectGuiHelper->setObjectWidgetProperty(form, QStringLiteral("isRequestRejected"), false);
+
+        // Confirmed: saved with the record.
+        messages->questions.clear();
+        messages->answer = 1;
+        take(QStringLiteral("В продаже"));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(stored(status), QStringLiteral("2"));
+        QCOMPARE(button->text(), QStringLiteral("В продаже"));
+        QVERIFY(!button->isEnabled());  // no transition leaves "В продаже"
+        objectGuiHelper->deleteObject(form);
+    }
+
     void closingAChangedFormAsks_data()
     {
         QTest::addColumn<int>("answer");

@@ -4,7 +4,6 @@
 // field changes of field frames, and the grid of the template editor.
 #include "controllerenv.h"
 
-#include "containers/baselabel.h"
 #include "fieldframes/basefieldframe.h"
 #include "fieldframes/basetablelayout.h"
 #include "objectguihelper/objectguihelper.h"
@@ -19,17 +18,6 @@
 using namespace zvcontrollertest;
 
 namespace {
-
-// A header label as the table layout reads it: a label whose column width
-// comes from "headerItemWidth" and "headerItemWidthInPercents". Registered
-// only when the platform has no header label of its own.
-class TestHeaderLabel : public BaseLabel
-{
-    Q_OBJECT
-
-public:
-    using BaseLabel::BaseLabel;
-};
 
 QString label(const char *name, const QString &text, const QString &position, int width = 0, bool percents = true)
 {
@@ -95,9 +83,7 @@ private slots:
     void initTestCase()
     {
         initGlobals();
-        if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("baseHeaderLabel")))
-            ObjectWidgetCreator::addObjectWidgetCreator(
-                new zvformtest::WidgetCreator<TestHeaderLabel>(QStringLiteral("baseHeaderLabel")));
+        QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("baseHeaderLabel")));
         QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("baseTableLayout")));
     }
 

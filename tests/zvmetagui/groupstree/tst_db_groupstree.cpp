@@ -326,6 +326,17 @@ private slots:
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                            QPoint(groupRect.left() + 20, groupRect.center().y()));
         QCOMPARE(closed.count(), 1);
+        // With the ban on groups, accepting a group is refused and the form
+        // stays open; a record still goes.
+        form.controller->featuresChanged(QMap<QString, bool>{{QStringLiteral("forbiddenGroupChoice"), true}});
+        form.controller->itemSelected(4, 0);
+        form.controller->onSelectAccept();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(guiHelper->getSelectedFromLineEdit(&lineEdit).toULongLong(), 7ULL);
+        form.controller->itemSelected(11, 0);
+        form.controller->onSelectAccept();
+        QCOMPARE(closed.count(), 2);
+        QCOMPARE(guiHelper->getSelectedFromLineEdit(&lineEdit).toULongLong(), 11ULL);
         zvformtest::savePng(widget, QStringLiteral("groupstree-selection-form"));
         widget->hide();
         closeForm(form);

@@ -8,6 +8,7 @@
 #include "flowlayout.h"
 #include "objectproperty.h"
 #include "projectsettings.h"
+#include "stylehelper.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -126,6 +127,7 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("dropSubsystemTextLabel"), QStringLiteral("dropMenuTextLabelGroupLvl2"),
                                      QStringLiteral("dropMenuTextLabelLvl3"), QStringLiteral("baseLabel")}));
         QCOMPARE(view->getCollectionNameLabel()->text(), QStringLiteral("Разделы"));
+        QVERIFY(!ObjectProperty::findInList(view->getProperties(), QStringLiteral("collectionViewItems")));
         QVERIFY(!view->getCollectionNameLabel()->isVisibleTo(view->getWidget()));
         // Headers and group labels ignore clicks; other labels choose.
         QSignalSpy chosen(view.data(), &CollectionView::menuSelected);
@@ -136,6 +138,15 @@ private slots:
         QCOMPARE(chosen.count(), 0);
         QTest::mousePress(view->itemAt(2), Qt::LeftButton);
         QCOMPARE(chosen.count(), 1);
+        QWidget *panel = view->getWidget();
+        styleHelper->setStyleSheet(panel, QStringLiteral("collectionView"));
+        // The template sizes the scrolled content; the labels flow top to
+        // bottom, then into the next column.
+        view->setSCrollAreaSize(600, 100);
+        panel->resize(420, 140);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        zvformtest::savePng(panel, QStringLiteral("collection-dropdown"));
         // The wheel scrolls sideways by half a page.
         view->getWidget()->resize(200, 120);
         view->setSCrollAreaSize(2000, 100);
@@ -170,6 +181,16 @@ private slots:
                               record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 12)});
         QCOMPARE(view->itemsCount(), 3);
         QCOMPARE(view->itemAt(0)->property("text").toString(), QStringLiteral("Склад"));
+        // The shown items as a property of the panel.
+        const auto shownItems = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(view->getProperties(), QStringLiteral("collectionViewItems")));
+        QVERIFY(shownItems);
+        const QVariantList listed = shownItems->value.toList();
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(listed.at(2).toMap().value(QStringLiteral("execMethod")).toString(), QStringLiteral("Склады"));
+        QCOMPARE(listed.at(2).toMap().value(QStringLiteral("param")).toULongLong(), quint64(12));
+        QVERIFY(listed.at(2).toMap().contains(QStringLiteral("image")));
+        QVERIFY(!listed.at(2).toMap().contains(QStringLiteral("addMethod")));
         QVERIFY(view->itemAt(0)->property("menuItem").toBool());
         QSignalSpy footer(view.data(), &CollectionView::allowFooterChangeForSystem);
         QSignalSpy chosen(view.data(), &CollectionView::menuSelected);
@@ -251,6 +272,79 @@ private slots:
         QVERIFY(!storeItem->expanded);
         QVERIFY(storeItem->childItems.isEmpty());
         QVERIFY(!store->property("menuSelected").toBool());
+    }
+
+    void treeMinimisedAndRestored()
+    {
+        QScopedPointer<CollectionView> view(makeView(QStringLiteral("ЭлементКоллекцииЛевогоМеню"), QString(),
+                                                     QStringLiteral("subsystems_tree")));
+        view->fillCollection({record(QStringLiteral("Справочники"), QStringLiteral("subsystem"), 1),
+                              record(QStringLiteral("Склад"), QStringLiteral("subsystem"), 2)});
+        auto children = [&view](const QVariant &) {
+            view->fillCollection({record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 3)});
+        };
+        QMetaObject::Connection opening = connect(view.data(), &CollectionView::menuSelected, view.data(), children);
+        QFrame *store = view->getCollectionItems().at(1)->widgetFrame;
+        QTest::mousePress(store, Qt::LeftButton);
+        QCOMPARE(view->getCollectionItems().at(1)->childItems.size(), 1);
+        disconnect(opening);
+
+        // Minimising closes the open item and announces it.
+        QSignalSpy chosen(view.data(), &CollectionView::menuSelected);
+        QSignalSpy shown(view.data(), &CollectionView::showCollection);
+        view->changeCollectionIsMinimizedFlag();
+        QVERIFY(view->getCollectionMinimizedFlag());
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Склад"));
+        QVERIFY(view->getCollectionItems().at(1)->childItems.isEmpty());
+        QVERIFY(!view->getCurrentCollectionItem());
+        // While minimised the tree takes no items, and a press chooses as
+        // on a flat panel.
+        view->fillCollection({record(QStringLiteral("Лишнее"), QStringLiteral("dict_table"), 9)});
+        QVERIFY(view->getCollectionItems().at(1)->childItems.isEmpty());
+        QSignalSpy footer(view.data(), &CollectionView::allowFooterChangeForSystem);
+        QFrame *books = view->getCollectionItems().at(0)->widgetFrame;
+        QTest::mousePress(books, Qt::LeftButton);
+        QCOMPARE(footer.count(), 1);
+        QCOMPARE(view->getLastTopItemFrame(), books);
+        QVERIFY(!store->property("menuSelected").toBool());
+        view->setSelection(books->property("itemProperties"));
+        QVERIFY(books->property("menuSelected").toBool());
+        QVERIFY(books->property("showIndicator").toBool());
+
+        // Restoring opens the last top item again.
+        chosen.clear();
+        shown.clear();
+        view->changeCollectionIsMinimizedFlag();
+        QVERIFY(!view->getCollectionMinimizedFlag());
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(chosen.first().first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Справочники"));
+        QVERIFY(view->getCurrentCollectionItem());
+        QCOMPARE(view->getCurrentCollectionItem()->widgetFrame, books);
+    }
+
+    void panelOutlivesTheWindowThatHeldIt()
+    {
+        auto *view = makeView(QStringLiteral("ЭлементКоллекцииЛевогоМеню"), QString(), QStringLiteral("subsystems_tree"));
+        auto *window = new QWidget();
+        view->getWidget()->setParent(window);
+        view->fillCollection({record(QStringLiteral("Склад"), QStringLiteral("subsystem"), 2)});
+        QObject::connect(view, &CollectionView::menuSelected, view, [view](const QVariant &) {
+            view->fillCollection({record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 3)});
+        });
+        QTest::mousePress(view->getCollectionItems().first()->widgetFrame, Qt::LeftButton);
+        QCOMPARE(view->getCollectionItems().first()->childItems.size(), 1);
+        // The window goes first, with the panel's widgets; the panel after.
+        delete window;
+        delete view;
+        auto *dropped = makeView(QStringLiteral("ЭлементВыпадающегоМеню"), QStringLiteral("Текучий"));
+        auto *host = new QWidget();
+        dropped->getWidget()->setParent(host);
+        dropped->fillCollection({record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 3, 1)});
+        delete host;
+        delete dropped;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void favouritesRecordOfTheCurrentUser_data()

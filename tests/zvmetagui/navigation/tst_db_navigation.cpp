@@ -235,6 +235,11 @@ private slots:
         // The path stays on the subsystem; the item is marked chosen.
         QCOMPARE(bar->headersCount(), 2);
         QVERIFY(stores->property("menuSelected").toBool());
+        QVERIFY(stores->property("showIndicator").toBool());
+        // The menu's root chosen again clears the marks.
+        collection->setSelection(QVariantMap{{QStringLiteral("param"), QVariant::fromValue<quint64>(4001)}});
+        QCOMPARE(collection->getSelectedItemIndex(), -1);
+        QVERIFY(!stores->property("menuSelected").toBool());
     }
 
     void favouritesOfTheUserWithTheManagerLast()
@@ -318,6 +323,71 @@ private slots:
         QCOMPARE(defaults.count(), 1);
         QCOMPARE(collection->itemsCount(), 0);
         QCOMPARE(collection->getSelectedItemIndex(), -1);
+        source->makeDefaultMenu();
+    }
+
+    void dictionaryRecordsAsMenuElements()
+    {
+        // The demo's hierarchical catalogue as a dictionary-dependent
+        // element whose records open the catalogue itself.
+        const ObjectHelper::ObjectInfo catalogue = objectHelper->getObjectByAlias(
+            QStringLiteral("КаталогТоваров"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QVERIFY(catalogue.objectId);
+        QVariantMap settings{{QStringLiteral("isDependingOnDict"), true},
+                             {QStringLiteral("elementCaptionFieldMetaAlias"), QStringLiteral("Наименование")},
+                             {QStringLiteral("groupChildElementType"), QStringLiteral("record")}};
+        auto level = [this](const ObjectHelper::ObjectInfo &parent) {
+            QVariantList records;
+            for (const auto &entry : source->getDependingOnDictChildElementInfos(parent)) {
+                // Each entry carries only its record.
+                if (entry.params.size() != 1)
+                    return QVariantList();
+                records << entry.params.value(QStringLiteral("dependingOnDictElementInfoMap"));
+            }
+            return records;
+        };
+        const QVariantList top = level(ObjectHelper::ObjectInfo(catalogue.objectPurpose, catalogue.objectId, 0, settings));
+        QCOMPARE(captions(top), (QStringList{QStringLiteral("Бытовая химия"), QStringLiteral("Продукты питания")}));
+        const QVariantMap food = top.at(1).toMap();
+        QVERIFY(food.value(QStringLiteral("isGroupElement")).toBool());
+        QCOMPARE(food.value(QStringLiteral("dependingOnDictGroupId")).toULongLong(), quint64(1));
+        QCOMPARE(food.value(QStringLiteral("dependingOnDictDictMetaAlias")).toString(), QStringLiteral("КаталогТоваров"));
+        QVERIFY(food.value(QStringLiteral("properties")).toMap().value(QStringLiteral("isDependingOnDict")).toBool());
+
+        // A group lists its members: groups first, each part by caption.
+        const QVariantList members = level(ObjectHelper::ObjectInfo(QString(), 0, 0, food));
+        QCOMPARE(captions(members), (QStringList{QStringLiteral("Кондитерские изделия"), QStringLiteral("Чай и кофе"),
+                                                 QStringLiteral("Мука"), QStringLiteral("Сахар"), QStringLiteral("Соль")}));
+        const QVariantMap sugar = members.at(3).toMap();
+        QVERIFY(!sugar.value(QStringLiteral("isGroupElement")).toBool());
+        QVERIFY(sugar.value(QStringLiteral("execChildLogic")).toBool());
+        QCOMPARE(sugar.value(QStringLiteral("purpose")).toString(), catalogue.objectPurpose);
+        QCOMPARE(sugar.value(QStringLiteral("param")).toULongLong(), quint64(catalogue.objectId));
+        QCOMPARE(sugar.value(QStringLiteral("logicParams")).toMap().value(QStringLiteral("objectId")).toULongLong(),
+                 quint64(19));
+        QVERIFY(!sugar.contains(QStringLiteral("isFromFavorites")));
+
+        // An extra condition comes first, the group condition after it.
+        QVariantMap cheapOut = food;
+        cheapOut.insert(QStringLiteral("dictWhereCondition"), QStringLiteral("КаталогТоваров.Цена > 50"));
+        cheapOut.insert(QStringLiteral("groupChildElementType"), QStringLiteral("record"));
+        cheapOut.insert(QStringLiteral("execChildLogic"), false);
+        cheapOut.insert(QStringLiteral("childElementLogicParams"),
+                        QStringLiteral("{\"scriptFileName\": \"goods\", \"functionName\": \"open\"}"));
+        const QVariantList expensive = level(ObjectHelper::ObjectInfo(QString(), 0, 0, cheapOut));
+        QCOMPARE(captions(expensive), QStringList{QStringLiteral("Сахар")});
+        const QVariantMap script = expensive.first().toMap();
+        QVERIFY(script.value(QStringLiteral("execScript")).toBool());
+        QCOMPARE(script.value(QStringLiteral("functionName")).toString(), QStringLiteral("open"));
+        QCOMPARE(script.value(QStringLiteral("scriptArguments")).toList(), QVariantList{QVariant::fromValue<quint64>(19)});
+        QVERIFY(!script.contains(QStringLiteral("param")));
+
+        // Chosen, a group becomes the current element and lists its members.
+        QSignalSpy lists(source, &BaseObjectSource::loadChildSystems);
+        source->currentSystemChanged(food);
+        QCOMPARE(lists.count(), 1);
+        QCOMPARE(captions(lists.first().first().toList()).size(), 5);
         source->makeDefaultMenu();
     }
 

@@ -19,6 +19,7 @@
 
 #include "dbutils.h"
 #include "fieldedits/fieldedit.h"
+#include "hierarchicalheader.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -42,6 +43,10 @@ SELECT g, 'Организация ' || (g % 50),
        CASE WHEN g % 7 = 0 THEN NULL ELSE lpad(g::text, 10, '0') END
 FROM generate_series(10, 10009) AS g;
 SELECT setval('s_content.dict_organizations_id_seq', 10009);
+INSERT INTO s_content.dict_suppliers (id, name, inn, rating, committed, note) VALUES
+  (9001, 'Северный поставщик', '7700000001', 5, true, 'Надёжный'),
+  (9002, 'Южный поставщик', '7700000002', 3, false, 'Сроки срывает'),
+  (9003, 'Западный поставщик', NULL, 4, false, NULL);
 )sql";
 
 const char secondConnection[] = "tableSecond";
@@ -98,6 +103,11 @@ private:
     // Deleted the way the form layer deletes its forms.
     TableHandle openOrganizations(BaseDataSource **source)
     {
+        return openDictionary(QStringLiteral("Организации"), source);
+    }
+
+    TableHandle openDictionary(const QString &alias, BaseDataSource **source)
+    {
         ObjectWidget *form = zvformtest::buildForm(
             QStringLiteral("<widget class=\"baseTable\" name=\"table\">"
                            "<dataSource class=\"baseDataSource\" name=\"organizations\"/></widget>"));
@@ -106,7 +116,7 @@ private:
                          : nullptr;
         if (!ds)
             return TableHandle(nullptr, &releaseTable);
-        ds->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("Организации"),
+        ds->setObjectInfo(objectHelper->getObjectByAlias(alias,
                                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
         form->refreshObject();
@@ -183,6 +193,18 @@ private slots:
             QCOMPARE(seen, idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY %1 %2, id %2")
                                         .arg(QLatin1String(sorted.field), direction)));
         }
+
+        // Keyset paging, read to the end in the growing windows of a
+        // sequential reader: every id once, in the order of SQL.
+        ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(true);
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            model->sort(innColumn, order);
+            const QString direction = order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
+            QCOMPARE(idsOfModel(model), idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations "
+                                                                "ORDER BY inn %1, id %1")
+                                                     .arg(direction)));
+        }
+        ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(false);
 
         // The cells equal the stored rows, at the end too.
         model->sort(innColumn, Qt::DescendingOrder);
@@ -377,6 +399,163 @@ private slots:
         QCOMPARE(model->rowCount(), rows + 1);
         QCOMPARE(model->rowId(view->currentIndex().row()), added.first());
         QCOMPARE(view->currentIndex().data().toString().isEmpty(), false);
+    }
+
+    // The user's sort outlives the table: a header click is saved and the
+    // next opening starts with it. The setup procedures work on the fields
+    // helper and call refreshTable(): saved sorts and filters then change
+    // the query and the rows.
+    void sortKeptForTheUser()
+    {
+        BaseDataSource *ds = nullptr;
+        int innColumn = -1;
+        {
+            const TableHandle opened = openOrganizations(&ds);
+            QVERIFY(opened);
+            BaseTableModel *model = opened->model();
+            QVERIFY(opened->getFieldsHelper());
+            innColumn = columnOf(model, QStringLiteral("ИНН"));
+            QVERIFY(innColumn >= 0);
+            // Click, click again: descending.
+            emit opened->view()->horizontalHeader()->sectionClicked(innColumn);
+            emit opened->view()->horizontalHeader()->sectionClicked(innColumn);
+            QCOMPARE(model->sortColumns().value(0), qMakePair(innColumn, Qt::DescendingOrder));
+        }
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        QCOMPARE(model->sortColumns().value(0), qMakePair(innColumn, Qt::DescendingOrder));
+        QVERIFY(ds->getAllSortOrders().join(QLatin1Char(' ')).contains(QStringLiteral("ИНН DESC")));
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY inn DESC, id DESC")));
+
+        // What the sort setup does: the sorts saved in the fields helper,
+        // then the table's refresh.
+        FieldsHelper *helper = table.getFieldsHelper();
+        helper->saveSorts(QVariantList{QVariantMap{{QStringLiteral("fieldMetaAlias"), QStringLiteral("Наименование")},
+                                                   {QStringLiteral("sortOrder"), QStringLiteral("ASC")}}});
+        table.refreshTable();
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY name, id")));
+
+        // The filter setup: a filter saved in the fields helper keeps its
+        // rows and says so; removed, every row is back.
+        QSignalSpy filtered(&table, &BaseTable::haveFilters);
+        const int helperName = helper->getFieldIndex(QStringLiteral("Наименование"));
+        QVERIFY(helperName >= 0);
+        QVERIFY(helper->addCurrentFilter(helperName, QStringLiteral("Организация 17"), QVariant(),
+                                         QStringLiteral("Организация 17")));
+        table.refreshTable();
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral(
+                     "SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 17' ORDER BY name, id")));
+        QCOMPARE(filtered.last().at(0).toBool(), true);
+        helper->removeFilters(true);
+        table.refreshTable();
+        QCOMPARE(filtered.last().at(0).toBool(), false);
+        QCOMPARE(model->rowCount(),
+                 int(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0)));
+
+        // The setup procedures are application objects the platform does
+        // not hold: opening one changes nothing.
+        const QList<DBSerial> before = idsOfModel(model);
+        table.onSetupSortFields();
+        table.onSetupFilter();
+        table.onSetupFields();
+        QCOMPARE(idsOfModel(model), before);
+    }
+
+    // The modes the table features give, each rendered: the edit mode by
+    // its rule, frozen columns, numbered captions, no sorting, rows chosen
+    // one or several at a time, a row open for direct edit; the suppliers'
+    // fields in their groups under a header of two levels.
+    void tableModes_data()
+    {
+        QTest::addColumn<QStringList>("features");
+        QTest::addColumn<int>("frozen");
+        QTest::addColumn<QString>("editMode");
+        QTest::addColumn<QString>("png");
+        QTest::newRow("plain") << QStringList() << 0 << "formedit" << "basetable-mode-plain";
+        QTest::newRow("frozen") << QStringList() << 1 << "formedit" << "basetable-mode-frozen";
+        QTest::newRow("embedded") << QStringList{"embeddedformedit", "formeditrestricted"} << 0
+                                  << "embeddedformedit" << "basetable-mode-embedded";
+        QTest::newRow("embedded alone") << QStringList{"embeddedformedit"} << 0 << "formedit" << QString();
+        QTest::newRow("direct wins") << QStringList{"directedit", "embeddedformedit", "formeditrestricted"} << 1
+                                     << "directedit" << "basetable-mode-directedit";
+        QTest::newRow("numbers, no sort") << QStringList{"shownumbers", "nosort"} << 0 << "formedit"
+                                          << "basetable-mode-numbers";
+    }
+
+    void tableModes()
+    {
+        QFETCH(QStringList, features);
+        QFETCH(int, frozen);
+        QFETCH(QString, editMode);
+        QFETCH(QString, png);
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        QVERIFY(model->rowCount() > 0);
+        view->resize(640, 200);
+        view->show();
+        table.tableFeaturesChanged(features, frozen);
+        QCOMPARE(table.getEditMode(), editMode);
+        QCOMPARE(view->frozenColumnCount(), frozen);
+
+        // The header: "Реквизиты" over the name and the INN, "Оценка" over
+        // the rating, then the committed flag alone, "Оценка" again over the
+        // note (its fields are not neighbours); leaf n stands over column n.
+        HierarchicalHeaderModel *cells = model->headerCells();
+        QStringList top;
+        for (int c = 0; c < cells->columnCount(); ++c) {
+            QStandardItem *item = cells->item(0, c);
+            QVERIFY(item);
+            top << (item->columnCount() > 0 ? QStringLiteral("%1:%2").arg(item->text()).arg(item->columnCount())
+                                            : item->text());
+        }
+        const QString committed = model->headerData(columnOf(model, QStringLiteral("Зафиксирован")), Qt::Horizontal).toString();
+        QCOMPARE(top, (QStringList{QStringLiteral("Реквизиты:2"), QStringLiteral("Оценка:1"), committed,
+                                   QStringLiteral("Оценка:1")}));
+        auto *header = qobject_cast<HierarchicalHeaderView *>(view->horizontalHeader());
+        QVERIFY(header);
+        QCOMPARE(header->headerModel(), static_cast<QAbstractItemModel *>(cells));
+        for (int c = 0; c < model->columnCount(); ++c)
+            QCOMPARE(header->leafIndex(c).data(FieldsHeaderRoles::FieldMetaAliasRole).toString(), model->columnAlias(c));
+
+        const int nameColumn = columnOf(model, QStringLiteral("Наименование"));
+        if (features.contains(QStringLiteral("shownumbers")))
+            QCOMPARE(model->headerData(nameColumn, Qt::Horizontal).toString(),
+                     QStringLiteral("%1. Наименование").arg(nameColumn + 1));
+        if (features.contains(QStringLiteral("nosort"))) {
+            emit view->horizontalHeader()->sectionClicked(nameColumn);
+            QVERIFY(model->sortColumns().isEmpty());
+        }
+
+        // One row at a time, several with multi-selection, one again in
+        // the selection mode.
+        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+        table.setShowMultiSelectionMode(true);
+        QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+        if (view->frozenView())
+            QCOMPARE(view->frozenView()->selectionMode(), QAbstractItemView::ExtendedSelection);
+        for (int row = 0; row < qMin(2, model->rowCount()); ++row)
+            view->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (features.contains(QStringLiteral("directedit"))) {
+            view->setCurrentIndex(model->index(0, nameColumn));
+            table.editRow(0);
+            QVERIFY(table.isInDirectEditing());
+        }
+        QCoreApplication::processEvents();
+        if (!png.isEmpty())
+            zvformtest::savePng(view, png);
+        if (table.isInDirectEditing())
+            QVERIFY(table.commitAllRows(false, false, false));
+        table.setSelectionMode(true);
+        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
     }
 
     // Frozen columns: one extra view however often the count is set, its

@@ -120,22 +120,39 @@ private slots:
         QCOMPARE(BaseHeaderLabel::columnWidths(pairs, tableWidth), widths);
     }
 
-    // Header labels built from a template size the columns of a 399-pixel table.
+    // Header labels in a table layout: at a width of 399 pixels the label of
+    // 25 % makes a column of 75 pixels, the one of 120 pixels 120, and the
+    // column without a width takes the rest.
     void headerLabelsSizeTableColumns()
     {
-        ObjectWidget *form = buildForm(QStringLiteral(
-            "<widget class=\"baseCommonFrame\" name=\"form\">"
-            "<widget class=\"baseHeaderLabel\" name=\"first\">"
-            "<property name=\"labelCaption\"><string>Наименование</string></property>"
-            "<property name=\"headerItemWidth\"><int>25</int></property></widget>"
-            "<widget class=\"baseHeaderLabel\" name=\"second\">"
-            "<property name=\"labelCaption\"><string>Количество</string></property>"
-            "<property name=\"headerItemWidth\"><int>120</int></property>"
-            "<property name=\"headerItemWidthInPercents\"><bool>false</bool></property></widget>"
-            "<widget class=\"baseHeaderLabel\" name=\"third\">"
-            "<property name=\"labelCaption\"><string>Примечание</string></property></widget>"
-            "</widget>"));
+        auto header = [](const char *name, const char *caption, int column, const QString &width) {
+            return QStringLiteral("<widget class=\"baseHeaderLabel\" name=\"%1\">"
+                                  "<property name=\"labelCaption\"><string>%2</string></property>"
+                                  "<property name=\"layoutPosition\"><string>[0, %3, 1, 1]</string></property>%4"
+                                  "</widget>")
+                .arg(QLatin1String(name), QString::fromUtf8(caption))
+                .arg(column)
+                .arg(width);
+        };
+        auto cell = [](const char *name, int column) {
+            return QStringLiteral("<widget class=\"baseLabel\" name=\"%1\">"
+                                  "<property name=\"labelCaption\"><string>%1</string></property>"
+                                  "<property name=\"layoutPosition\"><string>[1, %2, 1, 1]</string></property>"
+                                  "</widget>")
+                .arg(QLatin1String(name))
+                .arg(column);
+        };
+        ObjectWidget *form = buildForm(
+            QStringLiteral("<widget class=\"baseTableLayout\" name=\"table\">%1</widget>")
+                .arg(header("first", "Наименование", 0,
+                            QStringLiteral("<property name=\"headerItemWidth\"><int>25</int></property>"))
+                     + header("second", "Количество", 1,
+                              QStringLiteral("<property name=\"headerItemWidth\"><int>120</int></property>"
+                                             "<property name=\"headerItemWidthInPercents\"><bool>false</bool>"
+                                             "</property>"))
+                     + header("third", "Примечание", 2, QString()) + cell("a", 0) + cell("b", 1) + cell("c", 2)));
         QVERIFY(form);
+        form->refreshWidget();
         QList<BaseHeaderLabel *> labels;
         for (const char *name : {"first", "second", "third"})
             labels.append(qobject_cast<BaseHeaderLabel *>(form->findObjectInChildObjects(QLatin1String(name))));
@@ -146,22 +163,19 @@ private slots:
         QCOMPARE(labels.at(2)->getHeaderItemWidth(), 0);
         QCOMPARE(labels.at(0)->getLabel()->objectName(), QStringLiteral("headerLabel"));
 
-        QTableWidget table(2, 3);
-        table.setFixedSize(399, 120);
-        table.horizontalHeader()->hide();
-        table.verticalHeader()->hide();
-        for (int column = 0; column < 3; ++column) {
-            form->refreshWidget();
-            labels.at(column)->refreshWidget();
-            table.setCellWidget(0, column, labels.at(column)->getWidget());
-        }
-        const QList<int> widths = layOut(labels, 3, table.width());
-        for (int column = 0; column < 3; ++column)
-            table.setColumnWidth(column, widths.at(column));
-        QCOMPARE(table.columnWidth(0), 75);
-        QCOMPARE(table.columnWidth(1), 120);
-        QCOMPARE(table.columnWidth(2), 399 - 75 - 120);
-        savePng(&table, QStringLiteral("widgets-header-labels"));
+        QTableWidget *table = form->getWidget()->findChild<QTableWidget *>();
+        QVERIFY(table);
+        form->getWidget()->resize(420, 200);
+        form->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form->getWidget()));
+        table->resize(399, 160);
+        QCOMPARE(table->width(), 399);
+        QTRY_COMPARE(table->columnWidth(0), 75);
+        QCOMPARE(table->columnWidth(1), 120);
+        QCOMPARE(table->columnWidth(2), 399 - 75 - 120);
+        // The same as the widths the label class computes for a table.
+        QCOMPARE(layOut(labels, 3, 399), (QList<int>{75, 120, 204}));
+        savePng(form->getWidget(), QStringLiteral("widgets-header-labels"));
 
         // The reported list keeps a template value and describes it.
         const ObjectPropertyList reportedList = labels.at(0)->getProperties();
@@ -462,6 +476,25 @@ private slots:
         // A script handing over nothing adds nothing.
         group->addChildWidget(nullptr);
         QCOMPARE(group->getButtons().size(), 3);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Opened in the template editor every child stays enabled.
+    void radioGroupInTheTemplateEditor()
+    {
+        ObjectWidget *form = buildForm(QStringLiteral(
+            "<widget class=\"baseRadioGroupFrame\" name=\"group\">"
+            "<property name=\"openInTemplateEditor\"><bool>true</bool></property>"
+            "<widget class=\"baseLabel\" name=\"one\"/><widget class=\"baseLabel\" name=\"two\"/></widget>"));
+        auto *group = qobject_cast<BaseRadioGroupFrame *>(form);
+        QVERIFY(group);
+        QSignalSpy changed(group, &ObjectWidget::dataChanged);
+        form->refreshWidget();
+        QCOMPARE(changed.count(), 1);
+        for (const char *name : {"one", "two"})
+            QVERIFY(qobject_cast<ObjectWidget *>(form->findObjectInChildObjects(QLatin1String(name)))
+                        ->getWidget()->isEnabled());
+        QCOMPARE(group->getButtons().at(1)->text(), QStringLiteral("Без заголовка"));
         objectGuiHelper->deleteObject(form);
     }
 

@@ -9,12 +9,20 @@
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectcomponent.h"
 
+#include "fieldedits/fieldcodeedits.h"
+#include "fieldedits/fieldeditcreator.h"
+
 #include "advancedtextedit.h"
+#include "changeschecker.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
@@ -202,6 +210,41 @@ private slots:
         QVERIFY(!host.edit->toHtml().contains(QStringLiteral("onclick=\"y\"")));
     }
 
+    // A picture file chosen in the file dialog goes into the HTML as PNG data,
+    // whatever its own format.
+    void imageFromAFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("picture.bmp"));
+        QImage picture(6, 4, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 30));
+        QVERIFY(picture.save(path, "BMP"));
+        Host host;
+        QSignalSpy changes(host.toolbar, &TextEditor::setChanges);
+        QStringList filters;
+        QTimer::singleShot(300, this, [&path, &filters]() {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        host.toolbar->findAction(QStringLiteral("Вставить картинку"))->trigger();
+        QCOMPARE(filters.value(1), QStringLiteral("Все файлы (*.*)"));
+        QCOMPARE(changes.count(), 1);
+        const QString html = host.edit->toHtml();
+        const int at = html.indexOf(QStringLiteral("data:image/png;base64,"));
+        QVERIFY2(at >= 0, qPrintable(html));
+        const int end = html.indexOf(QLatin1Char('"'), at);
+        const QByteArray data = QByteArray::fromBase64(html.mid(at + 22, end - at - 22).toLatin1());
+        QImage shown;
+        QVERIFY(shown.loadFromData(data, "PNG"));
+        QCOMPARE(shown.size(), QSize(6, 4));
+        QCOMPARE(shown.pixelColor(2, 2), QColor(200, 30, 30));
+    }
+
     void formattingFollowsTheCursor()
     {
         Host host;
@@ -271,6 +314,37 @@ private slots:
         TextEditor::freeTextEditor(edit);
         QVERIFY(!TextEditor::getTextEditor(edit));
         QTRY_VERIFY(!toolbar);
+    }
+
+    // The HTML field editor carries the toolbar; an inserted table is a
+    // change of the field.
+    void htmlFieldEditorHasTheToolbar()
+    {
+        QWidget host;
+        auto *hostLayout = new QVBoxLayout(&host);
+        ChangesChecker checker;
+        FieldInfo info(QStringLiteral("Описание"), QString(), QString(), QStringLiteral("html"));
+        info.fieldMetaAlias = QStringLiteral("Описание");
+        info.fieldType.editType = QStringLiteral("html");
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(info, &checker, &host, false);
+        auto *html = qobject_cast<FieldHtmlEdit *>(edit);
+        QVERIFY(html);
+        hostLayout->addWidget(html->widget());
+        TextEditor *toolbar = TextEditor::getTextEditor(html->getTextEdit());
+        QVERIFY(toolbar);
+        QVERIFY(toolbar->isAncestorOf(html->getTextEdit()));
+        html->getTextEdit()->setPlainText(QStringLiteral("Таблица:"));
+        html->getTextEdit()->moveCursor(QTextCursor::End);
+        checker.setHaveChanged(false);
+        QMetaObject::invokeMethod(toolbar, "setTable", Q_ARG(int, 1),
+                                  Q_ARG(QVariant, QVariant(QVariantMap{{"rows", 1}, {"columns", 2}, {"borderSize", 1}})));
+        QVERIFY(checker.haveChanged());
+        QVERIFY(html->getField().currentValue.toString().contains(QStringLiteral("<table")));
+        html->setReadOnly(true);
+        QVERIFY(toolbar->getToolBarRow()->isHidden());
+        html->setHyperlinkTemplate(QStringLiteral("ownLinkDialog"), QStringLiteral("Окно"));
+        delete edit;
+        QVERIFY(!TextEditor::getTextEditor(nullptr));
     }
 
     // ---- key list -------------------------------------------------------------------------------

@@ -1,0 +1,87 @@
+#include "formtestutil.h"
+
+#include "tablewidget/basetablewidget.h"
+
+#include "hierarchicalheader.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+// The plain table: cells by script, the selection signals by the record id
+// role and the unselectable role, hidden rows, a multi-level header.
+class TestTableWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { zvformtest::initGuiFormGlobals(0, false); }
+
+    void currentItemSignalsFollowTheRoles()
+    {
+        BaseTableWidget table;
+        table.setColumns(QStringList{QStringLiteral("A"), QStringLiteral("B")});
+        QCOMPARE(table.addRow(), 1);
+        QCOMPARE(table.addRow(), 2);
+        table.setItemText(0, 0, QStringLiteral("first"));
+        table.setItemText(0, 1, QStringLiteral("first b"));
+        table.setItemData(0, 0, 0, 17);
+        table.setItemText(1, 0, QStringLiteral("second"));
+        table.setItemData(1, 0, 40, true);
+        QVERIFY(!(table.table()->item(0, 0)->flags() & Qt::ItemIsEditable));
+        QSignalSpy selected(&table, SIGNAL(itemSelected(bool)));
+        QSignalSpy record(&table, SIGNAL(itemSelected(DBSerial,int)));
+        QSignalSpy current(&table, SIGNAL(setCurrentObjectId(DBSerial,int)));
+        QSignalSpy changed(&table, &BaseTableWidget::currentItemChanged);
+        table.setCurrentRow(0);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.first().at(0).toBool(), true);
+        QCOMPARE(record.first().at(0).toULongLong(), 17ULL);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        // Within the row nothing is said while whole rows are selected.
+        table.table()->setCurrentItem(table.table()->item(0, 1));
+        QCOMPARE(changed.count(), 1);
+        // The unselectable item says only that nothing is selected.
+        table.setCurrentRow(1);
+        QCOMPARE(selected.last().at(0).toBool(), false);
+        QCOMPARE(record.count(), 1);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(table.getItemRowByIdAndColumn(17), 0);
+        QCOMPARE(table.getItemRowByIdAndColumn(QStringLiteral("5")), -1);
+    }
+
+    void rowsColumnsAndHeader()
+    {
+        BaseTableWidget table;
+        table.setColunms(QStringList{QStringLiteral("x")});
+        QCOMPARE(table.addRow(false), 1);
+        QVERIFY(!table.isVisibleRow(0));
+        table.setItemText(0, 0, QStringLiteral("text"));
+        table.setCheckable(0, 0, true);
+        table.setChecked(0, 0, true);
+        QVERIFY(table.isChecked(0, 0));
+        QVERIFY(!table.isChecked(5, 5));
+        QCOMPARE(table.getItemText(3, 0), QString());
+        table.setRowVisible(0, true);
+        table.resizeColumnsToContents();
+        QCOMPARE(table.table()->rowHeight(0), 22);
+        table.setHierarchicalColumns(QVariantList{
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("top")},
+                        {QStringLiteral("childs"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("a")}},
+                                                               QVariantMap{{QStringLiteral("name"), QStringLiteral("b")}}}}},
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("single")}}});
+        QCOMPARE(table.getColumnCount(), 3);
+        table.setHierarchicalColumns(QVariantList());
+        QCOMPARE(table.getColumnCount(), 0);
+        QCOMPARE(table.getSelectedRow(), -1);
+        QCOMPARE(table.getCurrentRow(), -1);
+        table.destructWidget();
+        QCOMPARE(table.getRowCount(), 0);
+        table.setItemText(0, 0, QStringLiteral("nothing"));
+    }
+};
+
+QTEST_MAIN(TestTableWidget)
+#include "tst_tablewidget.moc"
