@@ -250,6 +250,7 @@ private:
     static DBSerial itemId(const QTreeWidgetItem *item);
     QSharedPointer<ObjectQVariantProperty> ownProperty(const QString &name) const;
     bool applies(const QString &mode) const;
+    void addByEditMode(bool group);
     void runSetupProcedure(const QString &alias);
     QList<DBSerial> currentRecordIds() const;
 

@@ -57,7 +57,7 @@ QList<DBSerial> BaseGroupsTree::currentRecordIds() const
 
 // ---- commands ------------------------------------------------------------------------------------------
 
-void BaseGroupsTree::onAdd()
+void BaseGroupsTree::addByEditMode(bool group)
 {
     if (!currentGroupMark())
         selectGroup(parentGroupId());
@@ -65,38 +65,29 @@ void BaseGroupsTree::onAdd()
     if (applies(QStringLiteral("directedit"))) {
         open = true;
     } else if (applies(QStringLiteral("formedit"))) {
-        if (checkParentIsSave())
-            emit add();
+        if (checkParentIsSave()) {
+            if (group)
+                emit addGroup();
+            else
+                emit add();
+        }
         return;
-    } else if (applies(QStringLiteral("embeddedformedit"))) {
-        open = false;
-    } else {
+    } else if (!applies(QStringLiteral("embeddedformedit"))) {
         return;
     }
     if (!itemsBuffered && !checkParentIsSave())
         return;
-    addRow(false, 0, open);
+    addRow(group, 0, open);
+}
+
+void BaseGroupsTree::onAdd()
+{
+    addByEditMode(false);
 }
 
 void BaseGroupsTree::onAddGroup()
 {
-    if (!currentGroupMark())
-        selectGroup(parentGroupId());
-    bool open = false;
-    if (applies(QStringLiteral("directedit"))) {
-        open = true;
-    } else if (applies(QStringLiteral("formedit"))) {
-        if (checkParentIsSave())
-            emit addGroup();
-        return;
-    } else if (applies(QStringLiteral("embeddedformedit"))) {
-        open = false;
-    } else {
-        return;
-    }
-    if (!itemsBuffered && !checkParentIsSave())
-        return;
-    addRow(true, 0, open);
+    addByEditMode(true);
 }
 
 void BaseGroupsTree::onCopy()

@@ -1,6 +1,7 @@
 // The item model of the tree view: nodes, sorting, rows from tree row maps,
 // item data maps, the filter and the drag payload.
 #include "tree/basetreemodel.h"
+#include "tree/treerows_p.h"
 
 #include "objectguihelper/objectguihelper.h"
 
@@ -151,16 +152,8 @@ BaseTreeModel::BaseTreeModel(QObject *parent)
     : QAbstractItemModel(parent)
 {
     setObjectName(QStringLiteral("BaseTreeModel"));
-    if (itemFlagNames.isEmpty()) {
-        itemFlagNames.insert(QStringLiteral("noItemFlags"), Qt::NoItemFlags);
-        itemFlagNames.insert(QStringLiteral("itemIsSelectable"), Qt::ItemIsSelectable);
-        itemFlagNames.insert(QStringLiteral("itemIsEditable"), Qt::ItemIsEditable);
-        itemFlagNames.insert(QStringLiteral("itemIsDragEnabled"), Qt::ItemIsDragEnabled);
-        itemFlagNames.insert(QStringLiteral("itemIsDropEnabled"), Qt::ItemIsDropEnabled);
-        itemFlagNames.insert(QStringLiteral("itemIsUserCheckable"), Qt::ItemIsUserCheckable);
-        itemFlagNames.insert(QStringLiteral("itemIsEnabled"), Qt::ItemIsEnabled);
-        itemFlagNames.insert(QStringLiteral("itemIsAutoTristate"), Qt::ItemIsAutoTristate);
-    }
+    if (itemFlagNames.isEmpty())
+        zvtreerows::fillItemFlagNames(itemFlagNames);
 }
 
 BaseTreeModel::~BaseTreeModel()
@@ -589,17 +582,7 @@ bool BaseTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
 
 int BaseTreeModel::flagsFromMap(const QVariantMap &flagsMap)
 {
-    int result = 0;
-    for (auto it = flagsMap.cbegin(); it != flagsMap.cend(); ++it) {
-        auto flag = itemFlagNames.constFind(it.key());
-        if (flag == itemFlagNames.constEnd())
-            continue;
-        if (it.value().toBool())
-            result |= int(flag.value());
-        else
-            result &= ~int(flag.value());
-    }
-    return result;
+    return zvtreerows::flagsFromMap(flagsMap, itemFlagNames);
 }
 
 QIcon BaseTreeModel::overloadIcon(const QString &imageName)
@@ -903,32 +886,12 @@ void BaseTreeModel::addRowsToSimplifiedTree(const QVariantList &rowsList)
 
 void BaseTreeModel::showErrorAddingRowsToTree(const QVariantList &rowsList)
 {
-    QString details = codec("Несозданные поля и группы:\n");
-    for (const QVariant &value : rowsList) {
-        const QVariantMap row = value.toMap();
-        const bool group = row.value(QStringLiteral("isGroup")).toBool()
-                           || (!simplifiedMode && row.value(QStringLiteral("isLinkedGroup")).toBool());
-        QString line = (group ? codec("Группа '%1'") : codec("Элемент '%1'"))
-                           .arg(row.value(QStringLiteral("name")).toString());
-        if (row.contains(QStringLiteral("group")))
-            line += codec(" из группы '%1'\n").arg(row.value(QStringLiteral("group")).toString());
-        details += line;
-    }
-    if (!simplifiedMode) {
-        details += codec("\nДобавленные группы:\n");
-        for (auto it = groupItems.cbegin(); it != groupItems.cend(); ++it)
-            details += QStringLiteral("%1\n").arg(it.key());
-        details += codec("\nДобавленные элементы:\n");
-        for (auto it = groupItems.cbegin(); it != groupItems.cend(); ++it) {
-            const QString firstName = groupItems.key(it.value());
-            for (TreeModelItem *child : groupChildItems.value(it.value()))
-                details += codec("%1 из группы '%2'\n").arg(child->value(0, Qt::DisplayRole).toString(), firstName);
-        }
-    }
-    if (systemUtils)
-        systemUtils->showErrorMessage(codec("Ошибка добавления строк в дерево"),
-                                      codec("Количество добавленных элементов в дерево не увеличилось за итерацию"),
-                                      details, codec("Ошибка"), 0, 3);
+    QString details = zvtreerows::unplacedRows(rowsList, simplifiedMode);
+    if (!simplifiedMode)
+        details += zvtreerows::registeredGroups(groupItems, groupChildItems, [](TreeModelItem *child) {
+            return child->value(0, Qt::DisplayRole).toString();
+        });
+    zvtreerows::showAddingError(details);
 }
 
 // ---- removing, top-level items, reading back ----------------------------------------------------------
@@ -1008,9 +971,7 @@ void BaseTreeModel::insertTopLevelItem(int index, const QVariantMap &rowMap)
         item->setValue(0, DataRole, rowMap.value(QStringLiteral("data")));
     if (rowMap.contains(QStringLiteral("id")))
         item->setValue(0, ItemIdRole, rowMap.value(QStringLiteral("id")));
-    const QVariantList columns = rowMap.contains(QStringLiteral("columns"))
-                                     ? rowMap.value(QStringLiteral("columns")).toList()
-                                     : rowMap.value(QStringLiteral("columnsData")).toList();
+    const QVariantList columns = zvtreerows::columnEntries(rowMap);
     for (int i = 0; i < columns.size(); ++i) {
         const QVariantMap entry = columns.at(i).toMap();
         if (entry.contains(QStringLiteral("caption")))
@@ -1038,9 +999,7 @@ void BaseTreeModel::setTopLevelItemData(int index, const QVariantMap &rowMap)
         item->setValue(0, ItemIdRole, rowMap.value(QStringLiteral("id")));
         idIndexValid = false;
     }
-    const QVariantList columns = rowMap.contains(QStringLiteral("columns"))
-                                     ? rowMap.value(QStringLiteral("columns")).toList()
-                                     : rowMap.value(QStringLiteral("columnsData")).toList();
+    const QVariantList columns = zvtreerows::columnEntries(rowMap);
     for (int i = 0; i < columns.size(); ++i) {
         const QVariantMap entry = columns.at(i).toMap();
         if (entry.contains(QStringLiteral("caption")))

@@ -1,6 +1,7 @@
 // The tree widget component: properties, item settings, rows with group
 // trees, item data, the current item, selection and check boxes.
 #include "tree/basetreewidget.h"
+#include "tree/treerows_p.h"
 
 #include "containers/containers_p.h"
 #include "fieldshelper/fieldshelper.h"
@@ -77,14 +78,7 @@ BaseTreeWidget::~BaseTreeWidget()
 
 void BaseTreeWidget::setTreeItemFlagsMap()
 {
-    treeItemFlags.insert(QStringLiteral("noItemFlags"), Qt::NoItemFlags);
-    treeItemFlags.insert(QStringLiteral("itemIsSelectable"), Qt::ItemIsSelectable);
-    treeItemFlags.insert(QStringLiteral("itemIsEditable"), Qt::ItemIsEditable);
-    treeItemFlags.insert(QStringLiteral("itemIsDragEnabled"), Qt::ItemIsDragEnabled);
-    treeItemFlags.insert(QStringLiteral("itemIsDropEnabled"), Qt::ItemIsDropEnabled);
-    treeItemFlags.insert(QStringLiteral("itemIsUserCheckable"), Qt::ItemIsUserCheckable);
-    treeItemFlags.insert(QStringLiteral("itemIsEnabled"), Qt::ItemIsEnabled);
-    treeItemFlags.insert(QStringLiteral("itemIsAutoTristate"), Qt::ItemIsAutoTristate);
+    zvtreerows::fillItemFlagNames(treeItemFlags);
 }
 
 bool BaseTreeWidget::eventFilter(QObject *watched, QEvent *event)
@@ -233,17 +227,8 @@ void BaseTreeWidget::setTreeItemSettings(QTreeWidgetItem *item, QVariantMap item
         if (styleHelper)
             item->setIcon(0, styleHelper->getIcon(icon));
         if (itemSettings.contains(QStringLiteral("flags"))) {
-            const QVariantMap flags = itemSettings.value(QStringLiteral("flags")).toMap();
-            int result = 0;
-            for (auto it = flags.cbegin(); it != flags.cend(); ++it) {
-                if (!treeItemFlags.contains(it.key()))
-                    continue;
-                if (it.value().toBool())
-                    result |= int(treeItemFlags.value(it.key()));
-                else
-                    result &= ~int(treeItemFlags.value(it.key()));
-            }
-            item->setFlags(Qt::ItemFlags(result));
+            item->setFlags(Qt::ItemFlags(
+                zvtreerows::flagsFromMap(itemSettings.value(QStringLiteral("flags")).toMap(), treeItemFlags)));
         } else if (!isGroup) {
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled);
         }
@@ -545,33 +530,11 @@ void BaseTreeWidget::addRowsToSimplifiedTree(QVariantList rowsList)
 
 void BaseTreeWidget::showErrorAddingRowsToTree(QVariantList rowsList)
 {
-    QString details = codecText("Несозданные поля и группы:\n");
-    for (const QVariant &value : rowsList) {
-        const QVariantMap row = value.toMap();
-        const bool group = simplifiedMode ? row.value(QStringLiteral("isGroup")).toBool()
-                                          : (row.value(QStringLiteral("isLinkedGroup")).toBool()
-                                             || row.value(QStringLiteral("isGroup")).toBool());
-        QString line = (group ? codecText("Группа '%1'") : codecText("Элемент '%1'"))
-                           .arg(row.value(QStringLiteral("name")).toString());
-        if (row.contains(QStringLiteral("group")))
-            line += codecText(" из группы '%1'\n").arg(row.value(QStringLiteral("group")).toString());
-        details += line;
-    }
-    if (!simplifiedMode) {
-        details += codecText("\nДобавленные группы:\n");
-        for (auto it = groupItems.cbegin(); it != groupItems.cend(); ++it)
-            details += QStringLiteral("%1\n").arg(it.key());
-        details += codecText("\nДобавленные элементы:\n");
-        for (auto it = groupItems.cbegin(); it != groupItems.cend(); ++it) {
-            const QString firstKey = groupItems.key(it.value());
-            for (QTreeWidgetItem *child : groupChildItems.value(it.value()))
-                details += codecText("%1 из группы '%2'\n").arg(child->text(0), firstKey);
-        }
-    }
-    if (systemUtils)
-        systemUtils->showErrorMessage(codecText("Ошибка добавления строк в дерево"),
-                                      codecText("Количество добавленных элементов в дерево не увеличилось за итерацию"),
-                                      details, codecText("Ошибка"), 0, 3);
+    QString details = zvtreerows::unplacedRows(rowsList, simplifiedMode);
+    if (!simplifiedMode)
+        details += zvtreerows::registeredGroups(groupItems, groupChildItems,
+                                                [](QTreeWidgetItem *child) { return child->text(0); });
+    zvtreerows::showAddingError(details);
 }
 
 // ---- keeping the group maps sound --------------------------------------------------------------------
@@ -643,6 +606,28 @@ void BaseTreeWidget::clear()
 
 // ---- removing, inserting, reading rows back -------------------------------------------------------
 
+// The first item of the list (a group's children or the top level) whose
+// name is the row's; null when none.
+static QTreeWidgetItem *namedChild(QTreeWidgetItem *group, QTreeWidget *tree, const QString &name)
+{
+    const int count = group ? group->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *item = group ? group->child(i) : tree->topLevelItem(i);
+        if (item->data(0, BaseTreeWidget::NameRole).toString() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+static QTreeWidgetItem *topLevelByText(QTreeWidget *tree, const QString &text)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0) == text)
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
 void BaseTreeWidget::removeRowsFromTree(QVariantList rowsList)
 {
     if (simplifiedMode) {
@@ -654,29 +639,14 @@ void BaseTreeWidget::removeRowsFromTree(QVariantList rowsList)
     for (const QVariant &value : rowsList) {
         const QVariantMap row = value.toMap();
         const QString key = groupKey(row);
-        const QString name = row.value(QStringLiteral("name")).toString();
-        QTreeWidgetItem *group = nullptr;
-        for (int i = 0; i < treeWidget->topLevelItemCount() && !group; ++i) {
-            if (treeWidget->topLevelItem(i)->text(0) == key)
-                group = treeWidget->topLevelItem(i);
-        }
+        QTreeWidgetItem *group = topLevelByText(treeWidget, key);
         if (!group)
             group = groupItems.value(key, nullptr);
-        if (group) {
-            for (int i = 0; i < group->childCount(); ++i) {
-                if (group->child(i)->data(0, NameRole).toString() == name) {
-                    deleteItem(group->child(i));
-                    group->setExpanded(false);
-                    group->setExpanded(true);
-                    break;
-                }
-            }
-        } else {
-            for (int i = 0; i < treeWidget->topLevelItemCount(); ++i) {
-                if (treeWidget->topLevelItem(i)->data(0, NameRole).toString() == name) {
-                    deleteItem(treeWidget->topLevelItem(i));
-                    break;
-                }
+        if (QTreeWidgetItem *item = namedChild(group, treeWidget, row.value(QStringLiteral("name")).toString())) {
+            deleteItem(item);
+            if (group) {
+                group->setExpanded(false);
+                group->setExpanded(true);
             }
         }
         treeWidget->resize(treeWidget->size());
@@ -690,28 +660,9 @@ void BaseTreeWidget::removeRowsFromSimplifiedTree(QVariantList rowsList)
         return;
     for (const QVariant &value : rowsList) {
         const QVariantMap row = value.toMap();
-        const QString key = groupKey(row);
-        const QString name = row.value(QStringLiteral("name")).toString();
-        QTreeWidgetItem *group = nullptr;
-        for (int i = 0; i < treeWidget->topLevelItemCount() && !group; ++i) {
-            if (treeWidget->topLevelItem(i)->text(0) == key)
-                group = treeWidget->topLevelItem(i);
-        }
-        if (group) {
-            for (int i = 0; i < group->childCount(); ++i) {
-                if (group->child(i)->data(0, NameRole).toString() == name) {
-                    deleteItem(group->child(i));
-                    break;
-                }
-            }
-        } else {
-            for (int i = 0; i < treeWidget->topLevelItemCount(); ++i) {
-                if (treeWidget->topLevelItem(i)->data(0, NameRole).toString() == name) {
-                    deleteItem(treeWidget->topLevelItem(i));
-                    break;
-                }
-            }
-        }
+        QTreeWidgetItem *group = topLevelByText(treeWidget, groupKey(row));
+        if (QTreeWidgetItem *item = namedChild(group, treeWidget, row.value(QStringLiteral("name")).toString()))
+            deleteItem(item);
     }
 }
 
@@ -725,9 +676,7 @@ void BaseTreeWidget::insertTopLevelItem(int index, QVariantMap rowMap)
         item->setData(0, DataRole, rowMap.value(QStringLiteral("data")));
     if (rowMap.contains(QStringLiteral("id")))
         item->setData(0, ItemIdRole, rowMap.value(QStringLiteral("id")));
-    const QVariantList columns = rowMap.contains(QStringLiteral("columns"))
-                                     ? rowMap.value(QStringLiteral("columns")).toList()
-                                     : rowMap.value(QStringLiteral("columnsData")).toList();
+    const QVariantList columns = zvtreerows::columnEntries(rowMap);
     for (int j = 0; j < columns.size(); ++j) {
         const QVariantMap column = columns.at(j).toMap();
         if (column.contains(QStringLiteral("caption")))
@@ -752,9 +701,7 @@ void BaseTreeWidget::setTopLevelItemData(int index, QVariantMap rowMap)
         item->setData(0, DataRole, rowMap.value(QStringLiteral("data")));
     if (rowMap.contains(QStringLiteral("id")))
         item->setData(0, ItemIdRole, rowMap.value(QStringLiteral("id")));
-    const QVariantList columns = rowMap.contains(QStringLiteral("columns"))
-                                     ? rowMap.value(QStringLiteral("columns")).toList()
-                                     : rowMap.value(QStringLiteral("columnsData")).toList();
+    const QVariantList columns = zvtreerows::columnEntries(rowMap);
     for (int j = 0; j < columns.size(); ++j) {
         const QVariantMap column = columns.at(j).toMap();
         if (column.contains(QStringLiteral("caption")))
