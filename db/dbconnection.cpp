@@ -183,7 +183,9 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     } else if (name == QLatin1String("runKeptStatement")) {
         // Inside a transaction a failed statement would abort it: there the
         // caller prepares the statement anew instead.
-        if (!query || m_haveTransaction || !query->isActive()) {
+        // A statement of another (closed or reopened) connection never runs.
+        if (!query || m_haveTransaction || !query->isActive() || !query->driver()
+            || query->driver() != m_db.driver()) {
             result = false;
         } else {
             bindValues(operation);

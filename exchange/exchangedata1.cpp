@@ -190,27 +190,39 @@ void ExchangeData1::getMetaSchema(const QString &schemaName, ObjectHelper::MetaB
     SchemaReader::getMetaSchema(schemaName, schema, tableName);
 }
 
-ExchangeData1::RulesExchange *ExchangeData1::GetRulesExchangeMeta()
+ExchangeData1::RulesExchange *ExchangeData1::newRulesExchange(const QString &type)
 {
-    ObjectHelper::MetaBaseSchema schema;
-    getMetaSchema(QStringLiteral("s_meta"), schema, QString());
     auto *rules = new RulesExchange;
     if (objectDataHelper) {
         rules->versionMetadata = objectDataHelper->getProjectSetting(QStringLiteral("ВерсияМетаданных")).toString();
         rules->versionPlatform = objectDataHelper->getProjectSetting(QStringLiteral("ВерсияПлатформы")).toString();
     }
     rules->versionRules = QStringLiteral("1.1");
-    rules->type = QStringLiteral("meta");
+    rules->type = type;
+    return rules;
+}
+
+void ExchangeData1::addIdentity(RuleExchange &rule, const QString &uuidField, const QString &uuidType,
+                                const QString &idField)
+{
+    PropertyRuleExchange uuid;
+    uuid.sourceName = uuid.receiverName = uuidField;
+    uuid.sourceType = uuid.receiverType = uuidType;
+    uuid.order = 10;
+    rule.properties.insert(uuidField, uuid);
+    rule.selectFields << QStringLiteral("ttable.%1 AS %1").arg(uuidField) << QStringLiteral("ttable.%1 AS %1").arg(idField);
+}
+
+ExchangeData1::RulesExchange *ExchangeData1::GetRulesExchangeMeta()
+{
+    ObjectHelper::MetaBaseSchema schema;
+    getMetaSchema(QStringLiteral("s_meta"), schema, QString());
+    RulesExchange *rules = newRulesExchange(QStringLiteral("meta"));
     for (int d = 0; d < schema.tables.size(); ++d) {
         const ObjectHelper::MetaBaseTable &table = schema.tables.at(d);
         RuleExchange rule(table.name, QStringLiteral("%1.%2").arg(QStringLiteral("s_meta"), table.name));
         rule.order = 100 * (d + 1);
-        PropertyRuleExchange uuid;
-        uuid.sourceName = uuid.receiverName = QStringLiteral("uuid");
-        uuid.sourceType = uuid.receiverType = QStringLiteral("character varying");
-        uuid.order = 10;
-        rule.properties.insert(QStringLiteral("uuid"), uuid);
-        rule.selectFields << QStringLiteral("ttable.uuid AS uuid") << QStringLiteral("ttable.id AS id");
+        addIdentity(rule, QStringLiteral("uuid"), QStringLiteral("character varying"), QStringLiteral("id"));
         for (int i = 0; i < table.fields.size(); ++i) {
             const ObjectHelper::MetaBaseField &field = table.fields.at(i);
             rule.selectFields.append(QStringLiteral("ttable.%1 AS %1").arg(field.name));

@@ -154,6 +154,12 @@ protected:
     bool getListIdChildTables(QStringList ids, QStringList &result, QString &errorText, QString schemaName);
 
 private:
+    // A new rule set of that type with this database's versions.
+    static RulesExchange *newRulesExchange(const QString &type);
+    // A built rule's uuid property (order 10) and its first two select
+    // entries, the uuid and the id.
+    static void addIdentity(RuleExchange &rule, const QString &uuidField, const QString &uuidType,
+                            const QString &idField);
     bool sendError(const QString &message, QString &errorText);
     static QDomElement addNode(QDomElement parent, const QString &elementName, const QString &elementText);
 

@@ -51,13 +51,7 @@ QString selectOf(const ExchangeData1::RuleExchange &rule, const QString &keyFiel
 
 ExchangeData1::RulesExchange *ExchangeData1::GetRulesExchangeData(const QStringList &tables)
 {
-    auto *rules = new RulesExchange;
-    if (objectDataHelper) {
-        rules->versionMetadata = objectDataHelper->getProjectSetting(QStringLiteral("ВерсияМетаданных")).toString();
-        rules->versionPlatform = objectDataHelper->getProjectSetting(QStringLiteral("ВерсияПлатформы")).toString();
-    }
-    rules->versionRules = QStringLiteral("1.1");
-    rules->type = QStringLiteral("data");
+    RulesExchange *rules = newRulesExchange(QStringLiteral("data"));
     if (!objectHelper)
         return rules;
     // Reading the schema makes "s_meta" the helper's current meta schema;
@@ -73,12 +67,7 @@ ExchangeData1::RulesExchange *ExchangeData1::GetRulesExchangeData(const QStringL
         RuleExchange rule(name, name);
         rule.order = 100 * (d + 1);
         rule.notRequested = !tables.contains(name);
-        PropertyRuleExchange uuid;
-        uuid.sourceName = uuid.receiverName = QStringLiteral("УУИД");
-        uuid.sourceType = uuid.receiverType = QStringLiteral("t_text");
-        uuid.order = 10;
-        rule.properties.insert(QStringLiteral("УУИД"), uuid);
-        rule.selectFields << QStringLiteral("ttable.УУИД AS УУИД") << QStringLiteral("ttable.Код AS Код");
+        addIdentity(rule, QStringLiteral("УУИД"), QStringLiteral("t_text"), QStringLiteral("Код"));
         QString key = name;
         for (int i = 0; i < table.fields.size(); ++i) {
             const ObjectHelper::MetaBaseField &field = table.fields.at(i);

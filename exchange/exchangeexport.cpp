@@ -9,6 +9,10 @@
 #include "translator.h"
 
 #include <QDateTime>
+#include <QIODevice>
+#include <QVector>
+
+#include <functional>
 #include <QDir>
 #include <QMultiMap>
 #include <QUuid>
@@ -325,6 +329,193 @@ QString selectByKey(const QString &source, const QString &keyField, const QStrin
 
 } // namespace
 
+namespace {
+
+// The text a QXmlStreamWriter with auto-formatting writes for the same calls
+// (escaping as it does; characters XML cannot hold are left out), built in
+// a string: a page of records is written far faster so than token by token
+// into a device.
+class TextXml
+{
+public:
+    explicit TextXml(int depth) : m_depth(depth) {}
+    void writeStartElement(const QString &name)
+    {
+        finishStart();
+        if (!m_children.isEmpty())
+            m_children.last() = true;
+        m_text += QLatin1Char('\n');
+        m_text += QString(4 * (m_depth + m_names.size()), QLatin1Char(' '));
+        m_text += QLatin1Char('<');
+        m_text += name;
+        m_names.append(name);
+        m_children.append(false);
+        m_startOpen = true;
+    }
+    void writeAttribute(const QString &name, const QString &value)
+    {
+        m_text += QLatin1Char(' ');
+        m_text += name;
+        m_text += QLatin1String("=\"");
+        escape(value, true);
+        m_text += QLatin1Char('"');
+    }
+    void writeCharacters(const QString &text)
+    {
+        finishStart();
+        escape(text, false);
+    }
+    void writeTextElement(const QString &name, const QString &text)
+    {
+        writeStartElement(name);
+        writeCharacters(text);
+        writeEndElement();
+    }
+    void writeEndElement()
+    {
+        if (m_names.isEmpty())
+            return;
+        const QString name = m_names.takeLast();
+        const bool children = m_children.takeLast();
+        if (m_startOpen) {
+            m_text += QLatin1String("/>");
+            m_startOpen = false;
+            return;
+        }
+        if (children) {
+            m_text += QLatin1Char('\n');
+            m_text += QString(4 * (m_depth + m_names.size()), QLatin1Char(' '));
+        }
+        m_text += QLatin1String("</");
+        m_text += name;
+        m_text += QLatin1Char('>');
+    }
+    const QString &text() const { return m_text; }
+
+private:
+    void finishStart()
+    {
+        if (m_startOpen) {
+            m_text += QLatin1Char('>');
+            m_startOpen = false;
+        }
+    }
+    void escape(const QString &text, bool attribute)
+    {
+        for (const QChar c : text) {
+            switch (c.unicode()) {
+            case '<': m_text += QLatin1String("&lt;"); break;
+            case '>': m_text += QLatin1String("&gt;"); break;
+            case '&': m_text += QLatin1String("&amp;"); break;
+            case '"': m_text += QLatin1String("&quot;"); break;
+            case '\t': attribute ? m_text += QLatin1String("&#9;") : m_text += c; break;
+            case '\n': attribute ? m_text += QLatin1String("&#10;") : m_text += c; break;
+            case '\r': attribute ? m_text += QLatin1String("&#13;") : m_text += c; break;
+            default:
+                if (c.unicode() > 0x1f && c.unicode() < 0xfffe)
+                    m_text += c;
+                break;
+            }
+        }
+    }
+
+    int m_depth;
+    QString m_text;
+    QStringList m_names;
+    QVector<bool> m_children;
+    bool m_startOpen = false;
+};
+
+template <class Writer>
+void writeProperties21(Writer &writer, const QList<ObjectExchange::Property> &original, bool getAttributeEntityNsi,
+                       const std::function<QString(const QString &)> &getNsiAttributeEntity)
+{
+    // The properties are changed only to name the entity of an attribute's
+    // classifier link: copied only then.
+    QList<ObjectExchange::Property> changed; // a list of its own: changing it detaches nothing
+    if (getAttributeEntityNsi)
+        for (const ObjectExchange::Property &property : original)
+            changed.append(property);
+    const QList<ObjectExchange::Property> &properties = getAttributeEntityNsi ? changed : original;
+    for (int i = 0; i < properties.size(); ++i) {
+        const ObjectExchange::Property &p = properties.at(i);
+        if (p.kind == QStringLiteral("Атрибут"))
+            continue;
+        if (getAttributeEntityNsi && p.name == QStringLiteral("Атрибут") && !p.value.isEmpty()) {
+            const QString entity = getNsiAttributeEntity(p.value);
+            for (int j = i + 1; j < properties.size(); ++j) {
+                if (changed.at(j).ruleSync == QStringLiteral("СсылкаЭУК")) {
+                    changed[j].entity = entity;
+                    changed[j].field = QStringLiteral("КодПозицииКлассификатора");
+                    break;
+                }
+            }
+        }
+        writer.writeStartElement(p.name);
+        if (!p.entity.isEmpty()) {
+            writer.writeAttribute(QStringLiteral("entity"), QStringLiteral("Справочник.%1").arg(p.entity));
+            if (!p.field.isEmpty())
+                writer.writeAttribute(QStringLiteral("field"), p.field);
+        } else {
+            for (const ObjectExchange::Property &q : qAsConst(properties))
+                if (q.kind == QStringLiteral("Атрибут") && q.owner == p.name)
+                    writer.writeAttribute(q.name, q.value);
+        }
+        for (auto it = p.attributes.cbegin(); it != p.attributes.cend(); ++it) {
+            const QString key = it.key().trimmed();
+            if (!key.isEmpty())
+                writer.writeAttribute(key, p.attributes.value(key));
+        }
+        if (p.isLink) {
+            if (p.hasType)
+                writer.writeAttribute(QStringLiteral("ruleSync"), p.ruleSync);
+            if (p.keyValues.size() < 2) {
+                writer.writeCharacters(p.value);
+            } else {
+                for (auto it = p.keyValues.cbegin(); it != p.keyValues.cend(); ++it)
+                    writer.writeTextElement(it.key(), it.value());
+            }
+        } else if (p.isFile) {
+            writer.writeAttribute(QStringLiteral("file"), p.value);
+            writer.writeCharacters(fileContent(p.value));
+        } else {
+            if (p.hasType)
+                writer.writeAttribute(QStringLiteral("type"), p.type);
+            if (p.base64) {
+                writer.writeAttribute(QStringLiteral("base64"), QString());
+                writer.writeCharacters(QString::fromLatin1(p.value.toUtf8().toBase64()));
+            } else {
+                writer.writeCharacters(p.value);
+            }
+        }
+        writer.writeEndElement();
+    }
+}
+
+// One version 2.1 object: its element, its properties and its parts.
+template <class Writer>
+void writeObject21(Writer &writer, const QString &tag, const ObjectExchange &object, bool getAttributeEntityNsi,
+                   const std::function<QString(const QString &)> &getNsiAttributeEntity)
+{
+    writer.writeStartElement(tag);
+    writeProperties21(writer, object.properties, getAttributeEntityNsi, getNsiAttributeEntity);
+    for (auto part = object.recordParts.cbegin(); part != object.recordParts.cend(); ++part) {
+        if (part->isEmpty())
+            continue;
+        writer.writeStartElement(part.key());
+        const QString recordTag = object.recordPartTags.value(part.key());
+        for (const QList<ObjectExchange::Property> &record : *part) {
+            writer.writeStartElement(recordTag.isEmpty() ? QStringLiteral("record") : recordTag);
+            writeProperties21(writer, record, getAttributeEntityNsi, getNsiAttributeEntity);
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+}
+
+} // namespace
+
 QString ExchangeData::getTextQueryForObject(const QString &source, const QString &keyField, const QStringList &ids)
 {
     return selectByKey(source, keyField,
@@ -513,23 +704,17 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             return fail(33, QString());
         ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(object->id);
         if (rules->versionRules == QLatin1String("2.1")) {
-            writer.writeStartElement(rule->nameTag.isEmpty() ? rule->name : rule->nameTag);
-            addNodeValueOnPropertyForUpload2(writer, object->properties);
-            for (auto part = object->recordParts.cbegin(); part != object->recordParts.cend(); ++part) {
-                if (cancelled())
-                    return fail(33, QString());
-                if (part->isEmpty())
-                    continue;
-                writer.writeStartElement(part.key());
-                const QString tag = object->recordPartTags.value(part.key());
-                for (const QList<ObjectExchange::Property> &record : *part) {
-                    writer.writeStartElement(tag.isEmpty() ? QStringLiteral("record") : tag);
-                    addNodeValueOnPropertyForUpload2(writer, record);
-                    writer.writeEndElement();
-                }
-                writer.writeEndElement();
+            // A writer on a device gets each object as text (the writer
+            // itself has no start tag open between objects).
+            const QString tag = rule->nameTag.isEmpty() ? rule->name : rule->nameTag;
+            const auto entityOf = [this](const QString &value) { return getNsiAttributeEntity(value); };
+            if (QIODevice *device = writer.device()) {
+                TextXml text(2);
+                writeObject21(text, tag, *object, getAttributeEntityNsi, entityOf);
+                device->write(text.text().toUtf8());
+            } else {
+                writeObject21(writer, tag, *object, getAttributeEntityNsi, entityOf);
             }
-            writer.writeEndElement();
             if (!rule->scriptAfterUnload.isEmpty()) {
                 scriptParameters.remove(QStringLiteral("source"));
                 executeScript(rule->scriptAfterUnload, object, scriptParameters);
@@ -812,68 +997,10 @@ void ExchangeData::addNodeValueOnPropertyForUpload(QXmlStreamWriter &writer,
 }
 
 void ExchangeData::addNodeValueOnPropertyForUpload2(QXmlStreamWriter &writer,
-                                                    const QList<ObjectExchange::Property> &original)
+                                                    const QList<ObjectExchange::Property> &properties)
 {
-    // The properties are changed only to name the entity of an attribute's
-    // classifier link: copied only then.
-    QList<ObjectExchange::Property> changed; // a list of its own: changing it detaches nothing
-    if (getAttributeEntityNsi)
-        for (const ObjectExchange::Property &property : original)
-            changed.append(property);
-    const QList<ObjectExchange::Property> &properties = getAttributeEntityNsi ? changed : original;
-    for (int i = 0; i < properties.size(); ++i) {
-        const ObjectExchange::Property &p = properties.at(i);
-        if (p.kind == QStringLiteral("Атрибут"))
-            continue;
-        if (getAttributeEntityNsi && p.name == QStringLiteral("Атрибут") && !p.value.isEmpty()) {
-            const QString entity = getNsiAttributeEntity(p.value);
-            for (int j = i + 1; j < properties.size(); ++j) {
-                if (changed.at(j).ruleSync == QStringLiteral("СсылкаЭУК")) {
-                    changed[j].entity = entity;
-                    changed[j].field = QStringLiteral("КодПозицииКлассификатора");
-                    break;
-                }
-            }
-        }
-        writer.writeStartElement(p.name);
-        if (!p.entity.isEmpty()) {
-            writer.writeAttribute(QStringLiteral("entity"), QStringLiteral("Справочник.%1").arg(p.entity));
-            if (!p.field.isEmpty())
-                writer.writeAttribute(QStringLiteral("field"), p.field);
-        } else {
-            for (const ObjectExchange::Property &q : qAsConst(properties))
-                if (q.kind == QStringLiteral("Атрибут") && q.owner == p.name)
-                    writer.writeAttribute(q.name, q.value);
-        }
-        for (auto it = p.attributes.cbegin(); it != p.attributes.cend(); ++it) {
-            const QString key = it.key().trimmed();
-            if (!key.isEmpty())
-                writer.writeAttribute(key, p.attributes.value(key));
-        }
-        if (p.isLink) {
-            if (p.hasType)
-                writer.writeAttribute(QStringLiteral("ruleSync"), p.ruleSync);
-            if (p.keyValues.size() < 2) {
-                writer.writeCharacters(p.value);
-            } else {
-                for (auto it = p.keyValues.cbegin(); it != p.keyValues.cend(); ++it)
-                    writer.writeTextElement(it.key(), it.value());
-            }
-        } else if (p.isFile) {
-            writer.writeAttribute(QStringLiteral("file"), p.value);
-            writer.writeCharacters(fileContent(p.value));
-        } else {
-            if (p.hasType)
-                writer.writeAttribute(QStringLiteral("type"), p.type);
-            if (p.base64) {
-                writer.writeAttribute(QStringLiteral("base64"), QString());
-                writer.writeCharacters(QString::fromLatin1(p.value.toUtf8().toBase64()));
-            } else {
-                writer.writeCharacters(p.value);
-            }
-        }
-        writer.writeEndElement();
-    }
+    writeProperties21(writer, properties, getAttributeEntityNsi,
+                      [this](const QString &value) { return getNsiAttributeEntity(value); });
 }
 
 int ExchangeData::uploadDataOnObjectInfoToString(const QString &ruleName, const ObjectHelper::ObjectInfo &object,

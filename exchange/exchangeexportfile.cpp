@@ -225,20 +225,24 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         if (!systemUtils->refreshWaitDialog(0, true))
             return kodReturn(33, QString());
     }
-    // The objects of a page are written as text and go to the caller's
+    // The objects of a page are gathered in a buffer and go to the caller's
     // device a page at a time (a writer on a device encodes and writes
     // every token on its own); without a device they go to its writer.
     QIODevice *device = writer.device();
-    QString pageText;
-    QXmlStreamWriter pageWriter(&pageText);
+    QByteArray pageBytes;
+    QBuffer pageBuffer(&pageBytes);
+    pageBuffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter pageWriter(&pageBuffer);
+    pageWriter.setCodec("UTF-8");
     pageWriter.setAutoFormatting(true);
     if (device)
         writer.writeCharacters(QString()); // ends the "content" start tag
     QXmlStreamWriter &objectsWriter = device ? pageWriter : writer;
     auto flushPage = [&]() {
-        if (device && !pageText.isEmpty()) {
-            device->write(pageText.toUtf8());
-            pageText.clear();
+        if (device && !pageBytes.isEmpty()) {
+            device->write(pageBytes);
+            pageBytes.clear();
+            pageBuffer.seek(0);
         }
     };
     const int pageSize = qMax(0, converted.value(QStringLiteral("uploadPackageSize")).toInt());

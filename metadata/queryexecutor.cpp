@@ -145,8 +145,12 @@ QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
     qRegisterMetaType<QueryResult>("QueryExecutor::QueryResult");
     qRegisterMetaType<QueryBindValueList>("QueryBindValueList");
     // A reopened session has none of the statements prepared before.
-    if (dbUtils)
+    if (dbUtils) {
         connect(dbUtils, &DBUtils::reconnectedDB, this, [this]() { clearKeptStatements(); });
+        // Released before a connection closes or gets a new driver (a
+        // statement must not outlive its driver); opening is rare, so all go.
+        connect(dbUtils, &DBUtils::connectionClosing, this, [this]() { clearKeptStatements(); });
+    }
 }
 
 QueryExecutor::~QueryExecutor()
@@ -370,14 +374,15 @@ bool QueryExecutor::runOnKeptStatement(const QString &sql, const QueryBindValueL
         if (keptStatements.at(i).key != key)
             continue;
         KeptStatement entry = keptStatements.takeAt(i);
-        if (dbUtils->runKeptStatement(bindValues, entry.query, connectionName)) {
+        if (entry.query.driver() && dbUtils->runKeptStatement(bindValues, entry.query, connectionName)) {
             query = entry.query;
             keptStatements.append(entry);
             return true;
         }
         // Not run (a transaction is open, the table was changed, the
-        // session is new): it is dropped and the statement prepared anew.
-        dbUtils->clearQuery(entry.query, connectionName);
+        // session or the connection is new): it is dropped and the
+        // statement prepared anew.
+        releaseKeptStatement(entry);
         break;
     }
     const bool executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
@@ -385,19 +390,26 @@ bool QueryExecutor::runOnKeptStatement(const QString &sql, const QueryBindValueL
         keptStatements.append({key, connectionName, query});
         while (keptStatements.size() > keptLimit) {
             KeptStatement old = keptStatements.takeFirst();
-            dbUtils->clearQuery(old.query, old.connectionName);
+            releaseKeptStatement(old);
         }
     }
     return executed;
 }
 
+void QueryExecutor::releaseKeptStatement(KeptStatement &statement)
+{
+    // A statement is released on its connection's thread; one whose
+    // connection was closed (its driver is gone) has nothing left there and
+    // is only dropped.
+    if (dbUtils && statement.query.driver())
+        dbUtils->clearQuery(statement.query, statement.connectionName);
+}
+
 void QueryExecutor::clearKeptStatements()
 {
-    // Cleared on the connection's thread, where a statement is released.
     while (!keptStatements.isEmpty()) {
         KeptStatement old = keptStatements.takeLast();
-        if (dbUtils)
-            dbUtils->clearQuery(old.query, old.connectionName);
+        releaseKeptStatement(old);
     }
 }
 

@@ -146,6 +146,7 @@ private:
         QSqlQuery query;
     };
     QVector<KeptStatement> keptStatements;
+    void releaseKeptStatement(KeptStatement &statement);
 };
 
 // Forwards the six virtual operations to the application server when one is

@@ -255,6 +255,14 @@ private:
     QString formGeometrySettingName();
     // "Данные формы устарели!": reads the form again when the user agrees.
     void askToReadStaleData();
+    // A tool button made from its properties and added under another one
+    // (object actions, commit registers); null when none was made.
+    BaseToolButton *addButtonUnder(BaseToolButton *holder, const QString &name, const ObjectPropertyList &properties);
+    // The UUID and table alias of the record the archive slots act on; false
+    // (after the message for an unsaved record) when there is none.
+    bool currentRecordForArchive(QString &uuid, QString &tableAlias);
+    void showRecordWindow(const QString &objectClass, const char *objectName, const QString &uuid,
+                          const QString &tableAlias, const QVariant *otherProperties);
 
     QString mainControllerTemplatePropertyName;
     QString mainControllerObjectName;

@@ -1,7 +1,8 @@
 // The status of the form's record (the status button with the head
 // statuses of the record's status model, the change of the status saved
-// with the record, the edit right of the user in a status) and the object
-// actions under the form's actions button.
+// with the record, the edit right of the user in a status), the object
+// actions under the form's actions button and the commit registers under
+// the registers button.
 #include "controller/basecontroller.h"
 
 #include "containers/basebuttons.h"
@@ -12,6 +13,7 @@
 #include "log.h"
 #include "objectbasetemplate.h"
 #include "objectdatahelper.h"
+#include "objectdataunit.h"
 #include "objecthelper.h"
 #include "securityhelper.h"
 #include "stylehelper.h"
@@ -214,6 +216,37 @@ QString BaseController::getFirstHeadStatusName() const
 
 // ---- object actions ------------------------------------------------------------------------------
 
+BaseToolButton *BaseController::addButtonUnder(BaseToolButton *holder, const QString &name,
+                                               const ObjectPropertyList &properties)
+{
+    auto *node = new ObjectBaseTemplate();
+    node->setObjectType(QStringLiteral("widget"));
+    node->setObjectClass(QStringLiteral("baseToolButton"));
+    node->setObjectName(name);
+    ObjectWidget *created = ObjectWidgetCreator::createObjectWidget(node, properties, nullptr, nullptr, true);
+    auto *button = qobject_cast<BaseToolButton *>(created);
+    if (!button || !button->getWidget()) {
+        if (created)
+            objectGuiHelper->deleteObject(created);
+        else
+            ObjectBaseTemplate::deleteTree(node);
+        return nullptr;
+    }
+    button->setRootObject(getRootObject());
+    button->setParentObject(holder);
+    holder->addChildWidget(button->getWidget(), button);
+    return button;
+}
+
+namespace {
+
+ObjectPropertyPointer publicValue(const char *name, const QVariant &value)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(QLatin1String(name), value, false));
+}
+
+} // namespace
+
 void BaseController::fillObjectActions()
 {
     if (objectActionsFilled || !mainDataSource || !objectDataHelper || !objectGuiHelper)
@@ -228,31 +261,79 @@ void BaseController::fillObjectActions()
         return;
     for (const QVariant &entry : actions) {
         const QVariantMap action = entry.toMap();
-        auto *node = new ObjectBaseTemplate();
-        node->setObjectType(QStringLiteral("widget"));
-        node->setObjectClass(QStringLiteral("baseToolButton"));
-        node->setObjectName(codecText("КнопкаДействия"));
-        const auto value = [](const char *name, const QVariant &v) {
-            return ObjectPropertyPointer(new ObjectQVariantProperty(QLatin1String(name), v, false));
-        };
-        const ObjectPropertyList properties{
-            value("buttonText", action.value(QStringLiteral("caption"))),
-            value("buttonToolTip", action.value(QStringLiteral("caption"))),
-            value("buttonImage", action.value(QStringLiteral("image"))),
-            value("buttonScriptName", action.value(QStringLiteral("scriptName"))),
-            value("buttonHelpTextName", action.value(QStringLiteral("description")))};
-        ObjectWidget *created = ObjectWidgetCreator::createObjectWidget(node, properties, nullptr, nullptr, true);
-        auto *button = qobject_cast<BaseToolButton *>(created);
-        if (!button) {
-            if (created)
-                objectGuiHelper->deleteObject(created);
-            else
-                ObjectBaseTemplate::deleteTree(node);
-            continue;
-        }
-        button->setRootObject(getRootObject());
-        button->setParentObject(holder);
-        holder->addChildWidget(button->getWidget(), button);
+        addButtonUnder(holder, codecText("КнопкаДействия"),
+                       ObjectPropertyList{publicValue("buttonText", action.value(QStringLiteral("caption"))),
+                                          publicValue("buttonToolTip", action.value(QStringLiteral("caption"))),
+                                          publicValue("buttonImage", action.value(QStringLiteral("image"))),
+                                          publicValue("buttonScriptName", action.value(QStringLiteral("scriptName"))),
+                                          publicValue("buttonHelpTextName", action.value(QStringLiteral("description")))});
     }
     objectActionsFilled = true;
+}
+
+// ---- commit registers ----------------------------------------------------------------------------
+
+void BaseController::fillCommitRegisters()
+{
+    if (!mainDataSource || commitRegistersFilled || !objectHelper || !objectGuiHelper)
+        return;
+    const QList<ObjectHelper::ObjectInfo> registers =
+        objectHelper->getCommitRegisters(mainDataSource->getObjectInfo().objectId);
+    if (registers.isEmpty())
+        return;
+    auto *holder = qobject_cast<BaseToolButton *>(objectGuiHelper->getObjectByName(
+        getComponentObject(), QStringLiteral("baseToolButton"), codecText("КнопкаРегистровФиксации")));
+    if (!holder)
+        return;
+    for (const ObjectHelper::ObjectInfo &info : registers) {
+        const QString caption = objectHelper->fillObjectCaption(info, false);
+        BaseToolButton *button = addButtonUnder(holder, codecText("КнопкаРегистраФиксации"),
+                                                ObjectPropertyList{publicValue("buttonText", caption),
+                                                                   publicValue("buttonToolTip", caption),
+                                                                   publicValue("buttonImagePath",
+                                                                               QStringLiteral("menu/commit_register"))});
+        if (!button)
+            continue;
+        button->setProperty("commitRegisterObjectInfo", info.toMap(true));
+        connect(button, SIGNAL(clicked()), this, SLOT(showCommitRegister()));
+    }
+    commitRegistersFilled = true;
+}
+
+void BaseController::showCommitRegister()
+{
+    if (mainController) {
+        mainController->showCommitRegister();
+        return;
+    }
+    QObject *button = sender();
+    if (!mainDataSource || !button || !objectDataHelper || !objectHelper || !objectGuiHelper)
+        return;
+    ObjectHelper::ObjectInfo registerInfo;
+    registerInfo.fromMap(button->property("commitRegisterObjectInfo").toMap());
+    const ObjectHelper::ObjectInfo registers(QStringLiteral("register_tables"), 0, 0, QVariantMap());
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(registerInfo, registers, ObjectHelper::ObjectInfo());
+    if (!unit)
+        return;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    const FieldInfo registrar = unit->getObjectField(QStringLiteral("Регистратор"));
+    if (registrar.fieldMetaAlias.isEmpty() && registrar.fieldName.isEmpty())
+        return;
+    DBSerial id = selectedObjectId;
+    if (id == 0 && mainDataSource->getObjectDataUnit())
+        id = mainDataSource->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+    const QString tableAlias = mainDataSource->getTableInfo().tableMetaAlias;
+    ZV_LOG(Log::ObjectsData) << "BaseDataSource::Show commit register" << registrar.tableMetaAlias << "of" << tableAlias
+                             << "for item" << id;
+    // The id is a number; the aliases come from the metadata.
+    const QString condition = QStringLiteral("%1.%2 = %3::%4")
+                                  .arg(registrar.tableMetaAlias, registrar.fieldMetaAlias)
+                                  .arg(id)
+                                  .arg(objectHelper->getTypeAliasByTableAlias(tableAlias));
+    const ObjectPropertyList properties{
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("unique"), false)),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("additionalWhereConditions"),
+                                                         QStringList{condition}))};
+    objectGuiHelper->executeOperation(registerInfo, registers, QStringLiteral("GET"), properties);
 }

@@ -555,12 +555,6 @@ void BaseController::onSelectReject()
         emit top->close();
 }
 
-// ---- commit registers ----------------------------------------------------------------------------
-
-void BaseController::fillCommitRegisters()
-{
-}
-
 // ---- form size and position ----------------------------------------------------------------------
 
 QString BaseController::formGeometrySettingName()
@@ -668,43 +662,9 @@ void BaseController::showHelp()
     notYet("showHelp");
 }
 
-void BaseController::showInArchive(QVariant otherProperties)
-{
-    Q_UNUSED(otherProperties)
-    notYet("showInArchive");
-}
-
-void BaseController::showInArchive()
-{
-    showInArchive(QVariant());
-}
-
-void BaseController::showAssignment()
-{
-    notYet("showAssignment");
-}
-
-void BaseController::showRestore()
-{
-    notYet("showRestore");
-}
-
-void BaseController::showInheritanceList()
-{
-    notYet("showInheritanceList");
-}
-
-void BaseController::showInheritanceHistory()
-{
-    notYet("showInheritanceHistory");
-}
-
 void BaseController::showWriteHistory()
 {
     notYet("showWriteHistory");
 }
 
-void BaseController::showCommitRegister()
-{
-    notYet("showCommitRegister");
-}
+

@@ -314,20 +314,22 @@ public slots:
     void fillChangesHistoryFields(QList<FieldEdit *> fieldEdits);
     void fillCommitFields(QList<FieldEdit *> fieldEdits);
 
-    // ---- moving records between groups (basedatasource_moving.cpp) ----------------
-    // The parent of the record (of every record of the list) becomes the
-    // group, 0 the top level. A group never goes into itself or below itself:
-    // such a move changes nothing and says so.
+    // ---- serial numbers and favourites (basedatasource_serial.cpp) ----
+    void fillSerialNumbers(bool refreshIfHaveChanges);
+    void fillSerialNumbers();
+    void checkAndFillSerialNumbers();
+    void moveRow(DBSerial objectId, bool next);
+    void addToFavorites();
+
+    // ---- moving between groups (basedatasource_moving.cpp) ----
     void moveToGroup(DBSerial objectId, DBSerial groupId);
     void moveItemsToGroup(QList<DBSerial> objectIds, DBSerial groupId);
-    // The same with the root of the top data source as the group.
     void moveToRoot(DBSerial objectId);
     void moveItemsToRoot(QList<DBSerial> objectIds);
-    // The dictionary's own form opened for choosing the group to move the
-    // record (the records) into; it does not offer the moving records nor
-    // anything below them, and its accept moves them.
     void moveToGroup(DBSerial objectId);
     void moveItemsToGroup(QList<DBSerial> objectIds);
+    void moveRecords();
+    void moveRecords(int role, QVariant data);
 
 private slots:
     // A change another connection announced ("VersionChanged",
@@ -350,13 +352,14 @@ private:
     // Reads the stored record by its id, turns a bool field round and saves
     // the record through the business logic.
     bool toggleRecordFlag(DBSerial objectId, const QString &flagField);
-    // Writes the new parent of the records through the business logic; the
-    // number of records written.
-    int moveRecordsToGroup(const QList<DBSerial> &objectIds, DBSerial groupId);
-    // The common properties of the form that chooses the group to move into.
+    // The dense numbering of the stored rows of the owning record, written
+    // by one statement without version announcements of this transaction.
+    bool renumberStoredRows();
     ObjectPropertyList getMoveOperationProperties();
-    // Opens that form with the exclusion of the moving records' branches.
-    void openMoveForm(ObjectPropertyList properties, const QString &exclusion, const QueryBindValue &bindValue);
+    // The record in the given row of the unit for queries gets the new
+    // parent and is saved through the business logic.
+    bool writeParentOfLoadedRecord(int row, DBSerial objectId, DBSerial groupId);
+    void openMoveSelection(ObjectPropertyList properties, const QString &exclusion, const QueryBindValue &bindValue);
     void copyStoredFieldsToEditors(const QStringList &fieldMetaAliases, const QList<FieldEdit *> &fieldEdits);
     void addPrivateProperties(ObjectPropertyList &properties);
     void applyFeatureFlags(const ObjectPropertyList &properties, bool fromPropertiesFirst);

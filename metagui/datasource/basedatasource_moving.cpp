@@ -1,11 +1,15 @@
-// Moving records of a hierarchical dictionary into another group: the new
-// parent is written through the business logic's update of the record.
+// Moving records of a hierarchical dictionary into another group: to a
+// known group through the business logic, by choosing the group in the
+// dictionary's selection form, or in the move dialog a form script fills.
 #include "datasource/basedatasource.h"
+
 #include "objectguihelper/objectguihelper.h"
+#include "objects/objectbasecreator.h"
 #include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
 
 #include "datahelper.h"
-#include "log.h"
+#include "objectbasetemplate.h"
 #include "objecthelper.h"
 #include "systemutils.h"
 
@@ -13,74 +17,84 @@
 #include "basebusinesslogic.h"
 #endif
 
-#include <QSet>
+#include <QTextCodec>
 
 namespace {
 
-const char parentField[] = "ИдентификаторРодительскойЗаписи";
+QString codec(const char *utf8)
+{
+    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
+}
 
 QString parentAlias()
 {
-    return QString::fromUtf8(parentField);
+    return QStringLiteral("ИдентификаторРодительскойЗаписи");
 }
 
-// Loads the one record into the unit; false when it is not there.
-bool loadRecord(ObjectDataUnit *queries, DBSerial objectId)
+// The ids as a decimal list (numbers only, so the text cannot change the
+// condition it goes into).
+QString decimalList(const QList<DBSerial> &ids)
+{
+    QStringList texts;
+    for (DBSerial id : ids)
+        texts.append(QString::number(id));
+    return texts.join(QLatin1Char(','));
+}
+
+ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(name, value));
+}
+
+// True when the group is one of the records or lies below one of them: a
+// group put into itself or into its own branch would leave the branch with
+// no way up to the top. The parents of the group are walked upwards; the
+// refusal is said to the user.
+bool intoOwnBranch(ObjectDataUnit *queries, const QList<DBSerial> &objectIds, DBSerial groupId)
 {
     const DataHelper::DataUnit *unit = queries->getDataUnit();
-    const QueryBindValueList bind{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId))};
-    queries->refresh(QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
-                     bind, QStringList(), QStringList(), QStringList(), true);
-    return queries->getDataItemsCount() > 0;
+    QList<DBSerial> seen;
+    for (DBSerial group = groupId; group != 0 && !seen.contains(group);) {
+        if (objectIds.contains(group)) {
+            if (systemUtils)
+                systemUtils->showErrorMessage(
+                    codec("Записи не перемещены"),
+                    codec("Группу нельзя переместить в саму себя или в группу, подчинённую ей."));
+            return true;
+        }
+        seen.append(group);
+        queries->refresh(
+            QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
+            QueryBindValueList{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(group))},
+            QStringList(), QStringList(), QStringList(), true);
+        if (queries->getDataItemsCount() == 0)
+            break;
+        group = queries->getObjectFieldValue(parentAlias(), 0).toULongLong();
+    }
+    return false;
 }
 
 } // namespace
 
-int BaseDataSource::moveRecordsToGroup(const QList<DBSerial> &objectIds, DBSerial groupId)
+// ---- to a known group ----------------------------------------------------------------------------
+
+bool BaseDataSource::writeParentOfLoadedRecord(int row, DBSerial objectId, DBSerial groupId)
 {
 #ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
     ObjectDataUnit *queries = objectDataUnitForQueries.data();
-    if (!queries || !queries->getDataUnit() || objectIds.isEmpty())
-        return 0;
-    // A group put into itself or below itself would leave its whole branch
-    // without a way up to the top: walk up from the target group first.
-    const QSet<DBSerial> moving(objectIds.cbegin(), objectIds.cend());
-    QSet<DBSerial> seen;
-    for (DBSerial group = groupId; group != 0 && !seen.contains(group);) {
-        if (moving.contains(group)) {
-            ZV_LOG(Log::ErrorMessages) << "BaseDataSource::Move refused: group" << groupId
-                                       << "lies in the branch of a moving record";
-            if (systemUtils)
-                systemUtils->showErrorMessage(
-                    QStringLiteral("Записи не перемещены"),
-                    QStringLiteral("Группу нельзя переместить в саму себя или в группу, подчинённую ей."));
-            return 0;
-        }
-        seen.insert(group);
-        if (!loadRecord(queries, group))
-            break;
-        group = queries->getObjectFieldValue(parentAlias(), 0).toULongLong();
-    }
-    int written = 0;
-    for (DBSerial objectId : objectIds) {
-        if (objectId == 0 || isTemporaryId(objectId) || !loadRecord(queries, objectId))
+    QList<FieldInfo> fields = queries->getObjectFieldsWithValues(row);
+    for (FieldInfo &field : fields) {
+        if (field.fieldMetaAlias != parentAlias())
             continue;
-        QList<FieldInfo> fields = queries->getObjectFieldsWithValues(0);
-        for (FieldInfo &field : fields) {
-            if (field.fieldMetaAlias == parentAlias())
-                field.currentValue = groupId == 0 ? QVariant() : QVariant::fromValue<quint64>(groupId);
-        }
-        const ObjectOperationResult result = BaseBusinessLogic::updateObject(queries, objectId, fields);
-        if (result.result == QLatin1String("SUCCESS"))
-            ++written;
+        field.currentValue = groupId != 0 ? QVariant::fromValue<DBSerial>(groupId) : QVariant();
+        field.currentView = groupId != 0 ? QString::number(groupId) : QString();
     }
-    ZV_LOG(Log::ObjectsData) << "BaseDataSource::Moved" << written << "of" << objectIds.size() << "records to group"
-                             << groupId;
-    return written;
+    return BaseBusinessLogic::updateObject(queries, objectId, fields).result == QLatin1String("SUCCESS");
 #else
-    Q_UNUSED(objectIds)
+    Q_UNUSED(row)
+    Q_UNUSED(objectId)
     Q_UNUSED(groupId)
-    return 0;
+    return false;
 #endif
 }
 
@@ -90,12 +104,16 @@ void BaseDataSource::moveToGroup(DBSerial objectId, DBSerial groupId)
         mainDataSource->moveToGroup(objectId, groupId);
         return;
     }
-    // The move form reports both kinds of move; the one without records is
-    // nothing to do.
-    if (!objectDataUnitForQueries || objectId == 0)
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    if (!queries || !queries->getDataUnit() || intoOwnBranch(queries, QList<DBSerial>{objectId}, groupId))
         return;
-    if (moveRecordsToGroup(QList<DBSerial>{objectId}, groupId) > 0)
-        emit refreshedAllTree(objectId, currentColumn);
+    const DataHelper::DataUnit *unit = queries->getDataUnit();
+    queries->refresh(QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
+                     QueryBindValueList{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId))},
+                     QStringList(), QStringList(), QStringList(), true);
+    if (queries->getDataItemsCount() > 0)
+        writeParentOfLoadedRecord(0, objectId, groupId);
+    emit refreshedAllTree(objectId, currentColumn);
 }
 
 void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds, DBSerial groupId)
@@ -104,10 +122,26 @@ void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds, DBSerial groupI
         mainDataSource->moveItemsToGroup(objectIds, groupId);
         return;
     }
-    if (!objectDataUnitForQueries || objectIds.isEmpty())
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    // Nothing to move: no query (an empty IN list is no condition).
+    if (!queries || !queries->getDataUnit() || objectIds.isEmpty() || intoOwnBranch(queries, objectIds, groupId))
         return;
-    if (moveRecordsToGroup(objectIds, groupId) > 0)
-        emit refreshedAllTree(objectIds.first(), currentColumn);
+    const DataHelper::DataUnit *unit = queries->getDataUnit();
+    const QString ids = decimalList(objectIds);
+    queries->refresh(QStringList{QStringLiteral("%1.%2 IN (%3)").arg(unit->tableMetaAlias, unit->tableIdMetaAlias, ids)},
+                     QueryBindValueList{QueryBindValue(QStringLiteral("objectIds"), ids)}, QStringList(), QStringList(),
+                     QStringList(), true);
+    // The loaded ids first: each write may refresh the unit.
+    QList<DBSerial> loaded;
+    for (int row = 0; row < queries->getDataItemsCount(); ++row)
+        loaded.append(queries->getObjectDataItem(row, 100).getId());
+    for (int row = 0; row < loaded.size(); ++row) {
+        if (queries->getDataItemsCount() <= row || queries->getObjectDataItem(row, 100).getId() != loaded.at(row))
+            moveToGroup(loaded.at(row), groupId);
+        else
+            writeParentOfLoadedRecord(row, loaded.at(row), groupId);
+    }
+    emit refreshedAllTree(objectIds.first(), currentColumn);
 }
 
 void BaseDataSource::moveToRoot(DBSerial objectId)
@@ -120,40 +154,32 @@ void BaseDataSource::moveItemsToRoot(QList<DBSerial> objectIds)
     moveItemsToGroup(objectIds, topDataSource()->rootObjectId);
 }
 
-// ---- moving by choosing the group -----------------------------------------------------------------
+// ---- by choosing the group -----------------------------------------------------------------------
 
 ObjectPropertyList BaseDataSource::getMoveOperationProperties()
 {
-    auto value = [](const QString &name, const QVariant &v) {
-        return ObjectPropertyPointer(new ObjectQVariantProperty(name, v));
-    };
-    ObjectPropertyList properties;
-    properties.append(value(QStringLiteral("unique"), false));
-    properties.append(value(QStringLiteral("objectId"), QVariant::fromValue<quint64>(currentGroupId)));
-    properties.append(ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this)));
-    properties.append(value(QStringLiteral("refreshMethod"), QStringLiteral("1refreshChildData(ObjectPropertyList)")));
-    properties.append(value(QStringLiteral("modal"), isModal()));
-    return properties;
+    return ObjectPropertyList{
+        valueProperty(QStringLiteral("unique"), false),
+        valueProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(currentGroupId)),
+        ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this)),
+        valueProperty(QStringLiteral("refreshMethod"), QStringLiteral("1refreshChildData(ObjectPropertyList)")),
+        valueProperty(QStringLiteral("modal"), isModal())};
 }
 
-void BaseDataSource::openMoveForm(ObjectPropertyList properties, const QString &exclusion,
-                                  const QueryBindValue &bindValue)
+void BaseDataSource::openMoveSelection(ObjectPropertyList properties, const QString &exclusion,
+                                       const QueryBindValue &bindValue)
 {
     ObjectDataUnit *queries = objectDataUnitForQueries.data();
-    if (!queries || !queries->getDataUnit() || !objectGuiHelper || !objectHelper)
+    if (!queries || !queries->getDataUnit() || !objectGuiHelper)
         return;
     QStringList conditions = getAdditionalWhereConditions();
-    conditions.append(QStringLiteral("NOT %1.Код ВИЕРАРХИИ(%2)").arg(queries->getDataUnit()->tableMetaAlias, exclusion));
-    QueryBindValueList bindValues = getAdditionalBindValues();
-    bindValues.append(bindValue);
-    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("additionalWhereConditions"),
-                                                                       conditions)));
-    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(
-        QStringLiteral("additionalBindValues"), QueryBindValue::bindValuesToList(bindValues))));
+    conditions.append(exclusion.arg(queries->getDataUnit()->tableMetaAlias));
+    QueryBindValueList binds = getAdditionalBindValues();
+    binds.append(bindValue);
+    properties.append(valueProperty(QStringLiteral("additionalWhereConditions"), conditions));
+    properties.append(valueProperty(QStringLiteral("additionalBindValues"), QueryBindValue::bindValuesToList(binds)));
     addPrivateProperties(properties);
-    objectGuiHelper->executeOperation(objectHelper->getObjectInfoOfUserDataUnitObjectInfo(getObjectInfo()),
-                                      objectHelper->getObjectInfoOfUserDataUnitObjectInfo(getParentObjectInfo()),
-                                      QStringLiteral("GET"), properties);
+    objectGuiHelper->executeOperation(getObjectInfo(), getParentObjectInfo(), QStringLiteral("GET"), properties);
 }
 
 void BaseDataSource::moveToGroup(DBSerial objectId)
@@ -162,13 +188,10 @@ void BaseDataSource::moveToGroup(DBSerial objectId)
         mainDataSource->moveToGroup(objectId);
         return;
     }
-    if (objectId == 0)
-        return;
     ObjectPropertyList properties = getMoveOperationProperties();
-    properties.append(ObjectPropertyPointer(
-        new ObjectQVariantProperty(QStringLiteral("movingObjectId"), QVariant::fromValue<quint64>(objectId))));
-    openMoveForm(properties, QStringLiteral(":movingObjectId"),
-                 QueryBindValue(QStringLiteral("movingObjectId"), QVariant::fromValue<quint64>(objectId)));
+    properties.append(valueProperty(QStringLiteral("movingObjectId"), QVariant::fromValue<quint64>(objectId)));
+    openMoveSelection(properties, codec("NOT %1.Код ВИЕРАРХИИ(:movingObjectId)"),
+                      QueryBindValue(QStringLiteral("movingObjectId"), QVariant::fromValue<quint64>(objectId)));
 }
 
 void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds)
@@ -177,16 +200,72 @@ void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds)
         mainDataSource->moveItemsToGroup(objectIds);
         return;
     }
-    // Only numbers reach the condition: the ids are written out again.
-    QStringList ids;
-    for (DBSerial id : objectIds) {
-        if (id != 0)
-            ids << QString::number(id);
-    }
-    if (ids.isEmpty())
+    if (objectIds.isEmpty())
         return;
     ObjectPropertyList properties = getMoveOperationProperties();
-    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("movingObjectIds"), ids)));
-    const QString joined = ids.join(QLatin1Char(','));
-    openMoveForm(properties, joined, QueryBindValue(QStringLiteral("movingObjectIds"), joined));
+    QStringList texts;
+    for (DBSerial id : objectIds)
+        texts.append(QString::number(id));
+    properties.append(valueProperty(QStringLiteral("movingObjectIds"), texts));
+    const QString ids = decimalList(objectIds);
+    openMoveSelection(properties, codec("NOT %1.Код ВИЕРАРХИИ(%2)").replace(QStringLiteral("%2"), ids),
+                      QueryBindValue(QStringLiteral("movingObjectIds"), ids));
+}
+
+// ---- the move dialog -----------------------------------------------------------------------------
+
+void BaseDataSource::moveRecords()
+{
+    if (mainDataSource) {
+        mainDataSource->moveRecords();
+        return;
+    }
+    ColumnsAndRows data;
+    emit requestColumnsAndRowsForMove(&data);
+    if (!data.isFilled || !systemUtils)
+        return;
+    auto *dialog = new ObjectBaseTemplate();
+    dialog->setObjectType(QStringLiteral("widget"));
+    dialog->setObjectClass(QStringLiteral("moveRecordsDialog"));
+    dialog->setObjectName(codec("ОкноПеремещенияЗаписей"));
+    const QString caption = objectHelper ? objectHelper->fillObjectCaption(getObjectInfo(), false) : QString();
+    ObjectPropertyList properties{valueProperty(QStringLiteral("windowTitle"),
+                                                codec("Перемещение записей: %1").arg(caption))};
+    auto columns = new ObjectQVariantProperty(QStringLiteral("baseTreeWidgetColumns"),
+                                              systemUtils->variantListToJson(data.columns, true));
+    columns->targetNames = QStringList{codec("ДеревоЗаписей")};
+    auto rows = new ObjectQVariantProperty(QStringLiteral("baseTreeWidgetRows"),
+                                           systemUtils->variantListToJson(data.rows, true));
+    rows->targetNames = QStringList{codec("ДеревоЗаписей")};
+    properties << ObjectPropertyPointer(columns) << ObjectPropertyPointer(rows)
+               << valueProperty(QStringLiteral("modal"), true);
+    if (!ObjectBaseCreator::getObjectCreator(dialog->getObjectClass())) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        return;
+    }
+    ObjectWidget *widget = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
+    if (!widget) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        return;
+    }
+    connect(widget, SIGNAL(userSignal(int,QVariant)), this, SLOT(moveRecords(int,QVariant)));
+    widget->refreshWidget();
+}
+
+void BaseDataSource::moveRecords(int role, QVariant data)
+{
+    if (mainDataSource) {
+        mainDataSource->moveRecords(role, data);
+        return;
+    }
+    if (role != 0)
+        return;
+    ColumnsAndRows moving;
+    moving.rows = data.toList();
+    emit moveColumnsAndRows(&moving);
+    if (!moving.isFilled)
+        return;
+    refreshTree();
+    refresh();
+    showCurrentObjectId(false);
 }

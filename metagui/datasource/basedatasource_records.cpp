@@ -4,6 +4,7 @@
 // when one is open), so a failure leaves every record in place.
 #include "datasource/basedatasource.h"
 
+#include "datasource/datasource_p.h"
 #include "objectguihelper/objectguihelper.h"
 
 #include "dbutils.h"
@@ -21,38 +22,9 @@ QString codec(const char *utf8)
     return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
 }
 
-// A transaction of the default connection when none is open yet: committed
-// when the work succeeded, rolled back otherwise; an open one is left to its
-// owner.
-class OwnTransaction
-{
-public:
-    OwnTransaction()
-    {
-        if (dbUtils && !dbUtils->isHaveTransaction())
-            own = dbUtils->startTransaction();
-    }
-    bool finish(bool success)
-    {
-        if (!own)
-            return success;
-        own = false;
-        if (success && dbUtils->commitTransaction())
-            return true;
-        dbUtils->rollbackTransaction();
-        return false;
-    }
-    ~OwnTransaction()
-    {
-        if (own)
-            dbUtils->rollbackTransaction();
-    }
-
-private:
-    bool own = false;
-};
-
 } // namespace
+
+using zvdatasource::OwnTransaction;
 
 void BaseDataSource::del(DBSerial objectId, bool *result)
 {

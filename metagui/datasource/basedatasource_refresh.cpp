@@ -380,6 +380,7 @@ void BaseDataSource::refresh(bool emitSignals)
         }
         rows->refresh(linkWhere, linkBinds, QStringList(), QStringList(), QStringList(), true);
         rows->prepareDataItems(0, qMax(0, rows->getDataItemsCount()));
+        checkAndFillSerialNumbers();
         rows->setAlreadyPrefilled(true);
     }
     const QStringList where = getAllWhereConditions();

@@ -5,6 +5,7 @@
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldeditcreator.h"
+#include "fieldframes/fieldframe_p.h"
 
 #include "changeschecker.h"
 #include "objectbasetemplate.h"
@@ -27,12 +28,6 @@ using zvcontroller::codecText;
 namespace {
 
 const zvcontainers::CreatorPlace fieldEditFramePlace(true, 8, &zvcontainers::makeCreator<BaseFieldEditFrameCreator>);
-
-bool isBigEditType(const QString &editType)
-{
-    return editType == QLatin1String("html") || editType == QLatin1String("formatted_text")
-           || editType == QLatin1String("scripteditor") || editType == QLatin1String("bightml");
-}
 
 } // namespace
 
@@ -217,7 +212,7 @@ ObjectPropertyList BaseFieldEditFrame::getProperties() const
     addValueProperty(this, list, "placeholder", placeholder, "Текст плейсхолдера", QString(), group, "string");
     addValueProperty(this, list, "necessaryField", necessaryField, "Поле обязательно к заполнению", false, group,
                      "bool");
-    if (editor && isBigEditType(described.fieldType.editType))
+    if (editor && zvfieldframe::isBigEditType(described.fieldType.editType))
         addValueProperty(this, list, "adjustSizeToContent", adjustSizeToContent, "Растягивать по содержимому", false,
                          group, "bool");
     return list;
@@ -238,43 +233,12 @@ ObjectPropertyList BaseFieldEditFrame::getFastConnectionSignalProperties() const
 void BaseFieldEditFrame::setCaptionIcon(const QVariantMap &captionIconProperties)
 {
     delete captionIcon;
-    captionIcon = nullptr;
-    if (!captionFrame)
-        return;
-    const QString name = captionIconProperties.value(QStringLiteral("name")).toString();
-    const int width = captionIconProperties.value(QStringLiteral("width"), 20).toInt();
-    const int height = captionIconProperties.value(QStringLiteral("height"), 20).toInt();
-    const QString position = captionIconProperties.value(QStringLiteral("orientationRelativeToCaption"),
-                                                         QStringLiteral("Right")).toString();
-    const QPixmap pixmap(name.isEmpty() ? QString() : systemUtils->getImage(name));
-    if (pixmap.isNull())
-        return;
-    captionIcon = new QLabel(captionFrame);
-    captionIcon->setFixedSize(width, height);
-    captionIcon->setProperty("name", name);
-    captionIcon->setProperty("orientationRelativeToCaption", position);
-    captionIcon->setPixmap(pixmap);
-    captionIcon->setScaledContents(true);
-    if (position == QLatin1String("Right"))
-        captionFrameLayout->addWidget(captionIcon);
-    else
-        captionFrameLayout->insertWidget(0, captionIcon);
+    captionIcon = zvfieldframe::createCaptionIcon(captionFrame, captionFrameLayout, captionIconProperties);
 }
 
 QVariantMap BaseFieldEditFrame::getCaptionIcon() const
 {
-    QVariantMap map;
-    if (!captionIcon || captionIcon->property("name").toString().isEmpty())
-        return map;
-    map.insert(QStringLiteral("name"), captionIcon->property("name"));
-    const QString position = captionIcon->property("orientationRelativeToCaption").toString();
-    if (position != QLatin1String("Right"))
-        map.insert(QStringLiteral("orientationRelativeToCaption"), position);
-    if (captionIcon->width() != 20)
-        map.insert(QStringLiteral("width"), captionIcon->width());
-    if (captionIcon->height() != 20)
-        map.insert(QStringLiteral("height"), captionIcon->height());
-    return map;
+    return zvfieldframe::captionIconMap(captionIcon);
 }
 
 int BaseFieldEditFrame::getFieldFrameLabelSize() const
@@ -537,7 +501,7 @@ void BaseFieldEditFrame::setFieldEditProperties()
                 centralFrameLayout->setColumnStretch(4, 10);
         }
     }
-    if (editor && isBigEditType(editor->getFieldInfo().fieldType.editType)) {
+    if (editor && zvfieldframe::isBigEditType(editor->getFieldInfo().fieldType.editType)) {
         if (const auto p = ownValue("adjustSizeToContent"))
             adjustSizeToContent = p->value.toBool();
         editor->setAdjustHeightToContent(adjustSizeToContent);
@@ -611,12 +575,8 @@ bool BaseFieldEditFrame::eventFilter(QObject *obj, QEvent *event)
         emit eventActivated(event);
     else if (obj == captionLabel && event->type() == QEvent::MouseButtonPress)
         emit fieldCaptionLabelClicked();
-    else if (editor && obj == editor->focusWidget()) {
-        if (event->type() == QEvent::FocusIn)
-            editor->setFocusIn(int(static_cast<QFocusEvent *>(event)->reason()));
-        else if (event->type() == QEvent::FocusOut)
-            editor->setFocusOut(int(static_cast<QFocusEvent *>(event)->reason()));
-    }
+    else
+        zvfieldframe::passFocusEvent(editor.data(), obj, event);
     return ObjectWidget::eventFilter(obj, event);
 }
 
@@ -637,13 +597,7 @@ void BaseFieldEditFrame::onWidgetsChanged()
 int BaseFieldEditFrame::processKeyPress(int key, int modifiers)
 {
     Q_UNUSED(key)
-    if (modifiers != 0)
-        return 0;
-    for (QWidget *widget : getWidgets()) {
-        if (widget && widget->hasFocus())
-            return 1;
-    }
-    return 0;
+    return zvfieldframe::keyAnswer(getWidgets(), modifiers);
 }
 
 void BaseFieldEditFrame::setReadOnly(bool _isReadOnly)
@@ -669,16 +623,12 @@ QWidget *BaseFieldEditFrame::getWidget() const
 
 QWidget *BaseFieldEditFrame::getFocusWidget() const
 {
-    if (editor && editor->focusWidget())
-        return editor->focusWidget();
-    return outerFrame.data();
+    return zvfieldframe::focusWidgetOf(editor.data(), outerFrame.data());
 }
 
 QWidget *BaseFieldEditFrame::getEffectWidget() const
 {
-    if (editor && editor->widget())
-        return editor->widget();
-    return outerFrame.data();
+    return zvfieldframe::effectWidgetOf(editor.data(), outerFrame.data());
 }
 
 QList<QWidget *> BaseFieldEditFrame::getWidgets() const
@@ -829,19 +779,7 @@ void BaseFieldEditFrame::setValue(const QString &name, const QString &param, con
 QVariantMap BaseFieldEditFrame::getAvailableValues() const
 {
     QVariantMap map = ObjectWidget::getAvailableValues();
-    const char *const pairs[][3] = {{"Подпись", "Caption", "fieldFrameCaption"},
-                                    {"ТипПоляВвода", "FieldEditType", "fieldEditType"},
-                                    {"ОграничениеВыбора", "SelectionConstraint", "fieldEditSelectionConstraintQuery"},
-                                    {"Значения", "Values", "fieldEditItems"},
-                                    {"ФорматВвода", "EditFormat", "editFormat"},
-                                    {"ФорматОтображения", "ViewFormat", "viewFormat"},
-                                    {"ФорматЗапуска", "ExecFormat", "execFormat"},
-                                    {"ПараметрыЛогики", "LogicParams", "logicParams"},
-                                    {"Формула", "Formula", "calcFormula"}};
-    for (const auto &pair : pairs) {
-        map.insert(codecText(pair[0]), QLatin1String(pair[2]));
-        map.insert(QLatin1String(pair[1]), QLatin1String(pair[2]));
-    }
+    zvfieldframe::addAvailableValues(map, false);
     return map;
 }
 

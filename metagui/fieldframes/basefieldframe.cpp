@@ -7,6 +7,7 @@
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldeditcreator.h"
+#include "fieldframes/fieldframe_p.h"
 #include "objects/objectdatasource.h"
 
 #include "advancedlineedit.h"
@@ -35,12 +36,6 @@ using zvcontroller::codecText;
 namespace {
 
 const zvcontainers::CreatorPlace fieldFramePlace(false, 16, &zvcontainers::makeCreator<BaseFieldFrameCreator>);
-
-bool isBigEditType(const QString &editType)
-{
-    return editType == QLatin1String("html") || editType == QLatin1String("formatted_text")
-           || editType == QLatin1String("scripteditor") || editType == QLatin1String("bightml");
-}
 
 QString translated(const char *text)
 {
@@ -300,7 +295,7 @@ ObjectPropertyList BaseFieldFrame::getProperties() const
     addValueProperty(this, list, "placeholder", placeholder, "Текст плейсхолдера", QString(), group, "string");
     addValueProperty(this, list, "necessaryField", necessaryField, "Поле обязательно к заполнению", false, group,
                      "bool");
-    if (isBigEditType(fieldInfo.fieldType.editType))
+    if (zvfieldframe::isBigEditType(fieldInfo.fieldType.editType))
         addValueProperty(this, list, "adjustSizeToContent", adjustSizeToContent, "Растягивать по содержимому", false,
                          group, "bool");
     return list;
@@ -385,7 +380,7 @@ void BaseFieldFrame::refreshWidget()
         useAutoConnection = p->value.toBool();
     if (useAutoConnection && !autoConnected)
         makeOwnConnections();
-    if (isBigEditType(fieldInfo.fieldType.editType)) {
+    if (zvfieldframe::isBigEditType(fieldInfo.fieldType.editType)) {
         if (const auto p = ownValue("adjustSizeToContent"))
             adjustSizeToContent = p->value.toBool();
         if (editor)
@@ -473,42 +468,13 @@ void BaseFieldFrame::setCaptionIcon(const QVariantMap &captionIconProperties)
 {
     delete captionIcon;
     captionIcon = nullptr;
-    if (!frame)
-        return;
-    const QString name = captionIconProperties.value(QStringLiteral("name")).toString();
-    const int width = captionIconProperties.value(QStringLiteral("width"), 20).toInt();
-    const int height = captionIconProperties.value(QStringLiteral("height"), 20).toInt();
-    const QString orientation =
-        captionIconProperties.value(QStringLiteral("orientationRelativeToCaption"), QStringLiteral("Right")).toString();
-    const QPixmap pixmap(name.isEmpty() || !systemUtils ? QString() : systemUtils->getImage(name));
-    if (pixmap.isNull())
-        return;
-    captionIcon = new QLabel(ui.captionFrame);
-    captionIcon->setFixedSize(width, height);
-    captionIcon->setProperty("name", name);
-    captionIcon->setProperty("orientationRelativeToCaption", orientation);
-    captionIcon->setPixmap(pixmap);
-    captionIcon->setScaledContents(true);
-    if (orientation == QLatin1String("Right"))
-        ui.captionFrameLayout->addWidget(captionIcon);
-    else
-        ui.captionFrameLayout->insertWidget(0, captionIcon);
+    if (frame)
+        captionIcon = zvfieldframe::createCaptionIcon(ui.captionFrame, ui.captionFrameLayout, captionIconProperties);
 }
 
 QVariantMap BaseFieldFrame::getCaptionIcon() const
 {
-    QVariantMap map;
-    if (!captionIcon || captionIcon->property("name").toString().isEmpty())
-        return map;
-    map.insert(QStringLiteral("name"), captionIcon->property("name"));
-    const QString orientation = captionIcon->property("orientationRelativeToCaption").toString();
-    if (orientation != QLatin1String("Right"))
-        map.insert(QStringLiteral("orientationRelativeToCaption"), orientation);
-    if (captionIcon->width() != 20)
-        map.insert(QStringLiteral("width"), captionIcon->width());
-    if (captionIcon->height() != 20)
-        map.insert(QStringLiteral("height"), captionIcon->height());
-    return map;
+    return zvfieldframe::captionIconMap(captionIcon);
 }
 
 int BaseFieldFrame::getFieldFrameLabelSize() const
@@ -628,20 +594,7 @@ void BaseFieldFrame::setValue(const QString &name, const QString &param, const Q
 QVariantMap BaseFieldFrame::getAvailableValues() const
 {
     QVariantMap map = ObjectWidget::getAvailableValues();
-    const char *const pairs[][3] = {{"Подпись", "Caption", "fieldFrameCaption"},
-                                    {"ТипПоляВвода", "FieldEditType", "fieldEditType"},
-                                    {"ОграничениеВыбора", "SelectionConstraint", "fieldEditSelectionConstraintQuery"},
-                                    {"Значения", "Values", "fieldEditItems"},
-                                    {"ФорматВвода", "EditFormat", "editFormat"},
-                                    {"ФорматОтображения", "ViewFormat", "viewFormat"},
-                                    {"ФорматЗапуска", "ExecFormat", "execFormat"},
-                                    {"ПараметрыЛогики", "LogicParams", "logicParams"},
-                                    {"Формула", "Formula", "calcFormula"},
-                                    {"Обязательное", "Necessary", "necessaryField"}};
-    for (const auto &pair : pairs) {
-        map.insert(codecText(pair[0]), QLatin1String(pair[2]));
-        map.insert(QLatin1String(pair[1]), QLatin1String(pair[2]));
-    }
+    zvfieldframe::addAvailableValues(map, true);
     return map;
 }
 
@@ -850,11 +803,8 @@ bool BaseFieldFrame::eventFilter(QObject *obj, QEvent *event)
 {
     if (obj == ui.fieldCaptionLabel && event->type() == QEvent::MouseButtonPress) {
         emit fieldCaptionLabelClicked();
-    } else if (editor && obj == editor->focusWidget()) {
-        if (event->type() == QEvent::FocusIn)
-            editor->setFocusIn(int(static_cast<QFocusEvent *>(event)->reason()));
-        else if (event->type() == QEvent::FocusOut)
-            editor->setFocusOut(int(static_cast<QFocusEvent *>(event)->reason()));
+    } else {
+        zvfieldframe::passFocusEvent(editor.data(), obj, event);
     }
     return ObjectWidget::eventFilter(obj, event);
 }
@@ -876,13 +826,7 @@ void BaseFieldFrame::fieldMetaAliasCopyButtonClicked()
 int BaseFieldFrame::processKeyPress(int key, int modifiers)
 {
     Q_UNUSED(key)
-    if (modifiers != 0)
-        return 0;
-    for (QWidget *widget : getWidgets()) {
-        if (widget && widget->hasFocus())
-            return 1;
-    }
-    return 0;
+    return zvfieldframe::keyAnswer(getWidgets(), modifiers);
 }
 
 void BaseFieldFrame::setReadOnly(bool _isReadOnly)
@@ -908,16 +852,12 @@ QWidget *BaseFieldFrame::getWidget() const
 
 QWidget *BaseFieldFrame::getFocusWidget() const
 {
-    if (editor && editor->focusWidget())
-        return editor->focusWidget();
-    return frame.data();
+    return zvfieldframe::focusWidgetOf(editor.data(), frame.data());
 }
 
 QWidget *BaseFieldFrame::getEffectWidget() const
 {
-    if (editor && editor->widget())
-        return editor->widget();
-    return frame.data();
+    return zvfieldframe::effectWidgetOf(editor.data(), frame.data());
 }
 
 QList<QWidget *> BaseFieldFrame::getWidgets() const

@@ -5,7 +5,12 @@
 // part table whose link field belongs to it); B is the same platform and
 // project (its metabase rows carry A's uuids) without that module.
 
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
 #include "testdatabase.h"
+#include "zvconstants.h"
+
+#include <QDebug>
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +51,21 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (5204, 50, 5002, 11, 1, 'Товар', 'goods', 'Товар ячейки', 2);
 UPDATE s_meta.t_table SET link_field_id = 5203 WHERE id = 5002;
 )sql";
+
+// The globals on that database, with the platform's data units (the system
+// log is written through one).
+inline bool openExchangeDatabase(zvtest::TestDatabase &db)
+{
+    QString error;
+    if (!zvtest::openObjectDataDatabase(db.name(), &error)) {
+        qWarning() << error;
+        return false;
+    }
+    objectDataHelper->loadProjectSettings();
+    objectDataHelper->loadDataUnitsFromFile(QString::fromLatin1(zv::platformDataUnitsName));
+    objectDataHelper->init(QString());
+    return true;
+}
 
 inline QString uuidOf(zvtest::TestDatabase &db, const QString &table, int id)
 {

@@ -7,9 +7,9 @@
 // adds nothing; a link naming the wrong table rolls the import back.
 #include "exchangedata1.h"
 
+#include "metaexchangefixture.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
-#include "zvconstants.h"
 
 #include <QDomDocument>
 #include <QtTest>
@@ -80,15 +80,7 @@ private:
 
 bool TestDataExchange1Db::open(zvtest::TestDatabase &db)
 {
-    QString error;
-    if (!zvtest::openObjectDataDatabase(db.name(), &error)) {
-        qWarning() << error;
-        return false;
-    }
-    objectDataHelper->loadProjectSettings();
-    objectDataHelper->loadDataUnitsFromFile(QString::fromLatin1(zv::platformDataUnitsName));
-    objectDataHelper->init(QString());
-    return true;
+    return metaexchangetest::openExchangeDatabase(db);
 }
 
 void TestDataExchange1Db::initTestCase()

@@ -171,6 +171,7 @@ private slots:
     void queryPagingGivesTheSameObjects();
     void scanRemembersOnlyWhatLinksNeed_data();
     void scanRemembersOnlyWhatLinksNeed();
+    void textOfTheRecordsAsQtWritesIt();
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
@@ -180,6 +181,9 @@ private slots:
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
+    // The stream export of queries with rules generated on demand, in pages
+    // of that size (0: none).
+    QByteArray exportQueries(const QVariantList &queries, int pageSize, int *code);
     // Writes the document into the directory and has xmllint check it
     // against the protocol's schema.
     bool lintFile(const QByteArray &xml, const QString &name, QString *output);
@@ -218,6 +222,19 @@ QByteArray TestExchangeExport::exportToStream(Rules *rules, const QVariantMap &p
     QXmlStreamWriter writer(&buffer);
     *code = objectExchangeData->uploadDataOnProtocolToStream(rules, params, writer, true);
     return xml;
+}
+
+QByteArray TestExchangeExport::exportQueries(const QVariantList &queries, int pageSize, int *code)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                       {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
+                                                                  {QStringLiteral("addRulesInFile"), false}}}};
+    *code = objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr);
+    return bytes;
 }
 
 bool TestExchangeExport::lintFile(const QByteArray &xml, const QString &name, QString *output)
@@ -424,17 +441,7 @@ void TestExchangeExport::queryPagingGivesTheSameObjects()
     });
     const QVariantList queries{QVariantMap{{QStringLiteral("rule"), QStringLiteral("Номенклатура")},
                                            {QStringLiteral("query"), query}}};
-    auto run = [&](int pageSize, int *code) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        QVariantMap params{{QStringLiteral("autoGenerate"), true},
-                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
-                                                                      {QStringLiteral("addRulesInFile"), false}}}};
-        *code = objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr);
-        return bytes;
-    };
+    auto run = [&](int pageSize, int *code) { return exportQueries(queries, pageSize, code); };
     int code = -1;
     const QByteArray whole = run(0, &code);
     QCOMPARE(code, 0);
@@ -499,17 +506,9 @@ void TestExchangeExport::scanRemembersOnlyWhatLinksNeed()
          QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
                         "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код > 200 ORDER BY "
                         "Номенклатура.Код")}}};
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        QVariantMap params{{QStringLiteral("autoGenerate"), true},
-                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("uploadPackageSize"), pageSize},
-                                                                      {QStringLiteral("addRulesInFile"), false}}}};
-        QVERIFY2(objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr) == 0,
-                 qPrintable(objectExchangeData->getAllErrorsExchange()));
-    }
+    int code = -1;
+    const QByteArray bytes = exportQueries(queries, pageSize, &code);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QHash<QString, QString> uuidOf; // uuid -> name
     for (const QString &row : db.query(QStringLiteral(
              "SELECT uuid || '|' || name FROM s_content.dict_goods WHERE id BETWEEN 200 AND 211")))
@@ -539,6 +538,44 @@ void TestExchangeExport::scanRemembersOnlyWhatLinksNeed()
     QCOMPARE(parentOf.value(QStringLiteral("К")), QStringLiteral("К"));
     if (pageSize == 1 && keyCache == 0)
         QVERIFY2(objectExchangeData->uploadRegistryPeak <= 4, qPrintable(QString::number(objectExchangeData->uploadRegistryPeak)));
+}
+
+// A writer on a device gets the records as text of the export's own; a
+// writer on a string gets them from Qt's writer: both read back the same,
+// awkward values included (markup characters, quotes, a tab, line breaks,
+// a character XML cannot hold, which is left out).
+void TestExchangeExport::textOfTheRecordsAsQtWritesIt()
+{
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, is_group) VALUES "
+                                     "(220, E'<a href=\"x\">&amp;</a>\\t''кавычки''\\r\\nстрока\\u0001', false)")));
+    auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 220")); });
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование "
+                                                 "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код = "
+                                                 "220")}}};
+    int code = -1;
+    const QByteArray onDevice = exportQueries(queries, 0, &code);
+    QCOMPARE(code, 0);
+    QString onString;
+    {
+        QXmlStreamWriter writer(&onString);
+        QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), false}}}};
+        QCOMPARE(objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr), 0);
+    }
+    QDomDocument fromDevice, fromString;
+    QString error;
+    QVERIFY2(fromDevice.setContent(onDevice, &error), qPrintable(error));
+    QVERIFY2(fromString.setContent(onString, &error), qPrintable(error));
+    const QDomElement record = fromDevice.documentElement()
+                                   .firstChildElement(QStringLiteral("content"))
+                                   .firstChildElement(QStringLiteral("Номенклатура"));
+    QCOMPARE(record.firstChildElement(QStringLiteral("Наименование")).text(),
+             QStringLiteral("<a href=\"x\">&amp;</a>\t'кавычки'\n\nстрока").replace(QStringLiteral("\n\n"),
+                                                                                    QStringLiteral("\r\n")));
+    QCOMPARE(textOf(fromDevice.documentElement().firstChildElement(QStringLiteral("content"))),
+             textOf(fromString.documentElement().firstChildElement(QStringLiteral("content"))));
 }
 
 void TestExchangeExport::queryHelpers()

@@ -24,13 +24,7 @@ namespace {
 
 bool open(zvtest::TestDatabase &db)
 {
-    QString error;
-    if (!zvtest::openObjectDataDatabase(db.name(), &error))
-        return false;
-    objectDataHelper->loadProjectSettings();
-    objectDataHelper->loadDataUnitsFromFile(QString::fromLatin1(zv::platformDataUnitsName));
-    objectDataHelper->init(QString());
-    return true;
+    return openExchangeDatabase(db);
 }
 
 QString schemaDump(const zvtest::TestDatabase &db, QString *error)

@@ -41,16 +41,7 @@ private:
 
 bool TestMetaExchangeDb::open(zvtest::TestDatabase &db)
 {
-    QString error;
-    if (!zvtest::openObjectDataDatabase(db.name(), &error)) {
-        qWarning() << error;
-        return false;
-    }
-    // The data units of the platform: the system log is written through one.
-    objectDataHelper->loadProjectSettings();
-    objectDataHelper->loadDataUnitsFromFile(QString::fromLatin1(zv::platformDataUnitsName));
-    objectDataHelper->init(QString());
-    return true;
+    return openExchangeDatabase(db);
 }
 
 void TestMetaExchangeDb::initTestCase()

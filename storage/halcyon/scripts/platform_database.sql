@@ -685,6 +685,12 @@ DECLARE
     table_alias text;
     payload text;
 BEGIN
+    -- A writer that renumbers rows switches the announcement off for its own
+    -- transaction only (SET LOCAL "zv.skip_version_changed"); every other
+    -- connection keeps announcing.
+    IF current_setting('zv.skip_version_changed', true) = 'on' THEN
+        RETURN NULL;
+    END IF;
     SELECT t.alias INTO table_alias
       FROM s_content_meta.t_table t
      WHERE t.name_schema = TG_TABLE_SCHEMA AND t.name_short = TG_TABLE_NAME

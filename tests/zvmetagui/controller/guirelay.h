@@ -4,11 +4,15 @@
 // operations go to the object's business logic; the logic's GUI refresh
 // calls the method named in "refreshMethod" on "refreshReceiver". The
 // operations asked for are recorded, with their properties.
+#include "formtestutil.h"
+
+#include "datasource/basedatasource.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectholdingproperties.h"
 
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
+#include "objecthelper.h"
 #include "systemutils.h"
 
 #include <QObject>
@@ -67,3 +71,48 @@ public:
     // recorded and answered "SUCCESS".
     bool runChildOperations = true;
 };
+
+// An order's form with its lines: the data sources "Элемент" (the order)
+// and "Строки" (its part table, with the given properties), loaded and
+// linked as the order's form does it. Null when the form was not built.
+struct OrderForm
+{
+    ObjectWidget *form = nullptr;
+    BaseDataSource *order = nullptr;
+    BaseDataSource *lines = nullptr;
+};
+
+inline OrderForm openOrderForm(DBSerial orderId, const QString &lineProperties)
+{
+    OrderForm result;
+    result.form = zvformtest::buildForm(
+        QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+                       "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+                       "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+                       "<dataSource class=\"baseDataSource\" name=\"Строки\">%1</dataSource>"
+                       "<controller class=\"baseController\" name=\"Контроллер\">"
+                       "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+                       "</widget>")
+            .arg(lineProperties));
+    if (!result.form)
+        return result;
+    result.order = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Элемент")));
+    result.lines = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Строки")));
+    if (!result.order || !result.lines)
+        return result;
+    const ObjectHelper::ObjectInfo orders = objectHelper->getObjectByAlias(
+        QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+    const ObjectHelper::ObjectInfo linesTable = objectHelper->getObjectByAlias(
+        QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
+    const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), orderId);
+    result.order->setObjectInfo(record);
+    result.order->setParentObjectInfo(orders);
+    result.lines->setObjectInfo(linesTable);
+    result.lines->setParentObjectInfo(record);
+    result.form->refreshWidget();
+    result.lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), orderId,
+                                QStringLiteral("СсылкаНаЗаказы"));
+    return result;
+}

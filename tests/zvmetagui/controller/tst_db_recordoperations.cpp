@@ -7,16 +7,22 @@
 #include "guirelay.h"
 
 #include "bizlogictestenv.h"
+#include "containers/basebuttons.h"
 #include "datasource/basedatasource.h"
 
+#include "datahelper.h"
 #include "dbutils.h"
 #include "guihelper.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "systemutils.h"
 #include "testdatabase.h"
+#include "translator.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace zvcontrollertest;
@@ -240,6 +246,270 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // Order lines in the database (no items buffer) moved up and down: the
+    // numbers are 1..n afterwards, and the lines' version trigger was never
+    // switched off (renumbering switches the announcement off for its own
+    // transaction only).
+    void serialNumbersInTheDatabase()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                     "name_short, name_full, view_field, view_order) VALUES "
+                     "(9298, 2, 1007, 21, 2, 'Версия', 'row_version', 'Версия', false, 9);"
+                     "ALTER TABLE s_content.part_order_lines ADD COLUMN row_version timestamp with time zone;"
+                     "CREATE TRIGGER trg_part_order_lines_version_changed AFTER INSERT OR UPDATE OR DELETE ON "
+                     "s_content.part_order_lines FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed();"
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(9, 'З-0009', DATE '2026-03-03', 1, false);"
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(9, 1, 2, 1, 1.00), (9, 2, 3, 2, 2.00), (9, 3, 2, 3, 3.00)"),
+                 &error),
+                 qPrintable(error));
+        objectDataHelper->deleteObjectDataUnitsOfObject(
+            tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables"), true);
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        dataHelper->clearCache();
+        objectHelper->prepareCache();
+        dataHelper->prepareCache();
+        objectTranslator->init();
+        objectTranslator->setAccessOn();
+        const QStringList ids = m_db.query(QStringLiteral(
+            "SELECT id FROM s_content.part_order_lines WHERE link = 9 ORDER BY serialNumber"));
+        QCOMPARE(ids.size(), 3);
+        const OrderForm opened = openOrderForm(
+            9, QStringLiteral("<property name=\"useSerialNumberColumn\"><bool>true</bool></property>"));
+        ObjectWidget *form = opened.form;
+        BaseDataSource *order = opened.order;
+        BaseDataSource *lines = opened.lines;
+        QVERIFY(form && order && lines);
+        const ObjectHelper::ObjectInfo linesTable = lines->getObjectInfo();
+        // The table shows the lines in the order of their numbers.
+        lines->select(QStringList(), {}, QStringList{QStringLiteral("СтрокиЗаказа.ПорядковыйНомер")}, {},
+                      QStringLiteral("table"));
+        lines->refresh();
+        QCOMPARE(lines->getRowCount(), 3);
+        const QString numbering = QStringLiteral(
+            "SELECT string_agg(id::text, ',' ORDER BY serialNumber) || '/' || string_agg(serialNumber::text, ',' "
+            "ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 9");
+        lines->moveRow(ids.at(2).toULongLong(), false);
+        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(0), ids.at(2), ids.at(1)));
+        lines->moveRow(ids.at(0).toULongLong(), true);
+        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(2), ids.at(0), ids.at(1)));
+        // The first row up and the last row down change nothing.
+        lines->moveRow(ids.at(2).toULongLong(), false);
+        lines->moveRow(ids.at(1).toULongLong(), true);
+        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(2), ids.at(0), ids.at(1)));
+        QCOMPARE(stored(QStringLiteral("SELECT tgenabled FROM pg_trigger WHERE tgname = "
+                                       "'trg_part_order_lines_version_changed'")),
+                 QStringLiteral("O"));
+        QCOMPARE(stored(QStringLiteral("SELECT COALESCE(current_setting('zv.skip_version_changed', true), '')")),
+                 QString());
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Buffered rows numbered 1, 2, 5: only the third is renumbered; a row
+    // moved up swaps its number with the row above.
+    void serialNumbersInTheBuffer()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(10, 'З-0010', DATE '2026-03-04', 1, false);"
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(10, 1, 2, 1, 1.00), (10, 2, 3, 2, 2.00), (10, 5, 2, 3, 3.00)"),
+                 &error),
+                 qPrintable(error));
+        const QStringList ids = m_db.query(QStringLiteral(
+            "SELECT id FROM s_content.part_order_lines WHERE link = 10 ORDER BY serialNumber"));
+        const OrderForm opened = openOrderForm(
+            10, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"
+                               "<property name=\"useSerialNumberColumn\"><bool>true</bool></property>"));
+        ObjectWidget *form = opened.form;
+        BaseDataSource *order = opened.order;
+        BaseDataSource *lines = opened.lines;
+        QVERIFY(form && order && lines);
+        const ObjectHelper::ObjectInfo linesTable = lines->getObjectInfo();
+        QCOMPARE(lines->getRowCount(), 3);
+        const auto numberOf = [lines](const QString &id) {
+            return lines->getItemValue(lines->getRowByItemId(id.toULongLong(), false), QStringLiteral("ПорядковыйНомер"))
+                .toInt();
+        };
+        QSignalSpy changed(lines, SIGNAL(dataChanged(bool)));
+        lines->fillSerialNumbers();
+        QCOMPARE(numberOf(ids.at(2)), 3);
+        QCOMPARE(lines->getItemPointerState(ids.at(2).toULongLong()), int(Changed));
+        QCOMPARE(lines->getItemPointerState(ids.at(0).toULongLong()), -1);
+        QCOMPARE(changed.count(), 1);
+        lines->fillSerialNumbers();
+        QCOMPARE(changed.count(), 1);
+        lines->moveRow(ids.at(1).toULongLong(), false);
+        QCOMPARE(numberOf(ids.at(1)), 1);
+        QCOMPARE(numberOf(ids.at(0)), 2);
+        QCOMPARE(lines->getItemPointerState(ids.at(0).toULongLong()), int(Changed));
+        // Nothing in the database until the form is saved.
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(serialNumber::text, ',' ORDER BY id) FROM "
+                                       "s_content.part_order_lines WHERE link = 10")),
+                 QStringLiteral("1,2,5"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Favourites: the first call writes one row for the current user, the
+    // second finds it and writes none.
+    void favourites()
+    {
+        ObjectWidget *form = openTable(QStringLiteral("Организации"));
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
+        QVERIFY(source);
+        const QString count = QStringLiteral(
+            "SELECT count(*) FROM s_content.dict_favorites WHERE object_alias = 'Организации' AND user_id = %1")
+                                  .arg(zvbizlogictest::adminId);
+        QCOMPARE(stored(count), QStringLiteral("0"));
+        QSignalSpy features(source, SIGNAL(featureChanged(QString,bool)));
+        messages->errors.clear();
+        source->addToFavorites();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(stored(count), QStringLiteral("1"));
+        QCOMPARE(features.count(), 1);
+        QCOMPARE(features.first().first().toString(), QStringLiteral("isFavorites"));
+        source->addToFavorites();
+        QCOMPARE(stored(count), QStringLiteral("1"));
+        QCOMPARE(features.count(), 1);
+        QCOMPARE(stored(QStringLiteral("SELECT object_purpose FROM s_content.dict_favorites WHERE "
+                                       "object_alias = 'Организации'")),
+                 QStringLiteral("dict_table"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Two records moved into another group through the business logic; an
+    // empty list moves nothing; group 0 is the top level.
+    void movingToAGroup()
+    {
+        ObjectWidget *form = openTable(QStringLiteral("КаталогТоваров"));
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
+        QVERIFY(source);
+        const QString parents = QStringLiteral(
+            "SELECT string_agg(id || ':' || COALESCE(parent_id::text, '-'), ',' ORDER BY id) FROM "
+            "s_content.dict_catalogue WHERE id IN (8, 9)");
+        QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
+        QSignalSpy moved(source, SIGNAL(refreshedAllTree(DBSerial,int)));
+        source->moveItemsToGroup(QList<DBSerial>{8, 9}, 4);
+        QCOMPARE(stored(parents), QStringLiteral("8:4,9:4"));
+        QCOMPARE(moved.count(), 1);
+        source->moveItemsToGroup(QList<DBSerial>(), 3);
+        QCOMPARE(moved.count(), 1);
+        source->moveToGroup(9, 0);
+        QCOMPARE(stored(parents), QStringLiteral("8:4,9:-"));
+        source->moveItemsToGroup(QList<DBSerial>{8, 9}, 3);
+        QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
+        // Choosing the group: the dictionary's form is asked for without the
+        // moving record and what lies below it.
+        relay->operations.clear();
+        source->moveToGroup(3);
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("GET")});
+        QCOMPARE(valueOf(relay->lastProperties, "movingObjectId").toULongLong(), 3ULL);
+        QVERIFY(valueOf(relay->lastProperties, "additionalWhereConditions")
+                    .toStringList()
+                    .contains(QStringLiteral("NOT КаталогТоваров.Код ВИЕРАРХИИ(:movingObjectId)")));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The orders' commit register: one button under the registers button,
+    // made once; pressing it opens the register filtered to the order.
+    void commitRegisters()
+    {
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"Форма\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Таблица</string></property>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаРегистровФиксации\">"
+            "<property name=\"buttonText\"><string>Регистры</string></property></widget>"
+            "<dataSource class=\"baseDataSource\" name=\"Таблица\"/>"
+            "<controller class=\"baseController\" name=\"Контроллер\">"
+            "<property name=\"mainDataSourceObjectName\"><string>Таблица</string></property></controller>"
+            "</widget>"));
+        QVERIFY(form);
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(source && controller);
+        source->setObjectInfo(tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables"));
+        form->refreshWidget();
+        source->refresh();
+        source->scroll(0, 99);
+        controller->fillCommitRegisters();
+        controller->fillCommitRegisters();
+        auto *registers = objectOf<BaseToolButton>(form, QStringLiteral("КнопкаРегистровФиксации"));
+        QVERIFY(registers);
+        auto *registersButton = qobject_cast<QToolButton *>(registers->getWidget());
+        QVERIFY(registersButton && registersButton->menu());
+        QCOMPARE(registersButton->menu()->actions().size(), 1);
+        QCOMPARE(registersButton->menu()->actions().first()->text(), QStringLiteral("Остатки товаров"));
+        relay->operations.clear();
+        const DBSerial first = source->getItemId(0);
+        registersButton->menu()->actions().first()->trigger();
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("GET")});
+        QCOMPARE(valueOf(relay->lastProperties, "additionalWhereConditions").toStringList(),
+                 QStringList{QStringLiteral("ОстаткиТоваров.Регистратор = %1::СсылкаНаЗаказы").arg(first)});
+        // Called directly, not from a button: nothing.
+        relay->operations.clear();
+        controller->showCommitRegister();
+        QVERIFY(relay->operations.isEmpty());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // An archived catalogue record: archiving it again is refused, taking it
+    // out of the archive clears the flag and the end date in the database.
+    void archiveAndRestore()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                     "name_short, name_full, view_field, view_order) VALUES "
+                     "(9296, 2, 1065, 18, 1, 'ПризнакАрхивнойЗаписи', 'archived', 'Архивная', false, 10), "
+                     "(9297, 2, 1065, 21, 1, 'ДатаПрекращенияДействия', 'valid_until', 'Действует до', false, 11);"
+                     "ALTER TABLE s_content.dict_catalogue ADD COLUMN archived boolean DEFAULT false, "
+                     "ADD COLUMN valid_until timestamp with time zone;"
+                     "UPDATE s_content.dict_catalogue SET archived = true, valid_until = now() WHERE id = 13;"),
+                 &error),
+                 qPrintable(error));
+        objectDataHelper->deleteObjectDataUnitsOfObject(tableInfo(QStringLiteral("КаталогТоваров")), true);
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        dataHelper->clearCache();
+        objectHelper->prepareCache();
+        dataHelper->prepareCache();
+        objectTranslator->init();
+        objectTranslator->setAccessOn();
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"Форма\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+            "<controller class=\"baseController\" name=\"Контроллер\">"
+            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+            "</widget>"));
+        QVERIFY(form);
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(source && controller);
+        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 13));
+        source->setParentObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshWidget();
+        const QString state = QStringLiteral(
+            "SELECT archived || ':' || (valid_until IS NULL) FROM s_content.dict_catalogue WHERE id = 13");
+        QCOMPARE(stored(state), QStringLiteral("true:false"));
+        messages->errors.clear();
+        controller->showInArchive();
+        QCOMPARE(messages->errors, QStringList{QStringLiteral("Выбранная запись является архивной.")});
+        messages->errors.clear();
+        controller->showRestore();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(stored(state), QStringLiteral("false:true"));
+        controller->showRestore();
+        QCOMPARE(messages->errors, QStringList{QStringLiteral("Выбранная запись не является архивной.")});
+        objectGuiHelper->deleteObject(form);
+    }
+
     // A buffered part table: the child form gets a copy of the line in a
     // unit of its own and reports back by saveChildData, which takes the
     // child's values into the buffer and marks the form changed.
@@ -255,27 +525,13 @@ private slots:
                  qPrintable(error));
         const DBSerial lineId =
             stored(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 8")).toULongLong();
-        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
-            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
-            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
-            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
-            "<property name=\"useItemsBuffer\"><bool>true</bool></property></dataSource>"
-            "<controller class=\"baseController\" name=\"Контроллер\">"
-            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
-            "</widget>"));
-        QVERIFY(form);
-        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
-        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
-        const ObjectHelper::ObjectInfo orders = tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables");
-        const ObjectHelper::ObjectInfo linesTable = tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables");
-        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 8);
-        order->setObjectInfo(record);
-        order->setParentObjectInfo(orders);
-        lines->setObjectInfo(linesTable);
-        lines->setParentObjectInfo(record);
-        form->refreshWidget();
-        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 8, QStringLiteral("СсылкаНаЗаказы"));
+        const OrderForm opened = openOrderForm(
+            8, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
+        ObjectWidget *form = opened.form;
+        BaseDataSource *order = opened.order;
+        BaseDataSource *lines = opened.lines;
+        QVERIFY(form && order && lines);
+        const ObjectHelper::ObjectInfo linesTable = lines->getObjectInfo();
         QCOMPARE(lines->getRowCount(), 1);
 
         relay->operations.clear();

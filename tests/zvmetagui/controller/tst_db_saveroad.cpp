@@ -409,33 +409,14 @@ private slots:
         const QStringList before = m_db.query(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 5 "
                                                              "ORDER BY serialNumber"));
         QCOMPARE(before.size(), 2);
-        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
-            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
-            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
-            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-            "<dataSource class=\"baseDataSource\" name=\"Строки\">"
-            "<property name=\"useItemsBuffer\"><bool>true</bool></property></dataSource>"
-            "<controller class=\"baseController\" name=\"Контроллер\">"
-            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
-            "</widget>"));
-        QVERIFY(form);
-        auto *order = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
-        auto *lines = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
+        const OrderForm opened = openOrderForm(
+            5, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
+        ObjectWidget *form = opened.form;
+        BaseDataSource *order = opened.order;
+        BaseDataSource *lines = opened.lines;
+        QVERIFY(form && order && lines);
         auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
-        QVERIFY(order && lines && controller);
-        const ObjectHelper::ObjectInfo orders = objectHelper->getObjectByAlias(
-            QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
-            ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
-        const ObjectHelper::ObjectInfo linesTable = objectHelper->getObjectByAlias(
-            QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
-            ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
-        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 5);
-        order->setObjectInfo(record);
-        order->setParentObjectInfo(orders);
-        lines->setObjectInfo(linesTable);
-        lines->setParentObjectInfo(record);
-        form->refreshWidget();
-        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 5, QStringLiteral("СсылкаНаЗаказы"));
+        QVERIFY(controller);
         QCOMPARE(lines->getRowCount(), 2);
         const DBSerial changedId = before.at(0).toULongLong();
         const DBSerial deletedId = before.at(1).toULongLong();

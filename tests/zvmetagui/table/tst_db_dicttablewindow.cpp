@@ -7,6 +7,7 @@
 // current. Deleting selected records runs in one transaction: a refused
 // record keeps all of them.
 #include "formtestutil.h"
+#include "guirelay.h"
 
 #include "guilogictestenv.h"
 
@@ -17,6 +18,7 @@
 #include "businesslogichelper.h"
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
@@ -28,6 +30,8 @@
 #include "testdatabase.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QFrame>
@@ -62,67 +66,6 @@ private:
     QPointer<QFrame> frame;
 };
 
-// What the program's GUI controller does: operations and child operations
-// go to the business logic, its GUI operations to the GUI logics, its GUI
-// refresh to the receiver the properties name.
-class WindowRelay : public QObject
-{
-    Q_OBJECT
-
-public:
-    WindowRelay()
-    {
-        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this, &WindowRelay::execute,
-                Qt::DirectConnection);
-        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this, &WindowRelay::executeChild,
-                Qt::DirectConnection);
-        connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this, &WindowRelay::executeGui,
-                Qt::DirectConnection);
-        connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this, &WindowRelay::refreshGui,
-                Qt::DirectConnection);
-    }
-    QStringList operations;
-
-public slots:
-    void execute(ObjectInfo objectInfo, ObjectInfo parentObjectInfo, QString operation, ObjectPropertyList properties,
-                 ObjectOperationResult &result)
-    {
-        operations << operation;
-        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
-        if (logic)
-            result = logic->lastOperationResult;
-        else
-            result.result = QStringLiteral("FAIL");
-    }
-    void executeChild(ObjectInfo objectInfo, ObjectInfo parentObjectInfo, QString operation,
-                      ObjectPropertyList properties, ObjectOperationResult &result)
-    {
-        operations << QStringLiteral("child ") + operation;
-        BaseBusinessLogic *logic =
-            BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, operation, properties);
-        if (logic)
-            result = logic->lastOperationResult;
-    }
-    void executeGui(ObjectInfo objectInfo, ObjectInfo parentObjectInfo, QString operation,
-                    ObjectPropertyList properties, ObjectOperationResult &result)
-    {
-        operations << QStringLiteral("gui ") + operation;
-        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
-        if (logic)
-            result = logic->operationResult;
-    }
-    void refreshGui(ObjectInfo, ObjectPropertyList properties)
-    {
-        const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
-            ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
-        const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
-            ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
-        if (receiver && receiver->object && method)
-            systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                    Q_ARG(ObjectPropertyList, properties));
-    }
-};
-
 class TestDbDictTableWindow : public QObject
 {
     Q_OBJECT
@@ -131,7 +74,7 @@ private:
     zvtest::TestDatabase db;
     ObjectInfo stores;
     const ObjectInfo tables{QStringLiteral("dict_tables")};
-    WindowRelay *relay = nullptr;
+    GuiRelay *relay = nullptr;
     zvbizlogictest::MessageRecorder *messages = nullptr;
 
     QString stored(const QString &sql) { return db.query(sql).value(0); }
@@ -171,7 +114,18 @@ private slots:
                 new zvformtest::WidgetCreator<StandInFieldFrame>(QStringLiteral("baseFieldFrame")));
         stores = zvbizlogictest::dictionary(QStringLiteral("Склады"));
         QVERIFY(stores.objectId != 0);
-        relay = new WindowRelay();
+        // What the program's GUI controller does: operations to the business
+        // logic, and its GUI operations ("SHOW") to the GUI logics.
+        relay = new GuiRelay();
+        connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, relay,
+                [](ObjectInfo objectInfo, ObjectInfo parentObjectInfo, QString operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result) {
+                    BaseGuiLogic *logic =
+                        BaseGuiLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
+                    if (logic)
+                        result = logic->operationResult;
+                },
+                Qt::DirectConnection);
         messages = new zvbizlogictest::MessageRecorder();
     }
 
@@ -323,22 +277,44 @@ private:
         return nullptr;
     }
 
-    // The record's name changed as its field editor changes it, then the
-    // form's save.
+    // The record's name typed into its field editor when the form has one
+    // (the user's way: the text, then leaving the field), else changed in
+    // the form's data source; then the form's save.
     bool saveName(ObjectWidget *form, const QString &name)
     {
         auto *source = objectOfClass<BaseDataSource>(form, "baseDataSource");
         auto *controller = objectOfClass<BaseController>(form, "baseController");
         if (!source || !controller || !source->getObjectDataUnit())
             return false;
-        FieldInfo field = source->getObjectDataUnit()->getObjectFieldInfo(QStringLiteral("Наименование"), 0);
-        field.currentValue = name;
-        field.currentView = name;
-        source->updateField(field);
-        // Forced: the stand-in field frames hold no field editors to report
-        // the change.
+        QLineEdit *line = nullptr;
+        for (const ObjectBasePointer &object : form->getAllChildObjects()) {
+            auto *widget = qobject_cast<ObjectWidget *>(object.data());
+            if (!widget || line)
+                continue;
+            for (FieldEditPointer pointer : widget->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                    line = qobject_cast<QLineEdit *>(edit->focusWidget());
+            }
+        }
         relay->operations.clear();
-        controller->prepareForSave(true);
+        if (line) {
+            line->setFocus();
+            line->selectAll();
+            line->insert(name);
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(line, &out);
+            zvformtest::savePng(form->getWidget(), QStringLiteral("dicttablewindow-record"));
+            controller->prepareForSave();
+        } else {
+            FieldInfo field = source->getObjectDataUnit()->getObjectFieldInfo(QStringLiteral("Наименование"), 0);
+            field.currentValue = name;
+            field.currentView = name;
+            source->updateField(field);
+            // Forced: stand-in field frames hold no field editors to report
+            // the change.
+            controller->prepareForSave(true);
+        }
         // The form's controller and data source found each other by the
         // connection file (their names hold no spaces): the save reached
         // the business logic.

@@ -1,0 +1,305 @@
+// Serial numbers of the rows ("ПорядковыйНомер"): dense numbering in row
+// order, the check after a reload of buffered rows, moving a row up or
+// down, and favourites.
+#include "datasource/basedatasource.h"
+
+#include "datasource/datasource_p.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+
+#include "datahelper.h"
+#include "dbutils.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+
+#ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
+#include "basebusinesslogic.h"
+#endif
+
+#include <QTextCodec>
+
+using zvdatasource::OwnTransaction;
+
+namespace {
+
+QString codec(const char *utf8)
+{
+    return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
+}
+
+QString serialAlias()
+{
+    return QStringLiteral("ПорядковыйНомер");
+}
+
+void writeSerial(ObjectDataUnit *rows, int row, int number)
+{
+    rows->setObjectFieldValue(serialAlias(), number, row, false);
+    rows->setObjectFieldView(serialAlias(), QString::number(number), row, false);
+    rows->setObjectFieldType(serialAlias(), QStringLiteral("АвтоинкрементныйИдентификатор"), row, false);
+}
+
+// Switches the version announcement of this connection's transaction off
+// (or on again); the trigger function reads the setting.
+bool skipVersionAnnouncement(bool skip)
+{
+    if (!dbUtils)
+        return false;
+    return dbUtils->execQuery(QStringLiteral("SELECT set_config('zv.skip_version_changed', :zvSkip, true)"),
+                              QueryBindValueList{QueryBindValue(QStringLiteral("zvSkip"),
+                                                                skip ? QStringLiteral("on") : QStringLiteral("off"))},
+                              nullptr, false);
+}
+
+} // namespace
+
+// ---- serial numbers ------------------------------------------------------------------------------
+
+void BaseDataSource::fillSerialNumbers()
+{
+    topDataSource()->fillSerialNumbers(true);
+}
+
+void BaseDataSource::fillSerialNumbers(bool refreshIfHaveChanges)
+{
+    BaseDataSource *top = topDataSource();
+    if (top != this) {
+        top->fillSerialNumbers(refreshIfHaveChanges);
+        return;
+    }
+    ObjectDataUnit *rows = objectDataUnit.data();
+    if (!rows || !useSerialNumberColumn)
+        return;
+    if (useItemsBuffer) {
+        bool changed = false;
+        for (int row = 0; row < rows->getDataItemsCount(); ++row) {
+            const DBSerial id = rows->getObjectFieldValue(QStringLiteral("Код"), row).toULongLong();
+            if (rows->getObjectFieldValue(serialAlias(), row).toInt() == row + 1)
+                continue;
+            writeSerial(rows, row, row + 1);
+            setItemPointerState(id, Changed, false);
+            changed = true;
+        }
+        if (changed && refreshIfHaveChanges) {
+            refresh();
+            dataChangedFlag = true;
+            emit dataChanged(true);
+        }
+        return;
+    }
+    // The renumbering and the switched-off announcement live in one
+    // transaction of this connection: no other connection ever misses a
+    // change announcement, and a failure leaves the numbers as they were.
+    OwnTransaction transaction;
+    if (!transaction.finish(renumberStoredRows()))
+        ZV_LOG(Log::ErrorMessages) << "BaseDataSource::Serial numbers not written" << getObjectAlias();
+    if (refreshIfHaveChanges) {
+        refresh();
+        showCurrentObjectId(false);
+    }
+}
+
+bool BaseDataSource::renumberStoredRows()
+{
+    ObjectDataUnit *rows = objectDataUnit.data();
+    const DataHelper::DataUnit *unit = rows ? rows->getDataUnit() : nullptr;
+    if (!unit || !queryExecutor)
+        return false;
+    bool hasVersion = false;
+    for (const FieldInfo &field : unit->getFields()) {
+        if (field.fieldMetaAlias == QStringLiteral("Версия"))
+            hasVersion = true;
+    }
+    QString order = getAllSortOrders().join(QStringLiteral(", "));
+    // Without a sort the rows keep their numbers' order (the id decides
+    // between equal numbers).
+    if (order.trimmed().isEmpty())
+        order = QStringLiteral("%1.%2, %1.%3").arg(unit->tableMetaAlias, serialAlias(), unit->tableIdMetaAlias);
+    const QString statement =
+        QStringLiteral("UPDATE %1.%2 dest \nSET ПорядковыйНомер = sorted_src.serialNumber\nFROM\n(\n   SELECT src1.%3, "
+                       "ПОРЯДКОВЫЙНОМЕР() AS serialNumber \n   FROM (SELECT %2.%3 as %3 FROM %1.%2 AS %2 \n         "
+                       "WHERE %2.Ссылка = %5 ORDER BY %4) as src1 \n) as sorted_src\nWHERE  dest.%3 = sorted_src.%3")
+            .arg(unit->tableTypeMetaAlias, unit->tableMetaAlias, unit->tableIdMetaAlias, order)
+            .arg(linkObjectId);
+    bool ok = !hasVersion || skipVersionAnnouncement(true);
+    if (ok)
+        ok = queryExecutor->execQuery(statement, QueryExecutor::QueryParams()).result;
+    if (hasVersion)
+        ok = skipVersionAnnouncement(false) && ok;
+    return ok;
+}
+
+void BaseDataSource::checkAndFillSerialNumbers()
+{
+    BaseDataSource *top = topDataSource();
+    if (top != this) {
+        top->checkAndFillSerialNumbers();
+        return;
+    }
+    ObjectDataUnit *rows = objectDataUnit.data();
+    if (!rows || !useSerialNumberColumn || !useItemsBuffer)
+        return;
+    for (int row = 0; row < rows->getDataItemsCount(); ++row) {
+        if (rows->getObjectFieldValue(serialAlias(), row).toInt() <= 0) {
+            fillSerialNumbers(false);
+            return;
+        }
+    }
+}
+
+void BaseDataSource::moveRow(DBSerial objectId, bool next)
+{
+    BaseDataSource *top = topDataSource();
+    if (top != this) {
+        top->moveRow(objectId, next);
+        return;
+    }
+    ObjectDataUnit *rows = objectDataUnit.data();
+    if (!rows || !useSerialNumberColumn)
+        return;
+    const int count = rows->getDataItemsCount();
+    int row = -1;
+    for (int i = 0; i < count && row < 0; ++i) {
+        if (rows->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong() == objectId)
+            row = i;
+    }
+    const int other = next ? row + 1 : row - 1;
+    if (row < 0 || other < 0 || other >= count)
+        return;
+    const DBSerial otherId = rows->getObjectFieldValue(QStringLiteral("Код"), other).toULongLong();
+    if (useItemsBuffer) {
+        writeSerial(rows, row, other + 1);
+        writeSerial(rows, other, row + 1);
+        setItemPointerState(objectId, Changed, false);
+        setItemPointerState(otherId, Changed, false);
+        refresh();
+        dataChangedFlag = true;
+        emit dataChanged(true);
+        return;
+    }
+    // The rows are in the database: both numbers and the dense numbering
+    // afterwards are written in one transaction.
+    if (!queryExecutor || !rows->getDataUnit())
+        return;
+    const DataHelper::DataUnit *unit = rows->getDataUnit();
+    const QString update = QStringLiteral("UPDATE %1.%2 SET ПорядковыйНомер = :serialNumber WHERE %2.%3 = :objectId")
+                               .arg(unit->tableTypeMetaAlias, unit->tableMetaAlias, unit->tableIdMetaAlias);
+    const auto write = [&](DBSerial id, int number) {
+        const QueryBindValueList binds{QueryBindValue(QStringLiteral("serialNumber"), number),
+                                       QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id))};
+        return queryExecutor->execQuery(update, QueryExecutor::QueryParams(), false, binds).result;
+    };
+    OwnTransaction transaction;
+    // Numbered anew afterwards in the order the two numbers give now.
+    const bool ok = skipVersionAnnouncement(true) && write(objectId, other + 1) && write(otherId, row + 1)
+                    && skipVersionAnnouncement(false) && renumberStoredRows();
+    if (!transaction.finish(ok))
+        ZV_LOG(Log::ErrorMessages) << "BaseDataSource::Row not moved" << objectId;
+    refresh();
+    showCurrentObjectId(false);
+}
+
+// ---- favourites ----------------------------------------------------------------------------------
+
+void BaseDataSource::addToFavorites()
+{
+    if (mainDataSource) {
+        mainDataSource->addToFavorites();
+        return;
+    }
+    if (!objectHelper || !objectDataHelper || !objectDataUnit || !objectDataUnit->getDataUnit())
+        return;
+    const ObjectHelper::ObjectInfo favourites = objectHelper->getObjectByAlias(
+        codec("Избранное"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    if (favourites.objectId == 0)
+        return;
+    ObjectDataUnit *unit =
+        objectDataHelper->getContentDataUnit(favourites, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    if (!unit)
+        return;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    const DataHelper::DataUnit *shown = objectDataUnit->getDataUnit();
+    const ObjectHelper::ObjectInfo object = getObjectInfo();
+    const ObjectHelper::ObjectInfo parent = getParentObjectInfo();
+    const quint64 userId = globalProjectSettings.getUser().id;
+    QStringList conditions{codec("Избранное.ПсевдонимОбъекта = :tableMetaAlias"),
+                           codec("Избранное.КодОбъекта = :objectId"), codec("Избранное.ТипОбъекта = :objectPurpose")};
+    conditions.append(userId != 0 ? codec("Избранное.Пользователь = :currentUserId")
+                                  : codec("Избранное.Пользователь IS NULL"));
+    const QueryBindValueList binds{
+        QueryBindValue(QStringLiteral("tableMetaAlias"), shown->tableMetaAlias),
+        QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(object.objectId)),
+        QueryBindValue(QStringLiteral("objectPurpose"), object.objectPurpose),
+        QueryBindValue(QStringLiteral("currentUserId"), QVariant::fromValue<quint64>(userId))};
+    unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+    QString name = shown->titleForOneCaption;
+    if (objectHelper->checkObjectIsItem(object))
+        name += QStringLiteral(".") + objectDataUnit->getObjectFieldView(shown->tableViewMetaAlias, 0);
+    if (unit->getDataItemsCount() == 0) {
+#ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
+        const QMap<QString, QVariant> values{
+            {codec("Пользователь"), userId ? QVariant::fromValue<quint64>(userId) : QVariant()},
+            {codec("ТипОбъекта"), object.objectPurpose},
+            {codec("КодОбъекта"), QVariant::fromValue<quint64>(object.objectId)},
+            {codec("ПсевдонимОбъекта"), shown->tableMetaAlias},
+            {codec("ПризнакГруппы"), false},
+            {codec("ТипРодительскогоОбъекта"), parent.objectPurpose},
+            {codec("КодРодительскогоОбъекта"), QVariant::fromValue<quint64>(parent.objectId)},
+            {codec("Наименование"), name},
+            {codec("ИдентификаторРодительскойЗаписи"), QVariant()}};
+        QList<FieldInfo> fields = unit->getObjectFields(false);
+        for (FieldInfo &field : fields) {
+            if (!values.contains(field.fieldMetaAlias))
+                continue;
+            field.currentValue = values.value(field.fieldMetaAlias);
+            field.currentView = field.currentValue.toString();
+            field.valid = true;
+        }
+        quint64 newId = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(unit, newId, fields);
+        if (result.result != QLatin1String("SUCCESS")) {
+            if (dbUtils)
+                dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+            if (!result.errorMessage.isEmpty())
+                systemUtils->showErrorMessage(result.errorMessage, QString(), result.detailErrorMessage, QString(), 0, 3);
+            else
+                systemUtils->showErrorMessage(codec("Ошибка добавления записи"), QString(), QString(), QString(), 0, 3);
+            return;
+        }
+        emit featureChanged(QStringLiteral("isFavorites"), true);
+#else
+        return;
+#endif
+    }
+    auto *dialog = new ObjectBaseTemplate();
+    dialog->setObjectType(QStringLiteral("widget"));
+    dialog->setObjectClass(QStringLiteral("addToFavoritesDialog"));
+    dialog->setObjectName(codec("ДиалогДобавленияВИзбранное"));
+    const QVariantMap settings{{QStringLiteral("objectName"), name},
+                               {QStringLiteral("objectAlias"), shown->tableMetaAlias},
+                               {QStringLiteral("objectCode"), QVariant::fromValue<quint64>(object.objectId)},
+                               {QStringLiteral("objectType"), object.objectPurpose}};
+    dialog->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("settingsMap"), settings, false)),
+                              false);
+    dialog->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false)), false);
+    if (!ObjectBaseCreator::getObjectCreator(dialog->getObjectClass())) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        return;
+    }
+    ObjectWidget *widget = ObjectWidgetCreator::createObjectWidget(dialog, ObjectPropertyList(), nullptr, nullptr, true);
+    if (!widget) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        return;
+    }
+    connect(widget, SIGNAL(userSignal(int,QVariant)), this, SLOT(setFeature(int,QVariant)));
+    widget->refreshWidget();
+    widget->showWidget();
+}

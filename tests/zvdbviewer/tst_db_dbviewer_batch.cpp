@@ -1,0 +1,112 @@
+// Batch mode of the viewer controller: the program's command line names a
+// script ("--e") and an archive ("--zip"); the script runs in a fresh
+// temporary directory holding the unpacked archive, the directory is gone
+// afterwards, and createGui answers false (the program ends without a
+// window). The command line is the process's own, so this test builds it
+// before the application object and hands QTest only its own arguments.
+#include "guicontroltestenv.h"
+
+#include "dbviewerbasecontroller.h"
+#include "platformtestenv.h"
+#include "zip.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QTemporaryDir *work = nullptr;
+
+QString inWork(const char *name)
+{
+    return work->filePath(QLatin1String(name));
+}
+
+class BatchController : public DBViewerBaseController
+{
+public:
+    BatchController()
+        : DBViewerBaseController(QStringLiteral("1.2.0"), QStringLiteral("1.0.0.296"), QStringLiteral("ZVTest"),
+                                 QStringLiteral("zvdbviewerbatch"), QStringLiteral("s_content_meta"))
+    {
+    }
+};
+
+} // namespace
+
+class TestDbViewerBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scriptRunsInTheUnpackedArchive()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::TestDatabase db{QStringLiteral("zvdbviewerbatch")};
+        QString error;
+        QVERIFY2(zvtest::createPlatformDatabase(db, true, &error), qPrintable(error));
+        BatchController controller;
+        QVERIFY2(zvguicontroltest::startUp(&controller, db, &error), qPrintable(error));
+        const QString before = QDir::currentPath();
+        QVERIFY(!controller.createGui());
+        QCOMPARE(controller.getMainWindowObject(), nullptr);
+        // The script read the archive's file from its working directory.
+        QFile marker(inWork("marker.txt"));
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(marker.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("из архива"));
+        // It ran in a directory of its own, which is gone now.
+        const QString runDir = lines.value(1);
+        QVERIFY(!runDir.isEmpty() && runDir != before);
+        QVERIFY(runDir.startsWith(QDir::tempPath()));
+        QVERIFY(!QDir(runDir).exists());
+        // The program is back in the directory above it.
+        QCOMPARE(QDir::currentPath(), QFileInfo(runDir).absolutePath());
+        const QStringList log = zvtest::takeLogLines();
+        QVERIFY(log.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Execute script")));
+        controller.destroyFinished();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The archive and the script come first: the program's command line
+    // names them.
+    QTemporaryDir dir;
+    work = &dir;
+    {
+        QDir().mkpath(inWork("pack"));
+        QFile input(inWork("pack/input.txt"));
+        if (!input.open(QIODevice::WriteOnly))
+            return 2;
+        input.write(QString::fromUtf8("из архива").toUtf8());
+    }
+    if (!Zip::zipCompress(inWork("batch.zip"), inWork("pack"), QString(), QString(), true))
+        return 2;
+    {
+        QFile script(inWork("batch.js"));
+        if (!script.open(QIODevice::WriteOnly))
+            return 2;
+        script.write(QStringLiteral("var text = scriptHelper.readTextFromFile(\"input.txt\");\n"
+                                    "scriptHelper.writeTextToFile(\"%1\", text + \"\\n\" + scriptHelper.getCurrentDir());\n"
+                                    "\"SUCCESS\";\n")
+                         .arg(inWork("marker.txt"))
+                         .toUtf8());
+    }
+    QList<QByteArray> programArgs;
+    programArgs << QByteArray(argv[0]) << "--e" << inWork("batch.js").toUtf8() << "--zip" << inWork("batch.zip").toUtf8();
+    QVector<char *> programArgv;
+    for (QByteArray &arg : programArgs)
+        programArgv.append(arg.data());
+    programArgv.append(nullptr);
+    int programArgc = programArgs.size();
+    QApplication app(programArgc, programArgv.data());
+    TestDbViewerBatch test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_db_dbviewer_batch.moc"
