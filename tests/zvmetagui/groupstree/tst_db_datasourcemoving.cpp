@@ -5,6 +5,7 @@
 #include "formtestutil.h"
 
 #include "bizlogictestenv.h"
+#include "groupstreeenv.h"
 
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
@@ -45,13 +46,6 @@ QStringList parentsOf(const QList<int> &ids)
     return parents;
 }
 
-ObjectHelper::ObjectInfo catalogueInfo()
-{
-    return objectHelper->getObjectByAlias(QString::fromUtf8("КаталогТоваров"),
-                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-}
-
 } // namespace
 
 class TestDbDataSourceMoving : public QObject
@@ -88,7 +82,7 @@ private:
         ObjectBase::makeAutoConnections(form.controller, form.source, QString());
         form.controller->connectCallHandlers(false);
         form.source->connectCallHandlers(false);
-        form.source->setObjectInfo(catalogueInfo());
+        form.source->setObjectInfo(zvgroupstreetest::catalogueInfo());
         form.root->refreshObject();
         return form;
     }
@@ -107,17 +101,7 @@ private slots:
         QString error;
         QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
         QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId, false), qPrintable(error));
-        if (zvformtest::initFormGlobals(0x00ff0000)) {
-            createObjectGuiHelper();
-            if (!styleHelper)
-                new StyleHelper();
-            objectGuiHelper->preInit();
-            objectGuiHelper->init();
-        }
-        if (!guiHelper)
-            guiHelper = new GuiHelper();
-        if (systemUtils)
-            systemUtils->setShowErrorMessages(false);
+        zvgroupstreetest::initEditingFormLayer();
         QVERIFY2(zvtest::openPlainConnection(m_db, QLatin1String(secondConnection), &error), qPrintable(error));
     }
 

@@ -6,6 +6,7 @@
 // without losing the current record; a selection form accepts a record on a
 // double click and hands its id to the calling line edit.
 #include "formtestutil.h"
+#include "groupstreeenv.h"
 
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
@@ -38,13 +39,6 @@
 namespace {
 
 const char secondConnection[] = "groupsTreeSecond";
-
-ObjectHelper::ObjectInfo catalogueInfo()
-{
-    return objectHelper->getObjectByAlias(QString::fromUtf8("КаталогТоваров"),
-                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-}
 
 QList<DBSerial> idsBySql(const QString &sql)
 {
@@ -136,8 +130,8 @@ private:
         // The list would make the record current and report it.
         connect(form.listSource, &BaseDataSource::selectItem, form.controller,
                 QOverload<DBSerial, int>::of(&BaseController::itemSelected));
-        form.treeSource->setObjectInfo(catalogueInfo());
-        form.listSource->setObjectInfo(catalogueInfo());
+        form.treeSource->setObjectInfo(zvgroupstreetest::catalogueInfo());
+        form.listSource->setObjectInfo(zvgroupstreetest::catalogueInfo());
         form.root->refreshObject();
         return form;
     }
@@ -171,7 +165,7 @@ private slots:
         user.id = 1;
         user.appName = QStringLiteral("admin");
         globalProjectSettings.setUser(user);
-        QVERIFY(!catalogueInfo().isEmpty());
+        QVERIFY(!zvgroupstreetest::catalogueInfo().isEmpty());
         if (systemUtils)
             systemUtils->setShowErrorMessages(false);
     }

@@ -5,6 +5,7 @@
 #include "formtestutil.h"
 
 #include "bizlogictestenv.h"
+#include "groupstreeenv.h"
 
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
@@ -68,9 +69,7 @@ private:
         ObjectBase::makeAutoConnections(tree, source, QString());
         tree->connectCallHandlers(false);
         source->connectCallHandlers(false);
-        source->setObjectInfo(objectHelper->getObjectByAlias(QString::fromUtf8("КаталогТоваров"),
-                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+        source->setObjectInfo(zvgroupstreetest::catalogueInfo());
         root->refreshObject();
         tree->tableFeaturesChanged(QStringList{QStringLiteral("hierarchical"), QStringLiteral("directedit")}, 0);
         tree->setEditMode(QStringLiteral("directedit"));
@@ -85,17 +84,7 @@ private slots:
         QString error;
         QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
         QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId, false), qPrintable(error));
-        if (zvformtest::initFormGlobals(0x00ff0000)) {
-            createObjectGuiHelper();
-            if (!styleHelper)
-                new StyleHelper();
-            objectGuiHelper->preInit();
-            objectGuiHelper->init();
-        }
-        if (!guiHelper)
-            guiHelper = new GuiHelper();
-        if (systemUtils)
-            systemUtils->setShowErrorMessages(false);
+        zvgroupstreetest::initEditingFormLayer();
         QVERIFY2(zvtest::openPlainConnection(m_db, QLatin1String(secondConnection), &error), qPrintable(error));
     }
 
