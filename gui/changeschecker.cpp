@@ -145,6 +145,18 @@ void ChangesChecker::restartObjectChangeTimer(QObject *object)
     timer->start((!haveChanges || instant) ? 0 : objectChangeTimerInterval);
 }
 
+void ChangesChecker::reportPendingChanges()
+{
+    const QList<QObject *> objects = objectChangeTimers.keys();
+    for (QObject *object : objects) {
+        QTimer *timer = objectChangeTimers.value(object);
+        if (timer && timer->isActive()) {
+            timer->stop();
+            reportChange(object);
+        }
+    }
+}
+
 void ChangesChecker::stopObjectChangeTimerTimeout(QObject *object)
 {
     QTimer *timer = objectChangeTimers.value(object);

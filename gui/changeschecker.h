@@ -33,6 +33,9 @@ public:
     void setCheckingEnabled(bool enabled) { checkingEnabled = enabled; }
     void setActive(bool _active) { active = _active; }
     void setObjectChangeTimerInterval(int interval) { objectChangeTimerInterval = interval; }
+    // Reports at once every change still waiting for its timer (before a
+    // save or a close, so that nothing typed is left behind).
+    void reportPendingChanges();
 
 signals:
     void changed(bool haveChanges);

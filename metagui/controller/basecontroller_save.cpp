@@ -6,6 +6,7 @@
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
+#include "fieldframes/basefieldframe.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectholdingproperties.h"
 
@@ -349,9 +350,25 @@ void BaseController::allotmentInvalidNecessaryFields(QStringList fieldMetaAliase
     }
 }
 
+// A field being typed in hands its text to the data only when its change
+// timer fires; the save and the close question (which names the record by
+// that text) need the whole text now, not the first letters.
+static void reportPendingFieldEdits(ObjectBase *root)
+{
+    if (!root)
+        return;
+    for (const ObjectBasePointer &object : root->getAllChildObjects()) {
+        if (auto *editFrame = qobject_cast<BaseFieldEditFrame *>(object.data()))
+            editFrame->reportPendingChanges();
+        else if (auto *fieldFrame = qobject_cast<BaseFieldFrame *>(object.data()))
+            fieldFrame->reportPendingChanges();
+    }
+}
+
 bool BaseController::commitAllChanges()
 {
     BaseController *top = topController();
+    reportPendingFieldEdits(top->getRootObject());
     for (const ObjectWidgetPointer &widget : top->watchedObjects) {
         if (widget && !widget->commitAllChanges())
             return false;
@@ -410,6 +427,7 @@ int BaseController::execAcceptDialog(bool canCancel)
 {
     if (mainController)
         return mainController->execAcceptDialog(canCancel);
+    reportPendingFieldEdits(getRootObject());
     if (!formHasChanges() || readOnly)
         return 0;
     QString caption = getItemCaption();

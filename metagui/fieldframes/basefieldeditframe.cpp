@@ -554,6 +554,12 @@ void BaseFieldEditFrame::fieldChanged(bool haveChanges)
         emit fieldChanged();
 }
 
+void BaseFieldEditFrame::reportPendingChanges()
+{
+    if (changesChecker)
+        changesChecker->reportPendingChanges();
+}
+
 void BaseFieldEditFrame::doFieldChangedActual()
 {
     emit fieldChangedActual(true);

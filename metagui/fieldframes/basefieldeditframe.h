@@ -55,6 +55,10 @@ signals:
     void valueSelected();
     void valueSelected(QVariantMap selectedParams);
 
+public:
+    // Hands an edit still waiting for the change timer to the data at once.
+    void reportPendingChanges();
+
 public slots:
     void setProperties(const ObjectPropertyList &_properties) override;
     void setDefaultPropertiesForFieldEdit();

@@ -774,6 +774,12 @@ void BaseFieldFrame::setDataChanged(bool haveChanges)
         editor->setHaveChanged(haveChanges);
 }
 
+void BaseFieldFrame::reportPendingChanges()
+{
+    if (changesChecker)
+        changesChecker->reportPendingChanges();
+}
+
 void BaseFieldFrame::fieldChanged(bool haveChanges, QString tableMetaAlias, QString fieldMetaAlias)
 {
     if (tableMetaAlias != fieldInfo.tableMetaAlias || fieldMetaAlias != fieldInfo.fieldMetaAlias)

@@ -73,6 +73,10 @@ signals:
     void valueSelected();
     void valueSelected(QVariantMap selectedParams);
 
+public:
+    // Hands an edit still waiting for the change timer to the data at once.
+    void reportPendingChanges();
+
 public slots:
     QString getObjectClassAlias() const override;
     void setProperties(const ObjectPropertyList &_properties) override;

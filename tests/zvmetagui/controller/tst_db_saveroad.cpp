@@ -787,13 +787,22 @@ private slots:
         ObjectWidget *form = openRecord("КаталогТоваров", 11, frame("Наименование", "Наименование:"));
         QVERIFY(form);
         auto *window = qobject_cast<BaseDataWindow *>(form);
-        const QString text = before + QStringLiteral(" ") + QString::number(answer);
-        type(lineOf(form, "Наименование"), text);
+        // Typed key by key with the cursor left in the field, as in the program.
+        const QString text = QStringLiteral("Sklad Lesnoy ") + QString::number(answer);
+        QLineEdit *edit = lineOf(form, "Наименование");
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QCOMPARE(edit->text(), text);
         messages->questions.clear();
         messages->answer = answer;
         window->close();
         QVERIFY2(messages->questions.size() == 1, qPrintable(messages->questions.join("|")));
         QVERIFY(messages->questions.first().startsWith(QStringLiteral("Сохранить изменения")));
+        // The question names the record by the name as typed, not by its first letter.
+        QVERIFY2(messages->questions.first().contains(QStringLiteral(": %1</b>").arg(text)),
+                 qPrintable(messages->questions.first()));
         QCOMPARE(!window->getWindow()->isVisible(), closes);
         QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 11")),
                  saved ? text : before);
