@@ -22,6 +22,8 @@
 
 #include <QToolButton>
 
+#include <algorithm>
+
 using zvcontroller::codecText;
 
 namespace {
@@ -414,6 +416,17 @@ void BaseController::groupSelected(DBSerial groupId)
     const QString parent = QStringLiteral("ИдентификаторРодительскойЗаписи");
     QStringList where;
     QList<QueryBindValue> binds;
+    // A table marked hierarchical without the parent field has no groups to
+    // restrict by: its whole list is shown rather than nothing.
+    const bool hasParentField = std::any_of(unit->fields.cbegin(), unit->fields.cend(), [&parent](const FieldInfo &f) {
+        return f.fieldMetaAlias == parent;
+    });
+    if (!hasParentField) {
+        ZV_LOG(Log::ObjectsData) << "BaseController::groupSelected: no parent field in" << unit->tableMetaAlias;
+        emit select(where, binds, QStringList(), QStringList(), ownName());
+        emit refresh();
+        return;
+    }
     if (treeHiddenMode) {
         if (rootObjectId != 0) {
             where << QStringLiteral("%1.%2 ВИЕРАРХИИ(:rootObjectId)").arg(unit->tableMetaAlias, parent);

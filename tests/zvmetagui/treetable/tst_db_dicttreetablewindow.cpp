@@ -128,6 +128,20 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    void hierarchyWithoutTheStandardFieldsListsEverything()
+    {
+        // The demo's goods are marked hierarchical but keep their parent in
+        // a field of their own: the window opens on the whole list.
+        const ObjectInfo goods = zvbizlogictest::dictionary(QStringLiteral("Номенклатура"));
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(goods, tables, QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window && window->getDataSource());
+        QCOMPARE(listIds(window->getDataSource()),
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods ORDER BY id")));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     void viewModesShowAndHideTheParts_data()
     {
         QTest::addColumn<QString>("action");
