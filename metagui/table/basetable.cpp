@@ -8,6 +8,8 @@
 
 #include "objectguihelper/objectguihelper.h"
 
+#include "dbutils.h"
+
 #include "hierarchicalheader.h"
 #include "log.h"
 #include "objecthelper.h"
@@ -265,6 +267,8 @@ void BaseTable::setDataSource(BaseDataSource *dataSource)
     if (dataSource)
         connect(dataSource, &BaseDataSource::tableFeaturesChanged, this, &BaseTable::tableFeaturesChanged,
                 Qt::UniqueConnection);
+    if (dataSource)
+        connect(this, &BaseTable::delMark, dataSource, &BaseDataSource::delMark, Qt::UniqueConnection);
     makeFieldsHelper();
     // The user's own sort and the filters of his filter setup, as he left
     // them.
@@ -789,6 +793,62 @@ BaseTableCreator::BaseTableCreator()
     objectDescription = QString::fromUtf8("Таблица");
     objectIconName = QStringLiteral("components/components_base_table");
     objectGroup = QStringLiteral("table");
+}
+
+DBSerial BaseTable::getCurrentObjectId() const
+{
+    if (!tableView || !tableModel)
+        return 0;
+    const QModelIndex current = tableView->currentIndex();
+    return current.isValid() ? tableModel->rowId(current.row()) : 0;
+}
+
+QList<DBSerial> BaseTable::getSelectedObjectIds() const
+{
+    QList<DBSerial> ids;
+    if (!tableView || !tableModel || !tableView->selectionModel())
+        return ids;
+    QList<int> rows;
+    for (const QModelIndex &index : tableView->selectionModel()->selectedIndexes()) {
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    for (int row : qAsConst(rows)) {
+        const DBSerial id = tableModel->rowId(row);
+        if (id != 0)
+            ids << id;
+    }
+    return ids;
+}
+
+void BaseTable::onDeleteMark()
+{
+    if (!commitAllChanges())
+        return;
+    // The ids are taken first: every mark refreshes the data source.
+    const QList<DBSerial> ids = getSelectedObjectIds();
+    if (getCurrentObjectId() == 0 || ids.isEmpty() || !systemUtils)
+        return;
+    const QString question =
+        QString::fromUtf8("Вы действительно хотите пометить на удаление/снять отметку у записей (количество: %1)?")
+            .arg(ids.size());
+    if (systemUtils->showQuestionMessage(question, QString(), QString(), QString(), QStringList(), 0, 4, true) == 0)
+        return;
+    const QString waitId = systemUtils->showWaitDialogWithDelay(1500, false, false);
+    systemUtils->setupWaitDialogProgress(QString::fromUtf8("Установка пометка на удаление"), ids.size());
+    // The caller's transaction when one is open (it then decides), else one
+    // of its own for all the marks.
+    const bool own = dbUtils && !dbUtils->isHaveTransaction() && dbUtils->startTransaction();
+    qlonglong done = 0;
+    for (DBSerial id : ids) {
+        emit delMark(id);
+        systemUtils->refreshWaitDialog(++done, false);
+    }
+    if (own && !dbUtils->commitTransaction() && dbUtils->isHaveTransaction())
+        dbUtils->rollbackTransaction();
+    systemUtils->hideWaitDialog(waitId, true);
+    ZV_LOG(Log::ObjectsData) << "BaseTable::Delete marks" << ids.size();
 }
 
 ObjectBase *BaseTableCreator::construct(const ObjectPropertyList &properties)

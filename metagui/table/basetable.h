@@ -83,6 +83,10 @@ public:
     bool getListHiddenMode() const { return listHiddenMode; }
     QStringList getTableFeatures() const { return features; }
     bool isInDirectEditing() const { return inDirectEditing; }
+    // The record of the current row, 0 without one.
+    DBSerial getCurrentObjectId() const;
+    // The records of the selected rows in row order.
+    QList<DBSerial> getSelectedObjectIds() const;
     // The text of the last commit that a required field stopped.
     QString lastCommitError() const { return commitError; }
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,6 +100,9 @@ signals:
     void itemDirectEditFinished();
     void itemCommited(int row);
     void itemAdded();
+    // One per record of onDeleteMark(), inside its transaction; the data
+    // source's delMark.
+    void delMark(DBSerial objectId);
 
 public slots:
     QWidget *getWidget() const override;
@@ -138,6 +145,9 @@ public slots:
     // added (no direct edit, or the open row could not be committed).
     bool addRow();
     bool commitAllChanges() override;
+    // Marks (or unmarks) the selected records for deletion after the
+    // question, in one transaction of the default connection.
+    void onDeleteMark();
     QList<FieldEditPointer> getFieldEdits() const override;
     void fieldEditChanged(bool haveChanges);
     void fieldEditNeedFocus(QModelIndex index, bool scrollToByDirectOrder);

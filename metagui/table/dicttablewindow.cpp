@@ -274,28 +274,12 @@ int DictTableWindow::processKeyPress(int key, int modifiers)
 
 DBSerial DictTableWindow::getCurrentObjectId() const
 {
-    if (!table || !table->view() || !table->model())
-        return 0;
-    const QModelIndex current = table->view()->currentIndex();
-    return current.isValid() ? table->model()->rowId(current.row()) : 0;
+    return table ? table->getCurrentObjectId() : 0;
 }
 
 QList<DBSerial> DictTableWindow::getSelectedObjectIds() const
 {
-    QList<DBSerial> ids;
-    if (!table || !table->view() || !table->model())
-        return ids;
-    QList<int> rows;
-    for (const QModelIndex &index : table->view()->selectionModel()->selectedIndexes()) {
-        if (!rows.contains(index.row()))
-            rows << index.row();
-    }
-    std::sort(rows.begin(), rows.end());
-    for (int row : rows) {
-        const DBSerial id = table->model()->rowId(row);
-        if (id != 0)
-            ids << id;
-    }
+    QList<DBSerial> ids = table ? table->getSelectedObjectIds() : QList<DBSerial>();
     const DBSerial current = getCurrentObjectId();
     if (ids.isEmpty() && current != 0)
         ids << current;

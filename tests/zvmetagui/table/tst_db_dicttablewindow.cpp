@@ -25,6 +25,7 @@
 #include "table/dicttablewindow.h"
 
 #include "dbutils.h"
+#include "objectbasetemplate.h"
 #include "objecthelper.h"
 #include "systemutils.h"
 #include "testdatabase.h"
@@ -79,9 +80,12 @@ private:
 
     QString stored(const QString &sql) { return db.query(sql).value(0); }
 
-    DictTableWindow *openStores()
+    DictTableWindow *openStores() { return openDictionary(stores); }
+
+    DictTableWindow *openDictionary(const ObjectHelper::ObjectInfo &dictionary)
     {
-        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), ObjectPropertyList());
+        BaseGuiLogic *logic =
+            BaseGuiLogic::executeOperation(dictionary, tables, QStringLiteral("SHOW"), ObjectPropertyList());
         if (!logic || logic->getObjectWidgets().isEmpty())
             return nullptr;
         return qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
@@ -257,6 +261,54 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // The table's delete mark: the selected records marked after the
+    // question in one transaction, the same command again takes the mark
+    // off, a "no" changes nothing.
+    void deleteMarkOfTheSelected()
+    {
+        // The catalogue holds the deletion mark; its own window is the
+        // groups tree's, so the table stands alone here over its rows.
+        ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\"><widget class=\"baseTable\" "
+            "name=\"table\"><dataSource class=\"baseDataSource\" name=\"catalogue\"/></widget></gui>");
+        ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, ObjectPropertyList(), nullptr, nullptr, true);
+        auto *table = qobject_cast<BaseTable *>(form);
+        auto *source =
+            form ? qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("catalogue"))) : nullptr;
+        QVERIFY(table && source);
+        source->setObjectInfo(zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров")));
+        form->refreshObject();
+        table->setDataSource(source);
+        source->refresh();
+        const QString marked = QStringLiteral(
+            "SELECT coalesce(string_agg(id::text, ',' ORDER BY id), '') FROM s_content.dict_catalogue "
+            "WHERE id IN (6, 7, 8) AND deletion_mark");
+        QVERIFY(stored(marked).isEmpty());
+        const struct
+        {
+            int answer;
+            QString after;
+        } cases[] = {{0, QString()}, {1, QStringLiteral("6,7")}, {1, QString()}};
+        for (const auto &c : cases) {
+            selectRows(table, {6, 7});
+            QCOMPARE(table->getSelectedObjectIds(), (QList<DBSerial>{6, 7}));
+            messages->answer = c.answer;
+            messages->questions.clear();
+            table->onDeleteMark();
+            QCOMPARE(messages->questions.size(), 1);
+            QVERIFY(messages->questions.first().contains(QStringLiteral("(количество: 2)")));
+            QCOMPARE(stored(marked), c.after);
+            QVERIFY(!dbUtils->isHaveTransaction());
+        }
+        // Nothing selected: no question, no change.
+        table->view()->clearSelection();
+        messages->questions.clear();
+        table->onDeleteMark();
+        QVERIFY(messages->questions.isEmpty());
+        messages->answer = 1;
+        objectGuiHelper->deleteObject(form);
+    }
+
 private:
     static int columnOf(const BaseTableModel *model, const QString &alias)
     {
@@ -321,11 +373,13 @@ private:
         return messages->errors.isEmpty() && !relay->operations.isEmpty();
     }
 
-    static void select(DictTableWindow *window, const QList<DBSerial> &ids)
+    static void select(DictTableWindow *window, const QList<DBSerial> &ids) { selectRows(window->getTable(), ids); }
+
+    static void selectRows(BaseTable *table, const QList<DBSerial> &ids)
     {
-        QTableView *view = window->getTable()->view();
+        QTableView *view = table->view();
         view->clearSelection();
-        BaseTableModel *model = window->getTable()->model();
+        BaseTableModel *model = table->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             if (!ids.contains(model->rowId(row)))
                 continue;
