@@ -378,17 +378,23 @@ void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
     QCOMPARE(order, expected);
     QVERIFY(logged(QStringLiteral("NetServer::Connection::Receive is blocked")) >= 1);
 
-    // The other way: a burst larger than the send queue waits and arrives whole.
-    for (int i = 0; i < total; ++i)
+    // The other way: a burst far larger than the send queue waits and
+    // arrives whole (large enough that the writer cannot keep the queue
+    // under its mark however the threads are scheduled).
+    const int burst = 2000;
+    QStringList expectedBurst;
+    for (int i = 0; i < burst; ++i) {
+        expectedBurst.append(QString::number(i));
         QVERIFY(server.SendCommand(Command(QStringLiteral("Srv"), QStringLiteral("C"), QString::number(i),
                                            QStringLiteral("MSG"), QStringLiteral("B")),
                                    QStringLiteral("C")));
-    QTRY_COMPARE_WITH_TIMEOUT(clientCommands.countOf(QStringLiteral("B")), total, waitMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(clientCommands.countOf(QStringLiteral("B")), burst, waitMs);
     QStringList got;
     for (const Command &c : clientCommands.commands)
         if (c.Cmd() == QLatin1String("B"))
             got.append(c.Index());
-    QCOMPARE(got, expected);
+    QCOMPARE(got, expectedBurst);
     QVERIFY(logged(QStringLiteral("NetServer::Connection::Temporary blocked")) >= 1);
 
     client.Exit();
