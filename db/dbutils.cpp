@@ -161,8 +161,6 @@ bool DBUtils::runSimpleOperation(const QString &operationName, const QString &co
 
 bool DBUtils::openDB(QVariantMap params, QString &errorStr, QString connectionName)
 {
-    // Opening may put a new driver in place of the old one.
-    emit connectionClosing(connectionName);
     QVariantMap results;
     const bool result = runSimpleOperation(QStringLiteral("openDB"), connectionName, params, &results);
     errorStr = results.value(keyErrorStr).toString();
@@ -237,7 +235,6 @@ QString DBUtils::checkDB(QString driver, QString hostName, int port, QString dat
 
 void DBUtils::closeDB(QString connectionName)
 {
-    emit connectionClosing(connectionName);
     runSimpleOperation(QStringLiteral("closeDB"), connectionName);
 }
 

@@ -37,9 +37,6 @@ signals:
     void getLastConnectionErrorsSignal(QString hostName, int *attempts);
     void hasDuplicateConnectionSignal(DBSerial userId, bool *result);
     void reconnectedDB();
-    // Emitted before a connection is closed or opened anew: statements kept
-    // on it must be released while its driver still exists.
-    void connectionClosing(QString connectionName);
     void notification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
     // Answered by the query executor, which must run inside the emission.
     void execQuerySignal(QVariant &queryResultVariant, QString queryStr, bool isPrivilegeMode,

@@ -145,12 +145,8 @@ QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
     qRegisterMetaType<QueryResult>("QueryExecutor::QueryResult");
     qRegisterMetaType<QueryBindValueList>("QueryBindValueList");
     // A reopened session has none of the statements prepared before.
-    if (dbUtils) {
+    if (dbUtils)
         connect(dbUtils, &DBUtils::reconnectedDB, this, [this]() { clearKeptStatements(); });
-        // Released before a connection closes or gets a new driver (a
-        // statement must not outlive its driver); opening is rare, so all go.
-        connect(dbUtils, &DBUtils::connectionClosing, this, [this]() { clearKeptStatements(); });
-    }
 }
 
 QueryExecutor::~QueryExecutor()

@@ -376,12 +376,11 @@ void BaseController::initializeFinished()
             break;
         }
     }
-    const QString purpose = mainDataSource ? mainDataSource->getSimpleObjectPurpose() : QString();
-    // A list of a hierarchy opens on its root group; a record form of a
-    // hierarchical dictionary has no list to restrict.
-    if (currentObjectId == 0 && featuresMap.value(QStringLiteral("hierarchical"))
-        && purpose != QLatin1String("dict_item"))
+    // A list of a hierarchy opens on its root group (groupSelected leaves a
+    // record's own form alone).
+    if (currentObjectId == 0 && featuresMap.value(QStringLiteral("hierarchical")))
         groupSelected(rootObjectId);
+    const QString purpose = mainDataSource ? mainDataSource->getSimpleObjectPurpose() : QString();
     if (purpose == QLatin1String("dict_item"))
         fillStatuses();
     FieldInfo version;
