@@ -57,17 +57,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
-    bare.setHostName(server.host);
-    bare.setPort(server.port);
-    bare.setUserName(server.user);
-    bare.setPassword(server.password);
-    bare.setDatabaseName(db.name());
-    if (!bare.open()) {
-        out << "bare connection failed\n";
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bare connection failed: " << error << "\n";
         return 1;
     }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
     const QString bareText = QStringLiteral(
         "SELECT f.id, p.uuid, f.uuid, c.uuid, l.uuid, f.is_group, f.alias, f.comment, e.uuid, f.format, "
         "t.base_type_id, b.name, t.entity_id FROM s_content.dict_is_entity_fields f "

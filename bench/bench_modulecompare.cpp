@@ -60,17 +60,11 @@ int main(int argc, char **argv)
         out << "fill: " << error << "\n";
         return 1;
     }
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
-    bare.setHostName(server.host);
-    bare.setPort(server.port);
-    bare.setUserName(server.user);
-    bare.setPassword(server.password);
-    bare.setDatabaseName(db.name());
-    if (!bare.open()) {
-        out << "bare connection failed\n";
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bare connection failed: " << error << "\n";
         return 1;
     }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
 
     QVector<qint64> loadTimes;
     QVector<qint64> compareTimes;
