@@ -186,9 +186,10 @@ ObjectPropertyPointer BaseFieldFrame::ownProperty(const char *name) const
     return ObjectProperty::findInList(getAllProperties(), QLatin1String(name), getObjectName());
 }
 
-void BaseFieldFrame::setProperties(const ObjectPropertyList &_properties)
+// The necessary switch and the text properties of the formats, with one
+// more text property that the caller names.
+void BaseFieldFrame::readFormatProperties(const char *extraName, QString *extraMember)
 {
-    ObjectWidget::setProperties(_properties);
     if (const auto p = ownValue("necessaryField"))
         necessaryField = p->value.toBool();
     const struct
@@ -199,11 +200,17 @@ void BaseFieldFrame::setProperties(const ObjectPropertyList &_properties)
                  {"viewFormat", &viewFormat},
                  {"execFormat", &execFormat},
                  {"logicParams", &logicParams},
-                 {"fieldEditType", &fieldEditType}};
+                 {extraName, extraMember}};
     for (const auto &text : texts) {
         if (const auto p = ownValue(text.name))
             *text.member = p->value.toString();
     }
+}
+
+void BaseFieldFrame::setProperties(const ObjectPropertyList &_properties)
+{
+    ObjectWidget::setProperties(_properties);
+    readFormatProperties("fieldEditType", &fieldEditType);
     const auto described = qSharedPointerObjectCast<ObjectFieldInfoProperty>(ownProperty("fieldFrameFieldInfo"));
     if (!described)
         return;
@@ -324,21 +331,7 @@ void BaseFieldFrame::refreshWidget()
         ui.fieldCaptionLabel->setText(p->value.toString());
     if (const auto p = ownValue("fieldFrameDescription"))
         ui.fieldCaptionLabel->setToolTip(p->value.toString());
-    if (const auto p = ownValue("necessaryField"))
-        necessaryField = p->value.toBool();
-    const struct
-    {
-        const char *name;
-        QString *member;
-    } texts[] = {{"editFormat", &editFormat},
-                 {"viewFormat", &viewFormat},
-                 {"execFormat", &execFormat},
-                 {"logicParams", &logicParams},
-                 {"fieldFrameOrientation", &captionOrientation}};
-    for (const auto &text : texts) {
-        if (const auto p = ownValue(text.name))
-            *text.member = p->value.toString();
-    }
+    readFormatProperties("fieldFrameOrientation", &captionOrientation);
     if (const auto p = ownValue("horizontalSizePolicy")) {
         QSizePolicy policy = ui.centralFrame->sizePolicy();
         policy.setHorizontalPolicy(getSizePolicy(p->value.toString()));

@@ -135,6 +135,7 @@ private slots:
 
 private:
     QSharedPointer<ObjectQVariantProperty> ownValue(const char *name) const;
+    void readFormatProperties(const char *extraName, QString *extraMember);
     ObjectPropertyPointer ownProperty(const char *name) const;
     void placeEditor();
     void makeOwnConnections();
