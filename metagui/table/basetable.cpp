@@ -215,6 +215,9 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             emit itemDirectEditFinished();
         }
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+        // Without a count the rows come page by page from the first one.
+        if (noScroll && tableModel && tableModel->dataSource() && !loadingNextItems)
+            refreshNextItems(0);
     });
     // A saved row stays current (a new one has its place among the rows
     // once the data source has it).
@@ -227,10 +230,15 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
     });
     applySelectionBehaviour();
     tableView->installEventFilter(this);
+    // A double click activates the row (opens it in place, or asks the
+    // form to open the record); not while a row is open in place.
     connect(tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (directEdit && index.isValid() && !inDirectEditing)
-            editRow(index.row());
+        if (index.isValid() && !inDirectEditing)
+            itemActivated(index);
     });
+    connect(tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &BaseTable::onTableViewCurrentRowChanged);
+    connect(tableView->verticalScrollBar(), &QAbstractSlider::valueChanged, this, &BaseTable::onTableViewScrolled);
     setProperties(properties);
 }
 
@@ -263,12 +271,15 @@ void BaseTable::setDataSource(BaseDataSource *dataSource)
 {
     if (!tableModel)
         return;
+    connectDataSourceSignals(dataSource);
+    bindDataSource(dataSource);
+}
+
+void BaseTable::bindDataSource(BaseDataSource *dataSource)
+{
+    if (!tableModel)
+        return;
     tableModel->setDataSource(dataSource);
-    if (dataSource)
-        connect(dataSource, &BaseDataSource::tableFeaturesChanged, this, &BaseTable::tableFeaturesChanged,
-                Qt::UniqueConnection);
-    if (dataSource)
-        connect(this, &BaseTable::delMark, dataSource, &BaseDataSource::delMark, Qt::UniqueConnection);
     makeFieldsHelper();
     // The user's own sort and the filters of his filter setup, as he left
     // them.
@@ -304,6 +315,10 @@ void BaseTable::applyHelperSorts()
             sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
         sorted.append(qMakePair(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
     }
+    // The serial number orders the rows when the user chose no sort.
+    const int serial = tableModel->columnOfAlias(QStringLiteral("ПорядковыйНомер"));
+    if (sorted.isEmpty() && useSerialNumberColumn && serial >= 0)
+        sorted.append(qMakePair(serial, Qt::AscendingOrder));
     tableModel->setSortColumns(sorted, true);
     if (!sorted.isEmpty() && tableView)
         tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
@@ -336,6 +351,7 @@ void BaseTable::refreshTable()
     } else {
         tableModel->dataSource()->refresh();
     }
+    emit refreshBasement();
     const bool filtered = tableModel->haveFilters() || (fieldsHelper && fieldsHelper->haveEditableFilters());
     emit haveFilters(filtered);
     emit featureChanged(QStringLiteral("haveFilters"), filtered);
@@ -381,9 +397,14 @@ void BaseTable::openSetupProcedure(const QString &alias)
 
 void BaseTable::refreshed(int itemsCount)
 {
+    if (!tableModel)
+        return;
     Q_UNUSED(itemsCount)
-    if (tableModel)
+    // The model reloads (with "noscroll" its first page) on its own when
+    // joined to the data source; a call from elsewhere does the same.
+    if (!tableModel->dataSource() || sender() != tableModel->dataSource())
         tableModel->reset();
+    fillTableInfo();
 }
 
 void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount)
@@ -397,6 +418,11 @@ void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenC
                       : (embeddedFormEdit && !formEditAllowed ? QStringLiteral("embeddedformedit")
                                                               : QStringLiteral("formedit"));
     useSerialNumberColumn = has("useSerialNumberColumn");
+    useItemsBuffer = has("useitemsbuffer");
+    const bool wasNoScroll = noScroll;
+    noScroll = has("noscroll");
+    if (tableModel)
+        tableModel->setCountUnknown(noScroll);
     noSort = has("nosort");
     noFilter = has("nofilter");
     if (tableModel)
@@ -418,6 +444,9 @@ void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenC
     if (useSerialNumberColumn && serial >= 0 && tableModel)
         tableModel->setSortColumns({qMakePair(serial, Qt::AscendingOrder)}, true);
     setDirectEdit(direct);
+    // Without a count the rows start with the first page.
+    if (noScroll != wasNoScroll && tableModel && tableModel->dataSource())
+        tableModel->reset();
 }
 
 void BaseTable::setEditMode(QString _editMode)
@@ -663,22 +692,6 @@ void BaseTable::commitRow(int row)
     tableView->setFocus();
 }
 
-bool BaseTable::addRow()
-{
-    if (!directEdit || !tableModel)
-        return false;
-    if (inDirectEditing && !commitAllRows(true, true, true))
-        return false;
-    const int row = tableModel->appendNewRow();
-    if (row < 0)
-        return false;
-    tableView->setCurrentIndex(tableModel->index(row, 0));
-    tableView->scrollTo(tableModel->index(row, 0));
-    editRow(row);
-    emit itemAdded();
-    return true;
-}
-
 bool BaseTable::commitAllChanges()
 {
     return !inDirectEditing || commitAllRows(true, true, true);
@@ -708,13 +721,17 @@ void BaseTable::fieldEditNeedFocus(QModelIndex index, bool scrollToByDirectOrder
 
 bool BaseTable::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !directEdit)
+    if (event->type() != QEvent::KeyPress)
         return ObjectWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    // Walking down with the keyboard to the end of a table without a row
+    // count: the next row becomes current once the next page is there.
+    if (watched == tableView)
+        lastNavigationKey = noScroll && (key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown) ? key->key() : 0;
     const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (!plain)
         return ObjectWidget::eventFilter(watched, event);
-    if (inDirectEditing && watched != tableView) {
+    if (directEdit && inDirectEditing && watched != tableView) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             commitAllRows(true, true, true);
             return true;
@@ -729,15 +746,27 @@ bool BaseTable::eventFilter(QObject *watched, QEvent *event)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_F2:
+            // Activation: opened in place, or the form opens the record.
             if (tableView->currentIndex().isValid()) {
+                itemActivated(tableView->currentIndex());
+                return true;
+            }
+            break;
+        case Qt::Key_F2:
+            if (directEdit && tableView->currentIndex().isValid()) {
                 editRow(tableView->currentIndex().row());
                 return true;
             }
             break;
         case Qt::Key_Insert:
-            addRow();
+            onAdd();
             return true;
+        case Qt::Key_Delete:
+            if (tableView->currentIndex().isValid()) {
+                onDelete();
+                return true;
+            }
+            break;
         default:
             break;
         }

@@ -34,9 +34,14 @@ public:
     // An editor of a cell is open.
     bool isEditing() const { return state() == EditingState; }
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // A widget under the rows (the totals row), as high as the margin,
+    // laid under the viewport from the left edge of the header.
+    void setBottomWidget(QWidget *widget, int height);
+    QWidget *bottomWidget() const { return bottom.data(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
@@ -44,6 +49,8 @@ private:
     void updateFrozenGeometry();
 
     QPointer<QTableView> frozen;
+    QPointer<QWidget> bottom;
+    int bottomHeight = 0;
     int frozenCount = 0;
     QPointer<QAbstractItemDelegate> cellDelegate;
     QPointer<QAbstractItemDelegate> plainDelegate;
@@ -104,6 +111,44 @@ signals:
     // source's delMark.
     void delMark(DBSerial objectId);
 
+    // ---- the record commands (basetable_commands.cpp) ----
+    // A receiver that answers through the pointer does so before the emit
+    // returns; the table presets what it expects when nobody answers.
+    void setDataChanged(bool haveChanges);
+    void refreshNewItem(QVariantMap *item);
+    void checkParentIsSave(bool *isSave);
+    void checkParentHaveChanges(bool *haveChanges);
+    void add();
+    void addGroup();
+    void copy(DBSerial objectId);
+    void view(DBSerial objectId);
+    void edit(DBSerial objectId);
+    void commit(DBSerial objectId);
+    void cancelCommit(DBSerial objectId);
+    void convertType(DBSerial objectId);
+    void del(DBSerial objectId, bool *result);
+    void moveRow(DBSerial objectId, bool next);
+    void moveToGroup(DBSerial objectId);
+    void moveItemsToGroup(QList<DBSerial> objectIds);
+    void fillSerialNumbers();
+    void getItemRow(DBSerial objectId, int *itemPos);
+    void setCurrentObjectId(DBSerial objectId, int column);
+    void setCurrentGroupIdByObjectId(DBSerial objectId);
+    void itemSelected(bool isSelected);
+    void itemSelected(DBSerial objectId, int column);
+    void groupSelected(DBSerial groupId);
+    void currentGroupSelected();
+    void selectAccept();
+    void beforeAddingRowOnCopy(DBSerial copyObjectId);
+    void itemDeleted();
+    void itemActivated();
+    void groupActivated();
+    void deleteStarted();
+    void refreshBasement();
+    // The rows from startPos on are wanted (the "noscroll" loading).
+    void scroll(int startPos, int endPos);
+    void showTableInfo(QString info);
+
 public slots:
     QWidget *getWidget() const override;
     QWidget *getFocusWidget() const override;
@@ -152,10 +197,123 @@ public slots:
     void fieldEditChanged(bool haveChanges);
     void fieldEditNeedFocus(QModelIndex index, bool scrollToByDirectOrder);
 
+    // ---- record commands by the edit mode (basetable_commands.cpp) ----
+    // "directedit": rows in the grid; "embeddedformedit": a new row in the
+    // grid not opened; "formedit": the signals add, addGroup, copy, edit,
+    // view, to the form that opens the record elsewhere.
+    void onAdd();
+    void onAddGroup();
+    void onCopy();
+    void onEdit();
+    void onEditInForm();
+    void onView();
+    void onCommit();
+    void onCancelCommit();
+    void onConvertType();
+    // Deletes the selected records: with the items buffer they are only
+    // marked deleted in the buffer (saved with the owning record), else
+    // after the question inside one transaction, a refused one taking all
+    // back.
+    void onDelete();
+    void deleteRow(int row);
+    // A local row at the end (filled by the data source's refreshNewItem,
+    // from the copied record when copyObjectId is given).
+    bool addRow(bool groupMark, DBSerial copyObjectId = 0, bool editRowAfterAdd = true);
+    bool onActivateCurrentItem();
+    // The row one place up or down in the serial-number order.
+    void onRowUp();
+    void onRowDown();
+    void onMoveToGroup();
+    bool checkParentIsSave();
+    bool checkParentHaveChanges();
+    // The rows again after a commit or a reject, the same record current.
+    void onAcceptOrRejectReload();
+    void onAcceptOrRejectReload(DBSerial currentObjectId, int currentColumn);
+    // The current row and the selection by record id (the row from the data
+    // source's getItemRow when offset is -1).
+    void selectItem(DBSerial objectId, int column, int offset);
+    void selectItem(DBSerial objectId, int column) { selectItem(objectId, column, -1); }
+    void selectItems(QList<DBSerial> objectIds);
+    void scrollToItem(DBSerial objectId, int column, int offset);
+    void scrollToItem(DBSerial objectId, int offset) { scrollToItem(objectId, -1, offset); }
+    void setRowIsCurrent(int row, int column = 0, bool scrollToByDirectOrder = true, bool setFocusOnTableView = true,
+                         bool selectAfterSetCurrent = true);
+    // The ids of the selected rows; without multi selection and with one
+    // row selected, the current row's.
+    QList<DBSerial> getSelectedIds() const;
+    DBSerial getCurrentRowId() const { return getCurrentObjectId(); }
+    int getCurrentRow() const;
+    int getRowCount() const;
+    bool getIsInDirectEditing() const { return inDirectEditing; }
+
+    // ---- template properties and the automatic connections
+    // (basetable_connections.cpp) ----
+    QString getObjectClassAlias() const override;
+    ObjectPropertyList getProperties() const override;
+    void setProperties(const ObjectPropertyList &_properties) override;
+    void makeAutoConnections() override;
+    QVariant getValue(const QString &name, const QString &param) const override;
+    QVariant getValue(const QString &name) const { return getValue(name, QString()); }
+    void setValue(const QString &name, const QString &param, const QVariant &value) override;
+    void fillAutoConnectedObjectNames(QString autoConnectedObjectPropertyName, QStringList *autoConnectedObjectNames);
+    // The data source's announcement of its data unit: the table joined to
+    // it by the connection files binds its model to it.
+    void initialized(QString dataPurpose, QVariantMap params, QList<FieldInfo> filterFieldInfos);
+    // The data source's answer to scroll: with "noscroll" the row count
+    // grows by the rows that came.
+    void showItems(QVariantList items);
+
+    // ---- the basement and the "noscroll" loading (basetable_basement.cpp) ----
+    // The totals row under the table: one cell per column, the texts by
+    // field alias from the data source's refreshBasement.
+    void showBasement(QVariantMap basementTexts);
+    QTableView *basementView() const { return basement.data(); }
+    QString basementText(const QString &fieldMetaAlias) const { return basementTexts.value(fieldMetaAlias).toString(); }
+    // Asks for the next page when the end of the view is reached.
+    void refreshNextItems(int scrollDirection);
+    bool isNoScroll() const { return noScroll; }
+    bool isUseItemsBuffer() const { return useItemsBuffer; }
+    void fillTableInfo();
+
+private slots:
+    void itemActivated(QModelIndex _index);
+    void onTableViewScrolled(int value);
+    void onTableViewCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+
 private:
+    void connectDataSourceSignals(BaseDataSource *dataSource);
+    void bindDataSource(BaseDataSource *dataSource);
+    void deleteSelected(bool buffered);
+    void moveCurrentRow(bool next);
+    void updateBasementGeometry();
+    void makeBasement();
+
+    QString dataSourceName;
+    QString navigationPanelName;
+    QString controllerName;
+    bool dataSourceConnected = false;
+    bool navigationPanelConnected = false;
+    bool controllerConnected = false;
+    QPointer<BaseDataSource> joinedDataSource;
+    bool forbidAddWithUnsavedParent = false;
+    bool showGroups = false;
+    bool showTree = false;
+    bool useItemActivatedSignalOnly = false;
+    bool useGroupActivatedSignalOnly = false;
+    bool useItemsBuffer = false;
+    bool noScroll = false;
+    bool loadingNextItems = false;
+    int lastNavigationKey = 0;
+    DBSerial rootObjectId = 0;
+    QString contextMenuItems;
+    QPointer<QTableView> basement;
+    QVariantMap basementTexts;
+    bool selecting = false;
+
     void onHeaderClicked(int section);
     void setDirectEdit(bool on);
     void makeFieldsHelper();
+    bool propertyFlag(const char *name, bool fallback) const;
     void applyHelperSorts();
     void saveSorts();
     void openSetupProcedure(const QString &alias);

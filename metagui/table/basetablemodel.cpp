@@ -174,7 +174,7 @@ void BaseTableModel::reset()
     if (source) {
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
             columns = unit->getObjectFields(false);
-            rows = qMax(0, source->getRowCount());
+            rows = countUnknown ? 0 : qMax(0, source->getRowCount());
         }
     }
     // The field editors of direct edit find a column's field by its key.
@@ -245,7 +245,7 @@ DBSerial BaseTableModel::rowId(int row) const
 {
     if (isNewRow(row))
         // A row made here carries a temporary id until it is saved.
-        return BaseDataSource::maxStoredItemId + 1;
+        return newRowId != 0 ? newRowId : BaseDataSource::maxStoredItemId + 1;
     return source && row >= 0 && row < sourceRows() ? source->getItemId(row) : 0;
 }
 

@@ -95,6 +95,16 @@ public:
     bool isNewRow(int row) const { return row >= 0 && row == newRow; }
     // Drops a new row that was never saved.
     void removeNewRow();
+    // The temporary id the data source gave the new row (0: one of the
+    // model's own).
+    void setNewRowId(DBSerial id) { newRowId = id; }
+    // The row count grows without a reset (rows loaded page by page with
+    // "noscroll": the view keeps its place); a smaller one resets.
+    void updateRowCount(int count);
+    // The data source gives no row count ("noscroll"): a reset starts with
+    // no rows and the table adds them page by page.
+    void setCountUnknown(bool unknown) { countUnknown = unknown; }
+    bool isCountUnknown() const { return countUnknown; }
     // The row the table edits in place (-1 none): only its cells are
     // selectable and editable while it is set.
     void setEditingRow(int row);
@@ -145,6 +155,8 @@ private:
     QHash<QString, QVariant> pendingTypes;
     QStringList fieldKeys;
     int newRow = -1;
+    DBSerial newRowId = 0;
+    bool countUnknown = false;
     int editing = -1;
     bool revertBlocked = false;
     QStringList invalid;

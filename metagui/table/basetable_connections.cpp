@@ -1,0 +1,226 @@
+// The template properties of the table and how it joins the data source,
+// the navigation panel and the controller its properties name: the
+// connection files of the storage give the signals and slots of each pair.
+#include "table/basetable.h"
+
+#include "containers/containers_p.h"
+#include "datasource/basedatasource.h"
+#include "objectguihelper/objectguihelper.h"
+#include "table/basetablemodel.h"
+
+#include "log.h"
+
+#include <QHeaderView>
+
+using zvcontainers::addValueProperty;
+using zvcontainers::codecText;
+
+namespace {
+
+QString signalOf(const char *signature)
+{
+    return QLatin1Char('2') + QLatin1String(signature);
+}
+
+QString slotOf(const char *signature)
+{
+    return QLatin1Char('1') + QLatin1String(signature);
+}
+
+} // namespace
+
+QString BaseTable::getObjectClassAlias() const
+{
+    return codecText("Таблица");
+}
+
+ObjectPropertyList BaseTable::getProperties() const
+{
+    ObjectPropertyList list = ObjectWidget::getProperties();
+    const QString group = getObjectClassAlias();
+    addValueProperty(this, list, "forbiddenAddActionWithUnsavedParent", forbidAddWithUnsavedParent,
+                     "Запретить добавление записей при несохраненном родителе", false, group, "bool");
+    addValueProperty(this, list, "multiSelection", multiSelection, "Множественное выделение", false, group, "bool");
+    addValueProperty(this, list, "showGroups", showGroups, "Отображать иконки групп и записей", false, group, "bool");
+    addValueProperty(this, list, "showTree", showTree, "Отображать родительские группы", false, group, "bool");
+    addValueProperty(this, list, "needSystemFields", propertyFlag("needSystemFields", false),
+                     "Загружать системные поля", false, group, "bool");
+    addValueProperty(this, list, "useItemActivatedSignalOnly", useItemActivatedSignalOnly,
+                     "Использовать только сигнал активации записи вместо обработки", false, group, "bool");
+    addValueProperty(this, list, "useGroupActivatedSignalOnly", useGroupActivatedSignalOnly,
+                     "Использовать только сигнал активации группы вместо обработки", false, group, "bool");
+    addValueProperty(this, list, "contextMenuItems", contextMenuItems, "Список элементов меню", QString(), group,
+                     "string");
+    addValueProperty(this, list, "useStretchLastSection", propertyFlag("useStretchLastSection", false),
+                     "Растяжение последней секции", false, group, "bool");
+    addValueProperty(this, list, "allowedPerformDropEventOnRow", propertyFlag("allowedPerformDropEventOnRow", false),
+                     "Разрешено выполнения операции drop по сроке таблицы", false, group, "bool");
+    // The partners are offered only inside a component, where they can be
+    // found by name.
+    if (ObjectBase *component = getComponentObject()) {
+        const auto names = [component](const char *objectClass) {
+            QStringList result;
+            for (const ObjectBasePointer &object : component->getAllChildObjects()) {
+                if (object && object->getObjectClass() == QLatin1String(objectClass))
+                    result << object->getObjectName();
+            }
+            return result;
+        };
+        addValueProperty(this, list, "tableDataSource", dataSourceName, "Источник данных таблицы", QString(), group,
+                         "editablelist", names("baseDataSource"));
+        addValueProperty(this, list, "tableNavigationPanel", navigationPanelName, "Панель навигации таблицы",
+                         QString(), group, "editablelist", names("navigationPanel"));
+        addValueProperty(this, list, "tableController", controllerName, "Контроллер таблицы", QString(), group,
+                         "editablelist", names("baseController"));
+    }
+    return list;
+}
+
+bool BaseTable::propertyFlag(const char *name, bool fallback) const
+{
+    const auto property = widgetProperty(QLatin1String(name));
+    return property ? property->value.toBool() : fallback;
+}
+
+void BaseTable::setProperties(const ObjectPropertyList &_properties)
+{
+    ObjectWidget::setProperties(_properties);
+    const auto text = [this](const char *name, QString &field) {
+        if (const auto p = widgetProperty(QLatin1String(name)))
+            field = p->value.toString();
+    };
+    const auto flag = [this](const char *name, bool &field) {
+        if (const auto p = widgetProperty(QLatin1String(name)))
+            field = p->value.toBool();
+    };
+    flag("forbiddenAddActionWithUnsavedParent", forbidAddWithUnsavedParent);
+    bool multi = multiSelection;
+    flag("multiSelection", multi);
+    flag("showGroups", showGroups);
+    flag("showTree", showTree);
+    flag("useItemActivatedSignalOnly", useItemActivatedSignalOnly);
+    flag("useGroupActivatedSignalOnly", useGroupActivatedSignalOnly);
+    text("contextMenuItems", contextMenuItems);
+    text("tableDataSource", dataSourceName);
+    text("tableNavigationPanel", navigationPanelName);
+    text("tableController", controllerName);
+    if (multi != multiSelection)
+        setShowMultiSelectionMode(multi);
+}
+
+QVariant BaseTable::getValue(const QString &name, const QString &param) const
+{
+    if (name == QLatin1String("tableDataSource") || name == QLatin1String("autoConnectedDataSourceNames"))
+        return dataSourceName;
+    if (name == QLatin1String("tableNavigationPanel") || name == QLatin1String("autoConnectedNavigationPanelNames"))
+        return navigationPanelName;
+    if (name == QLatin1String("tableController") || name == QLatin1String("autoConnectedControllerNames"))
+        return controllerName;
+    if (name == QLatin1String("autoConnectedTableNames"))
+        return getObjectName();
+    return ObjectWidget::getValue(name, param);
+}
+
+void BaseTable::setValue(const QString &name, const QString &param, const QVariant &value)
+{
+    Q_UNUSED(param)
+    if (name == QLatin1String("useItemActivatedSignalOnly"))
+        useItemActivatedSignalOnly = value.toBool();
+    else if (name == QLatin1String("useStretchLastSection") && tableView)
+        tableView->horizontalHeader()->setStretchLastSection(value.toBool());
+}
+
+void BaseTable::fillAutoConnectedObjectNames(QString autoConnectedObjectPropertyName,
+                                             QStringList *autoConnectedObjectNames)
+{
+    if (autoConnectedObjectNames)
+        autoConnectedObjectNames->append(getValue(autoConnectedObjectPropertyName, QString()).toString());
+}
+
+void BaseTable::makeAutoConnections()
+{
+    ObjectBase *component = getComponentObject();
+    if (!component || !objectGuiHelper)
+        return;
+    // Each partner is joined once; one not found yet is looked for again
+    // the next time.
+    ObjectBase *dataSource = nullptr;
+    ObjectBase *panel = nullptr;
+    if (!dataSourceConnected && !dataSourceName.isEmpty()) {
+        dataSource = objectGuiHelper->getObjectByName(component, QStringLiteral("baseDataSource"), dataSourceName);
+        if (dataSource) {
+            ObjectBase::makeAutoConnections(this, dataSource, QString());
+            joinedDataSource = qobject_cast<BaseDataSource *>(dataSource);
+            dataSourceConnected = true;
+        }
+    }
+    if (!navigationPanelConnected && !navigationPanelName.isEmpty()) {
+        panel = objectGuiHelper->getObjectByName(component, QStringLiteral("navigationPanel"), navigationPanelName);
+        if (panel) {
+            ObjectBase::makeAutoConnections(panel, this, QString());
+            if (dataSource)
+                ObjectBase::makeAutoConnections(panel, dataSource, QStringLiteral("baseTable"));
+            navigationPanelConnected = true;
+        }
+    }
+    if (!controllerConnected && !controllerName.isEmpty()) {
+        ObjectBase *controller =
+            objectGuiHelper->getObjectByName(component, QStringLiteral("baseController"), controllerName);
+        if (controller) {
+            ObjectBase::makeAutoConnections(this, controller, QString());
+            if (dataSource)
+                ObjectBase::makeAutoConnections(dataSource, controller, QStringLiteral("baseTable"));
+            if (panel)
+                ObjectBase::makeAutoConnections(panel, controller, QStringLiteral("baseTable"));
+            controllerConnected = true;
+        }
+    }
+    ZV_LOG(Log::Objects) << "BaseTable::Auto connections" << getObjectName() << dataSourceConnected
+                         << navigationPanelConnected << controllerConnected;
+}
+
+void BaseTable::initialized(QString dataPurpose, QVariantMap params, QList<FieldInfo> filterFieldInfos)
+{
+    Q_UNUSED(dataPurpose)
+    Q_UNUSED(filterFieldInfos)
+    auto *source = joinedDataSource ? joinedDataSource.data() : qobject_cast<BaseDataSource *>(sender());
+    if (!source)
+        return;
+    rootObjectId = params.value(QStringLiteral("rootObjectId")).toULongLong();
+    if (params.value(QStringLiteral("reinitialize")).toBool() && tableModel && tableModel->dataSource() == source)
+        return;
+    // The signals come through the connection files; the model reads the
+    // rows of the source itself.
+    bindDataSource(source);
+}
+
+void BaseTable::connectDataSourceSignals(BaseDataSource *dataSource)
+{
+    if (!dataSource)
+        return;
+    // The signals that only ask the data source something or change rows
+    // of the table; the ones that open forms (add, edit, view, copy) come
+    // from the connection files of a form. A pair joined twice is joined
+    // once (the call handlers drop an earlier one the same way).
+    const QList<QPair<const char *, const char *>> toSource{
+        {"refreshNewItem(QVariantMap*)", "refreshNewItem(QVariantMap*)"},
+        {"del(DBSerial,bool*)", "del(DBSerial,bool*)"},
+        {"delMark(DBSerial)", "delMark(DBSerial)"},
+        {"moveRow(DBSerial,bool)", "moveRow(DBSerial,bool)"},
+        {"moveToGroup(DBSerial)", "moveToGroup(DBSerial)"},
+        {"moveItemsToGroup(QList<DBSerial>)", "moveItemsToGroup(QList<DBSerial>)"},
+        {"fillSerialNumbers()", "fillSerialNumbers()"},
+        {"getItemRow(DBSerial,int*)", "getItemRow(DBSerial,int*)"},
+        {"setCurrentObjectId(DBSerial,int)", "setCurrentObjectId(DBSerial,int)"},
+        {"refreshBasement()", "refreshBasement()"},
+        {"scroll(int,int)", "scroll(int,int)"},
+        {"setDataChanged(bool)", "setDataChanged(bool)"}};
+    for (const auto &pair : toSource)
+        ObjectBase::connectCallHandler(signalOf(pair.first), this, slotOf(pair.second), dataSource);
+    const QList<QPair<const char *, const char *>> fromSource{
+        {"tableFeaturesChanged(QStringList,int)", "tableFeaturesChanged(QStringList,int)"},
+        {"showBasement(QVariantMap)", "showBasement(QVariantMap)"},
+        {"showItems(QVariantList)", "showItems(QVariantList)"}};
+    for (const auto &pair : fromSource)
+        ObjectBase::connectCallHandler(signalOf(pair.first), dataSource, slotOf(pair.second), this);
+}
