@@ -1,0 +1,567 @@
+// The record commands of the table component on the demo database, with
+// the table joined to its data source and controller by the connection
+// files (its properties "tableDataSource" and "tableController"):
+// - in an order's form, the lines held in the items buffer: a copied line
+//   and a deleted line stay in the buffer (PostgreSQL untouched) until the
+//   order is saved, which writes both; a line moved up keeps its place;
+// - the form-edit commands ask the data source to open the record (child
+//   operations "GET" / "COPY", read-only for viewing), Enter activates;
+// - deleting in the database runs in one transaction: a refused record
+//   keeps all of them, and "no" to the question deletes nothing;
+// - a data source without a row count ("noscroll") loads page by page at
+//   the end of the view, every id once in order;
+// - the totals row under the table shows the data source's basement.
+#include "formtestutil.h"
+#include "guirelay.h"
+
+#include "bizlogictestenv.h"
+
+#include "controller/basecontroller.h"
+#include "datasource/basedatasource.h"
+#include "objectguihelper/objectguihelper.h"
+#include "table/basetable.h"
+#include "table/basetablemodel.h"
+
+#include "datahelper.h"
+#include "dbutils.h"
+#include "guihelper.h"
+#include "objectdatatestenv.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+namespace {
+
+const char secondConnection[] = "tableCommandsSecond";
+
+QList<DBSerial> idsBySql(const QString &sql)
+{
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
+    QList<DBSerial> ids;
+    if (!query.exec(sql)) {
+        qWarning() << "query failed" << query.lastError().text();
+        return ids;
+    }
+    while (query.next())
+        ids << query.value(0).toULongLong();
+    return ids;
+}
+
+QList<DBSerial> idsOfModel(const BaseTableModel *model)
+{
+    QList<DBSerial> ids;
+    for (int row = 0; row < model->rowCount(); ++row)
+        ids << model->rowId(row);
+    return ids;
+}
+
+QVariant propertyValue(const ObjectPropertyList &properties, const char *name)
+{
+    const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(properties, QLatin1String(name)));
+    return p ? p->value : QVariant();
+}
+
+// An order's form: the order "Элемент", its lines "Строки" (with the given
+// properties) shown by the table "ТаблицаСтрок", which names both of its
+// partners, and the controller.
+struct OrderTableForm
+{
+    ObjectWidget *form = nullptr;
+    BaseDataSource *order = nullptr;
+    BaseDataSource *lines = nullptr;
+    BaseTable *table = nullptr;
+    BaseController *controller = nullptr;
+};
+
+OrderTableForm openOrderTable(DBSerial orderId, const QString &lineProperties)
+{
+    OrderTableForm result;
+    result.form = zvformtest::buildForm(
+        QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+                       "<property name=\"width\"><int>980</int></property>"
+                       "<property name=\"height\"><int>260</int></property>"
+                       "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+                       "<widget class=\"baseTable\" name=\"ТаблицаСтрок\">"
+                       "<property name=\"tableDataSource\"><string>Строки</string></property>"
+                       "<property name=\"tableController\"><string>Контроллер</string></property></widget>"
+                       "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+                       "<dataSource class=\"baseDataSource\" name=\"Строки\">%1</dataSource>"
+                       "<controller class=\"baseController\" name=\"Контроллер\">"
+                       "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+                       "</widget>")
+            .arg(lineProperties));
+    if (!result.form)
+        return result;
+    result.order = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Элемент")));
+    result.lines = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Строки")));
+    result.table = qobject_cast<BaseTable *>(result.form->findObjectInAllChildObjects(QStringLiteral("ТаблицаСтрок")));
+    result.controller =
+        qobject_cast<BaseController *>(result.form->findObjectInAllChildObjects(QStringLiteral("Контроллер")));
+    if (!result.order || !result.lines || !result.table)
+        return result;
+    const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"), ObjectInfo(QStringLiteral("function_table")),
+                                                             ObjectInfo(QStringLiteral("function_tables")));
+    const ObjectInfo linesTable = objectHelper->getObjectByAlias(
+        QStringLiteral("СтрокиЗаказа"), ObjectInfo(QStringLiteral("part_table")), ObjectInfo(QStringLiteral("part_tables")));
+    const ObjectInfo record(QStringLiteral("function_item"), orderId);
+    result.order->setObjectInfo(record);
+    result.order->setParentObjectInfo(orders);
+    result.lines->setObjectInfo(linesTable);
+    result.lines->setParentObjectInfo(record);
+    result.form->refreshWidget();
+    result.lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), orderId,
+                                QStringLiteral("СсылкаНаЗаказы"));
+    // The lines of this order (the link loads them without telling).
+    result.lines->refresh();
+    return result;
+}
+
+// A dictionary in a form of its own: the table joined to the data source
+// by its property.
+struct DictionaryTableForm
+{
+    ObjectWidget *form = nullptr;
+    BaseDataSource *source = nullptr;
+    BaseTable *table = nullptr;
+};
+
+DictionaryTableForm openDictionaryTable(const QString &alias, const QString &sourceProperties,
+                                        const QString &tableProperties = QString())
+{
+    DictionaryTableForm result;
+    result.form = zvformtest::buildForm(
+        QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаСписка\">"
+                       "<property name=\"width\"><int>640</int></property>"
+                       "<property name=\"height\"><int>300</int></property>"
+                       "<widget class=\"baseTable\" name=\"Таблица\">"
+                       "<property name=\"tableDataSource\"><string>Список</string></property>%2</widget>"
+                       "<dataSource class=\"baseDataSource\" name=\"Список\">%1</dataSource>"
+                       "</widget>")
+            .arg(sourceProperties, tableProperties));
+    if (!result.form)
+        return result;
+    result.source = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Список")));
+    result.table = qobject_cast<BaseTable *>(result.form->findObjectInAllChildObjects(QStringLiteral("Таблица")));
+    if (!result.source || !result.table)
+        return result;
+    result.source->setObjectInfo(objectHelper->getObjectByAlias(alias, ObjectInfo(QStringLiteral("dict_table")),
+                                                                ObjectInfo(QStringLiteral("dict_tables"))));
+    result.form->refreshWidget();
+    result.source->refreshAll(false);
+    return result;
+}
+
+QString boolProperty(const char *name)
+{
+    return QStringLiteral("<property name=\"%1\"><bool>true</bool></property>").arg(QLatin1String(name));
+}
+
+QString textProperty(const char *name, const QString &value)
+{
+    return QStringLiteral("<property name=\"%1\"><string>%2</string></property>").arg(QLatin1String(name), value);
+}
+
+} // namespace
+
+class TestDbTableCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase db;
+    GuiRelay *relay = nullptr;
+    zvbizlogictest::MessageRecorder *messages = nullptr;
+
+    QString stored(const QString &sql) { return db.query(sql).value(0); }
+
+    void selectRows(BaseTable *table, const QList<int> &rows)
+    {
+        QItemSelection chosen;
+        for (int row : rows)
+            chosen.select(table->model()->index(row, 0),
+                          table->model()->index(row, table->model()->columnCount() - 1));
+        table->view()->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(db, &error, zvbizlogictest::adminId), qPrintable(error));
+        // The order lines show their totals: quantity and price summed.
+        QVERIFY2(db.runSql(QStringLiteral(
+                     "UPDATE s_content_meta.t_table SET show_basement = true WHERE id = 1007; "
+                     "UPDATE s_content_meta.t_table_field SET basement_text = 'Итого:', basement_formula = 'SUM' "
+                     "WHERE id IN (2064, 2065); "
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(7, 'З-0007', DATE '2026-04-01', 1, false), (8, 'З-0008', DATE '2026-04-02', 1, false); "
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(7, 1, 2, 1, 100.00), (7, 2, 3, 2, 200.00), (7, 3, 2, 5, 300.00), "
+                     "(8, 1, 2, 4, 10.50), (8, 2, 3, 6, 20.25); "
+                     "INSERT INTO s_content.dict_organizations (id, name, inn) "
+                     "SELECT g, 'Организация ' || (g % 50), lpad(g::text, 10, '0') FROM generate_series(10, 1009) g; "
+                     "SELECT setval('s_content.dict_organizations_id_seq', 1009); "
+                     "INSERT INTO s_content.dict_stores (id, name) VALUES "
+                     "(701, 'Центральный склад'), (702, 'Северный склад'), (703, 'Южный склад');"),
+                 &error),
+                 qPrintable(error));
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        objectHelper->prepareCache();
+        zvformtest::initGuiFormGlobals(0x00ff0000);
+        if (guiHelper)
+            guiHelper->connectHelpersSignals(QVariantMap());
+        // Questions and messages are answered by the recorder, not by boxes.
+        QObject::disconnect(systemUtils, nullptr, guiHelper, nullptr);
+        relay = new GuiRelay();
+        messages = new zvbizlogictest::MessageRecorder();
+        QVERIFY2(zvtest::openPlainConnection(db, QLatin1String(secondConnection), &error), qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        delete relay;
+        delete messages;
+        QSqlDatabase::removeDatabase(QLatin1String(secondConnection));
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The table names its data source and controller; the connection files
+    // join them when the form is built, and the data source's announcement
+    // binds the rows.
+    void joinedByItsProperties()
+    {
+        const OrderTableForm opened = openOrderTable(7, QString());
+        QVERIFY(opened.table && opened.lines && opened.controller);
+        BaseTable *table = opened.table;
+        QCOMPARE(table->model()->dataSource(), opened.lines);
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(table->getValue(QStringLiteral("autoConnectedDataSourceNames")).toString(), QStringLiteral("Строки"));
+        QCOMPARE(table->getValue(QStringLiteral("tableController")).toString(), QStringLiteral("Контроллер"));
+        QCOMPARE(table->getValue(QStringLiteral("autoConnectedTableNames")).toString(), QStringLiteral("ТаблицаСтрок"));
+        QStringList names;
+        table->fillAutoConnectedObjectNames(QStringLiteral("tableDataSource"), &names);
+        QCOMPARE(names, QStringList{QStringLiteral("Строки")});
+        // The property list offers the partners of the form by name.
+        const ObjectPropertyList properties = table->getProperties();
+        QCOMPARE(propertyValue(properties, "tableDataSource").toString(), QStringLiteral("Строки"));
+        QCOMPARE(propertyValue(properties, "tableController").toString(), QStringLiteral("Контроллер"));
+        // A row made current reaches the data source through the files.
+        table->setRowIsCurrent(1);
+        QCOMPARE(DBSerial(opened.lines->getCurrentObjectId()), table->model()->rowId(1));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // Lines of an order held in the items buffer: a copy and a delete stay
+    // in the buffer until the order is saved; the save writes both, and a
+    // line moved up keeps its new place.
+    void bufferedLinesSavedWithTheOrder()
+    {
+        const QList<DBSerial> before =
+            idsBySql(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 7 ORDER BY serialNumber"));
+        QCOMPARE(before.size(), 3);
+        const OrderTableForm opened = openOrderTable(
+            7, boolProperty("useItemsBuffer") + boolProperty("useSerialNumberColumn")
+                   + textProperty("tableFeatures", QStringLiteral("embeddedformedit_formeditrestricted")));
+        QVERIFY(opened.table && opened.lines && opened.controller);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QVERIFY(table->isUseItemsBuffer());
+        QCOMPARE(table->getEditMode(), QStringLiteral("embeddedformedit"));
+        QCOMPARE(idsOfModel(model), before);
+        QSignalSpy changed(table, &BaseTable::setDataChanged);
+        const QString count = QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 7");
+
+        // Copy of the first line: a new line at the end with its values and
+        // the next serial number, only in the buffer.
+        table->setRowIsCurrent(0);
+        table->onCopy();
+        QCOMPARE(model->rowCount(), 4);
+        const DBSerial copyId = model->rowId(3);
+        QVERIFY(BaseDataSource::isTemporaryId(copyId));
+        const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
+        const int serial = model->columnOfAlias(QStringLiteral("ПорядковыйНомер"));
+        QVERIFY(quantity >= 0 && serial >= 0);
+        QCOMPARE(model->index(3, quantity).data(BaseTableModel::ValueRole).toInt(), 1);
+        QCOMPARE(model->index(3, serial).data(BaseTableModel::ValueRole).toInt(), 4);
+        QCOMPARE(stored(count), QStringLiteral("3"));
+        QVERIFY(!changed.isEmpty() && changed.last().at(0).toBool());
+
+        // Delete of the second line: no question, out of the table, marked
+        // deleted in the buffer; the line after it is current.
+        messages->questions.clear();
+        changed.clear();
+        table->setRowIsCurrent(1);
+        table->onDelete();
+        QVERIFY2(messages->questions.isEmpty(), qPrintable(messages->questions.join(QLatin1Char('|'))));
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(!idsOfModel(model).contains(before.at(1)));
+        QCOMPARE(opened.lines->getItemPointerState(before.at(1)), int(Deleted));
+        QCOMPARE(table->getCurrentObjectId(), before.at(2));
+        QVERIFY(!changed.isEmpty() && changed.last().at(0).toBool());
+        QCOMPARE(stored(count), QStringLiteral("3"));
+
+        // The copy moves up one place: the rows go by serial number.
+        table->setRowIsCurrent(2);
+        QCOMPARE(table->getCurrentObjectId(), copyId);
+        table->onRowUp();
+        QCOMPARE(idsOfModel(model), (QList<DBSerial>{before.at(0), copyId, before.at(2)}));
+        QCOMPARE(table->getCurrentObjectId(), copyId);
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-buffered"));
+
+        // The order's save writes the buffer: the deleted line is gone, the
+        // copy is stored with the first line's values, in its place.
+        messages->errors.clear();
+        opened.controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+        const QList<DBSerial> after =
+            idsBySql(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 7 ORDER BY serialNumber"));
+        QCOMPARE(after.size(), 3);
+        QVERIFY(!after.contains(before.at(1)));
+        QCOMPARE(after.at(0), before.at(0));
+        QCOMPARE(after.at(2), before.at(2));
+        QCOMPARE(stored(QStringLiteral("SELECT goods || ':' || quantity || ':' || price FROM s_content.part_order_lines "
+                                       "WHERE id = %1")
+                            .arg(after.at(1))),
+                 stored(QStringLiteral("SELECT goods || ':' || quantity || ':' || price FROM s_content.part_order_lines "
+                                       "WHERE id = %1")
+                            .arg(before.at(0))));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // Form editing: the commands ask the data source to open the record
+    // (the child operations of the form), Enter activates the row; with
+    // "useItemActivatedSignalOnly" activation only reports itself.
+    void formEditAsksTheDataSource_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("withId");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("Enter") << "enter" << "child GET" << true << false;
+        QTest::newRow("edit") << "edit" << "child GET" << true << false;
+        QTest::newRow("view") << "view" << "child GET" << true << true;
+        QTest::newRow("copy") << "copy" << "child COPY" << true << false;
+        QTest::newRow("add") << "add" << "child GET" << false << false;
+    }
+
+    void formEditAsksTheDataSource()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, operation);
+        QFETCH(bool, withId);
+        QFETCH(bool, readOnly);
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Склады"), QString());
+        QVERIFY(opened.table && opened.source);
+        BaseTable *table = opened.table;
+        QCOMPARE(table->getEditMode(), QStringLiteral("formedit"));
+        QVERIFY(table->model()->rowCount() >= 2);
+        table->setRowIsCurrent(1);
+        const DBSerial id = table->getCurrentObjectId();
+        QVERIFY(id != 0);
+        QSignalSpy activated(table, SIGNAL(itemActivated()));
+        relay->runChildOperations = false;
+        relay->operations.clear();
+        if (command == QLatin1String("enter"))
+            QTest::keyClick(table->view(), Qt::Key_Return);
+        else if (command == QLatin1String("edit"))
+            table->onEdit();
+        else if (command == QLatin1String("view"))
+            table->onView();
+        else if (command == QLatin1String("copy"))
+            table->onCopy();
+        else
+            table->onAdd();
+        relay->runChildOperations = true;
+        QCOMPARE(relay->operations, QStringList{operation});
+        QCOMPARE(propertyValue(relay->lastProperties, "objectId").toULongLong(), withId ? id : DBSerial(0));
+        QCOMPARE(propertyValue(relay->lastProperties, "readOnly").toBool(), readOnly);
+        QCOMPARE(activated.size(), command == QLatin1String("enter") ? 1 : 0);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // Activation by its properties and modes: only the signal, a choice in
+    // selection mode, the move commands' signals with the selected ids.
+    void activationAndMoves()
+    {
+        const DictionaryTableForm opened =
+            openDictionaryTable(QStringLiteral("Склады"), QString(),
+                                boolProperty("useItemActivatedSignalOnly") + boolProperty("multiSelection"));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        table->setRowIsCurrent(0);
+        QSignalSpy activated(table, SIGNAL(itemActivated()));
+        QSignalSpy accepted(table, &BaseTable::selectAccept);
+        relay->operations.clear();
+        QTest::keyClick(table->view(), Qt::Key_Return);
+        QCOMPARE(activated.size(), 1);
+        QVERIFY(relay->operations.isEmpty());
+        // Choosing from the list: Enter accepts the current row.
+        table->setValue(QStringLiteral("useItemActivatedSignalOnly"), QString(), false);
+        table->setSelectionMode(true);
+        QTest::keyClick(table->view(), Qt::Key_Return);
+        QCOMPARE(accepted.size(), 1);
+        QVERIFY(relay->operations.isEmpty());
+        table->setSelectionMode(false);
+        table->setShowMultiSelectionMode(true);
+        // Move to a group: the current record, then all selected.
+        QSignalSpy toGroup(table, &BaseTable::moveToGroup);
+        QSignalSpy itemsToGroup(table, &BaseTable::moveItemsToGroup);
+        selectRows(table, {0, 1});
+        table->onMoveToGroup();
+        QCOMPARE(toGroup.size(), 1);
+        QCOMPARE(toGroup.first().at(0).value<DBSerial>(), table->getCurrentObjectId());
+        QCOMPARE(itemsToGroup.size(), 1);
+        QCOMPARE(itemsToGroup.first().at(0).value<QList<DBSerial>>(),
+                 (QList<DBSerial>{table->model()->rowId(0), table->model()->rowId(1)}));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // Deleting in the database: one transaction for the selection, so a
+    // refused record keeps every record; "no" deletes nothing; the row
+    // after the deleted ones becomes current.
+    void deleteInOneTransaction()
+    {
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.dict_stores (id, name) VALUES "
+                     "(801, 'Удалить А'), (802, 'Нельзя удалить Б'), (803, 'Удалить В'), (804, 'Остаётся Г'); "
+                     "CREATE FUNCTION s_content.tf_refuse_store_delete_b() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN IF OLD.name LIKE 'Нельзя%' THEN RAISE EXCEPTION 'refused'; END IF; RETURN OLD; END $$; "
+                     "CREATE TRIGGER trg_refuse_store_delete_b BEFORE DELETE ON s_content.dict_stores "
+                     "FOR EACH ROW EXECUTE PROCEDURE s_content.tf_refuse_store_delete_b()"),
+                 &error),
+                 qPrintable(error));
+        const DictionaryTableForm opened =
+            openDictionaryTable(QStringLiteral("Склады"), QString(), boolProperty("multiSelection"));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        const auto rowOf = [model](DBSerial id) { return idsOfModel(model).indexOf(id); };
+        const QString left = QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE id BETWEEN 801 AND 804");
+        QCOMPARE(stored(left), QStringLiteral("4"));
+        QSignalSpy started(table, &BaseTable::deleteStarted);
+        const struct
+        {
+            QList<DBSerial> ids;
+            int answer;
+            int left;
+            int questions;
+        } cases[] = {{{801, 802, 803}, 1, 4, 1}, {{801, 803}, 0, 4, 1}, {{801, 803}, 1, 2, 1}};
+        for (const auto &c : cases) {
+            QList<int> rows;
+            for (DBSerial id : c.ids)
+                rows << rowOf(id);
+            QVERIFY(!rows.contains(-1));
+            table->setRowIsCurrent(rows.first(), 0, true, true, false);
+            selectRows(table, rows);
+            QCOMPARE(table->getSelectedIds(), c.ids);
+            messages->questions.clear();
+            messages->answer = c.answer;
+            table->onDelete();
+            messages->answer = 1;
+            QCOMPARE(messages->questions.size(), c.questions);
+            QVERIFY(messages->questions.first().contains(QStringLiteral("(количество: %1)").arg(c.ids.size())));
+            QCOMPARE(stored(left).toInt(), c.left);
+            QVERIFY(!dbUtils->isHaveTransaction());
+        }
+        QCOMPARE(started.size(), 2);
+        // Deleted rows are out of the table; the row after them is current.
+        QCOMPARE(rowOf(801), -1);
+        QCOMPARE(rowOf(803), -1);
+        QCOMPARE(table->getCurrentObjectId(), DBSerial(804));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // Without a row count the rows come page by page when the view reaches
+    // its end: the count grows, every id once in the order of SQL.
+    void noScrollLoadsPageByPage()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), boolProperty("noScroll"));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QVERIFY(table->isNoScroll());
+        opened.form->getWidget()->show();
+        const QList<DBSerial> all = idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY id"));
+        QVERIFY(all.size() > 1000);
+        const int firstPage = model->rowCount();
+        QVERIFY2(firstPage > 0 && firstPage <= 101, qPrintable(QString::number(firstPage)));
+        QCOMPARE(idsOfModel(model), all.mid(0, firstPage));
+        QSignalSpy info(table, &BaseTable::showTableInfo);
+        // The end of the view asks for the next page, once per end reached.
+        QScrollBar *bar = table->view()->verticalScrollBar();
+        int pages = 1;
+        while (model->rowCount() < all.size() && pages < 30) {
+            const int before = model->rowCount();
+            // The view lays the new rows out (its scroll range) afterwards.
+            QApplication::processEvents();
+            bar->setValue(bar->maximum());
+            QVERIFY2(model->rowCount() > before, qPrintable(QString::number(before)));
+            ++pages;
+        }
+        QCOMPARE(idsOfModel(model), all);
+        QApplication::processEvents();
+        bar->setValue(bar->maximum());
+        QCOMPARE(model->rowCount(), all.size());
+        QVERIFY(!info.isEmpty());
+        QVERIFY(info.last().at(0).toString().contains(
+            QStringLiteral("не определено, загружено: %1").arg(all.size())));
+        // Reaching the last row loads the next page; walking on with the
+        // keyboard to the end of the view, the row after the current one
+        // becomes current when the next page came.
+        opened.source->refreshAll(false);
+        QCOMPARE(model->rowCount(), firstPage);
+        QApplication::processEvents();
+        table->setRowIsCurrent(firstPage - 1);
+        QCOMPARE(model->rowCount(), 2 * firstPage);
+        QCOMPARE(table->getCurrentRow(), firstPage - 1);
+        QTest::keyClick(table->view(), Qt::Key_Down);
+        QCOMPARE(table->getCurrentRow(), firstPage);
+        QApplication::processEvents();
+        bar->setValue(bar->maximum());
+        QCOMPARE(model->rowCount(), 3 * firstPage);
+        QCOMPARE(table->getCurrentRow(), firstPage + 1);
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-noscroll"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The totals row under the lines: the sums of the data source's
+    // basement under their columns, again after a line is deleted.
+    void basementShowsTheTotals()
+    {
+        const OrderTableForm opened = openOrderTable(8, QString());
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        opened.form->getWidget()->show();
+        table->refreshTable();
+        QVERIFY(table->basementView());
+        QCOMPARE(table->basementText(QStringLiteral("Количество")).simplified(), QStringLiteral("Итого: 10"));
+        QVERIFY2(table->basementText(QStringLiteral("Цена")).contains(QStringLiteral("30")),
+                 qPrintable(table->basementText(QStringLiteral("Цена"))));
+        const int quantity = table->model()->columnOfAlias(QStringLiteral("Количество"));
+        QCOMPARE(table->basementView()->model()->index(0, quantity).data().toString(), QStringLiteral("Итого: 10"));
+        // The row lies under the rows, as wide as the view.
+        QVERIFY(table->basementView()->isVisible());
+        QVERIFY(table->basementView()->geometry().top() >= table->view()->viewport()->geometry().bottom());
+        QCOMPARE(table->basementView()->columnWidth(quantity), table->view()->columnWidth(quantity));
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-basement"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+};
+
+QTEST_MAIN(TestDbTableCommands)
+#include "tst_db_tablecommands.moc"
