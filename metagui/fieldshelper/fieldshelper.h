@@ -13,6 +13,7 @@
 
 class AdvancedLineEdit;
 class HierarchicalHeaderModel;
+class QPixmap;
 class HierarchicalHeaderView;
 class HierarchicalTableModel;
 class HierarchicalTableView;
@@ -239,6 +240,11 @@ public:
 
     // ---- cell widgets and tree rows -----------------------------------------------
     static QString getCellWidget(const FieldInfo &field);
+    // The picture of a cell drawn as that widget kind ("CheckBox",
+    // "HtmlLabel", "ImageLabel", "NumberSlider") and, for HTML and images,
+    // its tool tip; false for a kind without a picture.
+    static bool cellPicture(const QString &kind, const QVariant &value, const FieldInfo &field, QPixmap *picture,
+                            QVariant *toolTip);
     static int getFieldAlignment(const FieldType &type, const QString &format = QString());
     static HierarchicalTreeWidgetItem *addItem(const QStringList &viewTexts, const QVariantList &values,
                                                const QVariantList &valueTypes, const QStringList &cellWidgets,

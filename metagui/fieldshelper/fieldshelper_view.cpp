@@ -570,32 +570,15 @@ void FieldsHelper::createCellWidgets(HierarchicalTreeWidgetItem *item, int colum
                 QStringLiteral("QLabel{background: %1; border: 0px solid black;}").arg(value.toString()));
             tree->setItemWidget(item, column, label);
         }
-    } else if (name == QLatin1String("CheckBox")) {
+    } else if (name == QLatin1String("CheckBox") || name == QLatin1String("HtmlLabel")
+               || name == QLatin1String("ImageLabel")) {
         item->setData(column, Qt::EditRole, QVariant());
-        item->setData(column, FieldCellRoles::CellPixmapRole,
-                      QPixmap(imagePath(value.toBool() ? QStringLiteral("components/checkbox-checked")
-                                                       : QStringLiteral("components/checkbox-unchecked"))));
-    } else if (name == QLatin1String("HtmlLabel")) {
-        item->setData(column, Qt::EditRole, QVariant());
-        QTextDocument document;
-        document.setHtml(value.toString());
-        const bool filled = !document.toPlainText().trimmed().isEmpty();
-        item->setData(column, FieldCellRoles::CellPixmapRole,
-                      QPixmap(imagePath(filled ? QStringLiteral("components/html-checked")
-                                               : QStringLiteral("components/html-unchecked"))));
-        item->setData(column, Qt::ToolTipRole, filled ? document.toHtml() : QString());
-    } else if (name == QLatin1String("ImageLabel")) {
-        item->setData(column, Qt::EditRole, QVariant());
-        const QImage image =
-            guiHelper ? guiHelper->loadImageFromData(value, QStringLiteral("default_image")) : QImage();
-        const QPixmap pixmap = QPixmap::fromImage(image);
-        item->setData(column, FieldCellRoles::CellPixmapRole, pixmap);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        pixmap.save(&buffer, "PNG");
-        item->setData(column, Qt::ToolTipRole,
-                      QStringLiteral("<img src=\"data:image/png;base64,%1\">\n").arg(QString::fromLatin1(png.toBase64())));
+        QPixmap picture;
+        QVariant toolTip;
+        cellPicture(name, value, FieldInfo(), &picture, &toolTip);
+        item->setData(column, FieldCellRoles::CellPixmapRole, picture);
+        if (toolTip.isValid())
+            item->setData(column, Qt::ToolTipRole, toolTip);
     } else if (name == QLatin1String("UrlLabel")) {
         item->setData(column, Qt::EditRole, QVariant());
         const QVariantMap link = systemUtils ? systemUtils->variantMapFromJson(value.toString()) : QVariantMap();
@@ -609,14 +592,56 @@ void FieldsHelper::createCellWidgets(HierarchicalTreeWidgetItem *item, int colum
         const FieldInfo cached =
             dataHelper ? dataHelper->fieldsCache.value(item->data(column, FieldCellRoles::FieldKeyRole).toString())
                        : FieldInfo();
+        QPixmap picture;
+        if (cellPicture(name, value, cached, &picture, nullptr))
+            item->setData(column, FieldCellRoles::CellPixmapRole, picture);
+    }
+}
+
+bool FieldsHelper::cellPicture(const QString &kind, const QVariant &value, const FieldInfo &field, QPixmap *picture,
+                               QVariant *toolTip)
+{
+    auto imagePath = [](const QString &image) {
+        return systemUtils ? systemUtils->getImage(image) : QString();
+    };
+    QPixmap result;
+    if (kind == QLatin1String("CheckBox")) {
+        result = QPixmap(imagePath(value.toBool() ? QStringLiteral("components/checkbox-checked")
+                                                  : QStringLiteral("components/checkbox-unchecked")));
+    } else if (kind == QLatin1String("HtmlLabel")) {
+        QTextDocument document;
+        document.setHtml(value.toString());
+        const bool filled = !document.toPlainText().trimmed().isEmpty();
+        result = QPixmap(imagePath(filled ? QStringLiteral("components/html-checked")
+                                          : QStringLiteral("components/html-unchecked")));
+        if (toolTip)
+            *toolTip = filled ? document.toHtml() : QString();
+    } else if (kind == QLatin1String("ImageLabel")) {
+        const QImage image =
+            guiHelper ? guiHelper->loadImageFromData(value, QStringLiteral("default_image")) : QImage();
+        result = QPixmap::fromImage(image);
+        if (toolTip) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            result.save(&buffer, "PNG");
+            *toolTip = QStringLiteral("<img src=\"data:image/png;base64,%1\">\n").arg(QString::fromLatin1(png.toBase64()));
+        }
+    } else if (kind == QLatin1String("NumberSlider")) {
         QVariantMap settings = systemUtils
-            ? systemUtils->variantMapFromJson(cached.properties.value(QStringLiteral("ve")).toString())
+            ? systemUtils->variantMapFromJson(field.properties.value(QStringLiteral("ve")).toString())
             : QVariantMap();
         settings.insert(QStringLiteral("value"), value);
-        settings.insert(QStringLiteral("editType"), cached.fieldType.editType);
-        if (guiHelper)
-            item->setData(column, FieldCellRoles::CellPixmapRole, guiHelper->createSliderPixmap(settings));
+        settings.insert(QStringLiteral("editType"), field.fieldType.editType);
+        if (!guiHelper)
+            return false;
+        result = guiHelper->createSliderPixmap(settings);
+    } else {
+        return false;
     }
+    if (picture)
+        *picture = result;
+    return true;
 }
 
 QTreeWidgetItem *FieldsHelper::findItem(quint64 id, QTreeWidgetItem *item)

@@ -449,30 +449,9 @@ void BaseGroupsTree::createCellWidgets(QTreeWidgetItem *current, QTreeWidgetItem
 
 void BaseGroupsTree::showLinkObjectButtonClicked()
 {
-    auto *button = qobject_cast<QToolButton *>(sender());
-    if (!button || !objectGuiHelper)
-        return;
-    const DBSerial id = button->property("objectId").toULongLong();
-    const QString purpose = button->property("objectPurpose").toString();
-    if (id == 0 || purpose.isEmpty())
-        return;
-    if (button->objectName() == QLatin1String("openButton")) {
-        ObjectPropertyList properties;
-        properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<DBSerial>(id)))
-                   << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this))
-                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"), QStringLiteral("2refresh()")))
-                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), isModal()));
-        if (DataHelper::DataUnit *unit = dataHelper ? dataHelper->getDataUnit(purpose) : nullptr) {
-            ObjectHelper::ObjectInfo info(unit->objectPurpose, unit->objectId);
-            if (objectDataHelper)
-                objectDataHelper->checkAndCorrectTableObjectInfo(info, id);
-            objectGuiHelper->executeChildOperation(info, ObjectHelper::ObjectInfo(), QStringLiteral("GET"), properties);
-        }
-    } else if (button->objectName() == QLatin1String("openFileButton")) {
-        objectGuiHelper->openFile(id);
-    } else if (button->objectName() == QLatin1String("loadFileButton")) {
-        objectGuiHelper->loadFile(id);
-    }
+    if (objectGuiHelper)
+        objectGuiHelper->openLinkButtonObject(qobject_cast<QToolButton *>(sender()), this, QStringLiteral("2refresh()"),
+                                              isModal());
 }
 
 // ---- in-place editing -----------------------------------------------------------------------------------

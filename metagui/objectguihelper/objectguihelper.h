@@ -179,6 +179,10 @@ public slots:
     void openFile(DBSerial uploadId, QString uploadName, uint uploadOid);
     void loadFile(DBSerial uploadId);
     void loadFile(DBSerial uploadId, QString uploadName, uint uploadOid);
+    // A button of a linked cell (GuiHelper::createLinkFieldFrame) was
+    // clicked: opens the linked record's form ("openButton", the receiver's
+    // refresh method called after its save), or the uploaded file.
+    void openLinkButtonObject(QObject *button, QObject *refreshReceiver, QString refreshMethod, bool modal);
 
 private slots:
     void onMenuActionTriggered();

@@ -4,7 +4,9 @@
 
 #include "excel/excelbase.h"
 
+#include "datahelper.h"
 #include "log.h"
+#include "objects/objectholdingproperties.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "systemutils.h"
@@ -14,6 +16,33 @@
 #include <QStandardItem>
 
 using namespace zvguihelper;
+
+void ObjectGuiHelper::openLinkButtonObject(QObject *button, QObject *refreshReceiver, QString refreshMethod, bool modal)
+{
+    if (!button)
+        return;
+    const DBSerial id = button->property("objectId").toULongLong();
+    const QString purpose = button->property("objectPurpose").toString();
+    if (id == 0 || purpose.isEmpty())
+        return;
+    if (button->objectName() == QLatin1String("openButton")) {
+        ObjectPropertyList properties;
+        properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<DBSerial>(id)))
+                   << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), refreshReceiver))
+                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"), refreshMethod))
+                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), modal));
+        if (DataHelper::DataUnit *unit = dataHelper ? dataHelper->getDataUnit(purpose) : nullptr) {
+            ObjectHelper::ObjectInfo info(unit->objectPurpose, unit->objectId);
+            if (objectDataHelper)
+                objectDataHelper->checkAndCorrectTableObjectInfo(info, id);
+            executeChildOperation(info, ObjectHelper::ObjectInfo(), QStringLiteral("GET"), properties);
+        }
+    } else if (button->objectName() == QLatin1String("openFileButton")) {
+        openFile(id);
+    } else if (button->objectName() == QLatin1String("loadFileButton")) {
+        loadFile(id);
+    }
+}
 
 void ObjectGuiHelper::loadFile(DBSerial uploadId)
 {

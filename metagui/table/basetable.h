@@ -274,9 +274,13 @@ public slots:
     bool isNoScroll() const { return noScroll; }
     bool isUseItemsBuffer() const { return useItemsBuffer; }
     void fillTableInfo();
+    // The link buttons of the current row's linked cells
+    // (basetable_cells.cpp); those of the previous row go.
+    void createCellWidgets(QModelIndex current, QModelIndex previous);
 
 private slots:
     void itemActivated(QModelIndex _index);
+    void showLinkObjectButtonClicked();
     void onTableViewScrolled(int value);
     void onTableViewCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
 

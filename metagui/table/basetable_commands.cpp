@@ -97,6 +97,7 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
     if (selecting || !tableModel || !tableView)
         return;
     selecting = true;
+    const QModelIndex remembered = tableView->currentIndex();
     if (objectId != 0) {
         int row = offset;
         if (row == -1) {
@@ -117,6 +118,10 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
         }
         if (found >= 0)
             setRowIsCurrent(found, qBound(0, column, qMax(0, tableModel->columnCount() - 1)), true, false, true);
+        // The same row again: no change is reported, its buttons are made
+        // here.
+        if (found >= 0 && tableView->currentIndex() == remembered && !inDirectEditing)
+            createCellWidgets(remembered, remembered);
     }
     const bool isSelected = tableView->currentIndex().isValid();
     emit itemSelected(isSelected);
@@ -179,7 +184,10 @@ void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const Q
 {
     if (current.isValid() && previous.isValid() && current.row() == previous.row())
         return;
-    if (inDirectEditing || selecting || !tableModel)
+    if (inDirectEditing || !tableModel)
+        return;
+    createCellWidgets(current, previous);
+    if (selecting)
         return;
     const bool isSelected = current.isValid();
     const DBSerial id = isSelected ? tableModel->rowId(current.row()) : 0;

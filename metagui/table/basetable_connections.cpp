@@ -106,6 +106,9 @@ void BaseTable::setProperties(const ObjectPropertyList &_properties)
     text("tableController", controllerName);
     if (multi != multiSelection)
         setShowMultiSelectionMode(multi);
+    // The row icons and colours: the table's constants before the theme's.
+    if (tableModel)
+        tableModel->setConstants(constants);
 }
 
 QVariant BaseTable::getValue(const QString &name, const QString &param) const

@@ -279,6 +279,9 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
     fetchAround(row);
     switch (role) {
     case Qt::DisplayRole: {
+        // A cell drawn as a picture shows no text.
+        if (!cellWidgetOf(index.column()).isEmpty())
+            return cellData(index, role);
         if (row == pendingRow && (pendingValues.contains(field.fieldMetaAlias)
                                   || pendingViews.contains(field.fieldMetaAlias)))
             return cellView(row, field.fieldMetaAlias);
@@ -303,7 +306,7 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
         if (row == pendingRow && invalid.contains(field.fieldMetaAlias))
             return QColor(255, 205, 205);
-        return QVariant();
+        return cellData(index, role);
     case Qt::TextAlignmentRole: {
         const QVariant value = cellValue(row, field.fieldMetaAlias);
         switch (value.type()) {
@@ -322,7 +325,7 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
     case FieldAliasRole:
         return field.fieldMetaAlias;
     default:
-        return QVariant();
+        return cellData(index, role);
     }
 }
 

@@ -33,6 +33,16 @@ public:
     static constexpr int ValueRole = FieldCellRoles::ValueRole;
     static constexpr int ValueTypeRole = FieldCellRoles::ValueTypeRole;
     static constexpr int ValidRole = FieldCellRoles::ValidRole;
+    // The state of the row's record ("ПометкаУдаления", "Зафиксирован",
+    // "ПризнакГруппы"), the cell drawn as a widget kind with its picture,
+    // and whether a linked cell offers the button that opens its record.
+    static constexpr int MarkedForDeletionRole = Qt::UserRole + 25;
+    static constexpr int HasCommittedFieldRole = Qt::UserRole + 27;
+    static constexpr int CommittedRole = Qt::UserRole + 28;
+    static constexpr int GroupRole = Qt::UserRole + 30;
+    static constexpr int CellWidgetRole = FieldCellRoles::CellWidgetRole;
+    static constexpr int ViewButtonRole = FieldCellRoles::ShowViewButtonRole;
+    static constexpr int CellPixmapRole = FieldCellRoles::CellPixmapRole;
 
     explicit BaseTableModel(QObject *parent = nullptr);
 
@@ -113,6 +123,12 @@ public:
     void setRevertBlocked(bool blocked) { revertBlocked = blocked; }
     // The columns' field keys in the field cache.
     QString fieldKey(int column) const { return fieldKeys.value(column); }
+    // The style constants of the table (its "constants" property): the row
+    // icons ("folderFile", ...) and colours are looked for there before the
+    // theme.
+    void setConstants(const QVariantMap &constants);
+    // The widget kind a column's cells are drawn as (empty: text).
+    QString cellWidgetOf(int column) const;
 
 public slots:
     // The data source loaded its rows again.
@@ -133,6 +149,10 @@ private:
     void rebuildHeader();
     void fetchAround(int row) const;
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
+    // The roles of the cell's appearance and of the row's record state
+    // (basetablemodel_cells.cpp).
+    QVariant cellData(const QModelIndex &index, int role) const;
+    QString constantText(const QString &name, const QString &fallback, const QString &group) const;
 
     QPointer<BaseDataSource> source;
     QList<FieldInfo> columns;
@@ -157,6 +177,10 @@ private:
     int newRow = -1;
     DBSerial newRowId = 0;
     bool countUnknown = false;
+    QVariantMap styleConstants;
+    mutable QStringList widgetKinds;
+    mutable QStringList widgetKindKeys;
+    mutable QHash<QString, QString> constantTexts;
     int editing = -1;
     bool revertBlocked = false;
     QStringList invalid;

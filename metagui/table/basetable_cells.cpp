@@ -1,0 +1,65 @@
+// The link buttons of the current row: a linked cell that has a record
+// offers the button that opens it (and a file cell those of its file),
+// shown to a user who may see the linked record.
+#include "table/basetable.h"
+
+#include "datasource/basedatasource.h"
+#include "objectguihelper/objectguihelper.h"
+#include "table/basetablemodel.h"
+
+#include "guihelper.h"
+#include "objecthelper.h"
+#include "securityhelper.h"
+
+#include <QFrame>
+#include <QToolButton>
+
+void BaseTable::createCellWidgets(QModelIndex current, QModelIndex previous)
+{
+    if (!tableModel || !tableView || inDirectEditing)
+        return;
+    for (int column = 0; column < tableModel->columnCount(); ++column) {
+        QTableView *view = tableView->viewOfColumn(column);
+        if (previous.isValid() && (!current.isValid() || previous.row() != current.row())
+            && previous.row() < tableModel->rowCount())
+            view->setIndexWidget(tableModel->index(previous.row(), column), nullptr);
+        if (!current.isValid() || !objectHelper || !guiHelper)
+            continue;
+        const QModelIndex cell = tableModel->index(current.row(), column);
+        if (!cell.data(BaseTableModel::ViewButtonRole).toBool())
+            continue;
+        const FieldInfo typed =
+            objectHelper->getFieldInfoByType(tableModel->fields().at(column), cell.data(BaseTableModel::ValueTypeRole));
+        if (!FieldInfo::isLinkedType(typed.fieldType.editType))
+            continue;
+        // The field's view settings may leave the button out ("П"/"V" keep
+        // it; empty settings too).
+        const QString settings = typed.properties.value(QStringLiteral("ve")).toString().toUpper();
+        if (!settings.trimmed().isEmpty() && !settings.contains(QString::fromUtf8("П"))
+            && !settings.contains(QLatin1Char('V')))
+            continue;
+        const DBSerial linkId = cell.data(BaseTableModel::ValueRole).toULongLong();
+        QString purpose = typed.properties.value(QStringLiteral("ltp")).toString();
+        const DBSerial linkTableId = typed.properties.value(QStringLiteral("ltid")).toULongLong();
+        if (purpose.isEmpty())
+            purpose = objectHelper->getDataUnit(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), linkTableId));
+        if (securityHelper
+            && !(securityHelper->isAccessCurrentUser(purpose, QStringLiteral("SELECT"))
+                 && securityHelper->isAccessCurrentUser(purpose, QStringLiteral("VIEW"))
+                 && securityHelper->isAccessCurrentUser(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), linkId),
+                                                        ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), linkTableId),
+                                                        QStringLiteral("SELECT"))))
+            continue;
+        QFrame *frame = guiHelper->createLinkFieldFrame(linkId, purpose, typed.fieldType.editType, this,
+                                                        SLOT(showLinkObjectButtonClicked()));
+        if (frame)
+            view->setIndexWidget(cell, frame);
+    }
+}
+
+void BaseTable::showLinkObjectButtonClicked()
+{
+    if (objectGuiHelper)
+        objectGuiHelper->openLinkButtonObject(qobject_cast<QToolButton *>(sender()), this,
+                                              QStringLiteral("1refreshTable()"), isModal());
+}
