@@ -22,7 +22,14 @@ void BaseTable::createCellWidgets(QModelIndex current, QModelIndex previous)
         QTableView *view = tableView->viewOfColumn(column);
         if (previous.isValid() && (!current.isValid() || previous.row() != current.row())
             && previous.row() < tableModel->rowCount())
-            view->setIndexWidget(tableModel->index(previous.row(), column), nullptr);
+        {
+            // Hidden at once: the view deletes it only later.
+            const QModelIndex old = tableModel->index(previous.row(), column);
+            if (QWidget *widget = view->indexWidget(old)) {
+                widget->hide();
+                view->setIndexWidget(old, nullptr);
+            }
+        }
         if (!current.isValid() || !objectHelper || !guiHelper)
             continue;
         const QModelIndex cell = tableModel->index(current.row(), column);

@@ -307,19 +307,9 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
         if (row == pendingRow && invalid.contains(field.fieldMetaAlias))
             return QColor(255, 205, 205);
         return cellData(index, role);
-    case Qt::TextAlignmentRole: {
-        const QVariant value = cellValue(row, field.fieldMetaAlias);
-        switch (value.type()) {
-        case QVariant::Int:
-        case QVariant::LongLong:
-        case QVariant::UInt:
-        case QVariant::ULongLong:
-        case QVariant::Double:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
+    case Qt::TextAlignmentRole:
+        // By the field's type: numbers and money to the right.
+        return int(FieldsHelper::getFieldAlignment(field.fieldType) | Qt::AlignVCenter);
     case IdRole:
         return QVariant::fromValue(rowId(row));
     case FieldAliasRole:

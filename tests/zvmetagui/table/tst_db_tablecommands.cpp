@@ -26,11 +26,15 @@
 #include "dbutils.h"
 #include "guihelper.h"
 #include "objectdatatestenv.h"
+#include "stylehelper.h"
 #include "objecthelper.h"
 #include "systemutils.h"
 #include "testdatabase.h"
 
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -559,6 +563,99 @@ private slots:
         QVERIFY(table->basementView()->geometry().top() >= table->view()->viewport()->geometry().bottom());
         QCOMPARE(table->basementView()->columnWidth(quantity), table->view()->columnWidth(quantity));
         zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-basement"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The catalogue's rows by their state: a group and a record get their
+    // icons of the theme, a record marked for deletion its "-deleted" icon
+    // and the grey of the theme's constant, which the table's constants
+    // override; its flags are drawn as check boxes, not as text.
+    void rowStateAndPictures()
+    {
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content.dict_catalogue SET deletion_mark = true WHERE id = 4"),
+                           &error),
+                 qPrintable(error));
+        for (const QString &override : {QString(), QStringLiteral("#123456")}) {
+            const QString constants =
+                override.isEmpty() ? QString()
+                                   : textProperty("constants", QStringLiteral("{\"DeletedItemForegroundColor\": \"%1\"}")
+                                                                   .arg(override));
+            const DictionaryTableForm opened =
+                openDictionaryTable(QStringLiteral("КаталогТоваров"), QString(), constants);
+            QVERIFY(opened.table);
+            BaseTableModel *model = opened.table->model();
+            const QList<DBSerial> ids = idsOfModel(model);
+            const int marked = ids.indexOf(4);
+            const int group = ids.indexOf(1);
+            int record = -1;
+            for (int row = 0; row < model->rowCount() && record < 0; ++row) {
+                if (!model->index(row, 0).data(BaseTableModel::GroupRole).toBool()
+                    && !model->index(row, 0).data(BaseTableModel::MarkedForDeletionRole).toBool())
+                    record = row;
+            }
+            QVERIFY(marked >= 0 && group >= 0 && record >= 0);
+            const auto iconKey = [model](int row) {
+                return model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+            };
+            QVERIFY(model->index(marked, 0).data(BaseTableModel::MarkedForDeletionRole).toBool());
+            QVERIFY(model->index(group, 0).data(BaseTableModel::GroupRole).toBool());
+            QCOMPARE(iconKey(group), styleHelper->getIcon(QStringLiteral("tree/folder_closed")).cacheKey());
+            QCOMPARE(iconKey(record), styleHelper->getIcon(QStringLiteral("tree/folder_file")).cacheKey());
+            QCOMPARE(iconKey(marked), styleHelper->getIcon(QStringLiteral("tree/folder_closed-deleted")).cacheKey());
+            QVERIFY(!styleHelper->getIcon(QStringLiteral("tree/folder_closed-deleted")).isNull());
+            const QColor grey = model->index(marked, 1).data(Qt::ForegroundRole).value<QBrush>().color();
+            QCOMPARE(grey.name(), override.isEmpty() ? QStringLiteral("#8a8a8a") : override);
+            QVERIFY(!model->index(record, 1).data(Qt::ForegroundRole).isValid());
+            // The deletion mark: a check box picture, no text.
+            const int mark = model->columnOfAlias(QStringLiteral("ПометкаУдаления"));
+            QVERIFY(mark >= 0);
+            QCOMPARE(model->index(marked, mark).data(BaseTableModel::CellWidgetRole).toString(),
+                     QStringLiteral("CheckBox"));
+            QCOMPARE(model->index(marked, mark).data(Qt::DisplayRole).toString(), QString());
+            const QImage checked = model->index(marked, mark).data(Qt::DecorationRole).value<QPixmap>().toImage();
+            const QImage unchecked = model->index(record, mark).data(Qt::DecorationRole).value<QPixmap>().toImage();
+            QVERIFY(!checked.isNull() && !unchecked.isNull());
+            QCOMPARE(checked, QImage(systemUtils->getImage(QStringLiteral("components/checkbox-checked")))
+                                  .convertToFormat(checked.format()));
+            QVERIFY(checked != unchecked);
+            opened.form->getWidget()->show();
+            if (override.isEmpty())
+                zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-rowstate"));
+            objectGuiHelper->deleteObject(opened.form);
+        }
+    }
+
+    // The current row's linked cell offers the button that opens the linked
+    // record (the data source's child operation "GET" of the goods); the
+    // previous row's button goes.
+    void linkButtonOpensTheRecord()
+    {
+        const OrderTableForm opened = openOrderTable(8, QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        opened.form->getWidget()->show();
+        const int goods = model->columnOfAlias(QStringLiteral("Номенклатура"));
+        QVERIFY(goods >= 0);
+        table->setRowIsCurrent(0);
+        table->setRowIsCurrent(1);
+        QVERIFY(model->index(1, goods).data(BaseTableModel::ViewButtonRole).toBool());
+        QWidget *frame = table->view()->indexWidget(model->index(1, goods));
+        QVERIFY(frame);
+        QVERIFY(!table->view()->indexWidget(model->index(0, goods)));
+        auto *open = frame->findChild<QToolButton *>(QStringLiteral("openButton"));
+        QVERIFY(open);
+        const DBSerial linked = model->index(1, goods).data(BaseTableModel::ValueRole).toULongLong();
+        QVERIFY(linked != 0);
+        QCOMPARE(open->property("objectId").toULongLong(), linked);
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-linkbutton"));
+        relay->runChildOperations = false;
+        relay->operations.clear();
+        open->click();
+        relay->runChildOperations = true;
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("child GET")});
+        QCOMPARE(propertyValue(relay->lastProperties, "objectId").toULongLong(), linked);
         objectGuiHelper->deleteObject(opened.form);
     }
 };
