@@ -245,6 +245,10 @@ public slots:
     int getCurrentRow() const;
     int getRowCount() const;
     bool getIsInDirectEditing() const { return inDirectEditing; }
+    // The form is saved: a row open in place is committed first (into the
+    // items buffer when there is one); a required field left empty stops
+    // the save with its message.
+    QStringList prepareDataForSave(ObjectPropertyList &_properties) override;
 
     // ---- template properties and the automatic connections
     // (basetable_connections.cpp) ----

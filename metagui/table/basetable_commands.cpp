@@ -201,6 +201,21 @@ void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const Q
     }
 }
 
+// ---- the form's save ---------------------------------------------------------------------------
+
+QStringList BaseTable::prepareDataForSave(ObjectPropertyList &_properties)
+{
+    QStringList errors = ObjectWidget::prepareDataForSave(_properties);
+    if (directEdit && inDirectEditing) {
+        if (!commitAllRows(true, true, false)) {
+            errors << (commitError.isEmpty() ? QString::fromUtf8("Строка таблицы не сохранена") : commitError);
+            return errors;
+        }
+        onAcceptOrRejectReload();
+    }
+    return errors;
+}
+
 // ---- adding, copying, editing ------------------------------------------------------------------
 
 void BaseTable::onAdd()

@@ -18,6 +18,7 @@
 
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
@@ -210,10 +211,11 @@ private slots:
                      "UPDATE s_content_meta.t_table_field SET basement_text = 'Итого:', basement_formula = 'SUM' "
                      "WHERE id IN (2064, 2065); "
                      "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
-                     "(7, 'З-0007', DATE '2026-04-01', 1, false), (8, 'З-0008', DATE '2026-04-02', 1, false); "
+                     "(7, 'З-0007', DATE '2026-04-01', 1, false), (8, 'З-0008', DATE '2026-04-02', 1, false), "
+                     "(9, 'З-0009', DATE '2026-04-03', 1, false); "
                      "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
                      "(7, 1, 2, 1, 100.00), (7, 2, 3, 2, 200.00), (7, 3, 2, 5, 300.00), "
-                     "(8, 1, 2, 4, 10.50), (8, 2, 3, 6, 20.25); "
+                     "(8, 1, 2, 4, 10.50), (8, 2, 3, 6, 20.25), (9, 1, 2, 4, 1.00), (9, 2, 3, 1, 2.00); "
                      "INSERT INTO s_content.dict_organizations (id, name, inn) "
                      "SELECT g, 'Организация ' || (g % 50), lpad(g::text, 10, '0') FROM generate_series(10, 1009) g; "
                      "SELECT setval('s_content.dict_organizations_id_seq', 1009); "
@@ -343,6 +345,60 @@ private slots:
                  stored(QStringLiteral("SELECT goods || ':' || quantity || ':' || price FROM s_content.part_order_lines "
                                        "WHERE id = %1")
                             .arg(before.at(0))));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // A line open in place when the order is saved is committed into the
+    // buffer first and saved with the order; one whose required field was
+    // emptied stops the save with the message and stays open.
+    void openLineSavedWithTheOrder()
+    {
+        const OrderTableForm opened = openOrderTable(
+            9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        QVERIFY(opened.table && opened.controller);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QVERIFY(table->isDirectEdit());
+        QCOMPARE(model->rowCount(), 2);
+        opened.form->getWidget()->show();
+        const auto editOf = [table](const char *alias) -> FieldEdit * {
+            for (const FieldEditPointer &pointer : table->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QString::fromUtf8(alias))
+                    return edit;
+            }
+            return nullptr;
+        };
+        const DBSerial first = model->rowId(0);
+        const QString quantity = QStringLiteral("SELECT quantity FROM s_content.part_order_lines WHERE id = %1");
+        QCOMPARE(stored(quantity.arg(first)), QStringLiteral("4"));
+
+        // A required field emptied: the save stops, nothing is written.
+        table->editRow(1);
+        QVERIFY(table->isInDirectEditing());
+        FieldEdit *emptied = editOf("Количество");
+        QVERIFY(emptied);
+        emptied->setValue(QVariant());
+        messages->errors.clear();
+        opened.controller->forceSave();
+        QVERIFY(!messages->errors.isEmpty());
+        QVERIFY2(messages->errors.join(QLatin1Char('|')).contains(QStringLiteral("Не заполнены обязательные поля")),
+                 qPrintable(messages->errors.join(QLatin1Char('|'))));
+        QVERIFY(table->isInDirectEditing());
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 9 AND quantity IS NULL")),
+                 QStringLiteral("0"));
+        table->commitAllRows(false, false, false);
+
+        // A new quantity typed in the open line: the save commits and stores it.
+        table->editRow(0);
+        FieldEdit *count = editOf("Количество");
+        QVERIFY(count);
+        count->setValue(9);
+        messages->errors.clear();
+        opened.controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+        QVERIFY(!table->isInDirectEditing());
+        QCOMPARE(stored(quantity.arg(first)), QStringLiteral("9"));
         objectGuiHelper->deleteObject(opened.form);
     }
 
