@@ -215,6 +215,9 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             emit itemDirectEditFinished();
         }
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+        // What scripts gave the cells belonged to the rows that are gone.
+        if (tableModel)
+            tableModel->clearCellAppearance();
         // Without a count the rows come page by page from the first one.
         if (noScroll && tableModel && tableModel->dataSource() && !loadingNextItems)
             refreshNextItems(0);

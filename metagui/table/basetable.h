@@ -278,6 +278,41 @@ public slots:
     bool isNoScroll() const { return noScroll; }
     bool isUseItemsBuffer() const { return useItemsBuffer; }
     void fillTableInfo();
+    // ---- cells, rows and columns for scripts (basetable_appearance.cpp) ----
+    QVariant getItemValue(int row, int column) const;
+    QVariant getItemView(int row, int column) const;
+    QVariant getItemType(int row, int column) const;
+    DBSerial getItemId(int row, int column) const;
+    bool getItemGroupMark(int row, int column) const;
+    QVariant getCurrentRowItemValue(int column) const;
+    QVariant getCurrentRowItemValue(QString fieldMetaAlias) const;
+    QVariant getCurrentRowItemView(QString fieldMetaAlias) const;
+    QVariant getCurrentRowIdForScript() const;
+    bool getCurrentRowGroupMark() const;
+    int getCurrentColumn() const;
+    int getColumnCount() const;
+    QString getColumnAlias(int column) const;
+    int getColumnByAlias(QString fieldMetaAlias) const;
+    QString getColumnCaption(int column) const;
+    // Only in a table edited in place: into the open editor of the cell
+    // when its row is open, else into the row's edit (saved with the row).
+    void setItemValue(int row, int column, QVariant value);
+    bool setCurrentRowItemValue(int column, QVariant value);
+    bool setItemIcon(int row, int column, QVariant iconName);
+    bool setItemToolTip(int row, int column, QVariant toolTipText);
+    bool setItemBackground(int row, int column, QString color);
+    bool setItemFont(int row, int column, QVariantMap fontPropertiesMap);
+    bool setRowFont(int row, QVariantMap fontPropertiesMap);
+    bool setColumnFont(int column, QVariantMap fontPropertiesMap);
+    // The text colour: highlightingColor, black when switched off.
+    bool setItemHighlighting(int row, int column, bool highlighting = true,
+                             QString highlightingColor = QStringLiteral("#FF0000"));
+    bool setRowHighlighting(int row, bool highlighting = true, QString highlightingColor = QStringLiteral("#FF0000"));
+    bool setColumnHighlighting(int column, bool highlighting = true,
+                               QString highlightingColor = QStringLiteral("#FF0000"));
+    void resizeColumnsToContents();
+    void setUseStretchLastSection(bool needToStretch);
+
     // The link buttons of the current row's linked cells
     // (basetable_cells.cpp); those of the previous row go.
     void createCellWidgets(QModelIndex current, QModelIndex previous);

@@ -129,6 +129,11 @@ public:
     void setConstants(const QVariantMap &constants);
     // The widget kind a column's cells are drawn as (empty: text).
     QString cellWidgetOf(int column) const;
+    // What a script gave a cell to look like (icon, tool tip, background,
+    // text colour, font), kept until the rows are read again or the cell's
+    // value changes.
+    bool setCellAppearance(int row, int column, int role, const QVariant &value);
+    void clearCellAppearance(int row = -1, int column = -1);
 
 public slots:
     // The data source loaded its rows again.
@@ -181,6 +186,7 @@ private:
     mutable QStringList widgetKinds;
     mutable QStringList widgetKindKeys;
     mutable QHash<QString, QString> constantTexts;
+    QHash<quint64, QHash<int, QVariant>> appearance;
     int editing = -1;
     bool revertBlocked = false;
     QStringList invalid;

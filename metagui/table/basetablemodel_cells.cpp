@@ -72,10 +72,43 @@ QString BaseTableModel::cellWidgetOf(int column) const
     return widgetKinds.at(column);
 }
 
+namespace {
+
+quint64 cellKey(int row, int column)
+{
+    return (quint64(quint32(row)) << 32) | quint32(column);
+}
+
+} // namespace
+
+bool BaseTableModel::setCellAppearance(int row, int column, int role, const QVariant &value)
+{
+    if (row < 0 || row >= rows || column < 0 || column >= columns.size())
+        return false;
+    appearance[cellKey(row, column)].insert(role, value);
+    emit dataChanged(index(row, column), index(row, column), {role});
+    return true;
+}
+
+void BaseTableModel::clearCellAppearance(int row, int column)
+{
+    if (row < 0) {
+        appearance.clear();
+        return;
+    }
+    if (appearance.remove(cellKey(row, column)) > 0 && row < rows && column < columns.size())
+        emit dataChanged(index(row, column), index(row, column));
+}
+
 QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
 {
     if (!source || !index.isValid() || index.row() >= rows || index.column() >= columns.size())
         return QVariant();
+    if (!appearance.isEmpty()) {
+        const auto cell = appearance.constFind(cellKey(index.row(), index.column()));
+        if (cell != appearance.constEnd() && cell->contains(role))
+            return cell->value(role);
+    }
     const int row = index.row();
     const bool fresh = isNewRow(row);
     const auto recordValue = [this, row, fresh](const char *alias) {

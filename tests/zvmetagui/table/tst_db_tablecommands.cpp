@@ -32,6 +32,7 @@
 #include "systemutils.h"
 #include "testdatabase.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
@@ -680,6 +681,60 @@ private slots:
                 zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-rowstate"));
             objectGuiHelper->deleteObject(opened.form);
         }
+    }
+
+    // What scripts set on cells, rows and columns shows until the rows are
+    // read again; values change only in a table edited in place.
+    void scriptAppearance()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Склады"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QVERIFY(model->rowCount() >= 3 && model->columnCount() >= 1);
+        const int name = model->columnOfAlias(QStringLiteral("Наименование"));
+        QVERIFY(name >= 0);
+        const auto colour = [model](int row, int column, int role) {
+            return model->index(row, column).data(role).value<QBrush>().color().name();
+        };
+        // Highlighting: red by default, black when switched off; a whole
+        // row, one cell of it back.
+        QVERIFY(table->setRowHighlighting(1));
+        for (int column = 0; column < model->columnCount(); ++column)
+            QCOMPARE(colour(1, column, Qt::ForegroundRole), QStringLiteral("#ff0000"));
+        QVERIFY(table->setItemHighlighting(1, name, false));
+        QCOMPARE(colour(1, name, Qt::ForegroundRole), QStringLiteral("#000000"));
+        QVERIFY(table->setColumnHighlighting(name, true, QStringLiteral("#0000ff")));
+        QCOMPARE(colour(2, name, Qt::ForegroundRole), QStringLiteral("#0000ff"));
+        QVERIFY(table->setItemBackground(0, name, QStringLiteral("#00ff00")));
+        QCOMPARE(colour(0, name, Qt::BackgroundRole), QStringLiteral("#00ff00"));
+        // A font from the cell's own: "bold" and "italic" count, other keys
+        // are ignored.
+        QVERIFY(table->setItemFont(0, name, {{QStringLiteral("bold"), true}, {QStringLiteral("underline"), true}}));
+        QVERIFY(table->setItemFont(0, name, {{QStringLiteral("italic"), true}}));
+        const QFont font = model->index(0, name).data(Qt::FontRole).value<QFont>();
+        QVERIFY(font.bold() && font.italic() && !font.underline());
+        QVERIFY(table->setItemToolTip(0, name, QStringLiteral("Подсказка")));
+        QCOMPARE(model->index(0, name).data(Qt::ToolTipRole).toString(), QStringLiteral("Подсказка"));
+        QVERIFY(!table->setRowFont(model->rowCount() + 5, {{QStringLiteral("bold"), true}}));
+        QVERIFY(!table->setItemBackground(0, model->columnCount(), QStringLiteral("#00ff00")));
+        opened.form->getWidget()->show();
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-appearance"));
+        // Reading: the current row's value by column and by alias; a value
+        // is set only in a table edited in place.
+        table->setRowIsCurrent(2);
+        QCOMPARE(table->getCurrentRowItemValue(QStringLiteral("Наименование")), table->getItemValue(2, name));
+        QCOMPARE(table->getCurrentRowItemView(QStringLiteral("Наименование")).toString(),
+                 model->index(2, name).data(Qt::EditRole).toString());
+        QCOMPARE(table->getCurrentRowIdForScript().toULongLong(), model->rowId(2));
+        const QVariant before = table->getItemValue(2, name);
+        table->setItemValue(2, name, QStringLiteral("Другое"));
+        QCOMPARE(table->getItemValue(2, name), before);
+        // The rows read again: the appearance is gone.
+        opened.source->refreshAll(false);
+        QVERIFY(!model->index(1, 0).data(Qt::ForegroundRole).isValid());
+        QVERIFY(!model->index(0, name).data(Qt::FontRole).isValid());
+        objectGuiHelper->deleteObject(opened.form);
     }
 
     // The current row's linked cell offers the button that opens the linked
