@@ -327,6 +327,7 @@ private:
     void connectDataSourceSignals(BaseDataSource *dataSource);
     void bindDataSource(BaseDataSource *dataSource);
     void deleteSelected(bool buffered);
+    void addByEditMode(bool group);
     void moveCurrentRow(bool next);
     void updateBasementGeometry();
     void makeBasement();

@@ -226,14 +226,28 @@ void BaseTable::onAdd()
                                                 text("Вы не можете добавить запись в таблицу,сначала сохраните документ"));
         return;
     }
+    addByEditMode(false);
+}
+
+void BaseTable::onAddGroup()
+{
+    addByEditMode(true);
+}
+
+void BaseTable::addByEditMode(bool group)
+{
     if (treeHiddenMode)
         emit setCurrentGroupIdByObjectId(0);
     bool editAfterAdd = false;
     if (editMode == QLatin1String("directedit") && directEdit) {
         editAfterAdd = true;
     } else if (editMode == QLatin1String("formedit") && formEditAllowed) {
-        if (checkParentIsSave())
-            emit add();
+        if (checkParentIsSave()) {
+            if (group)
+                emit addGroup();
+            else
+                emit add();
+        }
         return;
     } else if (editMode == QLatin1String("embeddedformedit") && embeddedFormEdit) {
         editAfterAdd = false;
@@ -244,28 +258,7 @@ void BaseTable::onAdd()
     // be stored first; the buffer keeps it until the owner is saved.
     if (!useItemsBuffer && !checkParentIsSave())
         return;
-    addRow(false, 0, editAfterAdd);
-}
-
-void BaseTable::onAddGroup()
-{
-    if (treeHiddenMode)
-        emit setCurrentGroupIdByObjectId(0);
-    bool editAfterAdd = false;
-    if (editMode == QLatin1String("directedit") && directEdit) {
-        editAfterAdd = true;
-    } else if (editMode == QLatin1String("formedit") && formEditAllowed) {
-        if (checkParentIsSave())
-            emit addGroup();
-        return;
-    } else if (editMode == QLatin1String("embeddedformedit") && embeddedFormEdit) {
-        editAfterAdd = false;
-    } else {
-        return;
-    }
-    if (!useItemsBuffer && !checkParentIsSave())
-        return;
-    addRow(true, 0, editAfterAdd);
+    addRow(group, 0, editAfterAdd);
 }
 
 bool BaseTable::addRow()

@@ -8,7 +8,11 @@
 #include "objects/objectbasecreator.h"
 #include "platformtestenv.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QWidget>
 
 namespace zvformtest {
@@ -72,6 +76,19 @@ QString savePng(QWidget *widget, const QString &name)
     const QString path = QDir(pngDir()).filePath(name + QStringLiteral(".png"));
     widget->grab().save(path);
     return path;
+}
+
+QList<quint64> idsBySql(const QString &connectionName, const QString &sql)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName));
+    QList<quint64> ids;
+    if (!query.exec(sql)) {
+        qWarning() << "query failed" << query.lastError().text();
+        return ids;
+    }
+    while (query.next())
+        ids << query.value(0).toULongLong();
+    return ids;
 }
 
 } // namespace zvformtest

@@ -37,5 +37,8 @@ ObjectBaseTemplate *parseTemplate(const QString &body);
 ObjectWidget *buildForm(const QString &body, const ObjectPropertyList &properties = ObjectPropertyList());
 QString pngDir();
 QString savePng(QWidget *widget, const QString &name);
+// The first column of every row of a query on the named connection, as
+// record ids (empty, with a warning, when the query fails).
+QList<quint64> idsBySql(const QString &connectionName, const QString &sql);
 
 } // namespace zvformtest

@@ -53,15 +53,7 @@ const char secondConnection[] = "tableSecond";
 
 QList<DBSerial> idsBySql(const QString &sql)
 {
-    QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
-    QList<DBSerial> ids;
-    if (!query.exec(sql)) {
-        qWarning() << "query failed" << query.lastError().text();
-        return ids;
-    }
-    while (query.next())
-        ids << query.value(0).toULongLong();
-    return ids;
+    return zvformtest::idsBySql(QLatin1String(secondConnection), sql);
 }
 
 int columnOf(const BaseTableModel *model, const QString &alias)
