@@ -82,18 +82,20 @@ struct OrderForm
     BaseDataSource *lines = nullptr;
 };
 
-inline OrderForm openOrderForm(DBSerial orderId, const QString &lineProperties)
+inline OrderForm openOrderForm(DBSerial orderId, const QString &lineProperties, const QString &content = QString())
 {
     OrderForm result;
+    // content: more properties and widgets of the form (a table of the
+    // lines, its size).
     result.form = zvformtest::buildForm(
         QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
-                       "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+                       "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>%2"
                        "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
                        "<dataSource class=\"baseDataSource\" name=\"Строки\">%1</dataSource>"
                        "<controller class=\"baseController\" name=\"Контроллер\">"
                        "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
                        "</widget>")
-            .arg(lineProperties));
+            .arg(lineProperties, content));
     if (!result.form)
         return result;
     result.order = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Элемент")));

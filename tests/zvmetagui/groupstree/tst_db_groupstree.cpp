@@ -42,15 +42,7 @@ const char secondConnection[] = "groupsTreeSecond";
 
 QList<DBSerial> idsBySql(const QString &sql)
 {
-    QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
-    QList<DBSerial> ids;
-    if (!query.exec(sql)) {
-        qWarning() << "query failed" << query.lastError().text();
-        return ids;
-    }
-    while (query.next())
-        ids << query.value(0).toULongLong();
-    return ids;
+    return zvformtest::idsBySql(QLatin1String(secondConnection), sql);
 }
 
 QList<DBSerial> childIds(QTreeWidgetItem *item)

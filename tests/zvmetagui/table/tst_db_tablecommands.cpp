@@ -84,42 +84,22 @@ struct OrderTableForm
 
 OrderTableForm openOrderTable(DBSerial orderId, const QString &lineProperties)
 {
-    OrderTableForm result;
-    result.form = zvformtest::buildForm(
-        QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
-                       "<property name=\"width\"><int>980</int></property>"
+    const OrderForm order = openOrderForm(
+        orderId, lineProperties,
+        QStringLiteral("<property name=\"width\"><int>980</int></property>"
                        "<property name=\"height\"><int>260</int></property>"
-                       "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
                        "<widget class=\"baseTable\" name=\"ТаблицаСтрок\">"
                        "<property name=\"tableDataSource\"><string>Строки</string></property>"
-                       "<property name=\"tableController\"><string>Контроллер</string></property></widget>"
-                       "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-                       "<dataSource class=\"baseDataSource\" name=\"Строки\">%1</dataSource>"
-                       "<controller class=\"baseController\" name=\"Контроллер\">"
-                       "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
-                       "</widget>")
-            .arg(lineProperties));
-    if (!result.form)
+                       "<property name=\"tableController\"><string>Контроллер</string></property></widget>"));
+    OrderTableForm result;
+    result.form = order.form;
+    result.order = order.order;
+    result.lines = order.lines;
+    if (!result.form || !result.lines)
         return result;
-    result.order = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Элемент")));
-    result.lines = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Строки")));
     result.table = qobject_cast<BaseTable *>(result.form->findObjectInAllChildObjects(QStringLiteral("ТаблицаСтрок")));
     result.controller =
         qobject_cast<BaseController *>(result.form->findObjectInAllChildObjects(QStringLiteral("Контроллер")));
-    if (!result.order || !result.lines || !result.table)
-        return result;
-    const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"), ObjectInfo(QStringLiteral("function_table")),
-                                                             ObjectInfo(QStringLiteral("function_tables")));
-    const ObjectInfo linesTable = objectHelper->getObjectByAlias(
-        QStringLiteral("СтрокиЗаказа"), ObjectInfo(QStringLiteral("part_table")), ObjectInfo(QStringLiteral("part_tables")));
-    const ObjectInfo record(QStringLiteral("function_item"), orderId);
-    result.order->setObjectInfo(record);
-    result.order->setParentObjectInfo(orders);
-    result.lines->setObjectInfo(linesTable);
-    result.lines->setParentObjectInfo(record);
-    result.form->refreshWidget();
-    result.lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), orderId,
-                                QStringLiteral("СсылкаНаЗаказы"));
     // The lines of this order (the link loads them without telling).
     result.lines->refresh();
     return result;
