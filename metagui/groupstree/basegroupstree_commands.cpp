@@ -392,25 +392,10 @@ void BaseGroupsTree::onTreeWidgetCustomContextMenuRequested(QPoint pos)
 
 void BaseGroupsTree::customContextMenuRequested(QPoint pos)
 {
-    QMenu *menu = new QMenu(treeWidget);
-    ObjectBase *component = getComponentObject();
-    for (const QString &name : contextMenuItems.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (name == QLatin1String("separator")) {
-            if (!menu->actions().isEmpty() && !menu->actions().last()->isSeparator())
-                menu->addSeparator();
-            continue;
-        }
-        if (!component)
-            continue;
-        auto *button = qobject_cast<BaseToolButton *>(
-            component->findObjectInChildObjects(name, QStringLiteral("baseToolButton")));
-        if (!button)
-            continue;
-        QAction *action = menu->addAction(button->getIcon(), button->getText());
-        action->setEnabled(button->isEnabled());
-        action->setVisible(button->isVisible());
-        connect(action, &QAction::triggered, button, &BaseToolButton::clicked);
-    }
+    QMenu *menu = objectGuiHelper ? objectGuiHelper->makeToolButtonMenu(getComponentObject(), contextMenuItems, treeWidget)
+                                  : nullptr;
+    if (!menu)
+        return;
     menu->move(treeWidget->viewport()->mapToGlobal(pos));
     menu->exec();
     menu->deleteLater();

@@ -21,6 +21,7 @@ class IntermediateRefreshMethodConnector;
 class ObjectBase;
 class ObjectWidget;
 class QAction;
+class QMenu;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -166,6 +167,12 @@ public slots:
 
     // ---- menus and notifications -----------------------------------------------
     QVariant showMenu(QPoint pos, QVariantList items);
+    // The context menu of a component's view: one action per tool button
+    // of the component named in the comma-separated items (its text, icon,
+    // enabled and visible state; triggering clicks the button),
+    // "separator" between them (never first or doubled). Null when nothing
+    // is named; the caller shows and deletes it.
+    QMenu *makeToolButtonMenu(ObjectBase *component, const QString &items, QWidget *parent);
     void showNotifyMessage(QString name, QString text, DBSerial id = 0);
     void showNotifyWarning(QString name, QString text, DBSerial id = 0);
     void showNotifyError(QString name, QString text, DBSerial id = 0);

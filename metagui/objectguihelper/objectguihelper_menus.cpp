@@ -2,6 +2,9 @@
 #include "objectguihelper/objectguihelper.h"
 #include "objectguihelper/objectguihelper_p.h"
 
+#include "containers/basebuttons.h"
+#include "objects/objectbase.h"
+
 #include "guihelper.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -114,4 +117,30 @@ QVariantMap ObjectGuiHelper::presenceInFavorites(QString &tableMetaAlias, DBSeri
     result.insert(QStringLiteral("tableUseFavorites"), true);
     result.insert(QStringLiteral("tableIsFavorites"), unit->getDataItemsCount() >= 1);
     return result;
+}
+
+QMenu *ObjectGuiHelper::makeToolButtonMenu(ObjectBase *component, const QString &items, QWidget *parent)
+{
+    const QStringList names = items.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return nullptr;
+    auto *menu = new QMenu(parent);
+    for (const QString &raw : names) {
+        const QString name = raw.trimmed();
+        if (name == QLatin1String("separator")) {
+            if (!menu->actions().isEmpty() && !menu->actions().last()->isSeparator())
+                menu->addSeparator();
+            continue;
+        }
+        auto *button = component ? qobject_cast<BaseToolButton *>(
+                                       component->findObjectInChildObjects(name, QStringLiteral("baseToolButton")))
+                                 : nullptr;
+        if (!button)
+            continue;
+        QAction *action = menu->addAction(button->getIcon(), button->getText());
+        action->setEnabled(button->isEnabled());
+        action->setVisible(button->isVisible());
+        connect(action, &QAction::triggered, button, &BaseToolButton::clicked);
+    }
+    return menu;
 }

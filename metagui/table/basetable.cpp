@@ -242,6 +242,8 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
     connect(tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &BaseTable::onTableViewCurrentRowChanged);
     connect(tableView->verticalScrollBar(), &QAbstractSlider::valueChanged, this, &BaseTable::onTableViewScrolled);
+    tableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tableView, &QWidget::customContextMenuRequested, this, &BaseTable::customContextMenuRequested);
     setProperties(properties);
 }
 

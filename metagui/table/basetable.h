@@ -105,6 +105,8 @@ signals:
     void fieldEditValueChanged(QString fieldMetaAlias);
     void itemDirectEdit();
     void itemDirectEditFinished();
+    // A context menu is asked for at that global position.
+    void customContextMenuStarted(int x, int y);
     void itemCommited(int row);
     void itemAdded();
     // One per record of onDeleteMark(), inside its transaction; the data
@@ -320,6 +322,8 @@ public slots:
 private slots:
     void itemActivated(QModelIndex _index);
     void showLinkObjectButtonClicked();
+    // The menu of the tool buttons named by "contextMenuItems".
+    void customContextMenuRequested(QPoint pos);
     void onTableViewScrolled(int value);
     void onTableViewCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
 

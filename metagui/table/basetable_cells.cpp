@@ -1,6 +1,7 @@
 // The link buttons of the current row: a linked cell that has a record
 // offers the button that opens it (and a file cell those of its file),
-// shown to a user who may see the linked record.
+// shown to a user who may see the linked record. The context menu of the
+// component's tool buttons.
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
@@ -12,6 +13,7 @@
 #include "securityhelper.h"
 
 #include <QFrame>
+#include <QMenu>
 #include <QToolButton>
 
 void BaseTable::createCellWidgets(QModelIndex current, QModelIndex previous)
@@ -69,4 +71,21 @@ void BaseTable::showLinkObjectButtonClicked()
     if (objectGuiHelper)
         objectGuiHelper->openLinkButtonObject(qobject_cast<QToolButton *>(sender()), this,
                                               QStringLiteral("1refreshTable()"), isModal());
+}
+
+void BaseTable::customContextMenuRequested(QPoint pos)
+{
+    if (directEdit && inDirectEditing && !commitAllRows(true, true, true))
+        return;
+    ObjectBase *component = getComponentObject();
+    if (!component || !tableView || !objectGuiHelper)
+        return;
+    const QPoint global = tableView->viewport()->mapToGlobal(pos);
+    emit customContextMenuStarted(global.x(), global.y());
+    QMenu *menu = objectGuiHelper->makeToolButtonMenu(component, contextMenuItems, tableView);
+    if (!menu)
+        return;
+    menu->move(global);
+    menu->exec();
+    menu->deleteLater();
 }

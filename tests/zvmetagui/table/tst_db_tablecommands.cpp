@@ -16,6 +16,7 @@
 
 #include "bizlogictestenv.h"
 
+#include "containers/basebuttons.h"
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
@@ -35,6 +36,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
+#include <QMenu>
+#include <QTimer>
 #include <QPixmap>
 #include <QToolButton>
 #include <QScrollBar>
@@ -115,18 +118,18 @@ struct DictionaryTableForm
 };
 
 DictionaryTableForm openDictionaryTable(const QString &alias, const QString &sourceProperties,
-                                        const QString &tableProperties = QString())
+                                        const QString &tableProperties = QString(), const QString &widgets = QString())
 {
     DictionaryTableForm result;
     result.form = zvformtest::buildForm(
         QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаСписка\">"
                        "<property name=\"width\"><int>640</int></property>"
-                       "<property name=\"height\"><int>300</int></property>"
+                       "<property name=\"height\"><int>300</int></property>%3"
                        "<widget class=\"baseTable\" name=\"Таблица\">"
                        "<property name=\"tableDataSource\"><string>Список</string></property>%2</widget>"
                        "<dataSource class=\"baseDataSource\" name=\"Список\">%1</dataSource>"
                        "</widget>")
-            .arg(sourceProperties, tableProperties));
+            .arg(sourceProperties, tableProperties, widgets));
     if (!result.form)
         return result;
     result.source = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Список")));
@@ -706,6 +709,62 @@ private slots:
         opened.source->refreshAll(false);
         QVERIFY(!model->index(1, 0).data(Qt::ForegroundRole).isValid());
         QVERIFY(!model->index(0, name).data(Qt::FontRole).isValid());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The context menu holds the component's tool buttons named by
+    // "contextMenuItems": a separator never first or doubled, unknown names
+    // left out; an action clicks its button. Items that name nothing give
+    // no menu.
+    void contextMenuOfToolButtons_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("buttons") << ",separator,refresh,,separator,separator,missing,archive,separator"
+                                 << QStringList{"Обновить", "-", "Архив", "-"} << true;
+        QTest::newRow("separators only") << ",separator,,separator" << QStringList() << true;
+        QTest::newRow("nothing") << ",,," << QStringList() << false;
+    }
+
+    void contextMenuOfToolButtons()
+    {
+        QFETCH(QString, items);
+        QFETCH(QStringList, actions);
+        QFETCH(bool, shown);
+        const QString button = QStringLiteral("<widget class=\"baseToolButton\" name=\"%1\">"
+                                              "<property name=\"buttonText\"><string>%2</string></property></widget>");
+        const DictionaryTableForm opened = openDictionaryTable(
+            QStringLiteral("Склады"), QString(), textProperty("contextMenuItems", items),
+            button.arg(QStringLiteral("refresh"), QStringLiteral("Обновить"))
+                + button.arg(QStringLiteral("archive"), QStringLiteral("Архив")));
+        QVERIFY(opened.table);
+        opened.form->getWidget()->show();
+        auto *refresh = qobject_cast<BaseToolButton *>(opened.form->findObjectInAllChildObjects(QStringLiteral("refresh")));
+        QVERIFY(refresh);
+        QSignalSpy clicked(refresh, &BaseToolButton::clicked);
+        QSignalSpy started(opened.table, &BaseTable::customContextMenuStarted);
+        QStringList seen;
+        bool menuShown = false;
+        // The menu runs modally: read it, choose its first action, close it.
+        QTimer::singleShot(50, [&]() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menuShown = true;
+            for (QAction *action : menu->actions())
+                seen << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (!menu->actions().isEmpty() && !menu->actions().first()->isSeparator())
+                menu->actions().first()->trigger();
+            menu->close();
+        });
+        emit opened.table->view()->customContextMenuRequested(QPoint(10, 10));
+        if (!shown)
+            QTest::qWait(100);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(menuShown, shown);
+        QCOMPARE(seen, actions);
+        QCOMPARE(clicked.size(), actions.isEmpty() ? 0 : 1);
         objectGuiHelper->deleteObject(opened.form);
     }
 
