@@ -351,6 +351,15 @@ void BaseTable::refreshTable()
         // What a setup procedure saved for the user is read again.
         fieldsHelper->setFilters(QVariantList());
         fieldsHelper->setSorts(QVariantList(), true);
+    }
+    reloadWithHelperSettings();
+}
+
+void BaseTable::reloadWithHelperSettings()
+{
+    if (!tableModel || !tableModel->dataSource())
+        return;
+    if (fieldsHelper) {
         tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
         applyHelperSorts();
     } else {

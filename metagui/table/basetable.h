@@ -150,6 +150,8 @@ signals:
     // The rows from startPos on are wanted (the "noscroll" loading).
     void scroll(int startPos, int endPos);
     void showTableInfo(QString info);
+    // The description of a field (the data source fills it in).
+    void getField(QString fieldMetaAlias, FieldInfo *fieldInfo);
 
 public slots:
     QWidget *getWidget() const override;
@@ -315,6 +317,25 @@ public slots:
     void resizeColumnsToContents();
     void setUseStretchLastSection(bool needToStretch);
 
+    // ---- filters from scripts (basetable_filters.cpp) ----
+    // A filter on the field (its value written as the field's type writes
+    // it, never as query text), kept in the fields helper (saved for the
+    // user unless isNotForSaveInDB); the rows are read again.
+    void addFieldFilter(QString fieldMetaAlias, QString value, QString operatorSignForm = QStringLiteral("="),
+                        bool isPrefilled = false, bool isNotForSaveInDB = false);
+    // A condition of the form's own (meta-query text, a script's), under
+    // filterUuid when one is given.
+    void addCustomFilter(QString value, bool isEditable = false, bool isPrefilled = true,
+                         QString filterUuid = QString(), bool isNotForSaveInDB = false);
+    QString getCustomFilter(QString filterUuid) const;
+    // The equality filter of the field with that value, every filter of the
+    // field when value is empty.
+    void removeFieldFilter(QString fieldMetaAlias, QString value = QString(), bool preffiled = false);
+    void removeCustomFilter(QString value, QString filterUuid = QString());
+    // The user's filters go (the form's fixed ones stay).
+    void onRemoveFilter();
+    void setSavedFilters(QVariantList filters);
+
     // The link buttons of the current row's linked cells
     // (basetable_cells.cpp); those of the previous row go.
     void createCellWidgets(QModelIndex current, QModelIndex previous);
@@ -332,6 +353,9 @@ private:
     void bindDataSource(BaseDataSource *dataSource);
     void deleteSelected(bool buffered);
     void addByEditMode(bool group);
+    // The rows again with the filters and sorts the fields helper holds now.
+    void reloadWithHelperSettings();
+    FieldInfo fieldDescription(const QString &fieldMetaAlias);
     void moveCurrentRow(bool next);
     void updateBasementGeometry();
     void makeBasement();

@@ -214,6 +214,7 @@ void BaseTable::connectDataSourceSignals(BaseDataSource *dataSource)
         {"moveItemsToGroup(QList<DBSerial>)", "moveItemsToGroup(QList<DBSerial>)"},
         {"fillSerialNumbers()", "fillSerialNumbers()"},
         {"getItemRow(DBSerial,int*)", "getItemRow(DBSerial,int*)"},
+        {"getField(QString,FieldInfo*)", "getField(QString,FieldInfo*)"},
         {"setCurrentObjectId(DBSerial,int)", "setCurrentObjectId(DBSerial,int)"},
         {"refreshBasement()", "refreshBasement()"},
         {"scroll(int,int)", "scroll(int,int)"},

@@ -712,6 +712,58 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // Filters from scripts: on a field's value (a quoting attempt is only
+    // a value), a custom condition under its id; removed one by one, the
+    // user's all at once; the rows follow the SQL of the same condition.
+    void filtersFromScripts()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        const QList<DBSerial> all = idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY id"));
+        QCOMPARE(model->rowCount(), all.size());
+        QSignalSpy filtered(table, &BaseTable::haveFilters);
+        const auto sortedIds = [model]() {
+            QList<DBSerial> ids = idsOfModel(model);
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        table->addFieldFilter(QStringLiteral("Наименование"), QStringLiteral("Организация 7"));
+        QCOMPARE(sortedIds(), idsBySql(QStringLiteral(
+                                  "SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 7' ORDER BY id")));
+        QVERIFY(model->rowCount() > 0 && model->rowCount() < all.size());
+        // A script's filter is the form's, not the user's.
+        QVERIFY(!filtered.isEmpty() && !filtered.last().at(0).toBool());
+        table->addFieldFilter(QStringLiteral("ИНН"), QStringLiteral("x' OR '1'='1"));
+        QCOMPARE(model->rowCount(), 0);
+        table->removeFieldFilter(QStringLiteral("ИНН"));
+        table->removeFieldFilter(QStringLiteral("Наименование"), QStringLiteral("Организация 7"));
+        QCOMPARE(model->rowCount(), all.size());
+        // A condition of the form's own under its id.
+        const QString uuid = QStringLiteral("0f3c2a34-7a55-4a40-9a0e-1a2b3c4d5e6f");
+        table->addCustomFilter(QStringLiteral("Организации.ИНН < '0000000100'"), false, true, uuid);
+        QCOMPARE(sortedIds(),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations WHERE inn < '0000000100' ORDER BY id")));
+        QVERIFY(table->getCustomFilter(uuid).contains(QStringLiteral("0000000100")));
+        table->removeCustomFilter(QString(), uuid);
+        QCOMPARE(model->rowCount(), all.size());
+        QVERIFY(table->getCustomFilter(uuid).isEmpty());
+        // The user's (editable) filters go at once, the form's stay.
+        table->addFieldFilter(QStringLiteral("Наименование"), QStringLiteral("Организация 3"));
+        const int fixedRows = model->rowCount();
+        QVERIFY(fixedRows < all.size());
+        table->addCustomFilter(QStringLiteral("Организации.ИНН < '0000000500'"), true, false);
+        QVERIFY(filtered.last().at(0).toBool());
+        QVERIFY(model->rowCount() < fixedRows);
+        table->onRemoveFilter();
+        QCOMPARE(model->rowCount(), fixedRows);
+        QVERIFY(!filtered.last().at(0).toBool());
+        table->removeFieldFilter(QStringLiteral("Наименование"));
+        QCOMPARE(model->rowCount(), all.size());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // The context menu holds the component's tool buttons named by
     // "contextMenuItems": a separator never first or doubled, unknown names
     // left out; an action clicks its button. Items that name nothing give
