@@ -1,0 +1,199 @@
+#include "pasteexportenv.h"
+
+#include "bizlogictestenv.h"
+
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectcomponent.h"
+#include "objects/objectholdingproperties.h"
+
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
+#include "guihelper.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+
+#include <QProcess>
+
+namespace zvpastetest {
+
+namespace {
+
+Recorder *theRecorder = nullptr;
+
+template<class T>
+QSharedPointer<T> propertyOf(const ObjectPropertyList &properties, const char *name)
+{
+    return qSharedPointerObjectCast<T>(ObjectProperty::findInList(properties, QLatin1String(name)));
+}
+
+} // namespace
+
+Recorder::Recorder()
+{
+    connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [this](QString text, QString informativeText, QString detailedText, QString title, int, int type) {
+                messages.append(Message{type, text, informativeText, detailedText, title});
+            },
+            Qt::DirectConnection);
+    connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+            [this](QString text, int *result, QString, QString, QString, QStringList, int, int, bool) {
+                questions.append(text);
+                if (result)
+                    *result = answer;
+            },
+            Qt::DirectConnection);
+    connect(systemUtils, &SystemUtils::getFileNameInGui, this,
+            [this](QString *chosen, QString, QString dir, QString, bool, bool) {
+                proposed.append(dir);
+                if (chosen)
+                    *chosen = fileName;
+            },
+            Qt::DirectConnection);
+    // Operations go to the business logic as the GUI controller routes
+    // them; a multiple selection from a dictionary answers the chosen ids
+    // through the caller's refresh method, without a form.
+    connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [this](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result) {
+                operations << operation;
+                const auto multiple = propertyOf<ObjectQVariantProperty>(properties, "isMultipleSelect");
+                if (operation == QLatin1String("GET") && multiple && multiple->value.toBool()) {
+                    const auto receiver = propertyOf<ObjectQObjectProperty>(properties, "refreshReceiver");
+                    const auto method = propertyOf<ObjectQVariantProperty>(properties, "refreshMethod");
+                    if (receiver && receiver->object && method && !chosenIds.isEmpty())
+                        systemUtils->execMethod(receiver->object.data(), method->value.toString(),
+                                                Q_ARG(QList<DBSerial>, chosenIds));
+                    result.result = QStringLiteral("SUCCESS");
+                    return;
+                }
+                BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties);
+                if (logic)
+                    result = logic->lastOperationResult;
+                else
+                    result.result = QStringLiteral("FAIL");
+            },
+            Qt::DirectConnection);
+    connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
+            [](ObjectHelper::ObjectInfo, ObjectPropertyList properties) {
+                const auto receiver = propertyOf<ObjectQObjectProperty>(properties, "refreshReceiver");
+                const auto method = propertyOf<ObjectQVariantProperty>(properties, "refreshMethod");
+                if (receiver && receiver->object && method)
+                    systemUtils->execMethod(receiver->object.data(), method->value.toString(),
+                                            Q_ARG(ObjectPropertyList, properties));
+            },
+            Qt::DirectConnection);
+}
+
+QStringList Recorder::texts(int type) const
+{
+    QStringList result;
+    for (const Message &message : messages) {
+        if (message.type == type)
+            result << message.text;
+    }
+    return result;
+}
+
+bool start(zvtest::TestDatabase &db, QString *error)
+{
+    if (!zvbizlogictest::startUp(db, error, zvbizlogictest::adminId))
+        return false;
+    if (zvformtest::initGuiFormGlobals(0x00ff0000)) {
+        guiHelper->connectHelpersSignals(QVariantMap());
+        // Message boxes, questions and file dialogs go to the recorder.
+        QObject::disconnect(systemUtils, nullptr, guiHelper, nullptr);
+        theRecorder = new Recorder();
+        // The dialogs are components of the platform storage, read from
+        // its files.
+        objectGuiHelper->setUseScriptsFromFiles(true);
+        ObjectComponentCreator::loadComponentCreators();
+    }
+    return theRecorder != nullptr;
+}
+
+Recorder *recorder()
+{
+    return theRecorder;
+}
+
+LinesForm openOrderLines(DBSerial orderId, bool itemsBuffer, const QString &lineProperties)
+{
+    LinesForm result;
+    result.form = zvformtest::buildForm(
+        QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+                       "<property name=\"width\"><int>640</int></property>"
+                       "<property name=\"height\"><int>240</int></property>"
+                       "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+                       "<widget class=\"baseTable\" name=\"Таблица\"/>"
+                       "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+                       "<dataSource class=\"baseDataSource\" name=\"Строки\">"
+                       "<property name=\"useItemsBuffer\"><bool>%1</bool></property>%2</dataSource>"
+                       "<controller class=\"baseController\" name=\"Контроллер\">"
+                       "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+                       "</widget>")
+            .arg(itemsBuffer ? QStringLiteral("true") : QStringLiteral("false"), lineProperties));
+    if (!result.form)
+        return result;
+    result.order = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Элемент")));
+    result.lines = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Строки")));
+    result.table = qobject_cast<BaseTable *>(result.form->findObjectInAllChildObjects(QStringLiteral("Таблица")));
+    if (!result.order || !result.lines || !result.table)
+        return result;
+    const ObjectHelper::ObjectInfo orders = objectHelper->getObjectByAlias(
+        QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+    const ObjectHelper::ObjectInfo linesTable = objectHelper->getObjectByAlias(
+        QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
+    const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), orderId);
+    result.order->setObjectInfo(record);
+    result.order->setParentObjectInfo(orders);
+    result.lines->setObjectInfo(linesTable);
+    result.lines->setParentObjectInfo(record);
+    result.form->refreshWidget();
+    result.lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), orderId,
+                                QStringLiteral("СсылкаНаЗаказы"));
+    result.table->setDataSource(result.lines);
+    result.lines->refresh();
+    return result;
+}
+
+DictionaryTable openDictionary(const QString &alias, const QString &sourceProperties)
+{
+    DictionaryTable result;
+    result.form = zvformtest::buildForm(QStringLiteral("<widget class=\"baseTable\" name=\"Таблица\">"
+                                                       "<dataSource class=\"baseDataSource\" name=\"Записи\">%1"
+                                                       "</dataSource></widget>")
+                                            .arg(sourceProperties));
+    result.table = qobject_cast<BaseTable *>(result.form);
+    result.source =
+        result.form ? qobject_cast<BaseDataSource *>(result.form->findObjectInChildObjects(QStringLiteral("Записи")))
+                    : nullptr;
+    if (!result.table || !result.source)
+        return result;
+    result.source->setObjectInfo(zvbizlogictest::dictionary(alias));
+    result.form->refreshObject();
+    result.table->setDataSource(result.source);
+    result.source->refresh();
+    return result;
+}
+
+void release(ObjectWidget *form)
+{
+    if (form && objectGuiHelper)
+        objectGuiHelper->deleteObject(form);
+}
+
+QString python(const QString &script, const QStringList &arguments, QString *error)
+{
+    QProcess process;
+    process.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        if (error)
+            *error = QString::fromUtf8(process.readAllStandardError());
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace zvpastetest

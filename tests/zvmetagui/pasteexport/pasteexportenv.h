@@ -1,0 +1,78 @@
+#pragma once
+
+// What the paste, multiple insert and export tests share: the start-up on
+// the demo database, a recorder of the messages and questions, the GUI
+// controller's part (operations to the business logic, the dictionary
+// selection answered with chosen ids, the file dialog answered with a
+// path), and forms with a table over a data source.
+#include "formtestutil.h"
+
+#include "datasource/basedatasource.h"
+#include "table/basetable.h"
+
+#include "testdatabase.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace zvpastetest {
+
+struct Message
+{
+    int type = 0; // 1 information, 2 warning, 3 error
+    QString text;
+    QString informativeText;
+    QString detailedText;
+    QString title;
+};
+
+class Recorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    Recorder();
+    QList<Message> messages;
+    QStringList questions;
+    int answer = 1;
+    // The answer of the file dialog, and the paths it proposed.
+    QString fileName;
+    QStringList proposed;
+    // Answer of a multiple selection from a dictionary.
+    QList<DBSerial> chosenIds;
+    QStringList operations;
+    QStringList texts(int type) const;
+};
+
+// The demo database with the administrator, the form globals and the
+// recorder (message boxes and file dialogs go to it).
+bool start(zvtest::TestDatabase &db, QString *error);
+Recorder *recorder();
+
+// A form: a table "Таблица" over the data source "Строки" of an order's
+// lines (and "Элемент", the order, with its controller), loaded.
+struct LinesForm
+{
+    ObjectWidget *form = nullptr;
+    BaseDataSource *order = nullptr;
+    BaseDataSource *lines = nullptr;
+    BaseTable *table = nullptr;
+};
+LinesForm openOrderLines(DBSerial orderId, bool itemsBuffer, const QString &lineProperties = QString());
+
+// A table over a dictionary's data source, loaded.
+struct DictionaryTable
+{
+    ObjectWidget *form = nullptr;
+    BaseDataSource *source = nullptr;
+    BaseTable *table = nullptr;
+};
+DictionaryTable openDictionary(const QString &alias, const QString &sourceProperties = QString());
+
+void release(ObjectWidget *form);
+
+// Runs python3 with the script and arguments; its standard output, or an
+// empty text (and the reason in error) when it failed.
+QString python(const QString &script, const QStringList &arguments, QString *error);
+
+} // namespace zvpastetest
