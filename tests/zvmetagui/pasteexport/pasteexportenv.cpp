@@ -12,6 +12,7 @@
 #include "objecthelper.h"
 #include "systemutils.h"
 
+#include <QFile>
 #include <QProcess>
 
 namespace zvpastetest {
@@ -186,8 +187,11 @@ void release(ObjectWidget *form)
 
 QString python(const QString &script, const QStringList &arguments, QString *error)
 {
+    // The system's interpreter, which has the Debian packages (openpyxl).
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                  : QStringLiteral("python3");
     QProcess process;
-    process.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
+    process.start(interpreter, QStringList{QStringLiteral("-c"), script} + arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         if (error)
             *error = QString::fromUtf8(process.readAllStandardError());
