@@ -15,6 +15,8 @@
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetablemodel.h"
 
+#include "log.h"
+#include "platformtestenv.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -245,6 +247,31 @@ private slots:
         // Nothing stored before the order's save.
         QCOMPARE(stored(7), (QStringList{QStringLiteral("2:1:10.00"), QStringLiteral("3:2:20.00"),
                                          QStringLiteral("5:3:30.00")}));
+        release(opened.form);
+    }
+
+    // A text is looked up once per data source: the view field of the goods
+    // for a miss and for a hit (the goods have no search fields, so that
+    // look-up asks nothing); the same texts again ask nothing.
+    void lookUpsAreCached()
+    {
+        const LinesForm opened = openOrderLines(7, true);
+        QVERIFY(opened.lines && opened.table);
+        const int level = logLevel;
+        logLevel |= Log::ObjectsData;
+        zvtest::takeLogLines();
+        const QStringList values{QStringLiteral("Нет такого"), QStringLiteral(" Нет такого "), QStringLiteral("Сахар")};
+        const int goods = opened.table->model()->columnOfAlias(QStringLiteral("Номенклатура"));
+        const auto lookUps = []() {
+            return zvtest::takeLogLines().filter(QStringLiteral("Pasted text looked up")).size();
+        };
+        opened.table->pasteItemValues(0, goods, values, {QStringLiteral("Номенклатура")}, QVariantMap(), QVariantMap());
+        QCOMPARE(lookUps(), 2);
+        opened.table->pasteItemValues(0, goods, values, {QStringLiteral("Номенклатура")}, QVariantMap(), QVariantMap());
+        QCOMPARE(lookUps(), 0);
+        logLevel = level;
+        QCOMPARE(opened.lines->getItemView(2, QStringLiteral("Номенклатура")).toString(), QStringLiteral("Сахар"));
+        QVERIFY(opened.lines->getItemValue(0, QStringLiteral("Номенклатура")).isNull());
         release(opened.form);
     }
 
