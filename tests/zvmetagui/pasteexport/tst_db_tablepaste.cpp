@@ -275,6 +275,26 @@ private slots:
         release(opened.form);
     }
 
+    // A field of a complex type takes the member type whose dictionary holds
+    // the text: goods or an organisation, each in its own column.
+    void complexFieldByItsMembers()
+    {
+        const DictionaryTable opened = openDictionary(QStringLiteral("Поставки"));
+        QVERIFY(opened.table && opened.source);
+        const int before = opened.table->model()->rowCount();
+        const int name = opened.table->model()->columnOfAlias(QStringLiteral("Наименование"));
+        QVERIFY(name >= 0);
+        opened.table->pasteItemValues(before, name, {QStringLiteral("П-0003\tКофе молотый"), QStringLiteral("П-0004\tАО «Василёк»")},
+                                      {QStringLiteral("Наименование"), QStringLiteral("Контрагент")}, QVariantMap(),
+                                      QVariantMap());
+        QVERIFY2(recorder()->texts(3).isEmpty(), qPrintable(recorder()->texts(3).join(QLatin1Char('|'))));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT name || ':' || coalesce(counterpart_1::text, '-') || ':' || "
+                                           "coalesce(counterpart_2::text, '-') FROM s_content.dict_deliveries "
+                                           "WHERE id > 2 ORDER BY id")),
+                 (QStringList{QStringLiteral("П-0003:-:3"), QStringLiteral("П-0004:2:-")}));
+        release(opened.form);
+    }
+
     // Without the items buffer the pasted rows are the stored records: they
     // are written at once, all or none.
     void pasteStoresAtOnceWithoutTheBuffer()
