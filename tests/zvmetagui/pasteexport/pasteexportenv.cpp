@@ -1,6 +1,7 @@
 #include "pasteexportenv.h"
 
 #include "bizlogictestenv.h"
+#include "guirelay.h"
 
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectcomponent.h"
@@ -120,40 +121,21 @@ Recorder *recorder()
 LinesForm openOrderLines(DBSerial orderId, bool itemsBuffer, const QString &lineProperties)
 {
     LinesForm result;
-    result.form = zvformtest::buildForm(
-        QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
-                       "<property name=\"width\"><int>640</int></property>"
-                       "<property name=\"height\"><int>240</int></property>"
-                       "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
-                       "<widget class=\"baseTable\" name=\"Таблица\"/>"
-                       "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-                       "<dataSource class=\"baseDataSource\" name=\"Строки\">"
-                       "<property name=\"useItemsBuffer\"><bool>%1</bool></property>%2</dataSource>"
-                       "<controller class=\"baseController\" name=\"Контроллер\">"
-                       "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
-                       "</widget>")
-            .arg(itemsBuffer ? QStringLiteral("true") : QStringLiteral("false"), lineProperties));
-    if (!result.form)
+    const OrderForm order = openOrderForm(
+        orderId, QStringLiteral("<property name=\"useItemsBuffer\"><bool>%1</bool></property>%2")
+                     .arg(itemsBuffer ? QStringLiteral("true") : QStringLiteral("false"), lineProperties));
+    result.form = order.form;
+    result.order = order.order;
+    result.lines = order.lines;
+    if (!result.lines)
         return result;
-    result.order = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Элемент")));
-    result.lines = qobject_cast<BaseDataSource *>(result.form->findObjectInAllChildObjects(QStringLiteral("Строки")));
-    result.table = qobject_cast<BaseTable *>(result.form->findObjectInAllChildObjects(QStringLiteral("Таблица")));
-    if (!result.order || !result.lines || !result.table)
+    // The table of the lines, a form of its own over the order form's data
+    // source (released with it).
+    result.tableForm = zvformtest::buildForm(QStringLiteral("<widget class=\"baseTable\" name=\"Таблица\"/>"));
+    result.table = qobject_cast<BaseTable *>(result.tableForm);
+    if (!result.table)
         return result;
-    const ObjectHelper::ObjectInfo orders = objectHelper->getObjectByAlias(
-        QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
-        ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
-    const ObjectHelper::ObjectInfo linesTable = objectHelper->getObjectByAlias(
-        QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
-        ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
-    const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), orderId);
-    result.order->setObjectInfo(record);
-    result.order->setParentObjectInfo(orders);
-    result.lines->setObjectInfo(linesTable);
-    result.lines->setParentObjectInfo(record);
-    result.form->refreshWidget();
-    result.lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), orderId,
-                                QStringLiteral("СсылкаНаЗаказы"));
+    result.table->getWidget()->resize(760, 200);
     result.table->setDataSource(result.lines);
     result.lines->refresh();
     return result;
@@ -183,6 +165,27 @@ void release(ObjectWidget *form)
 {
     if (form && objectGuiHelper)
         objectGuiHelper->deleteObject(form);
+}
+
+void release(const LinesForm &opened)
+{
+    release(opened.tableForm);
+    release(opened.form);
+}
+
+bool prepare(zvtest::TestDatabase &db, const char *fixtureSql, QString *error)
+{
+    return start(db, error) && db.runSql(QString::fromUtf8(fixtureSql), error);
+}
+
+void clear()
+{
+    if (!theRecorder)
+        return;
+    theRecorder->messages.clear();
+    theRecorder->questions.clear();
+    theRecorder->proposed.clear();
+    theRecorder->answer = 1;
 }
 
 QString python(const QString &script, const QStringList &arguments, QString *error)

@@ -49,13 +49,14 @@ public:
 bool start(zvtest::TestDatabase &db, QString *error);
 Recorder *recorder();
 
-// A form: a table "Таблица" over the data source "Строки" of an order's
-// lines (and "Элемент", the order, with its controller), loaded.
+// An order's form (the data sources "Элемент" and "Строки" and the
+// controller "Контроллер") and a table over its lines, loaded.
 struct LinesForm
 {
     ObjectWidget *form = nullptr;
     BaseDataSource *order = nullptr;
     BaseDataSource *lines = nullptr;
+    ObjectWidget *tableForm = nullptr;
     BaseTable *table = nullptr;
 };
 LinesForm openOrderLines(DBSerial orderId, bool itemsBuffer, const QString &lineProperties = QString());
@@ -70,6 +71,13 @@ struct DictionaryTable
 DictionaryTable openDictionary(const QString &alias, const QString &sourceProperties = QString());
 
 void release(ObjectWidget *form);
+void release(const LinesForm &opened);
+
+// start, then the fixture's SQL.
+bool prepare(zvtest::TestDatabase &db, const char *fixtureSql, QString *error);
+// Forgets the recorded messages, questions and proposed paths; questions
+// answered "yes" again.
+void clear();
 
 // Runs python3 with the script and arguments; its standard output, or an
 // empty text (and the reason in error) when it failed.

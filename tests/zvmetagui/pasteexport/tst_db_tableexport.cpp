@@ -92,8 +92,7 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QVERIFY(m_dir.isValid());
         QString error;
-        QVERIFY2(start(m_db, &error), qPrintable(error));
-        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
+        QVERIFY2(prepare(m_db, fixtureSql, &error), qPrintable(error));
     }
 
     void cleanupTestCase()
@@ -102,13 +101,7 @@ private slots:
             dbUtils->closeDB(DBUtils::defaultConnectionName);
     }
 
-    void init()
-    {
-        recorder()->messages.clear();
-        recorder()->questions.clear();
-        recorder()->proposed.clear();
-        recorder()->answer = 1;
-    }
+    void init() { clear(); }
 
     // The table asks for the file (the caption as the stem, the date and
     // time) and its data source writes the workbook: openpyxl reads the

@@ -81,8 +81,7 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(start(m_db, &error), qPrintable(error));
-        QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
+        QVERIFY2(prepare(m_db, fixtureSql, &error), qPrintable(error));
     }
 
     void cleanupTestCase()
@@ -91,12 +90,7 @@ private slots:
             dbUtils->closeDB(DBUtils::defaultConnectionName);
     }
 
-    void init()
-    {
-        recorder()->messages.clear();
-        recorder()->questions.clear();
-        recorder()->answer = 1;
-    }
+    void init() { clear(); }
 
     // The parent half: xclip owns the X clipboard of a private Xvfb screen
     // with the 3 x 4 cells as text, and this test, started again in that
@@ -169,7 +163,6 @@ private slots:
         // Not found: the text stayed a value of the bound comparison.
         QCOMPARE(model->index(2, goodsColumn).data().toString(), QString());
         QVERIFY(opened.lines->getDataChanged());
-        table->getWidget()->resize(760, 200);
         zvformtest::savePng(table->getWidget(), QStringLiteral("tablepaste-xclipboard"));
 
         // The third row names no goods: the order cannot be saved like
@@ -181,7 +174,7 @@ private slots:
         QCOMPARE(stored(6), (QStringList{QStringLiteral("3:5:121.50"), QStringLiteral("4:7:300.00"),
                                          QStringLiteral("5:2:80.00")}));
         QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0), QStringLiteral("5"));
-        release(opened.form);
+        release(opened);
     }
 
     // In the items buffer: lines from the second of three rows change rows 2
@@ -247,7 +240,7 @@ private slots:
         // Nothing stored before the order's save.
         QCOMPARE(stored(7), (QStringList{QStringLiteral("2:1:10.00"), QStringLiteral("3:2:20.00"),
                                          QStringLiteral("5:3:30.00")}));
-        release(opened.form);
+        release(opened);
     }
 
     // A text is looked up once per data source: the view field of the goods
@@ -272,7 +265,7 @@ private slots:
         logLevel = level;
         QCOMPARE(opened.lines->getItemView(2, QStringLiteral("Номенклатура")).toString(), QStringLiteral("Сахар"));
         QVERIFY(opened.lines->getItemValue(0, QStringLiteral("Номенклатура")).isNull());
-        release(opened.form);
+        release(opened);
     }
 
     // A field of a complex type takes the member type whose dictionary holds
@@ -320,7 +313,7 @@ private slots:
         QCOMPARE(stored(8), (QStringList{QStringLiteral("5:4:10.00"), QStringLiteral("3:5:0.00")}));
         QCOMPARE(model->rowCount(), 2);
         QVERIFY(!opened.lines->getDataChanged());
-        release(opened.form);
+        release(opened);
     }
 
     // Multiple insert: the dialog offers the reference fields, takes the
@@ -373,13 +366,12 @@ private slots:
         QCOMPARE(model->index(0, goods).data().toString(), QStringLiteral("Кофе молотый"));
         QCOMPARE(model->index(1, goods).data().toString(), QStringLiteral("Сахар"));
         QCOMPARE(opened.lines->getItemValue(1, QStringLiteral("Количество")).toInt(), 4);
-        opened.table->getWidget()->resize(760, 200);
         zvformtest::savePng(opened.table->getWidget(), QStringLiteral("tablepaste-multipleinsert"));
         auto *controller = qobject_cast<BaseController *>(opened.form->findObjectInAllChildObjects(QStringLiteral("Контроллер")));
         QVERIFY(controller);
         controller->forceSave();
         QCOMPARE(stored(9), (QStringList{QStringLiteral("3:4:-"), QStringLiteral("5:4:-")}));
-        release(opened.form);
+        release(opened);
     }
 
     // A table whose only reference fields cannot be chosen: the error, no
@@ -409,7 +401,7 @@ private slots:
         opened.table->onMultipleInsert();
         QCOMPARE(opened.table->model()->rowCount(), rows);
         QVERIFY(!opened.lines->getDataChanged());
-        release(opened.form);
+        release(opened);
     }
 };
 
