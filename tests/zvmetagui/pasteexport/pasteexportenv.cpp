@@ -51,6 +51,12 @@ Recorder::Recorder()
                     *chosen = fileName;
             },
             Qt::DirectConnection);
+    connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+            [this](qlonglong current, bool *isRunning, bool) {
+                if (isRunning && cancelAt >= 0 && current >= cancelAt)
+                    *isRunning = false;
+            },
+            Qt::DirectConnection);
     // Operations go to the business logic as the GUI controller routes
     // them; a multiple selection from a dictionary answers the chosen ids
     // through the caller's refresh method, without a form.
@@ -186,6 +192,7 @@ void clear()
     theRecorder->questions.clear();
     theRecorder->proposed.clear();
     theRecorder->answer = 1;
+    theRecorder->cancelAt = -1;
 }
 
 QString python(const QString &script, const QStringList &arguments, QString *error)

@@ -40,6 +40,8 @@ public:
     QStringList proposed;
     // Answer of a multiple selection from a dictionary.
     QList<DBSerial> chosenIds;
+    // The wait dialog reports a cancel from this step on (-1 never).
+    qlonglong cancelAt = -1;
     QStringList operations;
     QStringList texts(int type) const;
 };

@@ -375,7 +375,8 @@ private slots:
     }
 
     // A table whose only reference fields cannot be chosen: the error, no
-    // dialog left; a dialog declined adds nothing.
+    // dialog left; a dialog declined adds nothing; a cancelled wait dialog
+    // keeps what was added.
     void multipleInsertRefused()
     {
         const DictionaryTable organizations = openDictionary(QStringLiteral("Организации"));
@@ -400,6 +401,24 @@ private slots:
         });
         opened.table->onMultipleInsert();
         QCOMPARE(opened.table->model()->rowCount(), rows);
+        QVERIFY(!opened.lines->getDataChanged());
+
+        // The wait dialog cancelled at the third of four records: the two
+        // added stay in the rows, nothing more (no reload, no change mark).
+        recorder()->chosenIds = QList<DBSerial>{2, 3, 4, 5};
+        recorder()->cancelAt = 2;
+        QTimer::singleShot(0, this, []() {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                for (QToolButton *button : modal->findChildren<QToolButton *>()) {
+                    if (button->text() == QStringLiteral("Выбрать"))
+                        button->click();
+                }
+            }
+        });
+        opened.table->onMultipleInsert();
+        QCOMPARE(opened.lines->getRowCount(), rows + 2);
+        QCOMPARE(opened.lines->getItemView(rows + 1, QStringLiteral("Номенклатура")).toString(),
+                 QStringLiteral("Кофе молотый"));
         QVERIFY(!opened.lines->getDataChanged());
         release(opened);
     }
