@@ -7,8 +7,6 @@
 #include "objects/objectcomponent.h"
 #include "objects/objectholdingproperties.h"
 
-#include "basebusinesslogic.h"
-#include "businesslogichelper.h"
 #include "guihelper.h"
 #include "objecthelper.h"
 #include "systemutils.h"
@@ -58,36 +56,23 @@ Recorder::Recorder()
             },
             Qt::DirectConnection);
     // Operations go to the business logic as the GUI controller routes
-    // them; a multiple selection from a dictionary answers the chosen ids
-    // through the caller's refresh method, without a form.
+    // them (the controller tests' relay); a multiple selection from a
+    // dictionary, which opens no form here, answers the chosen ids through
+    // the caller's refresh method.
+    relay = new GuiRelay();
+    relay->setParent(this);
     connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
-            [this](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
-                   ObjectPropertyList properties, ObjectOperationResult &result) {
-                operations << operation;
+            [this](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString operation, ObjectPropertyList properties,
+                   ObjectOperationResult &result) {
                 const auto multiple = propertyOf<ObjectQVariantProperty>(properties, "isMultipleSelect");
-                if (operation == QLatin1String("GET") && multiple && multiple->value.toBool()) {
-                    const auto receiver = propertyOf<ObjectQObjectProperty>(properties, "refreshReceiver");
-                    const auto method = propertyOf<ObjectQVariantProperty>(properties, "refreshMethod");
-                    if (receiver && receiver->object && method && !chosenIds.isEmpty())
-                        systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                                Q_ARG(QList<DBSerial>, chosenIds));
-                    result.result = QStringLiteral("SUCCESS");
+                if (operation != QLatin1String("GET") || !multiple || !multiple->value.toBool())
                     return;
-                }
-                BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties);
-                if (logic)
-                    result = logic->lastOperationResult;
-                else
-                    result.result = QStringLiteral("FAIL");
-            },
-            Qt::DirectConnection);
-    connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
-            [](ObjectHelper::ObjectInfo, ObjectPropertyList properties) {
                 const auto receiver = propertyOf<ObjectQObjectProperty>(properties, "refreshReceiver");
                 const auto method = propertyOf<ObjectQVariantProperty>(properties, "refreshMethod");
-                if (receiver && receiver->object && method)
+                if (receiver && receiver->object && method && !chosenIds.isEmpty())
                     systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                            Q_ARG(ObjectPropertyList, properties));
+                                            Q_ARG(QList<DBSerial>, chosenIds));
+                result.result = QStringLiteral("SUCCESS");
             },
             Qt::DirectConnection);
 }

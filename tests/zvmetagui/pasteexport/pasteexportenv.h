@@ -42,8 +42,8 @@ public:
     QList<DBSerial> chosenIds;
     // The wait dialog reports a cancel from this step on (-1 never).
     qlonglong cancelAt = -1;
-    QStringList operations;
     QStringList texts(int type) const;
+    QObject *relay = nullptr;
 };
 
 // The demo database with the administrator, the form globals and the
