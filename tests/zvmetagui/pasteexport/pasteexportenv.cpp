@@ -134,6 +134,11 @@ LinesForm openOrderLines(DBSerial orderId, bool itemsBuffer, const QString &line
 
 DictionaryTable openDictionary(const QString &alias, const QString &sourceProperties)
 {
+    return openTable(zvbizlogictest::dictionary(alias), sourceProperties);
+}
+
+DictionaryTable openTable(const ObjectHelper::ObjectInfo &object, const QString &sourceProperties)
+{
     DictionaryTable result;
     result.form = zvformtest::buildForm(QStringLiteral("<widget class=\"baseTable\" name=\"Таблица\">"
                                                        "<dataSource class=\"baseDataSource\" name=\"Записи\">%1"
@@ -145,7 +150,7 @@ DictionaryTable openDictionary(const QString &alias, const QString &sourceProper
                     : nullptr;
     if (!result.table || !result.source)
         return result;
-    result.source->setObjectInfo(zvbizlogictest::dictionary(alias));
+    result.source->setObjectInfo(object);
     result.form->refreshObject();
     result.table->setDataSource(result.source);
     result.source->refresh();

@@ -71,6 +71,7 @@ struct DictionaryTable
     BaseTable *table = nullptr;
 };
 DictionaryTable openDictionary(const QString &alias, const QString &sourceProperties = QString());
+DictionaryTable openTable(const ObjectHelper::ObjectInfo &object, const QString &sourceProperties = QString());
 
 void release(ObjectWidget *form);
 void release(const LinesForm &opened);

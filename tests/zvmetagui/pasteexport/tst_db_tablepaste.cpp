@@ -7,7 +7,9 @@
 // the order's save stores them, read back over another connection. Without
 // the items buffer a paste is stored at once, all rows or none. The
 // multiple insert adds one line per chosen goods record with the default
-// values of its dialog.
+// values of its dialog. A reference is found by the referenced
+// dictionary's search fields when no view matches, and a complex field by
+// its member types.
 #include "pasteexportenv.h"
 
 #include "controller/basecontroller.h"
@@ -15,7 +17,10 @@
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetablemodel.h"
 
+#include "datahelper.h"
 #include "log.h"
+#include "objecthelper.h"
+#include "translator.h"
 #include "platformtestenv.h"
 #include "systemutils.h"
 
@@ -82,6 +87,17 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QString error;
         QVERIFY2(prepare(m_db, fixtureSql, &error), qPrintable(error));
+        // The organisations' INN becomes a search field: metadata read again.
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_meta.t_table_field SET search_field = true WHERE id = 2012; "
+                                            "UPDATE s_content_meta.t_table_field SET search_field = true WHERE id = 2012"), &error),
+                 qPrintable(error));
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        dataHelper->clearCache();
+        objectHelper->prepareCache();
+        dataHelper->prepareCache();
+        objectTranslator->init();
+        objectTranslator->setAccessOn();
     }
 
     void cleanupTestCase()
@@ -266,6 +282,33 @@ private slots:
         QCOMPARE(opened.lines->getItemView(2, QStringLiteral("Номенклатура")).toString(), QStringLiteral("Сахар"));
         QVERIFY(opened.lines->getItemValue(0, QStringLiteral("Номенклатура")).isNull());
         release(opened);
+    }
+
+    // A reference cell not matching a view is looked for by the referenced
+    // dictionary's search fields (the organisations' INN here).
+    void referenceBySearchField()
+    {
+        const DictionaryTable orders = openTable(objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("function_tables"))));
+        QVERIFY(orders.table && orders.source);
+        BaseTableModel *model = orders.table->model();
+        int row = -1;
+        for (int r = 0; r < model->rowCount() && row < 0; ++r) {
+            if (model->rowId(r) == 8)
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        const int organization = model->columnOfAlias(QStringLiteral("Организация"));
+        QVERIFY(organization >= 0);
+        orders.table->pasteItemValues(row, organization, {QStringLiteral(" 7701000001 ")}, {QStringLiteral("Организация")},
+                                      QVariantMap(), QVariantMap());
+        QVERIFY2(recorder()->texts(3).isEmpty(), qPrintable(recorder()->messages.isEmpty() ? QString()
+                                                            : recorder()->messages.last().informativeText + QLatin1Char('|')
+                                                                  + recorder()->messages.last().detailedText));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT organization FROM s_content.func_orders WHERE id = 8")),
+                 QStringList{QStringLiteral("1")});
+        release(orders.form);
     }
 
     // A field of a complex type takes the member type whose dictionary holds
