@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDriver>
 #include <QStandardItem>
 #include <QStringList>
@@ -376,7 +377,9 @@ private:
     // False (and the text fixed up) when the validator in the variant
     // refuses the text.
     static bool validateValue(QString &text, const QVariant &validator);
-    bool isPastableColumn(const QString &alias) const;
+    // The fields a paste writes: of kind "field" or "editfield", not
+    // calculated.
+    QSet<QString> pastableColumns() const;
     // Without the items buffer: the rows of these records written through
     // the business logic in one transaction; false (nothing kept, the user
     // told) when one is refused.

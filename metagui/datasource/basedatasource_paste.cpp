@@ -95,18 +95,19 @@ bool BaseDataSource::validateValue(QString &text, const QVariant &validator)
     return false;
 }
 
-bool BaseDataSource::isPastableColumn(const QString &alias) const
+QSet<QString> BaseDataSource::pastableColumns() const
 {
+    QSet<QString> aliases;
     ObjectDataUnit *rows = objectDataUnit.data();
-    if (alias.isEmpty() || !rows)
-        return false;
+    if (!rows)
+        return aliases;
     for (const FieldInfo &field : rows->getObjectFields(true)) {
-        if (field.fieldMetaAlias != alias)
-            continue;
         const QString kind = field.fieldType.fieldKind;
-        return (kind == QLatin1String("field") || kind == QLatin1String("editfield")) && !field.calcField;
+        if (!field.fieldMetaAlias.isEmpty() && (kind == QLatin1String("field") || kind == QLatin1String("editfield"))
+            && !field.calcField)
+            aliases.insert(field.fieldMetaAlias);
     }
-    return false;
+    return aliases;
 }
 
 BaseDataSource::CacheItem BaseDataSource::fillItemByViewField(const QString &tableMetaAlias, const QString &text)
@@ -277,6 +278,7 @@ void BaseDataSource::paste(DBSerial objectId, int column, QStringList values, QS
         }
         return FieldInfo();
     };
+    const QSet<QString> pastable = pastableColumns();
     const auto columnEntry = [&columnComment](const QString &alias) {
         const QString comment = columnComment.value(alias).toString();
         return comment.isEmpty() ? alias : QStringLiteral("%1 (%2)").arg(comment, alias);
@@ -287,7 +289,7 @@ void BaseDataSource::paste(DBSerial objectId, int column, QStringList values, QS
         const QStringList cells = line.split(QLatin1Char('\t'), Qt::KeepEmptyParts);
         for (int i = 0; i < cells.size() && i < columnAliases.size(); ++i) {
             const QString alias = columnAliases.at(i);
-            if (!isPastableColumn(alias))
+            if (!pastable.contains(alias))
                 continue;
             QString text = cells.at(i);
             if (!validateValue(text, validators.value(alias)))
@@ -375,13 +377,14 @@ bool BaseDataSource::storeWrittenRows(const QList<DBSerial> &ids)
         return false;
     // A required field left empty refuses the whole paste before anything
     // is written (the business logic would store the empty value).
+    const QSet<QString> pastable = pastableColumns();
     QStringList missing;
     for (int i = 0; i < ids.size(); ++i) {
         const int row = rows->findDataItem(ids.at(i), false);
         const ObjectDataUnit::DataItem item = rows->getObjectDataItem(row, 100);
         QStringList empty;
         for (const FieldInfo &field : rows->getObjectFields(false)) {
-            if (!field.necessaryField || !isPastableColumn(field.fieldMetaAlias))
+            if (!field.necessaryField || !pastable.contains(field.fieldMetaAlias))
                 continue;
             const QVariant value = item.getDataField(field.fieldMetaAlias).getValue();
             if (value.isNull() || value.toString().trimmed().isEmpty())
@@ -413,7 +416,7 @@ bool BaseDataSource::storeWrittenRows(const QList<DBSerial> &ids)
         // is stored); a new one all of its cells and the service fields.
         const bool fresh = isTemporaryId(id);
         for (const FieldInfo &field : rows->getObjectFields(false)) {
-            if (fresh || isPastableColumn(field.fieldMetaAlias))
+            if (fresh || pastable.contains(field.fieldMetaAlias))
                 record->setDataField(field.fieldMetaAlias, item.getDataField(field.fieldMetaAlias));
         }
         saveObjectItem(record, false, fresh);
