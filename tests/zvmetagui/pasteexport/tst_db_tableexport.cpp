@@ -156,6 +156,14 @@ private slots:
         recorder()->fileName.clear();
         opened.table->onExportToExcel();
         QCOMPARE(asked.size(), 1);
+        // Rows held in memory (prefilled) are read from the database again
+        // for the export, and stay so.
+        ObjectDataUnit *unit = opened.source->getObjectDataUnit();
+        unit->setPrefilledType(ObjectDataUnit::Prefilled);
+        const QString again = m_dir.filePath(QStringLiteral("again.xlsx"));
+        QVERIFY(opened.source->exportToExcel(again, asked.first().at(1).value<QList<FieldInfo>>(), {}));
+        QCOMPARE(unit->getPrefilledType(), ObjectDataUnit::NotPrefilled);
+        QCOMPARE(unit->getDataItemsCount(), 4);
         release(opened.form);
     }
 
