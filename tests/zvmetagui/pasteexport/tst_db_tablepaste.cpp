@@ -12,6 +12,8 @@
 // its member types.
 #include "pasteexportenv.h"
 
+#include "bizlogictestenv.h"
+
 #include "controller/basecontroller.h"
 #include "fieldframes/basefieldeditframe.h"
 #include "objectguihelper/objectguihelper.h"
@@ -20,7 +22,6 @@
 #include "datahelper.h"
 #include "log.h"
 #include "objecthelper.h"
-#include "translator.h"
 #include "platformtestenv.h"
 #include "systemutils.h"
 
@@ -91,13 +92,7 @@ private slots:
         QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_meta.t_table_field SET search_field = true WHERE id = 2012; "
                                             "UPDATE s_content_meta.t_table_field SET search_field = true WHERE id = 2012"), &error),
                  qPrintable(error));
-        objectHelper->clearCache();
-        objectHelper->clearObjectsCaches();
-        dataHelper->clearCache();
-        objectHelper->prepareCache();
-        dataHelper->prepareCache();
-        objectTranslator->init();
-        objectTranslator->setAccessOn();
+        zvbizlogictest::reloadMetadata();
     }
 
     void cleanupTestCase()
