@@ -277,6 +277,7 @@ void BaseTable::setDataSource(BaseDataSource *dataSource)
     if (!tableModel)
         return;
     connectDataSourceSignals(dataSource);
+    connectPasteAndExport(dataSource);
     bindDataSource(dataSource);
 }
 

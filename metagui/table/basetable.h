@@ -112,13 +112,20 @@ signals:
     // One per record of onDeleteMark(), inside its transaction; the data
     // source's delMark.
     void delMark(DBSerial objectId);
+    // ---- paste, multiple insert and export (basetable_paste.cpp,
+    // basetable_export.cpp); the data source's slots of the same names.
+    void checkParentIsSave(bool *isSave);
+    void paste(DBSerial objectId, int column, QStringList values, QStringList columnAliases, QVariantMap validators,
+               QVariantMap columnComment);
+    void multipleInsert();
+    void exportToExcel(QString fileName, QList<FieldInfo> fieldInfos, QList<QStandardItem *> fieldsHeaderItems,
+                       bool showColumnNumbers);
 
     // ---- the record commands (basetable_commands.cpp) ----
     // A receiver that answers through the pointer does so before the emit
     // returns; the table presets what it expects when nobody answers.
     void setDataChanged(bool haveChanges);
     void refreshNewItem(QVariantMap *item);
-    void checkParentIsSave(bool *isSave);
     void checkParentHaveChanges(bool *haveChanges);
     void add();
     void addGroup();
@@ -200,6 +207,20 @@ public slots:
     QList<FieldEditPointer> getFieldEdits() const override;
     void fieldEditChanged(bool haveChanges);
     void fieldEditNeedFocus(QModelIndex index, bool scrollToByDirectOrder);
+    // ---- paste, multiple insert and export (basetable_paste.cpp,
+    // basetable_export.cpp) ----
+    // The spreadsheet rows of the clipboard from the current cell on, after
+    // the question; pasteItemValues without question, commit or check.
+    void onPaste();
+    void pasteItemValues(int row, int column, QStringList values, QStringList columnAliases, QVariantMap validators,
+                         QVariantMap columnComment);
+    void onMultipleInsert();
+    // The records of the register the current row names as a CSV file;
+    // false (and the user told) when nothing could be written.
+    bool onExportToCSV();
+    // Asks for an XLSX file and hands the displayed columns on
+    // (exportToExcel).
+    void onExportToExcel();
 
     // ---- record commands by the edit mode (basetable_commands.cpp) ----
     // "directedit": rows in the grid; "embeddedformedit": a new row in the
@@ -390,6 +411,10 @@ private:
     void saveSorts();
     void openSetupProcedure(const QString &alias);
     void watchEditors(int row);
+    // The data source's paste, multiple insert and export slots joined to
+    // this table's signals (basetable_paste.cpp).
+    void connectPasteAndExport(BaseDataSource *dataSource);
+    bool parentSaved();
 
     QPointer<BaseTableView> tableView;
     BaseTableModel *tableModel = nullptr;

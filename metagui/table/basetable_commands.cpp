@@ -34,9 +34,7 @@ const char serialNumberAlias[] = "ПорядковыйНомер";
 
 bool BaseTable::checkParentIsSave()
 {
-    bool isSave = true;
-    emit checkParentIsSave(&isSave);
-    return isSave;
+    return parentSaved();
 }
 
 bool BaseTable::checkParentHaveChanges()

@@ -192,8 +192,10 @@ void BaseTable::initialized(QString dataPurpose, QVariantMap params, QList<Field
     rootObjectId = params.value(QStringLiteral("rootObjectId")).toULongLong();
     if (params.value(QStringLiteral("reinitialize")).toBool() && tableModel && tableModel->dataSource() == source)
         return;
-    // The signals come through the connection files; the model reads the
-    // rows of the source itself.
+    // The signals come through the connection files (paste, multiple
+    // insert and export joined here); the model reads the rows of the
+    // source itself.
+    connectPasteAndExport(source);
     bindDataSource(source);
 }
 
