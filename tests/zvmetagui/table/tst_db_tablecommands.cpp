@@ -85,7 +85,8 @@ struct OrderTableForm
     BaseController *controller = nullptr;
 };
 
-OrderTableForm openOrderTable(DBSerial orderId, const QString &lineProperties)
+OrderTableForm openOrderTable(DBSerial orderId, const QString &lineProperties,
+                              const QString &tableProperties = QString())
 {
     const OrderForm order = openOrderForm(
         orderId, lineProperties,
@@ -93,7 +94,8 @@ OrderTableForm openOrderTable(DBSerial orderId, const QString &lineProperties)
                        "<property name=\"height\"><int>260</int></property>"
                        "<widget class=\"baseTable\" name=\"ТаблицаСтрок\">"
                        "<property name=\"tableDataSource\"><string>Строки</string></property>"
-                       "<property name=\"tableController\"><string>Контроллер</string></property></widget>"));
+                       "<property name=\"tableController\"><string>Контроллер</string></property>%1</widget>")
+            .arg(tableProperties));
     OrderTableForm result;
     result.form = order.form;
     result.order = order.order;
@@ -244,6 +246,32 @@ private slots:
         // A row made current reaches the data source through the files.
         table->setRowIsCurrent(1);
         QCOMPARE(DBSerial(opened.lines->getCurrentObjectId()), table->model()->rowId(1));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The controller named by the table answers before a line is added:
+    // with "forbiddenAddActionWithUnsavedParent" a changed order refuses
+    // the new line with the message, an unchanged one takes it.
+    void controllerAnswersBeforeAdding()
+    {
+        const OrderTableForm opened = openOrderTable(
+            8, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("embeddedformedit_formeditrestricted")),
+            boolProperty("forbiddenAddActionWithUnsavedParent"));
+        QVERIFY(opened.table && opened.order && opened.controller);
+        BaseTable *table = opened.table;
+        messages->errors.clear();
+        const int rows = table->model()->rowCount();
+        opened.order->setDataChanged(true);
+        QVERIFY(table->checkParentHaveChanges());
+        table->onAdd();
+        QCOMPARE(table->model()->rowCount(), rows);
+        QVERIFY2(messages->errors.join(QLatin1Char('|')).contains(QStringLiteral("сначала сохраните документ")),
+                 qPrintable(messages->errors.join(QLatin1Char('|'))));
+        opened.order->setDataChanged(false);
+        QVERIFY(!table->checkParentHaveChanges());
+        QVERIFY(table->checkParentIsSave());
+        table->onAdd();
+        QCOMPARE(table->model()->rowCount(), rows + 1);
         objectGuiHelper->deleteObject(opened.form);
     }
 
