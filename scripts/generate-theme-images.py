@@ -6,7 +6,7 @@ elsewhere. Run from the repository root after changing a drawing:
 
     python3 scripts/generate-theme-images.py
 
-Writes:
+Writes (the tree icons of rows marked for deletion, "-deleted", among them):
   storage/halcyon/themes/default/images/...   theme icons (PNG, with
       "-selected" and "-disabled" variants where widgets show states) and the
       animations "circul", "splash", "waitDialogProgressBar" (102 frames,
@@ -812,6 +812,15 @@ def main():
     # Tree rows with a commit state.
     save_png(icon(g_document, GREEN), os.path.join(THEME, "tree", "folder_file-commited.png"))
     save_png(icon(g_document, GREY), os.path.join(THEME, "tree", "folder_file-uncommited.png"))
+    # Rows marked for deletion: the row's icon with a small red cross.
+    for name, (glyph, colour) in (("folder_file", (g_document, DARK)),
+                                  ("folder_file-commited", (g_document, GREEN)),
+                                  ("folder_file-uncommited", (g_document, GREY)),
+                                  ("folder_closed", (g_folder(False), ORANGE))):
+        img = icon(glyph, colour)
+        mark = icon(g_cross, RED).resize((16, 16), Image.LANCZOS)
+        img.alpha_composite(mark, (16, 16))
+        save_png(img, os.path.join(THEME, "tree", name + "-deleted.png"))
 
     save_gif(circul(), os.path.join(THEME, "circul.gif"), 40)
     save_gif(splash(), os.path.join(THEME, "splash.gif"), 40)
