@@ -443,10 +443,84 @@ quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString 
         if (objectDataHelper->insertObjectWithUUID(unit->getDataPurpose(), newId, fields, false).result != success)
             newId = 0;
     }
-    if (newId == 0)
+    if (newId == 0) {
         fail(QStringLiteral("Ошибка вставки записи по ссылке справочника %1 со значением <b>%2</b> поля <b>%3</b>.")
                  .arg(linkTable, value, searchField));
+        return 0;
+    }
+    // The new record is one of the imported dictionary's: later rows may
+    // find it by their search fields.
+    if (searchIndex && !searchIndex->readBack(newId)) {
+        fail(searchIndex->getErrorText());
+        return 0;
+    }
     return newId;
+}
+
+// The index when every search field compares as the index does: a text in
+// a text or varchar column of a deterministic collation, or a link (a whole
+// number); else none (the rows ask the database one by one).
+CsvSearchIndex *CsvDataImporter::makeSearchIndex(const QString &alias,
+                                                 const QList<InformationStructureHelper::FieldPointer> &searchFields,
+                                                 quint64 classifier)
+{
+    if (!queryExecutor)
+        return nullptr;
+    QList<CsvSearchIndex::Field> fields;
+    for (const auto &search : searchFields) {
+        FieldInfo info;
+        if (!search || !plainName(search->alias) || !getFieldInfo(alias, search->alias, info) ||
+            info.fieldName.isEmpty() || info.tableName.isEmpty())
+            return nullptr;
+        QString linkTable;
+        const bool link = isEntityLinkType(search, linkTable);
+        if (!link && convertFieldValueToDbValue(info, QStringLiteral("x")).type() != QVariant::String)
+            return nullptr;
+        const QueryExecutor::QueryResult column = queryExecutor->execQuery(
+            QStringLiteral("NATIVE SELECT format_type(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END, "
+                           "NULL) AS base_type, coalesce(c.collisdeterministic, true) AS deterministic FROM "
+                           "pg_attribute a JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace n ON n.oid = "
+                           "r.relnamespace JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation c ON c.oid = "
+                           "a.attcollation WHERE n.nspname = :schema AND r.relname = :table AND a.attname = :column "
+                           "AND a.attnum > 0 AND NOT a.attisdropped"),
+            QueryExecutor::QueryParams(1, 2), true,
+            {QueryBindValue(QStringLiteral("schema"),
+                            info.tableSchema.isEmpty() ? QStringLiteral("s_content") : info.tableSchema),
+             QueryBindValue(QStringLiteral("table"), info.tableName),
+             QueryBindValue(QStringLiteral("column"), info.fieldName)},
+            QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+        if (!column.result || column.isEmpty())
+            return nullptr;
+        const QString type = column.getRecordValue(0, column.records.first()).toString();
+        const bool deterministic = column.getRecordValue(1, column.records.first()).toBool();
+        static const QStringList numbers{QStringLiteral("bigint"), QStringLiteral("integer"),
+                                         QStringLiteral("smallint")};
+        static const QStringList texts{QStringLiteral("text"), QStringLiteral("character varying")};
+        if (link ? !numbers.contains(type) : !(texts.contains(type) && deterministic))
+            return nullptr;
+        fields << CsvSearchIndex::Field{search->alias, link};
+    }
+    return new CsvSearchIndex(alias, fields, classifier);
+}
+
+// A row's condition on a search field as the query per row builds it: an
+// empty value of a string field finds NULL or '', of another field NULL; a
+// value is compared as the field's database form (a link's id is added by
+// the caller).
+CsvSearchIndex::Condition CsvDataImporter::textSearchCondition(const QString &alias, const QString &fieldAlias,
+                                                               const QString &value) const
+{
+    FieldInfo info;
+    getFieldInfo(alias, fieldAlias, info);
+    if (value.isEmpty())
+        return {info.fieldType.editType == QLatin1String("string") || info.fieldType.editType.isEmpty()
+                    ? CsvSearchIndex::Condition::Blank
+                    : CsvSearchIndex::Condition::Null,
+                QString()};
+    const QVariant converted = convertFieldValueToDbValue(info, trimmed(value));
+    if (converted.isNull())
+        return {CsvSearchIndex::Condition::Never, QString()};
+    return CsvSearchIndex::Condition::text(converted.toString());
 }
 
 bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, const QString &fileName)
@@ -544,13 +618,57 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
 
     QStringList codes;
     const QList<FieldInfo> defaults = unit->getObjectFieldsWithDefaultValues();
+    // The rows find their records in an index of the dictionary kept by
+    // the search values (one query per batch of rows) where the index can
+    // tell equality as the database does; else each row asks the database.
+    QScopedPointer<CsvSearchIndex> index(searchEachRow || searchFields.isEmpty()
+                                             ? nullptr
+                                             : makeSearchIndex(alias, searchFields,
+                                                               classifierMode ? classifier.first : 0));
+    searchIndex = index.data();
+    struct IndexReset
+    {
+        CsvSearchIndex *&pointer;
+        ~IndexReset() { pointer = nullptr; }
+    } indexReset{searchIndex};
     for (int row = 0; row < rowCount; ++row) {
         if (systemUtils)
             systemUtils->refreshWaitDialog(row, true);
         QCoreApplication::processEvents();
         bool found = false;
         quint64 foundId = 0;
-        if (!searchFields.isEmpty()) {
+        if (index) {
+            if (row % searchBatchRows == 0) {
+                QList<QList<CsvSearchIndex::Condition>> batch;
+                for (int next = row; next < qMin(rowCount, row + searchBatchRows); ++next) {
+                    QList<CsvSearchIndex::Condition> conditions;
+                    for (const auto &search : searchFields)
+                        conditions << textSearchCondition(alias, search->alias, model.getValue(search->alias, next));
+                    batch << conditions;
+                }
+                if (!index->fetch(batch))
+                    return failed(index->getErrorText());
+            }
+            QList<CsvSearchIndex::Condition> conditions;
+            for (const auto &search : searchFields) {
+                const QString value = model.getValue(search->alias, row);
+                QString linkTable;
+                if (value.isEmpty() || !isEntityLinkType(search, linkTable)) {
+                    conditions << textSearchCondition(alias, search->alias, value);
+                    continue;
+                }
+                const quint64 id = resolveLink(search, alias, protocolId, trimmed(value));
+                if (error)
+                    return failed(lastErrorText);
+                conditions << CsvSearchIndex::Condition::id(id);
+            }
+            foundId = index->find(conditions);
+            found = foundId != 0;
+            if (found && !rule->replaceExistingObjects) {
+                ++countSkippedItems;
+                continue;
+            }
+        } else if (!searchFields.isEmpty()) {
             QStringList conditions;
             QueryBindValueList binds;
             if (classifierMode)
@@ -649,6 +767,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 return failed(QStringLiteral("Ошибка записи данных в <b>%1</b>.").arg(alias));
             ++countInsertesItems;
         }
+        if (index && !index->readBack(id))
+            return failed(index->getErrorText());
         codes << QString::number(id);
     }
 

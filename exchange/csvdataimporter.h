@@ -2,6 +2,8 @@
 
 #include "zvexchange_global.h"
 
+#include "csvsearchindex.h"
+
 #include "fieldinfo.h"
 #include "informationstructurehelper.h"
 
@@ -59,6 +61,10 @@ public:
     void setMakeInTransaction(bool value) { makeInTransaction = value; }
     void setTrimValuesBegin(bool value) { trimValuesBegin = value; }
     void setTrimValuesEnd(bool value) { trimValuesEnd = value; }
+    // Each row asks the database for its record with a query of its own
+    // instead of the import's search index (slower: the comparison of the
+    // two ways in the tests and the benchmark).
+    void setSearchEachRow(bool value) { searchEachRow = value; }
 
     bool getError() const { return error; }
     QString getLastErrorText() const { return lastErrorText; }
@@ -96,6 +102,11 @@ private:
     quint64 resolveLink(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias,
                         quint64 protocolId, const QString &value);
     QString trimmed(QString value) const;
+    CsvSearchIndex *makeSearchIndex(const QString &alias,
+                                    const QList<InformationStructureHelper::FieldPointer> &searchFields,
+                                    quint64 classifier);
+    CsvSearchIndex::Condition textSearchCondition(const QString &alias, const QString &fieldAlias,
+                                                  const QString &value) const;
 
     bool error = false;
     QString lastErrorText;
@@ -108,6 +119,10 @@ private:
     bool makeInTransaction = true;
     bool trimValuesBegin = false;
     bool trimValuesEnd = false;
+    bool searchEachRow = false;
+    // The rows of one query of the search index.
+    static constexpr int searchBatchRows = 1000;
+    CsvSearchIndex *searchIndex = nullptr;
     int countUpdatedItems = 0;
     int countInsertesItems = 0;
     int countSkippedItems = 0;
