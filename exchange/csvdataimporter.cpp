@@ -1,6 +1,7 @@
 #include "csvdataimporter.h"
 
 #include "csvmodel.h"
+#include "datahelper.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -460,17 +463,28 @@ quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString 
 // The index when every search field compares as the index does: a text in
 // a text or varchar column of a deterministic collation, or a link (a whole
 // number); else none (the rows ask the database one by one).
-CsvSearchIndex *CsvDataImporter::makeSearchIndex(const QString &alias,
+//
+// The values a row writes into its record are the values stored
+// (storedAsWritten) when the table has no rule and no trigger but the
+// platform's history and change notices (which write elsewhere), and the
+// data unit writes every search field; a record is read back otherwise.
+CsvSearchIndex *CsvDataImporter::makeSearchIndex(const QString &alias, const QString &purpose,
                                                  const QList<InformationStructureHelper::FieldPointer> &searchFields,
-                                                 quint64 classifier)
+                                                 quint64 classifier, bool &storedAsWritten)
 {
+    storedAsWritten = false;
     if (!queryExecutor)
         return nullptr;
+    const QList<FieldInfo> queryFields = dataHelper ? dataHelper->findDataUnit(purpose).queryFields : QList<FieldInfo>();
+    bool allWritten = true;
+    QString schema;
+    QString table;
     QList<CsvSearchIndex::Field> fields;
     for (const auto &search : searchFields) {
         FieldInfo info;
         if (!search || !plainName(search->alias) || !getFieldInfo(alias, search->alias, info) ||
-            info.fieldName.isEmpty() || info.tableName.isEmpty())
+            info.fieldName.isEmpty() || info.tableName.isEmpty() || info.calcField ||
+            FieldInfo::isComplexType(info.fieldType.editType))
             return nullptr;
         QString linkTable;
         const bool link = isEntityLinkType(search, linkTable);
@@ -499,8 +513,62 @@ CsvSearchIndex *CsvDataImporter::makeSearchIndex(const QString &alias,
         if (link ? !numbers.contains(type) : !(texts.contains(type) && deterministic))
             return nullptr;
         fields << CsvSearchIndex::Field{search->alias, link};
+        schema = info.tableSchema.isEmpty() ? QStringLiteral("s_content") : info.tableSchema;
+        table = info.tableName;
+        allWritten = allWritten && std::any_of(queryFields.cbegin(), queryFields.cend(), [&](const FieldInfo &f) {
+                         return f.fieldName == info.fieldName;
+                     });
     }
+    const QueryExecutor::QueryResult others = queryExecutor->execQuery(
+        QStringLiteral("NATIVE SELECT (SELECT count(*) FROM pg_trigger g JOIN pg_proc p ON p.oid = g.tgfoid WHERE "
+                       "g.tgrelid = r.oid AND NOT g.tgisinternal AND p.proname NOT IN ('tf_write_history', "
+                       "'tf_version_changed')) + (SELECT count(*) FROM pg_rewrite w WHERE w.ev_class = r.oid) AS "
+                       "others FROM pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace WHERE n.nspname = "
+                       ":schema AND r.relname = :table"),
+        QueryExecutor::QueryParams(1, 1), true,
+        {QueryBindValue(QStringLiteral("schema"), schema), QueryBindValue(QStringLiteral("table"), table)},
+        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+    storedAsWritten = allWritten && others.result && !others.isEmpty() &&
+                      others.getRecordValue(0, others.records.first()).toLongLong() == 0;
     return new CsvSearchIndex(alias, fields, classifier);
+}
+
+// The search values a row's record was written with, as the data unit binds
+// them: false when a search field was not written by the row or its value
+// may be stored otherwise (trailing blanks, which a varchar of a length
+// cuts).
+bool CsvDataImporter::writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
+                                         const QList<FieldInfo> &fields, const QSet<QString> &written,
+                                         QStringList &parts)
+{
+    parts.clear();
+    for (const auto &search : searchFields) {
+        if (!written.contains(search->alias))
+            return false;
+        const auto field = std::find_if(fields.cbegin(), fields.cend(),
+                                        [&](const FieldInfo &f) { return f.fieldMetaAlias == search->alias; });
+        if (field == fields.cend() || field->calcField || field->fieldName.isEmpty())
+            return false;
+        const QVariant bound = FieldInfo::convertFieldValueForBind(field->currentValue, *field, QString());
+        QString linkTable;
+        if (bound.isNull()) {
+            parts << QStringLiteral("N");
+        } else if (isEntityLinkType(search, linkTable)) {
+            bool ok = false;
+            const qulonglong id = bound.toULongLong(&ok);
+            if (!ok || id == 0)
+                return false;
+            parts << CsvSearchIndex::Condition::id(id).value;
+        } else {
+            if (bound.type() != QVariant::String)
+                return false;
+            const QString text = bound.toString();
+            if (!text.isEmpty() && text.at(text.size() - 1).isSpace())
+                return false;
+            parts << CsvSearchIndex::Condition::text(text).value;
+        }
+    }
+    return true;
 }
 
 // A row's condition on a search field as the query per row builds it: an
@@ -621,10 +689,12 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     // The rows find their records in an index of the dictionary kept by
     // the search values (one query per batch of rows) where the index can
     // tell equality as the database does; else each row asks the database.
+    bool storedAsWritten = false;
     QScopedPointer<CsvSearchIndex> index(searchEachRow || searchFields.isEmpty()
                                              ? nullptr
-                                             : makeSearchIndex(alias, searchFields,
-                                                               classifierMode ? classifier.first : 0));
+                                             : makeSearchIndex(alias, purpose, searchFields,
+                                                               classifierMode ? classifier.first : 0,
+                                                               storedAsWritten));
     searchIndex = index.data();
     struct IndexReset
     {
@@ -720,7 +790,9 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             continue;
         }
         QList<FieldInfo> fields = found ? QList<FieldInfo>() : defaults;
+        QSet<QString> written;
         auto setField = [&](const QString &fieldAlias, const QVariant &value) {
+            written.insert(fieldAlias);
             for (FieldInfo &f : fields)
                 if (f.fieldMetaAlias == fieldAlias) {
                     f.currentValue = value;
@@ -767,8 +839,13 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 return failed(QStringLiteral("Ошибка записи данных в <b>%1</b>.").arg(alias));
             ++countInsertesItems;
         }
-        if (index && !index->readBack(id))
-            return failed(index->getErrorText());
+        if (index) {
+            QStringList parts;
+            if (storedAsWritten && writtenSearchParts(searchFields, fields, written, parts))
+                index->assign(id, parts);
+            else if (!index->readBack(id))
+                return failed(index->getErrorText());
+        }
         codes << QString::number(id);
     }
 

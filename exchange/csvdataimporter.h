@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 // The per-import cache of link ids ("table:field:value" -> id), at most a
@@ -102,9 +103,11 @@ private:
     quint64 resolveLink(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias,
                         quint64 protocolId, const QString &value);
     QString trimmed(QString value) const;
-    CsvSearchIndex *makeSearchIndex(const QString &alias,
+    CsvSearchIndex *makeSearchIndex(const QString &alias, const QString &purpose,
                                     const QList<InformationStructureHelper::FieldPointer> &searchFields,
-                                    quint64 classifier);
+                                    quint64 classifier, bool &storedAsWritten);
+    bool writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
+                            const QList<FieldInfo> &fields, const QSet<QString> &written, QStringList &parts);
     CsvSearchIndex::Condition textSearchCondition(const QString &alias, const QString &fieldAlias,
                                                   const QString &value) const;
 

@@ -115,19 +115,34 @@ bool CsvSearchIndex::load(const QString &condition, const QueryBindValueList &bi
     }
     for (const QVariant &record : result.records) {
         const quint64 id = result.getRecordValue(QStringLiteral("Код"), record).toULongLong();
-        QString key;
+        QStringList parts;
         for (int i = 0; i < fields.size(); ++i) {
             const QVariant value = result.getRecordValue(columns.at(i + 1), record);
             if (value.isNull())
-                key += keyPart(QStringLiteral("N"));
+                parts << QStringLiteral("N");
             else if (fields.at(i).link)
-                key += keyPart(QStringLiteral("I") + QString::number(value.toULongLong()));
+                parts << Condition::id(value.toULongLong()).value;
             else
-                key += keyPart(QStringLiteral("S") + value.toString());
+                parts << Condition::text(value.toString()).value;
         }
+        const QString key = keyOf(parts);
         setKey(id, &key);
     }
     return true;
+}
+
+QString CsvSearchIndex::keyOf(const QStringList &parts)
+{
+    QString key;
+    for (const QString &part : parts)
+        key += keyPart(part);
+    return key;
+}
+
+void CsvSearchIndex::assign(quint64 id, const QStringList &parts)
+{
+    const QString key = keyOf(parts);
+    setKey(id, &key);
 }
 
 void CsvSearchIndex::setKey(quint64 id, const QString *key)

@@ -12,9 +12,10 @@
 // The records of the dictionary a CSV import writes, kept by the values of
 // its search fields, so that finding a row's record costs no query of its
 // own. The candidates of a batch of rows are read in one query (a batch
-// without a text search field reads the whole dictionary once), and every
-// record the import writes or creates is read back by its id, so the index
-// holds what the database holds. A row finds the record with the smallest id
+// without a text search field reads the whole dictionary once). A record the
+// import writes takes the values it was written with when the database
+// stores them as they are (`assign`; the caller knows when), else it is read
+// back by its id, so the index holds what the database holds. A row finds the record with the smallest id
 // among those matching, as the query per row did ("ORDER BY Код LIMIT 1").
 // The reads go through the meta-query translator with the user's access
 // filters, as that query did.
@@ -48,6 +49,9 @@ public:
     bool fetch(const QList<QList<Condition>> &rows);
     // The record's search values as the database holds them now.
     bool readBack(quint64 id);
+    // The record's search values as written: one part per field, "N" for
+    // NULL or a Condition's value.
+    void assign(quint64 id, const QStringList &parts);
     // The smallest id of the records the row's conditions match; 0: none.
     quint64 find(const QList<Condition> &row) const;
 
@@ -57,6 +61,7 @@ public:
 private:
     bool load(const QString &condition, const QueryBindValueList &binds);
     void setKey(quint64 id, const QString *key);
+    static QString keyOf(const QStringList &parts);
 
     QString table;
     QList<Field> fields;
