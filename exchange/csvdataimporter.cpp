@@ -594,6 +594,7 @@ CsvSearchIndex::Condition CsvDataImporter::textSearchCondition(const QString &al
 bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, const QString &fileName)
 {
     countInsertesItems = countUpdatedItems = countSkippedItems = 0;
+    usedSearchIndex = false;
     const CsvModel model(fileName, false, separator, textSeparator);
     const QStringList columns = model.getColumns();
     linkCache = CsvLinkCache(1000);
@@ -696,6 +697,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                                                                classifierMode ? classifier.first : 0,
                                                                storedAsWritten));
     searchIndex = index.data();
+    usedSearchIndex = !index.isNull();
     struct IndexReset
     {
         CsvSearchIndex *&pointer;

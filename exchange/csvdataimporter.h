@@ -72,6 +72,8 @@ public:
     int getCountInsertesItems() const { return countInsertesItems; }
     int getCountUpdatedItems() const { return countUpdatedItems; }
     int getCountSkippedItems() const { return countSkippedItems; }
+    // Whether the last import found its rows through the search index.
+    bool searchedByIndex() const { return usedSearchIndex; }
 
     void import(quint64 regulationId, const QString &fileName);
     void importByProtocol(quint64 protocolId, QString fileName);
@@ -123,6 +125,7 @@ private:
     bool trimValuesBegin = false;
     bool trimValuesEnd = false;
     bool searchEachRow = false;
+    bool usedSearchIndex = false;
     // The rows of one query of the search index.
     static constexpr int searchBatchRows = 1000;
     CsvSearchIndex *searchIndex = nullptr;
