@@ -397,6 +397,8 @@ quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString 
     quint64 id = 0;
     if (linkCache.lookup(key, id))
         return id;
+    if (flushPendingInserts && !flushPendingInserts())
+        return 0;
     const QPair<quint64, bool> classifier = unsiHash.value(linkTable, qMakePair(quint64(0), false));
     const bool classifierMode = classifier.first != 0 && classifier.second;
     FieldInfo info;
@@ -591,6 +593,21 @@ CsvSearchIndex::Condition CsvDataImporter::textSearchCondition(const QString &al
     return CsvSearchIndex::Condition::text(converted.toString());
 }
 
+// A row that sets the record's id or uuid is inserted on its own (the
+// insert of several records writes them under other conditions).
+bool CsvDataImporter::setsRecordKey(const QList<FieldInfo> &fields)
+{
+    for (const FieldInfo &field : fields) {
+        if ((field.fieldName == QLatin1String("id") || field.fieldMetaAlias == QStringLiteral("Код")) &&
+            field.currentValue.toULongLong() != 0)
+            return true;
+        if ((field.fieldName == QLatin1String("uuid") || field.fieldMetaAlias == QStringLiteral("УУИД")) &&
+            !field.currentValue.toString().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, const QString &fileName)
 {
     countInsertesItems = countUpdatedItems = countSkippedItems = 0;
@@ -599,8 +616,47 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     const QStringList columns = model.getColumns();
     linkCache = CsvLinkCache(1000);
     unsiHash = loadUnsiHash();
-    auto failed = [this](const QString &text) {
+    // New records of consecutive rows wait to be inserted together;
+    // whatever failure comes first in row order is the one reported.
+    struct PendingInserts
+    {
+        QList<QList<FieldInfo>> rows;
+        QList<QStringList> parts;
+        QSet<QString> keys;
+        int binds = 0;
+    } pending;
+    QStringList codes;
+    CsvSearchIndex *pendingIndex = nullptr;
+    QString pendingPurpose;
+    QString pendingAlias;
+    auto flush = [&]() {
+        if (pending.rows.isEmpty())
+            return true;
+        QList<quint64> ids;
+        const bool ok = objectDataHelper &&
+                        objectDataHelper->insertObjects(pendingPurpose, ids, pending.rows, false).result == success &&
+                        ids.size() == pending.rows.size();
+        if (ok) {
+            for (int i = 0; i < ids.size(); ++i) {
+                pendingIndex->assign(ids.at(i), pending.parts.at(i));
+                codes << QString::number(ids.at(i));
+            }
+            countInsertesItems += ids.size();
+        }
+        pending = PendingInserts();
+        if (!ok)
+            fail(QStringLiteral("Ошибка записи данных в <b>%1</b>.").arg(pendingAlias));
+        return ok;
+    };
+    struct FlushReset
+    {
+        std::function<bool()> &function;
+        ~FlushReset() { function = nullptr; }
+    } flushReset{flushPendingInserts};
+    auto failed = [&](const QString &text) {
         unsiHash.clear();
+        if (!flush())
+            return false;
         return fail(text);
     };
     if (!receiverStructure || !sourceStructure)
@@ -685,7 +741,6 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     if (systemUtils)
         systemUtils->setupWaitDialogProgress(QStringLiteral("Импорт данных..."), rowCount);
 
-    QStringList codes;
     const QList<FieldInfo> defaults = unit->getObjectFieldsWithDefaultValues();
     // The rows find their records in an index of the dictionary kept by
     // the search values (one query per batch of rows) where the index can
@@ -698,6 +753,14 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                                                                storedAsWritten));
     searchIndex = index.data();
     usedSearchIndex = !index.isNull();
+    // Deferred inserts need the records' search values as written, and one
+    // transaction (without it the rows before a failure stay, one by one).
+    const bool deferInserts = index && storedAsWritten && makeInTransaction && dbUtils;
+    pendingIndex = index.data();
+    pendingPurpose = purpose;
+    pendingAlias = alias;
+    if (deferInserts)
+        flushPendingInserts = flush;
     struct IndexReset
     {
         CsvSearchIndex *&pointer;
@@ -711,6 +774,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         quint64 foundId = 0;
         if (index) {
             if (row % searchBatchRows == 0) {
+                if (!flush())
+                    return false;
                 QList<QList<CsvSearchIndex::Condition>> batch;
                 for (int next = row; next < qMin(rowCount, row + searchBatchRows); ++next) {
                     QList<CsvSearchIndex::Condition> conditions;
@@ -735,6 +800,18 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 conditions << CsvSearchIndex::Condition::id(id);
             }
             foundId = index->find(conditions);
+            // A waiting record would have a larger id than any record
+            // found; when only it matches, it is inserted first.
+            if (foundId == 0 && !pending.keys.isEmpty()) {
+                for (const QString &key : index->candidateKeys(conditions)) {
+                    if (!pending.keys.contains(key))
+                        continue;
+                    if (!flush())
+                        return false;
+                    foundId = index->find(conditions);
+                    break;
+                }
+            }
             found = foundId != 0;
             if (found && !rule->replaceExistingObjects) {
                 ++countSkippedItems;
@@ -831,6 +908,19 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             }
         }
         quint64 id = 0;
+        QStringList parts;
+        const bool partsKnown = index && storedAsWritten && writtenSearchParts(searchFields, fields, written, parts);
+        if (!found && deferInserts && partsKnown && !setsRecordKey(fields) &&
+            pending.binds + fields.size() <= maxDeferredBinds) {
+            pending.rows << fields;
+            pending.parts << parts;
+            pending.keys.insert(CsvSearchIndex::keyOf(parts));
+            pending.binds += fields.size();
+            continue;
+        }
+        // Writes keep the order of the rows.
+        if (!flush())
+            return false;
         if (found) {
             id = foundId;
             if (objectDataHelper->updateObject(purpose, id, fields, false).result != success)
@@ -842,14 +932,15 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             ++countInsertesItems;
         }
         if (index) {
-            QStringList parts;
-            if (storedAsWritten && writtenSearchParts(searchFields, fields, written, parts))
+            if (partsKnown)
                 index->assign(id, parts);
             else if (!index->readBack(id))
                 return failed(index->getErrorText());
         }
         codes << QString::number(id);
     }
+    if (!flush())
+        return false;
 
     if (classifier.first != 0) {
         QString countText;

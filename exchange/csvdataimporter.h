@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QPair>
 #include <QSet>
+
+#include <functional>
 #include <QString>
 
 // The per-import cache of link ids ("table:field:value" -> id), at most a
@@ -108,6 +110,7 @@ private:
     CsvSearchIndex *makeSearchIndex(const QString &alias, const QString &purpose,
                                     const QList<InformationStructureHelper::FieldPointer> &searchFields,
                                     quint64 classifier, bool &storedAsWritten);
+    static bool setsRecordKey(const QList<FieldInfo> &fields);
     bool writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
                             const QList<FieldInfo> &fields, const QSet<QString> &written, QStringList &parts);
     CsvSearchIndex::Condition textSearchCondition(const QString &alias, const QString &fieldAlias,
@@ -128,7 +131,13 @@ private:
     bool usedSearchIndex = false;
     // The rows of one query of the search index.
     static constexpr int searchBatchRows = 1000;
+    // The values of one statement of deferred inserts, well below the
+    // 65,535 parameters of a PostgreSQL statement.
+    static constexpr int maxDeferredBinds = 20000;
     CsvSearchIndex *searchIndex = nullptr;
+    // Inserts the new records waiting to go together (set while an import
+    // defers them): before a query may look at the dictionary.
+    std::function<bool()> flushPendingInserts;
     int countUpdatedItems = 0;
     int countInsertesItems = 0;
     int countSkippedItems = 0;

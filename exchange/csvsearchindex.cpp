@@ -166,14 +166,14 @@ void CsvSearchIndex::setKey(quint64 id, const QString *key)
     ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
 }
 
-quint64 CsvSearchIndex::find(const QList<Condition> &row) const
+QStringList CsvSearchIndex::candidateKeys(const QList<Condition> &row) const
 {
     QStringList keys{QString()};
     for (int i = 0; i < fields.size(); ++i) {
         const Condition &condition = row.value(i);
         QStringList parts;
         switch (condition.kind) {
-        case Condition::Never: return 0;
+        case Condition::Never: return QStringList();
         case Condition::Null: parts << QStringLiteral("N"); break;
         case Condition::Blank: parts << QStringLiteral("N") << QStringLiteral("S"); break;
         case Condition::Value: parts << condition.value; break;
@@ -184,8 +184,13 @@ quint64 CsvSearchIndex::find(const QList<Condition> &row) const
                 next << key + keyPart(part);
         keys = next;
     }
+    return keys;
+}
+
+quint64 CsvSearchIndex::find(const QList<Condition> &row) const
+{
     quint64 best = 0;
-    for (const QString &key : qAsConst(keys)) {
+    for (const QString &key : candidateKeys(row)) {
         const auto ids = idsByKey.constFind(key);
         if (ids != idsByKey.cend() && !ids->isEmpty() && (best == 0 || ids->first() < best))
             best = ids->first();

@@ -54,6 +54,10 @@ public:
     void assign(quint64 id, const QStringList &parts);
     // The smallest id of the records the row's conditions match; 0: none.
     quint64 find(const QList<Condition> &row) const;
+    // The keys a record matching the row's conditions has (none when a
+    // condition finds nothing), and the key of a record's parts.
+    QStringList candidateKeys(const QList<Condition> &row) const;
+    static QString keyOf(const QStringList &parts);
 
     QString getErrorText() const { return errorText; }
     int size() const { return keyById.size(); }
@@ -61,7 +65,6 @@ public:
 private:
     bool load(const QString &condition, const QueryBindValueList &binds);
     void setKey(quint64 id, const QString *key);
-    static QString keyOf(const QStringList &parts);
 
     QString table;
     QList<Field> fields;

@@ -496,6 +496,7 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
     QTest::addColumn<QString>("reset");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("failure");
     const QString goods = QStringLiteral(
         "DELETE FROM s_content.dict_goods WHERE id >= 900000;"
         "INSERT INTO s_content.dict_goods (id, name, price, is_group) VALUES (900001, 'Эталон дубль', 1, false),"
@@ -514,7 +515,7 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
                                                  ";Группа Э;13\r\nГруппа Э;;14\r\n;;15\r\n\"  \";;16\r\n"
                                                  "'Кавычки';;17\r\nКавычки;;18\r\n\"' Пробел '\";;19\r\n"
                                                  "\"' Пробел '\";;20\r\n")
-                                   << goodsState;
+                                   << goodsState << QString();
     const QString sessions = QStringLiteral(
         "DELETE FROM s_content.dict_active_users;"
         "INSERT INTO s_content.dict_active_users (id, name, user_id) VALUES (900001, 'x', 2), (900002, 'y', NULL),"
@@ -526,16 +527,24 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
     QTest::newRow("sessions by user") << 26 << QStringLiteral("АктивныеПользователи") << sessions
                                       << QByteArray("Наименование;Пользователь\r\nА;admin\r\nБ;admin\r\n"
                                                     "В;storekeeper\r\nГ;\r\nД;storekeeper\r\n")
-                                      << sessionsState;
+                                      << sessionsState << QString();
     QTest::newRow("sessions by name and user")
         << 27 << QStringLiteral("АктивныеПользователи") << sessions
         << QByteArray("Наименование;Пользователь\r\nx;storekeeper\r\nz;storekeeper\r\nx;admin\r\nx;admin\r\n"
                       ";storekeeper\r\n;storekeeper\r\n;admin\r\ny;\r\ny;\r\n")
-        << sessionsState;
+        << sessionsState << QString();
+    // A record that cannot be written (a name too long for its column)
+    // fails the import before a bad link of a later row does.
+    QTest::newRow("the first failure in row order")
+        << 21 << QStringLiteral("АктивныеПользователи") << sessions
+        << (QByteArray("Наименование;Пользователь\r\nа;admin\r\n") + QString(200, QChar(0x44F)).toUtf8() +
+            QByteArray(";admin\r\nв;nobody\r\n"))
+        << sessionsState << QString::fromUtf8("Ошибка записи данных в <b>АктивныеПользователи</b>.");
 }
 
 // The same file imported into the same records through the search index
-// and with a query per row leaves the same rows and counts.
+// (new records inserted together) and with a query per row leaves the same
+// rows and counts, or fails with the same error.
 void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds()
 {
     QFETCH(int, protocol);
@@ -543,6 +552,7 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds()
     QFETCH(QString, reset);
     QFETCH(QByteArray, content);
     QFETCH(QString, state);
+    QFETCH(QString, failure);
     const QString path = dir.filePath("agree.csv");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -557,12 +567,17 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds()
         importer.setTextSeparator("\"");
         importer.setSearchEachRow(eachRow == 1);
         importer.importEntityByProtocol(protocol, entity, path);
-        QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        if (failure.isEmpty())
+            QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        else
+            QCOMPARE(importer.getLastErrorText(), failure);
         QCOMPARE(importer.searchedByIndex(), eachRow == 0);
         results[eachRow] = db.query(state);
-        results[eachRow].prepend(QStringLiteral("inserted %1, updated %2")
-                                     .arg(importer.getCountInsertesItems())
-                                     .arg(importer.getCountUpdatedItems()));
+        // After a failure nothing is written, whatever the counts say.
+        if (failure.isEmpty())
+            results[eachRow].prepend(QStringLiteral("inserted %1, updated %2")
+                                         .arg(importer.getCountInsertesItems())
+                                         .arg(importer.getCountUpdatedItems()));
     }
     QCOMPARE(results[0], results[1]);
     qDebug().noquote() << results[0].join(QStringLiteral("\n"));
