@@ -1,7 +1,9 @@
 // The CSV import by exchange protocol (CsvDataImporter) of a goods file
 // (name with quotes, separators and line breaks, a parent group by name, a
 // price) into the demo's goods dictionary, against a bare prepared INSERT
-// loop of the same rows on a plain connection in one transaction; then a
+// loop of the same rows on a plain connection in one transaction and against
+// the same rows inserted 1,000 to a statement (the import inserts new records
+// together as well); then a
 // second import of the same file with new prices, which finds every row by
 // its search field and updates it, against a bare prepared UPDATE loop by id
 // (the ids read once into a hash). The same two imports with a query per row
@@ -148,6 +150,43 @@ qint64 bareInsert(QSqlDatabase &bare, int rows, QTextStream &out)
     return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
 }
 
+// The same inserts set-based: 1,000 rows a statement.
+qint64 bareInsertBatched(QSqlDatabase &bare, int rows, QTextStream &out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bare.transaction();
+    QSqlQuery query(bare);
+    QHash<QString, qulonglong> groupIds;
+    for (int g = 0; g < groups; ++g) {
+        if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, is_group) VALUES (?, false) "
+                                          "RETURNING id")))
+            return check(query, out) ? 0 : -1;
+        query.addBindValue(groupName(g));
+        if (!query.exec() || !query.next())
+            return check(query, out) ? 0 : -1;
+        groupIds.insert(groupName(g), query.value(0).toULongLong());
+    }
+    for (int first = 0; first < rows; first += 1000) {
+        const int count = qMin(1000, rows - first);
+        QStringList values;
+        for (int i = 0; i < count; ++i)
+            values << QStringLiteral("(?, ?, ?, false)");
+        if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES ") +
+                           values.join(QLatin1Char(',')) + QStringLiteral(" RETURNING id")))
+            return check(query, out) ? 0 : -1;
+        for (int i = first; i < first + count; ++i) {
+            query.addBindValue(goodsName(i));
+            query.addBindValue(groupIds.value(groupName(i)));
+            query.addBindValue(price(i, 0).toDouble());
+        }
+        if (!query.exec())
+            return check(query, out) ? 0 : -1;
+    }
+    bare.commit();
+    return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
+}
+
 // The bare updates: the ids by name read once, then one prepared UPDATE
 // per row.
 qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out)
@@ -222,12 +261,16 @@ int main(int argc, char **argv)
     const qint64 bareUp = bareUpdate(bare, rows, out);
     if (bareIn < 0 || bareUp < 0 || !clearGoods(db, out))
         return 1;
+    const qint64 bareBatched = bareInsertBatched(bare, rows, out);
+    if (bareBatched < 0 || !clearGoods(db, out))
+        return 1;
     const qint64 insert = import(first, false, rows, 0, out);
     const qint64 update = import(second, false, 0, rows, out);
     if (insert < 0 || update < 0)
         return 1;
     out << "  insert: import " << ms(insert) << ", bare prepared INSERT loop " << ms(bareIn) << ", ratio "
-        << benchtiming::ratio(insert, bareIn) << "\n";
+        << benchtiming::ratio(insert, bareIn) << "; bare INSERT of 1,000 rows a statement " << ms(bareBatched)
+        << ", ratio " << benchtiming::ratio(insert, bareBatched) << "\n";
     out << "  update by the search field: import " << ms(update) << ", bare prepared UPDATE loop " << ms(bareUp)
         << ", ratio " << benchtiming::ratio(update, bareUp) << "\n";
 

@@ -761,6 +761,11 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     pendingAlias = alias;
     if (deferInserts)
         flushPendingInserts = flush;
+    // A file of several batches reads a dictionary not much larger than
+    // itself (or of up to 200,000 records) once.
+    if (index && rowCount > searchBatchRows &&
+        !index->loadAllUpTo(qMax<qint64>(200000, qint64(rowCount) * 4)))
+        return failed(index->getErrorText());
     struct IndexReset
     {
         CsvSearchIndex *&pointer;

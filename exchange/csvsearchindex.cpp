@@ -21,6 +21,28 @@ CsvSearchIndex::CsvSearchIndex(const QString &tableAlias, const QList<Field> &fi
 {
 }
 
+bool CsvSearchIndex::loadAllUpTo(qint64 limit)
+{
+    if (complete)
+        return true;
+    QString text = QStringLiteral("SELECT count(*) AS Количество FROM Справочник.%1 AS %1").arg(table);
+    QueryBindValueList binds;
+    if (classifier != 0) {
+        text += QStringLiteral(" WHERE %1.Классификатор = :classifier").arg(table);
+        binds << QueryBindValue(QStringLiteral("classifier"), QVariant::fromValue<qulonglong>(classifier));
+    }
+    if (!queryExecutor)
+        return true;
+    const QueryExecutor::QueryResult count =
+        queryExecutor->execQuery(text, QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Количество")}),
+                                 false, binds, QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!count.result || count.isEmpty() ||
+        count.getRecordValue(QStringLiteral("Количество"), count.records.first()).toLongLong() > limit)
+        return true;
+    complete = true;
+    return load(QString(), QueryBindValueList());
+}
+
 bool CsvSearchIndex::fetch(const QList<QList<Condition>> &rows)
 {
     if (complete || rows.isEmpty())

@@ -45,6 +45,10 @@ public:
 
     CsvSearchIndex(const QString &tableAlias, const QList<Field> &fields, quint64 classifier);
 
+    // The whole dictionary at once when it holds at most `limit` records
+    // (each batch's query reads the whole table where the search field has
+    // no database index; one read keeps a long file linear).
+    bool loadAllUpTo(qint64 limit);
     // The candidates of these rows (their conditions of the text fields).
     bool fetch(const QList<QList<Condition>> &rows);
     // The record's search values as the database holds them now.
