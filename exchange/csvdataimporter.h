@@ -49,6 +49,11 @@ private:
 // record ids by the linked entity's search field. One transaction by
 // default: a failure anywhere writes nothing. Failures are reported through
 // getError and getLastErrorText.
+//
+// Rows find their records through a CsvSearchIndex (no query per row) and,
+// in one transaction, the new records of consecutive rows are inserted
+// together, before anything may look at the dictionary again (a link
+// lookup, the next batch, an update, a failure).
 class ZVEXCHANGE_EXPORT CsvDataImporter
 {
 public:

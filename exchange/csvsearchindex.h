@@ -12,13 +12,14 @@
 // The records of the dictionary a CSV import writes, kept by the values of
 // its search fields, so that finding a row's record costs no query of its
 // own. The candidates of a batch of rows are read in one query (a batch
-// without a text search field reads the whole dictionary once). A record the
-// import writes takes the values it was written with when the database
-// stores them as they are (`assign`; the caller knows when), else it is read
-// back by its id, so the index holds what the database holds. A row finds the record with the smallest id
-// among those matching, as the query per row did ("ORDER BY Код LIMIT 1").
-// The reads go through the meta-query translator with the user's access
-// filters, as that query did.
+// without a text search field, or a long file on a dictionary not much
+// larger than itself, reads the whole dictionary once). A record the import
+// writes takes the values it was written with when the database stores them
+// as they are (`assign`; the caller knows when), else it is read back by its
+// id, so the index holds what the database holds. A row finds the record
+// with the smallest id among those matching, as the query per row did
+// ("ORDER BY Код LIMIT 1"). The reads go through the meta-query translator
+// with the user's access filters, as that query did.
 //
 // Only search fields whose equality the index reproduces exactly are kept:
 // texts in a text or varchar column of a deterministic collation, and links
