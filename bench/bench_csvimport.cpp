@@ -113,75 +113,64 @@ qint64 import(const QString &path, bool eachRow, int expectInserted, int expectU
     return micros;
 }
 
-bool check(QSqlQuery &query, QTextStream &out)
+// -1 with the error printed.
+qint64 failedQuery(const QSqlQuery &query, QTextStream &out)
 {
     out << "bare: " << query.lastError().text() << "\n";
-    return false;
+    return -1;
+}
+
+// The parent groups of the bare inserts, by name.
+bool insertGroups(QSqlDatabase &bare, QHash<QString, qulonglong> &ids, QTextStream &out)
+{
+    QSqlQuery query(bare);
+    if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, is_group) VALUES (?, false) "
+                                      "RETURNING id")))
+        return failedQuery(query, out) >= 0;
+    for (int g = 0; g < groups; ++g) {
+        query.addBindValue(groupName(g));
+        if (!query.exec() || !query.next())
+            return failedQuery(query, out) >= 0;
+        ids.insert(groupName(g), query.value(0).toULongLong());
+    }
+    return true;
+}
+
+void bindGoods(QSqlQuery &query, int i, const QHash<QString, qulonglong> &groupIds, int shift)
+{
+    query.addBindValue(goodsName(i));
+    query.addBindValue(groupIds.value(groupName(i)));
+    query.addBindValue(price(i, shift).toDouble());
 }
 
 // The bare inserts: the groups, then every row with its group's id, one
-// prepared statement, one transaction.
-qint64 bareInsert(QSqlDatabase &bare, int rows, QTextStream &out)
+// prepared statement (or 1,000 rows a statement), one transaction.
+qint64 bareInsert(QSqlDatabase &bare, int rows, int rowsPerStatement, QTextStream &out)
 {
     QElapsedTimer timer;
     timer.start();
     bare.transaction();
-    QSqlQuery query(bare);
-    if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES "
-                                      "(?, ?, ?, false) RETURNING id")))
-        return check(query, out) ? 0 : -1;
     QHash<QString, qulonglong> groupIds;
-    for (int g = 0; g < groups; ++g) {
-        query.addBindValue(groupName(g));
-        query.addBindValue(QVariant(QVariant::ULongLong));
-        query.addBindValue(QVariant(QVariant::Double));
-        if (!query.exec() || !query.next())
-            return check(query, out) ? 0 : -1;
-        groupIds.insert(groupName(g), query.value(0).toULongLong());
-    }
-    for (int i = 0; i < rows; ++i) {
-        query.addBindValue(goodsName(i));
-        query.addBindValue(groupIds.value(groupName(i)));
-        query.addBindValue(price(i, 0).toDouble());
-        if (!query.exec())
-            return check(query, out) ? 0 : -1;
-    }
-    bare.commit();
-    return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
-}
-
-// The same inserts set-based: 1,000 rows a statement.
-qint64 bareInsertBatched(QSqlDatabase &bare, int rows, QTextStream &out)
-{
-    QElapsedTimer timer;
-    timer.start();
-    bare.transaction();
+    if (!insertGroups(bare, groupIds, out))
+        return -1;
     QSqlQuery query(bare);
-    QHash<QString, qulonglong> groupIds;
-    for (int g = 0; g < groups; ++g) {
-        if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, is_group) VALUES (?, false) "
-                                          "RETURNING id")))
-            return check(query, out) ? 0 : -1;
-        query.addBindValue(groupName(g));
-        if (!query.exec() || !query.next())
-            return check(query, out) ? 0 : -1;
-        groupIds.insert(groupName(g), query.value(0).toULongLong());
-    }
-    for (int first = 0; first < rows; first += 1000) {
-        const int count = qMin(1000, rows - first);
-        QStringList values;
-        for (int i = 0; i < count; ++i)
-            values << QStringLiteral("(?, ?, ?, false)");
-        if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES ") +
-                           values.join(QLatin1Char(',')) + QStringLiteral(" RETURNING id")))
-            return check(query, out) ? 0 : -1;
-        for (int i = first; i < first + count; ++i) {
-            query.addBindValue(goodsName(i));
-            query.addBindValue(groupIds.value(groupName(i)));
-            query.addBindValue(price(i, 0).toDouble());
+    int prepared = 0;
+    for (int first = 0; first < rows; first += rowsPerStatement) {
+        const int count = qMin(rowsPerStatement, rows - first);
+        if (count != prepared) {
+            QStringList values;
+            for (int i = 0; i < count; ++i)
+                values << QStringLiteral("(?, ?, ?, false)");
+            if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) "
+                                              "VALUES ") +
+                               values.join(QLatin1Char(','))))
+                return failedQuery(query, out);
+            prepared = count;
         }
+        for (int i = first; i < first + count; ++i)
+            bindGoods(query, i, groupIds, 0);
         if (!query.exec())
-            return check(query, out) ? 0 : -1;
+            return failedQuery(query, out);
     }
     bare.commit();
     return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
@@ -196,7 +185,7 @@ qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out)
     bare.transaction();
     QSqlQuery read(bare);
     if (!read.exec(QStringLiteral("SELECT id, name FROM s_content.dict_goods ORDER BY id")))
-        return check(read, out) ? 0 : -1;
+        return failedQuery(read, out);
     QHash<QString, qulonglong> ids;
     while (read.next()) {
         const QString name = read.value(1).toString();
@@ -205,14 +194,12 @@ qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out)
     }
     QSqlQuery query(bare);
     if (!query.prepare(QStringLiteral("UPDATE s_content.dict_goods SET name = ?, parent = ?, price = ? WHERE id = ?")))
-        return check(query, out) ? 0 : -1;
+        return failedQuery(query, out);
     for (int i = 0; i < rows; ++i) {
-        query.addBindValue(goodsName(i));
-        query.addBindValue(ids.value(groupName(i)));
-        query.addBindValue(price(i, 1000).toDouble());
+        bindGoods(query, i, ids, 1000);
         query.addBindValue(ids.value(goodsName(i)));
         if (!query.exec())
-            return check(query, out) ? 0 : -1;
+            return failedQuery(query, out);
     }
     bare.commit();
     return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
@@ -257,11 +244,11 @@ int main(int argc, char **argv)
     // The bare baseline first, then the import: each on an emptied table.
     if (!clearGoods(db, out))
         return 1;
-    const qint64 bareIn = bareInsert(bare, rows, out);
+    const qint64 bareIn = bareInsert(bare, rows, 1, out);
     const qint64 bareUp = bareUpdate(bare, rows, out);
     if (bareIn < 0 || bareUp < 0 || !clearGoods(db, out))
         return 1;
-    const qint64 bareBatched = bareInsertBatched(bare, rows, out);
+    const qint64 bareBatched = bareInsert(bare, rows, 1000, out);
     if (bareBatched < 0 || !clearGoods(db, out))
         return 1;
     const qint64 insert = import(first, false, rows, 0, out);
