@@ -763,8 +763,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         flushPendingInserts = flush;
     // A file of several batches reads a dictionary not much larger than
     // itself (or of up to 200,000 records) once.
-    if (index && rowCount > searchBatchRows &&
-        !index->loadAllUpTo(qMax<qint64>(200000, qint64(rowCount) * 4)))
+    if (index && rowCount > searchBatchRows && wholeDictionaryUpTo >= 0 &&
+        !index->loadAllUpTo(qMax<qint64>(wholeDictionaryUpTo, qint64(rowCount) * 4)))
         return failed(index->getErrorText());
     struct IndexReset
     {

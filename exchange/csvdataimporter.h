@@ -73,6 +73,15 @@ public:
     // instead of the import's search index (slower: the comparison of the
     // two ways in the tests and the benchmark).
     void setSearchEachRow(bool value) { searchEachRow = value; }
+    // The rows of one read of the search index (default 1,000) and the
+    // dictionary size up to which a file of several batches reads it whole
+    // instead (default 200,000, at least four times the file's rows;
+    // negative: never).
+    void setSearchBatch(int rows, qint64 wholeUpTo)
+    {
+        searchBatchRows = qMax(1, rows);
+        wholeDictionaryUpTo = wholeUpTo;
+    }
 
     bool getError() const { return error; }
     QString getLastErrorText() const { return lastErrorText; }
@@ -134,8 +143,11 @@ private:
     bool trimValuesEnd = false;
     bool searchEachRow = false;
     bool usedSearchIndex = false;
-    // The rows of one query of the search index.
-    static constexpr int searchBatchRows = 1000;
+    // The rows of one query of the search index, and the size of a
+    // dictionary read whole for a file of several batches (at least four
+    // times the file's rows; negative: never).
+    int searchBatchRows = 1000;
+    qint64 wholeDictionaryUpTo = 200000;
     // The values of one statement of deferred inserts, well below the
     // 65,535 parameters of a PostgreSQL statement.
     static constexpr int maxDeferredBinds = 20000;

@@ -497,6 +497,7 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("batch");
     const QString goods = QStringLiteral(
         "DELETE FROM s_content.dict_goods WHERE id >= 900000;"
         "INSERT INTO s_content.dict_goods (id, name, price, is_group) VALUES (900001, 'Эталон дубль', 1, false),"
@@ -515,7 +516,16 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
                                                  ";Группа Э;13\r\nГруппа Э;;14\r\n;;15\r\n\"  \";;16\r\n"
                                                  "'Кавычки';;17\r\nКавычки;;18\r\n\"' Пробел '\";;19\r\n"
                                                  "\"' Пробел '\";;20\r\n")
-                                   << goodsState << QString();
+                                   << goodsState << QString() << 0;
+    // Reads of the index by batch (not the whole dictionary): records
+    // written by one batch found by the next.
+    QTest::newRow("goods by name, batches of 3 rows") << 20 << QStringLiteral("Номенклатура") << goods
+                                   << QByteArray("Наименование;Родитель;Цена\r\n"
+                                                 "Эталон дубль;;10\r\nНовый;Эталон;11\r\nНовый;;12\r\n"
+                                                 ";Группа Э;13\r\nГруппа Э;;14\r\n;;15\r\n\"  \";;16\r\n"
+                                                 "'Кавычки';;17\r\nКавычки;;18\r\n\"' Пробел '\";;19\r\n"
+                                                 "\"' Пробел '\";;20\r\n")
+                                   << goodsState << QString() << 3;
     const QString sessions = QStringLiteral(
         "DELETE FROM s_content.dict_active_users;"
         "INSERT INTO s_content.dict_active_users (id, name, user_id) VALUES (900001, 'x', 2), (900002, 'y', NULL),"
@@ -527,19 +537,24 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
     QTest::newRow("sessions by user") << 26 << QStringLiteral("АктивныеПользователи") << sessions
                                       << QByteArray("Наименование;Пользователь\r\nА;admin\r\nБ;admin\r\n"
                                                     "В;storekeeper\r\nГ;\r\nД;storekeeper\r\n")
-                                      << sessionsState << QString();
+                                      << sessionsState << QString() << 0;
     QTest::newRow("sessions by name and user")
         << 27 << QStringLiteral("АктивныеПользователи") << sessions
         << QByteArray("Наименование;Пользователь\r\nx;storekeeper\r\nz;storekeeper\r\nx;admin\r\nx;admin\r\n"
                       ";storekeeper\r\n;storekeeper\r\n;admin\r\ny;\r\ny;\r\n")
-        << sessionsState << QString();
+        << sessionsState << QString() << 0;
+    QTest::newRow("sessions by name and user, batches of 2 rows")
+        << 27 << QStringLiteral("АктивныеПользователи") << sessions
+        << QByteArray("Наименование;Пользователь\r\nx;storekeeper\r\nz;storekeeper\r\nx;admin\r\nx;admin\r\n"
+                      ";storekeeper\r\n;storekeeper\r\n;admin\r\ny;\r\ny;\r\n")
+        << sessionsState << QString() << 2;
     // A record that cannot be written (a name too long for its column)
     // fails the import before a bad link of a later row does.
     QTest::newRow("the first failure in row order")
         << 21 << QStringLiteral("АктивныеПользователи") << sessions
         << (QByteArray("Наименование;Пользователь\r\nа;admin\r\n") + QString(200, QChar(0x44F)).toUtf8() +
             QByteArray(";admin\r\nв;nobody\r\n"))
-        << sessionsState << QString::fromUtf8("Ошибка записи данных в <b>АктивныеПользователи</b>.");
+        << sessionsState << QString::fromUtf8("Ошибка записи данных в <b>АктивныеПользователи</b>.") << 0;
 }
 
 // The same file imported into the same records through the search index
@@ -553,6 +568,7 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds()
     QFETCH(QByteArray, content);
     QFETCH(QString, state);
     QFETCH(QString, failure);
+    QFETCH(int, batch);
     const QString path = dir.filePath("agree.csv");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -566,6 +582,8 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds()
         importer.setSeparator(";");
         importer.setTextSeparator("\"");
         importer.setSearchEachRow(eachRow == 1);
+        if (batch > 0)
+            importer.setSearchBatch(batch, -1);
         importer.importEntityByProtocol(protocol, entity, path);
         if (failure.isEmpty())
             QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
