@@ -752,6 +752,11 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                                                                classifierMode ? classifier.first : 0,
                                                                storedAsWritten));
     searchIndex = index.data();
+    struct IndexReset
+    {
+        CsvSearchIndex *&pointer;
+        ~IndexReset() { pointer = nullptr; }
+    } indexReset{searchIndex};
     usedSearchIndex = !index.isNull();
     // Deferred inserts need the records' search values as written, and one
     // transaction (without it the rows before a failure stay, one by one).
@@ -766,11 +771,6 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     if (index && rowCount > searchBatchRows && wholeDictionaryUpTo >= 0 &&
         !index->loadAllUpTo(qMax<qint64>(wholeDictionaryUpTo, qint64(rowCount) * 4)))
         return failed(index->getErrorText());
-    struct IndexReset
-    {
-        CsvSearchIndex *&pointer;
-        ~IndexReset() { pointer = nullptr; }
-    } indexReset{searchIndex};
     for (int row = 0; row < rowCount; ++row) {
         if (systemUtils)
             systemUtils->refreshWaitDialog(row, true);
