@@ -1,7 +1,6 @@
 // The feature map of the form, the view modes of hierarchical dictionaries,
-// the record's edit rights, and the parts of the controller that wait for
-// their components (statuses, object actions, commit registers, undo,
-// archive, selection, printing, help).
+// the record's edit rights, the selection form's answers and the form
+// geometry setting.
 #include "controller/basecontroller.h"
 
 #include "containers/basebuttons.h"
@@ -10,6 +9,7 @@
 #include "controller/controller_p.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fielddicttextedit.h"
+#include "objectguihelper/objectguihelper.h"
 
 #include "datahelper.h"
 #include "log.h"
@@ -30,11 +30,6 @@ namespace {
 
 const char *const viewModes[] = {"isInExplorerViewMode", "isInListViewMode", "isInHierarchyViewMode",
                                  "isInHierarchicalListViewMode"};
-
-void notYet(const char *slot)
-{
-    ZV_LOG(Log::Messages) << "BaseController::" << slot << "is not available in this build";
-}
 
 } // namespace
 
@@ -108,8 +103,10 @@ void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFr
     if (objectHelper && objectHelper->haveOption(noPrint) && !objectHelper->getOptionValue(noPrint).toBool())
         featuresMap.insert(QStringLiteral("showPrintButtons"), false);
     else if (mainDataSource)
-        // Print forms come with the report executor; until then none is offered.
-        featuresMap.insert(QStringLiteral("showPrintButtons"), false);
+        featuresMap.insert(QStringLiteral("showPrintButtons"),
+                           objectGuiHelper
+                               && objectGuiHelper->presencePrintForms(mainDataSource->getObjectInfo(),
+                                                                      mainDataSource->getParentObjectInfo()));
     bool builtIn = false;
     if (ObjectBase *component = getComponentObject())
         builtIn = bool(ObjectProperty::findInList(component->getAllProperties(), QStringLiteral("parentWidget"), ownName()));
@@ -639,45 +636,3 @@ void BaseController::writeFormSizeAndPos()
     }
     globalUserSettings.setSettingValue(name, systemUtils->variantMapToJson(stored, true), 5, QString());
 }
-
-// ---- link fields, printing, help, history, archive -----------------------------------------------
-
-void BaseController::fillLinkFields()
-{
-    if (mainController)
-        mainController->fillLinkFields();
-}
-
-void BaseController::findLinks(DBSerial objectId)
-{
-    Q_UNUSED(objectId)
-    notYet("findLinks");
-}
-
-void BaseController::print()
-{
-    notYet("print");
-}
-
-void BaseController::print(DBSerial objectId)
-{
-    Q_UNUSED(objectId)
-    notYet("print");
-}
-
-void BaseController::showHelp()
-{
-    BaseController *top = topController();
-    if (top->useOnlyShowHelpSignal) {
-        emit top->showHelpSignal();
-        return;
-    }
-    notYet("showHelp");
-}
-
-void BaseController::showWriteHistory()
-{
-    notYet("showWriteHistory");
-}
-
-
