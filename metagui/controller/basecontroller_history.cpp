@@ -32,13 +32,13 @@ const char partRowsQuery[] = "SELECT @fields@\nFROM %3.%4 AS %4\n"
                              "LEFT JOIN %1.%2 AS %2 ON (%2.УУИДЗаписи = %4.УУИД AND %2.Псевдоним = '%4')\n"
                              "WHERE %4.%5 = :currentItemId AND %2.УУИДЗаписи IS NOT NULL";
 
-// The changed data keep the link column's old and new value as JSON: its
-// text is compared with the id as text (the bind value "currentItemIdText"
-// holds it; a number bound against text is refused by the server).
+// The changed data keep the link column's old and new value as JSON; its
+// text ("->>") is compared with the id: the statement's parameter takes the
+// type text there and the bound number is written as its decimal text.
 // %3 the meta alias of the part table, %4 and %5 its database schema and
 // table name, %6 the database name of the link field.
-const char linkOld[] = "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'o') = :currentItemIdText";
-const char linkNew[] = "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'n') = :currentItemIdText";
+const char linkOld[] = "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'o') = :currentItemId";
+const char linkNew[] = "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'n') = :currentItemId";
 
 const char partChangesQuery[] = "SELECT @fields@\nFROM %1.%2 AS %2\n"
                                 "WHERE %2.Псевдоним = '%3' AND (@old@ OR @new@ OR ("
@@ -211,6 +211,10 @@ void BaseController::showWriteHistory()
                                   QString::fromLatin1(outerQuery).arg(unionText, historyAlias, fields));
     properties->properties.insert(QStringLiteral("countMetaQueryStr"),
                                   codecText(countQuery).arg(unionText, historyAlias));
+    // The changes in the order they were made.
+    properties->properties.insert(QStringLiteral("sortOrders"),
+                                  QStringList{QStringLiteral("%1.%2 ASC").arg(historyAlias, codecText("ВремяДействия")),
+                                              QStringLiteral("%1.%2 ASC").arg(historyAlias, codecText("Код"))});
     properties->properties.insert(QStringLiteral("tableTypeMetaAlias"), historyType);
     properties->properties.insert(QStringLiteral("tableMetaAlias"),
                                   objectHelper->fillObjectAlias(history, ObjectHelper::ObjectInfo(), false,
@@ -226,8 +230,7 @@ void BaseController::showWriteHistory()
 
     const QueryBindValueList binds{
         QueryBindValue(QStringLiteral("currentItemId"), QVariant::fromValue<quint64>(currentId)),
-        QueryBindValue(QStringLiteral("currentItemUuid"), currentUuid),
-        QueryBindValue(QStringLiteral("currentItemIdText"), QString::number(currentId))};
+        QueryBindValue(QStringLiteral("currentItemUuid"), currentUuid)};
     const auto value = [](const char *name, const QVariant &v) {
         return ObjectPropertyPointer(new ObjectQVariantProperty(QLatin1String(name), v));
     };

@@ -28,8 +28,6 @@
 #include <QTableView>
 #include <QtTest>
 
-#include <algorithm>
-
 using namespace zvcontrollertest;
 
 namespace {
@@ -126,7 +124,7 @@ private:
         return button ? qobject_cast<QAbstractButton *>(button->getWidget()) : nullptr;
     }
 
-    // The ids ("Код") of the rows a form's data source holds.
+    // The ids ("Код") of the rows a form's data source holds, in its order.
     static QStringList rowIds(ObjectWidget *form)
     {
         QStringList ids;
@@ -138,7 +136,6 @@ private:
             for (int i = 0; i < unit->getDataItemsCount(); ++i)
                 ids << unit->getObjectFieldValue(QStringLiteral("Код"), i).toString();
         }
-        std::sort(ids.begin(), ids.end(), [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
         return ids;
     }
 
@@ -223,11 +220,12 @@ private slots:
         const QString orderUuid = stored(QStringLiteral("SELECT uuid FROM s_content.func_orders WHERE id = 1"));
         const QString moved = stored(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 2 AND serialNumber = 2"));
         const QString otherLine = stored(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 2 AND serialNumber = 1"));
-        // What must be listed, read from the history table directly.
+        // What must be listed, in the order of the changes, read from the
+        // history table directly.
         const QStringList expected = storedList(
             QStringLiteral("SELECT id FROM s_content.dict_change_history WHERE (alias = 'Заказы' AND uuid = '%1') "
                            "OR (alias = 'СтрокиЗаказа' AND (id_record IN (SELECT id FROM s_content.part_order_lines "
-                           "WHERE link = 1) OR id_record = %2)) ORDER BY id")
+                           "WHERE link = 1) OR id_record = %2)) ORDER BY action_time, id")
                 .arg(orderUuid, moved));
         // The order's two edits (and its creation), the changed and the new
         // line, the moved line's move and its later change.
@@ -268,7 +266,7 @@ private slots:
         QCOMPARE(infoOf(relay->lastProperties, "objectInfoChanged").objectPurpose, QStringLiteral("user_data_unit"));
         const QList<QueryBindValue> binds =
             QueryBindValue::bindValuesFromList(valueOf(relay->lastProperties, "additionalBindValues").toList());
-        QVERIFY(binds.size() >= 2);
+        QCOMPARE(binds.size(), 2);
         QCOMPARE(binds.at(0).name(), QStringLiteral("currentItemId"));
         QCOMPARE(binds.at(0).value().toULongLong(), 1ULL);
         QCOMPARE(binds.at(1).value().toString(), orderUuid);
