@@ -440,6 +440,25 @@ private slots:
                                                      "VALUES ('Карточка организации', 'КарточкаОрганизации') RETURNING id"));
         stored(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
                               "VALUES ('Организации', %1, 'КарточкаОрганизации') RETURNING id").arg(report));
+        // An order prints through the print forms of its function table.
+        const QString orderReport = stored(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
+                                                          "VALUES ('Бланк заказа', 'БланкЗаказа') RETURNING id"));
+        stored(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+                              "VALUES ('Заказы', %1, 'БланкЗаказа') RETURNING id").arg(orderReport));
+        ObjectWidget *order = openOrder(1);
+        QVERIFY(order);
+        auto *orderController = objectOf<BaseController>(order, QStringLiteral("Контроллер"));
+        QVERIFY(orderController->getFeature(QStringLiteral("showPrintButtons")));
+        guiOperations.clear();
+        orderController->print();
+        QCOMPARE(guiOperations, QStringList{QStringLiteral("SHOW ReportExecuter")});
+        const QVariantMap orderDocument = valueOf(relay->lastProperties, "reportListReports")
+                                              .toMap().value(QStringLiteral("1")).toMap()
+                                              .value(QStringLiteral("parameters")).toMap()
+                                              .value(QStringLiteral("Документ")).toMap();
+        QCOMPARE(orderDocument.value(QStringLiteral("objectTableAlias")).toString(), QStringLiteral("Заказы"));
+        objectGuiHelper->deleteObject(order);
+
         ObjectWidget *form = openRecord(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 1), organizations);
         QVERIFY(form);
         auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
