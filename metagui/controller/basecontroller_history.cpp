@@ -156,34 +156,35 @@ void BaseController::showWriteHistory()
                         .arg(historyAlias, codecText("ПсевдонимКлассификатора"), literal(tableInfo.tableMetaAlias));
     queries << ownQuery.replace(fieldsMark, fields);
 
-    const auto partRows = [&](const ObjectHelper::ObjectInfo &partInfo, const FieldInfo &part, const FieldInfo &link) {
-        const QString typeAlias = objectHelper->fillObjectTypeAlias(partInfo, false, DBUtils::defaultConnectionName);
-        return codecText(partRowsQuery)
-            .arg(historyType, historyAlias, typeAlias, part.tableMetaAlias, link.fieldMetaAlias)
-            .replace(fieldsMark, fields);
+    // The two sub-queries of a table whose rows belong to the record: its
+    // rows now linked, and the changes of the link and of the rows ever
+    // linked (changesTemplate).
+    const auto addRowQueries = [&](const ObjectHelper::ObjectInfo &rowsInfo, const FieldInfo &rows,
+                                   const FieldInfo &link, const char *changesTemplate) {
+        const QString typeAlias = objectHelper->fillObjectTypeAlias(rowsInfo, false, DBUtils::defaultConnectionName);
+        queries << codecText(partRowsQuery)
+                       .arg(historyType, historyAlias, typeAlias, rows.tableMetaAlias, link.fieldMetaAlias)
+                       .replace(fieldsMark, fields);
+        queries << changesQuery(changesTemplate, historyType, historyAlias, rows.tableMetaAlias, rows.tableSchema,
+                                rows.tableName, link.fieldName)
+                       .replace(fieldsMark, fields);
+    };
+    const auto childrenOf = [&](const char *container, const char *child) {
+        return objectHelper->findObjectChilds(
+            ObjectHelper::ObjectInfo(QLatin1String(container), tableObjectInfo.objectId, 0),
+            ObjectHelper::ObjectInfo(QLatin1String(child)), false, DBUtils::defaultConnectionName);
     };
 
-    const QList<ObjectHelper::ObjectInfo> parts = objectHelper->findObjectChilds(
-        ObjectHelper::ObjectInfo(QStringLiteral("part_tables"), tableObjectInfo.objectId, 0),
-        ObjectHelper::ObjectInfo(QStringLiteral("part_table")), false, DBUtils::defaultConnectionName);
-    for (const ObjectHelper::ObjectInfo &partInfo : parts) {
+    for (const ObjectHelper::ObjectInfo &partInfo : childrenOf("part_tables", "part_table")) {
         const FieldInfo part = objectHelper->getObject(QString(), partInfo, ObjectHelper::ObjectInfo(), true);
         const bool writeHistory = part.properties.value(QStringLiteral("wh")).toBool();
         ZV_LOG(Log::ObjectsData) << "BaseDataSource::Show write history::Adding part table" << part.tableMetaAlias
                                  << int(writeHistory);
-        if (!writeHistory)
-            continue;
-        const FieldInfo link = objectHelper->getLinkField(tableObjectInfo, partInfo);
-        queries << partRows(partInfo, part, link);
-        queries << changesQuery(partChangesQuery, historyType, historyAlias, part.tableMetaAlias, part.tableSchema,
-                                part.tableName, link.fieldName)
-                       .replace(fieldsMark, fields);
+        if (writeHistory)
+            addRowQueries(partInfo, part, objectHelper->getLinkField(tableObjectInfo, partInfo), partChangesQuery);
     }
 
-    const QList<ObjectHelper::ObjectInfo> virtualParts = objectHelper->findObjectChilds(
-        ObjectHelper::ObjectInfo(QStringLiteral("virtual_part_tables"), tableObjectInfo.objectId, 0),
-        ObjectHelper::ObjectInfo(QStringLiteral("virtual_part_table")), false, DBUtils::defaultConnectionName);
-    for (const ObjectHelper::ObjectInfo &virtualInfo : virtualParts) {
+    for (const ObjectHelper::ObjectInfo &virtualInfo : childrenOf("virtual_part_tables", "virtual_part_table")) {
         const FieldInfo virtualPart = objectHelper->getObject(QString(), virtualInfo, ObjectHelper::ObjectInfo(), true);
         const ObjectHelper::ObjectInfo linkedInfo = objectHelper->getLinkTable(tableObjectInfo, virtualInfo);
         const FieldInfo linked = objectHelper->getObject(QString(), linkedInfo, ObjectHelper::ObjectInfo(), true);
@@ -191,13 +192,9 @@ void BaseController::showWriteHistory()
         ZV_LOG(Log::ObjectsData) << "BaseDataSource::Show write history::Adding virtual part table"
                                  << virtualPart.tableMetaAlias << "linked to" << linked.tableMetaAlias
                                  << int(writeHistory);
-        if (!writeHistory)
-            continue;
-        const FieldInfo link = objectHelper->getLinkField(tableObjectInfo, virtualInfo);
-        queries << partRows(linkedInfo, linked, link);
-        queries << changesQuery(linkedChangesQuery, historyType, historyAlias, linked.tableMetaAlias,
-                                linked.tableSchema, linked.tableName, link.fieldName)
-                       .replace(fieldsMark, fields);
+        if (writeHistory)
+            addRowQueries(linkedInfo, linked, objectHelper->getLinkField(tableObjectInfo, virtualInfo),
+                          linkedChangesQuery);
     }
 
     const QString unionText = queries.join(QStringLiteral("\nUNION\n"));

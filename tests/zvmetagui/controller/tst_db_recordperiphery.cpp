@@ -321,18 +321,10 @@ private slots:
         QString error;
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET name = $q$%1$q$ WHERE id = 1").arg(name),
                             &error));
-        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
-            "<widget class=\"baseDataWindow\" name=\"Форма\">"
-            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
-            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-            "<controller class=\"baseController\" name=\"Контроллер\">"
-            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller></widget>"));
+        ObjectWidget *form = openRecord(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 1),
+                                        zvbizlogictest::dictionary(QStringLiteral("Организации")));
         QVERIFY(form);
-        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
         auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
-        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 1));
-        source->setParentObjectInfo(zvbizlogictest::dictionary(QStringLiteral("Организации")));
-        form->refreshWidget();
         controller->setProperty("initializedParams", params);
         controller->setReadOnly(readOnly);
         QSignalSpy shown(controller, SIGNAL(showItemCaption(QString)));
@@ -348,18 +340,10 @@ private slots:
     // A new record: "Новая запись*"; read-only adds the mark.
     void captionOfANewRecord()
     {
-        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
-            "<widget class=\"baseDataWindow\" name=\"Форма\">"
-            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
-            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
-            "<controller class=\"baseController\" name=\"Контроллер\">"
-            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller></widget>"));
+        ObjectWidget *form = openRecord(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 0),
+                                        zvbizlogictest::dictionary(QStringLiteral("Организации")));
         QVERIFY(form);
-        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
         auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
-        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 0));
-        source->setParentObjectInfo(zvbizlogictest::dictionary(QStringLiteral("Организации")));
-        form->refreshWidget();
         controller->setReadOnly(true);
         QCOMPARE(controller->getItemCaption(), QStringLiteral("Организации: Новая запись* [только просмотр]"));
         objectGuiHelper->deleteObject(form);
