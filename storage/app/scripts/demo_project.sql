@@ -401,6 +401,12 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (5214, 2, 18, 'ИспользоватьЗащищенноеСоединение', 'Защищенное соединение с сервером обновлений', 'false', false, true);
 -- ---- end of the mail journals and options -----------------------------------
 
+-- ---- the order lines keep a history -----------------------------------------
+-- The change history of an order lists the changes of its lines as well
+-- (the form controller's write history), so the lines keep one.
+UPDATE s_meta.t_table SET write_history = true WHERE alias = 'СтрокиЗаказа';
+-- ---- end of the order lines' history ----------------------------------------
+
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');

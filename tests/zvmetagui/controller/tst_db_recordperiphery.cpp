@@ -13,6 +13,8 @@
 #include "fieldedits/fieldedit.h"
 #include "guilogichelper.h"
 #include "objectguihelper/objectguihelper.h"
+#include "table/basetable.h"
+#include "table/dicttablewindow.h"
 
 #include "dbutils.h"
 #include "guihelper.h"
@@ -45,15 +47,6 @@ ObjectHelper::ObjectInfo infoOf(const ObjectPropertyList &properties, const char
         ObjectProperty::findInList(properties, QLatin1String(name)));
     return property ? property->objectInfo : ObjectHelper::ObjectInfo();
 }
-
-// The order lines keep a history here (the demo's do not), switched on
-// before the metadata is read.
-const char linesWithHistory[] = R"sql(
-UPDATE s_meta.t_table SET write_history = true WHERE alias = 'СтрокиЗаказа';
-UPDATE s_content_meta.t_table SET write_history = true WHERE alias = 'СтрокиЗаказа';
-CREATE TRIGGER trg_part_order_lines_write_history AFTER INSERT OR UPDATE OR DELETE ON s_content.part_order_lines
-    FOR EACH ROW EXECUTE PROCEDURE s_content.tf_write_history();
-)sql";
 
 // An item form of an order: a print button shown by "showPrintButtons", a
 // help button, the controller of the order.
@@ -144,9 +137,7 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
-        QVERIFY2(m_db.runSql(QString::fromUtf8(linesWithHistory), &error), qPrintable(error));
-        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId, false), qPrintable(error));
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId), qPrintable(error));
         // The history's log lines need the objects-data level.
         initGlobals(0x00ff0100);
         QObject::disconnect(systemUtils, nullptr, guiHelper, nullptr);
@@ -194,11 +185,12 @@ private slots:
             dbUtils->closeDB(DBUtils::defaultConnectionName);
     }
 
-    // An order edited twice, with a line changed, a line added, a line
-    // moved to another order and changed there, and a line of the other
-    // order changed: the history form lists the order's own rows, the rows
-    // of its lines, and the moved line's rows (the move and the later
-    // change), nothing of the other order's line.
+    // An order of the demo (whose lines keep a history too) edited twice,
+    // with a line changed, a line added, a line moved to another order and
+    // changed there, and a line of the other order changed: the history
+    // form lists the order's own rows, the rows of its lines, and the moved
+    // line's rows (the move and the later change), nothing of the other
+    // order's line.
     void historyOfAnOrderWithItsLines()
     {
         QString error;
@@ -228,13 +220,13 @@ private slots:
                            "WHERE link = 1) OR id_record = %2)) ORDER BY action_time, id")
                 .arg(orderUuid, moved));
         // The order's two edits (and its creation), the changed and the new
-        // line, the moved line's move and its later change.
+        // line, the moved line's creation, its move and its later change.
         QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_change_history WHERE uuid = '%1' "
                                        "AND operation = 'UPDATE'").arg(orderUuid)),
                  QStringLiteral("2"));
         QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_change_history WHERE id_record = %1 "
                                        "AND alias = 'СтрокиЗаказа'").arg(moved)),
-                 QStringLiteral("2"));
+                 QStringLiteral("3"));
         QVERIFY(expected.size() >= 6);
         const QStringList foreign = storedList(
             QStringLiteral("SELECT id FROM s_content.dict_change_history WHERE alias = 'СтрокиЗаказа' AND id_record = %1")
@@ -260,8 +252,13 @@ private slots:
         QCOMPARE(rowIds(history), expected);
         for (const QString &id : foreign)
             QVERIFY(!rowIds(history).contains(id));
-        // Read-only, from the platform's template.
+        // Read-only, from the platform's template: its commands only show.
         QVERIFY(history->isReadOnly());
+        auto *historyList = qobject_cast<DictTableWindow *>(history);
+        QVERIFY(historyList);
+        for (const char *name : {"actionAdd", "actionEdit", "actionDelete"})
+            QVERIFY2(!historyList->getAction(QLatin1String(name))->isEnabled(), name);
+        QVERIFY(historyList->getAction(QStringLiteral("actionView"))->isEnabled());
         QCOMPARE(valueOf(relay->lastProperties, "template").toString(), QStringLiteral("Справочник_ИсторияИзменений"));
         QCOMPARE(infoOf(relay->lastProperties, "objectInfoChanged").objectPurpose, QStringLiteral("user_data_unit"));
         const QList<QueryBindValue> binds =
