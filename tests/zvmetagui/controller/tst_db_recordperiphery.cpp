@@ -48,6 +48,18 @@ ObjectHelper::ObjectInfo infoOf(const ObjectPropertyList &properties, const char
     return property ? property->objectInfo : ObjectHelper::ObjectInfo();
 }
 
+// A virtual part of the organisations: their orders (the orders keep a
+// history), read before the metadata is cached.
+const char organizationOrders[] = R"sql(
+INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                                    link_field_id, view_order) VALUES
+    (1072, 2, 5, 'ЗаказыОрганизации', 'vpart_organization_orders', 'Заказы организации', 'vpart_organization_orders',
+     2053, 14);
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                          view_field, view_order) VALUES
+    (2169, 2, 1072, 1102, 3, 'Ссылка', 'link', 'Организация', false, 0);
+)sql";
+
 // An item form of an order: a print button shown by "showPrintButtons", a
 // help button, the controller of the order.
 const char orderForm[] =
@@ -137,7 +149,9 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId), qPrintable(error));
+        QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(organizationOrders), &error), qPrintable(error));
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId, false), qPrintable(error));
         // The history's log lines need the objects-data level.
         initGlobals(0x00ff0100);
         QObject::disconnect(systemUtils, nullptr, guiHelper, nullptr);
@@ -163,10 +177,10 @@ private slots:
                     if (!logic)
                         return;
                     result = logic->operationResult;
-                    for (const auto &widget : logic->getObjectWidgets()) {
-                        if (widget && !historyForms.contains(widget.data()))
-                            historyForms << widget.data();
-                    }
+                    // The logic keeps every form it built; the new one is the last.
+                    const QList<ObjectWidgetPointer> built = logic->getObjectWidgets();
+                    if (!built.isEmpty() && built.last())
+                        historyForms << built.last().data();
                 },
                 Qt::DirectConnection);
         m_orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"),
@@ -275,6 +289,93 @@ private slots:
         }
         objectGuiHelper->deleteObject(history);
         objectGuiHelper->deleteObject(form);
+    }
+
+    // The history of an organisation with the orders of its virtual part:
+    // its own rows, every row of the orders it has now, and every row of an
+    // order moved to another organisation (its creation, a change before
+    // the move, the move and a change after it): the order was linked and
+    // unlinked between the first link and the last unlink of any order.
+    // Runs after the order's history, whose second order belongs to it.
+    void historyThroughAVirtualPart()
+    {
+        QString error;
+        for (const char *statement : {"UPDATE s_content.func_orders SET number = 'З-0002/1' WHERE id = 2",
+                                      "UPDATE s_content.func_orders SET organization = 2 WHERE id = 2",
+                                      "UPDATE s_content.func_orders SET number = 'З-0002/2' WHERE id = 2",
+                                      "INSERT INTO s_content.func_orders (id, number, order_date, organization) "
+                                      "VALUES (3, 'З-0003', DATE '2026-03-01', 2)"})
+            QVERIFY2(m_db.runSql(QString::fromUtf8(statement), &error), qPrintable(error));
+        const QString organizationUuid = stored(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1"));
+        const QStringList expected = storedList(
+            QStringLiteral("SELECT id FROM s_content.dict_change_history WHERE (alias = 'Организации' AND uuid = '%1') "
+                           "OR (alias = 'Заказы' AND (id_record IN (SELECT id FROM s_content.func_orders "
+                           "WHERE organization = 1) OR id_record = 2)) ORDER BY action_time, id")
+                .arg(organizationUuid));
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_change_history WHERE alias = 'Заказы' "
+                                       "AND id_record = 2")),
+                 QStringLiteral("4"));
+        // Another organisation's orders stay out.
+        const QStringList foreign = storedList(QStringLiteral(
+            "SELECT h.id FROM s_content.dict_change_history h JOIN s_content.func_orders o ON o.id = h.id_record "
+            "WHERE h.alias = 'Заказы' AND o.organization <> 1 AND o.id <> 2"));
+        QVERIFY(!foreign.isEmpty());
+
+        const ObjectHelper::ObjectInfo organizations = zvbizlogictest::dictionary(QStringLiteral("Организации"));
+        ObjectWidget *form = openRecord(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 1), organizations);
+        QVERIFY(form);
+        historyForms.clear();
+        takeLogLines();
+        objectOf<BaseController>(form, QStringLiteral("Контроллер"))->showWriteHistory();
+        QVERIFY(!takeLogLines().filter(QStringLiteral("Adding virtual part table")).isEmpty());
+        QCOMPARE(historyForms.size(), 1);
+        QCOMPARE(rowIds(historyForms.first()), expected);
+        for (const QString &id : foreign)
+            QVERIFY(!rowIds(historyForms.first()).contains(id));
+        objectGuiHelper->deleteObject(historyForms.first());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // On a list form the history is the selected row's; before a selection
+    // it is the first row's.
+    void historyOfTheSelectedRow()
+    {
+        const ObjectHelper::ObjectInfo organizations = zvbizlogictest::dictionary(QStringLiteral("Организации"));
+        ObjectWidget *list = openRecord(organizations, ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QVERIFY(list);
+        auto *controller = objectOf<BaseController>(list, QStringLiteral("Контроллер"));
+        auto *source = objectOf<BaseDataSource>(list, QStringLiteral("Элемент"));
+        source->refresh();
+        source->scroll(0, 99);
+        const QString first = source->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Код"), 0).toString();
+        const QString other = stored(QStringLiteral("SELECT id FROM s_content.dict_organizations WHERE id <> %1 "
+                                                    "ORDER BY id LIMIT 1").arg(first));
+        QVERIFY(!first.isEmpty() && !other.isEmpty());
+        const auto historyOf = [this](const QString &id) {
+            return storedList(QStringLiteral("SELECT h.id FROM s_content.dict_change_history h "
+                                             "JOIN s_content.dict_organizations o ON o.uuid = h.uuid AND o.id = %1 "
+                                             "WHERE h.alias = 'Организации' ORDER BY h.action_time, h.id")
+                                  .arg(id));
+        };
+        for (const QString &id : {QString(), other}) {
+            if (!id.isEmpty())
+                controller->itemSelected(id.toULongLong(), 0);
+            historyForms.clear();
+            controller->showWriteHistory();
+            QCOMPARE(historyForms.size(), 1);
+            const QStringList rows = rowIds(historyForms.first());
+            QVERIFY(!rows.isEmpty());
+            // The organisations' orders come in through the virtual part;
+            // the organisation's own rows are these.
+            const QStringList own = historyOf(id.isEmpty() ? first : id);
+            for (const QString &row : own)
+                QVERIFY2(rows.contains(row), qPrintable(row));
+            const QStringList foreign = historyOf(id.isEmpty() ? other : first);
+            for (const QString &row : foreign)
+                QVERIFY2(!rows.contains(row), qPrintable(row));
+            objectGuiHelper->deleteObject(historyForms.first());
+        }
+        objectGuiHelper->deleteObject(list);
     }
 
     // The caption of an item form and its templates.
