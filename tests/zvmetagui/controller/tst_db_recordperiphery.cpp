@@ -597,6 +597,32 @@ private slots:
         QCOMPARE(infoOf(relay->lastProperties, "objectInfo").objectId, 1ULL);
         QCOMPARE(infoOf(relay->lastProperties, "parentObjectInfo").objectId, organizations.objectId);
         QCOMPARE(valueOf(relay->lastProperties, "modal").toBool(), false);
+        // F1 of the window asks for the same help.
+        guiOperations.clear();
+        controller->keyPressed(Qt::Key_F1, 0);
+        QCOMPARE(guiOperations, QStringList{QStringLiteral("SHOW Help")});
+
+        // A form without data: the help of its module (the root's class); a
+        // form whose scripts show the help gets the signal only.
+        for (const bool signalOnly : {false, true}) {
+            ObjectWidget *bare = zvformtest::buildForm(
+                QStringLiteral("<widget class=\"baseDataWindow\" name=\"Окно\">"
+                               "<controller class=\"baseController\" name=\"Контроллер\">"
+                               "<property name=\"useOnlyShowHelpSignal\"><bool>%1</bool></property>"
+                               "</controller></widget>")
+                    .arg(signalOnly ? QStringLiteral("true") : QStringLiteral("false")));
+            QVERIFY(bare);
+            bare->refreshWidget();
+            auto *bareController = objectOf<BaseController>(bare, QStringLiteral("Контроллер"));
+            QSignalSpy helpSignal(bareController, SIGNAL(showHelpSignal()));
+            guiOperations.clear();
+            bareController->showHelp();
+            QCOMPARE(helpSignal.count(), signalOnly ? 1 : 0);
+            QCOMPARE(guiOperations.size(), signalOnly ? 0 : 1);
+            if (!signalOnly)
+                QCOMPARE(valueOf(relay->lastProperties, "moduleName").toString(), QStringLiteral("baseDataWindow"));
+            objectGuiHelper->deleteObject(bare);
+        }
 
         objectGuiHelper->deleteObject(form);
     }
