@@ -116,9 +116,24 @@ void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFr
     dataChanges.clear();
     dataChangesPos = -1;
     featuresMap.insert(QStringLiteral("buttonNeedToShow"), true);
-    // Favourites come with the favourites dictionary of the form layer.
-    featuresMap.insert(QStringLiteral("useFavorites"), false);
-    featuresMap.insert(QStringLiteral("isFavorites"), false);
+    // Favourites: whether the record can be one and whether the user has
+    // made it one ("Избранное").
+    bool useFavorites = false;
+    bool isFavorites = false;
+    if (mainDataSource && objectHelper && objectGuiHelper
+        && objectHelper->checkObjectForFavorites(mainDataSource->getObjectInfo())) {
+        ObjectDataUnit *unit = mainDataSource->getObjectDataUnit();
+        if (unit && unit->getDataUnit()) {
+            QString tableAlias = unit->getDataUnit()->tableMetaAlias;
+            const ObjectHelper::ObjectInfo object = mainDataSource->getObjectInfo();
+            const QVariantMap presence =
+                objectGuiHelper->presenceInFavorites(tableAlias, object.objectId, object.objectPurpose);
+            useFavorites = presence.value(QStringLiteral("tableUseFavorites")).toBool();
+            isFavorites = presence.value(QStringLiteral("tableIsFavorites")).toBool();
+        }
+    }
+    featuresMap.insert(QStringLiteral("useFavorites"), useFavorites);
+    featuresMap.insert(QStringLiteral("isFavorites"), isFavorites);
     const QString mode = globalProjectSettings.getModeAuthorization();
     featuresMap.insert(QStringLiteral("use_db"), mode == QLatin1String("db"));
     featuresMap.insert(QStringLiteral("use_app"), mode == QLatin1String("app"));

@@ -378,6 +378,30 @@ private slots:
         objectGuiHelper->deleteObject(list);
     }
 
+    // The favourite marks of a record form: offered, and set once the user
+    // has the record among his favourites (another user's does not count).
+    void favouriteFeatures()
+    {
+        const ObjectHelper::ObjectInfo organizations = zvbizlogictest::dictionary(QStringLiteral("Организации"));
+        const auto features = [&]() {
+            ObjectWidget *form = openRecord(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 1), organizations);
+            auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+            const QString result =
+                QStringLiteral("%1 %2").arg(QString::number(int(controller->getFeature(QStringLiteral("useFavorites")))),
+                                            QString::number(int(controller->getFeature(QStringLiteral("isFavorites")))));
+            objectGuiHelper->deleteObject(form);
+            return result;
+        };
+        QCOMPARE(features(), QStringLiteral("1 0"));
+        const QString insert = QStringLiteral(
+            "INSERT INTO s_content.dict_favorites (name, user_id, object_purpose, object_id, object_alias) "
+            "VALUES ('ООО «Ромашка»', %1, 'dict_item', 1, 'Организации') RETURNING id");
+        stored(insert.arg(zvbizlogictest::storekeeperId));
+        QCOMPARE(features(), QStringLiteral("1 0"));
+        stored(insert.arg(zvbizlogictest::adminId));
+        QCOMPARE(features(), QStringLiteral("1 1"));
+    }
+
     // The caption of an item form and its templates.
     void itemCaption_data()
     {
