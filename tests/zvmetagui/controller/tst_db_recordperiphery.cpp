@@ -485,25 +485,31 @@ private slots:
             ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("linkObjectId"), QVariant::fromValue<quint64>(1))),
             ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("parentObjectId"), QVariant::fromValue<quint64>(7))),
             ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("groupMark"), true))};
-        ObjectWidget *form = zvformtest::buildForm(
-            QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаСтроки\">"
-                           "<property name=\"mainDataSourceTemplate\"><string>Строка</string></property>"
-                           "<widget class=\"baseBoxLayout\" name=\"fields\">"
-                           "<widget class=\"testFieldHolder\" name=\"link\">"
-                           "<property name=\"fieldMetaAlias\"><string>%1</string></property></widget></widget>"
-                           "<dataSource class=\"baseDataSource\" name=\"Строка\"/>"
-                           "<controller class=\"baseController\" name=\"Контроллер\">"
-                           "<property name=\"mainDataSourceObjectName\"><string>Строка</string></property></controller>"
-                           "</widget>")
-                .arg(link.fieldMetaAlias),
-            properties);
+        const auto lineForm = [&](const ObjectPropertyList &given) {
+            ObjectWidget *built = zvformtest::buildForm(
+                QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаСтроки\">"
+                               "<property name=\"mainDataSourceTemplate\"><string>Строка</string></property>"
+                               "<widget class=\"baseBoxLayout\" name=\"fields\">"
+                               "<widget class=\"testFieldHolder\" name=\"link\">"
+                               "<property name=\"fieldMetaAlias\"><string>%1</string></property></widget></widget>"
+                               "<dataSource class=\"baseDataSource\" name=\"Строка\"/>"
+                               "<controller class=\"baseController\" name=\"Контроллер\">"
+                               "<property name=\"mainDataSourceObjectName\"><string>Строка</string></property>"
+                               "</controller></widget>")
+                    .arg(link.fieldMetaAlias),
+                given);
+            if (auto *lineSource = objectOf<BaseDataSource>(built, QStringLiteral("Строка"))) {
+                lineSource->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("part_item"), 0));
+                lineSource->setParentObjectInfo(lines);
+            }
+            return built;
+        };
+        ObjectWidget *form = lineForm(properties);
         QVERIFY(form);
         auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Строка"));
         auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
         auto *holder = objectOf<TestFieldHolder>(form, QStringLiteral("link"));
         QVERIFY(source && controller && holder);
-        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("part_item"), 0));
-        source->setParentObjectInfo(lines);
         QList<FieldInfo> updates;
         connect(controller, &BaseController::updateField, this, [&updates](FieldInfo field) { updates << field; });
         form->refreshWidget();
@@ -527,6 +533,22 @@ private slots:
         controller->setReadOnly(true);
         controller->fillLinkFields();
         QVERIFY(updates.isEmpty());
+        objectGuiHelper->deleteObject(form);
+
+        // Without "linkObjectId" the stored description's value is written
+        // and no view is looked up.
+        FieldInfo preset = link;
+        preset.currentValue = QVariant::fromValue<quint64>(1);
+        form = lineForm({ObjectPropertyPointer(new ObjectFieldInfoProperty(QStringLiteral("linkFieldInfo"), preset))});
+        QVERIFY(form);
+        controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        connect(controller, &BaseController::updateField, this, [&updates](FieldInfo field) { updates << field; });
+        form->refreshWidget();
+        updates.clear();
+        controller->fillLinkFields();
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(updates.at(0).currentValue.toULongLong(), 1ULL);
+        QVERIFY(updates.at(0).currentView.isEmpty());
         objectGuiHelper->deleteObject(form);
     }
 
