@@ -282,6 +282,8 @@ private slots:
         QCOMPARE(binds.at(0).value().toULongLong(), 1ULL);
         QCOMPARE(binds.at(1).value().toString(), orderUuid);
         if (auto *historyWindow = qobject_cast<BaseDataWindow *>(history)) {
+            const QString title = historyWindow->getWindow()->windowTitle();
+            QVERIFY2(title.startsWith(QStringLiteral("История изменений")), qPrintable(title));
             historyWindow->getWindow()->resize(1100, 420);
             historyWindow->getWindow()->show();
             QTest::qWait(200);
