@@ -670,7 +670,7 @@ SELECT 2, a.id, e.entity, true
 -- GUI helper: the storekeeper reads the print-form configuration, keeps his
 -- own favourites, and marks his own notifications read.
 INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
-    (5, 'ВЫБРАТЬ и.УУИД ИЗ Избранное и ГДЕ и.Пользователь = #currentUserId', 'Своё избранное'),
+    (5, 'ВЫБРАТЬ изб.УУИД ИЗ Избранное изб ГДЕ изб.Пользователь = #currentUserId', 'Своё избранное'),
     (6, 'ВЫБРАТЬ у.УУИД ИЗ Уведомления у ГДЕ у.Получатель = #currentUserId', 'Свои уведомления');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
 SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity = 'dict_favorites' THEN e.filter END, e.entity, true

@@ -381,7 +381,8 @@ private slots:
     }
 
     // The favourite marks of a record form: offered, and set once the user
-    // has the record among his favourites (another user's does not count).
+    // has the record among his favourites (another user's does not count),
+    // also for a user whose favourites are filtered to his own.
     void favouriteFeatures()
     {
         const ObjectHelper::ObjectInfo organizations = zvbizlogictest::dictionary(QStringLiteral("Организации"));
@@ -402,6 +403,15 @@ private slots:
         QCOMPARE(features(), QStringLiteral("1 0"));
         stored(insert.arg(zvbizlogictest::adminId));
         QCOMPARE(features(), QStringLiteral("1 1"));
+        // The storekeeper reads his own favourites through his access
+        // filter (the demo's filter once named its table "и", the keyword
+        // AND, and every record form of his reported a query error).
+        messages->errors.clear();
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        const QString storekeeperFeatures = features();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        QCOMPARE(storekeeperFeatures, QStringLiteral("1 1"));
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join('\n')));
     }
 
     // The caption of an item form and its templates.
