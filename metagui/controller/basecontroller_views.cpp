@@ -1,7 +1,6 @@
 // The feature map of the form, the view modes of hierarchical dictionaries,
-// the record's edit rights, and the parts of the controller that wait for
-// their components (statuses, object actions, commit registers, undo,
-// archive, selection, printing, help).
+// the record's edit rights, the selection form's answers and the form
+// geometry setting.
 #include "controller/basecontroller.h"
 
 #include "containers/basebuttons.h"
@@ -10,6 +9,7 @@
 #include "controller/controller_p.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fielddicttextedit.h"
+#include "objectguihelper/objectguihelper.h"
 
 #include "datahelper.h"
 #include "log.h"
@@ -30,11 +30,6 @@ namespace {
 
 const char *const viewModes[] = {"isInExplorerViewMode", "isInListViewMode", "isInHierarchyViewMode",
                                  "isInHierarchicalListViewMode"};
-
-void notYet(const char *slot)
-{
-    ZV_LOG(Log::Messages) << "BaseController::" << slot << "is not available in this build";
-}
 
 } // namespace
 
@@ -108,8 +103,10 @@ void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFr
     if (objectHelper && objectHelper->haveOption(noPrint) && !objectHelper->getOptionValue(noPrint).toBool())
         featuresMap.insert(QStringLiteral("showPrintButtons"), false);
     else if (mainDataSource)
-        // Print forms come with the report executor; until then none is offered.
-        featuresMap.insert(QStringLiteral("showPrintButtons"), false);
+        featuresMap.insert(QStringLiteral("showPrintButtons"),
+                           objectGuiHelper
+                               && objectGuiHelper->presencePrintForms(mainDataSource->getObjectInfo(),
+                                                                      mainDataSource->getParentObjectInfo()));
     bool builtIn = false;
     if (ObjectBase *component = getComponentObject())
         builtIn = bool(ObjectProperty::findInList(component->getAllProperties(), QStringLiteral("parentWidget"), ownName()));
@@ -119,9 +116,24 @@ void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFr
     dataChanges.clear();
     dataChangesPos = -1;
     featuresMap.insert(QStringLiteral("buttonNeedToShow"), true);
-    // Favourites come with the favourites dictionary of the form layer.
-    featuresMap.insert(QStringLiteral("useFavorites"), false);
-    featuresMap.insert(QStringLiteral("isFavorites"), false);
+    // Favourites: whether the record can be one and whether the user has
+    // made it one ("Избранное").
+    bool useFavorites = false;
+    bool isFavorites = false;
+    if (mainDataSource && objectHelper && objectGuiHelper
+        && objectHelper->checkObjectForFavorites(mainDataSource->getObjectInfo())) {
+        ObjectDataUnit *unit = mainDataSource->getObjectDataUnit();
+        if (unit && unit->getDataUnit()) {
+            QString tableAlias = unit->getDataUnit()->tableMetaAlias;
+            const ObjectHelper::ObjectInfo object = mainDataSource->getObjectInfo();
+            const QVariantMap presence =
+                objectGuiHelper->presenceInFavorites(tableAlias, object.objectId, object.objectPurpose);
+            useFavorites = presence.value(QStringLiteral("tableUseFavorites")).toBool();
+            isFavorites = presence.value(QStringLiteral("tableIsFavorites")).toBool();
+        }
+    }
+    featuresMap.insert(QStringLiteral("useFavorites"), useFavorites);
+    featuresMap.insert(QStringLiteral("isFavorites"), isFavorites);
     const QString mode = globalProjectSettings.getModeAuthorization();
     featuresMap.insert(QStringLiteral("use_db"), mode == QLatin1String("db"));
     featuresMap.insert(QStringLiteral("use_app"), mode == QLatin1String("app"));
@@ -639,45 +651,3 @@ void BaseController::writeFormSizeAndPos()
     }
     globalUserSettings.setSettingValue(name, systemUtils->variantMapToJson(stored, true), 5, QString());
 }
-
-// ---- link fields, printing, help, history, archive -----------------------------------------------
-
-void BaseController::fillLinkFields()
-{
-    if (mainController)
-        mainController->fillLinkFields();
-}
-
-void BaseController::findLinks(DBSerial objectId)
-{
-    Q_UNUSED(objectId)
-    notYet("findLinks");
-}
-
-void BaseController::print()
-{
-    notYet("print");
-}
-
-void BaseController::print(DBSerial objectId)
-{
-    Q_UNUSED(objectId)
-    notYet("print");
-}
-
-void BaseController::showHelp()
-{
-    BaseController *top = topController();
-    if (top->useOnlyShowHelpSignal) {
-        emit top->showHelpSignal();
-        return;
-    }
-    notYet("showHelp");
-}
-
-void BaseController::showWriteHistory()
-{
-    notYet("showWriteHistory");
-}
-
-

@@ -29,8 +29,13 @@ const char *mappingAlias = "СоответствиеПечатныхФормСп
 
 QString objectAlias(const ObjectHelper::ObjectInfo &object, const ObjectHelper::ObjectInfo &parent)
 {
-    return objectHelper ? objectHelper->fillObjectAlias(object, parent, false, DBUtils::defaultConnectionName)
-                        : QString();
+    if (!objectHelper)
+        return QString();
+    // A record is named by its table, whatever the table's kind (the alias
+    // of a function or register item would be its unit's caption).
+    if (!parent.isEmpty() && objectHelper->checkObjectIsItem(object))
+        return objectHelper->fillObjectAlias(parent, ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName);
+    return objectHelper->fillObjectAlias(object, parent, false, DBUtils::defaultConnectionName);
 }
 
 bool isReportAlias(const QString &alias)

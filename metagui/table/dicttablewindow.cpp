@@ -55,6 +55,7 @@ DictTableWindow::DictTableWindow(const ObjectPropertyList &properties)
 {
     setObjectName(QStringLiteral("DictTableWindow"));
     buildToolBar();
+    connect(this, &ObjectWidget::readOnlyChanged, this, &DictTableWindow::updateActions);
 }
 
 DictTableWindow::~DictTableWindow() = default;
@@ -218,15 +219,21 @@ void DictTableWindow::bindTable()
 void DictTableWindow::updateActions()
 {
     const bool haveRow = getCurrentObjectId() != 0;
-    for (const char *name : {"actionEdit", "actionView", "actionDelete", "actionFilter"}) {
+    // A read-only window (a history, a list opened for viewing) only shows.
+    const bool writable = !isReadOnly();
+    for (const char *name : {"actionView", "actionFilter"}) {
         if (QAction *action = getAction(QLatin1String(name)))
             action->setEnabled(haveRow);
     }
-    const bool ready = !dataSource.isNull();
-    for (const char *name : {"actionAdd", "actionRefresh"}) {
+    for (const char *name : {"actionEdit", "actionDelete"}) {
         if (QAction *action = getAction(QLatin1String(name)))
-            action->setEnabled(ready);
+            action->setEnabled(haveRow && writable);
     }
+    const bool ready = !dataSource.isNull();
+    if (QAction *action = getAction(QStringLiteral("actionAdd")))
+        action->setEnabled(ready && writable);
+    if (QAction *action = getAction(QStringLiteral("actionRefresh")))
+        action->setEnabled(ready);
     if (QAction *clear = getAction(QStringLiteral("actionClearFilter")))
         clear->setEnabled(table && table->model() && table->model()->haveFilters());
 }
@@ -302,6 +309,8 @@ bool DictTableWindow::selectObjectId(DBSerial objectId)
 
 void DictTableWindow::onAdd()
 {
+    if (isReadOnly())
+        return;
     // A dictionary edited in place adds its row in the table.
     if (table && table->isDirectEdit()) {
         table->addRow();
@@ -312,6 +321,10 @@ void DictTableWindow::onAdd()
 
 void DictTableWindow::onEdit()
 {
+    if (isReadOnly()) {
+        onView();
+        return;
+    }
     if (table && table->isDirectEdit()) {
         if (table->view() && table->view()->currentIndex().isValid())
             table->editRow(table->view()->currentIndex().row());
@@ -389,6 +402,8 @@ void DictTableWindow::childSaved(ObjectPropertyList properties)
 
 void DictTableWindow::onDelete()
 {
+    if (isReadOnly())
+        return;
     const QList<DBSerial> ids = getSelectedObjectIds();
     if (ids.isEmpty() || !systemUtils)
         return;

@@ -401,6 +401,12 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (5214, 2, 18, 'ИспользоватьЗащищенноеСоединение', 'Защищенное соединение с сервером обновлений', 'false', false, true);
 -- ---- end of the mail journals and options -----------------------------------
 
+-- ---- the order lines keep a history -----------------------------------------
+-- The change history of an order lists the changes of its lines as well
+-- (the form controller's write history), so the lines keep one.
+UPDATE s_meta.t_table SET write_history = true WHERE alias = 'СтрокиЗаказа';
+-- ---- end of the order lines' history ----------------------------------------
+
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -664,7 +670,7 @@ SELECT 2, a.id, e.entity, true
 -- GUI helper: the storekeeper reads the print-form configuration, keeps his
 -- own favourites, and marks his own notifications read.
 INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
-    (5, 'ВЫБРАТЬ и.УУИД ИЗ Избранное и ГДЕ и.Пользователь = #currentUserId', 'Своё избранное'),
+    (5, 'ВЫБРАТЬ изб.УУИД ИЗ Избранное изб ГДЕ изб.Пользователь = #currentUserId', 'Своё избранное'),
     (6, 'ВЫБРАТЬ у.УУИД ИЗ Уведомления у ГДЕ у.Получатель = #currentUserId', 'Свои уведомления');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
 SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity = 'dict_favorites' THEN e.filter END, e.entity, true
