@@ -17,9 +17,11 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objecthelper.h"
+#include "objecthelper_cachestore.h"
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMap>
 #include <QSqlQuery>
@@ -409,13 +411,21 @@ bool readDataUnit(QXmlStreamReader &xml, DataUnitRecord &unit)
     return false;
 }
 
+// The data-unit file of the application storage when there is one, else of
+// the platform storage.
+QString dataUnitFilePath()
+{
+    const QString name = QStringLiteral("%1/") + QLatin1String(zv::platformDataUnitsFileName);
+    QString path = name.arg(systemUtils ? systemUtils->getModelsDir(1) : QString());
+    if (!QFile::exists(path))
+        path = name.arg(systemUtils ? systemUtils->getModelsDir(0) : QString());
+    return path;
+}
+
 DataUnitFile readDataUnitFile()
 {
     DataUnitFile file;
-    const QString name = QStringLiteral("%1/") + QLatin1String(zv::platformDataUnitsFileName);
-    file.path = name.arg(systemUtils ? systemUtils->getModelsDir(1) : QString());
-    if (!QFile::exists(file.path))
-        file.path = name.arg(systemUtils ? systemUtils->getModelsDir(0) : QString());
+    file.path = dataUnitFilePath();
     QFile device(file.path);
     if (!device.open(QIODevice::ReadOnly)) {
         file.complete = false;
@@ -486,7 +496,152 @@ void logUnreadFile(const DataUnitFile &file)
         ZV_LOG(Log::ErrorMessages) << "DBTableInner::Can't open file" << file.path;
 }
 
+// ---- the stored start-up form ---------------------------------------------------------
+
+const QString storeKey = QStringLiteral("translator");
+
+// The metabase tables init reads; the classifiers and the data-unit file
+// are read too and count as well.
+const QStringList &storedFormTables()
+{
+    static const QStringList tables{QStringLiteral("t_table"),      QStringLiteral("t_table_type"),
+                                    QStringLiteral("t_type"),       QStringLiteral("t_module"),
+                                    QStringLiteral("t_table_field"), QStringLiteral("t_base_type"),
+                                    QStringLiteral("t_complex_type")};
+    return tables;
+}
+
+metacachestore::Stored fetchStoredForm(const QString &schema)
+{
+    QByteArray extra = schema.toUtf8();
+    const QString path = dataUnitFilePath();
+    extra += '\n' + path.toUtf8() + '\n';
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        extra += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    else
+        extra += "no data-unit file";
+    return metacachestore::fetch(storeKey, schema, storedFormTables(), {QStringLiteral("s_content.dict_classifiers")},
+                                 extra);
+}
+
+struct StoredTables
+{
+    std::vector<std::pair<QString, DBTableInner>> tables;
+    QVector<QPair<quint64, QString>> aliases;
+    QVector<QPair<quint64, QVector<FieldTypeInner>>> complexTypes;
+};
+
+QByteArray writeStoredTables(TranslatorCore &core)
+{
+    QHash<QString, DBTableInner> tables;
+    QHash<quint64, QString> aliases;
+    QHash<quint64, QVector<FieldTypeInner>> complexTypes;
+    {
+        QReadLocker locker(&engineLock());
+        tables = core.getTables();
+        aliases = core.getAliasesTables();
+        complexTypes = core.getComplexTypes();
+    }
+    metacachestore::Writer writer;
+    writer.number(quint64(tables.size()));
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+        writer.text(it.key());
+        it.value().write(writer);
+    }
+    writer.number(quint64(aliases.size()));
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
+        writer.number(it.key());
+        writer.text(it.value());
+    }
+    writer.number(quint64(complexTypes.size()));
+    for (auto it = complexTypes.cbegin(); it != complexTypes.cend(); ++it) {
+        writer.number(it.key());
+        writer.number(quint64(it.value().size()));
+        for (const FieldTypeInner &type : it.value())
+            type.write(writer);
+    }
+    return writer.finish();
+}
+
+bool readStoredTables(metacachestore::Reader &reader, StoredTables &stored)
+{
+    const int tableCount = reader.count();
+    stored.tables.reserve(size_t(tableCount));
+    for (int i = 0; i < tableCount; ++i) {
+        QString key = reader.text();
+        DBTableInner table;
+        if (!table.read(reader))
+            return false;
+        stored.tables.emplace_back(std::move(key), std::move(table));
+    }
+    const int aliasCount = reader.count();
+    stored.aliases.reserve(aliasCount);
+    for (int i = 0; i < aliasCount && reader.ok(); ++i) {
+        const quint64 id = reader.number();
+        stored.aliases.append(qMakePair(id, reader.text()));
+    }
+    const int complexCount = reader.count();
+    stored.complexTypes.reserve(complexCount);
+    for (int i = 0; i < complexCount && reader.ok(); ++i) {
+        const quint64 id = reader.number();
+        QVector<FieldTypeInner> members(reader.count());
+        for (FieldTypeInner &member : members)
+            member.read(reader);
+        stored.complexTypes.append(qMakePair(id, members));
+    }
+    return reader.atEnd();
+}
+
 } // namespace
+
+bool Translator::initFromStore()
+{
+    if (!metacachestore::available()) {
+        init();
+        return false;
+    }
+    const metacachestore::Stored stored = fetchStoredForm(metaSchema());
+    const QByteArray &fingerprint = stored.fingerprint;
+    if (!fingerprint.isEmpty()) {
+        const QByteArray &blob = stored.blob;
+        qsizetype offset = 0;
+        qsizetype size = 0;
+        QString reason;
+        if (blob.isEmpty()) {
+            reason = QStringLiteral("none stored");
+        } else if (metacachestore::unframe(blob, metacachestore::Kind::Translator, fingerprint, &offset, &size,
+                                           &reason)) {
+            metacachestore::Reader reader(blob.constData() + offset, size);
+            StoredTables tables;
+            if (readStoredTables(reader, tables)) {
+                addModulesToScriptHelper();
+                TranslatorCore *engine = core();
+                QWriteLocker locker(&engineLock());
+                translatorinternal::bumpCacheGeneration();
+                engine->clearTables();
+                engine->clearComplexTypes();
+                for (auto &entry : tables.tables) {
+                    engine->addTableFromMap(entry.first, QVariantMap());
+                    if (DBTableInner *table = engine->findTable(entry.first))
+                        *table = std::move(entry.second);
+                }
+                for (const auto &alias : qAsConst(tables.aliases))
+                    engine->addAliasTable(alias.first, alias.second);
+                for (const auto &complex : qAsConst(tables.complexTypes))
+                    engine->addComplexType(complex.first, complex.second);
+                return true;
+            }
+            reason = QStringLiteral("unreadable records");
+        }
+        ZV_LOG(Log::Messages) << "Translator::Stored form of the metadata cache not used:" << reason;
+    }
+    init();
+    if (!fingerprint.isEmpty())
+        metacachestore::save(storeKey,
+                             metacachestore::frame(metacachestore::Kind::Translator, fingerprint, writeStoredTables(*core())));
+    return false;
+}
 
 void Translator::init()
 {
