@@ -163,7 +163,7 @@ int main(int argc, char **argv)
         objectHelper->clearObjectsCaches();
         served = objectHelper->prepareCacheFromStore() && served;
         served = objectTranslator->initFromStore() && served;
-    });
+    }, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS") : 5);
     if (storedAtFirst || !served) {
         out << "the stored form was " << (storedAtFirst ? "used before it was stored" : "not used") << "\n";
         return 1;

@@ -72,8 +72,10 @@ quint64 fixed64At(const char *p)
     return value;
 }
 
-// A 64-bit check sum of the payload, eight bytes a step: a cut or a changed
-// byte is caught before any record is read.
+} // namespace
+
+// A 64-bit check sum, eight bytes a step: a cut or a changed byte of a
+// payload is caught before any record is read.
 quint64 checkSum(const char *data, qsizetype size)
 {
     constexpr quint64 prime = Q_UINT64_C(0x100000001b3);
@@ -90,6 +92,8 @@ quint64 checkSum(const char *data, qsizetype size)
     hash ^= hash >> 32;
     return hash;
 }
+
+namespace {
 
 QString quotedName(const QString &name)
 {
@@ -134,6 +138,13 @@ void Writer::bytes(const QByteArray &value)
         byteStrings.append(value);
     }
     appendNumber(body, it.value());
+}
+
+QByteArray Writer::cut(qsizetype mark)
+{
+    const QByteArray records = body.mid(int(mark));
+    body.truncate(int(mark));
+    return records;
 }
 
 QByteArray Writer::finish() const
@@ -341,9 +352,13 @@ Stored fetch(const QString &key, const QString &metaSchema, const QStringList &m
     for (const QString &table : metaTables)
         names.append(metaSchema + QLatin1Char('.') + table);
     names += extraTables;
+    // Each name as a regclass literal of quoted identifiers: the catalogue
+    // is searched by the names' index, not scanned.
     QStringList nameLiterals;
     for (const QString &name : qAsConst(names))
-        nameLiterals.append(literal(name));
+        nameLiterals.append(QStringLiteral("to_regclass(%1)")
+                                .arg(literal(quotedName(name.section(QLatin1Char('.'), 0, 0)) + QLatin1Char('.')
+                                             + quotedName(name.section(QLatin1Char('.'), 1)))));
 
     // First statement: the tables as they are in the catalogue (and whether
     // the generation trigger counts the changes of each), whether there is
@@ -355,8 +370,8 @@ Stored fetch(const QString &key, const QString &metaSchema, const QStringList &m
         QStringLiteral("SELECT (SELECT string_agg(n.nspname || '.' || c.relname || ':' || c.oid || ':' || EXISTS "
                        "(SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = 'tr_metabase_generation' "
                        "AND t.tgenabled = 'A')::int, ',' ORDER BY n.nspname, c.relname) FROM pg_class c JOIN "
-                       "pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p') AND n.nspname || '.' "
-                       "|| c.relname = ANY (ARRAY[%1]::text[])), to_regclass('%2') IS NOT NULL, %3")
+                       "pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p') AND c.oid IN (%1)), "
+                       "to_regclass('%2') IS NOT NULL, %3")
             .arg(nameLiterals.join(QLatin1String(", ")), generationTable,
                  key.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('(') + storedBlobQuery(key) + QLatin1Char(')')),
         query, false, connection)

@@ -31,7 +31,7 @@ namespace metacachestore {
 ZVMETABASE_EXPORT extern const char classVersion[];
 // Raised with every change of the layout of a payload (or of what the
 // builders put into it): older blobs are then ignored.
-constexpr quint32 formatVersion = 1;
+constexpr quint32 formatVersion = 2;
 
 enum class Kind : quint32 { ObjectHelper = 1, Translator = 2 };
 
@@ -43,6 +43,12 @@ public:
     void flag(bool value) { number(value ? 1 : 0); }
     void text(const QString &value);
     void bytes(const QByteArray &value);
+    // For records written once and referred to by index: the records
+    // written since mark() are taken out of the payload (their texts stay
+    // in the table) and put back with raw().
+    qsizetype mark() const { return body.size(); }
+    QByteArray cut(qsizetype mark);
+    void raw(const QByteArray &records) { body.append(records); }
     // The table of texts and byte strings followed by the records.
     QByteArray finish() const;
 
@@ -83,6 +89,9 @@ private:
     QVector<QString> texts;
     QVector<QByteArray> byteStrings;
 };
+
+// A fast 64-bit check sum of bytes (of a payload, of a file the caches read).
+ZVMETABASE_EXPORT quint64 checkSum(const char *data, qsizetype size);
 
 // The blob of a payload.
 ZVMETABASE_EXPORT QByteArray frame(Kind kind, const QByteArray &fingerprint, const QByteArray &payload);

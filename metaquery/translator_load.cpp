@@ -21,7 +21,6 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QMap>
 #include <QSqlQuery>
@@ -517,10 +516,13 @@ metacachestore::Stored fetchStoredForm(const QString &schema)
     const QString path = dataUnitFilePath();
     extra += '\n' + path.toUtf8() + '\n';
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        extra += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-    else
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray content = file.readAll();
+        extra += QByteArray::number(content.size()) + ':'
+                 + QByteArray::number(metacachestore::checkSum(content.constData(), content.size()));
+    } else {
         extra += "no data-unit file";
+    }
     return metacachestore::fetch(storeKey, schema, storedFormTables(), {QStringLiteral("s_content.dict_classifiers")},
                                  extra);
 }
@@ -532,6 +534,9 @@ struct StoredTables
     QVector<QPair<quint64, QVector<FieldTypeInner>>> complexTypes;
 };
 
+// The payload: the distinct field records (most fields repeat: the id and
+// uuid fields of every table, fields copied into virtual parts), then the
+// tables naming their fields by index, the id aliases and the complex types.
 QByteArray writeStoredTables(TranslatorCore &core)
 {
     QHash<QString, DBTableInner> tables;
@@ -544,10 +549,33 @@ QByteArray writeStoredTables(TranslatorCore &core)
         complexTypes = core.getComplexTypes();
     }
     metacachestore::Writer writer;
+    QHash<QByteArray, quint64> fieldIndex;
+    QByteArray fieldRecords;
+    QHash<QString, QVector<quint64>> tableFields;
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+        QVector<quint64> &indices = tableFields[it.key()];
+        for (const DBFieldInner &field : it.value().fields) {
+            const qsizetype mark = writer.mark();
+            field.write(writer);
+            const QByteArray record = writer.cut(mark);
+            auto found = fieldIndex.constFind(record);
+            if (found == fieldIndex.cend()) {
+                found = fieldIndex.insert(record, quint64(fieldIndex.size()));
+                fieldRecords += record;
+            }
+            indices.append(found.value());
+        }
+    }
+    writer.number(quint64(fieldIndex.size()));
+    writer.raw(fieldRecords);
     writer.number(quint64(tables.size()));
     for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
         writer.text(it.key());
         it.value().write(writer);
+        const QVector<quint64> &indices = tableFields[it.key()];
+        writer.number(quint64(indices.size()));
+        for (quint64 index : indices)
+            writer.number(index);
     }
     writer.number(quint64(aliases.size()));
     for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
@@ -566,13 +594,26 @@ QByteArray writeStoredTables(TranslatorCore &core)
 
 bool readStoredTables(metacachestore::Reader &reader, StoredTables &stored)
 {
+    QVector<DBFieldInner> fields(reader.count());
+    for (DBFieldInner &field : fields)
+        field.read(reader);
     const int tableCount = reader.count();
     stored.tables.reserve(size_t(tableCount));
-    for (int i = 0; i < tableCount; ++i) {
+    for (int i = 0; i < tableCount && reader.ok(); ++i) {
         QString key = reader.text();
         DBTableInner table;
         if (!table.read(reader))
             return false;
+        const int fieldCount = reader.count();
+        table.fields.reserve(fieldCount);
+        for (int f = 0; f < fieldCount; ++f) {
+            const quint64 index = reader.number();
+            if (!reader.ok() || index >= quint64(fields.size())) {
+                reader.fail();
+                return false;
+            }
+            table.fields.append(fields.at(int(index)));
+        }
         stored.tables.emplace_back(std::move(key), std::move(table));
     }
     const int aliasCount = reader.count();

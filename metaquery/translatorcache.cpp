@@ -248,9 +248,6 @@ void DBTableInner::write(metacachestore::Writer &writer) const
     writer.text(aliasType);
     writer.number(idType);
     writer.text(moduleName);
-    writer.number(quint64(fields.size()));
-    for (const DBFieldInner &field : fields)
-        field.write(writer);
     writer.number(quint64(parts.size()));
     for (const QString &part : parts)
         writer.text(part);
@@ -280,13 +277,6 @@ bool DBTableInner::read(metacachestore::Reader &reader)
     aliasType = reader.text();
     idType = reader.number();
     moduleName = reader.text();
-    const int fieldCount = reader.count();
-    fields.resize(fieldCount);
-    for (DBFieldInner &field : fields) {
-        field.read(reader);
-        if (!reader.ok())
-            return false;
-    }
     const int partCount = reader.count();
     parts.reserve(partCount);
     for (int i = 0; i < partCount && reader.ok(); ++i)

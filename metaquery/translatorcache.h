@@ -88,6 +88,7 @@ struct ZVMETAQUERY_EXPORT DBTableInner
                  const QString &moduleName, quint64 idType, quint64 idDictClassif, bool isMeta);
     explicit DBTableInner(const QVariantMap &map);
     QVariantMap toMap() const;
+    // All but the fields, which the stored form keeps in a table of its own.
     void write(metacachestore::Writer &writer) const;
     // False when the reader broke on the way.
     bool read(metacachestore::Reader &reader);
