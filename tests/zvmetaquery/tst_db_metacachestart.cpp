@@ -129,11 +129,12 @@ private slots:
     void init();
 
     void storedStartAnswersAsTheFreshBuild();
-    void metadataChangeMakesTheStoredFormBeIgnored_data();
-    void metadataChangeMakesTheStoredFormBeIgnored();
+    void rolledBackChangeKeepsTheGeneration();
     void unusableStoredFormsAreRebuilt_data();
     void unusableStoredFormsAreRebuilt();
-    void rolledBackChangeKeepsTheGeneration();
+    // Last: its final rows take the generation trigger and table away.
+    void metadataChangeMakesTheStoredFormBeIgnored_data();
+    void metadataChangeMakesTheStoredFormBeIgnored();
 
 private:
     void storeBoth();
@@ -229,32 +230,46 @@ void MetaCacheStartTest::storedStartAnswersAsTheFreshBuild()
 
 void MetaCacheStartTest::metadataChangeMakesTheStoredFormBeIgnored_data()
 {
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("objectHelperSeesIt");
 
-    QTest::newRow("table caption") << "UPDATE s_content_meta.t_table SET name_full = 'Товары и услуги' "
+    QTest::newRow("table caption") << QString()
+                                   << "UPDATE s_content_meta.t_table SET name_full = 'Товары и услуги' "
                                       "WHERE alias = 'Номенклатура'"
                                    << true;
-    QTest::newRow("field column") << "UPDATE s_content_meta.t_table_field SET name_short = 'title' WHERE alias = "
+    QTest::newRow("field column") << QString()
+                                  << "UPDATE s_content_meta.t_table_field SET name_short = 'title' WHERE alias = "
                                      "'Наименование' AND table_id = (SELECT id FROM s_content_meta.t_table WHERE "
                                      "alias = 'Номенклатура')"
                                   << true;
-    QTest::newRow("field type described") << "UPDATE s_content_meta.t_field_type SET description = 'другое' WHERE "
+    QTest::newRow("field type described") << QString()
+                                          << "UPDATE s_content_meta.t_field_type SET description = 'другое' WHERE "
                                              "id = (SELECT min(id) FROM s_content_meta.t_field_type)"
                                           << true;
-    QTest::newRow("classifier added") << "INSERT INTO s_content.dict_classifiers (metaview) VALUES ('Номенклатура')"
+    QTest::newRow("classifier added") << QString()
+                                      << "INSERT INTO s_content.dict_classifiers (metaview) VALUES ('Номенклатура')"
                                       << false;
-    // A table the generation trigger does not count is scanned instead.
+    // A table the generation trigger does not count is scanned instead, and
+    // so is every table of a database made before the generation.
     QTest::newRow("table without the trigger")
-        << "DROP TRIGGER tr_metabase_generation ON s_content_meta.t_table_field;"
-           "UPDATE s_content_meta.t_table_field SET name_full = 'Наименование товара' WHERE alias = 'Наименование'"
+        << "DROP TRIGGER tr_metabase_generation ON s_content_meta.t_table_field"
+        << "UPDATE s_content_meta.t_table_field SET name_full = 'Наименование товара' WHERE alias = 'Наименование'"
         << false;
+    QTest::newRow("database without the generation")
+        << "DO $drop$ DECLARE t record; BEGIN FOR t IN SELECT tgrelid::regclass AS rel FROM pg_trigger WHERE tgname = "
+           "'tr_metabase_generation' LOOP EXECUTE format('DROP TRIGGER tr_metabase_generation ON %s', t.rel); END "
+           "LOOP; END $drop$; DROP TABLE s_service.metabase_generation"
+        << "UPDATE s_content_meta.t_table SET name_full = 'Склады предприятия' WHERE alias = 'Склады'" << true;
 }
 
 void MetaCacheStartTest::metadataChangeMakesTheStoredFormBeIgnored()
 {
+    QFETCH(QString, setup);
     QFETCH(QString, change);
     QFETCH(bool, objectHelperSeesIt);
+    if (!setup.isEmpty())
+        QVERIFY(runSql(setup));
     storeBoth();
 
     QVERIFY(runSql(change));
