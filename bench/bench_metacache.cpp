@@ -177,12 +177,16 @@ int main(int argc, char **argv)
         return 1;
     }
     qint64 storedBytes = 0;
+    QStringList storedParts;
     {
         QSqlQuery query(connection);
-        if (query.exec(QStringLiteral("SELECT sum(length(serialized_data)) FROM s_service.object_cache WHERE "
-                                      "class_version = 'QT.metacache'"))
-            && query.next())
-            storedBytes = query.value(0).toLongLong();
+        if (query.exec(QStringLiteral("SELECT table_name, length(serialized_data) FROM s_service.object_cache WHERE "
+                                      "class_version = 'QT.metacache' ORDER BY 1"))) {
+            while (query.next()) {
+                storedBytes += query.value(1).toLongLong();
+                storedParts.append(QStringLiteral("%1 %2").arg(query.value(0).toString()).arg(query.value(1).toLongLong() / 1024));
+            }
+        }
     }
     const qint64 fingerprintOnly = bestMicros([] {
         metacachestore::fingerprint(objectHelper->getCurrentMetaSchema(), {QStringLiteral("t_table")}, {}, {});
@@ -209,7 +213,8 @@ int main(int argc, char **argv)
     out << "fresh build (object helper + translator, " << tablesKnown << " tables): " << fresh / 1000.0
         << " ms, ratio " << ratio(fresh, bare) << "\n";
     out << "  of it: object helper " << objects / 1000.0 << " ms, translator " << translatorOnly / 1000.0 << " ms\n";
-    out << "start from the stored form (" << storedBytes / 1024 << " KiB of Base64 text): " << fromStore / 1000.0
+    out << "start from the stored form (" << storedBytes / 1024 << " KiB of Base64 text: " << storedParts.join(QLatin1String(", "))
+        << "): " << fromStore / 1000.0
         << " ms, fresh build / stored start " << ratio(fresh, fromStore) << " (goal >= 5); same caches and "
         << freshLookups.size() << " sampled lookups\n";
     out << "  of it: one fingerprint statement pair about " << fingerprintOnly / 1000.0 << " ms\n";
