@@ -444,6 +444,25 @@ QByteArray fingerprint(const QString &metaSchema, const QStringList &metaTables,
     return fetch(QString(), metaSchema, metaTables, extraTables, extra).fingerprint;
 }
 
+bool decodeStored(const Stored &stored, Kind kind, const char *caller, const std::function<bool(Reader &)> &decode)
+{
+    if (stored.fingerprint.isEmpty())
+        return false;
+    qsizetype offset = 0;
+    qsizetype size = 0;
+    QString reason;
+    if (stored.blob.isEmpty()) {
+        reason = QStringLiteral("none stored");
+    } else if (unframe(stored.blob, kind, stored.fingerprint, &offset, &size, &reason)) {
+        Reader reader(stored.blob.constData() + offset, size);
+        if (decode(reader))
+            return true;
+        reason = QStringLiteral("unreadable records");
+    }
+    ZV_LOG(Log::Messages) << QString::fromLatin1(caller) + QLatin1String("::Stored start-up form not used:") << reason;
+    return false;
+}
+
 QByteArray load(const QString &key)
 {
     if (!dbUtils)

@@ -25,6 +25,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace metacachestore {
 
 // The class version of the blobs' rows in the cache table.
@@ -125,6 +127,11 @@ struct Stored
 // two statements (one more per table the generation does not count).
 ZVMETABASE_EXPORT Stored fetch(const QString &key, const QString &metaSchema, const QStringList &metaTables,
                                const QStringList &extraTables, const QByteArray &extra);
+// Hands the payload of the fetched blob to decode when the blob is current
+// (see unframe); true when decode took it whole. Otherwise (and when decode
+// refuses) says why at level Messages under the caller's name.
+ZVMETABASE_EXPORT bool decodeStored(const Stored &stored, Kind kind, const char *caller,
+                                    const std::function<bool(Reader &)> &decode);
 // The latest blob stored under the key; empty when there is none.
 ZVMETABASE_EXPORT QByteArray load(const QString &key);
 // Replaces the blob stored under the key.

@@ -159,25 +159,16 @@ bool ObjectHelper::prepareCacheFromStore()
     const metacachestore::Stored stored =
         metacachestore::fetch(storeKey, metaSchema, preparedTables(), QStringList(), metaSchema.toUtf8());
     const QByteArray &fingerprint = stored.fingerprint;
-    if (!fingerprint.isEmpty()) {
-        const QByteArray &blob = stored.blob;
-        qsizetype offset = 0;
-        qsizetype size = 0;
-        QString reason;
-        if (blob.isEmpty()) {
-            reason = QStringLiteral("none stored");
-        } else if (metacachestore::unframe(blob, metacachestore::Kind::ObjectHelper, fingerprint, &offset, &size,
-                                           &reason)) {
-            metacachestore::Reader reader(blob.constData() + offset, size);
-            PreparedCache prepared;
-            if (decodePreparedCache(reader, prepared)) {
-                ZV_LOG(Log::Messages) << "ObjectHelper::Prepare cache from its stored form";
-                applyPreparedCache(prepared);
-                return true;
-            }
-            reason = QStringLiteral("unreadable records");
+    {
+        PreparedCache prepared;
+        if (metacachestore::decodeStored(stored, metacachestore::Kind::ObjectHelper, "ObjectHelper",
+                                         [&prepared](metacachestore::Reader &reader) {
+                                             return decodePreparedCache(reader, prepared);
+                                         })) {
+            ZV_LOG(Log::Messages) << "ObjectHelper::Prepare cache from its stored form";
+            applyPreparedCache(prepared);
+            return true;
         }
-        ZV_LOG(Log::Messages) << "ObjectHelper::Stored form of the cache not used:" << reason;
     }
     ZV_LOG(Log::Messages) << "ObjectHelper::Prepare cache";
     const PreparedCache prepared = readPreparedCache();

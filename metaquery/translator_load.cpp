@@ -644,38 +644,27 @@ bool Translator::initFromStore()
     }
     const metacachestore::Stored stored = fetchStoredForm(metaSchema());
     const QByteArray &fingerprint = stored.fingerprint;
-    if (!fingerprint.isEmpty()) {
-        const QByteArray &blob = stored.blob;
-        qsizetype offset = 0;
-        qsizetype size = 0;
-        QString reason;
-        if (blob.isEmpty()) {
-            reason = QStringLiteral("none stored");
-        } else if (metacachestore::unframe(blob, metacachestore::Kind::Translator, fingerprint, &offset, &size,
-                                           &reason)) {
-            metacachestore::Reader reader(blob.constData() + offset, size);
-            StoredTables tables;
-            if (readStoredTables(reader, tables)) {
-                addModulesToScriptHelper();
-                TranslatorCore *engine = core();
-                QWriteLocker locker(&engineLock());
-                translatorinternal::bumpCacheGeneration();
-                engine->clearTables();
-                engine->clearComplexTypes();
-                for (auto &entry : tables.tables) {
-                    engine->addTableFromMap(entry.first, QVariantMap());
-                    if (DBTableInner *table = engine->findTable(entry.first))
-                        *table = std::move(entry.second);
-                }
-                for (const auto &alias : qAsConst(tables.aliases))
-                    engine->addAliasTable(alias.first, alias.second);
-                for (const auto &complex : qAsConst(tables.complexTypes))
-                    engine->addComplexType(complex.first, complex.second);
-                return true;
-            }
-            reason = QStringLiteral("unreadable records");
+    StoredTables tables;
+    if (metacachestore::decodeStored(stored, metacachestore::Kind::Translator, "Translator",
+                                     [&tables](metacachestore::Reader &reader) {
+                                         return readStoredTables(reader, tables);
+                                     })) {
+        addModulesToScriptHelper();
+        TranslatorCore *engine = core();
+        QWriteLocker locker(&engineLock());
+        translatorinternal::bumpCacheGeneration();
+        engine->clearTables();
+        engine->clearComplexTypes();
+        for (auto &entry : tables.tables) {
+            engine->addTableFromMap(entry.first, QVariantMap());
+            if (DBTableInner *table = engine->findTable(entry.first))
+                *table = std::move(entry.second);
         }
-        ZV_LOG(Log::Messages) << "Translator::Stored form of the metadata cache not used:" << reason;
+        for (const auto &alias : qAsConst(tables.aliases))
+            engine->addAliasTable(alias.first, alias.second);
+        for (const auto &complex : qAsConst(tables.complexTypes))
+            engine->addComplexType(complex.first, complex.second);
+        return true;
     }
     init();
     if (!fingerprint.isEmpty())

@@ -72,6 +72,24 @@ void compareExactly(const Answers &a, const Answers &b)
     QCOMPARE(a.sql, b.sql);
 }
 
+Answers freshAnswers();
+
+// A start that builds the translator afresh (the object helper's stored form
+// may still serve) and answers as the fresh build; the new stored forms then
+// serve the next start with exactly its answers.
+void rebuiltThenServed(const Answers &fresh, bool objectHelperServed)
+{
+    clearCaches();
+    QCOMPARE(objectHelper->prepareCacheFromStore(), objectHelperServed);
+    QVERIFY(!objectTranslator->initFromStore());
+    const Answers started = answers();
+    compareBuilds(started, fresh);
+    clearCaches();
+    QVERIFY(objectHelper->prepareCacheFromStore());
+    QVERIFY(objectTranslator->initFromStore());
+    compareExactly(answers(), started);
+}
+
 Answers freshAnswers()
 {
     clearCaches();
@@ -273,18 +291,7 @@ void MetaCacheStartTest::metadataChangeMakesTheStoredFormBeIgnored()
     storeBoth();
 
     QVERIFY(runSql(change));
-    const Answers fresh = freshAnswers();
-    clearCaches();
-    QCOMPARE(objectHelper->prepareCacheFromStore(), !objectHelperSeesIt);
-    QVERIFY(!objectTranslator->initFromStore());
-    const Answers started = answers();
-    compareBuilds(started, fresh);
-
-    // The new form is stored and serves the next start.
-    clearCaches();
-    QVERIFY(objectHelper->prepareCacheFromStore());
-    QVERIFY(objectTranslator->initFromStore());
-    compareExactly(answers(), started);
+    rebuiltThenServed(freshAnswers(), !objectHelperSeesIt);
 }
 
 void MetaCacheStartTest::unusableStoredFormsAreRebuilt_data()
@@ -333,16 +340,7 @@ void MetaCacheStartTest::unusableStoredFormsAreRebuilt()
         QVERIFY(setStoredText(key, text));
     }
 
-    clearCaches();
-    QVERIFY(!objectHelper->prepareCacheFromStore());
-    QVERIFY(!objectTranslator->initFromStore());
-    const Answers started = answers();
-    compareBuilds(started, fresh);
-
-    clearCaches();
-    QVERIFY(objectHelper->prepareCacheFromStore());
-    QVERIFY(objectTranslator->initFromStore());
-    compareExactly(answers(), started);
+    rebuiltThenServed(fresh, false);
 }
 
 void MetaCacheStartTest::rolledBackChangeKeepsTheGeneration()
