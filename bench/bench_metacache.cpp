@@ -1,7 +1,8 @@
 // Building the metadata caches a program makes at start-up (the object
 // helper's per-object cache and the translator's tables) for a generated
 // metabase of many tables, against a bare read of the same metabase rows in
-// the same run.
+// the same run; and a start from the caches' stored form against the fresh
+// build (the stored start must answer exactly as the fresh build).
 // The metabase is generated on the throwaway server (ZV_TEST_DB_*) with the
 // platform's own publication and table functions, as a project would be.
 // Usage: bench_metacache [tables] [fields per table]   (default 1000 x 20)
@@ -9,6 +10,7 @@
 #include "benchtiming.h"
 #include "dbutils.h"
 #include "objecthelper.h"
+#include "objecthelper_cachestore.h"
 #include "translator.h"
 #include "translatorproxy.h"
 #include "zvconstants.h"
@@ -82,6 +84,23 @@ qint64 bareRead(QSqlDatabase connection)
     return checksum;
 }
 
+// Answers of both caches for every 50th generated table: a translation
+// through a link, the type and object found by alias, the table's caption.
+QStringList sampleLookups(int tables)
+{
+    QStringList answers;
+    for (int n = 2; n <= tables; n += 50) {
+        const QString alias = QStringLiteral("Генерированная%1").arg(n);
+        answers.append(objectTranslator
+                           ->translate(QStringLiteral("SELECT g.Поле1, g.Поле2.Поле1, g.Поле3 FROM %1 g").arg(alias))
+                           .textSQL);
+        answers.append(objectHelper->getTypeAliasByTableAlias(alias));
+        answers.append(objectHelper->getObjectByAlias(alias).getHash());
+        answers.append(objectHelper->fillObjectCaption(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), 200000 + n)));
+    }
+    return answers;
+}
+
 void freshBuild()
 {
     objectHelper->clearCache();
@@ -122,52 +141,85 @@ int main(int argc, char **argv)
     });
     const qint64 translatorOnly = bestMicros([] { objectTranslator->init(); });
 
-    // A start from the persistent cache: the object helper's and the
-    // translator's map forms stored in the cache table as a program keeps
-    // them, read back, decoded and set.
-    const QString cacheVersion = QStringLiteral("bench_metacache");
-    dbUtils->saveCacheValue(cacheVersion, QStringLiteral("objectHelper"), objectHelper->getCache());
-    dbUtils->saveCacheValue(cacheVersion, QStringLiteral("translator"), objectTranslator->initToVariant());
-    int cachedParts = 0;
-    const qint64 fromCache = bestMicros([&] {
-        const QVariantList values = dbUtils->getCacheValues(cacheVersion);
-        cachedParts = values.size();
-        for (const QVariant &value : values) {
-            const QVariantMap map = value.toMap();
-            if (map.contains(QLatin1String(zv::cacheMapObjects)))
-                objectHelper->setCache(map);
-            else
-                objectTranslator->initFromVariant(map);
-        }
-    });
-    if (cachedParts != 2 || objectTranslator->getDBTables().size() != tablesKnown) {
-        out << "the start from the persistent cache read " << cachedParts << " parts and "
-            << objectTranslator->getDBTables().size() << " tables\n";
+    // A start from the stored start-up form: the fingerprint of the
+    // metabase read, the blob read from the cache table, checked, decoded
+    // and set, for both caches. The first start finds none, builds afresh
+    // and stores; the stored starts must answer exactly as that build: both
+    // caches whole, and a sample of lookups.
+    if (!db->runSql(QStringLiteral("DELETE FROM s_service.object_cache WHERE class_version = 'QT.metacache'"), &error)) {
+        out << "emptying the cache table: " << error << "\n";
         return 1;
     }
-    // The same maps kept in binary form (QDataStream) in memory: what a
-    // start costs without the JSON text the cache table holds.
-    QByteArray binary;
-    {
-        QDataStream stream(&binary, QIODevice::WriteOnly);
-        stream << QVariant(objectHelper->getCache()) << objectTranslator->initToVariant();
+    objectHelper->clearCache();
+    objectHelper->clearObjectsCaches();
+    const bool objectsAtFirst = objectHelper->prepareCacheFromStore();
+    const bool storedAtFirst = objectTranslator->initFromStore() || objectsAtFirst;
+    const QVariant freshObjects = objectHelper->getCache();
+    const QVariant freshTranslator = objectTranslator->initToVariant();
+    const QStringList freshLookups = sampleLookups(tables);
+    bool served = true;
+    const qint64 fromStore = bestMicros([&] {
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+        served = objectHelper->prepareCacheFromStore() && served;
+        served = objectTranslator->initFromStore() && served;
+    }, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS") : 5);
+    if (storedAtFirst || !served) {
+        out << "the stored form was " << (storedAtFirst ? "used before it was stored" : "not used") << "\n";
+        return 1;
     }
-    const qint64 fromBinary = bestMicros([&] {
-        QDataStream stream(binary);
-        QVariant objects;
-        QVariant translator;
-        stream >> objects >> translator;
-        objectHelper->setCache(objects.toMap());
-        objectTranslator->initFromVariant(translator);
+    const bool sameObjects = objectHelper->getCache() == freshObjects;
+    const bool sameTranslator = objectTranslator->initToVariant() == freshTranslator;
+    const QStringList storedLookups = sampleLookups(tables);
+    if (!sameObjects || !sameTranslator || storedLookups != freshLookups) {
+        out << "the start from the stored form answers otherwise: object helper " << sameObjects << ", translator "
+            << sameTranslator << ", lookups " << (storedLookups == freshLookups) << "\n";
+        return 1;
+    }
+    qint64 storedBytes = 0;
+    QStringList storedParts;
+    {
+        QSqlQuery query(connection);
+        if (query.exec(QStringLiteral("SELECT table_name, length(serialized_data) FROM s_service.object_cache WHERE "
+                                      "class_version = 'QT.metacache' ORDER BY 1"))) {
+            while (query.next()) {
+                storedBytes += query.value(1).toLongLong();
+                storedParts.append(QStringLiteral("%1 %2").arg(query.value(0).toString()).arg(query.value(1).toLongLong() / 1024));
+            }
+        }
+    }
+    const qint64 fingerprintOnly = bestMicros([] {
+        metacachestore::fingerprint(objectHelper->getCurrentMetaSchema(), {QStringLiteral("t_table")}, {}, {});
     });
+
+    // The former persistent form for comparison: both caches' map forms in
+    // the cache table (JSON), read back, decoded and set; one round.
+    const QString cacheVersion = QStringLiteral("bench_metacache");
+    dbUtils->saveCacheValue(cacheVersion, QStringLiteral("objectHelper"), freshObjects);
+    dbUtils->saveCacheValue(cacheVersion, QStringLiteral("translator"), freshTranslator);
+    const qint64 fromMaps = bestMicros(
+        [&] {
+            for (const QVariant &value : dbUtils->getCacheValues(cacheVersion)) {
+                const QVariantMap map = value.toMap();
+                if (map.contains(QLatin1String(zv::cacheMapObjects)))
+                    objectHelper->setCache(map);
+                else
+                    objectTranslator->initFromVariant(map);
+            }
+        },
+        1);
+
     out << "bare read of the metabase rows: " << bare / 1000.0 << " ms\n";
     out << "fresh build (object helper + translator, " << tablesKnown << " tables): " << fresh / 1000.0
         << " ms, ratio " << ratio(fresh, bare) << "\n";
     out << "  of it: object helper " << objects / 1000.0 << " ms, translator " << translatorOnly / 1000.0 << " ms\n";
-    out << "start from the persistent cache: " << fromCache / 1000.0 << " ms, fresh build / cached start "
-        << ratio(fresh, fromCache) << " (goal >= 5)\n";
-    out << "  the same maps from a binary form in memory: " << fromBinary / 1000.0 << " ms, fresh build / start "
-        << ratio(fresh, fromBinary) << "\n";
+    out << "start from the stored form (" << storedBytes / 1024 << " KiB of Base64 text: " << storedParts.join(QLatin1String(", "))
+        << "): " << fromStore / 1000.0
+        << " ms, fresh build / stored start " << ratio(fresh, fromStore) << " (goal >= 5); same caches and "
+        << freshLookups.size() << " sampled lookups\n";
+    out << "  of it: one fingerprint statement pair about " << fingerprintOnly / 1000.0 << " ms\n";
+    out << "the former map forms through the cache table: " << fromMaps / 1000.0 << " ms, fresh build / map start "
+        << ratio(fresh, fromMaps) << "\n";
 
     return tablesKnown >= tables ? 0 : 1;
 }

@@ -504,9 +504,15 @@ ObjectHelper::ObjectCache &ObjectHelper::preparedEntry(const ObjectInfo &objectI
 void ObjectHelper::prepareCache()
 {
     ZV_LOG(Log::Messages) << "ObjectHelper::Prepare cache";
-    const QString connectionName = DBUtils::defaultConnectionName;
     if (!dbUtils)
         return;
+    applyPreparedCache(readPreparedCache());
+}
+
+PreparedCache ObjectHelper::readPreparedCache()
+{
+    PreparedCache prepared;
+    const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
 
     const QString tablesQuery = QStringLiteral(
@@ -524,18 +530,15 @@ void ObjectHelper::prepareCache()
             const QString purpose = getObjectPurpose(query.value(typeColumn).toString());
             if (purpose.isEmpty())
                 continue;
-            const QString caption = query.value(captionColumn).toString();
-            const QString alias = query.value(aliasColumn).toString();
-            const QString image = query.value(imageColumn).toString();
-            const QString typeAlias = query.value(typeColumn).toString();
-            {
-                QMutexLocker locker(&mutex);
-                ObjectCache &entry = preparedEntry(ObjectInfo(purpose, toId(query.value(idColumn))));
-                entry.caption = caption;
-                entry.alias = alias;
-                entry.image = QVariant(image);
-                entry.typeAlias = typeAlias;
-            }
+            PreparedObject table;
+            table.purpose = purpose;
+            table.id = toId(query.value(idColumn));
+            table.caption = query.value(captionColumn).toString();
+            table.alias = query.value(aliasColumn).toString();
+            table.image = query.value(imageColumn).toString();
+            table.withTypeAlias = true;
+            table.typeAlias = query.value(typeColumn).toString();
+            prepared.objects.append(table);
             refreshApplication();
         }
     }
@@ -544,16 +547,14 @@ void ObjectHelper::prepareCache()
     const QString proceduresQuery = QStringLiteral(
         "SELECT t_procedure.id AS procedure_id,t_procedure.name_full AS procedure_caption, t_procedure.name_short AS "
         "procedure_alias, t_procedure.image AS procedure_image FROM %1.t_procedure t_procedure");
-    readEachRow(query, proceduresQuery.arg(metaSchema), connectionName, [this](const QSqlQuery &row) {
-        const ObjectInfo procedure(QStringLiteral("procedure"), toId(row.value(0)));
-        const QString caption = row.value(1).toString();
-        const QString alias = row.value(2).toString();
-        const QString image = row.value(3).toString();
-        QMutexLocker locker(&mutex);
-        ObjectCache &entry = preparedEntry(procedure);
-        entry.caption = caption;
-        entry.alias = alias;
-        entry.image = QVariant(image);
+    readEachRow(query, proceduresQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
+        PreparedObject procedure;
+        procedure.purpose = QStringLiteral("procedure");
+        procedure.id = toId(row.value(0));
+        procedure.caption = row.value(1).toString();
+        procedure.alias = row.value(2).toString();
+        procedure.image = row.value(3).toString();
+        prepared.objects.append(procedure);
     });
 
     const QString typesQuery = QStringLiteral(
@@ -563,7 +564,7 @@ void ObjectHelper::prepareCache()
         "t_type.data_conversion_rule AS type_data_conversion_rule, t_base_type.name_short AS base_type FROM "
         "%1.t_type t_type JOIN %1.t_base_type t_base_type ON (t_base_type.id = t_type.base_type_id) LEFT JOIN "
         "%1.t_table t_table ON t_table.id = t_type.table_id");
-    readEachRow(query, typesQuery.arg(metaSchema), connectionName, [this](const QSqlQuery &row) {
+    readEachRow(query, typesQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
         TypeCache type;
         type.id = toId(row.value(0));
         type.uuid = row.value(1).toString();
@@ -576,23 +577,21 @@ void ObjectHelper::prepareCache()
         type.dbType = row.value(8).toString();
         type.dataConversionRule = row.value(9).toString().trimmed();
         type.editType = row.value(10).toString();
-        typeCaches.insert(type.id, type);
-        typeCachesByAlias.insert(type.alias, type.id);
+        prepared.types.append(type);
     });
 
     const QString fieldTypesQuery = QStringLiteral(
         "SELECT t_field_type.id AS field_type_id, t_field_type.uuid AS field_type_uuid, t_field_type.name_short AS "
         "field_type_alias, t_field_type.name_full AS field_type_name_full, t_field_type.description AS "
         "field_type_description FROM %1.t_field_type t_field_type");
-    readEachRow(query, fieldTypesQuery.arg(metaSchema), connectionName, [this](const QSqlQuery &row) {
+    readEachRow(query, fieldTypesQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
         FieldTypeCache fieldType;
         fieldType.id = toId(row.value(0));
         fieldType.uuid = row.value(1).toString();
         fieldType.alias = row.value(2).toString();
         fieldType.nameFull = row.value(3).toString();
         fieldType.description = row.value(4).toString();
-        fieldTypeCaches.insert(fieldType.id, fieldType);
-        fieldTypeCachesByAlias.insert(fieldType.alias, fieldType.id);
+        prepared.fieldTypes.append(fieldType);
     });
 
     const QString subscriptionsQuery = QStringLiteral(
@@ -606,7 +605,6 @@ void ObjectHelper::prepareCache()
     if (dbUtils->execQuery(subscriptionsQuery.arg(metaSchema), query, true, connectionName)) {
         // The subscribers are read by a statement of their own while these
         // rows are still open, so the rows are taken first.
-        QList<SubscriptionCache> subscriptions;
         while (query.next()) {
             SubscriptionCache subscription;
             subscription.id = toId(query.value(0));
@@ -616,17 +614,42 @@ void ObjectHelper::prepareCache()
             subscription.eventName = query.value(4).toString().simplified();
             subscription.scriptName = query.value(5).toString().simplified();
             subscription.scriptText = query.value(6).toString();
-            subscriptions.append(subscription);
+            prepared.subscriptions.append(subscription);
         }
         dbUtils->clearQuery(query, connectionName);
-        for (SubscriptionCache &subscription : subscriptions) {
+        for (SubscriptionCache &subscription : prepared.subscriptions) {
             subscription.subscribers = getSubscriptionChilds(subscription.id);
-            subscriptionCaches.insert(subscription.id, subscription);
             refreshApplication();
         }
     } else {
         dbUtils->clearQuery(query, connectionName);
     }
+    return prepared;
+}
+
+void ObjectHelper::applyPreparedCache(const PreparedCache &prepared)
+{
+    {
+        QMutexLocker locker(&mutex);
+        for (const PreparedObject &object : prepared.objects) {
+            ObjectCache &entry = preparedEntry(ObjectInfo(object.purpose, object.id));
+            entry.caption = object.caption;
+            entry.alias = object.alias;
+            entry.image = QVariant(object.image);
+            if (object.withTypeAlias)
+                entry.typeAlias = object.typeAlias;
+        }
+    }
+    for (const TypeCache &type : prepared.types) {
+        typeCaches.insert(type.id, type);
+        typeCachesByAlias.insert(type.alias, type.id);
+    }
+    for (const FieldTypeCache &fieldType : prepared.fieldTypes) {
+        fieldTypeCaches.insert(fieldType.id, fieldType);
+        fieldTypeCachesByAlias.insert(fieldType.alias, fieldType.id);
+    }
+    for (const SubscriptionCache &subscription : prepared.subscriptions)
+        subscriptionCaches.insert(subscription.id, subscription);
 }
 
 QList<ObjectHelper::ObjectInfo> ObjectHelper::getSubscriptionChilds(DBSerial subscriptionId)

@@ -22,6 +22,9 @@
 #include <functional>
 
 class ObjectProperty;
+namespace ObjectHelperPrivate {
+struct PreparedCache;
+}
 typedef QSharedPointer<ObjectProperty> ObjectPropertyPointer;
 typedef QList<ObjectPropertyPointer> ObjectPropertyList;
 
@@ -398,6 +401,12 @@ public slots:
     void init();
     void loadObjectUnitsFromFile(QString objectUnitsModel);
     virtual void prepareCache();
+    // What prepareCache builds, taken from its stored start-up form when that
+    // was built from the metabase as it is now (objecthelper_cachestore.h);
+    // otherwise prepareCache runs and its result is stored for the next start.
+    // True when the stored form served. With an application server (or
+    // without a connection) this is prepareCache.
+    bool prepareCacheFromStore();
     QVariant getCache();
     void setCache(QVariantMap cacheMap);
     void clearCache();
@@ -731,6 +740,9 @@ public:
 
 private:
     ObjectCache &preparedEntry(const ObjectInfo &objectInfo);
+    // prepareCache in two steps: the metabase rows read, then put into the caches.
+    ObjectHelperPrivate::PreparedCache readPreparedCache();
+    void applyPreparedCache(const ObjectHelperPrivate::PreparedCache &prepared);
     QString objectCacheKey(QString objectAlias, const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void addObjectToCache(const ObjectInfo &objectInfo, QStringList &path);
     // The common derivation of a text attribute (caption, description, ...).

@@ -7,8 +7,42 @@
 #include "userdataunitproperties.h"
 
 #include <QStringList>
+#include <QVector>
+
+namespace metacachestore {
+class Reader;
+class Writer;
+}
 
 namespace ObjectHelperPrivate {
+
+// One table or procedure entry of the per-object cache as prepareCache
+// makes it.
+struct PreparedObject
+{
+    QString purpose;
+    DBSerial id = 0;
+    QString caption;
+    QString alias;
+    QString image;
+    // Procedures leave the type alias of an entry as it is.
+    bool withTypeAlias = false;
+    QString typeAlias;
+};
+
+// What prepareCache reads from the metabase, before it goes into the
+// caches; the stored start-up form holds exactly this.
+struct PreparedCache
+{
+    QVector<PreparedObject> objects;
+    QVector<ObjectHelper::TypeCache> types;
+    QVector<ObjectHelper::FieldTypeCache> fieldTypes;
+    QVector<ObjectHelper::SubscriptionCache> subscriptions;
+};
+
+void encodePreparedCache(metacachestore::Writer &writer, const PreparedCache &prepared);
+// False when the payload does not hold a whole prepared cache.
+bool decodePreparedCache(metacachestore::Reader &reader, PreparedCache &prepared);
 
 inline const QStringList &itemPurposes()
 {

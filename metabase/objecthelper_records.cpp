@@ -207,9 +207,23 @@ QString ObjectHelper::ObjectCache::getCacheKey(const ObjectCache &objectCache)
 QString ObjectHelper::ObjectCache::getCacheKey(const QString &objectAlias, const ObjectInfo &objectInfo,
                                                const ObjectInfo &parentObjectInfo)
 {
-    return QStringLiteral("%1.%2.%3.%4.%5")
-        .arg(objectAlias, objectInfo.objectPurpose, QString::number(objectInfo.objectId),
-             parentObjectInfo.objectPurpose, QString::number(parentObjectInfo.objectId));
+    // "alias.purpose.id.parent purpose.parent id", joined by appends (every
+    // lookup and every prepared entry makes one).
+    const QString id = QString::number(objectInfo.objectId);
+    const QString parentId = QString::number(parentObjectInfo.objectId);
+    QString key;
+    key.reserve(objectAlias.size() + objectInfo.objectPurpose.size() + id.size() + parentObjectInfo.objectPurpose.size()
+                + parentId.size() + 4);
+    key += objectAlias;
+    key += QLatin1Char('.');
+    key += objectInfo.objectPurpose;
+    key += QLatin1Char('.');
+    key += id;
+    key += QLatin1Char('.');
+    key += parentObjectInfo.objectPurpose;
+    key += QLatin1Char('.');
+    key += parentId;
+    return key;
 }
 
 bool ObjectHelper::ObjectCache::isEmpty() const

@@ -69,6 +69,12 @@ public:
 
 public slots:
     virtual void init();
+    // The metadata cache from its stored start-up form when that was built
+    // from the metabase (and data-unit file) as they are now; otherwise init
+    // and the new form stored for the next start. True when the stored form
+    // served. With an application server (or without a connection) this is
+    // init.
+    bool initFromStore();
     void addModulesToScriptHelper();
     void setUseNative(bool _useNative);
     void setUseCacheQuery(bool _useCacheQuery);

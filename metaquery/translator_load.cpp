@@ -17,6 +17,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objecthelper.h"
+#include "objecthelper_cachestore.h"
 #include "systemutils.h"
 #include "zvconstants.h"
 
@@ -409,13 +410,21 @@ bool readDataUnit(QXmlStreamReader &xml, DataUnitRecord &unit)
     return false;
 }
 
+// The data-unit file of the application storage when there is one, else of
+// the platform storage.
+QString dataUnitFilePath()
+{
+    const QString name = QStringLiteral("%1/") + QLatin1String(zv::platformDataUnitsFileName);
+    QString path = name.arg(systemUtils ? systemUtils->getModelsDir(1) : QString());
+    if (!QFile::exists(path))
+        path = name.arg(systemUtils ? systemUtils->getModelsDir(0) : QString());
+    return path;
+}
+
 DataUnitFile readDataUnitFile()
 {
     DataUnitFile file;
-    const QString name = QStringLiteral("%1/") + QLatin1String(zv::platformDataUnitsFileName);
-    file.path = name.arg(systemUtils ? systemUtils->getModelsDir(1) : QString());
-    if (!QFile::exists(file.path))
-        file.path = name.arg(systemUtils ? systemUtils->getModelsDir(0) : QString());
+    file.path = dataUnitFilePath();
     QFile device(file.path);
     if (!device.open(QIODevice::ReadOnly)) {
         file.complete = false;
@@ -486,7 +495,183 @@ void logUnreadFile(const DataUnitFile &file)
         ZV_LOG(Log::ErrorMessages) << "DBTableInner::Can't open file" << file.path;
 }
 
+// ---- the stored start-up form ---------------------------------------------------------
+
+const QString storeKey = QStringLiteral("translator");
+
+// The metabase tables init reads; the classifiers and the data-unit file
+// are read too and count as well.
+const QStringList &storedFormTables()
+{
+    static const QStringList tables{QStringLiteral("t_table"),      QStringLiteral("t_table_type"),
+                                    QStringLiteral("t_type"),       QStringLiteral("t_module"),
+                                    QStringLiteral("t_table_field"), QStringLiteral("t_base_type"),
+                                    QStringLiteral("t_complex_type")};
+    return tables;
+}
+
+metacachestore::Stored fetchStoredForm(const QString &schema)
+{
+    QByteArray extra = schema.toUtf8();
+    const QString path = dataUnitFilePath();
+    extra += '\n' + path.toUtf8() + '\n';
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray content = file.readAll();
+        extra += QByteArray::number(content.size()) + ':'
+                 + QByteArray::number(metacachestore::checkSum(content.constData(), content.size()));
+    } else {
+        extra += "no data-unit file";
+    }
+    return metacachestore::fetch(storeKey, schema, storedFormTables(), {QStringLiteral("s_content.dict_classifiers")},
+                                 extra);
+}
+
+struct StoredTables
+{
+    std::vector<std::pair<QString, DBTableInner>> tables;
+    QVector<QPair<quint64, QString>> aliases;
+    QVector<QPair<quint64, QVector<FieldTypeInner>>> complexTypes;
+};
+
+// The payload: the distinct field records (most fields repeat: the id and
+// uuid fields of every table, fields copied into virtual parts), then the
+// tables naming their fields by index, the id aliases and the complex types.
+QByteArray writeStoredTables(TranslatorCore &core)
+{
+    QHash<QString, DBTableInner> tables;
+    QHash<quint64, QString> aliases;
+    QHash<quint64, QVector<FieldTypeInner>> complexTypes;
+    {
+        QReadLocker locker(&engineLock());
+        tables = core.getTables();
+        aliases = core.getAliasesTables();
+        complexTypes = core.getComplexTypes();
+    }
+    metacachestore::Writer writer;
+    QHash<QByteArray, quint64> fieldIndex;
+    QByteArray fieldRecords;
+    QHash<QString, QVector<quint64>> tableFields;
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+        QVector<quint64> &indices = tableFields[it.key()];
+        for (const DBFieldInner &field : it.value().fields) {
+            const qsizetype mark = writer.mark();
+            field.write(writer);
+            const QByteArray record = writer.cut(mark);
+            auto found = fieldIndex.constFind(record);
+            if (found == fieldIndex.cend()) {
+                found = fieldIndex.insert(record, quint64(fieldIndex.size()));
+                fieldRecords += record;
+            }
+            indices.append(found.value());
+        }
+    }
+    writer.number(quint64(fieldIndex.size()));
+    writer.raw(fieldRecords);
+    writer.number(quint64(tables.size()));
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+        writer.text(it.key());
+        it.value().write(writer);
+        const QVector<quint64> &indices = tableFields[it.key()];
+        writer.number(quint64(indices.size()));
+        for (quint64 index : indices)
+            writer.number(index);
+    }
+    writer.number(quint64(aliases.size()));
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
+        writer.number(it.key());
+        writer.text(it.value());
+    }
+    writer.number(quint64(complexTypes.size()));
+    for (auto it = complexTypes.cbegin(); it != complexTypes.cend(); ++it) {
+        writer.number(it.key());
+        writer.number(quint64(it.value().size()));
+        for (const FieldTypeInner &type : it.value())
+            type.write(writer);
+    }
+    return writer.finish();
+}
+
+bool readStoredTables(metacachestore::Reader &reader, StoredTables &stored)
+{
+    QVector<DBFieldInner> fields(reader.count());
+    for (DBFieldInner &field : fields)
+        field.read(reader);
+    const int tableCount = reader.count();
+    stored.tables.reserve(size_t(tableCount));
+    for (int i = 0; i < tableCount && reader.ok(); ++i) {
+        QString key = reader.text();
+        DBTableInner table;
+        if (!table.read(reader))
+            return false;
+        const int fieldCount = reader.count();
+        table.fields.reserve(fieldCount);
+        for (int f = 0; f < fieldCount; ++f) {
+            const quint64 index = reader.number();
+            if (!reader.ok() || index >= quint64(fields.size())) {
+                reader.fail();
+                return false;
+            }
+            table.fields.append(fields.at(int(index)));
+        }
+        stored.tables.emplace_back(std::move(key), std::move(table));
+    }
+    const int aliasCount = reader.count();
+    stored.aliases.reserve(aliasCount);
+    for (int i = 0; i < aliasCount && reader.ok(); ++i) {
+        const quint64 id = reader.number();
+        stored.aliases.append(qMakePair(id, reader.text()));
+    }
+    const int complexCount = reader.count();
+    stored.complexTypes.reserve(complexCount);
+    for (int i = 0; i < complexCount && reader.ok(); ++i) {
+        const quint64 id = reader.number();
+        QVector<FieldTypeInner> members(reader.count());
+        for (FieldTypeInner &member : members)
+            member.read(reader);
+        stored.complexTypes.append(qMakePair(id, members));
+    }
+    return reader.atEnd();
+}
+
 } // namespace
+
+bool Translator::initFromStore()
+{
+    if (!metacachestore::available()) {
+        init();
+        return false;
+    }
+    const metacachestore::Stored stored = fetchStoredForm(metaSchema());
+    const QByteArray &fingerprint = stored.fingerprint;
+    StoredTables tables;
+    if (metacachestore::decodeStored(stored, metacachestore::Kind::Translator, "Translator",
+                                     [&tables](metacachestore::Reader &reader) {
+                                         return readStoredTables(reader, tables);
+                                     })) {
+        addModulesToScriptHelper();
+        TranslatorCore *engine = core();
+        QWriteLocker locker(&engineLock());
+        translatorinternal::bumpCacheGeneration();
+        engine->clearTables();
+        engine->clearComplexTypes();
+        for (auto &entry : tables.tables) {
+            engine->addTableFromMap(entry.first, QVariantMap());
+            if (DBTableInner *table = engine->findTable(entry.first))
+                *table = std::move(entry.second);
+        }
+        for (const auto &alias : qAsConst(tables.aliases))
+            engine->addAliasTable(alias.first, alias.second);
+        for (const auto &complex : qAsConst(tables.complexTypes))
+            engine->addComplexType(complex.first, complex.second);
+        return true;
+    }
+    init();
+    if (!fingerprint.isEmpty())
+        metacachestore::save(storeKey,
+                             metacachestore::frame(metacachestore::Kind::Translator, fingerprint, writeStoredTables(*core())));
+    return false;
+}
 
 void Translator::init()
 {

@@ -1,5 +1,7 @@
 #include "translatorcache.h"
 
+#include "objecthelper_cachestore.h"
+
 FieldTypeInner::FieldTypeInner(quint64 idType, const QString &alias, const QByteArray &nameBaseType,
                                quint64 idLinkTable, qint32 typeOrder)
     : idType(idType), alias(alias), nameBaseType(nameBaseType), idLinkTable(idLinkTable),
@@ -184,4 +186,108 @@ void DBTableInner::addStandardFields()
     addField(QStringLiteral("id"), QStringLiteral("id"), 0, integerType, "integer", 0);
     addField(QStringLiteral("УУИД"), QStringLiteral("uuid"), 0, stringType, "string", 0);
     addField(QStringLiteral("uuid"), QStringLiteral("uuid"), 0, stringType, "string", 0);
+}
+
+// ---- the compact stored form -----------------------------------------------------
+
+void FieldTypeInner::write(metacachestore::Writer &writer) const
+{
+    writer.number(idType);
+    writer.text(alias);
+    writer.bytes(nameBaseType);
+    writer.number(idLinkTable);
+    writer.number(quint32(typeOrder));
+}
+
+void FieldTypeInner::read(metacachestore::Reader &reader)
+{
+    idType = reader.number();
+    alias = reader.text();
+    nameBaseType = reader.bytes();
+    idLinkTable = reader.number();
+    typeOrder = qint32(quint32(reader.number()));
+}
+
+void DBFieldInner::write(metacachestore::Writer &writer) const
+{
+    writer.text(alias);
+    writer.text(nameShort);
+    writer.text(formula);
+    writer.text(formulaView);
+    type.write(writer);
+    writer.flag(calcField);
+    writer.text(properties);
+    writer.flag(isTemporary);
+}
+
+void DBFieldInner::read(metacachestore::Reader &reader)
+{
+    alias = reader.text();
+    nameShort = reader.text();
+    formula = reader.text();
+    formulaView = reader.text();
+    type.read(reader);
+    calcField = reader.flag();
+    properties = reader.text();
+    isTemporary = reader.flag();
+}
+
+void DBTableInner::write(metacachestore::Writer &writer) const
+{
+    writer.number(id);
+    writer.text(nameShort);
+    writer.text(nameFull);
+    writer.text(alias);
+    writer.bytes(nameEntity);
+    writer.text(nameSchema);
+    writer.text(typeNameShort);
+    writer.text(typeNameFull);
+    writer.text(aliasFieldView);
+    writer.text(idField);
+    writer.text(uuidField);
+    writer.text(aliasType);
+    writer.number(idType);
+    writer.text(moduleName);
+    writer.number(quint64(parts.size()));
+    for (const QString &part : parts)
+        writer.text(part);
+    writer.number(quint64(partsVirt.size()));
+    for (auto it = partsVirt.cbegin(); it != partsVirt.cend(); ++it) {
+        writer.text(it.key());
+        writer.text(it.value());
+    }
+    writer.flag(readField);
+    writer.number(idDictClassif);
+    writer.flag(isMeta);
+}
+
+bool DBTableInner::read(metacachestore::Reader &reader)
+{
+    id = reader.number();
+    nameShort = reader.text();
+    nameFull = reader.text();
+    alias = reader.text();
+    nameEntity = reader.bytes();
+    nameSchema = reader.text();
+    typeNameShort = reader.text();
+    typeNameFull = reader.text();
+    aliasFieldView = reader.text();
+    idField = reader.text();
+    uuidField = reader.text();
+    aliasType = reader.text();
+    idType = reader.number();
+    moduleName = reader.text();
+    const int partCount = reader.count();
+    parts.reserve(partCount);
+    for (int i = 0; i < partCount && reader.ok(); ++i)
+        parts.append(reader.text());
+    const int virtualCount = reader.count();
+    for (int i = 0; i < virtualCount && reader.ok(); ++i) {
+        const QString key = reader.text();
+        partsVirt.insert(key, reader.text());
+    }
+    readField = reader.flag();
+    idDictClassif = reader.number();
+    isMeta = reader.flag();
+    return reader.ok();
 }

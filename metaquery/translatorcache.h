@@ -9,6 +9,11 @@
 #include <QVariantMap>
 #include <QVector>
 
+namespace metacachestore {
+class Reader;
+class Writer;
+}
+
 // Records of the translator's metadata cache: the metabase tables, their
 // fields and the field types, as the meta-query engine reads them.
 
@@ -25,6 +30,9 @@ struct ZVMETAQUERY_EXPORT FieldTypeInner
                    quint64 idLinkTable, qint32 typeOrder);
     explicit FieldTypeInner(const QVariantMap &map);
     QVariantMap toMap() const;
+    // The compact stored form (translatorcache.cpp).
+    void write(metacachestore::Writer &writer) const;
+    void read(metacachestore::Reader &reader);
 };
 
 struct ZVMETAQUERY_EXPORT DBFieldInner
@@ -45,6 +53,8 @@ struct ZVMETAQUERY_EXPORT DBFieldInner
                  const QString &formulaView = QString(), const QString &properties = QString());
     explicit DBFieldInner(const QVariantMap &map);
     QVariantMap toMap() const;
+    void write(metacachestore::Writer &writer) const;
+    void read(metacachestore::Reader &reader);
 };
 
 struct ZVMETAQUERY_EXPORT DBTableInner
@@ -78,6 +88,10 @@ struct ZVMETAQUERY_EXPORT DBTableInner
                  const QString &moduleName, quint64 idType, quint64 idDictClassif, bool isMeta);
     explicit DBTableInner(const QVariantMap &map);
     QVariantMap toMap() const;
+    // All but the fields, which the stored form keeps in a table of its own.
+    void write(metacachestore::Writer &writer) const;
+    // False when the reader broke on the way.
+    bool read(metacachestore::Reader &reader);
 
     void addField(const QString &alias, const QString &nameShort, quint64 idType,
                   const QString &typeAlias, const QByteArray &nameBaseType, quint64 idLinkTable,

@@ -2111,4 +2111,44 @@ INSERT INTO s_content.dict_statuses (id, name, model, code, edit_limited) VALUES
     (4501, 'Новая', 4501, 'Н', false), (4502, 'Выполняется', 4501, 'В', false),
     (4503, 'Выполнена', 4501, 'З', false), (4504, 'Ошибка', 4501, 'О', false);
 
+-- ---------------------------------------------------------------------------
+-- Metabase generation (the stored start-up form of the metadata caches).
+-- Every statement that changes a table of s_meta or s_content_meta raises
+-- the generation of that schema, so a program reads with one statement
+-- whether the stored form of its caches was built from the metabase as it
+-- is now. The triggers fire in replica sessions too; a table made later
+-- without the trigger is fingerprinted row by row by the programs instead.
+-- ---------------------------------------------------------------------------
+CREATE TABLE s_service.metabase_generation (
+    schema_name text PRIMARY KEY,
+    generation bigint NOT NULL
+);
+
+CREATE FUNCTION s_service.f_raise_metabase_generation() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
+    AS $$
+BEGIN
+    INSERT INTO s_service.metabase_generation AS g (schema_name, generation) VALUES (TG_TABLE_SCHEMA, 1)
+        ON CONFLICT (schema_name) DO UPDATE SET generation = g.generation + 1;
+    RETURN NULL;
+END
+$$;
+
+DO $metabase_generation$
+DECLARE
+    t record;
+BEGIN
+    FOR t IN SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+              WHERE n.nspname IN ('s_meta', 's_content_meta') AND c.relkind = 'r' ORDER BY 1, 2 LOOP
+        EXECUTE format('CREATE TRIGGER tr_metabase_generation AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE '
+                       'ON %I.%I FOR EACH STATEMENT EXECUTE FUNCTION s_service.f_raise_metabase_generation()',
+                       t.nspname, t.relname);
+        EXECUTE format('ALTER TABLE %I.%I ENABLE ALWAYS TRIGGER tr_metabase_generation', t.nspname, t.relname);
+    END LOOP;
+END
+$metabase_generation$;
+-- ---------------------------------------------------------------------------
+-- End of the metabase generation block.
+-- ---------------------------------------------------------------------------
+
 COMMIT;
