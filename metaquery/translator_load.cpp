@@ -639,7 +639,7 @@ bool readStoredTables(metacachestore::Reader &reader, StoredTables &stored)
 bool Translator::initFromStore()
 {
     if (!metacachestore::available()) {
-        init();
+        Translator::init();
         return false;
     }
     const metacachestore::Stored stored = fetchStoredForm(metaSchema());
@@ -666,7 +666,7 @@ bool Translator::initFromStore()
             engine->addComplexType(complex.first, complex.second);
         return true;
     }
-    init();
+    Translator::init();
     if (!fingerprint.isEmpty())
         metacachestore::save(storeKey,
                              metacachestore::frame(metacachestore::Kind::Translator, fingerprint, writeStoredTables(*core())));

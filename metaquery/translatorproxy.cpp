@@ -13,7 +13,9 @@ void TranslatorProxy::init()
         initFromVariant(systemUtils->makeAppServerRequest(this, QLatin1String(zv::translatorInitRequest), QVariantMap()));
         return;
     }
-    Translator::init();
+    // The tables come from their stored form while the metabase is unchanged;
+    // otherwise they are read afresh and stored for the next start.
+    Translator::initFromStore();
 }
 
 void TranslatorProxy::setAccessOn()

@@ -94,7 +94,8 @@ Answers freshAnswers()
 {
     clearCaches();
     objectHelper->prepareCache();
-    objectTranslator->init();
+    // The fresh build itself (the program's init goes through the stored form).
+    objectTranslator->Translator::init();
     return answers();
 }
 
@@ -147,6 +148,7 @@ private slots:
     void init();
 
     void storedStartAnswersAsTheFreshBuild();
+    void programStartStoresAndUsesTheForm();
     void rolledBackChangeKeepsTheGeneration();
     void unusableStoredFormsAreRebuilt_data();
     void unusableStoredFormsAreRebuilt();
@@ -206,6 +208,39 @@ void MetaCacheStartTest::storeBoth()
     clearCaches();
     QVERIFY(objectHelper->prepareCacheFromStore());
     QVERIFY(objectTranslator->initFromStore());
+}
+
+// The program's translator start (createTranslator, init) stores the form
+// when there is none and answers from it the next time as the fresh build.
+void MetaCacheStartTest::programStartStoresAndUsesTheForm()
+{
+    const Answers fresh = freshAnswers();
+    const QVariantMap freshTables = fresh.translator.toMap()
+                                        .value(QStringLiteral("translatorCoreData"))
+                                        .toMap()
+                                        .value(QStringLiteral("dbTables"))
+                                        .toMap();
+    auto sameTranslations = [&fresh, &freshTables] {
+        const Answers now = answers();
+        QCOMPARE(now.translator.toMap()
+                     .value(QStringLiteral("translatorCoreData"))
+                     .toMap()
+                     .value(QStringLiteral("dbTables"))
+                     .toMap()
+                     .keys(),
+                 freshTables.keys());
+        QCOMPARE(now.sql, fresh.sql);
+    };
+    QVERIFY(storedText(QStringLiteral("translator")).isEmpty());
+    clearCaches();
+    objectTranslator->init();
+    const QString stored = storedText(QStringLiteral("translator"));
+    QVERIFY(!stored.isEmpty());
+    sameTranslations();
+    clearCaches();
+    objectTranslator->init();
+    QCOMPARE(storedText(QStringLiteral("translator")), stored);
+    sameTranslations();
 }
 
 void MetaCacheStartTest::storedStartAnswersAsTheFreshBuild()
