@@ -16,11 +16,13 @@
 #include <memory>
 #include <unordered_map>
 
-// One cell of either grammar table.
+// One cell of either grammar table: the next state and the actions, all
+// as numbers (states and groups are numbered by the core that reads the
+// grammar, actions are ClauseAction / StatementAction of parser.cpp).
 struct GrammarTransition
 {
-    QByteArray nextState;
-    QVector<QByteArray> actions;
+    qint32 nextState = -1;
+    QVector<quint8> actions;
 };
 
 // One access filter: the action it allows and the meta query (or "NATIVE"
@@ -229,6 +231,20 @@ public:
 private:
     friend class ClauseParser;
 
+    // The parser's own entries, with states, groups and keys as numbers.
+    ErrorCode parseStatementFrom(const TokenList &tokens, quint64 &position, const QueryInfoPtr &node,
+                                 BracketStack &stack, int state, int key);
+    ErrorCode closeClauseOf(int key, TokenList &buffer, const QueryInfoPtr &node, quint64 position);
+    ErrorCode parseClauseOf(TokenList &tokens, QVector<QueryExpression> &list, const QueryInfoPtr &node,
+                            quint64 &position, BracketStack &stack, int group, int startState);
+    ErrorCode parseClauseListOf(TokenList &tokens, QVector<QueryExpression> &list, const QueryInfoPtr &node,
+                                int group, int startState);
+    ErrorCode parseClauseExpressionOf(TokenList &tokens, QueryExpression &target, const QueryInfoPtr &node,
+                                      int group, int startState);
+    int expressionStateId(const QByteArray &name, bool add);
+    int groupId(const QByteArray &name, bool add);
+    void setKindClass(int kind);
+
     ErrorCode generateFunction(const QueryExpression &expression, int index, ExpressionSql &out,
                                const QueryInfoPtr &node, bool simple, bool privilegMode);
     ErrorCode ownerOfPart(const DBTableInner *table, const DBTableInner *&owner, QString &linkColumn);
@@ -247,6 +263,16 @@ private:
     QHash<quint64, QVector<FieldTypeInner>> complexTypes;
     QHash<QString, QString> options;
     std::unique_ptr<AccessFilterStore> accessStore;
-    QHash<QByteArray, QHash<QByteArray, QHash<QByteArray, GrammarTransition>>> expressionGrammar;
-    QHash<QByteArray, QHash<QByteArray, GrammarTransition>> statementGrammar;
+    // The expression grammar: (state, token class, group) -> its rule in
+    // expressionRules; token classes are kind numbers (tokenkinds.h).
+    QHash<QByteArray, int> expressionStates;
+    QHash<QByteArray, int> groups;
+    QHash<quint32, int> expressionCells;
+    QVector<GrammarTransition> expressionRules;
+    // Kind number -> the number of its class (the kind itself for most).
+    QVector<qint32> kindClass;
+    // The statement grammar: state * kind count + kind -> rule, -1 none.
+    QHash<QByteArray, int> statementStates;
+    QVector<qint16> statementCells;
+    QVector<GrammarTransition> statementRules;
 };
