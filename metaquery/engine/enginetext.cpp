@@ -30,11 +30,14 @@ void replaceAll(QString &text, const QString &what, const QString &with)
 void fillPlaceholders(QString &pattern, const QString &a1, const QString &a2, const QString &a3,
                       const QString &a4, const QString &a5, const QString &a6, const QString &a7)
 {
+    static const QString marks[] = {QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"),
+                                    QStringLiteral("%4"), QStringLiteral("%5"), QStringLiteral("%6"),
+                                    QStringLiteral("%7")};
     const QString *values[] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
     for (int i = 0; i < 7; ++i) {
         if (values[i]->isEmpty())
             continue;
-        replaceAll(pattern, QLatin1Char('%') + QString::number(i + 1), *values[i]);
+        replaceAll(pattern, marks[i], *values[i]);
     }
 }
 

@@ -148,17 +148,16 @@ void QueryJNode::setTable(DBTableInner *t)
     kind = "table";
     table = t;
     columns.clear();
-    if (!t)
-        return;
-    for (const DBFieldInner &f : t->fields)
-        if (!columns.contains(f.alias))
-            columns.insert(f.alias, f.nameShort);
+    // The table's own field list answers for its columns (the first field
+    // of a name wins, as findField gives it).
+    tableColumns = true;
 }
 
 void QueryJNode::setQuery(const QueryInfoPtr &query)
 {
     kind = "query";
     columns.clear();
+    tableColumns = false;
     if (!query)
         return;
     for (const QueryExpression &item : query->selectList) {
@@ -205,7 +204,7 @@ QVector<QueryJNodePtr> QueryJNode::findChildrenByName(const QString &childName) 
 const DBFieldInner *QueryJNode::findField(const QString &fieldName,
                                           std::unique_ptr<DBFieldInner> &temporary) const
 {
-    if (!columns.contains(fieldName))
+    if (!hasColumn(fieldName))
         return nullptr;
     if ((kind == "table" || kind == "queryExternal") && table)
         return table->findField(fieldName);

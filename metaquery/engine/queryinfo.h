@@ -151,7 +151,10 @@ struct ZVMETAQUERY_EXPORT QueryJNode
     QByteArray joinMode = "root";
     bool complexPart = false;
     DBTableInner *table = nullptr;
+    // The columns of a query node: name -> SQL name. A table node reads
+    // its table's fields instead (tableColumns), see hasColumn.
     QHash<QString, QString> columns;
+    bool tableColumns = false;
     QByteArray kind;
     // Back link, non-owning, so a dropped tree frees itself.
     std::weak_ptr<QueryJNode> parent;
@@ -165,6 +168,12 @@ struct ZVMETAQUERY_EXPORT QueryJNode
     }
 
     QueryJNodePtr parentNode() const { return parent.lock(); }
+    bool hasColumn(const QString &name) const
+    {
+        if (tableColumns)
+            return table && table->findField(name);
+        return columns.contains(name);
+    }
     void setTable(DBTableInner *t);
     void setQuery(const QueryInfoPtr &query);
     QueryJNodePtr findChild(const QString &sourceName) const;

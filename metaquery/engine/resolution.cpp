@@ -226,7 +226,7 @@ ErrorCode QueryInfo::bindFieldReferences(FieldItemList &items)
         }
         QueryJNodePtr hit;
         for (const QueryJNodePtr &child : joinRoot->children) {
-            if (child->kind == "queryExternal" || !child->columns.contains(p))
+            if (child->kind == "queryExternal" || !child->hasColumn(p))
                 continue;
             if (hit)
                 return ErrorCode(8, p);
