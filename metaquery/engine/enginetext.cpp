@@ -34,11 +34,63 @@ void fillPlaceholders(QString &pattern, const QString &a1, const QString &a2, co
                                     QStringLiteral("%4"), QStringLiteral("%5"), QStringLiteral("%6"),
                                     QStringLiteral("%7")};
     const QString *values[] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
+    // When no value holds a '%' and the pattern no "%%", every mark the
+    // replacements below would meet is one of the pattern's own: one pass
+    // over the pattern gives the same text.
+    bool onePass = !pattern.contains(QLatin1String("%%"));
+    for (int i = 0; i < 7 && onePass; ++i)
+        onePass = !values[i]->contains(QLatin1Char('%'));
+    if (onePass) {
+        QString filled;
+        filled.reserve(pattern.size() + 64);
+        const QChar *units = pattern.constData();
+        const int size = pattern.size();
+        for (int at = 0; at < size; ++at) {
+            const ushort c = units[at].unicode();
+            if (c == '%' && at + 1 < size) {
+                const ushort d = units[at + 1].unicode();
+                if (d >= '1' && d <= '7' && !values[d - '1']->isEmpty()) {
+                    filled += *values[d - '1'];
+                    ++at;
+                    continue;
+                }
+            }
+            filled += units[at];
+        }
+        pattern = filled;
+        return;
+    }
     for (int i = 0; i < 7; ++i) {
         if (values[i]->isEmpty())
             continue;
         replaceAll(pattern, marks[i], *values[i]);
     }
+}
+
+QString number(qint64 value)
+{
+    QChar digits[24];
+    int at = 24;
+    const bool negative = value < 0;
+    quint64 rest = negative ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        digits[--at] = QChar(ushort('0' + rest % 10));
+        rest /= 10;
+    } while (rest);
+    if (negative)
+        digits[--at] = QLatin1Char('-');
+    return QString(digits + at, 24 - at);
+}
+
+QString number(quint64 value)
+{
+    QChar digits[24];
+    int at = 24;
+    do {
+        digits[--at] = QChar(ushort('0' + value % 10));
+        value /= 10;
+    } while (value);
+    return QString(digits + at, 24 - at);
 }
 
 QVector<QByteArray> splitString(const QByteArray &text, char separator)

@@ -21,6 +21,12 @@ ZVMETAQUERY_EXPORT void fillPlaceholders(QString &pattern, const QString &a1,
                                          const QString &a2 = QString(), const QString &a3 = QString(),
                                          const QString &a4 = QString(), const QString &a5 = QString(),
                                          const QString &a6 = QString(), const QString &a7 = QString());
+// Decimal text of a number, as QString::number(value) gives it (without
+// the locale machinery).
+ZVMETAQUERY_EXPORT QString number(qint64 value);
+ZVMETAQUERY_EXPORT QString number(quint64 value);
+inline QString number(int value) { return number(qint64(value)); }
+inline QString number(uint value) { return number(quint64(value)); }
 ZVMETAQUERY_EXPORT QVector<QByteArray> splitString(const QByteArray &text, char separator);
 ZVMETAQUERY_EXPORT void removeDuplicates(QVector<QByteArray> &items);
 ZVMETAQUERY_EXPORT bool isAllDigits(const QString &text);

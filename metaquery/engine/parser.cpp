@@ -88,7 +88,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 break;
             }
             case SaAddUnion: {
-                auto part = std::make_shared<QueryInfo>(QStringLiteral("q") + QString::number(position),
+                auto part = std::make_shared<QueryInfo>(QStringLiteral("q") + mqtext::number(position),
                                                         qint32(position));
                 if (current->withRecursive)
                     part->withQueries.append(current);
@@ -138,14 +138,14 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                     continue;
                 }
                 if (key != TokenKind::WITH_KW) {
-                    child = std::make_shared<QueryInfo>(QStringLiteral("q") + QString::number(position),
+                    child = std::make_shared<QueryInfo>(QStringLiteral("q") + mqtext::number(position),
                                                         qint32(position));
                     current->subQueries.append(child);
                     if (key != TokenKind::FROM_KW)
                         child->parent = current;
                     child->withQueries += current->withQueries;
                 } else if (!stack.isEmpty()) {
-                    child = std::make_shared<QueryInfo>(QStringLiteral("qwith") + QString::number(position),
+                    child = std::make_shared<QueryInfo>(QStringLiteral("qwith") + mqtext::number(position),
                                                         qint32(position));
                     child->withRecursive = current->withRecursive;
                     child->withQueries += current->subQueries;
@@ -423,7 +423,7 @@ ErrorCode ClauseParser::run(quint8 action, int state, int &nextState, bool &done
         const bool lattice = position > 0 && tokens.at(int(position - 1)).kindId == TokenKind::LATTICE_PN;
         const QString upper = upperCopy(tok.text);
         if (lattice && (upper == QLatin1String("CURRENTUSERID") || upper == QLatin1String("USERID"))) {
-            current.addElement(kindValue, QString::number(core.currentUserId()));
+            current.addElement(kindValue, mqtext::number(core.currentUserId()));
         } else {
             if (!isPlainIdentifier(tok.text))
                 return ErrorCode(2, tok.text, tok.position);
@@ -547,7 +547,7 @@ ErrorCode ClauseParser::addFunc(int &nextState, bool &done)
     if (!containsSorted(core.functionNames, name))
         return ErrorCode(20, name, position > 0 ? tokens.at(int(position - 1)).position : 0);
     words.clear();
-    const QString key = QStringLiteral("func") + QString::number(node->functions.size());
+    const QString key = QStringLiteral("func") + mqtext::number(node->functions.size());
     current.addElement(kindFunc, key);
     node->functions.insert(key, QueryFunctionItem(name, QueryExpression()));
 

@@ -11,7 +11,7 @@ QString QueryExpression::ensureAlias(const QueryInfo &node, quint64 n)
     if (alias.isEmpty() && elements.size() == 1 && elements.first().isField())
         alias = node.getFieldLastPart(elements.first().text);
     if (alias.isEmpty())
-        alias = QStringLiteral("Поле") + QString::number(n);
+        alias = QStringLiteral("Поле") + mqtext::number(n);
     return alias;
 }
 
@@ -166,7 +166,7 @@ void QueryJNode::setQuery(const QueryInfoPtr &query)
             if (item.elements.size() == 1 && item.elements.first().isField())
                 name = lastNamePart(item.elements.first().text, QLatin1Char('.'));
             else
-                name = QStringLiteral("Поле") + QString::number(columns.size());
+                name = QStringLiteral("Поле") + mqtext::number(columns.size());
         }
         if (!columns.contains(name))
             columns.insert(name, item.fieldName);
@@ -404,7 +404,7 @@ void QueryInfo::releaseLinks()
 
 QString QueryInfo::addFieldItem(const QStringList &parts)
 {
-    const QString itemName = QStringLiteral("f") + QString::number(nameCounter);
+    const QString itemName = QStringLiteral("f") + mqtext::number(nameCounter);
     ++nameCounter;
     fieldItems.push_back(QueryFieldItem(itemName, parts));
     return itemName;

@@ -86,7 +86,7 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
                 continue;
             if (p >= sources.size())
                 return ErrorCode(4);
-            const QString subName = QStringLiteral("q") + QString::number(nameCounter);
+            const QString subName = QStringLiteral("q") + mqtext::number(nameCounter);
             ++nameCounter;
             auto sub = std::make_shared<QueryInfo>(subName, nameCounter);
             sub->queryType = "SELECT_KW";
@@ -117,7 +117,7 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
             QueryExpression select;
             select.addElement("field", g->addFieldItem(item.pathParts));
             select.alias = column;
-            select.setSqlName(QStringLiteral("field_") + QString::number(nameCounter));
+            select.setSqlName(QStringLiteral("field_") + mqtext::number(nameCounter));
             ++nameCounter;
             g->selectList.append(select);
             item.pathParts = QStringList{g->alias, column};
@@ -167,12 +167,12 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
             entry.alias = t;
         QString suffix;
         if (!external && level > 0)
-            suffix = QLatin1Char('_') + QString::number(level);
+            suffix = QLatin1Char('_') + mqtext::number(level);
         else if (external && level > 1)
-            suffix = QLatin1Char('_') + QString::number(level - 1);
-        QString d = entry.table->nameShort + QString::number(listIndex) + suffix;
+            suffix = QLatin1Char('_') + mqtext::number(level - 1);
+        QString d = entry.table->nameShort + mqtext::number(listIndex) + suffix;
         if (parentJoin->findChildBySqlAlias(d))
-            d += QLatin1Char('_') + QString::number(parentJoin->children.size());
+            d += QLatin1Char('_') + mqtext::number(parentJoin->children.size());
         if (entry.sqlName.isEmpty())
             entry.sqlName = d;
         made = std::make_shared<QueryJNode>(QString(), QString(), d, entry.alias, nodeIndex,
@@ -191,7 +191,7 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
         // by that name again when the node is generated once more.
         QString d = entry.sqlName;
         if (entry.kind == "queryWith")
-            d += QString::number(listIndex);
+            d += mqtext::number(listIndex);
         made = std::make_shared<QueryJNode>(QString(), QString(), d, sourceName, nodeIndex,
                                             FieldTypeInner());
         made->setQuery(found);
@@ -310,7 +310,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
             return ErrorCode(27);
         ++counter;
         auto n = std::make_shared<QueryJNode>(f.alias, f.nameShort,
-                                              QStringLiteral("join") + f.nameShort + QString::number(counter),
+                                              QStringLiteral("join") + f.nameShort + mqtext::number(counter),
                                               QString(), counter, f.type);
         n->setTable(core.tableForId(f.type.idLinkTable));
         if (!n->table)
@@ -340,10 +340,10 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
         bool linkSeen = false;
         int matches = 0;
         for (const FieldTypeInner &u : core.getComplexType(f.type.idType)) {
-            const QString column = f.nameShort + QLatin1Char('_') + QString::number(u.typeOrder);
+            const QString column = f.nameShort + QLatin1Char('_') + mqtext::number(u.typeOrder);
             ++counter;
             auto n = std::make_shared<QueryJNode>(f.alias, column,
-                                                  QStringLiteral("join") + column + QString::number(counter),
+                                                  QStringLiteral("join") + column + mqtext::number(counter),
                                                   QString(), counter, u);
             n->complexPart = true;
             n->parent = j;
@@ -384,7 +384,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
         return ErrorCode(9, r.pathParts.at(a + 1));
     ++counter;
     auto n = std::make_shared<QueryJNode>(f.alias, f.nameShort,
-                                          QStringLiteral("join") + f.nameShort + QString::number(counter),
+                                          QStringLiteral("join") + f.nameShort + mqtext::number(counter),
                                           QString(), counter, f.type);
     n->parent = j;
     j->children.append(n);
@@ -429,7 +429,7 @@ ErrorCode QueryInfo::resolveFormula(TranslatorCore &core, const QString &text, c
             tokens.removeLast();
         }
         ++counter;
-        const QString subName = QStringLiteral("qCF") + QString::number(counter);
+        const QString subName = QStringLiteral("qCF") + mqtext::number(counter);
         auto sub = std::make_shared<QueryInfo>(subName, 0);
         quint64 position = 0;
         BracketStack stack;

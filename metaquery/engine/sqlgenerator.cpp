@@ -17,7 +17,7 @@ bool isClassifier(const DBTableInner *table)
 
 QString classifierCondition(const QString &sqlAlias, const DBTableInner *table)
 {
-    return sqlAlias + QStringLiteral(".id_classifier=") + QString::number(table->idDictClassif);
+    return sqlAlias + QStringLiteral(".id_classifier=") + mqtext::number(table->idDictClassif);
 }
 
 // A string literal of a meta query as SQL. The parser keeps the text between
@@ -117,7 +117,7 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
         // "*" stands for many columns and takes no alias of its own.
         if (!isLoneStar(node->selectList[n]))
             node->selectList[n].ensureAlias(*node, quint64(n));
-        node->selectList[n].setSqlName(QStringLiteral("field_") + QString::number(n));
+        node->selectList[n].setSqlName(QStringLiteral("field_") + mqtext::number(n));
     }
     const QVector<QueryInfoPtr> nested = node->subQueries;
     for (const QueryInfoPtr &sub : nested) {
@@ -246,7 +246,7 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
         const QuerySourceItem &s = node->sources.at(i);
         // A WITH query is named in SQL by its node name and its place in the
         // FROM list, so two uses of one WITH query stay apart.
-        const QString withAlias = s.sqlName + QString::number(i);
+        const QString withAlias = s.sqlName + mqtext::number(i);
         if (i == first) {
             if (s.kind == "table") {
                 if (!s.table)
@@ -519,7 +519,7 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
             out.sqlType = j.fieldType.nameBaseType;
             out.typeAliasText = quoted(j.fieldType.alias);
             if (!simpleSQL)
-                out.typeText = QString::number(j.fieldType.idType);
+                out.typeText = mqtext::number(j.fieldType.idType);
             return ErrorCode();
         }
         const ErrorCode r = addLinkJoin(step, out, node, privilegMode);
@@ -534,7 +534,7 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
         out.sqlType = j.fieldType.nameBaseType;
         out.typeAliasText = quoted(j.fieldType.alias);
         if (!simpleSQL)
-            out.typeText = fromQuery ? p + QStringLiteral("_type") : QString::number(j.fieldType.idType);
+            out.typeText = fromQuery ? p + QStringLiteral("_type") : mqtext::number(j.fieldType.idType);
         return ErrorCode();
     }
     if (j.joinMode == "empty") {
@@ -621,7 +621,7 @@ ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, con
             if (!ok || n < 1 || n > node->selectList.size())
                 return ErrorCode(38);
             const int column = viewColumns && n <= viewColumns->size() ? viewColumns->at(n - 1) : 3 * n - 1;
-            list.append(QLatin1Char(' ') + QString::number(column) + words);
+            list.append(QLatin1Char(' ') + mqtext::number(column) + words);
             continue;
         }
         ExpressionSql x;
@@ -914,7 +914,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
         out.fromText += a.fromText + b.fromText;
         if (!simple) {
             out.viewText += fragment;
-            out.typeText = QString::number(computedTypeId);
+            out.typeText = mqtext::number(computedTypeId);
         }
         return ErrorCode();
     }
@@ -1156,10 +1156,10 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         for (int k = 0; k < numberRefs.size(); ++k)
             if (numberRefs.at(k).number == i + 1) {
                 const int position = columns.size();
-                QString entry = QString::number(position);
+                QString entry = mqtext::number(position);
                 if (!simpleSQL && !x.isRaw)
-                    entry += QStringLiteral(", ") + QString::number(position + 1) + QStringLiteral(", ")
-                             + QString::number(position + 2);
+                    entry += QStringLiteral(", ") + mqtext::number(position + 1) + QStringLiteral(", ")
+                             + mqtext::number(position + 2);
                 groupEntries[numberRefs.at(k).entry] = entry;
                 numberRefs.removeAt(k);
                 break;
@@ -1341,7 +1341,7 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     if (first.kind == "table" && isClassifier(first.table) && !columns.contains(QStringLiteral("id_classifier"))) {
         columns.append(QStringLiteral("id_classifier"));
         for (QString &row : rows)
-            row += QLatin1Char(',') + QString::number(first.table->idDictClassif);
+            row += QLatin1Char(',') + mqtext::number(first.table->idDictClassif);
     }
 
     QStringList returning;

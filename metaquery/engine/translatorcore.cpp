@@ -430,7 +430,7 @@ QStringList AccessFilterStore::getFilters(const QByteArray &entity, const QByteA
     const auto hit = filters.constFind(entity);
     if (hit == filters.cend())
         return texts;
-    const QString user = QString::number(currentUserId);
+    const QString user = mqtext::number(currentUserId);
     for (const AccessFilter &f : hit.value()) {
         if (f.action != action)
             continue;
