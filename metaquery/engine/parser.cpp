@@ -53,7 +53,10 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
 {
     if (!node)
         return ErrorCode(4);
+    // A clause holds at most the tokens left, the sub-query marks that
+    // stand for fewer tokens and the end mark the clause parser appends.
     TokenList buffer;
+    buffer.reserve(int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 2);
     QueryInfoPtr current = node;
 
     while (position < quint64(tokens.size())) {

@@ -145,7 +145,7 @@ QVector<QueryJNodePtr> QueryFNode::leafJoinNodes() const
 
 void QueryJNode::setTable(DBTableInner *t)
 {
-    kind = "table";
+    kind = QByteArrayLiteral("table");
     table = t;
     columns.clear();
     // The table's own field list answers for its columns (the first field
@@ -155,7 +155,7 @@ void QueryJNode::setTable(DBTableInner *t)
 
 void QueryJNode::setQuery(const QueryInfoPtr &query)
 {
-    kind = "query";
+    kind = QByteArrayLiteral("query");
     columns.clear();
     tableColumns = false;
     if (!query)

@@ -148,7 +148,7 @@ struct ZVMETAQUERY_EXPORT QueryJNode
     QString sourceName;
     qint32 index = 0;
     FieldTypeInner fieldType;
-    QByteArray joinMode = "root";
+    QByteArray joinMode = QByteArrayLiteral("root");
     bool complexPart = false;
     DBTableInner *table = nullptr;
     // The columns of a query node: name -> SQL name. A table node reads
@@ -256,9 +256,9 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
 
     // Items the parser registers.
     QString addFieldItem(const QStringList &parts);
-    void addTableSource(const QStringList &parts) { sources.append(QuerySourceItem("table", QString(), parts)); }
-    void addQuerySource(const QString &name) { sources.append(QuerySourceItem("query", name, QStringList())); }
-    void addWithSource(const QString &name) { sources.append(QuerySourceItem("queryWith", name, QStringList())); }
+    void addTableSource(const QStringList &parts) { sources.append(QuerySourceItem(QByteArrayLiteral("table"), QString(), parts)); }
+    void addQuerySource(const QString &name) { sources.append(QuerySourceItem(QByteArrayLiteral("query"), name, QStringList())); }
+    void addWithSource(const QString &name) { sources.append(QuerySourceItem(QByteArrayLiteral("queryWith"), name, QStringList())); }
     void addSourceCopy(const QuerySourceItem &item) { sources.append(item); }
 
     // Name resolution.

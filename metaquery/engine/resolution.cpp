@@ -89,7 +89,7 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
             const QString subName = QStringLiteral("q") + mqtext::number(nameCounter);
             ++nameCounter;
             auto sub = std::make_shared<QueryInfo>(subName, nameCounter);
-            sub->queryType = "SELECT_KW";
+            sub->queryType = QByteArrayLiteral("SELECT_KW");
             sub->alias = sources[p].alias;
             QuerySourceItem entry = sources[p];
             entry.sqlName.clear();
@@ -106,7 +106,7 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
 
     for (int p : wrapped) {
         QuerySourceItem &entry = sources[p];
-        entry.kind = "query";
+        entry.kind = QByteArrayLiteral("query");
         QueryInfoPtr g = findSubQuery(entry.sqlName);
         if (!g)
             continue;
@@ -115,7 +115,7 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
                 continue;
             const QString column = joinStrings(item.pathParts, QString());
             QueryExpression select;
-            select.addElement("field", g->addFieldItem(item.pathParts));
+            select.addElement(QByteArrayLiteral("field"), g->addFieldItem(item.pathParts));
             select.alias = column;
             select.setSqlName(QStringLiteral("field_") + mqtext::number(nameCounter));
             ++nameCounter;
@@ -199,7 +199,7 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
         return ErrorCode();
     }
     if (external)
-        made->kind = "queryExternal";
+        made->kind = QByteArrayLiteral("queryExternal");
     made->parent = parentJoin;
     parentJoin->children.append(made);
     return ErrorCode();
@@ -257,7 +257,7 @@ ErrorCode QueryInfo::resolvePath(TranslatorCore &core, const QueryJNodePtr &j, Q
         }
         if (f->properties.contains(QLatin1String("onlyValueInMetaQuery")))
             r.valueOnly = true;
-        const DBFieldInner field = *f;
+        const DBFieldInner &field = *f;
         if (!field.calcField)
             return resolveFieldStep(core, field, j, s, r, a, counter, flag);
         return resolveFormula(core, field.formula, j, s, r, a, counter, flag, field.alias);
@@ -326,7 +326,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
                     return e;
             }
             if (n->table->typeNameShort == QLatin1String("part"))
-                n->joinMode = "simple";
+                n->joinMode = QByteArrayLiteral("simple");
         } else {
             const ErrorCode e = resolvePath(core, n, step, r, a + 1, counter, flag);
             if (e.failed())
@@ -372,7 +372,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
                     removeStep(s, step);
                     continue;
                 }
-                n->joinMode = "simple";
+                n->joinMode = QByteArrayLiteral("simple");
                 ++matches;
             }
         }
@@ -390,9 +390,9 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
     j->children.append(n);
     appendStep(s, n, flag);
     if (f.nameShort.isEmpty()) {
-        n->joinMode = "empty";
+        n->joinMode = QByteArrayLiteral("empty");
     } else {
-        n->joinMode = "simple";
+        n->joinMode = QByteArrayLiteral("simple");
         n->sourceName = f.alias;
     }
     return ErrorCode();
@@ -444,9 +444,9 @@ ErrorCode QueryInfo::resolveFormula(TranslatorCore &core, const QString &text, c
         if (e.failed())
             return e;
         r.replacement = QueryExpression();
-        r.replacement.addElement("text", QStringLiteral("("));
-        r.replacement.addElement("query", subName);
-        r.replacement.addElement("text", QStringLiteral(")"));
+        r.replacement.addElement(QByteArrayLiteral("text"), QStringLiteral("("));
+        r.replacement.addElement(QByteArrayLiteral("query"), subName);
+        r.replacement.addElement(QByteArrayLiteral("text"), QStringLiteral(")"));
         return ErrorCode();
     }
 

@@ -467,7 +467,7 @@ ErrorCode TranslatorCore::generateFieldPath(const QueryFNode *step, ExpressionSq
                  + QStringLiteral(" IS NOT NULL THEN ");
         if (n->notFound) {
             b.value = b.alias = b.typeId = QStringLiteral("NULL");
-            b.type = "NULL";
+            b.type = QByteArrayLiteral("NULL");
         } else {
             ExpressionSql x;
             const ErrorCode r = generateFieldStep(n.get(), x, node, viewMode, simpleSQL, privilegMode);
@@ -480,7 +480,7 @@ ErrorCode TranslatorCore::generateFieldPath(const QueryFNode *step, ExpressionSq
             out.fromText += x.fromText;
         }
         if (b.type == "text")
-            b.type = "string";
+            b.type = QByteArrayLiteral("string");
         branches.append(b);
     }
     QVector<QByteArray> distinct;
@@ -539,7 +539,7 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
     }
     if (j.joinMode == "empty") {
         out.text = QStringLiteral("NULL");
-        out.sqlType = "NULL";
+        out.sqlType = QByteArrayLiteral("NULL");
         out.typeAliasText = QStringLiteral("NULL");
         if (!simpleSQL)
             out.typeText = QStringLiteral("NULL");
@@ -821,7 +821,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
     const QString name = hit->functionName;
     const QueryExpression &args = hit->arguments;
     auto is = [&](const char16_t *a, const char16_t *b = nullptr) {
-        return name == QString::fromUtf16(a) || (b && name == QString::fromUtf16(b));
+        return QStringView(name) == QStringView(a) || (b && QStringView(name) == QStringView(b));
     };
     ExpressionSql a;
     ExpressionSql b;

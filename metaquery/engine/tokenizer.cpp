@@ -235,21 +235,31 @@ const Tables &tables()
 // Built while the library loads, as the tables are constants of the language.
 const Tables &loadTimeTables = tables();
 
-bool isAdmissible(QChar c)
+// The ASCII characters a word or sign may hold.
+struct AsciiAdmissible
+{
+    bool table[128] = {};
+    constexpr AsciiAdmissible()
+    {
+        for (int u = 'A'; u <= 'Z'; ++u)
+            table[u] = true;
+        for (int u = 'a'; u <= 'z'; ++u)
+            table[u] = true;
+        for (int u = '0'; u <= '9'; ++u)
+            table[u] = true;
+        for (const char c : {'!', '"', '#', '\'', '(', ')', '*', '+', ',', '-', '.', '/', ':', '<', '=', '>',
+                             '@', '_', '|'})
+            table[int(c)] = true;
+    }
+};
+constexpr AsciiAdmissible asciiAdmissible;
+
+inline bool isAdmissible(QChar c)
 {
     const ushort u = c.unicode();
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'))
-        return true;
-    if ((u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451)
-        return true;
-    switch (u) {
-    case '!': case '"': case '#': case '\'': case '(': case ')': case '*': case '+':
-    case ',': case '-': case '.': case '/': case ':': case '<': case '=': case '>':
-    case '@': case '_': case '|':
-        return true;
-    default:
-        return false;
-    }
+    if (u < 128)
+        return asciiAdmissible.table[u];
+    return (u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451;
 }
 
 bool isSignStarter(QChar c)
@@ -347,6 +357,8 @@ private:
     bool atEnd() const { return m_at >= m_text.size(); }
     QChar current() const { return m_text.at(m_at); }
 
+    QString slice(int from, int to) const { return QString(m_text.constData() + from, to - from); }
+
     void append(int kind, const QString &text)
     {
         m_tokens.append(Token(kind, text, m_consumed));
@@ -426,7 +438,7 @@ private:
             }
         }
         // Every character stepped over belongs to the number.
-        append(other ? TokenKind::VAR : TokenKind::DIGITAL, m_text.mid(start, m_at - start));
+        append(other ? TokenKind::VAR : TokenKind::DIGITAL, slice(start, m_at));
     }
 
     void readWordOrSign()
@@ -467,13 +479,13 @@ private:
         // The word is the characters stepped over but those the language
         // does not admit (skipped as blanks are).
         QString collected;
-        if (!skipped) {
-            collected = m_text.mid(start, m_at - start);
-        } else {
+        QStringView word(m_text.constData() + start, m_at - start);
+        if (skipped) {
             collected.reserve(m_at - start);
             for (int i = start; i < m_at; ++i)
                 if (isAdmissible(m_text.at(i)))
                     collected.append(m_text.at(i));
+            word = QStringView(collected);
         }
         // A word right after a single colon is a parameter name, whatever
         // it spells (":from", ":to").
@@ -481,10 +493,10 @@ private:
                                    && m_tokens.constLast().kindId == TokenKind::COLON_PN
                                    && m_tokens.constLast().position + 1 == wordStart;
         const Tables &t = tables();
-        if (!parameterName && collected.size() <= t.longestKeyword) {
+        if (!parameterName && word.size() <= t.longestKeyword) {
             ushort upper[64];
-            const int n = collected.size();
-            const QChar *units = collected.constData();
+            const int n = int(word.size());
+            const QChar *units = word.data();
             for (int i = 0; i < n; ++i)
                 upper[i] = upperUnit(units[i].unicode());
             if (const Tables::Keyword *k = t.findKeyword(QStringView(upper, n))) {
@@ -492,6 +504,8 @@ private:
                 return;
             }
         }
+        if (!skipped)
+            collected = slice(start, m_at);
         append(TokenKind::VAR, collected);
     }
 
