@@ -17,6 +17,10 @@ void replaceAll(QString &text, const QString &what, const QString &with)
 {
     if (what.isEmpty())
         return;
+    // Most texts hold no mark at all: a scan for its first character is
+    // cheaper than the string search.
+    if (!text.contains(what.at(0)))
+        return;
     int from = 0;
     for (;;) {
         const int at = text.indexOf(what, from);

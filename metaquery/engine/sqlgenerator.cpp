@@ -44,6 +44,8 @@ QString sqlLiteral(const QString &valueText)
 
 QString quoted(const QString &text)
 {
+    if (!text.contains(QLatin1Char('\'')))
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
     QString body = text;
     body.replace(QStringLiteral("'"), QStringLiteral("''"));
     return QLatin1Char('\'') + body + QLatin1Char('\'');
