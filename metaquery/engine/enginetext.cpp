@@ -17,17 +17,17 @@ void replaceAll(QString &text, const QString &what, const QString &with)
 {
     if (what.isEmpty())
         return;
-    // Most texts hold no mark at all: a scan for its first character is
-    // cheaper than the string search.
-    if (!text.contains(what.at(0)))
-        return;
-    int from = 0;
-    for (;;) {
-        const int at = text.indexOf(what, from);
-        if (at < 0)
-            return;
-        text.replace(at, what.size(), with);
-        from = at + with.size();
+    // Each place of the mark's first character (a fast scan) is compared
+    // with the whole mark; the search goes on after each replacement.
+    const QChar first = what.at(0);
+    int at = text.indexOf(first);
+    while (at >= 0) {
+        if (QStringView(text).mid(at).startsWith(QStringView(what))) {
+            text.replace(at, what.size(), with);
+            at = text.indexOf(first, at + with.size());
+        } else {
+            at = text.indexOf(first, at + 1);
+        }
     }
 }
 
@@ -69,32 +69,6 @@ void fillPlaceholders(QString &pattern, const QString &a1, const QString &a2, co
             continue;
         replaceAll(pattern, marks[i], *values[i]);
     }
-}
-
-QString number(qint64 value)
-{
-    QChar digits[24];
-    int at = 24;
-    const bool negative = value < 0;
-    quint64 rest = negative ? quint64(0) - quint64(value) : quint64(value);
-    do {
-        digits[--at] = QChar(ushort('0' + rest % 10));
-        rest /= 10;
-    } while (rest);
-    if (negative)
-        digits[--at] = QLatin1Char('-');
-    return QString(digits + at, 24 - at);
-}
-
-QString number(quint64 value)
-{
-    QChar digits[24];
-    int at = 24;
-    do {
-        digits[--at] = QChar(ushort('0' + value % 10));
-        value /= 10;
-    } while (value);
-    return QString(digits + at, 24 - at);
 }
 
 QVector<QByteArray> splitString(const QByteArray &text, char separator)

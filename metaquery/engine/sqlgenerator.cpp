@@ -536,7 +536,7 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
         out.sqlType = j.fieldType.nameBaseType;
         out.typeAliasText = quoted(j.fieldType.alias);
         if (!simpleSQL)
-            out.typeText = fromQuery ? p + QStringLiteral("_type") : mqtext::number(j.fieldType.idType);
+            out.typeText = fromQuery ? QString(p + QStringLiteral("_type")) : QString(mqtext::number(j.fieldType.idType));
         return ErrorCode();
     }
     if (j.joinMode == "empty") {
@@ -1158,7 +1158,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         for (int k = 0; k < numberRefs.size(); ++k)
             if (numberRefs.at(k).number == i + 1) {
                 const int position = columns.size();
-                QString entry = mqtext::number(position);
+                QString entry = QString(mqtext::number(position));
                 if (!simpleSQL && !x.isRaw)
                     entry += QStringLiteral(", ") + mqtext::number(position + 1) + QStringLiteral(", ")
                              + mqtext::number(position + 2);
