@@ -1,5 +1,7 @@
 #include "queryinfo.h"
 
+#include <QVarLengthArray>
+
 #include "enginetext.h"
 
 using namespace mqtext;
@@ -44,12 +46,13 @@ QVector<QueryExpression> QueryExpression::split(const QString &separator) const
 
 ErrorCode QueryExpression::applyTypeQualifiers(QueryInfo &node) const
 {
-    QStringList fields;
+    // The names of the run's field references (the elements outlive the run).
+    QVarLengthArray<const QString *, 16> fields;
     QString qualifier;
     auto endRun = [&]() {
         if (!qualifier.isEmpty())
-            for (const QString &name : fields)
-                if (QueryFieldItem *item = node.findNamedItem(name))
+            for (const QString *name : fields)
+                if (QueryFieldItem *item = node.findNamedItem(*name))
                     item->typeQualifier = qualifier;
         qualifier.clear();
         fields.clear();
@@ -61,7 +64,7 @@ ErrorCode QueryExpression::applyTypeQualifiers(QueryInfo &node) const
             continue;
         }
         if (e.isField())
-            fields.append(e.text);
+            fields.append(&e.text);
         if ((e.isField() || e.isValue() || e.isParam()) && !e.castType.isEmpty()) {
             if (!qualifier.isEmpty() && qualifier != e.castType)
                 return ErrorCode(19, e.castType, 0);

@@ -61,7 +61,16 @@ struct ZVMETAQUERY_EXPORT QueryExpression
     void removeFirstElement() { elements.removeFirst(); }
     void clear()
     {
-        elements.clear();
+        // A list shared with a copy (an expression just appended to its
+        // clause) is let go rather than copied to be emptied; the room is
+        // kept for the next expression.
+        if (elements.isDetached()) {
+            elements.clear();
+        } else {
+            const int room = elements.size();
+            elements = QVector<ElementExpression>();
+            elements.reserve(room);
+        }
         alias.clear();
     }
     void addElement(const QByteArray &kind, const QString &text) { elements.append({kind, text}); }

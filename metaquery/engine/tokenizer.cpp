@@ -323,7 +323,7 @@ public:
     TokenList run()
     {
         const int size = m_text.size();
-        m_tokens.reserve(size / 4 + 4);
+        m_tokens.reserve(size / 2 + 4);
         while (m_at < size) {
             const QChar c = m_text.at(m_at);
             int sign = -1;
