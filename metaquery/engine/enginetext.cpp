@@ -109,6 +109,8 @@ void trimSpaces(QString &text)
         ++begin;
     while (end > begin && isSpace(text.at(end - 1)))
         --end;
+    if (begin == 0 && end == text.size())
+        return;
     text = text.mid(begin, end - begin);
 }
 

@@ -349,18 +349,31 @@ ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins,
     const QByteArray action = !requestedAction.isEmpty() ? requestedAction
                                                          : node->queryType.left(node->queryType.size() - 3);
     const bool select = node->queryType == "SELECT_KW";
+    // The filters of the entity translated: kept from an earlier statement
+    // on the table, or translated here and kept when all of them translate.
+    AccessSql kept;
+    if (!keptAccessSql(entityTable, action, kept)) {
+        for (QString text : accessStore->getFilters(entityTable->nameEntity, action)) {
+            if (text.isEmpty()) {
+                kept.sqls.append(QString());
+                break;
+            }
+            replaceAll(text, QStringLiteral("#entityname"), entityTable->alias);
+            QString sql;
+            const ErrorCode r = translateFilter(text, sql);
+            if (r.code != 0)
+                return r;
+            kept.sqls.append(sql.isNull() ? QStringLiteral("") : sql);
+        }
+        keepAccessSql(entityTable, action, kept);
+    }
     QStringList collected;
     bool joined = false;
-    for (QString text : accessStore->getFilters(entityTable->nameEntity, action)) {
-        if (text.isEmpty()) {
+    for (const QString &sql : qAsConst(kept.sqls)) {
+        if (sql.isNull()) {
             collected.append(QStringLiteral("TRUE"));
             break;
         }
-        replaceAll(text, QStringLiteral("#entityname"), entityTable->alias);
-        QString sql;
-        const ErrorCode r = translateFilter(text, sql);
-        if (r.code != 0)
-            return r;
         if (!part) {
             collected.append(sqlAlias + QStringLiteral(".uuid IN(\n") + sql + QLatin1Char(')'));
         } else if (select) {

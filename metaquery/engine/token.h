@@ -31,6 +31,9 @@ struct ZVMETAQUERY_EXPORT Token
     quint64 getPosition() const { return position; }
 };
 
+// Its members are all relocatable: lists of tokens move them as bytes.
+Q_DECLARE_TYPEINFO(Token, Q_MOVABLE_TYPE);
+
 using TokenList = QVector<Token>;
 
 // The number of a token kind or grammar class name (TokenKind::Id in

@@ -376,6 +376,33 @@ void TranslatorCore::forgetFilterSql()
 {
     QMutexLocker locker(&filterSqlMutex);
     filterSql.clear();
+    accessSql.clear();
+}
+
+void TranslatorCore::forgetAccessSql()
+{
+    QMutexLocker locker(&filterSqlMutex);
+    accessSql.clear();
+}
+
+bool TranslatorCore::keptAccessSql(const DBTableInner *table, const QByteArray &action, AccessSql &kept)
+{
+    QMutexLocker locker(&filterSqlMutex);
+    const auto hit = accessSql.constFind(qMakePair(table, action));
+    if (hit == accessSql.cend())
+        return false;
+    kept = hit.value();
+    return true;
+}
+
+void TranslatorCore::keepAccessSql(const DBTableInner *table, const QByteArray &action, const AccessSql &sql)
+{
+    QMutexLocker locker(&filterSqlMutex);
+    // Tables x actions are few; the bound only guards against growth
+    // without end.
+    if (accessSql.size() >= 4096)
+        accessSql.clear();
+    accessSql.insert(qMakePair(table, action), sql);
 }
 
 QStringList TranslatorCore::getTableAliases() const
@@ -470,7 +497,11 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
     if (filterText.isEmpty())
         return ErrorCode(1);
     trimSpaces(filterText);
-    if (upperCopy(filterText.left(6)) == QLatin1String("NATIVE")) {
+    // "NATIVE" in any case, as the upper case of the first six units.
+    bool native = filterText.size() >= 6;
+    for (int i = 0; native && i < 6; ++i)
+        native = filterText.at(i).toUpper() == QLatin1Char("NATIVE"[i]);
+    if (native) {
         const QString rest = filterText.mid(6);
         if (rest.isEmpty())
             return ErrorCode(1, QString(), 6);

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QPair>
 #include <QStack>
 #include <QString>
 #include <QVariant>
@@ -124,15 +125,24 @@ public:
         forgetFilterSql();
     }
 
-    // Access rights.
-    void setCurrentUserId(quint64 id) { accessStore->currentUserId = id; }
+    // Access rights. Every change forgets the kept SQL of the filters.
+    void setCurrentUserId(quint64 id)
+    {
+        accessStore->currentUserId = id;
+        forgetAccessSql();
+    }
     quint64 currentUserId() const { return accessStore->currentUserId; }
     void setFullAccess(bool value) { fullAccess = value; }
     bool isFullAccess() const { return fullAccess; }
-    void clearObjectsAccess() { accessStore->clear(); }
+    void clearObjectsAccess()
+    {
+        accessStore->clear();
+        forgetAccessSql();
+    }
     void setObjectAccess(const QByteArray &entity, const QVector<AccessFilter> &list)
     {
         accessStore->addEntity(entity, list);
+        forgetAccessSql();
     }
     void addObjectAccess(const QByteArray &entity, const QVector<AccessFilter> &list)
     {
@@ -141,6 +151,7 @@ public:
     void setObjectsAccessFromVariant(const QVariant &value)
     {
         accessStore->setFromVariant(value.toMap());
+        forgetAccessSql();
     }
     QVariant getObjectsAccessVariant() const { return accessStore->toVariant(); }
     const AccessFilterStore &access() const { return *accessStore; }
@@ -254,6 +265,17 @@ private:
     void forgetFilterSql();
     QMutex filterSqlMutex;
     QHash<QString, QString> filterSql;
+    // The translated filters of a table and an action, in the order of the
+    // store (an empty text, which allows every row, ends the list as a null
+    // string), kept until the rights or the metadata change.
+    struct AccessSql
+    {
+        QVector<QString> sqls;
+    };
+    void forgetAccessSql();
+    bool keptAccessSql(const DBTableInner *table, const QByteArray &action, AccessSql &kept);
+    void keepAccessSql(const DBTableInner *table, const QByteArray &action, const AccessSql &sql);
+    QHash<QPair<const DBTableInner *, QByteArray>, AccessSql> accessSql;
 
     bool fullAccess = true;
     quint64 computedTypeId = 0;

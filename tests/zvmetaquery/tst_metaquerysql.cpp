@@ -18,6 +18,7 @@ private slots:
     void errorsFromText();
     void accessFilterTexts();
     void keptFilterSqlFollowsTheMetadata();
+    void keptAccessSqlFollowsTheRights();
     void selectItemsGetAliasesAndSqlNames();
     void optionsAndArrays();
     void generatedSqlNeverCarriesALiteralOpen_data();
@@ -955,6 +956,51 @@ void TestMetaQuerySql::keptFilterSqlFollowsTheMetadata()
     core.clearTables();
     core.clearComplexTypes();
     mqfixture::fill(core);
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QCOMPARE(again, sql);
+}
+
+void TestMetaQuerySql::keptAccessSqlFollowsTheRights()
+{
+    // The translated filters of a table are kept per action; every change
+    // of the rights must show in the next statement.
+    TranslatorCore core;
+    mqfixture::fill(core);
+    mqfixture::applyAccess(core);
+    const QString text = QStringLiteral("SELECT g.Поставщик.Наименование FROM Товары g");
+    const QString insert = QStringLiteral("INSERT INTO Контрагенты (Наименование) VALUES ('x')");
+    QString sql;
+    QVERIFY(!translate(core, text, true, false, sql).failed());
+    QVERIFY2(sql.contains(QLatin1String(".rating > 17 - 14")), qPrintable(sql));
+    QString again;
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QCOMPARE(again, sql);
+    // Another action of the same table has filters of its own.
+    QVERIFY(!translate(core, insert, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String(".rating > 0")), qPrintable(again));
+    QVERIFY(!again.contains(QLatin1String("17 - 14")));
+
+    core.setCurrentUserId(18);
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String(".rating > 18 - 14")), qPrintable(again));
+
+    const QVariant saved = core.getObjectsAccessVariant();
+    core.clearObjectsAccess();
+    core.setObjectAccess("goods", {AccessFilter("SELECT", QString())});
+    core.setObjectAccess("partners", {AccessFilter("SELECT", QStringLiteral("NATIVE SELECT 'p1'"))});
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String("SELECT 'p1'")), qPrintable(again));
+    QVERIFY(!again.contains(QLatin1String("rating")));
+
+    core.clearObjectsAccess();
+    core.setObjectAccess("goods", {AccessFilter("SELECT", QString())});
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String("FALSE")), qPrintable(again));
+
+    core.setObjectsAccessFromVariant(saved);
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String(".rating > 18 - 14")), qPrintable(again));
+    core.setCurrentUserId(17);
     QVERIFY(!translate(core, text, true, false, again).failed());
     QCOMPARE(again, sql);
 }
