@@ -53,10 +53,11 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
 {
     if (!node)
         return ErrorCode(4);
-    // A clause holds at most the tokens left, the sub-query marks that
-    // stand for fewer tokens and the end mark the clause parser appends.
+    // A clause holds at most the tokens left and the end mark the clause
+    // parser appends; room for a typical clause (a larger block would make
+    // the allocator sort its free lists).
     TokenList buffer;
-    buffer.reserve(int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 2);
+    buffer.reserve(qMin(int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 2, 24));
     QueryInfoPtr current = node;
 
     while (position < quint64(tokens.size())) {
@@ -679,14 +680,15 @@ ErrorCode TranslatorCore::parseClauseOf(TokenList &tokens, QVector<QueryExpressi
         if (tok.kindId == TokenKind::ERROR_SYS)
             return ErrorCode(2, tok.text, tok.position);
         const int cls = tok.kindId >= 0 ? kindClass.at(tok.kindId) : -1;
-        if (state < 0 || cls < 0)
+        if (state < 0 || state >= clauseStateCount || cls < 0)
             return ErrorCode(2, wrongSequence, tok.position);
-        const quint32 stateClass = (quint32(state) << 16) | (quint32(cls) << 8);
-        if (!expressionCells.contains(stateClass | 0xff))
+        const int cell = clauseCells.at(state * TokenKind::Count + cls);
+        if (cell < 0)
             return ErrorCode(2, wrongSequence, tok.position);
-        int rule = group >= 0 ? expressionCells.value(stateClass | quint32(group), -1) : -1;
+        const qint16 *byGroup = clauseGroupRules.constData() + cell;
+        int rule = group >= 0 && group < clauseGroupCount ? byGroup[group] : -1;
         if (rule < 0)
-            rule = expressionCells.value(stateClass | GrAll, -1);
+            rule = byGroup[GrAll];
         if (rule < 0)
             return ErrorCode(2, tok.text, tok.position);
         const GrammarTransition &row = expressionRules.at(rule);

@@ -323,7 +323,9 @@ public:
     TokenList run()
     {
         const int size = m_text.size();
-        m_tokens.reserve(size / 2 + 4);
+        // Room for the tokens of a typical text, below the size from which
+        // the allocator sorts its free lists on every request.
+        m_tokens.reserve(qMin(size / 4 + 8, 30));
         while (m_at < size) {
             const QChar c = m_text.at(m_at);
             int sign = -1;

@@ -191,6 +191,28 @@ void TranslatorCore::buildGrammar()
                  QStringLiteral("TEXT"), QStringLiteral("INTEGER"), QStringLiteral("INT"),
                  QStringLiteral("NUMERIC"), QStringLiteral("FLOAT")};
     std::sort(castTypes.begin(), castTypes.end());
+    grammarBuilt = true;
+    compileExpressionGrammar();
+}
+
+void TranslatorCore::compileExpressionGrammar()
+{
+    clauseStateCount = expressionStates.size();
+    clauseGroupCount = groups.size();
+    clauseCells.fill(-1, clauseStateCount * TokenKind::Count);
+    clauseGroupRules.clear();
+    for (auto it = expressionCells.cbegin(); it != expressionCells.cend(); ++it) {
+        const quint32 key = it.key();
+        const int group = int(key & 0xff);
+        if (group == 0xff)
+            continue;
+        const int cell = int(key >> 16) * TokenKind::Count + int((key >> 8) & 0xff);
+        if (clauseCells.at(cell) < 0) {
+            clauseCells[cell] = clauseGroupRules.size();
+            clauseGroupRules.insert(clauseGroupRules.size(), clauseGroupCount, qint16(-1));
+        }
+        clauseGroupRules[clauseCells.at(cell) + group] = qint16(it.value());
+    }
 }
 
 void TranslatorCore::addExpressionTransition(const QByteArray &state, const QByteArray &tokenClass,
@@ -214,6 +236,8 @@ void TranslatorCore::addExpressionTransition(const QByteArray &state, const QByt
     // in some group.
     expressionCells.insert(key | 0xff, -1);
     expressionRules.append(t);
+    if (grammarBuilt)
+        compileExpressionGrammar();
 }
 
 int TranslatorCore::expressionStateId(const QByteArray &name, bool add)

@@ -291,6 +291,15 @@ private:
     QHash<QByteArray, int> groups;
     QHash<quint32, int> expressionCells;
     QVector<GrammarTransition> expressionRules;
+    // The same as flat tables for the parser: state * kind count + class
+    // -> the first of a row of rules (one per group, -1 none) in
+    // clauseGroupRules, or -1 when the state takes no such class.
+    void compileExpressionGrammar();
+    bool grammarBuilt = false;
+    int clauseStateCount = 0;
+    int clauseGroupCount = 0;
+    QVector<qint32> clauseCells;
+    QVector<qint16> clauseGroupRules;
     // Kind number -> the number of its class (the kind itself for most).
     QVector<qint32> kindClass;
     // The statement grammar: state * kind count + kind -> rule, -1 none.
