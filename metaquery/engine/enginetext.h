@@ -75,6 +75,14 @@ bool containsSorted(const List &sorted, const T &value)
     return std::binary_search(sorted.cbegin(), sorted.cend(), value);
 }
 
+// A kind name (QByteArray) equal to a literal: the lengths first, then the
+// bytes, inline (the comparison of the library is a call per name).
+template <int N>
+inline bool isName(const QByteArray &name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.constData(), literal, N - 1) == 0;
+}
+
 ZVMETAQUERY_EXPORT bool containsText(const QStringList &items, const QString &text);
 
 } // namespace mqtext

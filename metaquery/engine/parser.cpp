@@ -704,7 +704,7 @@ ErrorCode TranslatorCore::parseClauseOf(TokenList &tokens, QVector<QueryExpressi
     }
     if (!stack.isEmpty())
         return ErrorCode(5);
-    if (node->queryType != "UPDATE_KW") {
+    if (!mqtext::isName(node->queryType, "UPDATE_KW")) {
         for (const QueryExpression &e : list) {
             const ErrorCode r = e.applyTypeQualifiers(*node);
             if (r.failed())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errorcode.h"
+#include "enginetext.h"
 #include "translatorcache.h"
 
 #include <QByteArray>
@@ -32,9 +33,9 @@ struct ZVMETAQUERY_EXPORT QueryExpression
 
         ElementExpression() = default;
         ElementExpression(const QByteArray &kind, const QString &text) : kind(kind), text(text) {}
-        bool isField() const { return kind == "field"; }
-        bool isParam() const { return kind == "param"; }
-        bool isValue() const { return kind == "value"; }
+        bool isField() const { return mqtext::isName(kind, "field"); }
+        bool isParam() const { return mqtext::isName(kind, "param"); }
+        bool isValue() const { return mqtext::isName(kind, "value"); }
     };
 
     QVector<ElementExpression> elements;

@@ -60,9 +60,9 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
         const ErrorCode added = addSourceNode(core, sources[j], joinRoot, false, j, level, -1);
         // An own table that the metabase does not know is reported as such,
         // not later as a field or FROM-list failure it would cause.
-        if (added.code == 6 && sources[j].kind == "table")
+        if (added.code == 6 && mqtext::isName(sources[j].kind, "table"))
             return added;
-        if (sources[j].kind != "table" || sources[j].joinCondition.isEmpty())
+        if (!mqtext::isName(sources[j].kind, "table") || sources[j].joinCondition.isEmpty())
             continue;
         // A condition name that passes through a link would need a join
         // inside the condition: the entry it starts from is wrapped into a
@@ -154,7 +154,7 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
     if (nodeIndex < 0)
         nodeIndex = listIndex;
     QueryJNodePtr made;
-    if (entry.kind == "table") {
+    if (mqtext::isName(entry.kind, "table")) {
         if (entry.nameParts.isEmpty())
             return ErrorCode(4);
         const QString t = entry.nameParts.last();
@@ -178,19 +178,19 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
         made = std::make_shared<QueryJNode>(QString(), QString(), d, entry.alias, nodeIndex,
                                             FieldTypeInner());
         made->setTable(entry.table);
-    } else if (entry.kind == "query" || entry.kind == "queryWith") {
+    } else if (mqtext::isName(entry.kind, "query") || mqtext::isName(entry.kind, "queryWith")) {
         QueryInfoPtr found = findQueryInScope(entry.sqlName);
         if (!found)
             return ErrorCode(4);
         QString sourceName = found->withRecursive ? found->alias : entry.getName();
         // A WITH query named in FROM without an alias of its own is known
         // by its WITH name.
-        if (sourceName.isEmpty() && entry.kind == "queryWith")
+        if (sourceName.isEmpty() && mqtext::isName(entry.kind, "queryWith"))
             sourceName = found->alias;
         // The entry keeps the alias the query gave it, so that it is found
         // by that name again when the node is generated once more.
         QString d = entry.sqlName;
-        if (entry.kind == "queryWith")
+        if (mqtext::isName(entry.kind, "queryWith"))
             d += mqtext::number(listIndex);
         made = std::make_shared<QueryJNode>(QString(), QString(), d, sourceName, nodeIndex,
                                             FieldTypeInner());
@@ -221,12 +221,12 @@ ErrorCode QueryInfo::bindFieldReferences(FieldItemList &items)
         if (item.pathParts.size() >= 2 && c) {
             item.resolution = std::make_shared<QueryFNode>(c, false);
             item.sourceIndex = c->index;
-            item.external = c->kind == "queryExternal" && parentNode() != nullptr;
+            item.external = mqtext::isName(c->kind, "queryExternal") && parentNode() != nullptr;
             continue;
         }
         QueryJNodePtr hit;
         for (const QueryJNodePtr &child : joinRoot->children) {
-            if (child->kind == "queryExternal" || !child->hasColumn(p))
+            if (mqtext::isName(child->kind, "queryExternal") || !child->hasColumn(p))
                 continue;
             if (hit)
                 return ErrorCode(8, p);
@@ -266,7 +266,7 @@ ErrorCode QueryInfo::resolvePath(TranslatorCore &core, const QueryJNodePtr &j, Q
     int successes = 0;
     for (const QueryJNodePtr &k : m) {
         QueryFNode *step = appendStep(s, k, flag);
-        if (a == r.pathParts.size() - 1 && k->joinMode == "root") {
+        if (a == r.pathParts.size() - 1 && mqtext::isName(k->joinMode, "root")) {
             std::unique_ptr<DBFieldInner> temporary;
             const DBFieldInner *f = j->findField(p, temporary);
             if (!f)
@@ -412,7 +412,7 @@ ErrorCode QueryInfo::resolveFormula(TranslatorCore &core, const QString &text, c
     if (tokens.isEmpty())
         return ErrorCode(10, text);
     if (tokens.size() == 1) {
-        if (tokens.first().kind != "VAR")
+        if (!mqtext::isName(tokens.first().kind, "VAR"))
             return ErrorCode(10, tokens.first().text);
         QStringList path = r.pathParts.mid(0, a);
         path.append(text);
@@ -421,10 +421,10 @@ ErrorCode QueryInfo::resolveFormula(TranslatorCore &core, const QString &text, c
         const ErrorCode e = resolvePath(core, j, s, temporary, a, counter, flag);
         return e.failed() ? e : ErrorCode();
     }
-    const bool select = tokens.first().kind == "SELECT_KW"
-                        || (tokens.first().kind == "BKTL_PN" && tokens.at(1).kind == "SELECT_KW");
+    const bool select = mqtext::isName(tokens.first().kind, "SELECT_KW")
+                        || (mqtext::isName(tokens.first().kind, "BKTL_PN") && mqtext::isName(tokens.at(1).kind, "SELECT_KW"));
     if (select) {
-        if (tokens.first().kind == "BKTL_PN") {
+        if (mqtext::isName(tokens.first().kind, "BKTL_PN")) {
             tokens.removeFirst();
             tokens.removeLast();
         }
