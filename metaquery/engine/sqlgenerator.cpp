@@ -93,6 +93,17 @@ QString joinText(QString type, const QString &target, QString condition)
            + QLatin1Char('\n');
 }
 
+// The quoted type alias of a field (ExpressionSql::typeAliasText) is only
+// read by M_TYPE_ALIAS: it is made while that function's argument is
+// generated on this thread, and left empty elsewhere.
+thread_local int typeAliasWanted = 0;
+
+struct TypeAliasScope
+{
+    TypeAliasScope() { ++typeAliasWanted; }
+    ~TypeAliasScope() { --typeAliasWanted; }
+};
+
 bool isLoneStar(const QueryExpression &e)
 {
     return e.elements.size() == 1 && mqtext::isName(e.elements.first().kind, "oper")
@@ -532,7 +543,8 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
         if (step->next.isEmpty() || (!viewMode && step->next.first()->inheritedFlag)) {
             out.text = parentAlias + QLatin1Char('.') + j.column;
             out.sqlType = j.fieldType.nameBaseType;
-            out.typeAliasText = quoted(j.fieldType.alias);
+            if (typeAliasWanted)
+                out.typeAliasText = quoted(j.fieldType.alias);
             if (!simpleSQL)
                 out.typeText = mqtext::number(j.fieldType.idType);
             return ErrorCode();
@@ -547,7 +559,8 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
         const bool fromQuery = parent && mqtext::isName(parent->kind, "query");
         out.text = p + (viewMode && fromQuery ? QStringLiteral("_view") : QString());
         out.sqlType = j.fieldType.nameBaseType;
-        out.typeAliasText = quoted(j.fieldType.alias);
+        if (typeAliasWanted)
+            out.typeAliasText = quoted(j.fieldType.alias);
         if (!simpleSQL)
             out.typeText = fromQuery ? QString(p + QStringLiteral("_type")) : QString(mqtext::number(j.fieldType.idType));
         return ErrorCode();
@@ -775,7 +788,8 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                 return r;
             out.text += QLatin1Char(' ') + s.text;
             out.fromText += QLatin1Char(' ') + s.fromText;
-            out.typeAliasText += QLatin1Char(' ') + s.typeAliasText;
+            if (typeAliasWanted)
+                out.typeAliasText += QLatin1Char(' ') + s.typeAliasText;
             if (!simple) {
                 if (item->valueOnly) {
                     out.viewText += QStringLiteral(" ''");
@@ -985,6 +999,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
             return ErrorCode(25, name);
         if (!args.elements.first().isField())
             return ErrorCode(26, name);
+        const TypeAliasScope wanted;
         const ErrorCode r = nested(args, a);
         if (r.code != 0)
             return r;

@@ -19,6 +19,8 @@ private slots:
     void accessFilterTexts();
     void keptFilterSqlFollowsTheMetadata();
     void keptAccessSqlFollowsTheRights();
+    void typeAliasOfFields_data();
+    void typeAliasOfFields();
     void selectItemsGetAliasesAndSqlNames();
     void optionsAndArrays();
     void generatedSqlNeverCarriesALiteralOpen_data();
@@ -1003,6 +1005,52 @@ void TestMetaQuerySql::keptAccessSqlFollowsTheRights()
     core.setCurrentUserId(17);
     QVERIFY(!translate(core, text, true, false, again).failed());
     QCOMPARE(again, sql);
+}
+
+void TestMetaQuerySql::typeAliasOfFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("complex owner") << QStringLiteral("SELECT M_TYPE_ALIAS(s.Владелец) AS t, s.Количество FROM Остатки s")
+        << QStringLiteral("SELECT \n"
+               "  CASE\n"
+               "  WHEN stock0.owner_1 IS NOT NULL THEN 'СсылкаКонтрагенты'\n"
+               "  WHEN stock0.owner_2 IS NOT NULL THEN 'СсылкаЗаказы'\n"
+               " END  AS field_0,\n"
+               " stock0.qty AS field_1\n"
+               "FROM\n"
+               "s_content.stock AS stock0  ");
+    QTest::newRow("link") << QStringLiteral("SELECT M_TYPE_ALIAS(g.Поставщик) AS t FROM Товары g")
+        << QStringLiteral("SELECT \n"
+               "  'СсылкаКонтрагенты' AS field_0\n"
+               "FROM\n"
+               "s_content.goods AS goods0 ");
+    QTest::newRow("plain field and link path") << QStringLiteral("SELECT M_TYPE_ALIAS(g.Цена) AS t, M_TYPE_ALIAS(g.Поставщик.Наименование) AS u FROM Товары g")
+        << QStringLiteral("SELECT \n"
+               "  'Число' AS field_0,\n"
+               "  'Строка' AS field_1\n"
+               "FROM\n"
+               "s_content.goods AS goods0  \n"
+               "LEFT JOIN s_content.partners AS joinsupplier_id2\n"
+               "ON joinsupplier_id2.id=goods0.supplier_id ");
+    QTest::newRow("calculated field") << QStringLiteral("SELECT M_TYPE_ALIAS(g.Название) AS t FROM Товары g")
+        << QStringLiteral("SELECT \n"
+               "  'Строка' AS field_0\n"
+               "FROM\n"
+               "s_content.goods AS goods0 ");
+}
+
+void TestMetaQuerySql::typeAliasOfFields()
+{
+    // M_TYPE_ALIAS writes the quoted type alias of a field (for a complex
+    // field, one per part); the engine makes that text only for it.
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QString sql;
+    QVERIFY(!translate(core, text, true, false, sql).failed());
+    QCOMPARE(sql, expected);
 }
 
 void TestMetaQuerySql::translationsOnSeveralThreadsAgree()
