@@ -80,9 +80,10 @@ struct ZVMETAQUERY_EXPORT QueryExpression
     ErrorCode applyTypeQualifiers(QueryInfo &node) const;
 };
 
-// Both are made of Qt's relocatable values: lists move them as bytes.
+// Made of Qt's relocatable values: lists move elements as bytes. (Not so
+// QueryExpression: its assignment keeps the target's SQL name, which lists
+// rely on when they shift entries.)
 Q_DECLARE_TYPEINFO(QueryExpression::ElementExpression, Q_MOVABLE_TYPE);
-Q_DECLARE_TYPEINFO(QueryExpression, Q_MOVABLE_TYPE);
 
 // One FROM-list entry.
 struct ZVMETAQUERY_EXPORT QuerySourceItem

@@ -48,6 +48,15 @@ ErrorCode translate(TranslatorCore &core, const QString &text, bool simple, bool
     return e;
 }
 
+// Simple SQL of a text translated twice (the second time from what the
+// engine keeps): true when both agree and hold the fragment.
+bool translatedAlikeTwice(TranslatorCore &core, const QString &text, const QString &fragment, QString &sql)
+{
+    QString again;
+    return !translate(core, text, true, false, sql).failed() && sql.contains(fragment)
+           && !translate(core, text, true, false, again).failed() && again == sql;
+}
+
 } // namespace
 
 void TestMetaQuerySql::translations_data()
@@ -943,11 +952,8 @@ void TestMetaQuerySql::keptFilterSqlFollowsTheMetadata()
     mqfixture::applyAccess(core);
     const QString text = QStringLiteral("SELECT c.Код FROM Контрагенты c");
     QString sql;
-    QVERIFY(!translate(core, text, true, false, sql).failed());
-    QVERIFY2(sql.contains(QLatin1String(".rating > 17 - 14")), qPrintable(sql));
+    QVERIFY2(translatedAlikeTwice(core, text, QStringLiteral(".rating > 17 - 14"), sql), qPrintable(sql));
     QString again;
-    QVERIFY(!translate(core, text, true, false, again).failed());
-    QCOMPARE(again, sql);
 
     core.findTable(QStringLiteral("Контрагенты"))->findField(QStringLiteral("Рейтинг"))->nameShort =
         QStringLiteral("score");
@@ -972,11 +978,8 @@ void TestMetaQuerySql::keptAccessSqlFollowsTheRights()
     const QString text = QStringLiteral("SELECT g.Поставщик.Наименование FROM Товары g");
     const QString insert = QStringLiteral("INSERT INTO Контрагенты (Наименование) VALUES ('x')");
     QString sql;
-    QVERIFY(!translate(core, text, true, false, sql).failed());
-    QVERIFY2(sql.contains(QLatin1String(".rating > 17 - 14")), qPrintable(sql));
+    QVERIFY2(translatedAlikeTwice(core, text, QStringLiteral(".rating > 17 - 14"), sql), qPrintable(sql));
     QString again;
-    QVERIFY(!translate(core, text, true, false, again).failed());
-    QCOMPARE(again, sql);
     // Another action of the same table has filters of its own.
     QVERIFY(!translate(core, insert, true, false, again).failed());
     QVERIFY2(again.contains(QLatin1String(".rating > 0")), qPrintable(again));
