@@ -104,6 +104,16 @@ struct TypeAliasScope
     ~TypeAliasScope() { --typeAliasWanted; }
 };
 
+// A type column text with nothing in it (M_TYPE_ALIAS and other values
+// without a type give a blank): written as NULL, left out of GROUP BY.
+bool blankType(const QString &typeText)
+{
+    for (QChar c : typeText)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
 bool isLoneStar(const QueryExpression &e)
 {
     return e.elements.size() == 1 && mqtext::isName(e.elements.first().kind, "oper")
@@ -1141,7 +1151,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         if (!simpleSQL) {
             if (!x.viewText.isEmpty() && x.viewText != entry)
                 entry += QStringLiteral(", ") + x.viewText;
-            if (!x.typeText.isEmpty() && !isAllDigits(x.typeText))
+            if (!blankType(x.typeText) && !isAllDigits(x.typeText))
                 entry += QStringLiteral(", ") + x.typeText;
         }
         groupEntries[i] = entry;
@@ -1176,7 +1186,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
                 if (!simpleSQL) {
                     if (!x.viewText.isEmpty() && x.viewText != x.text)
                         entry += QStringLiteral(", ") + x.viewText;
-                    if (!x.typeText.isEmpty() && !isAllDigits(x.typeText))
+                    if (!blankType(x.typeText) && !isAllDigits(x.typeText))
                         entry += QStringLiteral(", ") + x.typeText;
                 }
                 groupEntries[aliasRefs.at(k).entry] = entry;
@@ -1199,7 +1209,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
             if (x.viewText.isEmpty())
                 return ErrorCode(2);
             columns.append(x.viewText + QStringLiteral(" AS ") + s + QStringLiteral("_view"));
-            columns.append((x.typeText.isEmpty() ? QStringLiteral("NULL") : x.typeText) + QStringLiteral(" AS ")
+            columns.append((blankType(x.typeText) ? QStringLiteral("NULL") : x.typeText) + QStringLiteral(" AS ")
                            + s + QStringLiteral("_type"));
         }
     }

@@ -1,5 +1,6 @@
 #include "metaqueryfixture.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <atomic>
@@ -1054,6 +1055,11 @@ void TestMetaQuerySql::typeAliasOfFields()
     QString sql;
     QVERIFY(!translate(core, text, true, false, sql).failed());
     QCOMPARE(sql, expected);
+    // With companion columns the alias has no type of its own: its type
+    // column is NULL (it was left blank, which is no SQL).
+    QVERIFY(!translate(core, text, false, false, sql).failed());
+    QVERIFY2(sql.contains(QLatin1String("NULL AS field_0_type")), qPrintable(sql));
+    QVERIFY2(!sql.contains(QRegularExpression(QStringLiteral("\\n\\s*AS field_\\d+_type"))), qPrintable(sql));
 }
 
 void TestMetaQuerySql::translationsOnSeveralThreadsAgree()
