@@ -17,24 +17,57 @@ void replaceAll(QString &text, const QString &what, const QString &with)
 {
     if (what.isEmpty())
         return;
-    int from = 0;
-    for (;;) {
-        const int at = text.indexOf(what, from);
-        if (at < 0)
-            return;
-        text.replace(at, what.size(), with);
-        from = at + with.size();
+    // Each place of the mark's first character (a fast scan) is compared
+    // with the whole mark; the search goes on after each replacement.
+    const QChar first = what.at(0);
+    int at = text.indexOf(first);
+    while (at >= 0) {
+        if (QStringView(text).mid(at).startsWith(QStringView(what))) {
+            text.replace(at, what.size(), with);
+            at = text.indexOf(first, at + with.size());
+        } else {
+            at = text.indexOf(first, at + 1);
+        }
     }
 }
 
 void fillPlaceholders(QString &pattern, const QString &a1, const QString &a2, const QString &a3,
                       const QString &a4, const QString &a5, const QString &a6, const QString &a7)
 {
+    static const QString marks[] = {QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"),
+                                    QStringLiteral("%4"), QStringLiteral("%5"), QStringLiteral("%6"),
+                                    QStringLiteral("%7")};
     const QString *values[] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7};
+    // When no value holds a '%' and the pattern no "%%", every mark the
+    // replacements below would meet is one of the pattern's own: one pass
+    // over the pattern gives the same text.
+    bool onePass = !pattern.contains(QLatin1String("%%"));
+    for (int i = 0; i < 7 && onePass; ++i)
+        onePass = !values[i]->contains(QLatin1Char('%'));
+    if (onePass) {
+        QString filled;
+        filled.reserve(pattern.size() + 64);
+        const QChar *units = pattern.constData();
+        const int size = pattern.size();
+        for (int at = 0; at < size; ++at) {
+            const ushort c = units[at].unicode();
+            if (c == '%' && at + 1 < size) {
+                const ushort d = units[at + 1].unicode();
+                if (d >= '1' && d <= '7' && !values[d - '1']->isEmpty()) {
+                    filled += *values[d - '1'];
+                    ++at;
+                    continue;
+                }
+            }
+            filled += units[at];
+        }
+        pattern = filled;
+        return;
+    }
     for (int i = 0; i < 7; ++i) {
         if (values[i]->isEmpty())
             continue;
-        replaceAll(pattern, QLatin1Char('%') + QString::number(i + 1), *values[i]);
+        replaceAll(pattern, marks[i], *values[i]);
     }
 }
 
@@ -76,6 +109,8 @@ void trimSpaces(QString &text)
         ++begin;
     while (end > begin && isSpace(text.at(end - 1)))
         --end;
+    if (begin == 0 && end == text.size())
+        return;
     text = text.mid(begin, end - begin);
 }
 

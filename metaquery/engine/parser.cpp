@@ -1,12 +1,27 @@
 #include "translatorcore.h"
 
 #include "enginetext.h"
+#include "grammarids.h"
+#include "tokenkinds.h"
 
 using namespace mqtext;
 
 namespace {
 
 const QString wrongSequence = QStringLiteral("неправильная последовательность лексем");
+
+// Names put on the bracket stack, and element kinds, shared rather than
+// made for every use.
+const QByteArray funcMark = QByteArrayLiteral("func");
+const QByteArray selectBracketMark = QByteArrayLiteral("SELECT_BKL_SYS");
+const QByteArray kindValue = QByteArrayLiteral("value");
+const QByteArray kindId = QByteArrayLiteral("id");
+const QByteArray kindText = QByteArrayLiteral("text");
+const QByteArray kindOper = QByteArrayLiteral("oper");
+const QByteArray kindField = QByteArrayLiteral("field");
+const QByteArray kindParam = QByteArrayLiteral("param");
+const QByteArray kindFunc = QByteArrayLiteral("func");
+const QByteArray kindQuery = QByteArrayLiteral("query");
 
 // Parameter names reach the SQL as ":name" placeholders, so they must be
 // plain identifiers that the driver can bind.
@@ -28,90 +43,113 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
                                 BracketStack &stack, const QByteArray &startState,
                                 const QByteArray &startKey)
 {
+    return parseStatementFrom(tokens, position, node, stack, statementStates.value(startState, -1),
+                              tokenKindId(startKey));
+}
+
+ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &position,
+                                             const QueryInfoPtr &node, BracketStack &stack, int state,
+                                             int key)
+{
     if (!node)
         return ErrorCode(4);
-    QByteArray state = startState;
-    QByteArray key = startKey;
+    // A clause holds at most the tokens left and the end mark the clause
+    // parser appends; room for a typical clause (a larger block would make
+    // the allocator sort its free lists).
     TokenList buffer;
+    buffer.reserve(qMin(int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 2, 24));
     QueryInfoPtr current = node;
 
     while (position < quint64(tokens.size())) {
-        const Token token = tokens.at(int(position));
-        if (token.kind == "ERROR_SYS")
+        const Token &token = tokens.at(int(position));
+        if (token.kindId == TokenKind::ERROR_SYS)
             return ErrorCode(2, token.text, token.position);
-        const auto stateIt = statementGrammar.constFind(state);
         const GrammarTransition *row = nullptr;
-        if (stateIt != statementGrammar.cend()) {
-            const auto rowIt = stateIt->constFind(token.kind);
-            if (rowIt != stateIt->cend())
-                row = &rowIt.value();
+        if (state >= 0 && token.kindId >= 0) {
+            const int cell = statementCells.at(state * TokenKind::Count + token.kindId);
+            if (cell >= 0)
+                row = &statementRules.at(cell);
         }
         if (!row) {
             buffer.append(token);
             ++position;
             continue;
         }
-        for (const QByteArray &action : row->actions) {
+        for (const quint8 action : row->actions) {
             const Token &tok = tokens.at(int(position));
-            if (action == "addStack") {
+            switch (action) {
+            case SaAddStack:
                 buffer.append(tok);
                 stack.push(tok.kind);
-            } else if (action == "delStack") {
+                break;
+            case SaDelStack: {
                 if (stack.isEmpty())
                     return ErrorCode(5);
                 const QByteArray popped = stack.pop();
-                if (popped == "SELECT_BKL_SYS")
-                    return closeClause(key, buffer, current, tok.position);
+                if (popped == selectBracketMark)
+                    return closeClauseOf(key, buffer, current, tok.position);
                 buffer.append(tok);
-            } else if (action == "addUnion") {
-                auto part = std::make_shared<QueryInfo>(QStringLiteral("q") + QString::number(position),
+                break;
+            }
+            case SaAddUnion: {
+                auto part = std::make_shared<QueryInfo>(QStringLiteral("q") + mqtext::number(position),
                                                         qint32(position));
                 if (current->withRecursive)
                     part->withQueries.append(current);
                 part->unionType = tok.text;
                 current->unionParts.append(part);
                 current = part;
-            } else if (action == "newGroup") {
-                const ErrorCode r = closeClause(key, buffer, current, tok.position);
+                break;
+            }
+            case SaNewGroup: {
+                const ErrorCode r = closeClauseOf(key, buffer, current, tok.position);
                 if (r.failed())
                     return r;
-                key = tok.kind;
-            } else if (action == "setGroup") {
-                key = tok.kind;
-            } else if (action == "setTypeUnionAll") {
+                key = tok.kindId;
+                break;
+            }
+            case SaSetGroup:
+                key = tok.kindId;
+                break;
+            case SaSetTypeUnionAll:
                 current->unionType += QStringLiteral(" ALL");
-            } else if (action == "addBuff") {
+                break;
+            case SaAddBuff:
                 buffer.append(tok);
-            } else if (action == "withRecursive") {
+                break;
+            case SaWithRecursive:
                 current->withRecursive = true;
-            } else if (action == "checkOnConflict") {
-                if (key != "VALUES_KW" || position + 1 >= quint64(tokens.size())) {
+                break;
+            case SaCheckOnConflict: {
+                if (key != TokenKind::VALUES_KW || position + 1 >= quint64(tokens.size())) {
                     buffer.append(tok);
                     continue;
                 }
                 if (upperCopy(tokens.at(int(position + 1)).text) != QLatin1String("CONFLICT"))
                     return ErrorCode(2, QString(), tok.position);
-                const ErrorCode r = closeClause(key, buffer, current, tok.position);
+                const ErrorCode r = closeClauseOf(key, buffer, current, tok.position);
                 if (r.failed())
                     return r;
-                key = "CONFLICT_KW";
+                key = TokenKind::CONFLICT_KW;
                 ++position;
-            } else if (action == "addQuery") {
+                break;
+            }
+            case SaAddQuery: {
                 QueryInfoPtr child;
-                if (key != "WITH_KW" && current->queryType.isEmpty()) {
+                if (key != TokenKind::WITH_KW && current->queryType.isEmpty()) {
                     current->queryType = tok.kind;
-                    key = tok.kind;
+                    key = tok.kindId;
                     continue;
                 }
-                if (key != "WITH_KW") {
-                    child = std::make_shared<QueryInfo>(QStringLiteral("q") + QString::number(position),
+                if (key != TokenKind::WITH_KW) {
+                    child = std::make_shared<QueryInfo>(QStringLiteral("q") + mqtext::number(position),
                                                         qint32(position));
                     current->subQueries.append(child);
-                    if (key != "FROM_KW")
+                    if (key != TokenKind::FROM_KW)
                         child->parent = current;
                     child->withQueries += current->withQueries;
                 } else if (!stack.isEmpty()) {
-                    child = std::make_shared<QueryInfo>(QStringLiteral("qwith") + QString::number(position),
+                    child = std::make_shared<QueryInfo>(QStringLiteral("qwith") + mqtext::number(position),
                                                         qint32(position));
                     child->withRecursive = current->withRecursive;
                     child->withQueries += current->subQueries;
@@ -119,17 +157,18 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
                         child->alias = buffer.at(buffer.size() - 3).text;
                     current->subQueries.append(child);
                 } else {
-                    const ErrorCode r = closeClause(key, buffer, current, tok.position);
+                    const ErrorCode r = closeClauseOf(key, buffer, current, tok.position);
                     if (r.failed())
                         return r;
                     current->queryType = tok.kind;
-                    key = tok.kind;
+                    key = tok.kindId;
                     continue;
                 }
-                if (tok.kind == "SELECT_KW" && !stack.isEmpty() && stack.top() == "BKTL_PN")
-                    stack.top() = "SELECT_BKL_SYS";
+                if (tok.kindId == TokenKind::SELECT_KW && !stack.isEmpty() && stack.top() == "BKTL_PN")
+                    stack.top() = selectBracketMark;
                 const quint64 start = tok.position;
-                const ErrorCode r = parse(tokens, position, child, stack, "BEGIN_SYS", "BEGIN_SYS");
+                const ErrorCode r = parseStatementFrom(tokens, position, child, stack, SsBegin,
+                                                       TokenKind::BEGIN_SYS);
                 if (r.failed())
                     return r;
                 if (child->queryType.isEmpty())
@@ -138,8 +177,12 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
                 // its first word and of its closing bracket, so that an error
                 // at them points into the text.
                 const quint64 end = position < quint64(tokens.size()) ? tokens.at(int(position)).position : start;
-                buffer.append(Token("QUERY_KW", child->name, start + quint64(child->name.size())));
-                buffer.append(Token("BKTR_PN", QStringLiteral(")"), end + 1));
+                buffer.append(Token(TokenKind::QUERY_KW, child->name, start + quint64(child->name.size())));
+                buffer.append(Token(TokenKind::BKTR_PN, QStringLiteral(")"), end + 1));
+                break;
+            }
+            default:
+                break;
             }
         }
         state = row->nextState;
@@ -147,8 +190,8 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
     }
     if (!stack.isEmpty())
         return ErrorCode(5);
-    const ErrorCode r = closeClause(key, buffer, current,
-                                    tokens.isEmpty() ? 0 : tokens.constLast().position);
+    const ErrorCode r = closeClauseOf(key, buffer, current,
+                                      tokens.isEmpty() ? 0 : tokens.constLast().position);
     if (r.failed())
         return r;
     return ErrorCode();
@@ -159,52 +202,79 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
 ErrorCode TranslatorCore::closeClause(const QByteArray &key, TokenList &buffer, const QueryInfoPtr &node,
                                       quint64 position)
 {
+    return closeClauseOf(tokenKindId(key), buffer, node, position);
+}
+
+ErrorCode TranslatorCore::closeClauseOf(int key, TokenList &buffer, const QueryInfoPtr &node,
+                                        quint64 position)
+{
     if (buffer.isEmpty())
         return ErrorCode(2, QString(), position);
     QVector<QueryExpression> scratch;
     ErrorCode result;
-    if (key == "SELECT_KW") {
-        result = parseClauseList(buffer, node->selectList, node, "object", "begin");
-    } else if (key == "WHERE_KW") {
-        result = parseClauseExpression(buffer, node->where, node, "cond", "begin");
-    } else if (key == "FROM_KW" || key == "UPDATE_KW" || key == "DELETE_KW") {
-        result = parseClauseList(buffer, scratch, node, "from", "from");
-    } else if (key == "ORDER_KW") {
-        result = parseClauseList(buffer, node->orderBy, node, "order", "by");
-    } else if (key == "GROUP_KW") {
-        result = parseClauseList(buffer, node->groupBy, node, "group", "by");
-    } else if (key == "LIMIT_KW") {
-        result = parseClauseExpression(buffer, node->limit, node, "all", "begin");
-    } else if (key == "OFFSET_KW") {
-        result = parseClauseExpression(buffer, node->offset, node, "offset", "begin");
-    } else if (key == "INSERT_KW") {
+    switch (key) {
+    case TokenKind::SELECT_KW:
+        result = parseClauseListOf(buffer, node->selectList, node, GrObject, EsBegin);
+        break;
+    case TokenKind::WHERE_KW:
+        result = parseClauseExpressionOf(buffer, node->where, node, GrCond, EsBegin);
+        break;
+    case TokenKind::FROM_KW:
+    case TokenKind::UPDATE_KW:
+    case TokenKind::DELETE_KW:
+        result = parseClauseListOf(buffer, scratch, node, GrFrom, EsFrom);
+        break;
+    case TokenKind::ORDER_KW:
+        result = parseClauseListOf(buffer, node->orderBy, node, GrOrder, EsBy);
+        break;
+    case TokenKind::GROUP_KW:
+        result = parseClauseListOf(buffer, node->groupBy, node, GrGroup, EsBy);
+        break;
+    case TokenKind::LIMIT_KW:
+        result = parseClauseExpressionOf(buffer, node->limit, node, GrAll, EsBegin);
+        break;
+    case TokenKind::OFFSET_KW:
+        result = parseClauseExpressionOf(buffer, node->offset, node, GrOffset, EsBegin);
+        break;
+    case TokenKind::INSERT_KW:
         buffer.removeLast();
-        result = parseClauseList(buffer, scratch, node, "from", "from");
-    } else if (key == "BKTL_PN") {
+        result = parseClauseListOf(buffer, scratch, node, GrFrom, EsFrom);
+        break;
+    case TokenKind::BKTL_PN:
         buffer.removeLast();
-        result = parseClauseList(buffer, node->insertFields, node, "object", "begin");
-    } else if (key == "VALUES_KW") {
-        result = parseClauseList(buffer, node->insertValues, node, "fieldsInsert", "begin");
-    } else if (key == "RETURNING_KW") {
-        result = parseClauseList(buffer, node->returning, node, "object", "begin");
-    } else if (key == "SET_KW") {
-        result = parseClauseList(buffer, node->setList, node, "object", "begin");
-    } else if (key == "WITH_KW") {
-        result = parseClauseList(buffer, node->withList, node, "with", "with");
-    } else if (key == "DO_KW") {
-        result = parseClauseExpression(buffer, node->conflictAction, node, "conflict", "begin");
-    } else if (key == "BEGIN_SYS") {
+        result = parseClauseListOf(buffer, node->insertFields, node, GrObject, EsBegin);
+        break;
+    case TokenKind::VALUES_KW:
+        result = parseClauseListOf(buffer, node->insertValues, node, GrFieldsInsert, EsBegin);
+        break;
+    case TokenKind::RETURNING_KW:
+        result = parseClauseListOf(buffer, node->returning, node, GrObject, EsBegin);
+        break;
+    case TokenKind::SET_KW:
+        result = parseClauseListOf(buffer, node->setList, node, GrObject, EsBegin);
+        break;
+    case TokenKind::WITH_KW:
+        result = parseClauseListOf(buffer, node->withList, node, GrWith, EsWith);
+        break;
+    case TokenKind::DO_KW:
+        result = parseClauseExpressionOf(buffer, node->conflictAction, node, GrConflict, EsBegin);
+        break;
+    case TokenKind::BEGIN_SYS:
         node->formula = QueryExpression();
-        result = parseClauseExpression(buffer, node->formula, node, "object", "begin");
-    } else if (key == "CONFLICT_KW") {
+        result = parseClauseExpressionOf(buffer, node->formula, node, GrObject, EsBegin);
+        break;
+    case TokenKind::CONFLICT_KW:
         buffer.removeFirst();
         if (!buffer.isEmpty()) {
             buffer.removeLast();
             if (!buffer.isEmpty())
-                result = parseClauseList(buffer, node->conflictTarget, node, "object", "begin");
+                result = parseClauseListOf(buffer, node->conflictTarget, node, GrObject, EsBegin);
         }
         if (node->conflictTarget.isEmpty())
             result = ErrorCode(39, QString(), position);
+        break;
+    default:
+        break;
     }
     if (result.failed())
         return result;
@@ -216,21 +286,34 @@ ErrorCode TranslatorCore::parseClauseList(TokenList &tokens, QVector<QueryExpres
                                           const QueryInfoPtr &node, const QByteArray &group,
                                           const QByteArray &startState)
 {
+    return parseClauseListOf(tokens, list, node, groupId(group, false), expressionStateId(startState, false));
+}
+
+ErrorCode TranslatorCore::parseClauseListOf(TokenList &tokens, QVector<QueryExpression> &list,
+                                            const QueryInfoPtr &node, int group, int startState)
+{
     BracketStack stack;
     quint64 position = 0;
-    return parseClause(tokens, list, node, position, stack, group, startState);
+    return parseClauseOf(tokens, list, node, position, stack, group, startState);
 }
 
 ErrorCode TranslatorCore::parseClauseExpression(TokenList &tokens, QueryExpression &target,
                                                 const QueryInfoPtr &node, const QByteArray &group,
                                                 const QByteArray &startState)
 {
+    return parseClauseExpressionOf(tokens, target, node, groupId(group, false),
+                                   expressionStateId(startState, false));
+}
+
+ErrorCode TranslatorCore::parseClauseExpressionOf(TokenList &tokens, QueryExpression &target,
+                                                  const QueryInfoPtr &node, int group, int startState)
+{
     if (tokens.isEmpty())
         return ErrorCode();
     QVector<QueryExpression> scratch;
     BracketStack stack;
     quint64 position = 0;
-    const ErrorCode r = parseClause(tokens, scratch, node, position, stack, group, startState);
+    const ErrorCode r = parseClauseOf(tokens, scratch, node, position, stack, group, startState);
     if (r.failed())
         return r;
     if (!scratch.isEmpty())
@@ -244,23 +327,22 @@ class ClauseParser
 {
 public:
     ClauseParser(TranslatorCore &core, TokenList &tokens, QVector<QueryExpression> &list,
-                 const QueryInfoPtr &node, quint64 &position, BracketStack &stack,
-                 const QByteArray &group)
+                 const QueryInfoPtr &node, quint64 &position, BracketStack &stack, int group)
         : core(core), tokens(tokens), list(list), node(node), position(position), stack(stack),
           group(group)
     {
     }
 
     // Runs one action; done is set when the run must end with the result.
-    ErrorCode run(const QByteArray &action, const QByteArray &state, QByteArray &nextState, bool &done);
+    ErrorCode run(quint8 action, int state, int &nextState, bool &done);
 
     TranslatorCore &core;
     TokenList &tokens;
     QVector<QueryExpression> &list;
-    QueryInfoPtr node;
+    const QueryInfoPtr &node;
     quint64 &position;
     BracketStack &stack;
-    QByteArray group;
+    int group;
     QueryExpression current;
     QStringList words;
     QString pendingValue;
@@ -275,159 +357,192 @@ private:
                 return true;
         return false;
     }
-    ErrorCode addFunc(QByteArray &nextState, bool &done);
-    ErrorCode addQuery(const QByteArray &state);
+    ErrorCode addFunc(int &nextState, bool &done);
+    ErrorCode addQuery(int state);
     ErrorCode addTable();
-    ErrorCode takeAlias(QByteArray &nextState);
+    ErrorCode takeAlias(int &nextState);
 };
 
-ErrorCode ClauseParser::run(const QByteArray &action, const QByteArray &state, QByteArray &nextState,
-                            bool &done)
+ErrorCode ClauseParser::run(quint8 action, int state, int &nextState, bool &done)
 {
     const Token &tok = token();
-    if (action == "addBuff") {
-        words.append(tok.kind == "ON_KW" ? englishKeywordText(tok) : tok.text);
-    } else if (action == "addBuffValue") {
+    switch (action) {
+    case CaAddBuff:
+        words.append(tok.kindId == TokenKind::ON_KW ? englishKeywordText(tok) : tok.text);
+        break;
+    case CaAddBuffValue:
         pendingValue = tok.text;
-    } else if (action == "addInExp") {
-        const QByteArray cls = core.tokenClass(tok);
-        if (cls == "VALUE") {
-            if (tok.kind == "VALUE")
-                current.addElement("value", QLatin1Char('\'') + tok.text + QLatin1Char('\''));
+        break;
+    case CaAddInExp: {
+        const int cls = tok.kindId >= 0 ? core.kindClass.at(tok.kindId) : -1;
+        if (cls == TokenKind::VALUE) {
+            if (tok.kindId == TokenKind::VALUE)
+                current.addElement(kindValue, QLatin1Char('\'') + tok.text + QLatin1Char('\''));
             else
-                current.addElement("value", englishKeywordText(tok));
-        } else if (cls == "IDS") {
-            current.addElement("id", tok.text);
+                current.addElement(kindValue, englishKeywordText(tok));
+        } else if (cls == TokenKind::IDS) {
+            current.addElement(kindId, tok.text);
         } else {
-            current.addElement("text", englishKeywordText(tok));
+            current.addElement(kindText, englishKeywordText(tok));
         }
-    } else if (action == "addOperInExp") {
-        current.addElement("oper", englishKeywordText(tok));
-    } else if (action == "addField") {
-        if ((group == "order" || group == "group") && words.size() == 1
+        break;
+    }
+    case CaAddOperInExp:
+        current.addElement(kindOper, englishKeywordText(tok));
+        break;
+    case CaAddField:
+        if ((group == GrOrder || group == GrGroup) && words.size() == 1
             && node->selectAliases.contains(words.first())) {
-            current.addElement("id", words.first());
+            current.addElement(kindId, words.first());
         } else {
             if (words.isEmpty())
                 return ErrorCode(4, QString(), tok.position);
-            current.addElement("field", node->addFieldItem(words));
+            current.addElement(kindField, node->addFieldItem(words));
         }
         words.clear();
-    } else if (action == "addExpresion") {
-        if (group == "object" && !current.alias.isEmpty())
+        break;
+    case CaAddExpresion:
+        if (group == GrObject && !current.alias.isEmpty())
             node->selectAliases.append(current.alias);
         list.append(current);
         current.clear();
-    } else if (action == "addStack") {
+        break;
+    case CaAddStack:
         stack.push(tok.kind);
-        current.addElement("text", tok.text);
-    } else if (action == "delStack") {
+        current.addElement(kindText, tok.text);
+        break;
+    case CaDelStack:
         if (stack.isEmpty())
             return ErrorCode(5, QString(), tok.position);
-        if (stack.pop() == "func") {
+        if (stack.pop() == funcMark) {
             list.append(current);
             done = true;
             return ErrorCode();
         }
-        current.addElement("text", tok.text);
-    } else if (action == "addFunc") {
+        current.addElement(kindText, tok.text);
+        break;
+    case CaAddFunc:
         return addFunc(nextState, done);
-    } else if (action == "addParam") {
-        const bool lattice = position > 0 && tokens.at(int(position - 1)).kind == "LATTICE_PN";
+    case CaAddParam: {
+        const bool lattice = position > 0 && tokens.at(int(position - 1)).kindId == TokenKind::LATTICE_PN;
         const QString upper = upperCopy(tok.text);
         if (lattice && (upper == QLatin1String("CURRENTUSERID") || upper == QLatin1String("USERID"))) {
-            current.addElement("value", QString::number(core.currentUserId()));
+            current.addElement(kindValue, mqtext::number(core.currentUserId()));
         } else {
             if (!isPlainIdentifier(tok.text))
                 return ErrorCode(2, tok.text, tok.position);
-            current.addElement("param", tok.text);
+            current.addElement(kindParam, tok.text);
             node->params.append(tok.text);
         }
-    } else if (action == "setAlias") {
+        break;
+    }
+    case CaSetAlias:
         if (aliasTaken(tok.text))
             return ErrorCode(7, tok.text, tok.position);
         current.alias = tok.text;
-    } else if (action == "addCAST") {
+        break;
+    case CaAddCAST: {
         const QString upper = upperCopy(tok.text);
         if (!containsSorted(core.castTypes, upper))
             return ErrorCode(28, QString(), tok.position);
-        current.addElement("text", QStringLiteral("AS"));
-        current.addElement("text", upper);
-    } else if (action == "addTypeExp") {
+        current.addElement(kindText, QStringLiteral("AS"));
+        current.addElement(kindText, upper);
+        break;
+    }
+    case CaAddTypeExp:
         if (!current.elements.isEmpty())
             current.elements.last().castType = tok.text;
-    } else if (action == "addQuery") {
+        break;
+    case CaAddQuery:
         return addQuery(state);
-    } else if (action == "addTable") {
+    case CaAddTable:
         return addTable();
-    } else if (action == "setAliasSource") {
+    case CaSetAliasSource: {
         const int r = node->setLastSourceAlias(tok.text);
         if (r > 0)
             return ErrorCode(r, QString(), tok.position);
-    } else if (action == "addCond") {
+        break;
+    }
+    case CaAddCond: {
         const int r = node->setLastSourceCondition(current);
         if (r > 0)
             return ErrorCode(r, QString(), tok.position);
         current.clear();
-    } else if (action == "addTypeJoin") {
+        break;
+    }
+    case CaAddTypeJoin: {
         // The join word is kept in its SQL form whatever language it was
         // written in: the kind name without its "_KW" ending.
         QByteArray word = tok.kind;
         if (word.endsWith("_KW"))
             word.chop(3);
         pendingJoinType = word;
-    } else if (action == "checkINAlias") {
+        break;
+    }
+    case CaCheckINAlias:
         if (containsSorted(core.listOperators, upperCopy(tok.text))) {
             words.append(tok.text);
-            nextState = "beginFunc";
+            nextState = EsBeginFunc;
             return ErrorCode();
         }
         return takeAlias(nextState);
-    } else if (action == "checkAlias") {
+    case CaCheckAlias:
         return takeAlias(nextState);
-    } else if (action == "checkBeginOper") {
-        if (tok.kind != "STAR_PN" && tok.kind != "MINUS_PN" && tok.kind != "PLUS_PN")
+    case CaCheckBeginOper:
+        if (tok.kindId != TokenKind::STAR_PN && tok.kindId != TokenKind::MINUS_PN
+            && tok.kindId != TokenKind::PLUS_PN)
             return ErrorCode(2, QString(), tok.position);
-    } else if (action == "checkFirstNext") {
+        break;
+    case CaCheckFirstNext: {
         const QString upper = upperCopy(tok.text);
         if (upper != QLatin1String("FIRST") && upper != QLatin1String("NEXT"))
             return ErrorCode(2, QStringLiteral("не найдено ключевое слово <First> или <Next>"), tok.position);
-    } else if (action == "checkDistinct") {
+        break;
+    }
+    case CaCheckDistinct:
         if (!list.isEmpty() || current.elements.size() != 1
             || upperCopy(current.elements.first().text) != QLatin1String("DISTINCT"))
             return ErrorCode(2, QStringLiteral("ошибка конструкции Distinct"), tok.position);
-    } else if (action == "checkOnly") {
+        break;
+    case CaCheckOnly:
         if (upperCopy(tok.text) != QLatin1String("ONLY"))
             return ErrorCode(2, QStringLiteral("не найдено ключевое слово <Only>"), tok.position);
-    } else if (action == "checkDo") {
+        break;
+    case CaCheckDo: {
         const QString upper = upperCopy(tok.text);
         if (upper != QLatin1String("NOTHING") && upper != QLatin1String("UPDATE"))
             return ErrorCode(2, QStringLiteral("не найдено действие при конфликте"), tok.position);
-        current.addElement("text", upper);
-    } else if (action == "checkLoneStar") {
+        current.addElement(kindText, upper);
+        break;
+    }
+    case CaCheckLoneStar:
         if (current.elements.size() != 1 || current.elements.first().text != QLatin1String("*"))
             return ErrorCode(2, wrongSequence, tok.position);
-    } else if (action == "clearExp") {
+        break;
+    case CaClearExp:
         current.clear();
-    } else if (action == "error") {
+        break;
+    case CaError:
         return ErrorCode(2, QString(), tok.position);
+    default:
+        break;
     }
     return ErrorCode();
 }
 
-ErrorCode ClauseParser::takeAlias(QByteArray &nextState)
+ErrorCode ClauseParser::takeAlias(int &nextState)
 {
     const Token &tok = token();
-    if (group != "object")
+    if (group != GrObject)
         return ErrorCode(2, tok.text, tok.position);
     if (aliasTaken(tok.text))
         return ErrorCode(7, tok.text, tok.position);
     current.alias = tok.text;
-    nextState = "comma";
+    nextState = EsComma;
     return ErrorCode();
 }
 
-ErrorCode ClauseParser::addFunc(QByteArray &nextState, bool &done)
+ErrorCode ClauseParser::addFunc(int &nextState, bool &done)
 {
     const Token bracket = token();
     if (words.isEmpty())
@@ -436,17 +551,17 @@ ErrorCode ClauseParser::addFunc(QByteArray &nextState, bool &done)
     if (!containsSorted(core.functionNames, name))
         return ErrorCode(20, name, position > 0 ? tokens.at(int(position - 1)).position : 0);
     words.clear();
-    const QString key = QStringLiteral("func") + QString::number(node->functions.size());
-    current.addElement("func", key);
+    const QString key = QStringLiteral("func") + mqtext::number(node->functions.size());
+    current.addElement(kindFunc, key);
     node->functions.insert(key, QueryFunctionItem(name, QueryExpression()));
 
     const int size = tokens.size();
     if (name == QLatin1String("M_GET_OPTION")) {
-        if (int(position) + 3 >= size || tokens.at(int(position + 1)).kind != "VALUE"
-            || tokens.at(int(position + 2)).kind != "BKTR_PN")
+        if (int(position) + 3 >= size || tokens.at(int(position + 1)).kindId != TokenKind::VALUE
+            || tokens.at(int(position + 2)).kindId != TokenKind::BKTR_PN)
             return ErrorCode(2, name, bracket.position);
         QueryExpression args;
-        args.addElement("value", tokens.at(int(position + 1)).text);
+        args.addElement(kindValue, tokens.at(int(position + 1)).text);
         node->functions[key].arguments = args;
         position += 2;
         return ErrorCode();
@@ -454,30 +569,30 @@ ErrorCode ClauseParser::addFunc(QByteArray &nextState, bool &done)
     ++position;
     if (int(position) >= size)
         return ErrorCode(5);
-    if (tokens.at(int(position)).kind == "BKTR_PN") {
+    if (tokens.at(int(position)).kindId == TokenKind::BKTR_PN) {
         if (name == QLatin1String("ON"))
-            nextState = "begin";
+            nextState = EsBegin;
         return ErrorCode();
     }
-    stack.push("func");
+    stack.push(funcMark);
     QVector<QueryExpression> scratch;
-    const ErrorCode r = core.parseClause(tokens, scratch, node, position, stack, "func", "begin");
+    const ErrorCode r = core.parseClauseOf(tokens, scratch, node, position, stack, GrFunc, EsBegin);
     if (r.failed())
         return r;
     if (scratch.size() != 1)
         return ErrorCode(2, name, 0);
     node->functions[key].arguments = scratch.first();
     if (name == QLatin1String("ON"))
-        nextState = "begin";
+        nextState = EsBegin;
     Q_UNUSED(done);
     return ErrorCode();
 }
 
-ErrorCode ClauseParser::addQuery(const QByteArray &state)
+ErrorCode ClauseParser::addQuery(int state)
 {
     const Token &tok = token();
     const QString name = tok.text;
-    if (group == "from" && state != "begin") {
+    if (group == GrFrom && state != EsBegin) {
         node->addQuerySource(name);
         if (!pendingJoinType.isEmpty()) {
             const int r = node->setLastSourceJoinType(pendingJoinType);
@@ -486,7 +601,7 @@ ErrorCode ClauseParser::addQuery(const QByteArray &state)
             pendingJoinType.clear();
         }
     }
-    if (group == "with") {
+    if (group == GrWith) {
         if (pendingValue.isEmpty())
             return ErrorCode(29, QString(), tok.position);
         if (QueryInfoPtr sub = node->findSubQuery(name))
@@ -495,7 +610,7 @@ ErrorCode ClauseParser::addQuery(const QByteArray &state)
         pendingValue.clear();
         words.clear();
     }
-    current.addElement("query", name);
+    current.addElement(kindQuery, name);
     return ErrorCode();
 }
 
@@ -546,30 +661,39 @@ ErrorCode TranslatorCore::parseClause(TokenList &tokens, QVector<QueryExpression
                                       const QueryInfoPtr &node, quint64 &position, BracketStack &stack,
                                       const QByteArray &group, const QByteArray &startState)
 {
+    return parseClauseOf(tokens, list, node, position, stack, groupId(group, false),
+                         expressionStateId(startState, false));
+}
+
+ErrorCode TranslatorCore::parseClauseOf(TokenList &tokens, QVector<QueryExpression> &list,
+                                        const QueryInfoPtr &node, quint64 &position, BracketStack &stack,
+                                        int group, int startState)
+{
     if (tokens.isEmpty())
         return ErrorCode();
     if (position == 0)
-        tokens.append(Token("END_SYS", QString(), tokens.constLast().position));
+        tokens.append(Token(TokenKind::END_SYS, QString(), tokens.constLast().position));
     ClauseParser run(*this, tokens, list, node, position, stack, group);
-    QByteArray state = startState;
+    int state = startState;
     while (position < quint64(tokens.size())) {
-        const Token tok = tokens.at(int(position));
-        if (tok.kind == "ERROR_SYS")
+        const Token &tok = tokens.at(int(position));
+        if (tok.kindId == TokenKind::ERROR_SYS)
             return ErrorCode(2, tok.text, tok.position);
-        const QByteArray cls = tokenClass(tok);
-        const auto stateIt = expressionGrammar.constFind(state);
-        if (stateIt == expressionGrammar.cend())
+        const int cls = tok.kindId >= 0 ? kindClass.at(tok.kindId) : -1;
+        if (state < 0 || state >= clauseStateCount || cls < 0)
             return ErrorCode(2, wrongSequence, tok.position);
-        const auto classIt = stateIt->constFind(cls);
-        if (classIt == stateIt->cend())
+        const int cell = clauseCells.at(state * TokenKind::Count + cls);
+        if (cell < 0)
             return ErrorCode(2, wrongSequence, tok.position);
-        auto rowIt = classIt->constFind(group);
-        if (rowIt == classIt->cend())
-            rowIt = classIt->constFind("all");
-        if (rowIt == classIt->cend())
+        const qint16 *byGroup = clauseGroupRules.constData() + cell;
+        int rule = group >= 0 && group < clauseGroupCount ? byGroup[group] : -1;
+        if (rule < 0)
+            rule = byGroup[GrAll];
+        if (rule < 0)
             return ErrorCode(2, tok.text, tok.position);
-        QByteArray nextState = rowIt->nextState;
-        for (const QByteArray &action : rowIt->actions) {
+        const GrammarTransition &row = expressionRules.at(rule);
+        int nextState = row.nextState;
+        for (const quint8 action : row.actions) {
             bool done = false;
             const ErrorCode r = run.run(action, state, nextState, done);
             if (r.failed() || done)
@@ -580,7 +704,7 @@ ErrorCode TranslatorCore::parseClause(TokenList &tokens, QVector<QueryExpression
     }
     if (!stack.isEmpty())
         return ErrorCode(5);
-    if (node->queryType != "UPDATE_KW") {
+    if (!mqtext::isName(node->queryType, "UPDATE_KW")) {
         for (const QueryExpression &e : list) {
             const ErrorCode r = e.applyTypeQualifiers(*node);
             if (r.failed())

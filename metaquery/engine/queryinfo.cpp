@@ -1,5 +1,7 @@
 #include "queryinfo.h"
 
+#include <QVarLengthArray>
+
 #include "enginetext.h"
 
 using namespace mqtext;
@@ -11,7 +13,7 @@ QString QueryExpression::ensureAlias(const QueryInfo &node, quint64 n)
     if (alias.isEmpty() && elements.size() == 1 && elements.first().isField())
         alias = node.getFieldLastPart(elements.first().text);
     if (alias.isEmpty())
-        alias = QStringLiteral("Поле") + QString::number(n);
+        alias = QStringLiteral("Поле") + mqtext::number(n);
     return alias;
 }
 
@@ -44,12 +46,13 @@ QVector<QueryExpression> QueryExpression::split(const QString &separator) const
 
 ErrorCode QueryExpression::applyTypeQualifiers(QueryInfo &node) const
 {
-    QStringList fields;
+    // The names of the run's field references (the elements outlive the run).
+    QVarLengthArray<const QString *, 16> fields;
     QString qualifier;
     auto endRun = [&]() {
         if (!qualifier.isEmpty())
-            for (const QString &name : fields)
-                if (QueryFieldItem *item = node.findNamedItem(name))
+            for (const QString *name : fields)
+                if (QueryFieldItem *item = node.findNamedItem(*name))
                     item->typeQualifier = qualifier;
         qualifier.clear();
         fields.clear();
@@ -61,7 +64,7 @@ ErrorCode QueryExpression::applyTypeQualifiers(QueryInfo &node) const
             continue;
         }
         if (e.isField())
-            fields.append(e.text);
+            fields.append(&e.text);
         if ((e.isField() || e.isValue() || e.isParam()) && !e.castType.isEmpty()) {
             if (!qualifier.isEmpty() && qualifier != e.castType)
                 return ErrorCode(19, e.castType, 0);
@@ -78,7 +81,7 @@ QString QuerySourceItem::getName() const
 {
     if (!alias.isEmpty())
         return alias;
-    if (kind == "table" && !nameParts.isEmpty())
+    if (mqtext::isName(kind, "table") && !nameParts.isEmpty())
         return nameParts.last();
     return QString();
 }
@@ -145,20 +148,19 @@ QVector<QueryJNodePtr> QueryFNode::leafJoinNodes() const
 
 void QueryJNode::setTable(DBTableInner *t)
 {
-    kind = "table";
+    kind = QByteArrayLiteral("table");
     table = t;
     columns.clear();
-    if (!t)
-        return;
-    for (const DBFieldInner &f : t->fields)
-        if (!columns.contains(f.alias))
-            columns.insert(f.alias, f.nameShort);
+    // The table's own field list answers for its columns (the first field
+    // of a name wins, as findField gives it).
+    tableColumns = true;
 }
 
 void QueryJNode::setQuery(const QueryInfoPtr &query)
 {
-    kind = "query";
+    kind = QByteArrayLiteral("query");
     columns.clear();
+    tableColumns = false;
     if (!query)
         return;
     for (const QueryExpression &item : query->selectList) {
@@ -167,7 +169,7 @@ void QueryJNode::setQuery(const QueryInfoPtr &query)
             if (item.elements.size() == 1 && item.elements.first().isField())
                 name = lastNamePart(item.elements.first().text, QLatin1Char('.'));
             else
-                name = QStringLiteral("Поле") + QString::number(columns.size());
+                name = QStringLiteral("Поле") + mqtext::number(columns.size());
         }
         if (!columns.contains(name))
             columns.insert(name, item.fieldName);
@@ -177,7 +179,7 @@ void QueryJNode::setQuery(const QueryInfoPtr &query)
 QueryJNodePtr QueryJNode::findChild(const QString &source) const
 {
     for (const QueryJNodePtr &child : children)
-        if (child->sourceName == source && child->kind != "queryExternal")
+        if (child->sourceName == source && !mqtext::isName(child->kind, "queryExternal"))
             return child;
     for (const QueryJNodePtr &child : children)
         if (child->sourceName == source)
@@ -205,11 +207,11 @@ QVector<QueryJNodePtr> QueryJNode::findChildrenByName(const QString &childName) 
 const DBFieldInner *QueryJNode::findField(const QString &fieldName,
                                           std::unique_ptr<DBFieldInner> &temporary) const
 {
-    if (!columns.contains(fieldName))
+    if (!hasColumn(fieldName))
         return nullptr;
-    if ((kind == "table" || kind == "queryExternal") && table)
+    if ((mqtext::isName(kind, "table") || mqtext::isName(kind, "queryExternal")) && table)
         return table->findField(fieldName);
-    if (kind == "query" || kind == "queryExternal" || kind == "queryWith") {
+    if (mqtext::isName(kind, "query") || mqtext::isName(kind, "queryExternal") || mqtext::isName(kind, "queryWith")) {
         temporary.reset(new DBFieldInner);
         temporary->alias = fieldName;
         temporary->nameShort = columns.value(fieldName);
@@ -405,7 +407,7 @@ void QueryInfo::releaseLinks()
 
 QString QueryInfo::addFieldItem(const QStringList &parts)
 {
-    const QString itemName = QStringLiteral("f") + QString::number(nameCounter);
+    const QString itemName = QStringLiteral("f") + mqtext::number(nameCounter);
     ++nameCounter;
     fieldItems.push_back(QueryFieldItem(itemName, parts));
     return itemName;
@@ -440,13 +442,13 @@ QString QueryInfo::queryToText(const QueryInfoPtr &node)
     if (!node)
         return QString();
     QString text;
-    if (node->queryType == "SELECT_KW") {
+    if (mqtext::isName(node->queryType, "SELECT_KW")) {
         // The WITH list is written too, so that such a query reads back
         // into the same model.
         QStringList withEntries;
         for (const QueryExpression &e : node->withList)
             for (const QueryExpression::ElementExpression &el : e.elements)
-                if (el.kind == "query")
+                if (mqtext::isName(el.kind, "query"))
                     if (const QueryInfoPtr child = node->findSubQuery(el.text))
                         withEntries.append(child->alias + QStringLiteral(" AS (") + queryToText(child)
                                            + QLatin1Char(')'));
@@ -455,11 +457,11 @@ QString QueryInfo::queryToText(const QueryInfoPtr &node)
                    + joinStrings(withEntries, QStringLiteral(",\n")) + QLatin1Char('\n');
         text += QStringLiteral("SELECT \n") + selectToText(node);
     }
-    else if (node->queryType == "INSERT_KW")
+    else if (mqtext::isName(node->queryType, "INSERT_KW"))
         text = QStringLiteral("INSERT \n");
-    else if (node->queryType == "UPDATE_KW")
+    else if (mqtext::isName(node->queryType, "UPDATE_KW"))
         text = QStringLiteral("UPDATE \n");
-    else if (node->queryType == "DELETE_KW")
+    else if (mqtext::isName(node->queryType, "DELETE_KW"))
         text = QStringLiteral("DELETE \n");
     for (const QueryInfoPtr &part : node->unionParts)
         text += QLatin1Char('\n') + part->unionType + QLatin1Char('\n') + queryToText(part);
@@ -514,14 +516,14 @@ QString QueryInfo::fromListToText(const QueryInfoPtr &node)
     for (int i = 0; i < node->sources.size(); ++i) {
         const QuerySourceItem &s = node->sources.at(i);
         if (i == 0) {
-            if (s.kind == "table") {
+            if (mqtext::isName(s.kind, "table")) {
                 text += joinStrings(s.nameParts, QStringLiteral("."));
                 if (!s.alias.isEmpty())
                     text += QStringLiteral(" AS ") + s.alias;
-            } else if (s.kind == "query") {
+            } else if (mqtext::isName(s.kind, "query")) {
                 if (QueryInfoPtr child = node->findSubQuery(s.sqlName))
                     text += QStringLiteral("\n(") + queryToText(child) + QLatin1Char(')') + s.alias;
-            } else if (s.kind == "queryWith") {
+            } else if (mqtext::isName(s.kind, "queryWith")) {
                 text += withReference(node, s);
             }
             continue;
@@ -535,17 +537,17 @@ QString QueryInfo::fromListToText(const QueryInfoPtr &node)
         const QString on = s.joinCondition.isEmpty()
                                ? QString()
                                : QStringLiteral("\n ON ") + expressionToText(s.joinCondition, node);
-        if (s.kind == "table") {
+        if (mqtext::isName(s.kind, "table")) {
             text += QLatin1Char('\n') + join + QStringLiteral(" JOIN ")
                     + joinStrings(s.nameParts, QStringLiteral("."));
             if (!s.alias.isEmpty())
                 text += QStringLiteral(" AS ") + s.alias;
             text += on + QLatin1Char('\n');
-        } else if (s.kind == "query") {
+        } else if (mqtext::isName(s.kind, "query")) {
             if (QueryInfoPtr child = node->findSubQuery(s.sqlName))
                 text += QLatin1Char('\n') + join + QStringLiteral(" JOIN (") + queryToText(child)
                         + QLatin1Char(')') + s.alias + on + QLatin1Char('\n');
-        } else if (s.kind == "queryWith") {
+        } else if (mqtext::isName(s.kind, "queryWith")) {
             const QString reference = withReference(node, s);
             if (!reference.isEmpty())
                 text += QLatin1Char('\n') + join + QStringLiteral(" JOIN ") + reference + on + QLatin1Char('\n');
@@ -564,27 +566,27 @@ QString QueryInfo::writeExpression(const QueryExpression &expression, const Quer
 {
     const auto &elements = expression.elements;
     auto isText = [&](int i, const char *text) {
-        return i >= 0 && i < elements.size() && elements.at(i).kind == "text"
+        return i >= 0 && i < elements.size() && mqtext::isName(elements.at(i).kind, "text")
                && elements.at(i).text == QLatin1String(text);
     };
     QString text;
     for (int i = 0; i < elements.size(); ++i) {
         const QueryExpression::ElementExpression &e = elements.at(i);
-        if (e.kind == "id") {
+        if (mqtext::isName(e.kind, "id")) {
             text += QLatin1Char(' ') + nameText(e.text);
-        } else if (e.kind == "text" || e.kind == "oper" || e.kind == "value") {
+        } else if (mqtext::isName(e.kind, "text") || mqtext::isName(e.kind, "oper") || mqtext::isName(e.kind, "value")) {
             text += QLatin1Char(' ') + e.text;
-        } else if (e.kind == "field") {
+        } else if (mqtext::isName(e.kind, "field")) {
             if (const QueryFieldItem *item = node->findNamedItem(e.text))
                 text += QLatin1Char(' ') + item->toText();
-        } else if (e.kind == "param") {
+        } else if (mqtext::isName(e.kind, "param")) {
             text += QStringLiteral(" :") + e.text;
-        } else if (e.kind == "func") {
+        } else if (mqtext::isName(e.kind, "func")) {
             const auto hit = node->functions.constFind(e.text);
             if (hit != node->functions.cend())
                 text += QLatin1Char(' ') + hit->functionName + QLatin1Char('(')
                         + writeExpression(hit->arguments, node, true) + QLatin1Char(')');
-        } else if (e.kind == "query") {
+        } else if (mqtext::isName(e.kind, "query")) {
             // A sub-query that already stands between brackets of its own
             // (or is a function's whole argument list) gets no second pair,
             // so that reading the text back gives the same model.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errorcode.h"
+#include "enginetext.h"
 #include "translatorcache.h"
 
 #include <QByteArray>
@@ -32,9 +33,9 @@ struct ZVMETAQUERY_EXPORT QueryExpression
 
         ElementExpression() = default;
         ElementExpression(const QByteArray &kind, const QString &text) : kind(kind), text(text) {}
-        bool isField() const { return kind == "field"; }
-        bool isParam() const { return kind == "param"; }
-        bool isValue() const { return kind == "value"; }
+        bool isField() const { return mqtext::isName(kind, "field"); }
+        bool isParam() const { return mqtext::isName(kind, "param"); }
+        bool isValue() const { return mqtext::isName(kind, "value"); }
     };
 
     QVector<ElementExpression> elements;
@@ -61,7 +62,16 @@ struct ZVMETAQUERY_EXPORT QueryExpression
     void removeFirstElement() { elements.removeFirst(); }
     void clear()
     {
-        elements.clear();
+        // A list shared with a copy (an expression just appended to its
+        // clause) is let go rather than copied to be emptied; the room is
+        // kept for the next expression.
+        if (elements.isDetached()) {
+            elements.clear();
+        } else {
+            const int room = elements.size();
+            elements = QVector<ElementExpression>();
+            elements.reserve(room);
+        }
         alias.clear();
     }
     void addElement(const QByteArray &kind, const QString &text) { elements.append({kind, text}); }
@@ -69,6 +79,11 @@ struct ZVMETAQUERY_EXPORT QueryExpression
     // references of that run.
     ErrorCode applyTypeQualifiers(QueryInfo &node) const;
 };
+
+// Made of Qt's relocatable values: lists move elements as bytes. (Not so
+// QueryExpression: its assignment keeps the target's SQL name, which lists
+// rely on when they shift entries.)
+Q_DECLARE_TYPEINFO(QueryExpression::ElementExpression, Q_MOVABLE_TYPE);
 
 // One FROM-list entry.
 struct ZVMETAQUERY_EXPORT QuerySourceItem
@@ -148,10 +163,13 @@ struct ZVMETAQUERY_EXPORT QueryJNode
     QString sourceName;
     qint32 index = 0;
     FieldTypeInner fieldType;
-    QByteArray joinMode = "root";
+    QByteArray joinMode = QByteArrayLiteral("root");
     bool complexPart = false;
     DBTableInner *table = nullptr;
+    // The columns of a query node: name -> SQL name. A table node reads
+    // its table's fields instead (tableColumns), see hasColumn.
     QHash<QString, QString> columns;
+    bool tableColumns = false;
     QByteArray kind;
     // Back link, non-owning, so a dropped tree frees itself.
     std::weak_ptr<QueryJNode> parent;
@@ -165,6 +183,12 @@ struct ZVMETAQUERY_EXPORT QueryJNode
     }
 
     QueryJNodePtr parentNode() const { return parent.lock(); }
+    bool hasColumn(const QString &name) const
+    {
+        if (tableColumns)
+            return table && table->findField(name);
+        return columns.contains(name);
+    }
     void setTable(DBTableInner *t);
     void setQuery(const QueryInfoPtr &query);
     QueryJNodePtr findChild(const QString &sourceName) const;
@@ -247,9 +271,9 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
 
     // Items the parser registers.
     QString addFieldItem(const QStringList &parts);
-    void addTableSource(const QStringList &parts) { sources.append(QuerySourceItem("table", QString(), parts)); }
-    void addQuerySource(const QString &name) { sources.append(QuerySourceItem("query", name, QStringList())); }
-    void addWithSource(const QString &name) { sources.append(QuerySourceItem("queryWith", name, QStringList())); }
+    void addTableSource(const QStringList &parts) { sources.append(QuerySourceItem(QByteArrayLiteral("table"), QString(), parts)); }
+    void addQuerySource(const QString &name) { sources.append(QuerySourceItem(QByteArrayLiteral("query"), name, QStringList())); }
+    void addWithSource(const QString &name) { sources.append(QuerySourceItem(QByteArrayLiteral("queryWith"), name, QStringList())); }
     void addSourceCopy(const QuerySourceItem &item) { sources.append(item); }
 
     // Name resolution.

@@ -60,9 +60,9 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
         const ErrorCode added = addSourceNode(core, sources[j], joinRoot, false, j, level, -1);
         // An own table that the metabase does not know is reported as such,
         // not later as a field or FROM-list failure it would cause.
-        if (added.code == 6 && sources[j].kind == "table")
+        if (added.code == 6 && mqtext::isName(sources[j].kind, "table"))
             return added;
-        if (sources[j].kind != "table" || sources[j].joinCondition.isEmpty())
+        if (!mqtext::isName(sources[j].kind, "table") || sources[j].joinCondition.isEmpty())
             continue;
         // A condition name that passes through a link would need a join
         // inside the condition: the entry it starts from is wrapped into a
@@ -86,10 +86,10 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
                 continue;
             if (p >= sources.size())
                 return ErrorCode(4);
-            const QString subName = QStringLiteral("q") + QString::number(nameCounter);
+            const QString subName = QStringLiteral("q") + mqtext::number(nameCounter);
             ++nameCounter;
             auto sub = std::make_shared<QueryInfo>(subName, nameCounter);
-            sub->queryType = "SELECT_KW";
+            sub->queryType = QByteArrayLiteral("SELECT_KW");
             sub->alias = sources[p].alias;
             QuerySourceItem entry = sources[p];
             entry.sqlName.clear();
@@ -106,7 +106,7 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
 
     for (int p : wrapped) {
         QuerySourceItem &entry = sources[p];
-        entry.kind = "query";
+        entry.kind = QByteArrayLiteral("query");
         QueryInfoPtr g = findSubQuery(entry.sqlName);
         if (!g)
             continue;
@@ -115,9 +115,9 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
                 continue;
             const QString column = joinStrings(item.pathParts, QString());
             QueryExpression select;
-            select.addElement("field", g->addFieldItem(item.pathParts));
+            select.addElement(QByteArrayLiteral("field"), g->addFieldItem(item.pathParts));
             select.alias = column;
-            select.setSqlName(QStringLiteral("field_") + QString::number(nameCounter));
+            select.setSqlName(QStringLiteral("field_") + mqtext::number(nameCounter));
             ++nameCounter;
             g->selectList.append(select);
             item.pathParts = QStringList{g->alias, column};
@@ -154,7 +154,7 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
     if (nodeIndex < 0)
         nodeIndex = listIndex;
     QueryJNodePtr made;
-    if (entry.kind == "table") {
+    if (mqtext::isName(entry.kind, "table")) {
         if (entry.nameParts.isEmpty())
             return ErrorCode(4);
         const QString t = entry.nameParts.last();
@@ -167,31 +167,31 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
             entry.alias = t;
         QString suffix;
         if (!external && level > 0)
-            suffix = QLatin1Char('_') + QString::number(level);
+            suffix = QLatin1Char('_') + mqtext::number(level);
         else if (external && level > 1)
-            suffix = QLatin1Char('_') + QString::number(level - 1);
-        QString d = entry.table->nameShort + QString::number(listIndex) + suffix;
+            suffix = QLatin1Char('_') + mqtext::number(level - 1);
+        QString d = entry.table->nameShort + mqtext::number(listIndex) + suffix;
         if (parentJoin->findChildBySqlAlias(d))
-            d += QLatin1Char('_') + QString::number(parentJoin->children.size());
+            d += QLatin1Char('_') + mqtext::number(parentJoin->children.size());
         if (entry.sqlName.isEmpty())
             entry.sqlName = d;
         made = std::make_shared<QueryJNode>(QString(), QString(), d, entry.alias, nodeIndex,
                                             FieldTypeInner());
         made->setTable(entry.table);
-    } else if (entry.kind == "query" || entry.kind == "queryWith") {
+    } else if (mqtext::isName(entry.kind, "query") || mqtext::isName(entry.kind, "queryWith")) {
         QueryInfoPtr found = findQueryInScope(entry.sqlName);
         if (!found)
             return ErrorCode(4);
         QString sourceName = found->withRecursive ? found->alias : entry.getName();
         // A WITH query named in FROM without an alias of its own is known
         // by its WITH name.
-        if (sourceName.isEmpty() && entry.kind == "queryWith")
+        if (sourceName.isEmpty() && mqtext::isName(entry.kind, "queryWith"))
             sourceName = found->alias;
         // The entry keeps the alias the query gave it, so that it is found
         // by that name again when the node is generated once more.
         QString d = entry.sqlName;
-        if (entry.kind == "queryWith")
-            d += QString::number(listIndex);
+        if (mqtext::isName(entry.kind, "queryWith"))
+            d += mqtext::number(listIndex);
         made = std::make_shared<QueryJNode>(QString(), QString(), d, sourceName, nodeIndex,
                                             FieldTypeInner());
         made->setQuery(found);
@@ -199,7 +199,7 @@ ErrorCode QueryInfo::addSourceNode(TranslatorCore &core, QuerySourceItem &entry,
         return ErrorCode();
     }
     if (external)
-        made->kind = "queryExternal";
+        made->kind = QByteArrayLiteral("queryExternal");
     made->parent = parentJoin;
     parentJoin->children.append(made);
     return ErrorCode();
@@ -221,12 +221,12 @@ ErrorCode QueryInfo::bindFieldReferences(FieldItemList &items)
         if (item.pathParts.size() >= 2 && c) {
             item.resolution = std::make_shared<QueryFNode>(c, false);
             item.sourceIndex = c->index;
-            item.external = c->kind == "queryExternal" && parentNode() != nullptr;
+            item.external = mqtext::isName(c->kind, "queryExternal") && parentNode() != nullptr;
             continue;
         }
         QueryJNodePtr hit;
         for (const QueryJNodePtr &child : joinRoot->children) {
-            if (child->kind == "queryExternal" || !child->columns.contains(p))
+            if (mqtext::isName(child->kind, "queryExternal") || !child->hasColumn(p))
                 continue;
             if (hit)
                 return ErrorCode(8, p);
@@ -257,7 +257,7 @@ ErrorCode QueryInfo::resolvePath(TranslatorCore &core, const QueryJNodePtr &j, Q
         }
         if (f->properties.contains(QLatin1String("onlyValueInMetaQuery")))
             r.valueOnly = true;
-        const DBFieldInner field = *f;
+        const DBFieldInner &field = *f;
         if (!field.calcField)
             return resolveFieldStep(core, field, j, s, r, a, counter, flag);
         return resolveFormula(core, field.formula, j, s, r, a, counter, flag, field.alias);
@@ -266,7 +266,7 @@ ErrorCode QueryInfo::resolvePath(TranslatorCore &core, const QueryJNodePtr &j, Q
     int successes = 0;
     for (const QueryJNodePtr &k : m) {
         QueryFNode *step = appendStep(s, k, flag);
-        if (a == r.pathParts.size() - 1 && k->joinMode == "root") {
+        if (a == r.pathParts.size() - 1 && mqtext::isName(k->joinMode, "root")) {
             std::unique_ptr<DBFieldInner> temporary;
             const DBFieldInner *f = j->findField(p, temporary);
             if (!f)
@@ -310,7 +310,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
             return ErrorCode(27);
         ++counter;
         auto n = std::make_shared<QueryJNode>(f.alias, f.nameShort,
-                                              QStringLiteral("join") + f.nameShort + QString::number(counter),
+                                              QStringLiteral("join") + f.nameShort + mqtext::number(counter),
                                               QString(), counter, f.type);
         n->setTable(core.tableForId(f.type.idLinkTable));
         if (!n->table)
@@ -326,7 +326,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
                     return e;
             }
             if (n->table->typeNameShort == QLatin1String("part"))
-                n->joinMode = "simple";
+                n->joinMode = QByteArrayLiteral("simple");
         } else {
             const ErrorCode e = resolvePath(core, n, step, r, a + 1, counter, flag);
             if (e.failed())
@@ -340,10 +340,10 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
         bool linkSeen = false;
         int matches = 0;
         for (const FieldTypeInner &u : core.getComplexType(f.type.idType)) {
-            const QString column = f.nameShort + QLatin1Char('_') + QString::number(u.typeOrder);
+            const QString column = f.nameShort + QLatin1Char('_') + mqtext::number(u.typeOrder);
             ++counter;
             auto n = std::make_shared<QueryJNode>(f.alias, column,
-                                                  QStringLiteral("join") + column + QString::number(counter),
+                                                  QStringLiteral("join") + column + mqtext::number(counter),
                                                   QString(), counter, u);
             n->complexPart = true;
             n->parent = j;
@@ -372,7 +372,7 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
                     removeStep(s, step);
                     continue;
                 }
-                n->joinMode = "simple";
+                n->joinMode = QByteArrayLiteral("simple");
                 ++matches;
             }
         }
@@ -384,15 +384,15 @@ ErrorCode QueryInfo::resolveFieldStep(TranslatorCore &core, const DBFieldInner &
         return ErrorCode(9, r.pathParts.at(a + 1));
     ++counter;
     auto n = std::make_shared<QueryJNode>(f.alias, f.nameShort,
-                                          QStringLiteral("join") + f.nameShort + QString::number(counter),
+                                          QStringLiteral("join") + f.nameShort + mqtext::number(counter),
                                           QString(), counter, f.type);
     n->parent = j;
     j->children.append(n);
     appendStep(s, n, flag);
     if (f.nameShort.isEmpty()) {
-        n->joinMode = "empty";
+        n->joinMode = QByteArrayLiteral("empty");
     } else {
-        n->joinMode = "simple";
+        n->joinMode = QByteArrayLiteral("simple");
         n->sourceName = f.alias;
     }
     return ErrorCode();
@@ -412,7 +412,7 @@ ErrorCode QueryInfo::resolveFormula(TranslatorCore &core, const QString &text, c
     if (tokens.isEmpty())
         return ErrorCode(10, text);
     if (tokens.size() == 1) {
-        if (tokens.first().kind != "VAR")
+        if (!mqtext::isName(tokens.first().kind, "VAR"))
             return ErrorCode(10, tokens.first().text);
         QStringList path = r.pathParts.mid(0, a);
         path.append(text);
@@ -421,15 +421,15 @@ ErrorCode QueryInfo::resolveFormula(TranslatorCore &core, const QString &text, c
         const ErrorCode e = resolvePath(core, j, s, temporary, a, counter, flag);
         return e.failed() ? e : ErrorCode();
     }
-    const bool select = tokens.first().kind == "SELECT_KW"
-                        || (tokens.first().kind == "BKTL_PN" && tokens.at(1).kind == "SELECT_KW");
+    const bool select = mqtext::isName(tokens.first().kind, "SELECT_KW")
+                        || (mqtext::isName(tokens.first().kind, "BKTL_PN") && mqtext::isName(tokens.at(1).kind, "SELECT_KW"));
     if (select) {
-        if (tokens.first().kind == "BKTL_PN") {
+        if (mqtext::isName(tokens.first().kind, "BKTL_PN")) {
             tokens.removeFirst();
             tokens.removeLast();
         }
         ++counter;
-        const QString subName = QStringLiteral("qCF") + QString::number(counter);
+        const QString subName = QStringLiteral("qCF") + mqtext::number(counter);
         auto sub = std::make_shared<QueryInfo>(subName, 0);
         quint64 position = 0;
         BracketStack stack;
@@ -444,9 +444,9 @@ ErrorCode QueryInfo::resolveFormula(TranslatorCore &core, const QString &text, c
         if (e.failed())
             return e;
         r.replacement = QueryExpression();
-        r.replacement.addElement("text", QStringLiteral("("));
-        r.replacement.addElement("query", subName);
-        r.replacement.addElement("text", QStringLiteral(")"));
+        r.replacement.addElement(QByteArrayLiteral("text"), QStringLiteral("("));
+        r.replacement.addElement(QByteArrayLiteral("query"), subName);
+        r.replacement.addElement(QByteArrayLiteral("text"), QStringLiteral(")"));
         return ErrorCode();
     }
 

@@ -17,7 +17,7 @@ bool isClassifier(const DBTableInner *table)
 
 QString classifierCondition(const QString &sqlAlias, const DBTableInner *table)
 {
-    return sqlAlias + QStringLiteral(".id_classifier=") + QString::number(table->idDictClassif);
+    return sqlAlias + QStringLiteral(".id_classifier=") + mqtext::number(table->idDictClassif);
 }
 
 // A string literal of a meta query as SQL. The parser keeps the text between
@@ -44,6 +44,8 @@ QString sqlLiteral(const QString &valueText)
 
 QString quoted(const QString &text)
 {
+    if (!text.contains(QLatin1Char('\'')))
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
     QString body = text;
     body.replace(QStringLiteral("'"), QStringLiteral("''"));
     return QLatin1Char('\'') + body + QLatin1Char('\'');
@@ -91,9 +93,30 @@ QString joinText(QString type, const QString &target, QString condition)
            + QLatin1Char('\n');
 }
 
+// The quoted type alias of a field (ExpressionSql::typeAliasText) is only
+// read by M_TYPE_ALIAS: it is made while that function's argument is
+// generated on this thread, and left empty elsewhere.
+thread_local int typeAliasWanted = 0;
+
+struct TypeAliasScope
+{
+    TypeAliasScope() { ++typeAliasWanted; }
+    ~TypeAliasScope() { --typeAliasWanted; }
+};
+
+// A type column text with nothing in it (M_TYPE_ALIAS and other values
+// without a type give a blank): written as NULL, left out of GROUP BY.
+bool blankType(const QString &typeText)
+{
+    for (QChar c : typeText)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
 bool isLoneStar(const QueryExpression &e)
 {
-    return e.elements.size() == 1 && e.elements.first().kind == "oper"
+    return e.elements.size() == 1 && mqtext::isName(e.elements.first().kind, "oper")
            && e.elements.first().text == QLatin1String("*");
 }
 
@@ -117,14 +140,14 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
         // "*" stands for many columns and takes no alias of its own.
         if (!isLoneStar(node->selectList[n]))
             node->selectList[n].ensureAlias(*node, quint64(n));
-        node->selectList[n].setSqlName(QStringLiteral("field_") + QString::number(n));
+        node->selectList[n].setSqlName(QStringLiteral("field_") + mqtext::number(n));
     }
     const QVector<QueryInfoPtr> nested = node->subQueries;
     for (const QueryInfoPtr &sub : nested) {
         bool sourceQuery = sub->name.startsWith(QLatin1String("qwith"));
         bool wrappedSource = false;
         for (const QuerySourceItem &s : node->sources)
-            if (s.kind == "query" && s.sqlName == sub->name) {
+            if (mqtext::isName(s.kind, "query") && s.sqlName == sub->name) {
                 sourceQuery = true;
                 wrappedSource = !s.nameParts.isEmpty();
             }
@@ -143,13 +166,13 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
             return r;
     }
     ErrorCode result;
-    if (node->queryType == "SELECT_KW")
+    if (mqtext::isName(node->queryType, "SELECT_KW"))
         result = generateSelect(node, simpleSQL, privilegMode);
-    else if (node->queryType == "INSERT_KW")
+    else if (mqtext::isName(node->queryType, "INSERT_KW"))
         result = generateInsert(node, privilegMode);
-    else if (node->queryType == "UPDATE_KW")
+    else if (mqtext::isName(node->queryType, "UPDATE_KW"))
         result = generateUpdate(node, privilegMode);
-    else if (node->queryType == "DELETE_KW")
+    else if (mqtext::isName(node->queryType, "DELETE_KW"))
         result = generateDelete(node, privilegMode);
     if (result.code > 0)
         return result;
@@ -246,21 +269,21 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
         const QuerySourceItem &s = node->sources.at(i);
         // A WITH query is named in SQL by its node name and its place in the
         // FROM list, so two uses of one WITH query stay apart.
-        const QString withAlias = s.sqlName + QString::number(i);
+        const QString withAlias = s.sqlName + mqtext::number(i);
         if (i == first) {
-            if (s.kind == "table") {
+            if (mqtext::isName(s.kind, "table")) {
                 if (!s.table)
                     return ErrorCode(4, QStringLiteral("getTextFrom"));
                 fromText = QStringLiteral("%1.%2 AS %3");
                 fillPlaceholders(fromText, s.table->nameSchema, s.table->nameShort, s.sqlName);
                 if (isClassifier(s.table))
                     addCondition(conditions, classifierCondition(s.sqlName, s.table), QStringLiteral("\n AND "));
-            } else if (s.kind == "query") {
+            } else if (mqtext::isName(s.kind, "query")) {
                 const QueryInfoPtr sub = node->findSubQuery(s.sqlName);
                 if (!sub)
                     return ErrorCode(4, QStringLiteral("getTextFrom"));
                 fromText = QStringLiteral("\n(") + sub->sqlText + QLatin1Char(')') + s.sqlName;
-            } else if (s.kind == "queryWith") {
+            } else if (mqtext::isName(s.kind, "queryWith")) {
                 fromText = s.sqlName + QStringLiteral(" AS ") + withAlias;
             }
             continue;
@@ -272,7 +295,7 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
         QString c = x.text;
         fromText += QLatin1Char(' ') + x.fromText;
         const QString t = toWide(s.joinType);
-        if (s.kind == "table") {
+        if (mqtext::isName(s.kind, "table")) {
             if (!s.table)
                 return ErrorCode(4, QStringLiteral("getTextFrom"));
             if (isClassifier(s.table))
@@ -295,12 +318,12 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
                                         + QStringLiteral(" AS ") + s.sqlName,
                                  c)
                         + accessJoins;
-        } else if (s.kind == "query") {
+        } else if (mqtext::isName(s.kind, "query")) {
             const QueryInfoPtr sub = node->findSubQuery(s.sqlName);
             if (!sub)
                 return ErrorCode(4, QStringLiteral("getTextFrom"));
             fromText += joinText(t, QStringLiteral("\n(") + sub->sqlText + QLatin1Char(')') + s.sqlName, c);
-        } else if (s.kind == "queryWith") {
+        } else if (mqtext::isName(s.kind, "queryWith")) {
             fromText += joinText(t, s.sqlName + QStringLiteral(" AS ") + withAlias, c);
         }
     }
@@ -346,19 +369,32 @@ ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins,
         return ErrorCode(4);
     const QByteArray action = !requestedAction.isEmpty() ? requestedAction
                                                          : node->queryType.left(node->queryType.size() - 3);
-    const bool select = node->queryType == "SELECT_KW";
+    const bool select = mqtext::isName(node->queryType, "SELECT_KW");
+    // The filters of the entity translated: kept from an earlier statement
+    // on the table, or translated here and kept when all of them translate.
+    AccessSql kept;
+    if (!keptAccessSql(entityTable, action, kept)) {
+        for (QString text : accessStore->getFilters(entityTable->nameEntity, action)) {
+            if (text.isEmpty()) {
+                kept.sqls.append(QString());
+                break;
+            }
+            replaceAll(text, QStringLiteral("#entityname"), entityTable->alias);
+            QString sql;
+            const ErrorCode r = translateFilter(text, sql);
+            if (r.code != 0)
+                return r;
+            kept.sqls.append(sql.isNull() ? QStringLiteral("") : sql);
+        }
+        keepAccessSql(entityTable, action, kept);
+    }
     QStringList collected;
     bool joined = false;
-    for (QString text : accessStore->getFilters(entityTable->nameEntity, action)) {
-        if (text.isEmpty()) {
+    for (const QString &sql : qAsConst(kept.sqls)) {
+        if (sql.isNull()) {
             collected.append(QStringLiteral("TRUE"));
             break;
         }
-        replaceAll(text, QStringLiteral("#entityname"), entityTable->alias);
-        QString sql;
-        const ErrorCode r = translateFilter(text, sql);
-        if (r.code != 0)
-            return r;
         if (!part) {
             collected.append(sqlAlias + QStringLiteral(".uuid IN(\n") + sql + QLatin1Char(')'));
         } else if (select) {
@@ -392,7 +428,7 @@ ErrorCode TranslatorCore::getMainTableAccessCondition(const QueryInfoPtr &node, 
                                                       QString &joins, int entry, const QByteArray &action)
 {
     condition.clear();
-    if (!fullAccess && entry >= 0 && entry < node->sources.size() && node->sources.at(entry).kind == "table") {
+    if (!fullAccess && entry >= 0 && entry < node->sources.size() && mqtext::isName(node->sources.at(entry).kind, "table")) {
         const QuerySourceItem &first = node->sources.at(entry);
         const ErrorCode r = getAccessCondition(condition, joins, first.sqlName, first.table, node, action);
         if (r.code != 0)
@@ -467,7 +503,7 @@ ErrorCode TranslatorCore::generateFieldPath(const QueryFNode *step, ExpressionSq
                  + QStringLiteral(" IS NOT NULL THEN ");
         if (n->notFound) {
             b.value = b.alias = b.typeId = QStringLiteral("NULL");
-            b.type = "NULL";
+            b.type = QByteArrayLiteral("NULL");
         } else {
             ExpressionSql x;
             const ErrorCode r = generateFieldStep(n.get(), x, node, viewMode, simpleSQL, privilegMode);
@@ -480,7 +516,7 @@ ErrorCode TranslatorCore::generateFieldPath(const QueryFNode *step, ExpressionSq
             out.fromText += x.fromText;
         }
         if (b.type == "text")
-            b.type = "string";
+            b.type = QByteArrayLiteral("string");
         branches.append(b);
     }
     QVector<QByteArray> distinct;
@@ -513,13 +549,14 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
     const QueryJNode &j = *step->node;
     const QueryJNodePtr parent = j.parentNode();
     const QString parentAlias = parent ? parent->sqlAlias : QString();
-    if (j.joinMode == "root") {
+    if (mqtext::isName(j.joinMode, "root")) {
         if (step->next.isEmpty() || (!viewMode && step->next.first()->inheritedFlag)) {
             out.text = parentAlias + QLatin1Char('.') + j.column;
             out.sqlType = j.fieldType.nameBaseType;
-            out.typeAliasText = quoted(j.fieldType.alias);
+            if (typeAliasWanted)
+                out.typeAliasText = quoted(j.fieldType.alias);
             if (!simpleSQL)
-                out.typeText = QString::number(j.fieldType.idType);
+                out.typeText = mqtext::number(j.fieldType.idType);
             return ErrorCode();
         }
         const ErrorCode r = addLinkJoin(step, out, node, privilegMode);
@@ -527,19 +564,20 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
             return r;
         return generateFieldPath(step, out, node, viewMode, simpleSQL, privilegMode);
     }
-    if (j.joinMode == "simple") {
+    if (mqtext::isName(j.joinMode, "simple")) {
         const QString p = parentAlias.isEmpty() ? j.column : parentAlias + QLatin1Char('.') + j.column;
-        const bool fromQuery = parent && parent->kind == "query";
+        const bool fromQuery = parent && mqtext::isName(parent->kind, "query");
         out.text = p + (viewMode && fromQuery ? QStringLiteral("_view") : QString());
         out.sqlType = j.fieldType.nameBaseType;
-        out.typeAliasText = quoted(j.fieldType.alias);
+        if (typeAliasWanted)
+            out.typeAliasText = quoted(j.fieldType.alias);
         if (!simpleSQL)
-            out.typeText = fromQuery ? p + QStringLiteral("_type") : QString::number(j.fieldType.idType);
+            out.typeText = fromQuery ? QString(p + QStringLiteral("_type")) : QString(mqtext::number(j.fieldType.idType));
         return ErrorCode();
     }
-    if (j.joinMode == "empty") {
+    if (mqtext::isName(j.joinMode, "empty")) {
         out.text = QStringLiteral("NULL");
-        out.sqlType = "NULL";
+        out.sqlType = QByteArrayLiteral("NULL");
         out.typeAliasText = QStringLiteral("NULL");
         if (!simpleSQL)
             out.typeText = QStringLiteral("NULL");
@@ -590,7 +628,7 @@ ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, con
         for (int i = 1; i < item.elements.size(); ++i) {
             const QueryExpression::ElementExpression &e = item.elements.at(i);
             const QString upper = e.text.toUpper();
-            if (e.kind != "text" || !e.castType.isEmpty()
+            if (!mqtext::isName(e.kind, "text") || !e.castType.isEmpty()
                 || (upper != QLatin1String("ASC") && upper != QLatin1String("DESC")
                     && upper != QLatin1String("NULLS") && upper != QLatin1String("FIRST")
                     && upper != QLatin1String("LAST")))
@@ -621,7 +659,7 @@ ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, con
             if (!ok || n < 1 || n > node->selectList.size())
                 return ErrorCode(38);
             const int column = viewColumns && n <= viewColumns->size() ? viewColumns->at(n - 1) : 3 * n - 1;
-            list.append(QLatin1Char(' ') + QString::number(column) + words);
+            list.append(QLatin1Char(' ') + mqtext::number(column) + words);
             continue;
         }
         ExpressionSql x;
@@ -692,13 +730,13 @@ ErrorCode TranslatorCore::getConflictTarget(QString &text, const QueryJNodePtr &
 QString TranslatorCore::elementToSql(const QueryExpression::ElementExpression &element,
                                      const QueryInfoPtr &node)
 {
-    if (element.kind == "value")
+    if (mqtext::isName(element.kind, "value"))
         return QLatin1Char(' ') + sqlLiteral(element.text);
-    if (element.kind == "text" || element.kind == "oper")
+    if (mqtext::isName(element.kind, "text") || mqtext::isName(element.kind, "oper"))
         return QLatin1Char(' ') + element.text;
-    if (element.kind == "param")
+    if (mqtext::isName(element.kind, "param"))
         return QStringLiteral(" :") + element.text;
-    if (element.kind == "field") {
+    if (mqtext::isName(element.kind, "field")) {
         const QueryFieldItem *field = node->findNamedItem(element.text);
         if (field && field->resolution && !field->resolution->next.isEmpty()
             && field->resolution->next.first()->node) {
@@ -714,13 +752,13 @@ void TranslatorCore::collectParameters(QStringList &list,
                                        const QueryInfoPtr &node)
 {
     for (const auto &e : elements) {
-        if (e.kind == "param") {
+        if (mqtext::isName(e.kind, "param")) {
             list.append(e.text);
-        } else if (e.kind == "func") {
+        } else if (mqtext::isName(e.kind, "func")) {
             const auto hit = node->functions.constFind(e.text);
             if (hit != node->functions.cend())
                 collectParameters(list, hit->arguments.elements, node);
-        } else if (e.kind == "query") {
+        } else if (mqtext::isName(e.kind, "query")) {
             if (const QueryInfoPtr sub = node->findSubQuery(e.text))
                 list += sub->params;
         }
@@ -735,20 +773,20 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
     out.clear();
     for (int i = 0; i < expression.elements.size(); ++i) {
         const auto &e = expression.elements.at(i);
-        if (e.kind == "text") {
+        if (mqtext::isName(e.kind, "text")) {
             out.text += QLatin1Char(' ') + e.text;
             if (!simple && e.text != QLatin1String("DISTINCT"))
                 out.viewText += QLatin1Char(' ') + e.text;
-        } else if (e.kind == "oper" || e.kind == "value") {
-            const QString t = e.kind == "value" ? sqlLiteral(e.text) : e.text;
+        } else if (mqtext::isName(e.kind, "oper") || mqtext::isName(e.kind, "value")) {
+            const QString t = mqtext::isName(e.kind, "value") ? sqlLiteral(e.text) : e.text;
             out.text += QLatin1Char(' ') + t;
             if (!simple)
                 out.viewText += QLatin1Char(' ') + t;
-        } else if (e.kind == "param") {
+        } else if (mqtext::isName(e.kind, "param")) {
             out.text += QStringLiteral(" :") + e.text;
             if (!simple)
                 out.viewText += QStringLiteral(" :") + e.text;
-        } else if (e.kind == "field") {
+        } else if (mqtext::isName(e.kind, "field")) {
             const QueryFieldItem *item = node->findNamedItem(e.text);
             if (!item)
                 return ErrorCode(4);
@@ -760,7 +798,8 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                 return r;
             out.text += QLatin1Char(' ') + s.text;
             out.fromText += QLatin1Char(' ') + s.fromText;
-            out.typeAliasText += QLatin1Char(' ') + s.typeAliasText;
+            if (typeAliasWanted)
+                out.typeAliasText += QLatin1Char(' ') + s.typeAliasText;
             if (!simple) {
                 if (item->valueOnly) {
                     out.viewText += QStringLiteral(" ''");
@@ -780,7 +819,7 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                     out.fromText += QLatin1Char(' ') + viewJoins;
                 }
             }
-        } else if (e.kind == "id") {
+        } else if (mqtext::isName(e.kind, "id")) {
             QString sqlName;
             bool found = false;
             for (const QueryExpression &item : node->selectList)
@@ -796,14 +835,14 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                 out.viewText += QLatin1Char(' ') + sqlName + QStringLiteral("_view");
                 out.typeText += QLatin1Char(' ') + sqlName + QStringLiteral("_type");
             }
-        } else if (e.kind == "query") {
+        } else if (mqtext::isName(e.kind, "query")) {
             const QueryInfoPtr sub = node->findSubQuery(e.text);
             if (!sub)
                 return ErrorCode(4);
             out.text += QLatin1Char('\n') + sub->sqlText;
             if (!simple)
                 out.viewText += QLatin1Char('\n') + sub->sqlText;
-        } else if (e.kind == "func") {
+        } else if (mqtext::isName(e.kind, "func")) {
             const ErrorCode r = generateFunction(expression, i, out, node, simple, privilegMode);
             if (r.code != 0)
                 return r;
@@ -821,7 +860,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
     const QString name = hit->functionName;
     const QueryExpression &args = hit->arguments;
     auto is = [&](const char16_t *a, const char16_t *b = nullptr) {
-        return name == QString::fromUtf16(a) || (b && name == QString::fromUtf16(b));
+        return QStringView(name) == QStringView(a) || (b && QStringView(name) == QStringView(b));
     };
     ExpressionSql a;
     ExpressionSql b;
@@ -880,7 +919,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
         const ErrorCode r = nested(args, a);
         if (r.code != 0)
             return r;
-        const QString c = args.elements.size() == 1 && args.elements.first().kind != "query"
+        const QString c = args.elements.size() == 1 && !mqtext::isName(args.elements.first().kind, "query")
                               ? QString(QLatin1Char('=') + a.text)
                               : QString(QStringLiteral("in(") + a.text + QLatin1Char(')'));
         const QString k = getFieldShortName(t, QStringLiteral("Код"));
@@ -914,7 +953,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
         out.fromText += a.fromText + b.fromText;
         if (!simple) {
             out.viewText += fragment;
-            out.typeText = QString::number(computedTypeId);
+            out.typeText = mqtext::number(computedTypeId);
         }
         return ErrorCode();
     }
@@ -970,6 +1009,7 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
             return ErrorCode(25, name);
         if (!args.elements.first().isField())
             return ErrorCode(26, name);
+        const TypeAliasScope wanted;
         const ErrorCode r = nested(args, a);
         if (r.code != 0)
             return r;
@@ -1019,9 +1059,9 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
     if (is(u"M_ARRAY")) {
         QString list;
         for (const auto &e : args.elements) {
-            if (e.kind != "text" && e.kind != "value")
+            if (!mqtext::isName(e.kind, "text") && !mqtext::isName(e.kind, "value"))
                 return ErrorCode(40);
-            list += QLatin1Char(' ') + (e.kind == "value" ? sqlLiteral(e.text) : e.text);
+            list += QLatin1Char(' ') + (mqtext::isName(e.kind, "value") ? sqlLiteral(e.text) : e.text);
         }
         const QString fragment = QStringLiteral(" ARRAY[") + list + QStringLiteral("] ");
         out.text += fragment;
@@ -1076,23 +1116,23 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         groupEntries.append(QString());
         int fields = 0, values = 0, ids = 0;
         for (const auto &el : g.elements) {
-            if (el.kind == "field" || el.kind == "func")
+            if (mqtext::isName(el.kind, "field") || mqtext::isName(el.kind, "func"))
                 ++fields;
-            else if (el.kind == "value")
+            else if (mqtext::isName(el.kind, "value"))
                 ++values;
-            else if (el.kind == "id")
+            else if (mqtext::isName(el.kind, "id"))
                 ++ids;
         }
         if (ids == 1 && values == 0 && fields == 0) {
             for (const auto &el : g.elements)
-                if (el.kind == "id")
+                if (mqtext::isName(el.kind, "id"))
                     aliasRefs.append({el.text, i});
             continue;
         }
         if (values == 1 && fields == 0 && ids == 0) {
             QString text;
             for (const auto &el : g.elements)
-                if (el.kind == "value")
+                if (mqtext::isName(el.kind, "value"))
                     text = el.text;
             if (!isAllDigits(text) || text.isEmpty())
                 return ErrorCode(35);
@@ -1111,7 +1151,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         if (!simpleSQL) {
             if (!x.viewText.isEmpty() && x.viewText != entry)
                 entry += QStringLiteral(", ") + x.viewText;
-            if (!x.typeText.isEmpty() && !isAllDigits(x.typeText))
+            if (!blankType(x.typeText) && !isAllDigits(x.typeText))
                 entry += QStringLiteral(", ") + x.typeText;
         }
         groupEntries[i] = entry;
@@ -1146,7 +1186,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
                 if (!simpleSQL) {
                     if (!x.viewText.isEmpty() && x.viewText != x.text)
                         entry += QStringLiteral(", ") + x.viewText;
-                    if (!x.typeText.isEmpty() && !isAllDigits(x.typeText))
+                    if (!blankType(x.typeText) && !isAllDigits(x.typeText))
                         entry += QStringLiteral(", ") + x.typeText;
                 }
                 groupEntries[aliasRefs.at(k).entry] = entry;
@@ -1156,10 +1196,10 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         for (int k = 0; k < numberRefs.size(); ++k)
             if (numberRefs.at(k).number == i + 1) {
                 const int position = columns.size();
-                QString entry = QString::number(position);
+                QString entry = QString(mqtext::number(position));
                 if (!simpleSQL && !x.isRaw)
-                    entry += QStringLiteral(", ") + QString::number(position + 1) + QStringLiteral(", ")
-                             + QString::number(position + 2);
+                    entry += QStringLiteral(", ") + mqtext::number(position + 1) + QStringLiteral(", ")
+                             + mqtext::number(position + 2);
                 groupEntries[numberRefs.at(k).entry] = entry;
                 numberRefs.removeAt(k);
                 break;
@@ -1169,7 +1209,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
             if (x.viewText.isEmpty())
                 return ErrorCode(2);
             columns.append(x.viewText + QStringLiteral(" AS ") + s + QStringLiteral("_view"));
-            columns.append((x.typeText.isEmpty() ? QStringLiteral("NULL") : x.typeText) + QStringLiteral(" AS ")
+            columns.append((blankType(x.typeText) ? QStringLiteral("NULL") : x.typeText) + QStringLiteral(" AS ")
                            + s + QStringLiteral("_type"));
         }
     }
@@ -1338,10 +1378,10 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     }
 
     const QuerySourceItem &first = node->sources.first();
-    if (first.kind == "table" && isClassifier(first.table) && !columns.contains(QStringLiteral("id_classifier"))) {
+    if (mqtext::isName(first.kind, "table") && isClassifier(first.table) && !columns.contains(QStringLiteral("id_classifier"))) {
         columns.append(QStringLiteral("id_classifier"));
         for (QString &row : rows)
-            row += QLatin1Char(',') + QString::number(first.table->idDictClassif);
+            row += QLatin1Char(',') + mqtext::number(first.table->idDictClassif);
     }
 
     QStringList returning;
@@ -1372,7 +1412,7 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     // the rows as inserted, in the same statement, which fails (and so
     // inserts nothing) when one of them is not allowed.
     QString check;
-    if (!privilegMode && first.kind == "table") {
+    if (!privilegMode && mqtext::isName(first.kind, "table")) {
         r = getInsertAccessCondition(node, target->table, target->table->nameShort, check);
         if (r.code != 0)
             return r;
@@ -1477,7 +1517,7 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     }
     // The rows of one classifier only: the target's condition (the FROM
     // sources got theirs from getTextFrom).
-    if (targetEntry.kind == "table" && isClassifier(targetEntry.table))
+    if (mqtext::isName(targetEntry.kind, "table") && isClassifier(targetEntry.table))
         addAccess(classifierCondition(targetEntry.sqlName, targetEntry.table));
     QString sql = QStringLiteral("UPDATE ") + g + QStringLiteral("\nSET ") + joinStrings(assignments, QStringLiteral(","))
                   + QLatin1Char(' ');
@@ -1489,7 +1529,7 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     // update must not move a row out of the filter that allowed it. The
     // statement fails (and so changes nothing) when it would.
     QString check;
-    if (!privilegMode && targetEntry.kind == "table") {
+    if (!privilegMode && mqtext::isName(targetEntry.kind, "table")) {
         r = getInsertAccessCondition(node, targetEntry.table, targetEntry.sqlName, check, true);
         if (r.code != 0)
             return r;

@@ -14,18 +14,32 @@ struct ZVMETAQUERY_EXPORT Token
     QByteArray kind;
     QString text;
     quint64 position = 0;
+    // The kind as a number (tokenKindId), -1 for a kind the engine does not
+    // know; setKind keeps both in step.
+    qint32 kindId = -1;
 
     Token() = default;
     // consumed: characters consumed from the start of the text through the
     // token's last character; the position is that count minus the text length.
     Token(const QByteArray &kind, const QString &text, quint64 consumed);
+    Token(int kindId, const QString &text, quint64 consumed);
+
+    void setKind(int id);
 
     QByteArray getKind() const { return kind; }
     QString getText() const { return text; }
     quint64 getPosition() const { return position; }
 };
 
+// Its members are all relocatable: lists of tokens move them as bytes.
+Q_DECLARE_TYPEINFO(Token, Q_MOVABLE_TYPE);
+
 using TokenList = QVector<Token>;
+
+// The number of a token kind or grammar class name (TokenKind::Id in
+// tokenkinds.h), -1 for another name; and the name of a number.
+ZVMETAQUERY_EXPORT int tokenKindId(const QByteArray &kind);
+ZVMETAQUERY_EXPORT const QByteArray &tokenKindName(int id);
 
 // Word or multi-character sign (upper case) to its kind.
 ZVMETAQUERY_EXPORT const QHash<QString, QByteArray> &keywordTable();

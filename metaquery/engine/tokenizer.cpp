@@ -1,10 +1,64 @@
 #include "token.h"
 
 #include "enginetext.h"
+#include "tokenkinds.h"
+
+#include <QStringView>
+
+#include <algorithm>
+
+namespace {
+
+// The kind names in the order of TokenKind::Id.
+struct KindNames
+{
+    QVector<QByteArray> names;
+    QHash<QByteArray, int> ids;
+    QByteArray none;
+
+    KindNames()
+    {
+#define MQ_KIND_NAME(name) names.append(QByteArrayLiteral(#name));
+        MQ_TOKEN_KINDS(MQ_KIND_NAME)
+#undef MQ_KIND_NAME
+        for (int i = 0; i < names.size(); ++i)
+            ids.insert(names.at(i), i);
+    }
+};
+
+const KindNames &kindNames()
+{
+    static const KindNames instance;
+    return instance;
+}
+
+} // namespace
+
+int tokenKindId(const QByteArray &kind)
+{
+    return kindNames().ids.value(kind, -1);
+}
+
+const QByteArray &tokenKindName(int id)
+{
+    const KindNames &k = kindNames();
+    return id >= 0 && id < k.names.size() ? k.names.at(id) : k.none;
+}
 
 Token::Token(const QByteArray &kind, const QString &text, quint64 consumed)
-    : kind(kind), text(text), position(consumed - quint64(text.size()))
+    : kind(kind), text(text), position(consumed - quint64(text.size())), kindId(tokenKindId(kind))
 {
+}
+
+Token::Token(int kindId, const QString &text, quint64 consumed)
+    : kind(tokenKindName(kindId)), text(text), position(consumed - quint64(text.size())), kindId(kindId)
+{
+}
+
+void Token::setKind(int id)
+{
+    kindId = id;
+    kind = tokenKindName(id);
 }
 
 namespace {
@@ -88,12 +142,40 @@ QString wideOf(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
+// Upper case of one unit of a word: the words hold Latin letters, digits,
+// signs and the Russian alphabet only (other characters are skipped), whose
+// Unicode upper case is computed here; anything else asks Qt.
+inline ushort upperUnit(ushort u)
+{
+    if (u < 0x80)
+        return u >= 'a' && u <= 'z' ? ushort(u - 32) : u;
+    if (u >= 0x0430 && u <= 0x044F)
+        return ushort(u - 0x20);
+    if (u == 0x0451)
+        return 0x0401;
+    return QChar(u).toUpper().unicode();
+}
+
 struct Tables
 {
     QHash<QString, QByteArray> keywords;
     QHash<QChar, QByteArray> punctuation;
     // Russian word -> English word of the same kind.
     QHash<QString, QString> english;
+
+    // The keywords once more in an open-addressed table that is looked up
+    // with the upper-cased word in a buffer, without making a string.
+    struct Keyword
+    {
+        QString word;
+        int kindId = -1;
+    };
+    static constexpr int slotCount = 512;
+    QVector<Keyword> keywordList;
+    qint16 slots[slotCount];
+    int longestKeyword = 0;
+    // One-character texts of the punctuation, shared by their tokens.
+    QString signTexts[128];
 
     Tables()
     {
@@ -111,8 +193,36 @@ struct Tables
             {'#', "LATTICE_PN"}, {'(', "BKTL_PN"}, {')', "BKTR_PN"}, {'*', "STAR_PN"},
             {'+', "PLUS_PN"}, {',', "COMMA_PN"}, {'.', "POINT_PN"}, {'/', "DIVISION_PN"},
             {'=', "EQU_OP"}};
-        for (const auto &s : signs)
+        for (const auto &s : signs) {
             punctuation.insert(QChar(QLatin1Char(s.c)), QByteArray(s.kind));
+            signTexts[int(s.c)] = QString(QLatin1Char(s.c));
+        }
+
+        std::fill(std::begin(slots), std::end(slots), qint16(-1));
+        for (auto it = keywords.cbegin(); it != keywords.cend(); ++it) {
+            Keyword k;
+            k.word = it.key();
+            k.kindId = tokenKindId(it.value());
+            Q_ASSERT(k.kindId >= 0);
+            longestKeyword = qMax(longestKeyword, k.word.size());
+            uint slot = qHash(QStringView(k.word)) % slotCount;
+            while (slots[slot] >= 0)
+                slot = (slot + 1) % slotCount;
+            slots[slot] = qint16(keywordList.size());
+            keywordList.append(k);
+        }
+    }
+
+    const Keyword *findKeyword(QStringView upper) const
+    {
+        uint slot = qHash(upper) % slotCount;
+        while (slots[slot] >= 0) {
+            const Keyword &k = keywordList.at(slots[slot]);
+            if (QStringView(k.word) == upper)
+                return &k;
+            slot = (slot + 1) % slotCount;
+        }
+        return nullptr;
     }
 };
 
@@ -125,21 +235,31 @@ const Tables &tables()
 // Built while the library loads, as the tables are constants of the language.
 const Tables &loadTimeTables = tables();
 
-bool isAdmissible(QChar c)
+// The ASCII characters a word or sign may hold.
+struct AsciiAdmissible
+{
+    bool table[128] = {};
+    constexpr AsciiAdmissible()
+    {
+        for (int u = 'A'; u <= 'Z'; ++u)
+            table[u] = true;
+        for (int u = 'a'; u <= 'z'; ++u)
+            table[u] = true;
+        for (int u = '0'; u <= '9'; ++u)
+            table[u] = true;
+        for (const char c : {'!', '"', '#', '\'', '(', ')', '*', '+', ',', '-', '.', '/', ':', '<', '=', '>',
+                             '@', '_', '|'})
+            table[int(c)] = true;
+    }
+};
+constexpr AsciiAdmissible asciiAdmissible;
+
+inline bool isAdmissible(QChar c)
 {
     const ushort u = c.unicode();
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'))
-        return true;
-    if ((u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451)
-        return true;
-    switch (u) {
-    case '!': case '"': case '#': case '\'': case '(': case ')': case '*': case '+':
-    case ',': case '-': case '.': case '/': case ':': case '<': case '=': case '>':
-    case '@': case '_': case '|':
-        return true;
-    default:
-        return false;
-    }
+    if (u < 128)
+        return asciiAdmissible.table[u];
+    return (u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451;
 }
 
 bool isSignStarter(QChar c)
@@ -174,6 +294,22 @@ bool isWordEnd(QChar c)
     }
 }
 
+int punctuationKind(QChar c)
+{
+    switch (c.unicode()) {
+    case '#': return TokenKind::LATTICE_PN;
+    case '(': return TokenKind::BKTL_PN;
+    case ')': return TokenKind::BKTR_PN;
+    case '*': return TokenKind::STAR_PN;
+    case '+': return TokenKind::PLUS_PN;
+    case ',': return TokenKind::COMMA_PN;
+    case '.': return TokenKind::POINT_PN;
+    case '/': return TokenKind::DIVISION_PN;
+    case '=': return TokenKind::EQU_OP;
+    default: return -1;
+    }
+}
+
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -187,8 +323,12 @@ public:
     TokenList run()
     {
         const int size = m_text.size();
+        // Room for the tokens of a typical text, below the size from which
+        // the allocator sorts its free lists on every request.
+        m_tokens.reserve(qMin(size / 4 + 8, 30));
         while (m_at < size) {
             const QChar c = m_text.at(m_at);
+            int sign = -1;
             if (c == QLatin1Char(' ') || !isAdmissible(c)) {
                 step();
             } else if (c == QLatin1Char('\'')) {
@@ -197,9 +337,9 @@ public:
             } else if (c == QLatin1Char('"')) {
                 step();
                 readQuoted(QLatin1Char('"'));
-            } else if (tables().punctuation.contains(c)) {
+            } else if ((sign = punctuationKind(c)) >= 0) {
                 step();
-                append(tables().punctuation.value(c), QString(c));
+                append(sign, tables().signTexts[c.unicode()]);
             } else if (isDigit(c)) {
                 readNumber();
             } else {
@@ -219,23 +359,26 @@ private:
     bool atEnd() const { return m_at >= m_text.size(); }
     QChar current() const { return m_text.at(m_at); }
 
-    void append(const QByteArray &kind, const QString &text)
+    QString slice(int from, int to) const { return QString(m_text.constData() + from, to - from); }
+
+    void append(int kind, const QString &text)
     {
-        Token token(kind, text, m_consumed);
+        m_tokens.append(Token(kind, text, m_consumed));
         // "УПОРЯДОЧИТЬ ПО" must mean ORDER BY: the Russian "ПО" after an
         // ORDER or GROUP word is the BY of the clause, not a join's ON.
-        if (token.kind == "ON_KW" && !m_tokens.isEmpty()
-            && (m_tokens.constLast().kind == "ORDER_KW" || m_tokens.constLast().kind == "GROUP_KW")
-            && token.text == QStringLiteral("ПО"))
-            token.kind = "BY_KW";
-        m_tokens.append(token);
+        if (kind == TokenKind::ON_KW && m_tokens.size() > 1) {
+            const int before = m_tokens.at(m_tokens.size() - 2).kindId;
+            if ((before == TokenKind::ORDER_KW || before == TokenKind::GROUP_KW)
+                && text == QStringLiteral("ПО"))
+                m_tokens.last().setKind(TokenKind::BY_KW);
+        }
     }
 
     // A piece of text the engine cannot read back into the same query: the
     // parser reports the token's text as its error, at the token's place.
     void refuse(quint64 at, const QString &message)
     {
-        Token token("ERROR_SYS", QString(), at);
+        Token token(TokenKind::ERROR_SYS, QString(), at);
         token.text = message;
         m_tokens.append(token);
     }
@@ -248,8 +391,7 @@ private:
             if (current() == quote) {
                 step();
                 if (atEnd() || current() != quote) {
-                    append(quote == QLatin1Char('\'') ? QByteArray("VALUE") : QByteArray("IDS"),
-                           collected);
+                    append(quote == QLatin1Char('\'') ? TokenKind::VALUE : TokenKind::IDS, collected);
                     return;
                 }
                 collected.append(quote).append(quote);
@@ -260,7 +402,7 @@ private:
             }
         }
         if (quote == QLatin1Char('\''))
-            append("END_SYS", QString());
+            append(TokenKind::END_SYS, QString());
         else
             refuse(opening, QStringLiteral("не закрыта кавычка имени"));
     }
@@ -278,14 +420,13 @@ private:
     {
         bool point = false;
         bool other = false;
-        QString collected;
+        const int start = m_at;
         while (!atEnd()) {
             const QChar c = current();
             if (c == QLatin1Char('.')) {
                 if (other || point)
                     break;
                 point = true;
-                collected.append(c);
                 step();
             } else if (isWordEnd(c)) {
                 break;
@@ -295,29 +436,25 @@ private:
             } else {
                 if (!isDigit(c))
                     other = true;
-                collected.append(c);
                 step();
             }
         }
-        append(other ? QByteArray("VAR") : QByteArray("DIGITAL"), collected);
+        // Every character stepped over belongs to the number.
+        append(other ? TokenKind::VAR : TokenKind::DIGITAL, slice(start, m_at));
     }
 
     void readWordOrSign()
     {
-        QString collected;
-        collected.reserve(32);
         const QChar first = current();
         const quint64 wordStart = m_consumed;
+        const int start = m_at;
+        bool skipped = false;
         if (isSignStarter(first)) {
-            collected.append(first);
             step();
             if (!atEnd() && isSignFollower(current())) {
-                collected.append(current());
                 step();
-                if (!atEnd() && current() == QLatin1Char('>')) {
-                    collected.append(current());
+                if (!atEnd() && current() == QLatin1Char('>'))
                     step();
-                }
             } else if (first == QLatin1Char('-') && !atEnd() && current() == QLatin1Char('-')) {
                 while (!atEnd()) {
                     const bool lineFeed = current() == QLatin1Char('\n');
@@ -336,22 +473,42 @@ private:
                     refuseQuoteInWord();
                     return;
                 }
-                if (isAdmissible(c))
-                    collected.append(c);
+                if (!isAdmissible(c))
+                    skipped = true;
                 step();
             }
+        }
+        // The word is the characters stepped over but those the language
+        // does not admit (skipped as blanks are).
+        QString collected;
+        QStringView word(m_text.constData() + start, m_at - start);
+        if (skipped) {
+            collected.reserve(m_at - start);
+            for (int i = start; i < m_at; ++i)
+                if (isAdmissible(m_text.at(i)))
+                    collected.append(m_text.at(i));
+            word = QStringView(collected);
         }
         // A word right after a single colon is a parameter name, whatever
         // it spells (":from", ":to").
         const bool parameterName = !isSignStarter(first) && !m_tokens.isEmpty()
-                                   && m_tokens.constLast().kind == "COLON_PN"
+                                   && m_tokens.constLast().kindId == TokenKind::COLON_PN
                                    && m_tokens.constLast().position + 1 == wordStart;
-        const QString upper = mqtext::upperCopy(collected);
-        const auto hit = parameterName ? tables().keywords.cend() : tables().keywords.constFind(upper);
-        if (hit != tables().keywords.cend())
-            append(hit.value(), upper);
-        else
-            append("VAR", collected);
+        const Tables &t = tables();
+        if (!parameterName && word.size() <= t.longestKeyword) {
+            ushort upper[64];
+            const int n = int(word.size());
+            const QChar *units = word.data();
+            for (int i = 0; i < n; ++i)
+                upper[i] = upperUnit(units[i].unicode());
+            if (const Tables::Keyword *k = t.findKeyword(QStringView(upper, n))) {
+                append(k->kindId, k->word);
+                return;
+            }
+        }
+        if (!skipped)
+            collected = slice(start, m_at);
+        append(TokenKind::VAR, collected);
     }
 
     const QString &m_text;
@@ -374,6 +531,9 @@ const QHash<QChar, QByteArray> &punctuationTable()
 
 QString englishKeywordText(const Token &token)
 {
+    // Only Russian words have an English spelling.
+    if (token.text.isEmpty() || token.text.at(0).unicode() < 0x80)
+        return token.text;
     const auto hit = tables().english.constFind(token.text);
     if (hit != tables().english.cend() && keywordTable().value(token.text) == token.kind)
         return hit.value();
@@ -389,7 +549,7 @@ TokenList splitIntoTokens(const QString &text)
     // name would not read back.
     const int nul = text.indexOf(QChar(0));
     if (nul >= 0) {
-        Token token("ERROR_SYS", QString(), quint64(nul));
+        Token token(TokenKind::ERROR_SYS, QString(), quint64(nul));
         token.text = QStringLiteral("символ NUL в тексте запроса");
         return TokenList{token};
     }

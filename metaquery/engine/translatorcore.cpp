@@ -1,6 +1,8 @@
 #include "translatorcore.h"
 
 #include "enginetext.h"
+#include "grammarids.h"
+#include "tokenkinds.h"
 
 #include <algorithm>
 
@@ -21,7 +23,39 @@ const ExpressionRow expressionRows[] = {
 #include "expressiongrammar.inc"
 };
 
+template <int N>
+quint8 indexOfName(const char *const (&names)[N], const QByteArray &name)
+{
+    for (int i = 1; i < N; ++i)
+        if (name == names[i])
+            return quint8(i);
+    return 0;
+}
+
 } // namespace
+
+quint8 clauseActionOf(const QByteArray &name)
+{
+    // In the order of ClauseAction.
+    static const char *const names[] = {
+        "", "addBuff", "addBuffValue", "addInExp", "addOperInExp", "addField", "addExpresion",
+        "addStack", "delStack", "addFunc", "addParam", "setAlias", "addCAST", "addTypeExp", "addQuery",
+        "addTable", "setAliasSource", "addCond", "addTypeJoin", "checkINAlias", "checkAlias",
+        "checkBeginOper", "checkFirstNext", "checkDistinct", "checkOnly", "checkDo", "checkLoneStar",
+        "clearExp", "error"};
+    static_assert(sizeof(names) / sizeof(names[0]) == CaError + 1, "one name per clause action");
+    return indexOfName(names, name);
+}
+
+quint8 statementActionOf(const QByteArray &name)
+{
+    // In the order of StatementAction.
+    static const char *const names[] = {"", "addStack", "delStack", "addUnion", "newGroup", "setGroup",
+                                        "setTypeUnionAll", "addBuff", "withRecursive",
+                                        "checkOnConflict", "addQuery"};
+    static_assert(sizeof(names) / sizeof(names[0]) == SaAddQuery + 1, "one name per statement action");
+    return indexOfName(names, name);
+}
 
 TranslatorCore::TranslatorCore() : accessStore(new AccessFilterStore)
 {
@@ -72,15 +106,36 @@ void TranslatorCore::buildGrammar()
         {"union", "ALL_KW", "union", "setTypeUnionAll", ""},
         {"union", "SELECT_KW", "query", "addQuery", ""},
     };
+    // Statement states in the order of StatementState.
+    const char *const statementStateNames[] = {"BEGIN_SYS", "query", "queryInsert", "queryDelete", "union"};
+    for (int i = 0; i < SsCount; ++i)
+        statementStates.insert(statementStateNames[i], i);
+    statementCells.fill(-1, SsCount * TokenKind::Count);
     for (const StatementRow &row : statementRows) {
+        const int state = statementStates.value(row.state, -1);
+        const int kind = tokenKindId(row.kind);
+        Q_ASSERT(state >= 0 && kind >= 0);
+        qint16 &cell = statementCells[state * TokenKind::Count + kind];
+        if (cell >= 0)
+            continue;
         GrammarTransition t;
-        t.nextState = row.next;
-        if (*row.action1)
-            t.actions.append(row.action1);
-        if (*row.action2)
-            t.actions.append(row.action2);
-        statementGrammar[row.state].insert(row.kind, t);
+        t.nextState = statementStates.value(row.next, -1);
+        Q_ASSERT(t.nextState >= 0);
+        for (const char *action : {row.action1, row.action2})
+            if (*action)
+                t.actions.append(statementActionOf(action));
+        cell = qint16(statementRules.size());
+        statementRules.append(t);
     }
+
+    // The states and groups the parser's code names come first.
+    for (const char *name : {"begin", "comma", "beginFunc", "from", "by", "with"})
+        expressionStateId(name, true);
+    for (const char *name : {"all", "object", "cond", "from", "order", "group", "func", "fieldsInsert",
+                             "conflict", "offset", "with"})
+        groupId(name, true);
+    Q_ASSERT(expressionStates.size() == EsKnownCount && groups.size() == GrKnownCount);
+    kindClass.resize(TokenKind::Count);
     for (const ExpressionRow &row : expressionRows)
         addExpressionTransition(row.state, row.tokenClass, row.next, row.actions, row.group);
 
@@ -102,6 +157,8 @@ void TranslatorCore::buildGrammar()
         for (const QByteArray &kind : qAsConst(*set))
             kindClasses.insert(kind, classOfKind(kind));
     }
+    for (int kind = 0; kind < TokenKind::Count; ++kind)
+        setKindClass(kind);
 
     listOperators = QStringList{QStringLiteral("IN"), QStringLiteral("В"), QStringLiteral("HIERARCHY"),
                      QStringLiteral("ВИЕРАРХИИ"), QStringLiteral("RHIERARCHY"),
@@ -134,19 +191,83 @@ void TranslatorCore::buildGrammar()
                  QStringLiteral("TEXT"), QStringLiteral("INTEGER"), QStringLiteral("INT"),
                  QStringLiteral("NUMERIC"), QStringLiteral("FLOAT")};
     std::sort(castTypes.begin(), castTypes.end());
+    grammarBuilt = true;
+    compileExpressionGrammar();
+}
+
+void TranslatorCore::compileExpressionGrammar()
+{
+    clauseStateCount = expressionStates.size();
+    clauseGroupCount = groups.size();
+    clauseCells.fill(-1, clauseStateCount * TokenKind::Count);
+    clauseGroupRules.clear();
+    for (auto it = expressionCells.cbegin(); it != expressionCells.cend(); ++it) {
+        const quint32 key = it.key();
+        const int group = int(key & 0xff);
+        if (group == 0xff)
+            continue;
+        const int cell = int(key >> 16) * TokenKind::Count + int((key >> 8) & 0xff);
+        if (clauseCells.at(cell) < 0) {
+            clauseCells[cell] = clauseGroupRules.size();
+            clauseGroupRules.insert(clauseGroupRules.size(), clauseGroupCount, qint16(-1));
+        }
+        clauseGroupRules[clauseCells.at(cell) + group] = qint16(it.value());
+    }
 }
 
 void TranslatorCore::addExpressionTransition(const QByteArray &state, const QByteArray &tokenClass,
                                              const QByteArray &nextState, const QByteArray &actions,
                                              const QByteArray &group)
 {
-    auto &byGroup = expressionGrammar[state][tokenClass];
-    if (byGroup.contains(group))
+    // A class that names no kind of token matches no token.
+    const int cls = tokenKindId(tokenClass);
+    if (cls < 0)
+        return;
+    const quint32 key = (quint32(expressionStateId(state, true)) << 16) | (quint32(cls) << 8)
+                        | quint32(groupId(group, true));
+    if (expressionCells.contains(key))
         return;
     GrammarTransition t;
-    t.nextState = nextState;
-    t.actions = splitString(actions, ',');
-    byGroup.insert(group, t);
+    t.nextState = expressionStateId(nextState, true);
+    for (const QByteArray &action : splitString(actions, ','))
+        t.actions.append(clauseActionOf(action));
+    expressionCells.insert(key, expressionRules.size());
+    // (state, class) with group 0xff marks that the state takes the class
+    // in some group.
+    expressionCells.insert(key | 0xff, -1);
+    expressionRules.append(t);
+    if (grammarBuilt)
+        compileExpressionGrammar();
+}
+
+int TranslatorCore::expressionStateId(const QByteArray &name, bool add)
+{
+    const auto hit = expressionStates.constFind(name);
+    if (hit != expressionStates.cend())
+        return hit.value();
+    if (!add)
+        return -1;
+    const int id = expressionStates.size();
+    expressionStates.insert(name, id);
+    return id;
+}
+
+int TranslatorCore::groupId(const QByteArray &name, bool add)
+{
+    const auto hit = groups.constFind(name);
+    if (hit != groups.cend())
+        return hit.value();
+    if (!add)
+        return -1;
+    const int id = groups.size();
+    Q_ASSERT(id < 0xff);
+    groups.insert(name, id);
+    return id;
+}
+
+void TranslatorCore::setKindClass(int kind)
+{
+    kindClass[kind] = tokenKindId(classOfKind(tokenKindName(kind)));
 }
 
 QByteArray TranslatorCore::classOfKind(const QByteArray &kind) const
@@ -279,6 +400,33 @@ void TranslatorCore::forgetFilterSql()
 {
     QMutexLocker locker(&filterSqlMutex);
     filterSql.clear();
+    accessSql.clear();
+}
+
+void TranslatorCore::forgetAccessSql()
+{
+    QMutexLocker locker(&filterSqlMutex);
+    accessSql.clear();
+}
+
+bool TranslatorCore::keptAccessSql(const DBTableInner *table, const QByteArray &action, AccessSql &kept)
+{
+    QMutexLocker locker(&filterSqlMutex);
+    const auto hit = accessSql.constFind(qMakePair(table, action));
+    if (hit == accessSql.cend())
+        return false;
+    kept = hit.value();
+    return true;
+}
+
+void TranslatorCore::keepAccessSql(const DBTableInner *table, const QByteArray &action, const AccessSql &sql)
+{
+    QMutexLocker locker(&filterSqlMutex);
+    // Tables x actions are few; the bound only guards against growth
+    // without end.
+    if (accessSql.size() >= 4096)
+        accessSql.clear();
+    accessSql.insert(qMakePair(table, action), sql);
 }
 
 QStringList TranslatorCore::getTableAliases() const
@@ -333,7 +481,7 @@ QStringList AccessFilterStore::getFilters(const QByteArray &entity, const QByteA
     const auto hit = filters.constFind(entity);
     if (hit == filters.cend())
         return texts;
-    const QString user = QString::number(currentUserId);
+    const QString user = mqtext::number(currentUserId);
     for (const AccessFilter &f : hit.value()) {
         if (f.action != action)
             continue;
@@ -373,7 +521,11 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
     if (filterText.isEmpty())
         return ErrorCode(1);
     trimSpaces(filterText);
-    if (upperCopy(filterText.left(6)) == QLatin1String("NATIVE")) {
+    // "NATIVE" in any case, as the upper case of the first six units.
+    bool native = filterText.size() >= 6;
+    for (int i = 0; native && i < 6; ++i)
+        native = filterText.at(i).toUpper() == QLatin1Char("NATIVE"[i]);
+    if (native) {
         const QString rest = filterText.mid(6);
         if (rest.isEmpty())
             return ErrorCode(1, QString(), 6);
@@ -430,6 +582,6 @@ ErrorCode TranslatorCore::parseStatement(const QString &text, QueryInfoPtr &root
     root = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
     quint64 position = 0;
     BracketStack stack;
-    const ErrorCode result = parse(tokens, position, root, stack, "BEGIN_SYS", "BEGIN_SYS");
+    const ErrorCode result = parseStatementFrom(tokens, position, root, stack, SsBegin, TokenKind::BEGIN_SYS);
     return result.failed() ? result : ErrorCode();
 }

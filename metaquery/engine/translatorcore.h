@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QPair>
 #include <QStack>
 #include <QString>
 #include <QVariant>
@@ -16,11 +17,13 @@
 #include <memory>
 #include <unordered_map>
 
-// One cell of either grammar table.
+// One cell of either grammar table: the next state and the actions, all
+// as numbers (states and groups are numbered by the core that reads the
+// grammar, actions are ClauseAction / StatementAction of parser.cpp).
 struct GrammarTransition
 {
-    QByteArray nextState;
-    QVector<QByteArray> actions;
+    qint32 nextState = -1;
+    QVector<quint8> actions;
 };
 
 // One access filter: the action it allows and the meta query (or "NATIVE"
@@ -122,15 +125,24 @@ public:
         forgetFilterSql();
     }
 
-    // Access rights.
-    void setCurrentUserId(quint64 id) { accessStore->currentUserId = id; }
+    // Access rights. Every change forgets the kept SQL of the filters.
+    void setCurrentUserId(quint64 id)
+    {
+        accessStore->currentUserId = id;
+        forgetAccessSql();
+    }
     quint64 currentUserId() const { return accessStore->currentUserId; }
     void setFullAccess(bool value) { fullAccess = value; }
     bool isFullAccess() const { return fullAccess; }
-    void clearObjectsAccess() { accessStore->clear(); }
+    void clearObjectsAccess()
+    {
+        accessStore->clear();
+        forgetAccessSql();
+    }
     void setObjectAccess(const QByteArray &entity, const QVector<AccessFilter> &list)
     {
         accessStore->addEntity(entity, list);
+        forgetAccessSql();
     }
     void addObjectAccess(const QByteArray &entity, const QVector<AccessFilter> &list)
     {
@@ -139,6 +151,7 @@ public:
     void setObjectsAccessFromVariant(const QVariant &value)
     {
         accessStore->setFromVariant(value.toMap());
+        forgetAccessSql();
     }
     QVariant getObjectsAccessVariant() const { return accessStore->toVariant(); }
     const AccessFilterStore &access() const { return *accessStore; }
@@ -229,6 +242,20 @@ public:
 private:
     friend class ClauseParser;
 
+    // The parser's own entries, with states, groups and keys as numbers.
+    ErrorCode parseStatementFrom(const TokenList &tokens, quint64 &position, const QueryInfoPtr &node,
+                                 BracketStack &stack, int state, int key);
+    ErrorCode closeClauseOf(int key, TokenList &buffer, const QueryInfoPtr &node, quint64 position);
+    ErrorCode parseClauseOf(TokenList &tokens, QVector<QueryExpression> &list, const QueryInfoPtr &node,
+                            quint64 &position, BracketStack &stack, int group, int startState);
+    ErrorCode parseClauseListOf(TokenList &tokens, QVector<QueryExpression> &list, const QueryInfoPtr &node,
+                                int group, int startState);
+    ErrorCode parseClauseExpressionOf(TokenList &tokens, QueryExpression &target, const QueryInfoPtr &node,
+                                      int group, int startState);
+    int expressionStateId(const QByteArray &name, bool add);
+    int groupId(const QByteArray &name, bool add);
+    void setKindClass(int kind);
+
     ErrorCode generateFunction(const QueryExpression &expression, int index, ExpressionSql &out,
                                const QueryInfoPtr &node, bool simple, bool privilegMode);
     ErrorCode ownerOfPart(const DBTableInner *table, const DBTableInner *&owner, QString &linkColumn);
@@ -238,6 +265,17 @@ private:
     void forgetFilterSql();
     QMutex filterSqlMutex;
     QHash<QString, QString> filterSql;
+    // The translated filters of a table and an action, in the order of the
+    // store (an empty text, which allows every row, ends the list as a null
+    // string), kept until the rights or the metadata change.
+    struct AccessSql
+    {
+        QVector<QString> sqls;
+    };
+    void forgetAccessSql();
+    bool keptAccessSql(const DBTableInner *table, const QByteArray &action, AccessSql &kept);
+    void keepAccessSql(const DBTableInner *table, const QByteArray &action, const AccessSql &sql);
+    QHash<QPair<const DBTableInner *, QByteArray>, AccessSql> accessSql;
 
     bool fullAccess = true;
     quint64 computedTypeId = 0;
@@ -247,6 +285,25 @@ private:
     QHash<quint64, QVector<FieldTypeInner>> complexTypes;
     QHash<QString, QString> options;
     std::unique_ptr<AccessFilterStore> accessStore;
-    QHash<QByteArray, QHash<QByteArray, QHash<QByteArray, GrammarTransition>>> expressionGrammar;
-    QHash<QByteArray, QHash<QByteArray, GrammarTransition>> statementGrammar;
+    // The expression grammar: (state, token class, group) -> its rule in
+    // expressionRules; token classes are kind numbers (tokenkinds.h).
+    QHash<QByteArray, int> expressionStates;
+    QHash<QByteArray, int> groups;
+    QHash<quint32, int> expressionCells;
+    QVector<GrammarTransition> expressionRules;
+    // The same as flat tables for the parser: state * kind count + class
+    // -> the first of a row of rules (one per group, -1 none) in
+    // clauseGroupRules, or -1 when the state takes no such class.
+    void compileExpressionGrammar();
+    bool grammarBuilt = false;
+    int clauseStateCount = 0;
+    int clauseGroupCount = 0;
+    QVector<qint32> clauseCells;
+    QVector<qint16> clauseGroupRules;
+    // Kind number -> the number of its class (the kind itself for most).
+    QVector<qint32> kindClass;
+    // The statement grammar: state * kind count + kind -> rule, -1 none.
+    QHash<QByteArray, int> statementStates;
+    QVector<qint16> statementCells;
+    QVector<GrammarTransition> statementRules;
 };

@@ -62,6 +62,11 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("complex link") << QStringLiteral("SELECT s.Количество, s.Владелец FROM Остатки s ORDER BY 1")
                                   << false << false << QString() << noCheck
                                   << QStringLiteral("7|7|2|1|Acme|110;40|40|2|2|B-2|112");
+    QTest::newRow("type alias with companion columns (its type column is NULL)")
+        << QStringLiteral("SELECT M_TYPE_ALIAS(g.Поставщик) AS t FROM Товары g ORDER BY 1") << false << false
+        << QString() << noCheck
+        << QStringLiteral("СсылкаКонтрагенты|СсылкаКонтрагенты|;СсылкаКонтрагенты|СсылкаКонтрагенты|;"
+                          "СсылкаКонтрагенты|СсылкаКонтрагенты|");
     QTest::newRow("parameters and functions")
         << QStringLiteral("SELECT UPPER(l.Товар.Наименование), ПОЗИЦИЯ('m', l.Товар.Наименование), CAST(l.Количество AS int) "
                           "FROM СтрокиЗаказа l LEFT JOIN Заказы o ON l.Ссылка = o.Код WHERE o.Номер = :num ORDER BY 3")

@@ -1,5 +1,6 @@
 #include "metaqueryfixture.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <atomic>
@@ -18,6 +19,9 @@ private slots:
     void errorsFromText();
     void accessFilterTexts();
     void keptFilterSqlFollowsTheMetadata();
+    void keptAccessSqlFollowsTheRights();
+    void typeAliasOfFields_data();
+    void typeAliasOfFields();
     void selectItemsGetAliasesAndSqlNames();
     void optionsAndArrays();
     void generatedSqlNeverCarriesALiteralOpen_data();
@@ -43,6 +47,15 @@ ErrorCode translate(TranslatorCore &core, const QString &text, bool simple, bool
     else if (root)
         root->releaseLinks();
     return e;
+}
+
+// Simple SQL of a text translated twice (the second time from what the
+// engine keeps): true when both agree and hold the fragment.
+bool translatedAlikeTwice(TranslatorCore &core, const QString &text, const QString &fragment, QString &sql)
+{
+    QString again;
+    return !translate(core, text, true, false, sql).failed() && sql.contains(fragment)
+           && !translate(core, text, true, false, again).failed() && again == sql;
 }
 
 } // namespace
@@ -940,11 +953,8 @@ void TestMetaQuerySql::keptFilterSqlFollowsTheMetadata()
     mqfixture::applyAccess(core);
     const QString text = QStringLiteral("SELECT c.Код FROM Контрагенты c");
     QString sql;
-    QVERIFY(!translate(core, text, true, false, sql).failed());
-    QVERIFY2(sql.contains(QLatin1String(".rating > 17 - 14")), qPrintable(sql));
+    QVERIFY2(translatedAlikeTwice(core, text, QStringLiteral(".rating > 17 - 14"), sql), qPrintable(sql));
     QString again;
-    QVERIFY(!translate(core, text, true, false, again).failed());
-    QCOMPARE(again, sql);
 
     core.findTable(QStringLiteral("Контрагенты"))->findField(QStringLiteral("Рейтинг"))->nameShort =
         QStringLiteral("score");
@@ -957,6 +967,99 @@ void TestMetaQuerySql::keptFilterSqlFollowsTheMetadata()
     mqfixture::fill(core);
     QVERIFY(!translate(core, text, true, false, again).failed());
     QCOMPARE(again, sql);
+}
+
+void TestMetaQuerySql::keptAccessSqlFollowsTheRights()
+{
+    // The translated filters of a table are kept per action; every change
+    // of the rights must show in the next statement.
+    TranslatorCore core;
+    mqfixture::fill(core);
+    mqfixture::applyAccess(core);
+    const QString text = QStringLiteral("SELECT g.Поставщик.Наименование FROM Товары g");
+    const QString insert = QStringLiteral("INSERT INTO Контрагенты (Наименование) VALUES ('x')");
+    QString sql;
+    QVERIFY2(translatedAlikeTwice(core, text, QStringLiteral(".rating > 17 - 14"), sql), qPrintable(sql));
+    QString again;
+    // Another action of the same table has filters of its own.
+    QVERIFY(!translate(core, insert, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String(".rating > 0")), qPrintable(again));
+    QVERIFY(!again.contains(QLatin1String("17 - 14")));
+
+    core.setCurrentUserId(18);
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String(".rating > 18 - 14")), qPrintable(again));
+
+    const QVariant saved = core.getObjectsAccessVariant();
+    core.clearObjectsAccess();
+    core.setObjectAccess("goods", {AccessFilter("SELECT", QString())});
+    core.setObjectAccess("partners", {AccessFilter("SELECT", QStringLiteral("NATIVE SELECT 'p1'"))});
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String("SELECT 'p1'")), qPrintable(again));
+    QVERIFY(!again.contains(QLatin1String("rating")));
+
+    core.clearObjectsAccess();
+    core.setObjectAccess("goods", {AccessFilter("SELECT", QString())});
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String("FALSE")), qPrintable(again));
+
+    core.setObjectsAccessFromVariant(saved);
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QVERIFY2(again.contains(QLatin1String(".rating > 18 - 14")), qPrintable(again));
+    core.setCurrentUserId(17);
+    QVERIFY(!translate(core, text, true, false, again).failed());
+    QCOMPARE(again, sql);
+}
+
+void TestMetaQuerySql::typeAliasOfFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("complex owner") << QStringLiteral("SELECT M_TYPE_ALIAS(s.Владелец) AS t, s.Количество FROM Остатки s")
+        << QStringLiteral("SELECT \n"
+               "  CASE\n"
+               "  WHEN stock0.owner_1 IS NOT NULL THEN 'СсылкаКонтрагенты'\n"
+               "  WHEN stock0.owner_2 IS NOT NULL THEN 'СсылкаЗаказы'\n"
+               " END  AS field_0,\n"
+               " stock0.qty AS field_1\n"
+               "FROM\n"
+               "s_content.stock AS stock0  ");
+    QTest::newRow("link") << QStringLiteral("SELECT M_TYPE_ALIAS(g.Поставщик) AS t FROM Товары g")
+        << QStringLiteral("SELECT \n"
+               "  'СсылкаКонтрагенты' AS field_0\n"
+               "FROM\n"
+               "s_content.goods AS goods0 ");
+    QTest::newRow("plain field and link path") << QStringLiteral("SELECT M_TYPE_ALIAS(g.Цена) AS t, M_TYPE_ALIAS(g.Поставщик.Наименование) AS u FROM Товары g")
+        << QStringLiteral("SELECT \n"
+               "  'Число' AS field_0,\n"
+               "  'Строка' AS field_1\n"
+               "FROM\n"
+               "s_content.goods AS goods0  \n"
+               "LEFT JOIN s_content.partners AS joinsupplier_id2\n"
+               "ON joinsupplier_id2.id=goods0.supplier_id ");
+    QTest::newRow("calculated field") << QStringLiteral("SELECT M_TYPE_ALIAS(g.Название) AS t FROM Товары g")
+        << QStringLiteral("SELECT \n"
+               "  'Строка' AS field_0\n"
+               "FROM\n"
+               "s_content.goods AS goods0 ");
+}
+
+void TestMetaQuerySql::typeAliasOfFields()
+{
+    // M_TYPE_ALIAS writes the quoted type alias of a field (for a complex
+    // field, one per part); the engine makes that text only for it.
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QString sql;
+    QVERIFY(!translate(core, text, true, false, sql).failed());
+    QCOMPARE(sql, expected);
+    // With companion columns the alias has no type of its own: its type
+    // column is NULL (it was left blank, which is no SQL).
+    QVERIFY(!translate(core, text, false, false, sql).failed());
+    QVERIFY2(sql.contains(QLatin1String("NULL AS field_0_type")), qPrintable(sql));
+    QVERIFY2(!sql.contains(QRegularExpression(QStringLiteral("\\n\\s*AS field_\\d+_type"))), qPrintable(sql));
 }
 
 void TestMetaQuerySql::translationsOnSeveralThreadsAgree()
