@@ -80,6 +80,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString sql = probe.queryStr;
+    if (qEnvironmentVariableIsSet("ZV_BENCH_SQL")) out << sql << "\n";
     QSqlDatabase connection = dbUtils->getDb(DBUtils::defaultConnectionName);
     qint64 checksum = 0;
     qint64 bareRowBytes = 0;
@@ -106,8 +107,14 @@ int main(int argc, char **argv)
     out << "bare QSqlQuery read of the same SQL:   " << bare / 1000 << " ms\n";
     // Each row form: the map form (rows of cell maps, what most callers and
     // the application server take) and the compact form data units read.
+    // For profiling: ZV_BENCH_UNIT_ONLY skips the executor and translation
+    // parts ("pages" or "window": only that unit read).
+    const QByteArray only = qgetenv("ZV_BENCH_UNIT_ONLY");
+    const bool unitOnly = qEnvironmentVariableIsSet("ZV_BENCH_UNIT_ONLY");
     for (bool compact : {false, true}) {
         for (int type : {3, 4}) {
+            if (unitOnly)
+                continue;
             QueryExecutor::QueryParams params =
                 type == 4 ? QueryExecutor::QueryParams(4) : QueryExecutor::QueryParams(3, fieldList);
             params.compactRows = compact;
@@ -123,7 +130,7 @@ int main(int argc, char **argv)
     // The unit's page text translated again and again: a translator of its
     // own (every call translates) against the process translator, which
     // keeps translations per metadata and rights generation.
-    {
+    if (!unitOnly) {
         const int translations = 5000;
         Translator plain;
         const QVariantMap mode{{QStringLiteral("privilegMode"), true}};
@@ -151,7 +158,7 @@ int main(int argc, char **argv)
     int seen = 0;
     qint64 heldBytes = 0;
     objectTranslator->setUseCacheQuery(false);
-    const qint64 unitReadUncached = bestMicros([&]() {
+    const qint64 unitReadUncached = (only == "pages" || only == "window") ? 1 : bestMicros([&]() {
         unit->clearDataItems(false);
         unit->refresh(true);
         const int count = unit->getDataItemsCount();
@@ -159,7 +166,7 @@ int main(int argc, char **argv)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
     });
     objectTranslator->setUseCacheQuery(true);
-    const qint64 unitRead = bestMicros([&]() {
+    const qint64 unitRead = only == "window" ? 1 : bestMicros([&]() {
         unit->clearDataItems(false);
         const qint64 before = heapBytes();
         unit->refresh(true);
@@ -169,14 +176,14 @@ int main(int argc, char **argv)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
         heldBytes = heapBytes() - before;
     });
-    if (seen != rowCount) {
+    if (seen != rowCount && only != "window") {
         out << "the unit read " << seen << " rows\n";
         return 1;
     }
     // A full read as an export or a report makes it: the whole answer asked
     // for in one window, then every row read from memory.
     qint64 windowBytes = 0;
-    const qint64 unitWindowRead = bestMicros([&]() {
+    const qint64 unitWindowRead = only == "pages" ? 1 : bestMicros([&]() {
         unit->clearDataItems(false);
         const qint64 before = heapBytes();
         unit->refresh(true);
@@ -187,7 +194,7 @@ int main(int argc, char **argv)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
         windowBytes = heapBytes() - before;
     });
-    if (seen != rowCount) {
+    if (seen != rowCount && only != "pages") {
         out << "the unit read " << seen << " rows in one window\n";
         return 1;
     }

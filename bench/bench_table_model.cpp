@@ -18,6 +18,8 @@
 #include "objectdatatestenv.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
+#include "queryexecutor.h"
+#include "dbutils.h"
 #include "stylehelper.h"
 
 #include <QApplication>
@@ -94,12 +96,6 @@ int main(int argc, char **argv)
     zvtest::TestDatabase db(QStringLiteral("zvbenchtable"));
     if (!benchcatalogue::openCatalogue(db, extraRows, out))
         return 1;
-    QString error;
-    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
-        out << "bare connection: " << error << "\n";
-        return 1;
-    }
-    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"));
 
     int ok = 0;
     for (const bool keyset : {false, true}) {
@@ -109,10 +105,20 @@ int main(int argc, char **argv)
             out << "table not built\n";
             return 1;
         }
-        // The baseline reads the same columns of the same rows in one go.
-        const QString bareText = QStringLiteral("SELECT id, uuid, name, parent_id, is_group, deletion_mark, "
-                                                "serial_number, version_stamp, price FROM s_content.dict_catalogue "
-                                                "ORDER BY id");
+        // The baseline runs the SQL the unit's pages are made from (its meta
+        // query translated, without the paging clause) on the same
+        // connection and reads every column of every row.
+        ObjectDataUnit *unit = ds->getObjectDataUnit();
+        const QueryExecutor::QueryResult probe = queryExecutor->execQuery(
+            unit->getMetaQueryStr(true), QueryExecutor::QueryParams(4), unit->isPrivilegeMode());
+        if (!probe.result) {
+            out << "the probe failed: " << probe.errorDetailStr << "\n";
+            return 1;
+        }
+        const QString bareText = probe.queryStr;
+        if (qEnvironmentVariableIsSet("ZV_BENCH_SQL"))
+            out << bareText << "\n";
+        QSqlDatabase bare = dbUtils->getDb(DBUtils::defaultConnectionName);
         BaseTableModel &model = *table->model();
         table->setDataSource(ds);
         QVector<qint64> fills, bares, firsts;
