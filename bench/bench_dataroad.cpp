@@ -16,6 +16,7 @@
 #include "benchtiming.h"
 #include "queryexecutor.h"
 #include "translator.h"
+#include "benchrowcheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,13 +85,25 @@ int main(int argc, char **argv)
     QSqlDatabase connection = dbUtils->getDb(DBUtils::defaultConnectionName);
     qint64 checksum = 0;
     qint64 bareRowBytes = 0;
-    const auto bareRead = [&](bool measureBytes) {
+    // The bare reads: every column of the SQL, and the columns a reader
+    // needs (each table column once, no type numbers written in the text),
+    // which is what the unit reads of the answer.
+    QVector<int> allColumns;
+    QVector<int> needed;
+    {
         QSqlQuery query(connection);
-        query.setForwardOnly(false);
         query.exec(sql);
-        const int columns = query.record().count();
+        for (int c = 0; c < query.record().count(); ++c)
+            allColumns.append(c);
+        needed = benchrowcheck::neededColumns(sql, query.record());
+    }
+    const bool forwardOnly = !qEnvironmentVariableIsSet("ZV_BENCH_SCROLLABLE");
+    const auto bareRead = [&](const QVector<int> &columns, bool measureBytes) {
+        QSqlQuery query(connection);
+        query.setForwardOnly(forwardOnly);
+        query.exec(sql);
         while (query.next()) {
-            for (int c = 0; c < columns; ++c) {
+            for (int c : columns) {
                 const QVariant value = query.value(c);
                 checksum += value.isNull() ? 0 : 1;
                 if (measureBytes)
@@ -98,13 +111,16 @@ int main(int argc, char **argv)
             }
         }
     };
-    bareRead(true);
+    bareRead(needed, true);
     bareRowBytes /= rowCount;
 
     out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of 3"
         << " rounds\n";
-    const qint64 bare = bestMicros([&]() { bareRead(false); });
-    out << "bare QSqlQuery read of the same SQL:   " << bare / 1000 << " ms\n";
+    const qint64 bareAll = bestMicros([&]() { bareRead(allColumns, false); });
+    const qint64 bare = bestMicros([&]() { bareRead(needed, false); });
+    out << "bare QSqlQuery read of the same SQL, every column:   " << bareAll / 1000 << " ms\n";
+    out << "bare QSqlQuery read of the same SQL, the " << needed.size() << " columns a reader needs: " << bare / 1000
+        << " ms (the ratios below are against this one)\n";
     // Each row form: the map form (rows of cell maps, what most callers and
     // the application server take) and the compact form data units read.
     // For profiling: ZV_BENCH_UNIT_ONLY skips the executor and translation
@@ -123,7 +139,7 @@ int main(int argc, char **argv)
                 rows = queryExecutor->execQuery(metaQuery, params, true).size();
             });
             out << "execQuery, result type " << type << (compact ? ", compact rows: " : ", map rows:     ")
-                << measured / 1000 << " ms  ratio " << ratio(measured, bare) << " (" << rows << " rows)\n";
+                << measured / 1000 << " ms  ratio " << ratio(measured, bareAll) << " against every column, " << ratio(measured, bare) << " against the needed ones (" << rows << " rows)\n";
         }
     }
 
@@ -198,14 +214,25 @@ int main(int argc, char **argv)
         out << "the unit read " << seen << " rows in one window\n";
         return 1;
     }
+    // Every cell the unit holds after the read, value and view, against the
+    // bare read of the same SQL.
+    qint64 checkedCells = 0;
+    const int differ = benchrowcheck::compareWithUnit(connection, sql, probe, unit, unit->getObjectFieldMetaAliases(true),
+                                                      checkedCells);
+    if (differ != 0 || checkedCells == 0) {
+        out << "the unit's cells differ from the bare read: " << differ << " of " << checkedCells << "\n";
+        return 1;
+    }
+    out << "checked " << checkedCells << " cells of the unit (value and view) against the bare read\n";
     out << "ObjectDataUnit refresh + full read, pages translated each time: " << unitReadUncached / 1000
-        << " ms  ratio " << ratio(unitReadUncached, bare) << "\n";
+        << " ms  ratio " << ratio(unitReadUncached, bare) << " (" << ratio(unitReadUncached, bareAll) << " against every column)\n";
     out << "ObjectDataUnit refresh + full read page by page: " << unitRead / 1000 << " ms  ratio "
-        << ratio(unitRead, bare) << " (" << (rowCount + 99) / 100 << " page statements)\n";
+        << ratio(unitRead, bare) << " (" << ratio(unitRead, bareAll) << " against every column; " << (rowCount + 99) / 100
+        << " pages of 100 rows asked for)\n";
     out << "ObjectDataUnit refresh + full read in one window: " << unitWindowRead / 1000 << " ms  ratio "
-        << ratio(unitWindowRead, bare) << "\n";
+        << ratio(unitWindowRead, bare) << " (" << ratio(unitWindowRead, bareAll) << " against every column)\n";
     out << "memory: about " << (heldBytes > 0 ? heldBytes / rowCount : 0) << " bytes per row held by the unit ("
         << (windowBytes > 0 ? windowBytes / rowCount : 0) << " read in one window), " << bareRowBytes
-        << " bytes of values per bare row\n";
+        << " bytes of values per bare row (the needed columns)\n";
     return checksum > 0 ? 0 : 1;
 }

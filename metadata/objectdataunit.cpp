@@ -4,7 +4,10 @@
 
 #include "userdataunitproperties.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QMetaType>
+#include <QTime>
 
 QList<ObjectDataUnit::DataItem::DataItemSortOrder> ObjectDataUnit::DataItem::sortOrders;
 
@@ -95,12 +98,74 @@ ObjectDataUnit::DataItem::DataFieldList::operator=(const QHash<quint32, DataFiel
     return *this;
 }
 
+namespace {
+
+// Digits of a non-negative number, zero-padded to width, at out.
+QChar *putDigits(QChar *out, int number, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(char('0' + number % 10));
+        number /= 10;
+    }
+    return out + width;
+}
+
+// The text QVariant::toString gives a value (ISO dates with
+// milliseconds), written directly for timestamps and dates in local time
+// or UTC: the general formatting costs more than the rest of a row.
+QString textOfValue(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QDateTime) {
+        const QDateTime stamp = value.toDateTime();
+        const Qt::TimeSpec spec = stamp.timeSpec();
+        if (stamp.isValid() && (spec == Qt::LocalTime || spec == Qt::UTC)) {
+            const QDate date = stamp.date();
+            const QTime time = stamp.time();
+            if (date.year() >= 0 && date.year() <= 9999) {
+                QString text(spec == Qt::UTC ? 24 : 23, Qt::Uninitialized);
+                QChar *out = text.data();
+                out = putDigits(out, date.year(), 4);
+                *out++ = QLatin1Char('-');
+                out = putDigits(out, date.month(), 2);
+                *out++ = QLatin1Char('-');
+                out = putDigits(out, date.day(), 2);
+                *out++ = QLatin1Char('T');
+                out = putDigits(out, time.hour(), 2);
+                *out++ = QLatin1Char(':');
+                out = putDigits(out, time.minute(), 2);
+                *out++ = QLatin1Char(':');
+                out = putDigits(out, time.second(), 2);
+                *out++ = QLatin1Char('.');
+                out = putDigits(out, time.msec(), 3);
+                if (spec == Qt::UTC)
+                    *out = QLatin1Char('Z');
+                return text;
+            }
+        }
+    } else if (type == QMetaType::QDate) {
+        const QDate date = value.toDate();
+        if (date.isValid() && date.year() >= 0 && date.year() <= 9999) {
+            QString text(10, Qt::Uninitialized);
+            QChar *out = putDigits(text.data(), date.year(), 4);
+            *out++ = QLatin1Char('-');
+            out = putDigits(out, date.month(), 2);
+            *out++ = QLatin1Char('-');
+            putDigits(out, date.day(), 2);
+            return text;
+        }
+    }
+    return value.toString();
+}
+
+} // namespace
+
 ObjectDataUnit::DataItem::DataField ObjectDataUnit::DataItem::DataFieldList::madeField(const Slot &slot)
 {
     if (slot.state != ViewOfValue)
         return slot.field;
     DataField field = slot.field;
-    field.view = field.value.toString();
+    field.view = textOfValue(field.value);
     return field;
 }
 
@@ -167,7 +232,7 @@ void ObjectDataUnit::DataItem::DataFieldList::insertViewOfValue(quint32 index, c
     if (index >= denseLimit) {
         DataField field;
         field.value = value;
-        field.view = value.toString();
+        field.view = textOfValue(value);
         field.typeId = typeId;
         spill.insert(index, field);
         return;
@@ -186,7 +251,7 @@ ObjectDataUnit::DataItem::DataField &ObjectDataUnit::DataItem::DataFieldList::op
         return spill[index];
     Slot &slot = slotAt(index);
     if (slot.state == ViewOfValue)
-        slot.field.view = slot.field.value.toString();
+        slot.field.view = textOfValue(slot.field.value);
     slot.state = Held;
     return slot.field;
 }
