@@ -217,8 +217,12 @@ int main(int argc, char **argv)
     // Every cell the unit holds after the read, value and view, against the
     // bare read of the same SQL.
     qint64 checkedCells = 0;
-    const int differ = benchrowcheck::compareWithUnit(connection, sql, probe, unit, unit->getObjectFieldMetaAliases(true),
-                                                      checkedCells);
+    QStringList checkedAliases = unit->getObjectFieldMetaAliases(true);
+    for (const QString &key : {QStringLiteral("Код"), QStringLiteral("УУИД")}) {
+        if (!checkedAliases.contains(key))
+            checkedAliases.append(key);
+    }
+    const int differ = benchrowcheck::compareWithUnit(connection, sql, probe, unit, checkedAliases, checkedCells);
     if (differ != 0 || checkedCells == 0) {
         out << "the unit's cells differ from the bare read: " << differ << " of " << checkedCells << "\n";
         return 1;

@@ -287,6 +287,8 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     // compact ones by position directly.
     const int stride = result.compactStride();
     static const QVariant none;
+    dataItems.reserve(dataItems.size() + result.size());
+    objectItemNumbers.reserve(objectItemNumbers.size() + result.size());
     for (int k = 0; k < result.records.size(); ++k) {
         const int number = backward ? offset + itemsCount - 1 - k : offset + k;
         if (backward && (number < offset || number < 0))
