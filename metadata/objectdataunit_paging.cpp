@@ -302,7 +302,9 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             }
             return result.cellPart(record, fieldNumber, cellPart);
         };
-        DataItem item;
+        // Built in its place in the unit (a row read again is replaced whole).
+        DataItem &item = dataItems[quint32(number)];
+        item.clear();
         item.objectDataUnit = self;
         item.id = part(idNumber, QueryExecutor::QueryResult::CellValue).toULongLong();
         item.uuid = part(uuidNumber, QueryExecutor::QueryResult::CellValue).toString();
@@ -324,7 +326,6 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         }
         item.emptyItem = false;
         objectItemNumbers.insert(item.id, quint32(number));
-        dataItems.insert(quint32(number), std::move(item));
     }
     if (totalItemsCount == -1)
         totalItemsCount = offset + result.size();
