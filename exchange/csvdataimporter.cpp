@@ -1,6 +1,7 @@
 #include "csvdataimporter.h"
 
 #include "csvmodel.h"
+#include "datahelper.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -394,6 +397,8 @@ quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString 
     quint64 id = 0;
     if (linkCache.lookup(key, id))
         return id;
+    if (flushPendingInserts && !flushPendingInserts())
+        return 0;
     const QPair<quint64, bool> classifier = unsiHash.value(linkTable, qMakePair(quint64(0), false));
     const bool classifierMode = classifier.first != 0 && classifier.second;
     FieldInfo info;
@@ -443,21 +448,215 @@ quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString 
         if (objectDataHelper->insertObjectWithUUID(unit->getDataPurpose(), newId, fields, false).result != success)
             newId = 0;
     }
-    if (newId == 0)
+    if (newId == 0) {
         fail(QStringLiteral("Ошибка вставки записи по ссылке справочника %1 со значением <b>%2</b> поля <b>%3</b>.")
                  .arg(linkTable, value, searchField));
+        return 0;
+    }
+    // The new record is one of the imported dictionary's: later rows may
+    // find it by their search fields.
+    if (searchIndex && !searchIndex->readBack(newId)) {
+        fail(searchIndex->getErrorText());
+        return 0;
+    }
     return newId;
+}
+
+// The index when every search field compares as the index does: a text in
+// a text or varchar column of a deterministic collation, or a link (a whole
+// number); else none (the rows ask the database one by one).
+//
+// The values a row writes into its record are the values stored
+// (storedAsWritten) when the table has no rule and no trigger but the
+// platform's history and change notices (which write elsewhere), and the
+// data unit writes every search field; a record is read back otherwise.
+CsvSearchIndex *CsvDataImporter::makeSearchIndex(const QString &alias, const QString &purpose,
+                                                 const QList<InformationStructureHelper::FieldPointer> &searchFields,
+                                                 quint64 classifier, bool &storedAsWritten)
+{
+    storedAsWritten = false;
+    if (!queryExecutor)
+        return nullptr;
+    const QList<FieldInfo> queryFields = dataHelper ? dataHelper->findDataUnit(purpose).queryFields : QList<FieldInfo>();
+    bool allWritten = true;
+    QString schema;
+    QString table;
+    QList<CsvSearchIndex::Field> fields;
+    for (const auto &search : searchFields) {
+        FieldInfo info;
+        if (!search || !plainName(search->alias) || !getFieldInfo(alias, search->alias, info) ||
+            info.fieldName.isEmpty() || info.tableName.isEmpty() || info.calcField ||
+            FieldInfo::isComplexType(info.fieldType.editType))
+            return nullptr;
+        QString linkTable;
+        const bool link = isEntityLinkType(search, linkTable);
+        if (!link && convertFieldValueToDbValue(info, QStringLiteral("x")).type() != QVariant::String)
+            return nullptr;
+        const QueryExecutor::QueryResult column = queryExecutor->execQuery(
+            QStringLiteral("NATIVE SELECT format_type(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END, "
+                           "NULL) AS base_type, coalesce(c.collisdeterministic, true) AS deterministic FROM "
+                           "pg_attribute a JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace n ON n.oid = "
+                           "r.relnamespace JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation c ON c.oid = "
+                           "a.attcollation WHERE n.nspname = :schema AND r.relname = :table AND a.attname = :column "
+                           "AND a.attnum > 0 AND NOT a.attisdropped"),
+            QueryExecutor::QueryParams(1, 2), true,
+            {QueryBindValue(QStringLiteral("schema"),
+                            info.tableSchema.isEmpty() ? QStringLiteral("s_content") : info.tableSchema),
+             QueryBindValue(QStringLiteral("table"), info.tableName),
+             QueryBindValue(QStringLiteral("column"), info.fieldName)},
+            QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+        if (!column.result || column.isEmpty())
+            return nullptr;
+        const QString type = column.getRecordValue(0, column.records.first()).toString();
+        const bool deterministic = column.getRecordValue(1, column.records.first()).toBool();
+        static const QStringList numbers{QStringLiteral("bigint"), QStringLiteral("integer"),
+                                         QStringLiteral("smallint")};
+        static const QStringList texts{QStringLiteral("text"), QStringLiteral("character varying")};
+        if (link ? !numbers.contains(type) : !(texts.contains(type) && deterministic))
+            return nullptr;
+        fields << CsvSearchIndex::Field{search->alias, link};
+        schema = info.tableSchema.isEmpty() ? QStringLiteral("s_content") : info.tableSchema;
+        table = info.tableName;
+        allWritten = allWritten && std::any_of(queryFields.cbegin(), queryFields.cend(), [&](const FieldInfo &f) {
+                         return f.fieldName == info.fieldName;
+                     });
+    }
+    const QueryExecutor::QueryResult others = queryExecutor->execQuery(
+        QStringLiteral("NATIVE SELECT (SELECT count(*) FROM pg_trigger g JOIN pg_proc p ON p.oid = g.tgfoid WHERE "
+                       "g.tgrelid = r.oid AND NOT g.tgisinternal AND p.proname NOT IN ('tf_write_history', "
+                       "'tf_version_changed')) + (SELECT count(*) FROM pg_rewrite w WHERE w.ev_class = r.oid) AS "
+                       "others FROM pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace WHERE n.nspname = "
+                       ":schema AND r.relname = :table"),
+        QueryExecutor::QueryParams(1, 1), true,
+        {QueryBindValue(QStringLiteral("schema"), schema), QueryBindValue(QStringLiteral("table"), table)},
+        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+    storedAsWritten = allWritten && others.result && !others.isEmpty() &&
+                      others.getRecordValue(0, others.records.first()).toLongLong() == 0;
+    return new CsvSearchIndex(alias, fields, classifier);
+}
+
+// The search values a row's record was written with, as the data unit binds
+// them: false when a search field was not written by the row or its value
+// may be stored otherwise (trailing blanks, which a varchar of a length
+// cuts).
+bool CsvDataImporter::writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
+                                         const QList<FieldInfo> &fields, const QSet<QString> &written,
+                                         QStringList &parts)
+{
+    parts.clear();
+    for (const auto &search : searchFields) {
+        if (!written.contains(search->alias))
+            return false;
+        const auto field = std::find_if(fields.cbegin(), fields.cend(),
+                                        [&](const FieldInfo &f) { return f.fieldMetaAlias == search->alias; });
+        if (field == fields.cend() || field->calcField || field->fieldName.isEmpty())
+            return false;
+        const QVariant bound = FieldInfo::convertFieldValueForBind(field->currentValue, *field, QString());
+        QString linkTable;
+        if (bound.isNull()) {
+            parts << QStringLiteral("N");
+        } else if (isEntityLinkType(search, linkTable)) {
+            bool ok = false;
+            const qulonglong id = bound.toULongLong(&ok);
+            if (!ok || id == 0)
+                return false;
+            parts << CsvSearchIndex::Condition::id(id).value;
+        } else {
+            if (bound.type() != QVariant::String)
+                return false;
+            const QString text = bound.toString();
+            if (!text.isEmpty() && text.at(text.size() - 1).isSpace())
+                return false;
+            parts << CsvSearchIndex::Condition::text(text).value;
+        }
+    }
+    return true;
+}
+
+// A row's condition on a search field as the query per row builds it: an
+// empty value of a string field finds NULL or '', of another field NULL; a
+// value is compared as the field's database form (a link's id is added by
+// the caller).
+CsvSearchIndex::Condition CsvDataImporter::textSearchCondition(const QString &alias, const QString &fieldAlias,
+                                                               const QString &value) const
+{
+    FieldInfo info;
+    getFieldInfo(alias, fieldAlias, info);
+    if (value.isEmpty())
+        return {info.fieldType.editType == QLatin1String("string") || info.fieldType.editType.isEmpty()
+                    ? CsvSearchIndex::Condition::Blank
+                    : CsvSearchIndex::Condition::Null,
+                QString()};
+    const QVariant converted = convertFieldValueToDbValue(info, trimmed(value));
+    if (converted.isNull())
+        return {CsvSearchIndex::Condition::Never, QString()};
+    return CsvSearchIndex::Condition::text(converted.toString());
+}
+
+// A row that sets the record's id or uuid is inserted on its own (the
+// insert of several records writes them under other conditions).
+bool CsvDataImporter::setsRecordKey(const QList<FieldInfo> &fields)
+{
+    for (const FieldInfo &field : fields) {
+        if ((field.fieldName == QLatin1String("id") || field.fieldMetaAlias == QStringLiteral("Код")) &&
+            field.currentValue.toULongLong() != 0)
+            return true;
+        if ((field.fieldName == QLatin1String("uuid") || field.fieldMetaAlias == QStringLiteral("УУИД")) &&
+            !field.currentValue.toString().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, const QString &fileName)
 {
     countInsertesItems = countUpdatedItems = countSkippedItems = 0;
+    usedSearchIndex = false;
     const CsvModel model(fileName, false, separator, textSeparator);
     const QStringList columns = model.getColumns();
     linkCache = CsvLinkCache(1000);
     unsiHash = loadUnsiHash();
-    auto failed = [this](const QString &text) {
+    // New records of consecutive rows wait to be inserted together;
+    // whatever failure comes first in row order is the one reported.
+    struct PendingInserts
+    {
+        QList<QList<FieldInfo>> rows;
+        QList<QStringList> parts;
+        QSet<QString> keys;
+        int binds = 0;
+    } pending;
+    QStringList codes;
+    CsvSearchIndex *pendingIndex = nullptr;
+    QString pendingPurpose;
+    QString pendingAlias;
+    auto flush = [&]() {
+        if (pending.rows.isEmpty())
+            return true;
+        QList<quint64> ids;
+        const bool ok = objectDataHelper &&
+                        objectDataHelper->insertObjects(pendingPurpose, ids, pending.rows, false).result == success &&
+                        ids.size() == pending.rows.size();
+        if (ok) {
+            for (int i = 0; i < ids.size(); ++i) {
+                pendingIndex->assign(ids.at(i), pending.parts.at(i));
+                codes << QString::number(ids.at(i));
+            }
+            countInsertesItems += ids.size();
+        }
+        pending = PendingInserts();
+        if (!ok)
+            fail(QStringLiteral("Ошибка записи данных в <b>%1</b>.").arg(pendingAlias));
+        return ok;
+    };
+    struct FlushReset
+    {
+        std::function<bool()> &function;
+        ~FlushReset() { function = nullptr; }
+    } flushReset{flushPendingInserts};
+    auto failed = [&](const QString &text) {
         unsiHash.clear();
+        if (!flush())
+            return false;
         return fail(text);
     };
     if (!receiverStructure || !sourceStructure)
@@ -542,15 +741,88 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     if (systemUtils)
         systemUtils->setupWaitDialogProgress(QStringLiteral("Импорт данных..."), rowCount);
 
-    QStringList codes;
     const QList<FieldInfo> defaults = unit->getObjectFieldsWithDefaultValues();
+    // The rows find their records in an index of the dictionary kept by
+    // the search values (one query per batch of rows) where the index can
+    // tell equality as the database does; else each row asks the database.
+    bool storedAsWritten = false;
+    QScopedPointer<CsvSearchIndex> index(searchEachRow || searchFields.isEmpty()
+                                             ? nullptr
+                                             : makeSearchIndex(alias, purpose, searchFields,
+                                                               classifierMode ? classifier.first : 0,
+                                                               storedAsWritten));
+    searchIndex = index.data();
+    struct IndexReset
+    {
+        CsvSearchIndex *&pointer;
+        ~IndexReset() { pointer = nullptr; }
+    } indexReset{searchIndex};
+    usedSearchIndex = !index.isNull();
+    // Deferred inserts need the records' search values as written, and one
+    // transaction (without it the rows before a failure stay, one by one).
+    const bool deferInserts = index && storedAsWritten && makeInTransaction && dbUtils;
+    pendingIndex = index.data();
+    pendingPurpose = purpose;
+    pendingAlias = alias;
+    if (deferInserts)
+        flushPendingInserts = flush;
+    // A file of several batches reads a dictionary not much larger than
+    // itself (or of up to 200,000 records) once.
+    if (index && rowCount > searchBatchRows && wholeDictionaryUpTo >= 0 &&
+        !index->loadAllUpTo(qMax<qint64>(wholeDictionaryUpTo, qint64(rowCount) * 4)))
+        return failed(index->getErrorText());
     for (int row = 0; row < rowCount; ++row) {
         if (systemUtils)
             systemUtils->refreshWaitDialog(row, true);
         QCoreApplication::processEvents();
         bool found = false;
         quint64 foundId = 0;
-        if (!searchFields.isEmpty()) {
+        if (index) {
+            if (row % searchBatchRows == 0) {
+                if (!flush())
+                    return false;
+                QList<QList<CsvSearchIndex::Condition>> batch;
+                for (int next = row; next < qMin(rowCount, row + searchBatchRows); ++next) {
+                    QList<CsvSearchIndex::Condition> conditions;
+                    for (const auto &search : searchFields)
+                        conditions << textSearchCondition(alias, search->alias, model.getValue(search->alias, next));
+                    batch << conditions;
+                }
+                if (!index->fetch(batch))
+                    return failed(index->getErrorText());
+            }
+            QList<CsvSearchIndex::Condition> conditions;
+            for (const auto &search : searchFields) {
+                const QString value = model.getValue(search->alias, row);
+                QString linkTable;
+                if (value.isEmpty() || !isEntityLinkType(search, linkTable)) {
+                    conditions << textSearchCondition(alias, search->alias, value);
+                    continue;
+                }
+                const quint64 id = resolveLink(search, alias, protocolId, trimmed(value));
+                if (error)
+                    return failed(lastErrorText);
+                conditions << CsvSearchIndex::Condition::id(id);
+            }
+            foundId = index->find(conditions);
+            // A waiting record would have a larger id than any record
+            // found; when only it matches, it is inserted first.
+            if (foundId == 0 && !pending.keys.isEmpty()) {
+                for (const QString &key : index->candidateKeys(conditions)) {
+                    if (!pending.keys.contains(key))
+                        continue;
+                    if (!flush())
+                        return false;
+                    foundId = index->find(conditions);
+                    break;
+                }
+            }
+            found = foundId != 0;
+            if (found && !rule->replaceExistingObjects) {
+                ++countSkippedItems;
+                continue;
+            }
+        } else if (!searchFields.isEmpty()) {
             QStringList conditions;
             QueryBindValueList binds;
             if (classifierMode)
@@ -602,7 +874,9 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             continue;
         }
         QList<FieldInfo> fields = found ? QList<FieldInfo>() : defaults;
+        QSet<QString> written;
         auto setField = [&](const QString &fieldAlias, const QVariant &value) {
+            written.insert(fieldAlias);
             for (FieldInfo &f : fields)
                 if (f.fieldMetaAlias == fieldAlias) {
                     f.currentValue = value;
@@ -639,6 +913,19 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             }
         }
         quint64 id = 0;
+        QStringList parts;
+        const bool partsKnown = index && storedAsWritten && writtenSearchParts(searchFields, fields, written, parts);
+        if (!found && deferInserts && partsKnown && !setsRecordKey(fields) &&
+            pending.binds + fields.size() <= maxDeferredBinds) {
+            pending.rows << fields;
+            pending.parts << parts;
+            pending.keys.insert(CsvSearchIndex::keyOf(parts));
+            pending.binds += fields.size();
+            continue;
+        }
+        // Writes keep the order of the rows.
+        if (!flush())
+            return false;
         if (found) {
             id = foundId;
             if (objectDataHelper->updateObject(purpose, id, fields, false).result != success)
@@ -649,8 +936,16 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 return failed(QStringLiteral("Ошибка записи данных в <b>%1</b>.").arg(alias));
             ++countInsertesItems;
         }
+        if (index) {
+            if (partsKnown)
+                index->assign(id, parts);
+            else if (!index->readBack(id))
+                return failed(index->getErrorText());
+        }
         codes << QString::number(id);
     }
+    if (!flush())
+        return false;
 
     if (classifier.first != 0) {
         QString countText;

@@ -2,12 +2,17 @@
 
 #include "zvexchange_global.h"
 
+#include "csvsearchindex.h"
+
 #include "fieldinfo.h"
 #include "informationstructurehelper.h"
 
 #include <QHash>
 #include <QMap>
 #include <QPair>
+#include <QSet>
+
+#include <functional>
 #include <QString>
 
 // The per-import cache of link ids ("table:field:value" -> id), at most a
@@ -44,6 +49,11 @@ private:
 // record ids by the linked entity's search field. One transaction by
 // default: a failure anywhere writes nothing. Failures are reported through
 // getError and getLastErrorText.
+//
+// Rows find their records through a CsvSearchIndex (no query per row) and,
+// in one transaction, the new records of consecutive rows are inserted
+// together, before anything may look at the dictionary again (a link
+// lookup, the next batch, an update, a failure).
 class ZVEXCHANGE_EXPORT CsvDataImporter
 {
 public:
@@ -59,12 +69,27 @@ public:
     void setMakeInTransaction(bool value) { makeInTransaction = value; }
     void setTrimValuesBegin(bool value) { trimValuesBegin = value; }
     void setTrimValuesEnd(bool value) { trimValuesEnd = value; }
+    // Each row asks the database for its record with a query of its own
+    // instead of the import's search index (slower: the comparison of the
+    // two ways in the tests and the benchmark).
+    void setSearchEachRow(bool value) { searchEachRow = value; }
+    // The rows of one read of the search index (default 1,000) and the
+    // dictionary size up to which a file of several batches reads it whole
+    // instead (default 200,000, at least four times the file's rows;
+    // negative: never).
+    void setSearchBatch(int rows, qint64 wholeUpTo)
+    {
+        searchBatchRows = qMax(1, rows);
+        wholeDictionaryUpTo = wholeUpTo;
+    }
 
     bool getError() const { return error; }
     QString getLastErrorText() const { return lastErrorText; }
     int getCountInsertesItems() const { return countInsertesItems; }
     int getCountUpdatedItems() const { return countUpdatedItems; }
     int getCountSkippedItems() const { return countSkippedItems; }
+    // Whether the last import found its rows through the search index.
+    bool searchedByIndex() const { return usedSearchIndex; }
 
     void import(quint64 regulationId, const QString &fileName);
     void importByProtocol(quint64 protocolId, QString fileName);
@@ -96,6 +121,14 @@ private:
     quint64 resolveLink(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias,
                         quint64 protocolId, const QString &value);
     QString trimmed(QString value) const;
+    CsvSearchIndex *makeSearchIndex(const QString &alias, const QString &purpose,
+                                    const QList<InformationStructureHelper::FieldPointer> &searchFields,
+                                    quint64 classifier, bool &storedAsWritten);
+    static bool setsRecordKey(const QList<FieldInfo> &fields);
+    bool writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
+                            const QList<FieldInfo> &fields, const QSet<QString> &written, QStringList &parts);
+    CsvSearchIndex::Condition textSearchCondition(const QString &alias, const QString &fieldAlias,
+                                                  const QString &value) const;
 
     bool error = false;
     QString lastErrorText;
@@ -108,6 +141,20 @@ private:
     bool makeInTransaction = true;
     bool trimValuesBegin = false;
     bool trimValuesEnd = false;
+    bool searchEachRow = false;
+    bool usedSearchIndex = false;
+    // The rows of one query of the search index, and the size of a
+    // dictionary read whole for a file of several batches (at least four
+    // times the file's rows; negative: never).
+    int searchBatchRows = 1000;
+    qint64 wholeDictionaryUpTo = 200000;
+    // The values of one statement of deferred inserts, well below the
+    // 65,535 parameters of a PostgreSQL statement.
+    static constexpr int maxDeferredBinds = 20000;
+    CsvSearchIndex *searchIndex = nullptr;
+    // Inserts the new records waiting to go together (set while an import
+    // defers them): before a query may look at the dictionary.
+    std::function<bool()> flushPendingInserts;
     int countUpdatedItems = 0;
     int countInsertesItems = 0;
     int countSkippedItems = 0;

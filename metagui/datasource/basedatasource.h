@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDriver>
 #include <QStandardItem>
 #include <QStringList>
@@ -51,10 +52,14 @@ class ZVMETAGUI_EXPORT BaseDataSource : public ObjectDataSource
     Q_OBJECT
 
 public:
+    // The result of looking a pasted text up: the display text (empty when
+    // nothing was found), the value stored in the field (for a reference the
+    // id of the referenced record) and the type written with it.
     struct CacheItem
     {
-        DBSerial id = 0;
         QString view;
+        QVariant value;
+        QString type;
     };
 
     // Stored records have ids up to this value; records made in memory get
@@ -331,6 +336,30 @@ public slots:
     void moveRecords();
     void moveRecords(int role, QVariant data);
 
+    // ---- paste and multiple insert (basedatasource_paste.cpp) ----
+    // Writes tab-separated lines into the rows from the record objectId
+    // down, then into new records; emits pasteEnd.
+    void paste(DBSerial objectId, int column, QStringList values, QStringList columnAliases, QVariantMap validators,
+               QVariantMap columnComment);
+    // One new record per record of a referenced dictionary the user picks.
+    void multipleInsert();
+
+    // ---- user data-unit fields and export (basedatasource_export.cpp) ----
+    void addUserDataUnitField(FieldInfo userDataUnitField);
+    void addUserDataUnitFieldFromMap(QVariantMap userDataUnitFieldMap);
+    void addUserDataUnitFieldFromJson(QString userDataUnitFieldJson);
+    void clearUserDataUnitFields();
+    QString getUserDataUnitProperties() const;
+    void setUserDataUnitPropertiesJson(QVariant userDataUnitPropertiesJsonValue);
+    void setUserDataUnitProperties(QVariant userDataUnitPropertiesJsonValue);
+    // Writes the rows into an XLSX file; false when nothing was written.
+    bool exportToExcel(QString fileName, QList<FieldInfo> fieldInfos, QList<QStandardItem *> fieldsHeaderItems,
+                       bool showColumnNumbers);
+    bool exportToExcel(QString fileName, QList<FieldInfo> fieldInfos, QList<QStandardItem *> fieldsHeaderItems);
+    bool exportTreeToExcel(QString fileName, QList<FieldInfo> fieldInfos, QList<QStandardItem *> fieldsHeaderItems,
+                           bool showColumnNumbers);
+    bool exportTreeToExcel(QString fileName, QList<FieldInfo> fieldInfos, QList<QStandardItem *> fieldsHeaderItems);
+
 private slots:
     // A change another connection announced ("VersionChanged",
     // "HistoryChanged"): a source that shares its table with other users
@@ -338,6 +367,23 @@ private slots:
     void onDatabaseNotification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
 
 private:
+    // Paste: one pasted text converted for one field, looked up among the
+    // records of the referenced dictionary by its view field or its search
+    // fields (the text only ever bound as ":pastedText").
+    CacheItem fillItem(const FieldInfo &field, const QString &text);
+    CacheItem fillItemByViewField(const QString &tableMetaAlias, const QString &text);
+    CacheItem fillItemBySearchFields(const QString &tableMetaAlias, const QString &text);
+    CacheItem lookUpPastedText(const QString &tableMetaAlias, const QString &text, bool bySearchFields);
+    // False (and the text fixed up) when the validator in the variant
+    // refuses the text.
+    static bool validateValue(QString &text, const QVariant &validator);
+    // The fields a paste writes: of kind "field" or "editfield", not
+    // calculated.
+    QSet<QString> pastableColumns() const;
+    // Without the items buffer: the rows of these records written through
+    // the business logic in one transaction; false (nothing kept, the user
+    // told) when one is refused.
+    bool storeWrittenRows(const QList<DBSerial> &ids);
     void onSuccessfulRecordChanged(ObjectDataUnit::DataItem newDataItem, int newState,
                                    ObjectDataUnit::DataItem oldDataItem, int oldState);
     // del without its own transaction: the cascade inside one.
@@ -423,6 +469,7 @@ private:
     QList<QPointer<BaseDataSource>> childDataSources;
     ObjectDataUnit::DataItem::DataField parentLinkDataField;
     QMap<QString, CacheItem> cacheItems;
+    QMap<QString, CacheItem> searchCacheItems;
     bool subscribedToChanges = false;
     bool connectedToMain = false;
 };

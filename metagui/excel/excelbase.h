@@ -116,6 +116,9 @@ public:
     // The same for the data of one clipboard format (what the clipboard
     // reader does after picking the format).
     static QStringList getExcelRowsFromData(QByteArray data);
+    // The rows of tab-separated text (the plain form of a copied range),
+    // used when the clipboard holds no spreadsheet form.
+    static QStringList getExcelRowsFromText(const QString &text);
 
     // ---- tables compare --------------------------------------------------------
     // False when the user cancelled or the workbook could not be made.

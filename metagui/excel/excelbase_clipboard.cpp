@@ -68,9 +68,70 @@ QStringList ExcelBase::getExcelRowsFromClipboard()
             }
         }
     }
-    if (!found)
-        return QStringList();
-    return getExcelRowsFromData(data);
+    if (found)
+        return getExcelRowsFromData(data);
+    // Without a spreadsheet form: the tab-separated text every spreadsheet
+    // program offers too.
+    return mime && mime->hasText() ? getExcelRowsFromText(mime->text()) : QStringList();
+}
+
+QStringList ExcelBase::getExcelRowsFromText(const QString &text)
+{
+    // Lines end in LF or CR LF; the line break after the last row ends it
+    // and starts no row. A cell in double quotes may hold tabs, line breaks
+    // and doubled quotes; they become blanks (a pasted row keeps its cells
+    // on one line) and one quote.
+    QStringList rows;
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    bool cellStart = true;
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < size && text.at(i + 1) == QLatin1Char('"')) {
+                    cell += QLatin1Char('"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+                if (c != QLatin1Char('\n') || !cell.endsWith(QLatin1Char(' ')))
+                    cell += QLatin1Char(' ');
+            } else {
+                cell += c;
+            }
+            continue;
+        }
+        if (cellStart && c == QLatin1Char('"')) {
+            quoted = true;
+            cellStart = false;
+            continue;
+        }
+        cellStart = false;
+        if (c == QLatin1Char('\t')) {
+            cells << cell;
+            cell.clear();
+            cellStart = true;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            cells << cell;
+            rows << cells.join(QLatin1Char('\t'));
+            cells.clear();
+            cell.clear();
+            cellStart = true;
+        } else {
+            cell += c;
+        }
+    }
+    if (!cellStart || !cells.isEmpty() || !cell.isEmpty()) {
+        cells << cell;
+        rows << cells.join(QLatin1Char('\t'));
+    }
+    return rows;
 }
 
 QStringList ExcelBase::getExcelRowsFromData(QByteArray data)

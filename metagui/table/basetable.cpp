@@ -269,6 +269,7 @@ void BaseTable::setDataSource(BaseDataSource *dataSource)
                 Qt::UniqueConnection);
     if (dataSource)
         connect(this, &BaseTable::delMark, dataSource, &BaseDataSource::delMark, Qt::UniqueConnection);
+    connectPasteAndExport(dataSource);
     makeFieldsHelper();
     // The user's own sort and the filters of his filter setup, as he left
     // them.

@@ -103,6 +103,14 @@ signals:
     // One per record of onDeleteMark(), inside its transaction; the data
     // source's delMark.
     void delMark(DBSerial objectId);
+    // ---- paste, multiple insert and export (basetable_paste.cpp,
+    // basetable_export.cpp); the data source's slots of the same names.
+    void checkParentIsSave(bool *isSave);
+    void paste(DBSerial objectId, int column, QStringList values, QStringList columnAliases, QVariantMap validators,
+               QVariantMap columnComment);
+    void multipleInsert();
+    void exportToExcel(QString fileName, QList<FieldInfo> fieldInfos, QList<QStandardItem *> fieldsHeaderItems,
+                       bool showColumnNumbers);
 
 public slots:
     QWidget *getWidget() const override;
@@ -151,6 +159,20 @@ public slots:
     QList<FieldEditPointer> getFieldEdits() const override;
     void fieldEditChanged(bool haveChanges);
     void fieldEditNeedFocus(QModelIndex index, bool scrollToByDirectOrder);
+    // ---- paste, multiple insert and export (basetable_paste.cpp,
+    // basetable_export.cpp) ----
+    // The spreadsheet rows of the clipboard from the current cell on, after
+    // the question; pasteItemValues without question, commit or check.
+    void onPaste();
+    void pasteItemValues(int row, int column, QStringList values, QStringList columnAliases, QVariantMap validators,
+                         QVariantMap columnComment);
+    void onMultipleInsert();
+    // The records of the register the current row names as a CSV file;
+    // false (and the user told) when nothing could be written.
+    bool onExportToCSV();
+    // Asks for an XLSX file and hands the displayed columns on
+    // (exportToExcel).
+    void onExportToExcel();
 
 private:
     void onHeaderClicked(int section);
@@ -160,6 +182,10 @@ private:
     void saveSorts();
     void openSetupProcedure(const QString &alias);
     void watchEditors(int row);
+    // The data source's paste, multiple insert and export slots joined to
+    // this table's signals (basetable_paste.cpp).
+    void connectPasteAndExport(BaseDataSource *dataSource);
+    bool parentSaved();
 
     QPointer<BaseTableView> tableView;
     BaseTableModel *tableModel = nullptr;

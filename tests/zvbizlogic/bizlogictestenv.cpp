@@ -60,6 +60,17 @@ ObjectHelper::ObjectInfo dictionary(const QString &alias)
                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
 }
 
+void reloadMetadata()
+{
+    objectHelper->clearCache();
+    objectHelper->clearObjectsCaches();
+    dataHelper->clearCache();
+    objectHelper->prepareCache();
+    dataHelper->prepareCache();
+    objectTranslator->init();
+    objectTranslator->setAccessOn();
+}
+
 MessageRecorder::MessageRecorder()
 {
     connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, &MessageRecorder::error, Qt::DirectConnection);

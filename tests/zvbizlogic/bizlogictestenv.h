@@ -27,6 +27,10 @@ void setUser(quint64 userId);
 // The object info of a dictionary of the demo by alias.
 ObjectHelper::ObjectInfo dictionary(const QString &alias);
 
+// After a test changed the metabase: the object and data-unit caches and
+// the translator read it again.
+void reloadMetadata();
+
 // Records the error messages and questions that systemUtils raises;
 // questions are answered with `answer`.
 class MessageRecorder : public QObject

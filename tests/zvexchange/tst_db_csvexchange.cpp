@@ -84,6 +84,20 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     external_field_id, perform_search, is_group) VALUES
     (241, 'Код', 241, 30, 30, true, false), (242, 'Наименование', 241, 31, 31, false, false),
     (243, 'Классификатор', 241, 32, 32, false, false), (244, 'Аббревиатура', 242, 33, 33, true, false);
+-- Protocol 26 finds active users by their user (a link), protocol 27 by
+-- name and user.
+INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
+    (26, 'CSV сеансы по пользователю', 1, 1, 7), (27, 'CSV сеансы по имени и пользователю', 1, 1, 7);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, replace_existing) VALUES
+    (261, 'Активные', 26, 7, 7, false, true), (262, 'Пользователи', 26, 8, 8, false, true),
+    (271, 'Активные', 27, 7, 7, false, true), (272, 'Пользователи', 27, 8, 8, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
+    external_field_id, perform_search, is_group) VALUES
+    (261, 'Наименование', 261, 20, 20, false, false), (262, 'Пользователь', 261, 21, 21, true, false),
+    (263, 'Логин', 262, 22, 22, true, false),
+    (271, 'Наименование', 271, 20, 20, true, false), (272, 'Пользователь', 271, 21, 21, true, false),
+    (273, 'Логин', 272, 22, 22, true, false);
 )sql";
 
 QString python()
@@ -144,6 +158,8 @@ private slots:
     void exportIsReadByPython();
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
+    void searchIndexFindsWhatTheQueryPerRowFinds_data();
+    void searchIndexFindsWhatTheQueryPerRowFinds();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
@@ -471,6 +487,118 @@ void TestCsvExchange::exportToDirectory()
     QFile single(one.value(0));
     QVERIFY(single.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(single.readAll()), QString::fromUtf8("\xef\xbb\xbfНаименование\nАО «Василёк»\n"));
+}
+
+void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<QString>("reset");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("batch");
+    const QString goods = QStringLiteral(
+        "DELETE FROM s_content.dict_goods WHERE id >= 900000;"
+        "INSERT INTO s_content.dict_goods (id, name, price, is_group) VALUES (900001, 'Эталон дубль', 1, false),"
+        " (900002, 'Эталон дубль', 2, false), (900003, NULL, 3, false), (900004, '', 4, false),"
+        " (900005, 'Эталон', 5, false);"
+        "SELECT setval('s_content.dict_goods_id_seq', 910000, false);");
+    const QString goodsState = QStringLiteral(
+        "SELECT id || '|' || coalesce(name, '<null>') || '|' || coalesce(parent::text, '-') || '|' || price "
+        "FROM s_content.dict_goods WHERE id >= 900000 ORDER BY id");
+    // Duplicates (the smallest id is found), a row finding a record made by
+    // an earlier row or by a link, a blank value (NULL or ''), blanks only
+    // (''), quotes the conversion drops, inner blanks kept.
+    QTest::newRow("goods by name") << 20 << QStringLiteral("Номенклатура") << goods
+                                   << QByteArray("Наименование;Родитель;Цена\r\n"
+                                                 "Эталон дубль;;10\r\nНовый;Эталон;11\r\nНовый;;12\r\n"
+                                                 ";Группа Э;13\r\nГруппа Э;;14\r\n;;15\r\n\"  \";;16\r\n"
+                                                 "'Кавычки';;17\r\nКавычки;;18\r\n\"' Пробел '\";;19\r\n"
+                                                 "\"' Пробел '\";;20\r\n")
+                                   << goodsState << QString() << 0;
+    // Reads of the index by batch (not the whole dictionary): records
+    // written by one batch found by the next.
+    QTest::newRow("goods by name, batches of 3 rows") << 20 << QStringLiteral("Номенклатура") << goods
+                                   << QByteArray("Наименование;Родитель;Цена\r\n"
+                                                 "Эталон дубль;;10\r\nНовый;Эталон;11\r\nНовый;;12\r\n"
+                                                 ";Группа Э;13\r\nГруппа Э;;14\r\n;;15\r\n\"  \";;16\r\n"
+                                                 "'Кавычки';;17\r\nКавычки;;18\r\n\"' Пробел '\";;19\r\n"
+                                                 "\"' Пробел '\";;20\r\n")
+                                   << goodsState << QString() << 3;
+    const QString sessions = QStringLiteral(
+        "DELETE FROM s_content.dict_active_users;"
+        "INSERT INTO s_content.dict_active_users (id, name, user_id) VALUES (900001, 'x', 2), (900002, 'y', NULL),"
+        " (900003, 'z', 2), (900004, NULL, 1);"
+        "SELECT setval('s_content.dict_active_users_id_seq', 910000, false);");
+    const QString sessionsState = QStringLiteral(
+        "SELECT id || '|' || coalesce(name, '<null>') || '|' || coalesce(user_id::text, '-') FROM "
+        "s_content.dict_active_users ORDER BY id");
+    QTest::newRow("sessions by user") << 26 << QStringLiteral("АктивныеПользователи") << sessions
+                                      << QByteArray("Наименование;Пользователь\r\nА;admin\r\nБ;admin\r\n"
+                                                    "В;storekeeper\r\nГ;\r\nД;storekeeper\r\n")
+                                      << sessionsState << QString() << 0;
+    QTest::newRow("sessions by name and user")
+        << 27 << QStringLiteral("АктивныеПользователи") << sessions
+        << QByteArray("Наименование;Пользователь\r\nx;storekeeper\r\nz;storekeeper\r\nx;admin\r\nx;admin\r\n"
+                      ";storekeeper\r\n;storekeeper\r\n;admin\r\ny;\r\ny;\r\n")
+        << sessionsState << QString() << 0;
+    QTest::newRow("sessions by name and user, batches of 2 rows")
+        << 27 << QStringLiteral("АктивныеПользователи") << sessions
+        << QByteArray("Наименование;Пользователь\r\nx;storekeeper\r\nz;storekeeper\r\nx;admin\r\nx;admin\r\n"
+                      ";storekeeper\r\n;storekeeper\r\n;admin\r\ny;\r\ny;\r\n")
+        << sessionsState << QString() << 2;
+    // A record that cannot be written (a name too long for its column)
+    // fails the import before a bad link of a later row does.
+    QTest::newRow("the first failure in row order")
+        << 21 << QStringLiteral("АктивныеПользователи") << sessions
+        << (QByteArray("Наименование;Пользователь\r\nа;admin\r\n") + QString(200, QChar(0x44F)).toUtf8() +
+            QByteArray(";admin\r\nв;nobody\r\n"))
+        << sessionsState << QString::fromUtf8("Ошибка записи данных в <b>АктивныеПользователи</b>.") << 0;
+}
+
+// The same file imported into the same records through the search index
+// (new records inserted together) and with a query per row leaves the same
+// rows and counts, or fails with the same error.
+void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, entity);
+    QFETCH(QString, reset);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, state);
+    QFETCH(QString, failure);
+    QFETCH(int, batch);
+    const QString path = dir.filePath("agree.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QStringList results[2];
+    for (int eachRow = 0; eachRow < 2; ++eachRow) {
+        QString error;
+        QVERIFY2(db.runSql(reset, &error), qPrintable(error));
+        CsvDataImporter importer;
+        importer.setSeparator(";");
+        importer.setTextSeparator("\"");
+        importer.setSearchEachRow(eachRow == 1);
+        if (batch > 0)
+            importer.setSearchBatch(batch, -1);
+        importer.importEntityByProtocol(protocol, entity, path);
+        if (failure.isEmpty())
+            QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        else
+            QCOMPARE(importer.getLastErrorText(), failure);
+        QCOMPARE(importer.searchedByIndex(), eachRow == 0);
+        results[eachRow] = db.query(state);
+        // After a failure nothing is written, whatever the counts say.
+        if (failure.isEmpty())
+            results[eachRow].prepend(QStringLiteral("inserted %1, updated %2")
+                                         .arg(importer.getCountInsertesItems())
+                                         .arg(importer.getCountUpdatedItems()));
+    }
+    QCOMPARE(results[0], results[1]);
+    qDebug().noquote() << results[0].join(QStringLiteral("\n"));
 }
 
 QTEST_MAIN(TestCsvExchange)

@@ -185,16 +185,47 @@ private slots:
         QClipboard *clipboard = QApplication::clipboard();
         auto *mime = new QMimeData;
         const QString tsv = QStringLiteral("Чай\t3\t120,5\nКофе\t5\t450");
-        mime->setText(tsv);
+        // The spreadsheet form wins over the plain text beside it.
+        mime->setText(QStringLiteral("другое\tтекст\n"));
         mime->setData(format, data);
         clipboard->setMimeData(mime);
         if (!clipboard->mimeData() || !clipboard->mimeData()->hasFormat(format))
             QSKIP("this platform keeps no clipboard");
         QCOMPARE(ExcelBase::getExcelRowsFromClipboard(), tsv.split(QLatin1Char('\n')));
+        // Plain text alone: its tab-separated rows.
         auto *text = new QMimeData;
-        text->setText(tsv);
+        text->setText(tsv + QLatin1Char('\n'));
         clipboard->setMimeData(text);
+        QCOMPARE(ExcelBase::getExcelRowsFromClipboard(), tsv.split(QLatin1Char('\n')));
+        clipboard->setMimeData(new QMimeData);
         QCOMPARE(ExcelBase::getExcelRowsFromClipboard(), QStringList());
+    }
+
+    // The plain form of a copied range: rows by LF or CR LF (the last break
+    // starts no row), empty cells kept, quoted cells with tabs, breaks and
+    // doubled quotes kept on their row.
+    void rowsFromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("one cell") << QStringLiteral("Чай") << QStringList{QStringLiteral("Чай")};
+        QTest::newRow("trailing break") << QStringLiteral("a\tb\nc\td\n")
+                                        << QStringList{QStringLiteral("a\tb"), QStringLiteral("c\td")};
+        QTest::newRow("CR LF") << QStringLiteral("a\tb\r\nc\td\r\n")
+                               << QStringList{QStringLiteral("a\tb"), QStringLiteral("c\td")};
+        QTest::newRow("empty cells") << QStringLiteral("\t\tx\t\n\n")
+                                     << QStringList{QStringLiteral("\t\tx\t"), QString()};
+        QTest::newRow("quoted") << QStringLiteral("\"a\tb\"\t\"line\r\nbreak\"\t\"say \"\"hi\"\"\"\nnext")
+                                << QStringList{QStringLiteral("a b\tline break\tsay \"hi\""), QStringLiteral("next")};
+        QTest::newRow("quote inside") << QStringLiteral("5\" disk\tx") << QStringList{QStringLiteral("5\" disk\tx")};
+    }
+
+    void rowsFromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        QCOMPARE(ExcelBase::getExcelRowsFromText(text), rows);
     }
 
     // Another program owns the X clipboard (xclip under Xvfb, offering the

@@ -1,0 +1,293 @@
+// The CSV import by exchange protocol (CsvDataImporter) of a goods file
+// (name with quotes, separators and line breaks, a parent group by name, a
+// price) into the demo's goods dictionary, against a bare prepared INSERT
+// loop of the same rows on a plain connection in one transaction and against
+// the same rows inserted 1,000 to a statement (the import inserts new records
+// together as well); then a
+// second import of the same file with new prices, which finds every row by
+// its search field and updates it, against a bare prepared UPDATE loop by id
+// (the ids read once into a hash). The same two imports with a query per row
+// (the former way, setSearchEachRow) show what the search index saves, and
+// an import of a quarter of the rows shows the time per row staying flat.
+// Arguments: rows (default 10,000), rows of the query-per-row run (default
+// the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
+#include "csvdataimporter.h"
+
+#include "benchdemodb.h"
+#include "benchtiming.h"
+#include "objectdatatestenv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+// Protocol 20 imports goods searched by name, the parent a link into the
+// same dictionary found by name (created when missing).
+const char *protocolSql = R"sql(
+INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
+    (20, 'CSV товары', 1, 1, 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, replace_existing) VALUES (201, 'Номенклатура', 20, 1, 1, true, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
+    external_field_id, perform_search, is_group) VALUES
+    (201, 'Наименование', 201, 1, 1, true, false), (202, 'Родитель', 201, 2, 2, false, false),
+    (203, 'Цена', 201, 3, 3, false, false);
+)sql";
+
+const int groups = 20;
+
+QString goodsName(int i)
+{
+    QString name = QString::fromUtf8("Товар №%1; «ёлка» \"%2\"").arg(i).arg(i % 7);
+    if (i % 10 == 3)
+        name += QString::fromUtf8("\nвторая строка");
+    return name;
+}
+
+QString groupName(int i)
+{
+    return QString::fromUtf8("Группа %1").arg(i % groups);
+}
+
+QString price(int i, int shift)
+{
+    return QString::number(i + shift) + QStringLiteral(".25");
+}
+
+QString quoted(QString value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')))
+        return value;
+    return QLatin1Char('"') + value.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+bool writeFile(const QString &path, int rows, int shift)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes = QString::fromUtf8("Наименование;Родитель;Цена\r\n").toUtf8();
+    for (int i = 0; i < rows; ++i)
+        bytes += (quoted(goodsName(i)) + QLatin1Char(';') + groupName(i) + QLatin1Char(';') + price(i, shift) +
+                  QStringLiteral("\r\n"))
+                     .toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+
+bool clearGoods(zvtest::TestDatabase &db, QTextStream &out)
+{
+    QString error;
+    if (db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Товар №%' OR name LIKE 'Группа %'"),
+                  &error) &&
+        db.runSql(QStringLiteral("VACUUM ANALYZE s_content.dict_goods"), &error))
+        return true;
+    out << "clear: " << error << "\n";
+    return false;
+}
+
+// One import of the file; its time in microseconds, -1 on failure.
+qint64 import(const QString &path, bool eachRow, int expectInserted, int expectUpdated, QTextStream &out)
+{
+    CsvDataImporter importer;
+    importer.setSeparator(QStringLiteral(";"));
+    importer.setTextSeparator(QStringLiteral("\""));
+    importer.setSearchEachRow(eachRow);
+    QElapsedTimer timer;
+    timer.start();
+    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    const qint64 micros = qMax<qint64>(1, timer.nsecsElapsed() / 1000);
+    if (importer.getError() || importer.getCountInsertesItems() != expectInserted ||
+        importer.getCountUpdatedItems() != expectUpdated) {
+        out << "import failed: " << importer.getLastErrorText() << " (inserted " << importer.getCountInsertesItems()
+            << ", updated " << importer.getCountUpdatedItems() << ")\n";
+        return -1;
+    }
+    return micros;
+}
+
+// -1 with the error printed.
+qint64 failedQuery(const QSqlQuery &query, QTextStream &out)
+{
+    out << "bare: " << query.lastError().text() << "\n";
+    return -1;
+}
+
+// The parent groups of the bare inserts, by name.
+bool insertGroups(QSqlDatabase &bare, QHash<QString, qulonglong> &ids, QTextStream &out)
+{
+    QSqlQuery query(bare);
+    if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, is_group) VALUES (?, false) "
+                                      "RETURNING id")))
+        return failedQuery(query, out) >= 0;
+    for (int g = 0; g < groups; ++g) {
+        query.addBindValue(groupName(g));
+        if (!query.exec() || !query.next())
+            return failedQuery(query, out) >= 0;
+        ids.insert(groupName(g), query.value(0).toULongLong());
+    }
+    return true;
+}
+
+void bindGoods(QSqlQuery &query, int i, const QHash<QString, qulonglong> &groupIds, int shift)
+{
+    query.addBindValue(goodsName(i));
+    query.addBindValue(groupIds.value(groupName(i)));
+    query.addBindValue(price(i, shift).toDouble());
+}
+
+// The bare inserts: the groups, then every row with its group's id, one
+// prepared statement (or 1,000 rows a statement), one transaction.
+qint64 bareInsert(QSqlDatabase &bare, int rows, int rowsPerStatement, QTextStream &out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bare.transaction();
+    QHash<QString, qulonglong> groupIds;
+    if (!insertGroups(bare, groupIds, out))
+        return -1;
+    QSqlQuery query(bare);
+    int prepared = 0;
+    for (int first = 0; first < rows; first += rowsPerStatement) {
+        const int count = qMin(rowsPerStatement, rows - first);
+        if (count != prepared) {
+            QStringList values;
+            for (int i = 0; i < count; ++i)
+                values << QStringLiteral("(?, ?, ?, false)");
+            if (!query.prepare(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) "
+                                              "VALUES ") +
+                               values.join(QLatin1Char(','))))
+                return failedQuery(query, out);
+            prepared = count;
+        }
+        for (int i = first; i < first + count; ++i)
+            bindGoods(query, i, groupIds, 0);
+        if (!query.exec())
+            return failedQuery(query, out);
+    }
+    bare.commit();
+    return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
+}
+
+// The bare updates: the ids by name read once, then one prepared UPDATE
+// per row.
+qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bare.transaction();
+    QSqlQuery read(bare);
+    if (!read.exec(QStringLiteral("SELECT id, name FROM s_content.dict_goods ORDER BY id")))
+        return failedQuery(read, out);
+    QHash<QString, qulonglong> ids;
+    while (read.next()) {
+        const QString name = read.value(1).toString();
+        if (!ids.contains(name))
+            ids.insert(name, read.value(0).toULongLong());
+    }
+    QSqlQuery query(bare);
+    if (!query.prepare(QStringLiteral("UPDATE s_content.dict_goods SET name = ?, parent = ?, price = ? WHERE id = ?")))
+        return failedQuery(query, out);
+    for (int i = 0; i < rows; ++i) {
+        bindGoods(query, i, ids, 1000);
+        query.addBindValue(ids.value(goodsName(i)));
+        if (!query.exec())
+            return failedQuery(query, out);
+    }
+    bare.commit();
+    return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
+}
+
+QString ms(qint64 micros)
+{
+    return QString::number(double(micros) / 1000.0, 'f', 0) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
+    const int eachRowRows = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : rows;
+    zvtest::TestDatabase db(QStringLiteral("zvbenchcsvimp"));
+    if (!benchdemodb::openDemo(db, out))
+        return 1;
+    QString error;
+    if (!db.runSql(QString::fromUtf8(protocolSql), &error)) {
+        out << "protocol: " << error << "\n";
+        return 1;
+    }
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bare connection failed: " << error << "\n";
+        return 1;
+    }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("goods.csv"));
+    const QString second = dir.filePath(QStringLiteral("prices.csv"));
+    const QString quarter = dir.filePath(QStringLiteral("quarter.csv"));
+    if (!writeFile(first, rows, 0) || !writeFile(second, rows, 1000) || !writeFile(quarter, rows / 4, 0)) {
+        out << "files could not be written\n";
+        return 1;
+    }
+    out << "CSV import of " << rows << " goods rows (" << groups << " parent groups made by the import)\n";
+
+    // The bare baseline first, then the import: each on an emptied table.
+    if (!clearGoods(db, out))
+        return 1;
+    const qint64 bareIn = bareInsert(bare, rows, 1, out);
+    const qint64 bareUp = bareUpdate(bare, rows, out);
+    if (bareIn < 0 || bareUp < 0 || !clearGoods(db, out))
+        return 1;
+    const qint64 bareBatched = bareInsert(bare, rows, 1000, out);
+    if (bareBatched < 0 || !clearGoods(db, out))
+        return 1;
+    const qint64 insert = import(first, false, rows, 0, out);
+    const qint64 update = import(second, false, 0, rows, out);
+    if (insert < 0 || update < 0)
+        return 1;
+    out << "  insert: import " << ms(insert) << ", bare prepared INSERT loop " << ms(bareIn) << ", ratio "
+        << benchtiming::ratio(insert, bareIn) << "; bare INSERT of 1,000 rows a statement " << ms(bareBatched)
+        << ", ratio " << benchtiming::ratio(insert, bareBatched) << "\n";
+    out << "  update by the search field: import " << ms(update) << ", bare prepared UPDATE loop " << ms(bareUp)
+        << ", ratio " << benchtiming::ratio(update, bareUp) << "\n";
+
+    // Linear: a quarter of the rows takes a quarter of the time.
+    if (rows >= 4) {
+        if (!clearGoods(db, out))
+            return 1;
+        const qint64 small = import(quarter, false, rows / 4, 0, out);
+        if (small < 0)
+            return 1;
+        out << "  time per row, " << rows / 4 << " rows against " << rows << ": "
+            << QString::number(double(small) / (rows / 4), 'f', 0) << " us against "
+            << QString::number(double(insert) / rows, 'f', 0) << " us (ratio "
+            << QString::number((double(insert) / rows) / (double(small) / (rows / 4)), 'f', 2) << ")\n";
+    }
+
+    if (eachRowRows > 0) {
+        const QString each = dir.filePath(QStringLiteral("each.csv"));
+        const QString eachPrices = dir.filePath(QStringLiteral("eachprices.csv"));
+        if (!writeFile(each, eachRowRows, 0) || !writeFile(eachPrices, eachRowRows, 1000) || !clearGoods(db, out))
+            return 1;
+        const qint64 eachIn = import(each, true, eachRowRows, 0, out);
+        const qint64 eachUp = import(eachPrices, true, 0, eachRowRows, out);
+        if (eachIn < 0 || eachUp < 0)
+            return 1;
+        out << "  a query per row (" << eachRowRows << " rows): insert " << ms(eachIn) << ", update " << ms(eachUp);
+        if (eachRowRows == rows)
+            out << " (ratios " << benchtiming::ratio(eachIn, bareIn) << " and " << benchtiming::ratio(eachUp, bareUp)
+                << ")";
+        out << "\n";
+    }
+    return 0;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "zvexchange_global.h"
+
+#include "querybindvalue.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+// The records of the dictionary a CSV import writes, kept by the values of
+// its search fields, so that finding a row's record costs no query of its
+// own. The candidates of a batch of rows are read in one query (a batch
+// without a text search field, or a long file on a dictionary not much
+// larger than itself, reads the whole dictionary once). A record the import
+// writes takes the values it was written with when the database stores them
+// as they are (`assign`; the caller knows when), else it is read back by its
+// id, so the index holds what the database holds. A row finds the record
+// with the smallest id among those matching, as the query per row did
+// ("ORDER BY Код LIMIT 1"). The reads go through the meta-query translator
+// with the user's access filters, as that query did.
+//
+// Only search fields whose equality the index reproduces exactly are kept:
+// texts in a text or varchar column of a deterministic collation, and links
+// (whole numbers); CsvDataImporter falls back to its query per row otherwise.
+class ZVEXCHANGE_EXPORT CsvSearchIndex
+{
+public:
+    struct Field
+    {
+        QString alias;
+        bool link = false;
+    };
+    // What a row asks of one search field: a blank value of a string field
+    // (NULL or ''), NULL, a value ("S" + text or "I" + id), or nothing (a
+    // value that binds as NULL: "= NULL" finds no record).
+    struct Condition
+    {
+        enum Kind { Blank, Null, Value, Never };
+        Kind kind = Never;
+        QString value;
+        static Condition text(const QString &text) { return {Value, QStringLiteral("S") + text}; }
+        static Condition id(quint64 id) { return {Value, QStringLiteral("I") + QString::number(id)}; }
+    };
+
+    CsvSearchIndex(const QString &tableAlias, const QList<Field> &fields, quint64 classifier);
+
+    // The whole dictionary at once when it holds at most `limit` records
+    // (each batch's query reads the whole table where the search field has
+    // no database index; one read keeps a long file linear).
+    bool loadAllUpTo(qint64 limit);
+    // The candidates of these rows (their conditions of the text fields).
+    bool fetch(const QList<QList<Condition>> &rows);
+    // The record's search values as the database holds them now.
+    bool readBack(quint64 id);
+    // The record's search values as written: one part per field, "N" for
+    // NULL or a Condition's value.
+    void assign(quint64 id, const QStringList &parts);
+    // The smallest id of the records the row's conditions match; 0: none.
+    quint64 find(const QList<Condition> &row) const;
+    // The keys a record matching the row's conditions has (none when a
+    // condition finds nothing), and the key of a record's parts.
+    QStringList candidateKeys(const QList<Condition> &row) const;
+    static QString keyOf(const QStringList &parts);
+
+    QString getErrorText() const { return errorText; }
+    int size() const { return keyById.size(); }
+
+private:
+    bool load(const QString &condition, const QueryBindValueList &binds);
+    void setKey(quint64 id, const QString *key);
+
+    QString table;
+    QList<Field> fields;
+    quint64 classifier = 0;
+    bool complete = false;
+    QHash<QString, QVector<quint64>> idsByKey;
+    QHash<quint64, QString> keyById;
+    QString errorText;
+};
