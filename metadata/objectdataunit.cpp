@@ -116,6 +116,12 @@ QChar *putDigits(QChar *out, int number, int width)
 QString textOfValue(const QVariant &value)
 {
     const int type = value.userType();
+    if (type == QMetaType::Bool) {
+        // Shared texts: no string made per cell.
+        static const QString yes = QStringLiteral("true");
+        static const QString no = QStringLiteral("false");
+        return value.toBool() ? yes : no;
+    }
     if (type == QMetaType::QDateTime) {
         const QDateTime stamp = value.toDateTime();
         const Qt::TimeSpec spec = stamp.timeSpec();

@@ -240,7 +240,8 @@ private slots:
         QTest::newRow("null text") << QVariant(QVariant::String);
         QTest::newRow("integer") << QVariant(qlonglong(-42));
         QTest::newRow("number") << QVariant(12.5);
-        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("true") << QVariant(true);
+        QTest::newRow("false") << QVariant(false);
         QTest::newRow("local time") << QVariant(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 3, 45)));
         QTest::newRow("local time, whole second") << QVariant(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)));
         QTest::newRow("UTC") << QVariant(QDateTime(QDate(2001, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
