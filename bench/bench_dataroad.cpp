@@ -16,6 +16,7 @@
 #include "benchtiming.h"
 #include "queryexecutor.h"
 #include "translator.h"
+#include "benchrowcheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,16 +81,29 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString sql = probe.queryStr;
+    if (qEnvironmentVariableIsSet("ZV_BENCH_SQL")) out << sql << "\n";
     QSqlDatabase connection = dbUtils->getDb(DBUtils::defaultConnectionName);
     qint64 checksum = 0;
     qint64 bareRowBytes = 0;
-    const auto bareRead = [&](bool measureBytes) {
+    // The bare reads: every column of the SQL, and the columns a reader
+    // needs (each table column once, no type numbers written in the text),
+    // which is what the unit reads of the answer.
+    QVector<int> allColumns;
+    QVector<int> needed;
+    {
         QSqlQuery query(connection);
-        query.setForwardOnly(false);
         query.exec(sql);
-        const int columns = query.record().count();
+        for (int c = 0; c < query.record().count(); ++c)
+            allColumns.append(c);
+        needed = benchrowcheck::neededColumns(sql, query.record());
+    }
+    const bool forwardOnly = !qEnvironmentVariableIsSet("ZV_BENCH_SCROLLABLE");
+    const auto bareRead = [&](const QVector<int> &columns, bool measureBytes) {
+        QSqlQuery query(connection);
+        query.setForwardOnly(forwardOnly);
+        query.exec(sql);
         while (query.next()) {
-            for (int c = 0; c < columns; ++c) {
+            for (int c : columns) {
                 const QVariant value = query.value(c);
                 checksum += value.isNull() ? 0 : 1;
                 if (measureBytes)
@@ -97,17 +111,26 @@ int main(int argc, char **argv)
             }
         }
     };
-    bareRead(true);
+    bareRead(needed, true);
     bareRowBytes /= rowCount;
 
     out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of 3"
         << " rounds\n";
-    const qint64 bare = bestMicros([&]() { bareRead(false); });
-    out << "bare QSqlQuery read of the same SQL:   " << bare / 1000 << " ms\n";
+    const qint64 bareAll = bestMicros([&]() { bareRead(allColumns, false); });
+    const qint64 bare = bestMicros([&]() { bareRead(needed, false); });
+    out << "bare QSqlQuery read of the same SQL, every column:   " << bareAll / 1000 << " ms\n";
+    out << "bare QSqlQuery read of the same SQL, the " << needed.size() << " columns a reader needs: " << bare / 1000
+        << " ms (the ratios below are against this one)\n";
     // Each row form: the map form (rows of cell maps, what most callers and
     // the application server take) and the compact form data units read.
+    // For profiling: ZV_BENCH_UNIT_ONLY skips the executor and translation
+    // parts ("pages" or "window": only that unit read).
+    const QByteArray only = qgetenv("ZV_BENCH_UNIT_ONLY");
+    const bool unitOnly = qEnvironmentVariableIsSet("ZV_BENCH_UNIT_ONLY");
     for (bool compact : {false, true}) {
         for (int type : {3, 4}) {
+            if (unitOnly)
+                continue;
             QueryExecutor::QueryParams params =
                 type == 4 ? QueryExecutor::QueryParams(4) : QueryExecutor::QueryParams(3, fieldList);
             params.compactRows = compact;
@@ -116,14 +139,14 @@ int main(int argc, char **argv)
                 rows = queryExecutor->execQuery(metaQuery, params, true).size();
             });
             out << "execQuery, result type " << type << (compact ? ", compact rows: " : ", map rows:     ")
-                << measured / 1000 << " ms  ratio " << ratio(measured, bare) << " (" << rows << " rows)\n";
+                << measured / 1000 << " ms  ratio " << ratio(measured, bareAll) << " against every column, " << ratio(measured, bare) << " against the needed ones (" << rows << " rows)\n";
         }
     }
 
     // The unit's page text translated again and again: a translator of its
     // own (every call translates) against the process translator, which
     // keeps translations per metadata and rights generation.
-    {
+    if (!unitOnly) {
         const int translations = 5000;
         Translator plain;
         const QVariantMap mode{{QStringLiteral("privilegMode"), true}};
@@ -151,7 +174,7 @@ int main(int argc, char **argv)
     int seen = 0;
     qint64 heldBytes = 0;
     objectTranslator->setUseCacheQuery(false);
-    const qint64 unitReadUncached = bestMicros([&]() {
+    const qint64 unitReadUncached = (only == "pages" || only == "window") ? 1 : bestMicros([&]() {
         unit->clearDataItems(false);
         unit->refresh(true);
         const int count = unit->getDataItemsCount();
@@ -159,7 +182,7 @@ int main(int argc, char **argv)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
     });
     objectTranslator->setUseCacheQuery(true);
-    const qint64 unitRead = bestMicros([&]() {
+    const qint64 unitRead = only == "window" ? 1 : bestMicros([&]() {
         unit->clearDataItems(false);
         const qint64 before = heapBytes();
         unit->refresh(true);
@@ -169,14 +192,14 @@ int main(int argc, char **argv)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
         heldBytes = heapBytes() - before;
     });
-    if (seen != rowCount) {
+    if (seen != rowCount && only != "window") {
         out << "the unit read " << seen << " rows\n";
         return 1;
     }
     // A full read as an export or a report makes it: the whole answer asked
     // for in one window, then every row read from memory.
     qint64 windowBytes = 0;
-    const qint64 unitWindowRead = bestMicros([&]() {
+    const qint64 unitWindowRead = only == "pages" ? 1 : bestMicros([&]() {
         unit->clearDataItems(false);
         const qint64 before = heapBytes();
         unit->refresh(true);
@@ -187,18 +210,33 @@ int main(int argc, char **argv)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
         windowBytes = heapBytes() - before;
     });
-    if (seen != rowCount) {
+    if (seen != rowCount && only != "pages") {
         out << "the unit read " << seen << " rows in one window\n";
         return 1;
     }
+    // Every cell the unit holds after the read, value and view, against the
+    // bare read of the same SQL.
+    qint64 checkedCells = 0;
+    QStringList checkedAliases = unit->getObjectFieldMetaAliases(true);
+    for (const QString &key : {QStringLiteral("Код"), QStringLiteral("УУИД")}) {
+        if (!checkedAliases.contains(key))
+            checkedAliases.append(key);
+    }
+    const int differ = benchrowcheck::compareWithUnit(connection, sql, probe, unit, checkedAliases, checkedCells);
+    if (differ != 0 || checkedCells == 0) {
+        out << "the unit's cells differ from the bare read: " << differ << " of " << checkedCells << "\n";
+        return 1;
+    }
+    out << "checked " << checkedCells << " cells of the unit (value and view) against the bare read\n";
     out << "ObjectDataUnit refresh + full read, pages translated each time: " << unitReadUncached / 1000
-        << " ms  ratio " << ratio(unitReadUncached, bare) << "\n";
+        << " ms  ratio " << ratio(unitReadUncached, bare) << " (" << ratio(unitReadUncached, bareAll) << " against every column)\n";
     out << "ObjectDataUnit refresh + full read page by page: " << unitRead / 1000 << " ms  ratio "
-        << ratio(unitRead, bare) << " (" << (rowCount + 99) / 100 << " page statements)\n";
+        << ratio(unitRead, bare) << " (" << ratio(unitRead, bareAll) << " against every column; " << (rowCount + 99) / 100
+        << " pages of 100 rows asked for)\n";
     out << "ObjectDataUnit refresh + full read in one window: " << unitWindowRead / 1000 << " ms  ratio "
-        << ratio(unitWindowRead, bare) << "\n";
+        << ratio(unitWindowRead, bare) << " (" << ratio(unitWindowRead, bareAll) << " against every column)\n";
     out << "memory: about " << (heldBytes > 0 ? heldBytes / rowCount : 0) << " bytes per row held by the unit ("
         << (windowBytes > 0 ? windowBytes / rowCount : 0) << " read in one window), " << bareRowBytes
-        << " bytes of values per bare row\n";
+        << " bytes of values per bare row (the needed columns)\n";
     return checksum > 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 // Needs the test server (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports
 // them); runs offscreen. ZV_BENCH_ROWS and ZV_BENCH_ROUNDS change the size.
 #include "benchcatalogue.h"
+#include "benchrowcheck.h"
 #include "datasource/basedatasource.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetable.h"
@@ -18,6 +19,8 @@
 #include "objectdatatestenv.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
+#include "queryexecutor.h"
+#include "dbutils.h"
 #include "stylehelper.h"
 
 #include <QApplication>
@@ -94,12 +97,6 @@ int main(int argc, char **argv)
     zvtest::TestDatabase db(QStringLiteral("zvbenchtable"));
     if (!benchcatalogue::openCatalogue(db, extraRows, out))
         return 1;
-    QString error;
-    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
-        out << "bare connection: " << error << "\n";
-        return 1;
-    }
-    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"));
 
     int ok = 0;
     for (const bool keyset : {false, true}) {
@@ -109,13 +106,26 @@ int main(int argc, char **argv)
             out << "table not built\n";
             return 1;
         }
-        // The baseline reads the same columns of the same rows in one go.
-        const QString bareText = QStringLiteral("SELECT id, uuid, name, parent_id, is_group, deletion_mark, "
-                                                "serial_number, version_stamp, price FROM s_content.dict_catalogue "
-                                                "ORDER BY id");
+        // The baseline runs the SQL the unit's pages are made from (its meta
+        // query translated, without the paging clause) on the same
+        // connection and reads every column of every row.
+        ObjectDataUnit *unit = ds->getObjectDataUnit();
+        const QueryExecutor::QueryResult probe = queryExecutor->execQuery(
+            unit->getMetaQueryStr(true), QueryExecutor::QueryParams(4), unit->isPrivilegeMode());
+        if (!probe.result) {
+            out << "the probe failed: " << probe.errorDetailStr << "\n";
+            return 1;
+        }
+        const QString bareText = probe.queryStr;
+        if (qEnvironmentVariableIsSet("ZV_BENCH_SQL"))
+            out << bareText << "\n";
+        QSqlDatabase bare = dbUtils->getDb(DBUtils::defaultConnectionName);
         BaseTableModel &model = *table->model();
         table->setDataSource(ds);
-        QVector<qint64> fills, bares, firsts;
+        QVector<qint64> fills, bares, baresAll, firsts;
+        QVector<int> readColumns, allColumns;
+        const QStringList displayed = unit->getObjectFieldMetaAliases(false);
+        qint64 checkedCells = 0;
         int modelRows = 0, bareRows = 0, cells = 0, columns = 0;
         qint64 bytesPerRow = 0;
         for (int round = 0; round < rounds; ++round) {
@@ -132,20 +142,37 @@ int main(int argc, char **argv)
             bytesPerRow = modelRows > 0 ? (heapInUse() - before) / modelRows : 0;
             columns = model.columnCount();
 
-            timer.restart();
-            QSqlQuery query(bare);
-            query.setForwardOnly(true);
-            query.exec(bareText);
-            const int fieldCount = query.record().count();
-            bareRows = 0;
-            while (query.next()) {
-                for (int column = 0; column < fieldCount; ++column) {
-                    if (query.value(column).isValid())
-                        ++cells;
+            if (round == 0) {
+                // Every displayed cell the model read, value and view, against
+                // the bare read of the same SQL (not timed).
+                qint64 checked = 0;
+                const int differ = benchrowcheck::compareWithUnit(bare, bareText, probe, unit, displayed, checked);
+                if (differ != 0 || checked != qint64(displayed.size()) * modelRows) {
+                    out << "the model's cells differ from the bare read: " << differ << " of " << checked << "\n";
+                    return 1;
                 }
-                ++bareRows;
+                checkedCells += checked;
             }
-            bares.append(timer.nsecsElapsed());
+
+            for (const bool every : {false, true}) {
+                timer.restart();
+                QSqlQuery query(bare);
+                query.setForwardOnly(true);
+                query.exec(bareText);
+                if (readColumns.isEmpty()) {
+                    for (int c = 0; c < query.record().count(); ++c)
+                        allColumns.append(c);
+                    readColumns = benchrowcheck::neededColumns(bareText, query.record());
+                }
+                bareRows = 0;
+                for (const QVector<int> &columnsRead = every ? allColumns : readColumns; query.next(); ++bareRows) {
+                    for (int column : columnsRead) {
+                        if (query.value(column).isValid())
+                            ++cells;
+                    }
+                }
+                (every ? baresAll : bares).append(timer.nsecsElapsed());
+            }
         }
         // A cold page at the start and one near the end.
         ds->refresh();
@@ -165,9 +192,14 @@ int main(int argc, char **argv)
 
         const double fill = median(fills) / 1e6;
         const double plain = median(bares) / 1e6;
+        const double plainAll = median(baresAll) / 1e6;
         out << (keyset ? "keyset paging" : "offset paging") << ": model " << modelRows << " rows x " << columns
-            << " columns, median " << fill << " ms; bare QSqlQuery " << bareRows << " rows, median " << plain
+            << " columns, median " << fill << " ms; bare forward-only QSqlQuery of the same SQL " << bareRows
+            << " rows, the " << readColumns.size() << " columns a reader needs, median " << plain
             << " ms; ratio model/bare " << (plain > 0 ? fill / plain : 0) << "\n";
+        out << "  against the bare read of every column (" << allColumns.size() << "): median " << plainAll
+            << " ms, ratio " << (plainAll > 0 ? fill / plainAll : 0) << "; checked " << checkedCells
+            << " displayed cells (value and view) against the bare read\n";
         out << "  refresh to first 30 rows: " << median(firsts) / 1e6 << " ms; page at row " << farRow << " / page at row 0: "
             << (pageAtStart > 0 ? double(pageFar) / double(pageAtStart) : 0) << " (" << pageFar / 1e6 << " ms / "
             << pageAtStart / 1e6 << " ms)\n";

@@ -4,7 +4,10 @@
 
 #include "userdataunitproperties.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QMetaType>
+#include <QTime>
 
 QList<ObjectDataUnit::DataItem::DataItemSortOrder> ObjectDataUnit::DataItem::sortOrders;
 
@@ -77,6 +80,273 @@ bool ObjectDataUnit::DataItem::DataField::operator<(const DataField &other) cons
     if (editType == QLatin1String("float") || editType == QLatin1String("rub"))
         return value.toDouble() < other.value.toDouble();
     return view.toLower() < other.view.toLower();
+}
+
+// ---- DataFieldList -----------------------------------------------------------------
+
+ObjectDataUnit::DataItem::DataFieldList::DataFieldList(const QHash<quint32, DataField> &hash)
+{
+    *this = hash;
+}
+
+ObjectDataUnit::DataItem::DataFieldList &
+ObjectDataUnit::DataItem::DataFieldList::operator=(const QHash<quint32, DataField> &hash)
+{
+    clear();
+    for (auto it = hash.constBegin(); it != hash.constEnd(); ++it)
+        insert(it.key(), it.value());
+    return *this;
+}
+
+namespace {
+
+// Digits of a non-negative number, zero-padded to width, at out.
+QChar *putDigits(QChar *out, int number, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(char('0' + number % 10));
+        number /= 10;
+    }
+    return out + width;
+}
+
+// The text QVariant::toString gives a value (ISO dates with
+// milliseconds), written directly for timestamps and dates in local time
+// or UTC: the general formatting costs more than the rest of a row.
+QString textOfValue(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::Bool) {
+        // Shared texts: no string made per cell.
+        static const QString yes = QStringLiteral("true");
+        static const QString no = QStringLiteral("false");
+        return value.toBool() ? yes : no;
+    }
+    if (type == QMetaType::QDateTime) {
+        const QDateTime stamp = value.toDateTime();
+        const Qt::TimeSpec spec = stamp.timeSpec();
+        if (stamp.isValid() && (spec == Qt::LocalTime || spec == Qt::UTC)) {
+            const QDate date = stamp.date();
+            const QTime time = stamp.time();
+            if (date.year() >= 0 && date.year() <= 9999) {
+                QString text(spec == Qt::UTC ? 24 : 23, Qt::Uninitialized);
+                QChar *out = text.data();
+                out = putDigits(out, date.year(), 4);
+                *out++ = QLatin1Char('-');
+                out = putDigits(out, date.month(), 2);
+                *out++ = QLatin1Char('-');
+                out = putDigits(out, date.day(), 2);
+                *out++ = QLatin1Char('T');
+                out = putDigits(out, time.hour(), 2);
+                *out++ = QLatin1Char(':');
+                out = putDigits(out, time.minute(), 2);
+                *out++ = QLatin1Char(':');
+                out = putDigits(out, time.second(), 2);
+                *out++ = QLatin1Char('.');
+                out = putDigits(out, time.msec(), 3);
+                if (spec == Qt::UTC)
+                    *out = QLatin1Char('Z');
+                return text;
+            }
+        }
+    } else if (type == QMetaType::QDate) {
+        const QDate date = value.toDate();
+        if (date.isValid() && date.year() >= 0 && date.year() <= 9999) {
+            QString text(10, Qt::Uninitialized);
+            QChar *out = putDigits(text.data(), date.year(), 4);
+            *out++ = QLatin1Char('-');
+            out = putDigits(out, date.month(), 2);
+            *out++ = QLatin1Char('-');
+            putDigits(out, date.day(), 2);
+            return text;
+        }
+    }
+    return value.toString();
+}
+
+} // namespace
+
+ObjectDataUnit::DataItem::DataField ObjectDataUnit::DataItem::DataFieldList::madeField(const Slot &slot)
+{
+    if (slot.state != ViewOfValue)
+        return slot.field;
+    DataField field = slot.field;
+    field.view = textOfValue(field.value);
+    return field;
+}
+
+ObjectDataUnit::DataItem::DataField ObjectDataUnit::DataItem::DataFieldList::value(quint32 index) const
+{
+    return value(index, DataField());
+}
+
+bool ObjectDataUnit::DataItem::DataFieldList::contains(quint32 index) const
+{
+    if (index < denseLimit)
+        return int(index) < cells.size() && cells.at(int(index)).state != Absent;
+    return spill.contains(index);
+}
+
+ObjectDataUnit::DataItem::DataField ObjectDataUnit::DataItem::DataFieldList::value(quint32 index,
+                                                                                   const DataField &otherwise) const
+{
+    if (index < denseLimit) {
+        if (int(index) >= cells.size())
+            return otherwise;
+        const Slot &slot = cells.at(int(index));
+        return slot.state == Absent ? otherwise : madeField(slot);
+    }
+    return spill.value(index, otherwise);
+}
+
+const QVariant &ObjectDataUnit::DataItem::DataFieldList::cellValue(quint32 index) const
+{
+    static const QVariant none;
+    if (index < denseLimit) {
+        if (int(index) >= cells.size())
+            return none;
+        const Slot &slot = cells.at(int(index));
+        return slot.state == Absent ? none : slot.field.value;
+    }
+    const auto found = spill.constFind(index);
+    return found == spill.constEnd() ? none : found.value().value;
+}
+
+ObjectDataUnit::DataItem::DataFieldList::Slot &ObjectDataUnit::DataItem::DataFieldList::slotAt(quint32 index)
+{
+    if (int(index) >= cells.size())
+        cells.resize(int(index) + 1);
+    Slot &slot = cells[int(index)];
+    if (slot.state == Absent)
+        ++count;
+    return slot;
+}
+
+void ObjectDataUnit::DataItem::DataFieldList::insert(quint32 index, const DataField &field)
+{
+    if (index >= denseLimit) {
+        spill.insert(index, field);
+        return;
+    }
+    Slot &slot = slotAt(index);
+    slot.field = field;
+    slot.state = Held;
+}
+
+void ObjectDataUnit::DataItem::DataFieldList::insertViewOfValue(quint32 index, const QVariant &value, quint64 typeId)
+{
+    if (index >= denseLimit) {
+        DataField field;
+        field.value = value;
+        field.view = textOfValue(value);
+        field.typeId = typeId;
+        spill.insert(index, field);
+        return;
+    }
+    Slot &slot = slotAt(index);
+    slot.field.value = value;
+    slot.field.view.clear();
+    slot.field.typeId = typeId;
+    slot.field.valid = true;
+    slot.state = ViewOfValue;
+}
+
+ObjectDataUnit::DataItem::DataField &ObjectDataUnit::DataItem::DataFieldList::operator[](quint32 index)
+{
+    if (index >= denseLimit)
+        return spill[index];
+    Slot &slot = slotAt(index);
+    if (slot.state == ViewOfValue)
+        slot.field.view = textOfValue(slot.field.value);
+    slot.state = Held;
+    return slot.field;
+}
+
+int ObjectDataUnit::DataItem::DataFieldList::remove(quint32 index)
+{
+    if (index >= denseLimit)
+        return spill.remove(index);
+    if (int(index) >= cells.size() || cells.at(int(index)).state == Absent)
+        return 0;
+    cells[int(index)] = Slot();
+    --count;
+    return 1;
+}
+
+void ObjectDataUnit::DataItem::DataFieldList::clear()
+{
+    cells.clear();
+    count = 0;
+    spill.clear();
+}
+
+void ObjectDataUnit::DataItem::DataFieldList::reserve(int positions)
+{
+    cells.reserve(qMin(positions, int(denseLimit)));
+}
+
+QList<quint32> ObjectDataUnit::DataItem::DataFieldList::keys() const
+{
+    QList<quint32> result;
+    for (auto it = constBegin(); it != constEnd(); ++it)
+        result.append(it.key());
+    return result;
+}
+
+QHash<quint32, ObjectDataUnit::DataItem::DataField> ObjectDataUnit::DataItem::DataFieldList::toHash() const
+{
+    QHash<quint32, DataField> hash;
+    hash.reserve(size());
+    for (auto it = constBegin(); it != constEnd(); ++it)
+        hash.insert(it.key(), it.value());
+    return hash;
+}
+
+ObjectDataUnit::DataItem::DataFieldList::const_iterator ObjectDataUnit::DataItem::DataFieldList::constBegin() const
+{
+    const_iterator it;
+    it.list = this;
+    it.at = 0;
+    it.hashAt = spill.constBegin();
+    it.settle();
+    return it;
+}
+
+ObjectDataUnit::DataItem::DataFieldList::const_iterator ObjectDataUnit::DataItem::DataFieldList::constEnd() const
+{
+    const_iterator it;
+    it.list = this;
+    it.at = cells.size();
+    it.hashAt = spill.constEnd();
+    return it;
+}
+
+void ObjectDataUnit::DataItem::DataFieldList::const_iterator::settle()
+{
+    while (at < list->cells.size() && list->cells.at(at).state == Absent)
+        ++at;
+}
+
+quint32 ObjectDataUnit::DataItem::DataFieldList::const_iterator::key() const
+{
+    return at < list->cells.size() ? quint32(at) : hashAt.key();
+}
+
+ObjectDataUnit::DataItem::DataField ObjectDataUnit::DataItem::DataFieldList::const_iterator::value() const
+{
+    return at < list->cells.size() ? madeField(list->cells.at(at)) : hashAt.value();
+}
+
+ObjectDataUnit::DataItem::DataFieldList::const_iterator &
+ObjectDataUnit::DataItem::DataFieldList::const_iterator::operator++()
+{
+    if (at < list->cells.size()) {
+        ++at;
+        settle();
+    } else {
+        ++hashAt;
+    }
+    return *this;
 }
 
 // ---- DataItem ----------------------------------------------------------------------
@@ -466,6 +736,34 @@ QVariant ObjectDataUnit::getObjectFieldValue(QString fieldMetaAlias, int itemNum
     return getObjectDataField(fieldMetaAlias, itemNumber).value;
 }
 
+void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value,
+                                                QString &view)
+{
+    auto row = dataItems.constFind(quint32(itemNumber));
+    if (row == dataItems.constEnd() && itemNumber >= 0) {
+        prepareDataItems(itemNumber, readAheadCount(itemNumber, 100));
+        row = dataItems.constFind(quint32(itemNumber));
+    }
+    if (row == dataItems.constEnd()) {
+        // Not in memory: the row made empty, as each call makes it.
+        value = getObjectFieldValue(fieldMetaAlias, itemNumber);
+        view = getObjectFieldView(fieldMetaAlias, itemNumber);
+        return;
+    }
+    const DataItem &item = row.value();
+    if (const DataHelper::DataUnit *registered = getDataUnit()) {
+        const bool isUuid = fieldMetaAlias == registered->tableUuidMetaAlias;
+        if (isUuid || fieldMetaAlias == registered->tableIdMetaAlias) {
+            value = isUuid ? QVariant(item.uuid) : QVariant(item.id);
+            view = value.toString();
+            return;
+        }
+    }
+    const DataItem::DataField cell = item.getDataField(fieldMetaAlias);
+    value = cell.value;
+    view = cell.view;
+}
+
 QString ObjectDataUnit::getObjectFieldView(QString fieldMetaAlias, int itemNumber)
 {
     return getObjectDataField(fieldMetaAlias, itemNumber).view;
@@ -655,6 +953,7 @@ void ObjectDataUnit::removeObjectDataItemById(DBSerial objectId, bool updateTota
 
 void ObjectDataUnit::clearDataItems(bool updateTotalItemsCount)
 {
+    sequentialEnd = -1;
     dataItems.clear();
     objectItemNumbers.clear();
     emptyDataItem.clear();

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVector>
 
 class ObjectDataUnit;
 typedef QPointer<ObjectDataUnit> ObjectDataUnitPointer;
@@ -79,6 +80,77 @@ public:
             QString sortTail;
         };
 
+        // The cells of a row by the position of their field in the owner's
+        // field list: one slot per position in a vector (copies share it
+        // until written), read like a hash of position to cell. A cell whose
+        // view is its value's text (the answer selected one column twice)
+        // keeps no view of its own; every way out of the list gives it one.
+        // Positions far beyond any field list go to a side hash.
+        class ZVMETADATA_EXPORT DataFieldList
+        {
+        public:
+            DataFieldList() = default;
+            DataFieldList(const QHash<quint32, DataField> &hash);
+            DataFieldList &operator=(const QHash<quint32, DataField> &hash);
+
+            int size() const { return count + spill.size(); }
+            bool isEmpty() const { return size() == 0; }
+            bool contains(quint32 index) const;
+            DataField value(quint32 index) const;
+            DataField value(quint32 index, const DataField &otherwise) const;
+            // The cell's value without a copy of the cell (a null variant when
+            // there is none).
+            const QVariant &cellValue(quint32 index) const;
+            void insert(quint32 index, const DataField &field);
+            // A cell whose view is the text of its value, made when read.
+            void insertViewOfValue(quint32 index, const QVariant &value, quint64 typeId);
+            DataField &operator[](quint32 index);
+            int remove(quint32 index);
+            void clear();
+            void reserve(int positions);
+            QList<quint32> keys() const;
+            QHash<quint32, DataField> toHash() const;
+
+            class const_iterator
+            {
+            public:
+                quint32 key() const;
+                DataField value() const;
+                DataField operator*() const { return value(); }
+                const_iterator &operator++();
+                bool operator==(const const_iterator &other) const { return at == other.at && hashAt == other.hashAt; }
+                bool operator!=(const const_iterator &other) const { return !(*this == other); }
+
+            private:
+                friend class DataFieldList;
+                const DataFieldList *list = nullptr;
+                int at = 0;
+                QHash<quint32, DataField>::const_iterator hashAt;
+                void settle();
+            };
+            const_iterator constBegin() const;
+            const_iterator constEnd() const;
+            const_iterator begin() const { return constBegin(); }
+            const_iterator end() const { return constEnd(); }
+            const_iterator cbegin() const { return constBegin(); }
+            const_iterator cend() const { return constEnd(); }
+
+        private:
+            enum SlotState : quint8 { Absent = 0, Held = 1, ViewOfValue = 2 };
+            struct Slot
+            {
+                DataField field;
+                SlotState state = Absent;
+            };
+            // Positions below this sit in the vector.
+            static constexpr quint32 denseLimit = 4096;
+            QVector<Slot> cells;
+            int count = 0;
+            QHash<quint32, DataField> spill;
+            static DataField madeField(const Slot &slot);
+            Slot &slotAt(quint32 index);
+        };
+
         DataItem() = default;
         DataItem(const DataItem &other) = default;
         DataItem &operator=(const DataItem &other);
@@ -93,7 +165,7 @@ public:
         ObjectDataUnit *getObjectDataUnit() const { return objectDataUnit.data(); }
         void setObjectDataUnit(ObjectDataUnit *unit) { objectDataUnit = unit; }
 
-        QHash<quint32, DataField> getDataFields() const { return dataFields; }
+        QHash<quint32, DataField> getDataFields() const { return dataFields.toHash(); }
         void setDataFields(const QHash<quint32, DataField> &_dataFields) { dataFields = _dataFields; }
         bool findDataField(const QString &fieldMetaAlias) const;
         DataField getDataField(const QString &fieldMetaAlias) const;
@@ -116,7 +188,7 @@ public:
         DBSerial id = 0;
         QString uuid;
         bool emptyItem = true;
-        QHash<quint32, DataField> dataFields;
+        DataFieldList dataFields;
     };
 
     explicit ObjectDataUnit(const ObjectHelper::ObjectInfo &_objectInfo = ObjectHelper::ObjectInfo(),
@@ -241,6 +313,9 @@ public:
     bool refreshItemCalcFields(int itemNumber);
     void setPrivilegeMode(bool _privilegeMode);
     bool isPrivilegeMode();
+    // Not a slot either: what getObjectFieldValue and getObjectFieldView give, in one look-up
+    // of the row (a table's cells).
+    void getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value, QString &view);
 
     ObjectHelper::ObjectInfo objectInfo;
     ObjectHelper::ObjectInfo parentObjectInfo;
@@ -279,6 +354,13 @@ public:
     bool privilegeMode = false;
 
 private:
+    // The rows to read for a row not in memory: a reader that goes on
+    // where the last read ended, page after page, gets windows that double
+    // up to 6400 rows (one statement for many pages).
+    int readAheadCount(int itemNumber, int itemsCount);
+    int sequentialEnd = -1;
+    int sequentialRun = 0;
+    int sequentialWindow = 0;
     void resolveDataObjectInfo();
     void readMetaRecord();
     void buildSelectText(bool withCasts);

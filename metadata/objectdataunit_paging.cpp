@@ -265,15 +265,21 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     {
         int number;
         quint32 index;
+        bool viewIsValue;
     };
     QVector<FieldSlot> fieldSlots;
     fieldSlots.reserve(fieldInfos.size());
     const QStringList &answerFields = result.queryParams.fieldNames;
+    int positions = 0;
     for (const FieldInfo &field : qAsConst(fieldInfos)) {
         const auto index = dataFieldsIndex.constFind(field.fieldMetaAlias);
-        if (index != dataFieldsIndex.constEnd())
-            fieldSlots.append({int(answerFields.indexOf(field.fieldMetaAlias)), index.value()});
+        if (index != dataFieldsIndex.constEnd()) {
+            const int number = int(answerFields.indexOf(field.fieldMetaAlias));
+            fieldSlots.append({number, index.value(), result.viewIsValue.value(number, false)});
+            positions = qMax(positions, int(index.value()) + 1);
+        }
     }
+    const ObjectDataUnitPointer self(this);
     const int idNumber = answerFields.indexOf(QStringLiteral("Код"));
     const int uuidNumber = answerFields.indexOf(QStringLiteral("УУИД"));
     // Rows come compact from this process's executor and as maps from an
@@ -281,6 +287,8 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     // compact ones by position directly.
     const int stride = result.compactStride();
     static const QVariant none;
+    dataItems.reserve(dataItems.size() + result.size());
+    objectItemNumbers.reserve(objectItemNumbers.size() + result.size());
     for (int k = 0; k < result.records.size(); ++k) {
         const int number = backward ? offset + itemsCount - 1 - k : offset + k;
         if (backward && (number < offset || number < 0))
@@ -294,25 +302,59 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             }
             return result.cellPart(record, fieldNumber, cellPart);
         };
-        DataItem item;
-        item.objectDataUnit = this;
+        // Built in its place in the unit (a row read again is replaced whole).
+        DataItem &item = dataItems[quint32(number)];
+        item.clear();
+        item.objectDataUnit = self;
         item.id = part(idNumber, QueryExecutor::QueryResult::CellValue).toULongLong();
         item.uuid = part(uuidNumber, QueryExecutor::QueryResult::CellValue).toString();
-        item.dataFields.reserve(fieldSlots.size());
+        item.dataFields.reserve(positions);
         for (const FieldSlot &slot : qAsConst(fieldSlots)) {
+            const quint64 typeId = part(slot.number, QueryExecutor::QueryResult::CellType).toULongLong();
+            if (slot.viewIsValue) {
+                // The view is the value's text, made when it is read.
+                item.dataFields.insertViewOfValue(slot.index, part(slot.number, QueryExecutor::QueryResult::CellValue),
+                                                  typeId);
+                continue;
+            }
             DataItem::DataField cell;
             cell.value = part(slot.number, QueryExecutor::QueryResult::CellValue);
             cell.view = part(slot.number, QueryExecutor::QueryResult::CellView).toString();
-            cell.typeId = part(slot.number, QueryExecutor::QueryResult::CellType).toULongLong();
+            cell.typeId = typeId;
             cell.valid = true;
             item.dataFields.insert(slot.index, cell);
         }
         item.emptyItem = false;
-        dataItems.insert(quint32(number), item);
         objectItemNumbers.insert(item.id, quint32(number));
     }
     if (totalItemsCount == -1)
         totalItemsCount = offset + result.size();
+}
+
+int ObjectDataUnit::readAheadCount(int itemNumber, int itemsCount)
+{
+    constexpr int longestWindow = 6400;
+    if (itemNumber == sequentialEnd && itemNumber > 0) {
+        ++sequentialRun;
+    } else {
+        sequentialRun = 0;
+        sequentialWindow = 0;
+    }
+    int window = itemsCount;
+    // From the third page in a row on.
+    if (sequentialRun >= 2) {
+        sequentialWindow = qMin(longestWindow, qMax(pageSize, sequentialWindow * 2));
+        window = qMax(itemsCount, sequentialWindow);
+        if (totalItemsCount > 0)
+            window = qMax(itemsCount, qMin(window, totalItemsCount - itemNumber));
+    } else {
+        sequentialWindow = itemsCount;
+    }
+    // Where the read ends: pages are read whole.
+    sequentialEnd = totalItemsCount > 0 && !doNotUseOffset
+                        ? qMin(totalItemsCount, ((itemNumber + window + pageSize - 1) / pageSize) * pageSize)
+                        : itemNumber + window;
+    return window;
 }
 
 ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItem(int itemNumber, int itemsCount)
@@ -320,7 +362,7 @@ ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItem(int itemNumber, int i
     if (itemsCount < 0)
         return makeEmptyDataItem();
     if (!dataItems.contains(quint32(itemNumber))) {
-        prepareDataItems(itemNumber, itemsCount);
+        prepareDataItems(itemNumber, readAheadCount(itemNumber, itemsCount));
         if (!dataItems.contains(quint32(itemNumber)))
             return makeEmptyDataItem();
     }

@@ -134,6 +134,85 @@ QVariantList rowsOfResult(const QueryResult &result)
     return rows;
 }
 
+// The expressions of the top-level select list of a SELECT, in column
+// order and with their whitespace simplified; empty when the text is not a
+// plain "SELECT ... FROM" the reader understands.
+QStringList selectListExpressions(const QString &sql)
+{
+    const int size = sql.size();
+    int i = 0;
+    while (i < size && sql.at(i).isSpace())
+        ++i;
+    if (sql.midRef(i, 6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0 || i + 6 >= size
+        || !sql.at(i + 6).isSpace())
+        return QStringList();
+    i += 6;
+    // Comments and set operations (another branch may select other
+    // columns) are left alone.
+    static const QRegularExpression unsure(QStringLiteral("--|/\\*|\\b(UNION|INTERSECT|EXCEPT)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (unsure.match(sql).hasMatch())
+        return QStringList();
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    QStringList items;
+    int depth = 0;
+    int start = i;
+    bool ended = false;
+    while (i < size && !ended) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < size && sql.at(j) != c)
+                ++j;
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && c == QLatin1Char(',')) {
+            items.append(sql.mid(start, i - start));
+            start = i + 1;
+        } else if (depth == 0 && (c == QLatin1Char('F') || c == QLatin1Char('f')) && (i == 0 || !isWordChar(sql.at(i - 1)))
+                   && sql.midRef(i, 4).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0
+                   && (i + 4 >= size || !isWordChar(sql.at(i + 4)))) {
+            items.append(sql.mid(start, i - start));
+            ended = true;
+            break;
+        }
+        ++i;
+    }
+    if (!ended || depth != 0)
+        return QStringList();
+    static const QRegularExpression aliased(QStringLiteral("^(.*\\S)\\s+AS\\s+\"?[A-Za-z_][A-Za-z0-9_]*\"?$"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
+    QStringList expressions;
+    for (const QString &item : qAsConst(items)) {
+        const QString text = item.simplified();
+        if (text.isEmpty() || text.startsWith(QLatin1String("DISTINCT"), Qt::CaseInsensitive))
+            return QStringList();
+        const QRegularExpressionMatch match = aliased.match(text);
+        expressions.append(match.hasMatch() ? match.captured(1) : text);
+    }
+    return expressions;
+}
+
+// A plain table column ("alias.column", unquoted): selected twice in one
+// row it gives the same value twice, unlike a volatile function.
+bool isColumnReference(const QString &expression)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$"));
+    return pattern.match(expression).hasMatch();
+}
+
+bool isIntegerLiteral(const QString &expression)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,18}$"));
+    return pattern.match(expression).hasMatch();
+}
+
 } // namespace
 
 QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
@@ -437,7 +516,13 @@ QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, 
             queryResult.records.reserve(query.size());
         while (query.next()) {
             if (first) {
-                plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos);
+                plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos,
+                                   compact ? queryResult.queryStr : QString());
+                if (compact && stride == 3) {
+                    queryResult.viewIsValue.reserve(plan.size());
+                    for (const ColumnPlan &column : qAsConst(plan))
+                        queryResult.viewIsValue.append(column.viewIsValue);
+                }
                 first = false;
             }
             if (compact)
@@ -494,7 +579,8 @@ int QueryExecutor::getFieldIndex(const QSqlRecord &record, const QString &fieldN
 }
 
 QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, const QueryParams &queryParams,
-                                                             const QMap<QString, FieldInfo> &fieldInfos)
+                                                             const QMap<QString, FieldInfo> &fieldInfos,
+                                                             const QString &sql)
 {
     // Positions are looked up once per result: the cells of every row then
     // read their columns by index.
@@ -503,6 +589,16 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
     const int type = queryParams.resultType;
     const QSqlRecord record = query.record();
     const int columnCount = record.count();
+    // With the SQL: what the select list says of the view and type columns
+    // (the translator selects a field's column again as its view and its
+    // type as a number).
+    if (!sql.isEmpty() && sql != plannedSql) {
+        plannedSql = sql;
+        plannedExpressions = selectListExpressions(sql);
+    }
+    const QStringList noExpressions;
+    const QStringList &expressions =
+        !sql.isEmpty() && plannedExpressions.size() == columnCount ? plannedExpressions : noExpressions;
     for (int i = 0; i < queryParams.fieldNames.size(); ++i) {
         const QString &name = queryParams.fieldNames.at(i);
         ColumnPlan column;
@@ -519,6 +615,15 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
             column.view = getFieldIndex(record, field.viewFieldName(), indexes);
             column.type = getFieldIndex(record, field.typeFieldName(), indexes);
             column.full = true;
+            if (!expressions.isEmpty()) {
+                column.viewIsValue = column.value >= 0 && column.view >= 0
+                                     && (column.view == column.value
+                                         || (isColumnReference(expressions.at(column.value))
+                                             && expressions.at(column.view) == expressions.at(column.value)));
+                column.typeIsConstant = column.type >= 0 && isIntegerLiteral(expressions.at(column.type));
+                if (column.typeIsConstant)
+                    column.typeValue = query.value(column.type);
+            }
         } else {
             continue;
         }
@@ -538,9 +643,13 @@ QueryResult::CompactRow QueryExecutor::compactQueryRecord(QSqlQuery &query, cons
         if (column.value >= 0)
             cell[0] = query.value(column.value);
         if (stride == 3) {
-            if (column.view >= 0)
+            if (column.viewIsValue)
+                cell[1] = cell[0];
+            else if (column.view >= 0)
                 cell[1] = query.value(column.view);
-            if (column.type >= 0)
+            if (column.typeIsConstant)
+                cell[2] = column.typeValue;
+            else if (column.type >= 0)
                 cell[2] = query.value(column.type);
         }
         cell += stride;

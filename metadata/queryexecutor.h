@@ -127,14 +127,28 @@ private:
         int view = -1;
         int type = -1;
         bool full = false;
+        // The view column selects the same table column as the value
+        // column: the value read serves as the view too.
+        bool viewIsValue = false;
+        // The type column is a number in the text: read on the first row.
+        bool typeIsConstant = false;
+        QVariant typeValue;
     };
+    // With the SQL's text, a compact plan also notes the view columns that
+    // repeat the value's table column and the type columns that are
+    // numbers in the text.
     QVector<ColumnPlan> planColumns(QSqlQuery &query, const QueryParams &queryParams,
-                                    const QMap<QString, FieldInfo> &fieldInfos);
+                                    const QMap<QString, FieldInfo> &fieldInfos, const QString &sql = QString());
     QVariantMap serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan);
     QueryResult::CompactRow compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride);
     int getFieldIndex(const QSqlRecord &record, const QString &fieldName, QHash<QString, int> &indexes);
     QVariant serializeQueryResult(PreparedQuery &preparedQuery, bool addAliases);
     QVariant serializeQuerySimpleResult(QSqlQuery &query, const QueryResult &queryResult);
+
+    // The expressions of the select list of the last SQL planned (the
+    // keyset pages of a unit run one text again and again).
+    QString plannedSql;
+    QStringList plannedExpressions;
 
     QMap<QString, PreparedQuery> preparedQueries;
     // Statements kept prepared by connection name and SQL, the most recently

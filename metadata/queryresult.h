@@ -100,6 +100,11 @@ struct ZVMETADATA_EXPORT QueryResult
     QVariantList records;
     QVariantMap lastErrorStrings;
     QString customErrorKind;
+    // Compact rows of result types 3 and 5 only, by field position: true
+    // where the view entry is the value itself (the answer selected the
+    // same table column for both), so a reader may make the view from the
+    // value's text without reading it. Not part of the map form.
+    QVector<bool> viewIsValue;
 
 private:
     QVariant cellEntry(const QString &key, const QVariant &record, const QString &entry) const;

@@ -287,8 +287,13 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
             return cellView(row, field.fieldMetaAlias);
         if (isNewRow(row))
             return QString();
-        const QVariant value = source->getItemValue(row, field.fieldMetaAlias);
-        const QString view = source->getItemView(row, field.fieldMetaAlias).toString();
+        // Value and view in one look-up of the row (what getItemValue and
+        // getItemView of the source give).
+        QVariant value;
+        QString view;
+        ObjectDataUnit *unit = source->getObjectDataUnit();
+        if (unit && row >= 0 && row < unit->getDataItemsCount())
+            unit->getObjectFieldValueAndView(field.fieldMetaAlias, row, value, view);
         return displayText(field, value, view);
     }
     case Qt::EditRole:

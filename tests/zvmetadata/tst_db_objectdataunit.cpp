@@ -356,6 +356,52 @@ private slots:
         // The windows after the first were read by keyset, not by position.
         QVERIFY(unit.needUseWhereInsteadOfOffset);
     }
+
+    // A reader going down the rows gets windows that double from the third
+    // page in a row (up to 6400 rows); a jump reads one page again. The
+    // cells read hold what the answer's value and view columns hold.
+    void sequentialReaderGetsGrowingWindows()
+    {
+        ObjectDataUnit unit(dictionary(QStringLiteral("Номенклатура")));
+        unit.refresh();
+        QCOMPARE(unit.getDataItemsCount(), 3003);
+        const auto readTo = [&unit](int from, int to) {
+            for (int i = from; i < to; ++i)
+                QVERIFY(unit.getObjectDataItem(i, 100).id != 0);
+        };
+        readTo(0, 200);
+        QCOMPARE(unit.getPreparedDataItemsCount(), 200);
+        readTo(200, 201);
+        QCOMPARE(unit.getPreparedDataItemsCount(), 400);
+        readTo(201, 401);
+        QCOMPARE(unit.getPreparedDataItemsCount(), 800);
+        unit.getObjectDataItem(2500, 100);
+        QCOMPARE(unit.getPreparedDataItemsCount(), 900);
+        readTo(800, 801);
+        QCOMPARE(unit.getPreparedDataItemsCount(), 1000);
+
+        const QStringList rows = m_db.query(
+            QStringLiteral("SELECT coalesce(name, '') || '|' || coalesce(price::text, '') || '|' || id FROM "
+                           "s_content.dict_goods ORDER BY id LIMIT 900"));
+        QCOMPARE(rows.size(), 900);
+        for (int i = 0; i < 800; ++i) {
+            const QStringList parts = rows.at(i).split(QLatin1Char('|'));
+            QCOMPARE(unit.getObjectFieldView(QStringLiteral("Наименование"), i), parts.at(0));
+            QCOMPARE(unit.getObjectFieldValue(QStringLiteral("Наименование"), i).toString(), parts.at(0));
+            const QVariant price = unit.getObjectFieldValue(QStringLiteral("Цена"), i);
+            QCOMPARE(unit.getObjectFieldView(QStringLiteral("Цена"), i), price.toString());
+            QCOMPARE(price.isNull() ? QString() : QString::number(price.toDouble()),
+                     parts.at(1).isEmpty() ? QString() : QString::number(parts.at(1).toDouble()));
+            QVariant value;
+            QString view;
+            unit.getObjectFieldValueAndView(QStringLiteral("Цена"), i, value, view);
+            QCOMPARE(view, price.toString());
+            QCOMPARE(value, price);
+            unit.getObjectFieldValueAndView(QStringLiteral("Код"), i, value, view);
+            QCOMPARE(view, parts.at(2));
+            QCOMPARE(value.toULongLong(), parts.at(2).toULongLong());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(DbObjectDataUnitTest)

@@ -120,6 +120,14 @@ private slots:
             QVERIFY(QueryResult::compactRow(compact.records.first()));
             QCOMPARE(compact.mapRecords(), maps.records);
             QCOMPARE(compact.queryParams.fieldNames, maps.queryParams.fieldNames);
+            // A field whose view column selects its value's table column
+            // again is read once (the rows above are the same either way);
+            // the link's view is a column of its own.
+            if (type == 3) {
+                QCOMPARE(compact.viewIsValue.size(), 3);
+                QVERIFY(compact.viewIsValue.at(0));
+                QVERIFY(!compact.viewIsValue.at(2));
+            }
         }
     }
 

@@ -193,6 +193,85 @@ private slots:
         QCOMPARE(plain.getDataFields().keys(), (QList<quint32>{0}));
     }
 
+    // The cells of a row by position: read like a hash (presence, order of
+    // positions, removal, positions far beyond a field list), copies share
+    // until written.
+    void dataFieldListByPosition()
+    {
+        ObjectDataUnit::DataItem::DataFieldList list;
+        QVERIFY(list.isEmpty());
+        list.insert(2, cell(QStringLiteral("b"), QStringLiteral("B")));
+        list.insert(0, cell(QStringLiteral("a"), QStringLiteral("A")));
+        list.insert(100000, cell(7, QStringLiteral("far")));
+        QCOMPARE(list.size(), 3);
+        QVERIFY(list.contains(0) && list.contains(2) && list.contains(100000));
+        QVERIFY(!list.contains(1) && !list.contains(3) && !list.contains(99999));
+        QCOMPARE(list.keys(), (QList<quint32>{0, 2, 100000}));
+        QCOMPARE(list.value(1).view, QString());
+        QCOMPARE(list.value(1, cell(1, QStringLiteral("otherwise"))).view, QStringLiteral("otherwise"));
+        QCOMPARE(list.value(100000).view, QStringLiteral("far"));
+        const QHash<quint32, ObjectDataUnit::DataItem::DataField> hash = list.toHash();
+        QCOMPARE(hash.size(), 3);
+        QCOMPARE(hash.value(2).view, QStringLiteral("B"));
+
+        ObjectDataUnit::DataItem::DataFieldList copy = list;
+        copy[0].view = QStringLiteral("changed");
+        copy[5].value = 5;
+        QCOMPARE(list.value(0).view, QStringLiteral("A"));
+        QCOMPARE(copy.value(0).view, QStringLiteral("changed"));
+        QCOMPARE(copy.size(), 4);
+        QCOMPARE(copy.remove(5), 1);
+        QCOMPARE(copy.remove(5), 0);
+        QCOMPARE(copy.remove(100000), 1);
+        QCOMPARE(copy.keys(), (QList<quint32>{0, 2}));
+        copy = hash;
+        QCOMPARE(copy.keys(), (QList<quint32>{0, 2, 100000}));
+        copy.clear();
+        QVERIFY(copy.isEmpty());
+        QVERIFY(copy.constBegin() == copy.constEnd());
+    }
+
+    // A cell whose view is its value's text gives the same view as the
+    // value's QVariant text, through every way out of the list.
+    void viewOfValueIsTheValueText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("text") << QVariant(QStringLiteral("Склад 1"));
+        QTest::newRow("null text") << QVariant(QVariant::String);
+        QTest::newRow("integer") << QVariant(qlonglong(-42));
+        QTest::newRow("number") << QVariant(12.5);
+        QTest::newRow("true") << QVariant(true);
+        QTest::newRow("false") << QVariant(false);
+        QTest::newRow("local time") << QVariant(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 3, 45)));
+        QTest::newRow("local time, whole second") << QVariant(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)));
+        QTest::newRow("UTC") << QVariant(QDateTime(QDate(2001, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
+        QTest::newRow("offset") << QVariant(QDateTime(QDate(2001, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC, 3600));
+        QTest::newRow("year 10000") << QVariant(QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC));
+        QTest::newRow("year 5") << QVariant(QDateTime(QDate(5, 6, 7), QTime(8, 9), Qt::UTC));
+        QTest::newRow("null timestamp") << QVariant(QVariant::DateTime);
+        QTest::newRow("date") << QVariant(QDate(2026, 12, 18));
+        QTest::newRow("null date") << QVariant(QVariant::Date);
+    }
+
+    void viewOfValueIsTheValueText()
+    {
+        QFETCH(QVariant, value);
+        ObjectDataUnit::DataItem::DataFieldList list;
+        list.insertViewOfValue(1, value, 11);
+        list.insertViewOfValue(5000, value, 11);
+        const QString expected = value.toString();
+        QCOMPARE(list.value(1).view, expected);
+        QCOMPARE(list.value(5000).view, expected);
+        QCOMPARE(list.value(1).typeId, quint64(11));
+        QVERIFY(list.cellValue(1) == value);
+        QCOMPARE(list.constBegin().value().view, expected);
+        QCOMPARE(list.toHash().value(1).view, expected);
+        ObjectDataUnit::DataItem::DataFieldList written = list;
+        written[1].value = QStringLiteral("other");
+        QCOMPARE(written.value(1).view, expected);
+        QCOMPARE(list.value(1).view, expected);
+    }
+
     void rowsOfOtherUnitsCarryCellsByAlias()
     {
         auto source = makeUnit();
