@@ -264,8 +264,10 @@ void BaseDataSource::scroll(int startPos, int endPos)
         rows->setNeedUseWhereInsteadOfOffset(true);
     }
     if (noScroll || rows->getDataItemsCount() >= 0) {
-        // The window never reaches past the rows the source announced.
-        const int last = noScroll || useItemsBuffer ? endPos : qMin(endPos, rows->getDataItemsCount() - 1);
+        // The window never reaches past the rows the source announced; a page
+        // of a source without a row count is the limit's rows from startPos.
+        const int last = noScroll ? endPos - 1
+                                  : useItemsBuffer ? endPos : qMin(endPos, rows->getDataItemsCount() - 1);
         for (int r = qMax(0, startPos); r <= last; ++r) {
             ObjectDataUnit::DataItem item;
             if (useItemsBuffer) {
