@@ -6,6 +6,7 @@
 
 #include "datawindow.h"
 #include "guihelper.h"
+#include "objectguihelper/objectguihelper.h"
 #include "log.h"
 #include "objectbasetemplate.h"
 #include "stylehelper.h"
@@ -344,26 +345,8 @@ void BaseDataWindow::buildMainMenu()
         if (!part.contains(QLatin1Char(':')))
             continue;
         auto *menu = new QMenu(part.section(QLatin1Char(':'), 0, 0), bar);
-        const QStringList entries = part.section(QLatin1Char(':'), 1, 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        for (const QString &entry : entries) {
-            if (entry == QLatin1String("separator")) {
-                const QList<QAction *> actions = menu->actions();
-                if (!actions.isEmpty() && !actions.last()->isSeparator())
-                    menu->addSeparator();
-                continue;
-            }
-            auto *button = component ? qobject_cast<BaseToolButton *>(component->findObjectInChildObjects(
-                                           entry, QStringLiteral("baseToolButton"), QStringLiteral(".")))
-                                     : nullptr;
-            if (!button)
-                continue;
-            QAction *action = menu->addAction(button->getIcon(), button->getText());
-            action->setEnabled(button->isEnabled());
-            action->setVisible(button->isVisible());
-            connect(action, &QAction::triggered, button, &BaseToolButton::clicked);
-            connect(button, &ObjectWidget::enabledChanged, action, &QAction::setEnabled);
-            connect(button, &ObjectWidget::visibleChanged, action, &QAction::setVisible);
-        }
+        ObjectGuiHelper::addToolButtonActions(
+            menu, component, part.section(QLatin1Char(':'), 1, 1).split(QLatin1Char(','), Qt::SkipEmptyParts), true);
         bar->addMenu(menu);
     }
 }

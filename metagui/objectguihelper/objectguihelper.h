@@ -173,6 +173,10 @@ public slots:
     // "separator" between them (never first or doubled). Null when nothing
     // is named; the caller shows and deletes it.
     QMenu *makeToolButtonMenu(ObjectBase *component, const QString &items, QWidget *parent);
+    // Adds those actions (and separators) to a menu; with followButtons the
+    // actions keep following the buttons' enabled and visible state.
+    static void addToolButtonActions(QMenu *menu, ObjectBase *component, const QStringList &names,
+                                     bool followButtons = false);
     void showNotifyMessage(QString name, QString text, DBSerial id = 0);
     void showNotifyWarning(QString name, QString text, DBSerial id = 0);
     void showNotifyError(QString name, QString text, DBSerial id = 0);

@@ -125,6 +125,13 @@ QMenu *ObjectGuiHelper::makeToolButtonMenu(ObjectBase *component, const QString 
     if (names.isEmpty())
         return nullptr;
     auto *menu = new QMenu(parent);
+    addToolButtonActions(menu, component, names);
+    return menu;
+}
+
+void ObjectGuiHelper::addToolButtonActions(QMenu *menu, ObjectBase *component, const QStringList &names,
+                                           bool followButtons)
+{
     for (const QString &raw : names) {
         const QString name = raw.trimmed();
         if (name == QLatin1String("separator")) {
@@ -141,6 +148,9 @@ QMenu *ObjectGuiHelper::makeToolButtonMenu(ObjectBase *component, const QString 
         action->setEnabled(button->isEnabled());
         action->setVisible(button->isVisible());
         connect(action, &QAction::triggered, button, &BaseToolButton::clicked);
+        if (followButtons) {
+            connect(button, &ObjectWidget::enabledChanged, action, &QAction::setEnabled);
+            connect(button, &ObjectWidget::visibleChanged, action, &QAction::setVisible);
+        }
     }
-    return menu;
 }

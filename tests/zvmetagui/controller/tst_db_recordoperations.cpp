@@ -268,13 +268,7 @@ private slots:
                  qPrintable(error));
         objectDataHelper->deleteObjectDataUnitsOfObject(
             tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables"), true);
-        objectHelper->clearCache();
-        objectHelper->clearObjectsCaches();
-        dataHelper->clearCache();
-        objectHelper->prepareCache();
-        dataHelper->prepareCache();
-        objectTranslator->init();
-        objectTranslator->setAccessOn();
+        zvbizlogictest::reloadMetadata();
         const QStringList ids = m_db.query(QStringLiteral(
             "SELECT id FROM s_content.part_order_lines WHERE link = 9 ORDER BY serialNumber"));
         QCOMPARE(ids.size(), 3);
@@ -474,13 +468,7 @@ private slots:
                  &error),
                  qPrintable(error));
         objectDataHelper->deleteObjectDataUnitsOfObject(tableInfo(QStringLiteral("КаталогТоваров")), true);
-        objectHelper->clearCache();
-        objectHelper->clearObjectsCaches();
-        dataHelper->clearCache();
-        objectHelper->prepareCache();
-        dataHelper->prepareCache();
-        objectTranslator->init();
-        objectTranslator->setAccessOn();
+        zvbizlogictest::reloadMetadata();
         ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
             "<widget class=\"baseDataWindow\" name=\"Форма\">"
             "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"

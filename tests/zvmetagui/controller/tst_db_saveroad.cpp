@@ -679,13 +679,7 @@ private slots:
                  qPrintable(error));
         // The new field is read again from the metabase.
         objectDataHelper->deleteObjectDataUnitsOfObject(zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров")), true);
-        objectHelper->clearCache();
-        objectHelper->clearObjectsCaches();
-        dataHelper->clearCache();
-        objectHelper->prepareCache();
-        dataHelper->prepareCache();
-        objectTranslator->init();
-        objectTranslator->setAccessOn();
+        zvbizlogictest::reloadMetadata();
         QVERIFY(objectDataHelper->updateStatusModelsCache());
         const QString statusField = QStringLiteral(
             "<widget class=\"baseBoxLayout\" name=\"КомпоновщикФреймаСтатусов\"/>"
