@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -565,8 +566,15 @@ private slots:
                 dialog, QStringLiteral("baseTreeWidget"), QStringLiteral("ДеревоЗаписей")));
             treeFound = tree != nullptr;
             // What a drag does: record 8 ("Кофе в зёрнах") into group 4.
-            QTreeWidgetItem *coffee = tree ? tree->getItemById(8) : nullptr;
-            QTreeWidgetItem *sweets = tree ? tree->getItemById(4) : nullptr;
+            QTreeWidgetItem *coffee = nullptr;
+            QTreeWidgetItem *sweets = nullptr;
+            for (QTreeWidgetItemIterator it(tree ? tree->tree() : nullptr); tree && *it; ++it) {
+                const DBSerial id = (*it)->data(0, BaseTreeWidget::ItemIdRole).toULongLong();
+                if (id == 8)
+                    coffee = *it;
+                else if (id == 4)
+                    sweets = *it;
+            }
             shown = tree ? tree->getRowsFromTree().size() : 0;
             if (!coffee || !sweets || !coffee->parent()) {
                 pressModalButton(QStringLiteral("Отмена"));
@@ -580,11 +588,6 @@ private slots:
         source->moveRecords();
         disconnect(watch);
         QVERIFY(treeFound);
-        // Known fault: the column and row properties the data source hands
-        // to the dialog, addressed to "ДеревоЗаписей", do not reach the tree
-        // of the component yet (it shows no rows); the dialog is then
-        // cancelled by the handler above.
-        QEXPECT_FAIL("", "the rows handed to the move dialog do not reach its tree yet", Abort);
         QCOMPARE(shown, 15);
         QVERIFY(moved);
         QCOMPARE(written, QStringList{QStringLiteral("8:4")});
