@@ -109,6 +109,13 @@ QMetaObject::Connection watchComponent(const QString &name, QPointer<ObjectWidge
     });
 }
 
+// The parents of the catalogue records 8 and 9 as "8:3,9:3" ("-" at the top).
+QString catalogueParents()
+{
+    return QStringLiteral("SELECT string_agg(id || ':' || COALESCE(parent_id::text, '-'), ',' ORDER BY id) FROM "
+                          "s_content.dict_catalogue WHERE id IN (8, 9)");
+}
+
 } // namespace
 
 class TestDbRecordOperations : public QObject
@@ -513,9 +520,7 @@ private slots:
         ObjectWidget *form = openTable(QStringLiteral("КаталогТоваров"));
         auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
         QVERIFY(source);
-        const QString parents = QStringLiteral(
-            "SELECT string_agg(id || ':' || COALESCE(parent_id::text, '-'), ',' ORDER BY id) FROM "
-            "s_content.dict_catalogue WHERE id IN (8, 9)");
+        const QString parents = catalogueParents();
         QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
         QMap<QString, QString> before;
         connect(source, &BaseDataSource::requestColumnsAndRowsForMove, this, [&](QObject *object) {
@@ -612,9 +617,7 @@ private slots:
         ObjectWidget *form = openTable(QStringLiteral("КаталогТоваров"));
         auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
         QVERIFY(source);
-        const QString parents = QStringLiteral(
-            "SELECT string_agg(id || ':' || COALESCE(parent_id::text, '-'), ',' ORDER BY id) FROM "
-            "s_content.dict_catalogue WHERE id IN (8, 9)");
+        const QString parents = catalogueParents();
         QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
         QSignalSpy moved(source, SIGNAL(refreshedAllTree(DBSerial,int)));
         source->moveItemsToGroup(QList<DBSerial>{8, 9}, 4);
