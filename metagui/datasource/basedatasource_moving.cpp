@@ -231,11 +231,12 @@ void BaseDataSource::moveRecords()
     const QString caption = objectHelper ? objectHelper->fillObjectCaption(getObjectInfo(), false) : QString();
     ObjectPropertyList properties{valueProperty(QStringLiteral("windowTitle"),
                                                 codec("Перемещение записей: %1").arg(caption))};
+    // Not private: the component hands them on to its tree.
     auto columns = new ObjectQVariantProperty(QStringLiteral("baseTreeWidgetColumns"),
-                                              systemUtils->variantListToJson(data.columns, true));
+                                              systemUtils->variantListToJson(data.columns, true), false);
     columns->targetNames = QStringList{codec("ДеревоЗаписей")};
     auto rows = new ObjectQVariantProperty(QStringLiteral("baseTreeWidgetRows"),
-                                           systemUtils->variantListToJson(data.rows, true));
+                                           systemUtils->variantListToJson(data.rows, true), false);
     rows->targetNames = QStringList{codec("ДеревоЗаписей")};
     properties << ObjectPropertyPointer(columns) << ObjectPropertyPointer(rows)
                << valueProperty(QStringLiteral("modal"), true);

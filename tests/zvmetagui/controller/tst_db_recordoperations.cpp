@@ -9,6 +9,11 @@
 #include "bizlogictestenv.h"
 #include "containers/basebuttons.h"
 #include "datasource/basedatasource.h"
+#include "fieldframes/basefieldeditframe.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectcomponent.h"
+#include "advancedtreewidget.h"
+#include "tree/basetreewidget.h"
 
 #include "datahelper.h"
 #include "dbutils.h"
@@ -20,7 +25,14 @@
 #include "translator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -51,6 +63,57 @@ QVariant valueOf(const ObjectPropertyList &properties, const char *name)
     const auto property = qSharedPointerObjectCast<ObjectQVariantProperty>(
         ObjectProperty::findInList(properties, QLatin1String(name)));
     return property ? property->value : QVariant();
+}
+
+// Presses the button of the open modal dialog that reads `text`; returns
+// whether there was one.
+bool pressModalButton(const QString &text)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    for (QToolButton *button : modal->findChildren<QToolButton *>()) {
+        if (button->text() == text) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs `act` once a modal dialog is open (polled, since the dialog opens
+// after the record work of the call); gives up after five seconds.
+void whenModal(QObject *context, std::function<void()> act)
+{
+    auto *timer = new QTimer(context);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, tries, act]() {
+        if (!QApplication::activeModalWidget() && ++*tries < 250)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (QApplication::activeModalWidget())
+            act();
+    });
+    timer->start(20);
+}
+
+// The object widget of the platform component `name` while it is being
+// built (set once, by the first such widget).
+QMetaObject::Connection watchComponent(const QString &name, QPointer<ObjectWidget> *found)
+{
+    return QObject::connect(objectGuiHelper, &ObjectGuiHelper::createObjectStartSignal, [name, found](QObject *object) {
+        auto *widget = qobject_cast<ObjectWidget *>(object);
+        if (widget && !*found && widget->getObjectName() == name)
+            *found = widget;
+    });
+}
+
+// The parents of the catalogue records 8 and 9 as "8:3,9:3" ("-" at the top).
+QString catalogueParents()
+{
+    return QStringLiteral("SELECT string_agg(id || ':' || COALESCE(parent_id::text, '-'), ',' ORDER BY id) FROM "
+                          "s_content.dict_catalogue WHERE id IN (8, 9)");
 }
 
 } // namespace
@@ -99,6 +162,10 @@ private slots:
         relay = new GuiRelay();
         relay->runChildOperations = false;
         messages = new zvbizlogictest::MessageRecorder();
+        // The move and favourites dialogs are components of the platform
+        // storage, read from its files.
+        objectGuiHelper->setUseScriptsFromFiles(true);
+        ObjectComponentCreator::loadComponentCreators();
     }
 
     void cleanupTestCase()
@@ -350,8 +417,10 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
-    // Favourites: the first call writes one row for the current user, the
-    // second finds it and writes none.
+    // Favourites: the first call writes one row for the current user and
+    // opens the favourites dialog of the platform storage, in which the
+    // name is changed and a folder chosen; the second call finds the row
+    // and writes none (the dialog cancelled); the third removes it.
     void favourites()
     {
         ObjectWidget *form = openTable(QStringLiteral("Организации"));
@@ -361,19 +430,177 @@ private slots:
             "SELECT count(*) FROM s_content.dict_favorites WHERE object_alias = 'Организации' AND user_id = %1")
                                   .arg(zvbizlogictest::adminId);
         QCOMPARE(stored(count), QStringLiteral("0"));
+        // Two folders of the user and one of another user, which is not offered.
+        const QString folder = stored(QStringLiteral(
+            "INSERT INTO s_content.dict_favorites (name, user_id, is_group) VALUES ('Справочники', %1, true), "
+            "('Документы', %1, true), ('Чужая папка', %1 + 1, true) RETURNING id").arg(zvbizlogictest::adminId));
+        QVERIFY(!folder.isEmpty());
         QSignalSpy features(source, SIGNAL(featureChanged(QString,bool)));
         messages->errors.clear();
+        QStringList details;
+        const QMetaObject::Connection detailWatch = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&details](QString, QString, QString detail, QString, int, int) { details << detail; }, Qt::DirectConnection);
+
+        QPointer<ObjectWidget> dialog;
+        QMetaObject::Connection watch = watchComponent(QStringLiteral("ДиалогДобавленияВИзбранное"), &dialog);
+        QString offeredName;
+        QStringList offeredFolders;
+        bool saved = false;
+        whenModal(this, [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !dialog)
+                return;
+            auto *name = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
+                dialog, QStringLiteral("baseFieldEditFrame"), QStringLiteral("НаименованиеИзбранного")));
+            auto *folders = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
+                dialog, QStringLiteral("baseFieldEditFrame"), QStringLiteral("ПапкаИзбранного")));
+            if (!name || !folders)
+                return;
+            offeredName = name->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString();
+            offeredFolders =
+                folders->getValue(QStringLiteral("fieldEditItems"), QString()).toString().split(QLatin1Char(';'));
+            name->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), QStringLiteral("Мои организации"));
+            folders->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), folder);
+            folders->setValue(QStringLiteral("fieldEditCurrentView"), QString(), QStringLiteral("Справочники"));
+            zvformtest::savePng(modal, QStringLiteral("recordoperations-favourites-dialog"));
+            saved = pressModalButton(QStringLiteral("Сохранить"));
+        });
         source->addToFavorites();
-        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        disconnect(watch);
+        disconnect(detailWatch);
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|") + details.join("|")));
+        QVERIFY(saved);
+        QCOMPARE(offeredName, QStringLiteral("Организации"));
+        qDebug() << "FOLDERS" << offeredFolders;
+        QCOMPARE(offeredFolders, (QStringList{QStringLiteral("0#(без папки)"), QString::number(folder.toULongLong() + 1)
+                                                  + QStringLiteral("#Документы"),
+                                              folder + QStringLiteral("#Справочники")}));
         QCOMPARE(stored(count), QStringLiteral("1"));
-        QCOMPARE(features.count(), 1);
-        QCOMPARE(features.first().first().toString(), QStringLiteral("isFavorites"));
+        QCOMPARE(stored(QStringLiteral("SELECT name || ':' || parent_id || ':' || object_purpose FROM "
+                                       "s_content.dict_favorites WHERE object_alias = 'Организации'")),
+                 QStringLiteral("Мои организации:%1:dict_table").arg(folder));
+        // The insert and the dialog's answer both report the mark.
+        QCOMPARE(features.count(), 2);
+        QCOMPARE(features.at(0).at(0).toString(), QStringLiteral("isFavorites"));
+        QCOMPARE(features.at(1), (QList<QVariant>{QStringLiteral("isFavorites"), true}));
+
+        // Again: the row is found, none written; the dialog cancelled.
+        bool cancelled = false;
+        whenModal(this, [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
         source->addToFavorites();
+        QVERIFY(cancelled);
         QCOMPARE(stored(count), QStringLiteral("1"));
-        QCOMPARE(features.count(), 1);
-        QCOMPARE(stored(QStringLiteral("SELECT object_purpose FROM s_content.dict_favorites WHERE "
-                                       "object_alias = 'Организации'")),
-                 QStringLiteral("dict_table"));
+        QCOMPARE(features.count(), 2);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_favorites WHERE object_alias = 'Организации'")),
+                 QStringLiteral("Мои организации"));
+
+        // Removed from the favourites in the dialog.
+        bool removed = false;
+        whenModal(this, [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
+        source->addToFavorites();
+        QVERIFY(removed);
+        QCOMPARE(stored(count), QStringLiteral("0"));
+        QCOMPARE(features.last(), (QList<QVariant>{QStringLiteral("isFavorites"), false}));
+        m_db.query(QStringLiteral("DELETE FROM s_content.dict_favorites WHERE is_group"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The move dialog of the platform storage: a form script offers the
+    // catalogue's groups and records, the user drags a record into another
+    // group, and the rows the dialog answers with are written by the script.
+    void movingInTheDialog()
+    {
+        ObjectWidget *form = openTable(QStringLiteral("КаталогТоваров"));
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
+        QVERIFY(source);
+        const QString parents = catalogueParents();
+        QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
+        QMap<QString, QString> before;
+        connect(source, &BaseDataSource::requestColumnsAndRowsForMove, this, [&](QObject *object) {
+            auto *data = qobject_cast<ColumnsAndRows *>(object);
+            if (!data)
+                return;
+            data->addColumn(QVariantMap{{"name", "Наименование"}, {"caption", "Наименование"}});
+            const QStringList rows = m_db.query(QStringLiteral(
+                "SELECT id, COALESCE(parent_id::text, ''), is_group, name FROM s_content.dict_catalogue "
+                "WHERE id <= 15 ORDER BY is_group DESC, COALESCE(parent_id, 0), id"));
+            for (const QString &row : rows) {
+                const QStringList cells = row.split(QLatin1Char('|'));
+                before.insert(cells.at(0), cells.at(1));
+                data->addRow(QVariantMap{{"name", cells.at(0)},
+                                         {"id", cells.at(0).toULongLong()},
+                                         {"group", cells.at(1)},
+                                         {"isGroup", cells.at(2) == QLatin1String("t")},
+                                         {"columns", QVariantList{QVariantMap{{"caption", cells.at(3)}}}}});
+            }
+            data->setIsFilled(true);
+        });
+        QStringList written;
+        connect(source, &BaseDataSource::moveColumnsAndRows, this, [&](QObject *object) {
+            auto *data = qobject_cast<ColumnsAndRows *>(object);
+            if (!data)
+                return;
+            for (const QVariant &value : data->rows) {
+                const QVariantMap row = value.toMap();
+                const QString id = row.value("name").toString();
+                const QString group = row.value("group").toString();
+                if (before.contains(id) && before.value(id) != group) {
+                    source->moveToGroup(id.toULongLong(), group.toULongLong());
+                    written << id + QLatin1Char(':') + group;
+                }
+            }
+            data->setIsFilled(true);
+        });
+        QPointer<ObjectWidget> dialog;
+        QMetaObject::Connection watch = watchComponent(QStringLiteral("ОкноПеремещенияЗаписей"), &dialog);
+        bool moved = false;
+        bool treeFound = false;
+        int shown = 0;
+        whenModal(this, [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !dialog)
+                return;
+            auto *tree = qobject_cast<BaseTreeWidget *>(objectGuiHelper->getObjectWidgetByName(
+                dialog, QStringLiteral("baseTreeWidget"), QStringLiteral("ДеревоЗаписей")));
+            treeFound = tree != nullptr;
+            // What a drag does: record 8 ("Кофе в зёрнах") into group 4.
+            QTreeWidgetItem *coffee = nullptr;
+            QTreeWidgetItem *sweets = nullptr;
+            for (QTreeWidgetItemIterator it(tree ? tree->tree() : nullptr); tree && *it; ++it) {
+                const DBSerial id = (*it)->data(0, BaseTreeWidget::ItemIdRole).toULongLong();
+                if (id == 8)
+                    coffee = *it;
+                else if (id == 4)
+                    sweets = *it;
+            }
+            shown = tree ? tree->getRowsFromTree().size() : 0;
+            if (!coffee || !sweets || !coffee->parent()) {
+                pressModalButton(QStringLiteral("Отмена"));
+                return;
+            }
+            coffee->parent()->removeChild(coffee);
+            sweets->addChild(coffee);
+            zvformtest::savePng(modal, QStringLiteral("recordoperations-move-dialog"));
+            moved = pressModalButton(QStringLiteral("Переместить"));
+        });
+        source->moveRecords();
+        disconnect(watch);
+        QVERIFY(treeFound);
+        QCOMPARE(shown, 15);
+        QVERIFY(moved);
+        QCOMPARE(written, QStringList{QStringLiteral("8:4")});
+        QCOMPARE(stored(parents), QStringLiteral("8:4,9:3"));
+
+        // Cancelled: nothing is written.
+        written.clear();
+        bool cancelled = false;
+        whenModal(this, [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
+        source->moveRecords();
+        QVERIFY(cancelled);
+        QVERIFY(written.isEmpty());
+        source->moveToGroup(8, 3);
+        QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
         objectGuiHelper->deleteObject(form);
     }
 
@@ -384,9 +611,7 @@ private slots:
         ObjectWidget *form = openTable(QStringLiteral("КаталогТоваров"));
         auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
         QVERIFY(source);
-        const QString parents = QStringLiteral(
-            "SELECT string_agg(id || ':' || COALESCE(parent_id::text, '-'), ',' ORDER BY id) FROM "
-            "s_content.dict_catalogue WHERE id IN (8, 9)");
+        const QString parents = catalogueParents();
         QCOMPARE(stored(parents), QStringLiteral("8:3,9:3"));
         QSignalSpy moved(source, SIGNAL(refreshedAllTree(DBSerial,int)));
         source->moveItemsToGroup(QList<DBSerial>{8, 9}, 4);
