@@ -983,8 +983,27 @@ int ObjectDataUnit::getPreparedDataItemsCount()
     return dataItems.size();
 }
 
+void ObjectDataUnit::settleObjectItemNumbers()
+{
+    if (!objectItemNumbersStale)
+        return;
+    objectItemNumbersStale = false;
+    objectItemNumbers.clear();
+    objectItemNumbers.reserve(dataItems.size());
+    // An id on several rows keeps the highest number, as reading the rows
+    // in order leaves it.
+    for (auto row = dataItems.constBegin(); row != dataItems.constEnd(); ++row) {
+        auto known = objectItemNumbers.find(row.value().id);
+        if (known == objectItemNumbers.end())
+            objectItemNumbers.insert(row.value().id, row.key());
+        else if (known.value() < row.key())
+            known.value() = row.key();
+    }
+}
+
 QHash<DBSerial, quint32> ObjectDataUnit::getObjectItemNumbers()
 {
+    settleObjectItemNumbers();
     return objectItemNumbers;
 }
 

@@ -343,6 +343,11 @@ public:
     QStringList fieldMetaAliases;
     QHash<quint32, DataItem> dataItems;
     QHash<DBSerial, quint32> objectItemNumbers;
+    // Rows read from the database go into dataItems only; the numbers by
+    // object id are made from them when first asked for (see
+    // settleObjectItemNumbers).
+    bool objectItemNumbersStale = false;
+    void settleObjectItemNumbers();
     DataItem emptyDataItem;
     bool refreshed = false;
     QStringList lastWhereConditions;

@@ -234,33 +234,11 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     QueryExecutor::QueryParams params(3, fieldList);
     params.compactRows = true;
     params.keepStatement = true;
-    const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(text, params, privilegeMode,
-                                 bindValues + keysetBindValues, pagingValues, true, false,
-                                 DBUtils::defaultConnectionName);
-    if (!result.result) {
-        dataItems.clear();
-        objectItemNumbers.clear();
-        emptyDataItem.clear();
-        totalItemsCount = 0;
-        return;
-    }
-    if (keyset && result.size() < itemsCount) {
-        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Loaded items count" << result.size() << "less then needed"
-                                   << itemsCount << "with WHERE - switch to use OFFSET";
-        needUseWhereInsteadOfOffset = false;
-        loadDataItems(offset, itemsCount);
-        return;
-    }
-    if (result.isEmpty()) {
-        const DataItem item = makeEmptyDataItem();
-        dataItems.insert(quint32(offset), item);
-        objectItemNumbers.insert(item.id, quint32(offset));
-        totalItemsCount = 1;
-        return;
-    }
-    // Where each field sits in a row (its position in the answer) and in an
-    // item, found once for the page rather than per cell.
+
+    // Rows go straight from the statement into the unit: each is built in
+    // its place (a row read again is replaced whole). Where each field sits
+    // in a row (its position in the answer) and in an item is found on the
+    // first row rather than per cell.
     struct FieldSlot
     {
         int number;
@@ -268,46 +246,48 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         bool viewIsValue;
     };
     QVector<FieldSlot> fieldSlots;
-    fieldSlots.reserve(fieldInfos.size());
-    const QStringList &answerFields = result.queryParams.fieldNames;
     int positions = 0;
-    for (const FieldInfo &field : qAsConst(fieldInfos)) {
-        const auto index = dataFieldsIndex.constFind(field.fieldMetaAlias);
-        if (index != dataFieldsIndex.constEnd()) {
-            const int number = int(answerFields.indexOf(field.fieldMetaAlias));
-            fieldSlots.append({number, index.value(), result.viewIsValue.value(number, false)});
-            positions = qMax(positions, int(index.value()) + 1);
-        }
-    }
+    int idAt = -1;
+    int uuidAt = -1;
+    int stride = 3;
+    int rowsRead = 0;
+    bool planned = false;
+    // The numbers written, for a keyset read that came short and is read
+    // again by OFFSET.
+    QVector<quint32> written;
     const ObjectDataUnitPointer self(this);
-    const int idNumber = answerFields.indexOf(QStringLiteral("Код"));
-    const int uuidNumber = answerFields.indexOf(QStringLiteral("УУИД"));
-    // Rows come compact from this process's executor and as maps from an
-    // application server: both are read through the result's getters, the
-    // compact ones by position directly.
-    const int stride = result.compactStride();
     static const QVariant none;
-    dataItems.reserve(dataItems.size() + result.size());
-    objectItemNumbers.reserve(objectItemNumbers.size() + result.size());
-    for (int k = 0; k < result.records.size(); ++k) {
+    const auto readRow = [&](const QueryExecutor::QueryResult &result,
+                             const QueryExecutor::QueryResult::CompactRow &row) {
+        if (!planned) {
+            planned = true;
+            stride = result.compactStride();
+            fieldSlots.reserve(fieldInfos.size());
+            const QStringList &answerFields = result.queryParams.fieldNames;
+            for (const FieldInfo &field : qAsConst(fieldInfos)) {
+                const auto index = dataFieldsIndex.constFind(field.fieldMetaAlias);
+                if (index != dataFieldsIndex.constEnd()) {
+                    const int number = int(answerFields.indexOf(field.fieldMetaAlias));
+                    fieldSlots.append({number, index.value(), result.viewIsValue.value(number, false)});
+                    positions = qMax(positions, int(index.value()) + 1);
+                }
+            }
+            idAt = answerFields.indexOf(QStringLiteral("Код"));
+            uuidAt = answerFields.indexOf(QStringLiteral("УУИД"));
+        }
+        const int k = rowsRead++;
         const int number = backward ? offset + itemsCount - 1 - k : offset + k;
         if (backward && (number < offset || number < 0))
-            continue;
-        const QVariant &record = result.records.at(k);
-        const QueryExecutor::QueryResult::CompactRow *compact = QueryExecutor::QueryResult::compactRow(record);
-        const auto part = [&](int fieldNumber, QueryExecutor::QueryResult::CellPart cellPart) -> QVariant {
-            if (compact) {
-                const int at = fieldNumber * stride + cellPart;
-                return fieldNumber >= 0 && cellPart < stride && at < compact->size() ? compact->at(at) : none;
-            }
-            return result.cellPart(record, fieldNumber, cellPart);
+            return;
+        const auto part = [&](int fieldNumber, QueryExecutor::QueryResult::CellPart cellPart) -> const QVariant & {
+            const int at = fieldNumber * stride + cellPart;
+            return fieldNumber >= 0 && cellPart < stride && at < row.size() ? row.at(at) : none;
         };
-        // Built in its place in the unit (a row read again is replaced whole).
         DataItem &item = dataItems[quint32(number)];
         item.clear();
         item.objectDataUnit = self;
-        item.id = part(idNumber, QueryExecutor::QueryResult::CellValue).toULongLong();
-        item.uuid = part(uuidNumber, QueryExecutor::QueryResult::CellValue).toString();
+        item.id = part(idAt, QueryExecutor::QueryResult::CellValue).toULongLong();
+        item.uuid = part(uuidAt, QueryExecutor::QueryResult::CellValue).toString();
         item.dataFields.reserve(positions);
         for (const FieldSlot &slot : qAsConst(fieldSlots)) {
             const quint64 typeId = part(slot.number, QueryExecutor::QueryResult::CellType).toULongLong();
@@ -325,10 +305,46 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             item.dataFields.insert(slot.index, cell);
         }
         item.emptyItem = false;
-        objectItemNumbers.insert(item.id, quint32(number));
+        objectItemNumbersStale = true;
+        if (keyset)
+            written.append(quint32(number));
+    };
+    if (itemsCount > 0) {
+        // The rows expected (a known total bounds the window).
+        int expected = qMin(itemsCount, 1 << 20);
+        if (totalItemsCount >= 0)
+            expected = qMax(0, qMin(expected, totalItemsCount - offset));
+        dataItems.reserve(dataItems.size() + expected);
+    }
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQueryRows(readRow, text, params, privilegeMode, bindValues + keysetBindValues,
+                                     pagingValues, true, false, DBUtils::defaultConnectionName);
+    if (!result.result) {
+        dataItems.clear();
+        objectItemNumbers.clear();
+        emptyDataItem.clear();
+        totalItemsCount = 0;
+        return;
+    }
+    if (keyset && rowsRead < itemsCount) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Loaded items count" << rowsRead << "less then needed"
+                                   << itemsCount << "with WHERE - switch to use OFFSET";
+        // The rows this read placed go; the OFFSET read places its own.
+        for (const quint32 number : qAsConst(written))
+            dataItems.remove(number);
+        needUseWhereInsteadOfOffset = false;
+        loadDataItems(offset, itemsCount);
+        return;
+    }
+    if (rowsRead == 0) {
+        const DataItem item = makeEmptyDataItem();
+        dataItems.insert(quint32(offset), item);
+        objectItemNumbers.insert(item.id, quint32(offset));
+        totalItemsCount = 1;
+        return;
     }
     if (totalItemsCount == -1)
-        totalItemsCount = offset + result.size();
+        totalItemsCount = offset + rowsRead;
 }
 
 int ObjectDataUnit::readAheadCount(int itemNumber, int itemsCount)
@@ -371,6 +387,7 @@ ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItem(int itemNumber, int i
 
 ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItemById(DBSerial objectId, int &itemNumber)
 {
+    settleObjectItemNumbers();
     const auto number = objectItemNumbers.constFind(objectId);
     if (number != objectItemNumbers.constEnd()) {
         itemNumber = int(number.value());

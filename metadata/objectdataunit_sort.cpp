@@ -77,6 +77,7 @@ int ObjectDataUnit::findDataItem(DBSerial objectId, bool findOnlyInPreparedDataI
 {
     if (objectId == 0)
         return -1;
+    settleObjectItemNumbers();
     const auto known = objectItemNumbers.constFind(objectId);
     if (known != objectItemNumbers.constEnd())
         return int(known.value());

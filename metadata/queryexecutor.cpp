@@ -492,6 +492,49 @@ QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, 
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                                      bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName)
 {
+    return execQueryLocal(nullptr, queryStr, queryParams, isPrivilegeMode, constBindValues, replaceValues,
+                          isShowErrorMessageOnError, simpleSQL, connectionName);
+}
+
+QueryResult QueryExecutor::execQueryRows(const RowReader &reader, QString queryStr, QueryParams queryParams,
+                                         bool isPrivilegeMode, QueryBindValueList constBindValues,
+                                         QueryBindValueList replaceValues, bool isShowErrorMessageOnError,
+                                         bool simpleSQL, QString connectionName)
+{
+    // Through execQuery (an application server's answer, or a derived
+    // executor's): each row goes to the reader in the compact form, map
+    // rows converted.
+    queryParams.compactRows = true;
+    QueryResult result = execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, replaceValues,
+                                   isShowErrorMessageOnError, simpleSQL, connectionName);
+    const QVariantList records = result.records;
+    result.records.clear();
+    const int stride = result.compactStride();
+    const int fields = result.queryParams.fieldNames.size();
+    QueryResult::CompactRow buffer(fields * stride);
+    for (const QVariant &record : records) {
+        if (const QueryResult::CompactRow *row = QueryResult::compactRow(record)) {
+            reader(result, *row);
+            continue;
+        }
+        for (int field = 0; field < fields; ++field) {
+            for (int part = 0; part < stride; ++part)
+                buffer[field * stride + part] =
+                    result.cellPart(record, field, QueryResult::CellPart(part));
+        }
+        reader(result, buffer);
+    }
+    return result;
+}
+
+QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString &queryStr,
+                                          QueryParams queryParams, bool isPrivilegeMode,
+                                          const QueryBindValueList &constBindValues,
+                                          const QueryBindValueList &replaceValues, bool isShowErrorMessageOnError,
+                                          bool simpleSQL, const QString &connectionName)
+{
+    if (reader)
+        queryParams.compactRows = true;
     QSqlQuery query(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
     bool kept = false;
     QueryResult queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
@@ -512,8 +555,10 @@ QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, 
         bool first = true;
         const bool compact = queryParams.compactRows;
         const int stride = queryResult.compactStride();
-        if (query.isSelect() && query.size() > 0)
+        if (!reader && query.isSelect() && query.size() > 0)
             queryResult.records.reserve(query.size());
+        // A reader gets one buffer, written again row after row.
+        QueryResult::CompactRow buffer;
         while (query.next()) {
             if (first) {
                 plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos,
@@ -525,7 +570,10 @@ QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, 
                 }
                 first = false;
             }
-            if (compact)
+            if (reader) {
+                fillCompactRow(query, plan, stride, buffer);
+                (*reader)(queryResult, buffer);
+            } else if (compact)
                 queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, plan, stride)));
             else
                 queryResult.records.append(serializeQueryRecord(query, plan));
@@ -635,26 +683,34 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
 QueryResult::CompactRow QueryExecutor::compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan,
                                                           int stride)
 {
+    QueryResult::CompactRow row(plan.size() * stride);
+    fillCompactRow(query, plan, stride, row);
+    return row;
+}
+
+void QueryExecutor::fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride,
+                                   QueryResult::CompactRow &row)
+{
     // The cells of the plan in order; a field the plan skips (an unknown
     // result type) keeps its place empty, as the map form has no key for it.
-    QueryResult::CompactRow row(plan.size() * stride);
+    // Every cell is written, so a buffer of the last row can be filled again.
+    if (row.size() != plan.size() * stride)
+        row.resize(plan.size() * stride);
     QVariant *cell = row.data();
     for (const ColumnPlan &column : plan) {
-        if (column.value >= 0)
-            cell[0] = query.value(column.value);
+        cell[0] = column.value >= 0 ? query.value(column.value) : QVariant();
         if (stride == 3) {
             if (column.viewIsValue)
                 cell[1] = cell[0];
-            else if (column.view >= 0)
-                cell[1] = query.value(column.view);
+            else
+                cell[1] = column.view >= 0 ? query.value(column.view) : QVariant();
             if (column.typeIsConstant)
                 cell[2] = column.typeValue;
-            else if (column.type >= 0)
-                cell[2] = query.value(column.type);
+            else
+                cell[2] = column.type >= 0 ? query.value(column.type) : QVariant();
         }
         cell += stride;
     }
-    return row;
 }
 
 QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan)

@@ -16,6 +16,8 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <functional>
+
 namespace QueryExecutor {
 
 // Runs meta queries from text to rows: options and replace values go into
@@ -47,6 +49,20 @@ public:
 
     explicit QueryExecutor(QObject *parent = nullptr);
     ~QueryExecutor() override;
+
+    // Hands each row to a reader as it is read, in the compact form (see
+    // QueryResult), instead of keeping the rows in the result: the result
+    // that comes back has the answer's fields and no records. The reader
+    // gets one row buffer that is written again for the next row (copy what
+    // is kept). Result type 3 or 5; through an application server the rows
+    // come in the map form and are handed over the same way.
+    typedef std::function<void(const QueryResult &result, const QueryResult::CompactRow &row)> RowReader;
+    virtual QueryResult execQueryRows(const RowReader &reader, QString queryStr, QueryParams queryParams,
+                                      bool isPrivilegeMode = false,
+                                      QueryBindValueList constBindValues = QueryBindValueList(),
+                                      QueryBindValueList replaceValues = QueryBindValueList(),
+                                      bool isShowErrorMessageOnError = true, bool simpleSQL = false,
+                                      QString connectionName = DBUtils::defaultConnectionName);
 
 public slots:
     virtual QueryResult execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode = false,
@@ -141,6 +157,16 @@ private:
                                     const QMap<QString, FieldInfo> &fieldInfos, const QString &sql = QString());
     QVariantMap serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan);
     QueryResult::CompactRow compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride);
+    void fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride, QueryResult::CompactRow &row);
+protected:
+    // execQuery on this process's connection; with a reader the rows go to
+    // it (compact) rather than into the result.
+    QueryResult execQueryLocal(const RowReader *reader, const QString &queryStr, QueryParams queryParams,
+                               bool isPrivilegeMode, const QueryBindValueList &constBindValues,
+                               const QueryBindValueList &replaceValues, bool isShowErrorMessageOnError,
+                               bool simpleSQL, const QString &connectionName);
+
+private:
     int getFieldIndex(const QSqlRecord &record, const QString &fieldName, QHash<QString, int> &indexes);
     QVariant serializeQueryResult(PreparedQuery &preparedQuery, bool addAliases);
     QVariant serializeQuerySimpleResult(QSqlQuery &query, const QueryResult &queryResult);
@@ -179,10 +205,16 @@ public:
     using QueryExecutor::execQuery;
     using QueryExecutor::havePreparedMetaQuery;
 
+    QueryResult execQueryRows(const RowReader &reader, QString queryStr, QueryParams queryParams,
+                              bool isPrivilegeMode, QueryBindValueList constBindValues,
+                              QueryBindValueList replaceValues, bool isShowErrorMessageOnError, bool simpleSQL,
+                              QString connectionName) override;
+
 public slots:
     QueryResult execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode,
                           QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                           bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName) override;
+
     QVariant execMetaQueryForReuse(QString metaQueryAlias, QString metaQuery, bool isPrivilegeMode,
                                    QueryBindValueList constBindValues, bool isShowErrorMessageOnError,
                                    bool simpleSQL, bool addAliases, QString connectionName,

@@ -35,6 +35,20 @@ QueryResult QueryExecutorProxy::execQuery(QString queryStr, QueryParams queryPar
     return QueryResult(answer.toMap());
 }
 
+QueryResult QueryExecutorProxy::execQueryRows(const RowReader &reader, QString queryStr, QueryParams queryParams,
+                                              bool isPrivilegeMode, QueryBindValueList constBindValues,
+                                              QueryBindValueList replaceValues, bool isShowErrorMessageOnError,
+                                              bool simpleSQL, QString connectionName)
+{
+    // Locally the rows go from the statement to the reader; the server
+    // answers with the whole result.
+    if (!serverExists())
+        return execQueryLocal(&reader, queryStr, queryParams, isPrivilegeMode, constBindValues, replaceValues,
+                              isShowErrorMessageOnError, simpleSQL, connectionName);
+    return QueryExecutor::execQueryRows(reader, queryStr, queryParams, isPrivilegeMode, constBindValues,
+                                        replaceValues, isShowErrorMessageOnError, simpleSQL, connectionName);
+}
+
 QVariant QueryExecutorProxy::execMetaQueryForReuse(QString metaQueryAlias, QString metaQuery, bool isPrivilegeMode,
                                                    QueryBindValueList constBindValues,
                                                    bool isShowErrorMessageOnError, bool simpleSQL, bool addAliases,
