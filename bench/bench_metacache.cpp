@@ -101,12 +101,14 @@ QStringList sampleLookups(int tables)
     return answers;
 }
 
+// The fresh build itself: the program's translator start (init) goes through
+// the stored form.
 void freshBuild()
 {
     objectHelper->clearCache();
     objectHelper->clearObjectsCaches();
     objectHelper->prepareCache();
-    objectTranslator->init();
+    objectTranslator->Translator::init();
 }
 
 } // namespace
@@ -139,7 +141,7 @@ int main(int argc, char **argv)
         objectHelper->clearObjectsCaches();
         objectHelper->prepareCache();
     });
-    const qint64 translatorOnly = bestMicros([] { objectTranslator->init(); });
+    const qint64 translatorOnly = bestMicros([] { objectTranslator->Translator::init(); });
 
     // A start from the stored start-up form: the fingerprint of the
     // metabase read, the blob read from the cache table, checked, decoded
