@@ -367,6 +367,13 @@ private slots:
     void onDatabaseNotification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
 
 private:
+    // A platform dialog component by its class (move, favourites, multiple
+    // insert): its template named objectName with templateProperties, the
+    // widget built from it with properties. Null (the template freed) when
+    // the class has no creator or the widget is not built.
+    static ObjectWidget *createDialogComponent(const QString &className, const QString &objectName,
+                                               const ObjectPropertyList &templateProperties,
+                                               const ObjectPropertyList &properties);
     // Paste: one pasted text converted for one field, looked up among the
     // records of the referenced dictionary by its view field or its search
     // fields (the text only ever bound as ":pastedText").

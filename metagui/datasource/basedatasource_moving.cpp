@@ -214,6 +214,24 @@ void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds)
 
 // ---- the move dialog -----------------------------------------------------------------------------
 
+ObjectWidget *BaseDataSource::createDialogComponent(const QString &className, const QString &objectName,
+                                                    const ObjectPropertyList &templateProperties,
+                                                    const ObjectPropertyList &properties)
+{
+    if (!ObjectBaseCreator::getObjectCreator(className))
+        return nullptr;
+    auto *dialog = new ObjectBaseTemplate();
+    dialog->setObjectType(QStringLiteral("widget"));
+    dialog->setObjectClass(className);
+    dialog->setObjectName(objectName);
+    for (const ObjectPropertyPointer &property : templateProperties)
+        dialog->addObjectProperty(property, false);
+    ObjectWidget *widget = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
+    if (!widget)
+        ObjectBaseTemplate::deleteTree(dialog);
+    return widget;
+}
+
 void BaseDataSource::moveRecords()
 {
     if (mainDataSource) {
@@ -224,10 +242,6 @@ void BaseDataSource::moveRecords()
     emit requestColumnsAndRowsForMove(&data);
     if (!data.isFilled || !systemUtils)
         return;
-    auto *dialog = new ObjectBaseTemplate();
-    dialog->setObjectType(QStringLiteral("widget"));
-    dialog->setObjectClass(QStringLiteral("moveRecordsDialog"));
-    dialog->setObjectName(codec("ОкноПеремещенияЗаписей"));
     const QString caption = objectHelper ? objectHelper->fillObjectCaption(getObjectInfo(), false) : QString();
     ObjectPropertyList properties{valueProperty(QStringLiteral("windowTitle"),
                                                 codec("Перемещение записей: %1").arg(caption))};
@@ -240,15 +254,10 @@ void BaseDataSource::moveRecords()
     rows->targetNames = QStringList{codec("ДеревоЗаписей")};
     properties << ObjectPropertyPointer(columns) << ObjectPropertyPointer(rows)
                << valueProperty(QStringLiteral("modal"), true);
-    if (!ObjectBaseCreator::getObjectCreator(dialog->getObjectClass())) {
-        ObjectBaseTemplate::deleteTree(dialog);
+    ObjectWidget *widget = createDialogComponent(QStringLiteral("moveRecordsDialog"), codec("ОкноПеремещенияЗаписей"),
+                                                 ObjectPropertyList(), properties);
+    if (!widget)
         return;
-    }
-    ObjectWidget *widget = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
-    if (!widget) {
-        ObjectBaseTemplate::deleteTree(dialog);
-        return;
-    }
     connect(widget, SIGNAL(userSignal(int,QVariant)), this, SLOT(moveRecords(int,QVariant)));
     widget->refreshWidget();
 }

@@ -453,20 +453,12 @@ void BaseDataSource::multipleInsert()
     refresh();
     queries->refresh(false);
 
-    auto *dialogTemplate = new ObjectBaseTemplate();
-    dialogTemplate->setObjectType(QStringLiteral("widget"));
-    dialogTemplate->setObjectClass(QStringLiteral("initMultipleInsertByReferenceFieldDialog"));
-    dialogTemplate->setObjectName(codec("ОкноИнициализацииМножественнойВставкиПоСсылочномуПолю"));
-    if (!ObjectBaseCreator::getObjectCreator(dialogTemplate->getObjectClass())) {
-        ObjectBaseTemplate::deleteTree(dialogTemplate);
-        ZV_LOG(Log::ErrorMessages) << "BaseDataSource::No multiple insert dialog";
-        return;
-    }
-    QPointer<ObjectWidget> dialog = ObjectWidgetCreator::createObjectWidget(
-        dialogTemplate, ObjectPropertyList{ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true))},
-        nullptr, nullptr, true);
+    QPointer<ObjectWidget> dialog = createDialogComponent(
+        QStringLiteral("initMultipleInsertByReferenceFieldDialog"),
+        codec("ОкноИнициализацииМножественнойВставкиПоСсылочномуПолю"), ObjectPropertyList(),
+        ObjectPropertyList{ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true))});
     if (!dialog) {
-        ObjectBaseTemplate::deleteTree(dialogTemplate);
+        ZV_LOG(Log::ErrorMessages) << "BaseDataSource::No multiple insert dialog";
         return;
     }
     const auto discard = [&dialog]() {

@@ -279,26 +279,18 @@ void BaseDataSource::addToFavorites()
         return;
 #endif
     }
-    auto *dialog = new ObjectBaseTemplate();
-    dialog->setObjectType(QStringLiteral("widget"));
-    dialog->setObjectClass(QStringLiteral("addToFavoritesDialog"));
-    dialog->setObjectName(codec("ДиалогДобавленияВИзбранное"));
     const QVariantMap settings{{QStringLiteral("objectName"), name},
                                {QStringLiteral("objectAlias"), shown->tableMetaAlias},
                                {QStringLiteral("objectCode"), QVariant::fromValue<quint64>(object.objectId)},
                                {QStringLiteral("objectType"), object.objectPurpose}};
-    dialog->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("settingsMap"), settings, false)),
-                              false);
-    dialog->addObjectProperty(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false)), false);
-    if (!ObjectBaseCreator::getObjectCreator(dialog->getObjectClass())) {
-        ObjectBaseTemplate::deleteTree(dialog);
+    ObjectWidget *widget = createDialogComponent(
+        QStringLiteral("addToFavoritesDialog"), codec("ДиалогДобавленияВИзбранное"),
+        ObjectPropertyList{
+            ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("settingsMap"), settings, false)),
+            ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false))},
+        ObjectPropertyList());
+    if (!widget)
         return;
-    }
-    ObjectWidget *widget = ObjectWidgetCreator::createObjectWidget(dialog, ObjectPropertyList(), nullptr, nullptr, true);
-    if (!widget) {
-        ObjectBaseTemplate::deleteTree(dialog);
-        return;
-    }
     connect(widget, SIGNAL(userSignal(int,QVariant)), this, SLOT(setFeature(int,QVariant)));
     widget->refreshWidget();
     widget->showWidget();
