@@ -261,6 +261,9 @@ private:
     // The UUID and table alias of the record the archive slots act on; false
     // (after the message for an unsaved record) when there is none.
     bool currentRecordForArchive(QString &uuid, QString &tableAlias);
+    // A successor window of the current record (of the main controller's
+    // form when this one is subordinate).
+    void showSuccessorWindow(const QString &objectClass, const char *objectName);
     void showRecordWindow(const QString &objectClass, const char *objectName, const QString &uuid,
                           const QString &tableAlias, const QVariant *otherProperties);
 

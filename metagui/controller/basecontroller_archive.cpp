@@ -108,39 +108,30 @@ void BaseController::showInArchive()
     showInArchive(QVariant());
 }
 
-void BaseController::showAssignment()
+void BaseController::showSuccessorWindow(const QString &objectClass, const char *objectName)
 {
     if (mainController) {
-        mainController->showAssignment();
+        mainController->showSuccessorWindow(objectClass, objectName);
         return;
     }
     QString uuid, tableAlias;
     if (currentRecordForArchive(uuid, tableAlias))
-        showRecordWindow(QStringLiteral("positionInheritanceAssignment"), "ОкноНазначенияПреемника", uuid, tableAlias,
-                         nullptr);
+        showRecordWindow(objectClass, objectName, uuid, tableAlias, nullptr);
+}
+
+void BaseController::showAssignment()
+{
+    showSuccessorWindow(QStringLiteral("positionInheritanceAssignment"), "ОкноНазначенияПреемника");
 }
 
 void BaseController::showInheritanceList()
 {
-    if (mainController) {
-        mainController->showInheritanceList();
-        return;
-    }
-    QString uuid, tableAlias;
-    if (currentRecordForArchive(uuid, tableAlias))
-        showRecordWindow(QStringLiteral("positionInheritanceList"), "КомпонентСпискаПреемников", uuid, tableAlias,
-                         nullptr);
+    showSuccessorWindow(QStringLiteral("positionInheritanceList"), "КомпонентСпискаПреемников");
 }
 
 void BaseController::showInheritanceHistory()
 {
-    if (mainController) {
-        mainController->showInheritanceHistory();
-        return;
-    }
-    QString uuid, tableAlias;
-    if (currentRecordForArchive(uuid, tableAlias))
-        showRecordWindow(QStringLiteral("positionInheritanceGraph"), "ОкноГрафПреемников", uuid, tableAlias, nullptr);
+    showSuccessorWindow(QStringLiteral("positionInheritanceGraph"), "ОкноГрафПреемников");
 }
 
 void BaseController::showRestore()
