@@ -26,6 +26,8 @@
 
 #include <malloc.h>
 
+#include <functional>
+
 namespace {
 
 using benchtiming::bestMicros;
@@ -114,7 +116,7 @@ int main(int argc, char **argv)
     bareRead(needed, true);
     bareRowBytes /= rowCount;
 
-    out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of 3"
+    out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of " << benchtiming::defaultRounds()
         << " rounds\n";
     const qint64 bareAll = bestMicros([&]() { bareRead(allColumns, false); });
     const qint64 bare = bestMicros([&]() { bareRead(needed, false); });
@@ -182,16 +184,27 @@ int main(int argc, char **argv)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
     });
     objectTranslator->setUseCacheQuery(true);
-    const qint64 unitRead = only == "window" ? 1 : bestMicros([&]() {
+    // The unit keeps its rows' storage for the next refresh (rows read again
+    // go into it); the memory is measured on one more read after the
+    // storage is given back.
+    const auto readPages = [&]() {
         unit->clearDataItems(false);
-        const qint64 before = heapBytes();
         unit->refresh(true);
         const int count = unit->getDataItemsCount();
         seen = 0;
         for (int i = 0; i < count; ++i)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
-        heldBytes = heapBytes() - before;
-    });
+    };
+    const auto heldAfter = [&](const std::function<void()> &read) {
+        unit->clearDataItems(false);
+        unit->dataItems.release();
+        const qint64 before = heapBytes();
+        read();
+        return heapBytes() - before;
+    };
+    const qint64 unitRead = only == "window" ? 1 : bestMicros(readPages);
+    if (only != "window")
+        heldBytes = heldAfter(readPages);
     if (seen != rowCount && only != "window") {
         out << "the unit read " << seen << " rows\n";
         return 1;
@@ -199,17 +212,18 @@ int main(int argc, char **argv)
     // A full read as an export or a report makes it: the whole answer asked
     // for in one window, then every row read from memory.
     qint64 windowBytes = 0;
-    const qint64 unitWindowRead = only == "pages" ? 1 : bestMicros([&]() {
+    const auto readWindow = [&]() {
         unit->clearDataItems(false);
-        const qint64 before = heapBytes();
         unit->refresh(true);
         const int count = unit->getDataItemsCount();
         unit->prepareDataItems(0, count);
         seen = 0;
         for (int i = 0; i < count; ++i)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
-        windowBytes = heapBytes() - before;
-    });
+    };
+    const qint64 unitWindowRead = only == "pages" ? 1 : bestMicros(readWindow);
+    if (only != "pages")
+        windowBytes = heldAfter(readWindow);
     if (seen != rowCount && only != "pages") {
         out << "the unit read " << seen << " rows in one window\n";
         return 1;

@@ -136,10 +136,8 @@ int main(int argc, char **argv)
             firsts.append(timer.nsecsElapsed());
             timer.restart();
             ds->refresh();
-            const qint64 before = heapInUse();
             modelRows = readRows(model, 0, model.rowCount(), cells);
             fills.append(timer.nsecsElapsed());
-            bytesPerRow = modelRows > 0 ? (heapInUse() - before) / modelRows : 0;
             columns = model.columnCount();
 
             if (round == 0) {
@@ -174,6 +172,16 @@ int main(int argc, char **argv)
                 (every ? baresAll : bares).append(timer.nsecsElapsed());
             }
         }
+        // The heap the rows hold: the unit keeps its rows' storage from one
+        // refresh to the next, so this is one more fill after the storage
+        // is given back.
+        unit->clearDataItems(false);
+        unit->dataItems.release();
+        ds->refresh();
+        const qint64 before = heapInUse();
+        const int heldRows = readRows(model, 0, model.rowCount(), cells);
+        bytesPerRow = heldRows > 0 ? (heapInUse() - before) / heldRows : 0;
+
         // A cold page at the start and one near the end.
         ds->refresh();
         QElapsedTimer page;

@@ -212,6 +212,24 @@ const QVariant &ObjectDataUnit::DataItem::DataFieldList::cellValue(quint32 index
     return found == spill.constEnd() ? none : found.value().value;
 }
 
+void ObjectDataUnit::DataItem::DataFieldList::valueAndView(quint32 index, QVariant &value, QString &view) const
+{
+    if (index < denseLimit) {
+        if (int(index) >= cells.size() || cells.at(int(index)).state == Absent) {
+            value = QVariant();
+            view = QString();
+            return;
+        }
+        const Slot &slot = cells.at(int(index));
+        value = slot.field.value;
+        view = slot.state == ViewOfValue ? textOfValue(slot.field.value) : slot.field.view;
+        return;
+    }
+    const auto found = spill.constFind(index);
+    value = found == spill.constEnd() ? QVariant() : found.value().value;
+    view = found == spill.constEnd() ? QString() : found.value().view;
+}
+
 ObjectDataUnit::DataItem::DataFieldList::Slot &ObjectDataUnit::DataItem::DataFieldList::slotAt(quint32 index)
 {
     if (int(index) >= cells.size())
@@ -382,6 +400,17 @@ ObjectDataUnit::DataItem::DataField ObjectDataUnit::DataItem::getDataField(const
     if (index == objectDataUnit->dataFieldsIndex.constEnd())
         return DataField();
     return dataFields.value(index.value());
+}
+
+const QVariant &ObjectDataUnit::DataItem::getDataFieldValue(const QString &fieldMetaAlias) const
+{
+    static const QVariant none;
+    if (!objectDataUnit)
+        return none;
+    const auto index = objectDataUnit->dataFieldsIndex.constFind(fieldMetaAlias);
+    if (index == objectDataUnit->dataFieldsIndex.constEnd())
+        return none;
+    return dataFields.cellValue(index.value());
 }
 
 void ObjectDataUnit::DataItem::setDataField(const QString &fieldMetaAlias, const DataField &dataField)
@@ -726,31 +755,32 @@ ObjectDataUnit::DataItem::DataField ObjectDataUnit::getObjectDataField(QString f
 
 QVariant ObjectDataUnit::getObjectFieldValue(QString fieldMetaAlias, int itemNumber)
 {
+    // The row in memory is read in place; a row that is not there is made
+    // empty, as getObjectDataItem makes it.
+    const DataItem *row = findPreparedDataItem(itemNumber, 100);
+    const DataItem empty = row ? DataItem() : makeEmptyDataItem();
+    const DataItem &item = row ? *row : empty;
     const DataHelper::DataUnit *registered = getDataUnit();
     if (registered) {
         if (fieldMetaAlias == registered->tableIdMetaAlias)
-            return getObjectDataItem(itemNumber, 100).id;
+            return item.id;
         if (fieldMetaAlias == registered->tableUuidMetaAlias)
-            return getObjectDataItem(itemNumber, 100).uuid;
+            return item.uuid;
     }
-    return getObjectDataField(fieldMetaAlias, itemNumber).value;
+    return item.getDataFieldValue(fieldMetaAlias);
 }
 
 void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value,
                                                 QString &view)
 {
-    auto row = dataItems.constFind(quint32(itemNumber));
-    if (row == dataItems.constEnd() && itemNumber >= 0) {
-        prepareDataItems(itemNumber, readAheadCount(itemNumber, 100));
-        row = dataItems.constFind(quint32(itemNumber));
-    }
-    if (row == dataItems.constEnd()) {
+    const DataItem *row = itemNumber >= 0 ? findPreparedDataItem(itemNumber, 100) : nullptr;
+    if (!row) {
         // Not in memory: the row made empty, as each call makes it.
         value = getObjectFieldValue(fieldMetaAlias, itemNumber);
         view = getObjectFieldView(fieldMetaAlias, itemNumber);
         return;
     }
-    const DataItem &item = row.value();
+    const DataItem &item = *row;
     if (const DataHelper::DataUnit *registered = getDataUnit()) {
         const bool isUuid = fieldMetaAlias == registered->tableUuidMetaAlias;
         if (isUuid || fieldMetaAlias == registered->tableIdMetaAlias) {
@@ -759,9 +789,14 @@ void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, i
             return;
         }
     }
-    const DataItem::DataField cell = item.getDataField(fieldMetaAlias);
-    value = cell.value;
-    view = cell.view;
+    const auto index = item.objectDataUnit ? item.objectDataUnit->dataFieldsIndex.constFind(fieldMetaAlias)
+                                           : dataFieldsIndex.constEnd();
+    if (!item.objectDataUnit || index == item.objectDataUnit->dataFieldsIndex.constEnd()) {
+        value = QVariant();
+        view = QString();
+        return;
+    }
+    item.dataFields.valueAndView(index.value(), value, view);
 }
 
 QString ObjectDataUnit::getObjectFieldView(QString fieldMetaAlias, int itemNumber)

@@ -5,6 +5,7 @@
 #include "dbserial.h"
 #include "fieldinfo.h"
 #include "objecthelper.h"
+#include "rowstore.h"
 #include "querybindvalue.h"
 
 #include <QHash>
@@ -101,6 +102,9 @@ public:
             // The cell's value without a copy of the cell (a null variant when
             // there is none).
             const QVariant &cellValue(quint32 index) const;
+            // What value(index) holds, written into value and view without
+            // a copy of the cell.
+            void valueAndView(quint32 index, QVariant &value, QString &view) const;
             void insert(quint32 index, const DataField &field);
             // A cell whose view is the text of its value, made when read.
             void insertViewOfValue(quint32 index, const QVariant &value, quint64 typeId);
@@ -169,6 +173,8 @@ public:
         void setDataFields(const QHash<quint32, DataField> &_dataFields) { dataFields = _dataFields; }
         bool findDataField(const QString &fieldMetaAlias) const;
         DataField getDataField(const QString &fieldMetaAlias) const;
+        // The value of getDataField without a copy of the cell.
+        const QVariant &getDataFieldValue(const QString &fieldMetaAlias) const;
         void setDataField(const QString &fieldMetaAlias, const DataField &dataField);
         QVariantMap getDataFieldsMap() const;
         void setDataFieldsMap(const QVariantMap &map);
@@ -316,6 +322,10 @@ public:
     // Not a slot either: what getObjectFieldValue and getObjectFieldView give, in one look-up
     // of the row (a table's cells).
     void getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value, QString &view);
+    // The row under the number, read as getObjectDataItem reads it when it
+    // is not in memory; null when there is none. Valid until the rows
+    // change.
+    const DataItem *findPreparedDataItem(int itemNumber, int itemsCount = 100);
 
     ObjectHelper::ObjectInfo objectInfo;
     ObjectHelper::ObjectInfo parentObjectInfo;
@@ -341,7 +351,9 @@ public:
     QStringList groupByStrings;
     QStringList fieldTypes;
     QStringList fieldMetaAliases;
-    QHash<quint32, DataItem> dataItems;
+    // The rows read or written, by row number. A refresh marks them absent
+    // and the next read writes its rows into their storage.
+    RowStore<DataItem> dataItems;
     QHash<DBSerial, quint32> objectItemNumbers;
     // Rows read from the database go into dataItems only; the numbers by
     // object id are made from them when first asked for (see

@@ -283,6 +283,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             const int at = fieldNumber * stride + cellPart;
             return fieldNumber >= 0 && cellPart < stride && at < row.size() ? row.at(at) : none;
         };
+        // A row read again is made anew in its place.
         DataItem &item = dataItems[quint32(number)];
         item.clear();
         item.objectDataUnit = self;
@@ -314,7 +315,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         int expected = qMin(itemsCount, 1 << 20);
         if (totalItemsCount >= 0)
             expected = qMax(0, qMin(expected, totalItemsCount - offset));
-        dataItems.reserve(dataItems.size() + expected);
+        dataItems.reserve(offset + expected);
     }
     const QueryExecutor::QueryResult result =
         queryExecutor->execQueryRows(readRow, text, params, privilegeMode, bindValues + keysetBindValues,
@@ -357,9 +358,14 @@ int ObjectDataUnit::readAheadCount(int itemNumber, int itemsCount)
         sequentialWindow = 0;
     }
     int window = itemsCount;
-    // From the third page in a row on.
+    // From the third page in a row on. Paged by OFFSET, the server passes
+    // over every row before the window again: there a window may grow as
+    // long as the rows before it, so a walk to the end passes over no more
+    // rows than it reads.
+    const bool byOffset = !doNotUseOffset && !(needUseWhereInsteadOfOffset && isParsedSortOrdersValidForQuery());
+    const int longest = byOffset ? qMax(longestWindow, itemNumber) : longestWindow;
     if (sequentialRun >= 2) {
-        sequentialWindow = qMin(longestWindow, qMax(pageSize, sequentialWindow * 2));
+        sequentialWindow = qMin(longest, qMax(pageSize, sequentialWindow * 2));
         window = qMax(itemsCount, sequentialWindow);
         if (totalItemsCount > 0)
             window = qMax(itemsCount, qMin(window, totalItemsCount - itemNumber));
@@ -373,16 +379,20 @@ int ObjectDataUnit::readAheadCount(int itemNumber, int itemsCount)
     return window;
 }
 
-ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItem(int itemNumber, int itemsCount)
+const ObjectDataUnit::DataItem *ObjectDataUnit::findPreparedDataItem(int itemNumber, int itemsCount)
 {
     if (itemsCount < 0)
-        return makeEmptyDataItem();
-    if (!dataItems.contains(quint32(itemNumber))) {
-        prepareDataItems(itemNumber, readAheadCount(itemNumber, itemsCount));
-        if (!dataItems.contains(quint32(itemNumber)))
-            return makeEmptyDataItem();
-    }
-    return dataItems.value(quint32(itemNumber));
+        return nullptr;
+    if (const DataItem *row = dataItems.find(quint32(itemNumber)))
+        return row;
+    prepareDataItems(itemNumber, readAheadCount(itemNumber, itemsCount));
+    return dataItems.find(quint32(itemNumber));
+}
+
+ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItem(int itemNumber, int itemsCount)
+{
+    const DataItem *row = findPreparedDataItem(itemNumber, itemsCount);
+    return row ? *row : makeEmptyDataItem();
 }
 
 ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItemById(DBSerial objectId, int &itemNumber)

@@ -276,6 +276,8 @@ void ObjectDataUnit::countRows(bool performCountQuery)
         queryExecutor->execQuery(text, QueryExecutor::QueryParams(1, 1), privilegeMode, bindValues,
                                  QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
     totalItemsCount = result.isEmpty() ? 0 : result.getRecordValue(0).toInt();
+    // Storage kept from the last read past the new end is not taken again.
+    dataItems.trim(quint32(qMax(0, totalItemsCount)));
 }
 
 void ObjectDataUnit::buildSelectText(bool withCasts)

@@ -221,15 +221,13 @@ bool ObjectDataUnit::refreshItemCalcFields(int itemNumber)
 
 void ObjectDataUnit::recalcDataItemsNumbers()
 {
-    QList<quint32> numbers = dataItems.keys();
-    std::sort(numbers.begin(), numbers.end());
-    QHash<quint32, DataItem> renumbered;
-    for (int i = 0; i < numbers.size(); ++i) {
-        const DataItem item = dataItems.value(numbers.at(i));
-        renumbered.insert(quint32(i), item);
-        objectItemNumbers.insert(item.id, quint32(i));
+    // The store goes up the numbers: the rows keep their order.
+    const QList<DataItem> rows = dataItems.values();
+    dataItems.clear();
+    for (int i = 0; i < rows.size(); ++i) {
+        dataItems.insert(quint32(i), rows.at(i));
+        objectItemNumbers.insert(rows.at(i).id, quint32(i));
     }
-    dataItems = renumbered;
 }
 
 void ObjectDataUnit::reloadDataUnit()

@@ -166,6 +166,8 @@ void BaseTableModel::reset()
     invalid.clear();
     columns.clear();
     fieldKeys.clear();
+    widgetKinds.clear();
+    widgetKindKnown.clear();
     rows = 0;
     newRow = -1;
     editing = -1;

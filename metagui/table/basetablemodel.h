@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QVector>
 
 class BaseDataSource;
 class HierarchicalHeaderModel;
@@ -183,8 +184,8 @@ private:
     DBSerial newRowId = 0;
     bool countUnknown = false;
     QVariantMap styleConstants;
-    mutable QStringList widgetKinds;
-    mutable QStringList widgetKindKeys;
+    mutable QVector<QString> widgetKinds;
+    mutable QVector<bool> widgetKindKnown;
     mutable QHash<QString, QString> constantTexts;
     QHash<quint64, QHash<int, QVariant>> appearance;
     int editing = -1;

@@ -57,17 +57,17 @@ QString BaseTableModel::cellWidgetOf(int column) const
 {
     if (column < 0 || column >= columns.size())
         return QString();
+    // Worked out once per column after each reset (the columns change only
+    // there).
     if (widgetKinds.size() != columns.size()) {
-        widgetKinds = QVector<QString>(columns.size()).toList();
-        widgetKindKeys = QVector<QString>(columns.size(), QStringLiteral("\n")).toList();
+        widgetKinds = QVector<QString>(columns.size());
+        widgetKindKnown = QVector<bool>(columns.size(), false);
     }
-    // Worked out once per field of the column.
-    const QString key = fieldKeys.value(column) + columns.at(column).fieldMetaAlias;
-    if (widgetKindKeys.at(column) != key) {
+    if (!widgetKindKnown.at(column)) {
         FieldInfo field = columns.at(column);
         field.fieldMetaAlias = field.dataUnitFieldMetaAlias(false);
         widgetKinds[column] = FieldsHelper::getCellWidget(field);
-        widgetKindKeys[column] = key;
+        widgetKindKnown[column] = true;
     }
     return widgetKinds.at(column);
 }
@@ -115,11 +115,20 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
         return fresh ? QVariant() : source->getItemValue(row, QString::fromUtf8(alias));
     };
     const QString kind = cellWidgetOf(index.column());
-    const QVariant value = data(index, ValueRole);
+    // The cell's value, read when a role needs it (most do not).
+    QVariant valueRead;
+    bool haveValue = false;
+    const auto value = [&]() -> const QVariant & {
+        if (!haveValue) {
+            valueRead = data(index, ValueRole);
+            haveValue = true;
+        }
+        return valueRead;
+    };
     switch (role) {
     case Qt::DisplayRole:
         if (kind == QLatin1String("UrlLabel"))
-            return guiHelper ? guiHelper->getLinkText(value.toString()) : QString();
+            return guiHelper ? guiHelper->getLinkText(value().toString()) : QString();
         if (kind == QLatin1String("NumberSlider"))
             return cellView(row, columns.at(index.column()).fieldMetaAlias);
         return QString();
@@ -146,12 +155,12 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
         return styleHelper->getIcon(name);
     }
     case Qt::BackgroundRole:
-        if (kind == QLatin1String("ColorLabel") && QColor::isValidColor(value.toString()))
-            return QBrush(QColor(value.toString()));
+        if (kind == QLatin1String("ColorLabel") && QColor::isValidColor(value().toString()))
+            return QBrush(QColor(value().toString()));
         return QVariant();
     case Qt::ForegroundRole:
-        if (kind == QLatin1String("ColorLabel") && QColor::isValidColor(value.toString()))
-            return QBrush(QColor(value.toString()));
+        if (kind == QLatin1String("ColorLabel") && QColor::isValidColor(value().toString()))
+            return QBrush(QColor(value().toString()));
         // A record marked for deletion is greyed out.
         if (recordValue(deletionMarkAlias).toBool())
             return QBrush(QColor(constantText(QStringLiteral("DeletedItemForegroundColor"), QStringLiteral("#8A8A8A"),
@@ -160,11 +169,11 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
     case Qt::ToolTipRole: {
         if (kind == QLatin1String("HtmlLabel") || kind == QLatin1String("ImageLabel")) {
             QVariant toolTip;
-            FieldsHelper::cellPicture(kind, value, columns.at(index.column()), nullptr, &toolTip);
+            FieldsHelper::cellPicture(kind, value(), columns.at(index.column()), nullptr, &toolTip);
             return toolTip;
         }
         if (kind == QLatin1String("UrlLabel"))
-            return guiHelper ? guiHelper->getLinkText(value.toString()) : QString();
+            return guiHelper ? guiHelper->getLinkText(value().toString()) : QString();
         const QString view = cellView(row, columns.at(index.column()).fieldMetaAlias);
         return guiHelper ? guiHelper->getHintText(view, 100) : view;
     }
@@ -185,14 +194,14 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
             return QVariant();
         // Pictures of the fixed images are made once.
         static QHash<QString, QPixmap> fixed;
-        const QString key = kind + QLatin1Char('/') + QString::number(value.toBool());
+        const QString key = kind + QLatin1Char('/') + QString::number(value().toBool());
         if (kind == QLatin1String("CheckBox") && fixed.contains(key))
             return fixed.value(key);
         QPixmap picture;
         FieldInfo field = columns.at(index.column());
         if (dataHelper && dataHelper->fieldsCache.contains(fieldKeys.value(index.column())))
             field = dataHelper->fieldsCache.value(fieldKeys.value(index.column()));
-        if (!FieldsHelper::cellPicture(kind, value, field, &picture, nullptr))
+        if (!FieldsHelper::cellPicture(kind, value(), field, &picture, nullptr))
             return QVariant();
         if (kind == QLatin1String("CheckBox"))
             fixed.insert(key, picture);
@@ -200,7 +209,7 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
     }
     case ViewButtonRole:
         return FieldInfo::isLinkedType(columns.at(index.column()).fieldType.editType) && guiHelper
-               && guiHelper->isShowViewButton(value, cellView(row, columns.at(index.column()).fieldMetaAlias));
+               && guiHelper->isShowViewButton(value(), cellView(row, columns.at(index.column()).fieldMetaAlias));
     default:
         return QVariant();
     }
