@@ -272,9 +272,17 @@ DataHelper::DataUnit DataHelper::findDataUnitByTableName(const QString &tableNam
 
 DataHelper::DataUnit *DataHelper::getDataUnit(const QString &dataPurpose)
 {
-    for (DataUnit &unit : dataUnits) {
-        if (unit.dataPurpose == dataPurpose)
-            return &unit;
+    // A unit's cells ask for their unit again and again: the last one found
+    // is tried first (checked by its purpose, so a change of the list never
+    // gives a wrong one).
+    if (lastFoundUnit >= 0 && lastFoundUnit < dataUnits.size()
+        && dataUnits.at(lastFoundUnit).dataPurpose == dataPurpose)
+        return &dataUnits[lastFoundUnit];
+    for (int i = 0; i < dataUnits.size(); ++i) {
+        if (dataUnits.at(i).dataPurpose == dataPurpose) {
+            lastFoundUnit = i;
+            return &dataUnits[i];
+        }
     }
     return nullptr;
 }

@@ -137,6 +137,7 @@ public:
 
     bool cacheLoaded = false;
     QList<DataUnit> dataUnits;
+    int lastFoundUnit = -1;
     QMap<QString, FieldInfo> fieldsCache;
     QList<FieldEditTypeInfo> fieldEditTypes;
     QVariantMap filterFieldEditTypeMatchingInfo;
