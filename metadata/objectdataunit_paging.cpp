@@ -236,7 +236,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     // A page statement is kept prepared for the next page; a long window is
     // prepared for itself and given back with its answer (a kept statement
     // holds its last answer until it runs again).
-    constexpr int longestKeptWindow = 1000;
+    constexpr int longestKeptWindow = 6400;
     params.keepStatement = itemsCount <= longestKeptWindow;
 
     // Rows go straight from the statement into the unit: each is built in
