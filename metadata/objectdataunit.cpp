@@ -552,6 +552,7 @@ ObjectDataUnit::~ObjectDataUnit()
     fieldInfos.clear();
     fieldGroupInfos.clear();
     dataFieldsIndex.clear();
+    ++fieldsVersion;
     whereConditions.clear();
     bindValues.clear();
     sortOrders.clear();
@@ -706,6 +707,7 @@ void ObjectDataUnit::setObjectField(FieldInfo _fieldInfo)
 
 void ObjectDataUnit::fillDataFieldsIndex()
 {
+    ++fieldsVersion;
     dataFieldsIndex.clear();
     for (int i = 0; i < fieldInfos.size(); ++i)
         dataFieldsIndex.insert(fieldInfos.at(i).fieldMetaAlias, quint32(i));
@@ -811,6 +813,39 @@ void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, i
         return;
     }
     item.dataFields.valueAndView(index.value(), value, view);
+}
+
+void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value,
+                                                QString &view, FieldPlace &place)
+{
+    if (place.unit != this || place.version != fieldsVersion) {
+        place = FieldPlace();
+        place.unit = this;
+        place.version = fieldsVersion;
+        if (const DataHelper::DataUnit *registered = getDataUnit()) {
+            place.isUuid = fieldMetaAlias == registered->tableUuidMetaAlias;
+            place.isId = !place.isUuid && fieldMetaAlias == registered->tableIdMetaAlias;
+        }
+        const auto found = dataFieldsIndex.constFind(fieldMetaAlias);
+        place.index = found == dataFieldsIndex.constEnd() ? -1 : int(found.value());
+    }
+    const DataItem *row = itemNumber >= 0 ? findPreparedDataItem(itemNumber, 100) : nullptr;
+    if (!row || (!place.isId && !place.isUuid && row->objectDataUnit != this)) {
+        // Not in memory, or a row of another unit: by the field's alias.
+        getObjectFieldValueAndView(fieldMetaAlias, itemNumber, value, view);
+        return;
+    }
+    if (place.isId || place.isUuid) {
+        value = place.isUuid ? QVariant(row->uuid) : QVariant(row->id);
+        view = value.toString();
+        return;
+    }
+    if (place.index < 0) {
+        value = QVariant();
+        view = QString();
+        return;
+    }
+    row->dataFields.valueAndView(quint32(place.index), value, view);
 }
 
 QString ObjectDataUnit::getObjectFieldView(QString fieldMetaAlias, int itemNumber)

@@ -323,6 +323,19 @@ public:
     // Not a slot either: what getObjectFieldValue and getObjectFieldView give, in one look-up
     // of the row (a table's cells).
     void getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value, QString &view);
+    // The same for a reader of one field's cells row after row (a table's
+    // column): where the field's cells are is worked out once and kept in
+    // place, valid while the unit's fields stay as they are.
+    struct FieldPlace
+    {
+        const ObjectDataUnit *unit = nullptr;
+        int version = -1;
+        int index = -1;
+        bool isId = false;
+        bool isUuid = false;
+    };
+    void getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value, QString &view,
+                                    FieldPlace &place);
     // The row under the number, read as getObjectDataItem reads it when it
     // is not in memory; null when there is none. Valid until the rows
     // change.
@@ -338,6 +351,8 @@ public:
     QList<FieldInfo> fieldInfos;
     QList<FieldInfo> fieldGroupInfos;
     QHash<QString, quint32> dataFieldsIndex;
+    // Raised whenever the fields or their index may change (FieldPlace).
+    int fieldsVersion = 0;
     DataHelper::DataUnit dataUnit;
     int totalItemsCount = 0;
     int limitItemsCount = 0;

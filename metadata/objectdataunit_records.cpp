@@ -232,6 +232,7 @@ void ObjectDataUnit::recalcDataItemsNumbers()
 
 void ObjectDataUnit::reloadDataUnit()
 {
+    ++fieldsVersion;
     const QString purpose = objectInfo.objectPurpose;
     if (metaDataUnit) {
         dataObjectInfo = objectInfo;

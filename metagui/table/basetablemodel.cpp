@@ -168,6 +168,7 @@ void BaseTableModel::reset()
     fieldKeys.clear();
     widgetKinds.clear();
     widgetKindKnown.clear();
+    fieldPlaces.clear();
     rows = 0;
     newRow = -1;
     editing = -1;
@@ -294,8 +295,10 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
         QVariant value;
         QString view;
         ObjectDataUnit *unit = source->getObjectDataUnit();
+        if (fieldPlaces.size() != columns.size())
+            fieldPlaces = QVector<ObjectDataUnit::FieldPlace>(columns.size());
         if (unit && row >= 0 && row < unit->getDataItemsCount())
-            unit->getObjectFieldValueAndView(field.fieldMetaAlias, row, value, view);
+            unit->getObjectFieldValueAndView(field.fieldMetaAlias, row, value, view, fieldPlaces[index.column()]);
         return displayText(field, value, view);
     }
     case Qt::EditRole:

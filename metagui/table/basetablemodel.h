@@ -4,6 +4,7 @@
 
 #include "fieldinfo.h"
 #include "fieldshelper/fieldshelper.h"
+#include "objectdataunit.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -184,6 +185,8 @@ private:
     DBSerial newRowId = 0;
     bool countUnknown = false;
     QVariantMap styleConstants;
+    // Where each column's cells are in the unit's rows (found once).
+    mutable QVector<ObjectDataUnit::FieldPlace> fieldPlaces;
     mutable QVector<QString> widgetKinds;
     mutable QVector<bool> widgetKindKnown;
     mutable QHash<QString, QString> constantTexts;
