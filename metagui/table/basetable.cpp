@@ -156,8 +156,22 @@ void BaseTableView::updateFrozenGeometry()
     int width = 0;
     for (int column = 0; column < frozenCount && model() && column < model()->columnCount(); ++column)
         width += columnWidth(column);
+    // Under a top widget the frozen header reaches down to the rows (the
+    // top widget covers its lower part), so that the rows stay level.
+    const int headerHeight = horizontalHeader()->height() + topHeight;
+    QHeaderView *frozenHeader = frozen->horizontalHeader();
+    if (topHeight > 0) {
+        frozenHeader->setFixedHeight(headerHeight);
+        frozenHeader->setProperty("heightUnderTop", true);
+    } else if (frozenHeader->property("heightUnderTop").toBool()) {
+        frozenHeader->setMinimumHeight(0);
+        frozenHeader->setMaximumHeight(QWIDGETSIZE_MAX);
+        frozenHeader->setProperty("heightUnderTop", false);
+    }
     frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,
-                        viewport()->height() + horizontalHeader()->height());
+                        viewport()->height() + headerHeight);
+    if (top)
+        top->raise();
     frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
 
@@ -215,6 +229,8 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             emit itemDirectEditFinished();
         }
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+        // The parent groups of the shown group (the tree mode).
+        refreshFixedGroups();
         // What scripts gave the cells belonged to the rows that are gone.
         if (tableModel)
             tableModel->clearCellAppearance();

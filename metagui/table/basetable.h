@@ -4,6 +4,7 @@
 #include "objects/objectwidget.h"
 #include "fieldshelper/fielddelegate.h"
 #include "fieldshelper/fieldshelper.h"
+#include "objectdataunit.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -38,6 +39,10 @@ public:
     // laid under the viewport from the left edge of the header.
     void setBottomWidget(QWidget *widget, int height);
     QWidget *bottomWidget() const { return bottom.data(); }
+    // A widget between the header and the rows (the parent groups of the
+    // tree mode), as high as the margin it keeps above the rows.
+    void setTopWidget(QWidget *widget, int height);
+    QWidget *topWidget() const { return top.data(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -51,6 +56,10 @@ private:
     QPointer<QTableView> frozen;
     QPointer<QWidget> bottom;
     int bottomHeight = 0;
+    QPointer<QWidget> top;
+    int topHeight = 0;
+    int topMarginSet = -1;
+    int topAdded = 0;
     int frozenCount = 0;
     QPointer<QAbstractItemDelegate> cellDelegate;
     QPointer<QAbstractItemDelegate> plainDelegate;
@@ -159,6 +168,9 @@ signals:
     void showTableInfo(QString info);
     // The description of a field (the data source fills it in).
     void getField(QString fieldMetaAlias, FieldInfo *fieldInfo);
+    // The groups from the top of the hierarchy down to the shown group
+    // (the data source appends one item map per group).
+    void refreshFixedGroupItems(QVariantList *groupItems);
 
 public slots:
     QWidget *getWidget() const override;
@@ -357,6 +369,18 @@ public slots:
     void onRemoveFilter();
     void setSavedFilters(QVariantList filters);
 
+    // ---- the tree mode (basetable_tree.cpp) ----
+    // With "showTree" and the tree shown: the parent groups of the shown
+    // group by row 0, 1, ... (the root object left out); else nothing.
+    void getFixedGroupItems(QHash<quint32, ObjectDataUnit::DataItem> *groupDataItems);
+    // The rows of the parent groups above the records (null without them)
+    // and their record ids, top first.
+    QTableView *fixedGroupsView() const { return fixedGroups.data(); }
+    QList<DBSerial> getFixedGroupIds() const { return fixedGroupIds; }
+    // Activating a parent-group row (double click, Enter): the level above
+    // it is shown with that group current.
+    void fixedGroupActivated(const QModelIndex &index);
+
     // The link buttons of the current row's linked cells
     // (basetable_cells.cpp); those of the previous row go.
     void createCellWidgets(QModelIndex current, QModelIndex previous);
@@ -380,6 +404,9 @@ private:
     void moveCurrentRow(bool next);
     void updateBasementGeometry();
     void makeBasement();
+    void refreshFixedGroups();
+    QPointer<QTableView> fixedGroups;
+    QList<DBSerial> fixedGroupIds;
 
     QString dataSourceName;
     QString navigationPanelName;

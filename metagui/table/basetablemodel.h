@@ -128,6 +128,7 @@ public:
     // icons ("folderFile", ...) and colours are looked for there before the
     // theme.
     void setConstants(const QVariantMap &constants);
+    QVariantMap constants() const { return styleConstants; }
     // The widget kind a column's cells are drawn as (empty: text).
     QString cellWidgetOf(int column) const;
     // What a script gave a cell to look like (icon, tool tip, background,
