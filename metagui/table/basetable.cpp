@@ -379,6 +379,7 @@ void BaseTable::reloadWithHelperSettings()
     if (fieldsHelper) {
         tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
         applyHelperSorts();
+        applyHelperColumns();
     } else {
         tableModel->dataSource()->refresh();
     }
@@ -809,6 +810,7 @@ void BaseTable::setFrozenColumnCount(int count)
 {
     if (tableView)
         tableView->setFrozenColumnCount(count);
+    updateFrozenBasement();
 }
 
 void BaseTable::filterByCurrentValue()

@@ -369,6 +369,38 @@ public slots:
     void onRemoveFilter();
     void setSavedFilters(QVariantList filters);
 
+    // ---- the rest of the script interface (basetable_script.cpp) ----
+    // The view and type of a cell in the row as the table holds it (not
+    // saved; a new type shows the value again as that type writes it); the
+    // record id of one cell, read back by getItemId.
+    void setItemView(int row, int column, QVariant view);
+    void setItemType(int row, int column, QVariant type);
+    void setItemId(int row, int column, DBSerial objectId);
+    bool setCurrentRowItemView(int column, QVariant view);
+    bool setCurrentRowItemType(int column, QVariant type);
+    // Kept by the fields helper for the column's field and shown when the
+    // fields are set up again (refreshTable).
+    void setColumnCaption(int column, QString caption);
+    void setColumnCaptionByAlias(QString fieldMetaAlias, QString caption);
+    void setColumnVisible(int column, bool visible);
+    void setColumnVisibleByAlias(QString fieldMetaAlias, bool visible);
+    QString getColumnCaptionByAlias(QString fieldMetaAlias) const;
+    bool getColumnVisible(int column) const;
+    bool getColumnVisibleByAlias(QString fieldMetaAlias) const;
+    // The filter of the fields helper on the current cell's value (saved
+    // for the user); the rows again, the same record current.
+    void onSetupFilterCurrent();
+    // The row as a record through the data source's save: the cells of the
+    // displayed fields (only with "directedit"), or every field of the row
+    // with saveAllDataFields. objectId takes the saved record's id.
+    bool saveDataFromRow(int row, DBSerial &objectId, bool saveAllDataFields = false);
+    bool saveDataFromRow(int row);
+    // The padding under the frozen rows; the frozen part of the totals row
+    // ("frozenBasementTableView") stays in place while scrolling sideways.
+    void setFrozenTableViewBottomMargin(int _frozenTableViewBottomMargin);
+    int getFrozenTableViewBottomMargin() const { return frozenBottomMargin; }
+    QTableView *frozenBasementView() const { return frozenBasement.data(); }
+
     // ---- the tree mode (basetable_tree.cpp) ----
     // With "showTree" and the tree shown: the parent groups of the shown
     // group by row 0, 1, ... (the root object left out); else nothing.
@@ -405,6 +437,10 @@ private:
     void updateBasementGeometry();
     void makeBasement();
     void refreshFixedGroups();
+    void applyHelperColumns();
+    void updateFrozenBasement();
+    QPointer<QTableView> frozenBasement;
+    int frozenBottomMargin = 0;
     QPointer<QTableView> fixedGroups;
     QList<DBSerial> fixedGroupIds;
 

@@ -121,6 +121,7 @@ void BaseTable::showBasement(QVariantMap basementTexts_)
     basement->verticalHeader()->setFixedWidth(tableView->verticalHeader()->width());
     basement->horizontalScrollBar()->setValue(tableView->horizontalScrollBar()->value());
     updateBasementGeometry();
+    updateFrozenBasement();
 }
 
 void BaseTable::updateBasementGeometry()

@@ -338,7 +338,9 @@ QVariant BaseTableModel::headerData(int section, Qt::Orientation orientation, in
     const FieldInfo &field = columns.at(section);
     if (role == Qt::DisplayRole) {
         // The field's full name; its alias when it has none.
-        const QString caption = field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+        const QString given = captionsByAlias.value(field.fieldMetaAlias);
+        const QString caption = !given.isEmpty() ? given
+                                : field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
         return showColumnNumbers ? QStringLiteral("%1. %2").arg(section + 1).arg(caption) : caption;
     }
     if (role == Qt::ToolTipRole)

@@ -135,6 +135,13 @@ public:
     // text colour, font), kept until the rows are read again or the cell's
     // value changes.
     bool setCellAppearance(int row, int column, int role, const QVariant &value);
+    // What setCellAppearance left on the cell for the role (invalid: none).
+    QVariant cellAppearance(int row, int column, int role) const;
+    // The cell shows what its row holds now (a script changed it).
+    void cellChanged(int row, int column);
+    // Captions by field alias in place of the fields' names (the fields
+    // helper's, applied when the table's fields are set up again).
+    void setColumnCaptions(const QMap<QString, QString> &captions);
     void clearCellAppearance(int row = -1, int column = -1);
 
 public slots:
@@ -189,6 +196,7 @@ private:
     mutable QVector<bool> widgetKindKnown;
     mutable QHash<QString, QString> constantTexts;
     QHash<quint64, QHash<int, QVariant>> appearance;
+    QMap<QString, QString> captionsByAlias;
     int editing = -1;
     bool revertBlocked = false;
     QStringList invalid;

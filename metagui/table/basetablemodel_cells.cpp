@@ -90,6 +90,26 @@ bool BaseTableModel::setCellAppearance(int row, int column, int role, const QVar
     return true;
 }
 
+QVariant BaseTableModel::cellAppearance(int row, int column, int role) const
+{
+    const auto cell = appearance.constFind(cellKey(row, column));
+    return cell != appearance.constEnd() ? cell->value(role) : QVariant();
+}
+
+void BaseTableModel::cellChanged(int row, int column)
+{
+    if (row >= 0 && row < rows && column >= 0 && column < columns.size())
+        emit dataChanged(index(row, column), index(row, column));
+}
+
+void BaseTableModel::setColumnCaptions(const QMap<QString, QString> &captions)
+{
+    if (captionsByAlias == captions)
+        return;
+    captionsByAlias = captions;
+    rebuildHeader();
+}
+
 void BaseTableModel::clearCellAppearance(int row, int column)
 {
     if (row < 0) {

@@ -743,6 +743,124 @@ private slots:
     // Filters from scripts: on a field's value (a quoting attempt is only
     // a value), a custom condition under its id; removed one by one, the
     // user's all at once; the rows follow the SQL of the same condition.
+    // Cells, columns, the filter by the current value and a row's save as
+    // scripts call them.
+    void restOfTheScriptInterface()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table && opened.source);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        opened.form->getWidget()->show();
+        const int name = table->getColumnByAlias(QStringLiteral("Наименование"));
+        const int inn = table->getColumnByAlias(QStringLiteral("ИНН"));
+        QVERIFY(name >= 0 && inn >= 0);
+        const int row = idsOfModel(model).indexOf(17);
+        QVERIFY(row >= 0);
+
+        // The view of a cell as the table holds it, not saved; the id of
+        // one cell only.
+        table->setItemView(row, name, QStringLiteral("Показано иначе"));
+        QCOMPARE(table->getItemView(row, name).toString(), QStringLiteral("Показано иначе"));
+        QCOMPARE(model->index(row, name).data().toString(), QStringLiteral("Показано иначе"));
+        QCOMPARE(table->getItemValue(row, name).toString(), QStringLiteral("Организация 17"));
+        table->setItemId(row, inn, 777);
+        QCOMPARE(table->getItemId(row, inn), DBSerial(777));
+        QCOMPARE(table->getItemId(row, name), DBSerial(17));
+        table->setItemView(model->rowCount(), name, QStringLiteral("вне таблицы"));
+
+        // Captions and visibility wait for the fields to be set up again.
+        const QString caption = table->getColumnCaption(inn);
+        table->setColumnCaption(inn, QStringLiteral("Налоговый номер"));
+        table->setColumnVisibleByAlias(QStringLiteral("Наименование"), false);
+        QCOMPARE(table->getColumnCaption(inn), caption);
+        QVERIFY(!table->view()->isColumnHidden(name));
+        QCOMPARE(table->getColumnCaptionByAlias(QStringLiteral("ИНН")), QStringLiteral("Налоговый номер"));
+        QVERIFY(!table->getColumnVisible(name));
+        QVERIFY(table->getColumnVisibleByAlias(QStringLiteral("ИНН")));
+        table->refreshTable();
+        QCOMPARE(table->getColumnCaption(inn), QStringLiteral("Налоговый номер"));
+        QVERIFY(table->view()->isColumnHidden(name));
+        table->setColumnVisible(name, true);
+        table->refreshTable();
+        QVERIFY(!table->view()->isColumnHidden(name));
+
+        // The filter by the current cell's value through the fields helper:
+        // the rows of that name, the same record current; the user's filter
+        // goes with onRemoveFilter.
+        const int all = model->rowCount();
+        table->setRowIsCurrent(idsOfModel(model).indexOf(17), name);
+        QSignalSpy filtered(table, &BaseTable::haveFilters);
+        table->onSetupFilterCurrent();
+        QList<DBSerial> ids = idsOfModel(model);
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, idsBySql(QStringLiteral(
+                          "SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 17' ORDER BY id")));
+        QCOMPARE(table->getCurrentObjectId(), DBSerial(17));
+        QCOMPARE(table->getCurrentColumn(), name);
+        QVERIFY(!filtered.isEmpty() && filtered.last().at(0).toBool());
+        table->onRemoveFilter();
+        QCOMPARE(model->rowCount(), all);
+        QCOMPARE(table->getCurrentObjectId(), DBSerial(17));
+
+        // A row saved from a script: only with direct edit for the shown
+        // cells; with every field of the row also without it.
+        const int current = table->getCurrentRow();
+        DBSerial savedId = 0;
+        QVERIFY(!table->saveDataFromRow(current));
+        opened.source->setItemValue(current, QStringLiteral("ИНН"), QStringLiteral("1234567890"));
+        QVERIFY(table->saveDataFromRow(current, savedId, true));
+        QCOMPARE(savedId, DBSerial(17));
+        QCOMPARE(db.query(QStringLiteral("SELECT inn FROM s_content.dict_organizations WHERE id = 17")),
+                 QStringList{QStringLiteral("1234567890")});
+        QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 17")),
+                 QStringList{QStringLiteral("Организация 17")});
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The frozen columns' part of the totals row stays while the rows
+    // scroll sideways; the padding under the frozen rows from a script.
+    void frozenBasement()
+    {
+        const OrderTableForm opened = openOrderTable(8, QString());
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        opened.form->getWidget()->resize(460, 260);
+        opened.form->getWidget()->show();
+        table->refreshTable();
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            table->view()->setColumnWidth(column, 90);
+        QVERIFY(table->basementView());
+        QVERIFY(!table->frozenBasementView());
+        const int quantity = table->model()->columnOfAlias(QStringLiteral("Количество"));
+        QVERIFY(quantity >= 0);
+        table->setFrozenColumnCount(quantity + 1);
+        QTableView *frozen = table->frozenBasementView();
+        QVERIFY(frozen);
+        QCOMPARE(frozen->parentWidget(), table->basementView());
+        QCOMPARE(frozen->model()->index(0, quantity).data().toString(), QStringLiteral("Итого: 10"));
+        QVERIFY(!frozen->isColumnHidden(quantity));
+        QVERIFY(frozen->isColumnHidden(quantity + 1));
+        int width = 0;
+        for (int column = 0; column <= quantity; ++column)
+            width += table->view()->columnWidth(column);
+        QCOMPARE(frozen->width(), width);
+        const QRect before = frozen->geometry();
+        QCoreApplication::processEvents();
+        QVERIFY(table->view()->horizontalScrollBar()->maximum() > 0);
+        table->view()->horizontalScrollBar()->setValue(table->view()->horizontalScrollBar()->maximum());
+        QVERIFY(table->basementView()->horizontalScrollBar()->value() > 0);
+        QCOMPARE(frozen->geometry(), before);
+        QCOMPARE(frozen->horizontalScrollBar()->value(), 0);
+        table->setFrozenTableViewBottomMargin(17);
+        QVERIFY(table->view()->frozenView()->styleSheet().contains(QStringLiteral("padding-bottom: 17px")));
+        QCOMPARE(frozen->styleSheet(), QStringLiteral("QTableView {padding-bottom: 0px}"));
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-frozenbasement"));
+        table->setFrozenColumnCount(0);
+        QVERIFY(!table->frozenBasementView());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     void filtersFromScripts()
     {
         const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
