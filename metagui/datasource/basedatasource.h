@@ -191,6 +191,10 @@ public slots:
     void clearSearch();
     void scroll(int startPos, int endPos);
     bool isItemVisible(int row) const;
+    // With the items buffer: the rows of the data unit that the filters
+    // leave, in the order shown (the table shows only these).
+    bool isUsingItemsBuffer() const;
+    QList<int> getVisibleRows() const;
     int getTotalItemsCount();
     void refreshFixedGroupItems(QVariantList *groupItems);
     QStringList getFieldMetaAliases(bool needAllFields) const;

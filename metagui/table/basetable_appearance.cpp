@@ -89,8 +89,7 @@ QVariant BaseTable::getCurrentRowIdForScript() const
 bool BaseTable::getCurrentRowGroupMark() const
 {
     const int row = getCurrentRow();
-    return row >= 0 && tableModel && tableModel->dataSource()
-           && tableModel->dataSource()->getItemValue(row, QString::fromUtf8(groupMarkAlias)).toBool();
+    return row >= 0 && tableModel && tableModel->index(row, 0).data(BaseTableModel::GroupRole).toBool();
 }
 
 int BaseTable::getColumnCount() const

@@ -179,6 +179,7 @@ void BaseTableModel::reset()
             rows = countUnknown ? 0 : qMax(0, source->getRowCount());
         }
     }
+    takeShownRows();
     // The field editors of direct edit find a column's field by its key.
     for (const FieldInfo &field : qAsConst(columns))
         fieldKeys << (dataHelper ? dataHelper->addFieldToCache(field) : QString());
@@ -248,7 +249,7 @@ DBSerial BaseTableModel::rowId(int row) const
     if (isNewRow(row))
         // A row made here carries a temporary id until it is saved.
         return newRowId != 0 ? newRowId : BaseDataSource::maxStoredItemId + 1;
-    return source && row >= 0 && row < sourceRows() ? source->getItemId(row) : 0;
+    return source && row >= 0 && row < sourceRows() ? source->getItemId(unitRow(row)) : 0;
 }
 
 void BaseTableModel::fetchAround(int row) const
@@ -294,8 +295,8 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
         QVariant value;
         QString view;
         ObjectDataUnit *unit = source->getObjectDataUnit();
-        if (unit && row >= 0 && row < unit->getDataItemsCount())
-            unit->getObjectFieldValueAndView(field.fieldMetaAlias, row, value, view);
+        if (unit && row >= 0 && unitRow(row) < unit->getDataItemsCount())
+            unit->getObjectFieldValueAndView(field.fieldMetaAlias, unitRow(row), value, view);
         return displayText(field, value, view);
     }
     case Qt::EditRole:
@@ -305,7 +306,7 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
     case ValueTypeRole:
         if (row == pendingRow && pendingTypes.contains(field.fieldMetaAlias))
             return pendingTypes.value(field.fieldMetaAlias);
-        return isNewRow(row) ? QVariant() : source->getItemType(row, field.fieldMetaAlias);
+        return isNewRow(row) ? QVariant() : source->getItemType(unitRow(row), field.fieldMetaAlias);
     case FieldKeyRole:
         return fieldKeys.value(index.column());
     case ValidRole:
@@ -366,7 +367,7 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
         return pendingValues.value(alias);
     if (isNewRow(row))
         return QVariant();
-    return source ? source->getItemValue(row, alias) : QVariant();
+    return source ? source->getItemValue(unitRow(row), alias) : QVariant();
 }
 
 QString BaseTableModel::cellView(int row, const QString &alias) const
@@ -385,7 +386,8 @@ QString BaseTableModel::cellView(int row, const QString &alias) const
         return displayText(field, pendingValues.value(alias), QString());
     if (isNewRow(row) || !source)
         return QString();
-    return displayText(field, source->getItemValue(row, alias), source->getItemView(row, alias).toString());
+    return displayText(field, source->getItemValue(unitRow(row), alias),
+                       source->getItemView(unitRow(row), alias).toString());
 }
 
 bool BaseTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -407,7 +409,8 @@ bool BaseTableModel::setData(const QModelIndex &index, const QVariant &value, in
         // gives back every cell of the row: a value it did not change is
         // no edit (an empty text for a NULL would be written otherwise).
         valueJustSet = alias;
-        valueUnchanged = sameValue(isNewRow(pendingRow) ? QVariant() : source->getItemValue(pendingRow, alias), value);
+        valueUnchanged =
+            sameValue(isNewRow(pendingRow) ? QVariant() : source->getItemValue(unitRow(pendingRow), alias), value);
         if (valueUnchanged) {
             pendingValues.remove(alias);
             pendingViews.remove(alias);
@@ -479,7 +482,7 @@ bool BaseTableModel::submit()
     item.state = added ? Added : Edited;
     for (const FieldInfo &field : qAsConst(columns)) {
         const QString &alias = field.fieldMetaAlias;
-        ObjectItem::DataField cell = added ? ObjectItem::DataField() : unit->getObjectDataField(alias, row);
+        ObjectItem::DataField cell = added ? ObjectItem::DataField() : unit->getObjectDataField(alias, unitRow(row));
         const bool edited = pendingValues.contains(alias);
         if (edited) {
             cell.value = pendingValues.value(alias);
@@ -514,12 +517,12 @@ bool BaseTableModel::submit()
         dropPending();
         newRow = -1;
         source->refresh();
-        emit rowSaved(source->getRowByItemId(item.newId, false), item.newId);
+        emit rowSaved(rowOfUnitRow(source->getRowByItemId(item.newId, false)), item.newId);
         return true;
     }
     for (auto it = pendingValues.cbegin(); it != pendingValues.cend(); ++it) {
-        source->setItemValue(row, it.key(), it.value());
-        source->setItemView(row, it.key(),
+        source->setItemValue(unitRow(row), it.key(), it.value());
+        source->setItemView(unitRow(row), it.key(),
                             pendingViews.contains(it.key()) ? pendingViews.value(it.key()) : it.value().toString());
     }
     dropPending();

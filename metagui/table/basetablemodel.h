@@ -163,6 +163,11 @@ private:
     void rebuildHeader();
     void fetchAround(int row) const;
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
+    // The data unit's row that a row of the table shows: with the items
+    // buffer only the rows the filters leave are shown (basetablemodel_rows.cpp).
+    int unitRow(int row) const { return row >= 0 && row < shownRows.size() ? shownRows.at(row) : row; }
+    int rowOfUnitRow(int unitRow) const;
+    void takeShownRows();
     // The roles of the cell's appearance and of the row's record state
     // (basetablemodel_cells.cpp).
     QVariant cellData(const QModelIndex &index, int role) const;
@@ -197,6 +202,7 @@ private:
     mutable QHash<QString, QString> constantTexts;
     QHash<quint64, QHash<int, QVariant>> appearance;
     QMap<QString, QString> captionsByAlias;
+    QVector<int> shownRows;
     int editing = -1;
     bool revertBlocked = false;
     QStringList invalid;

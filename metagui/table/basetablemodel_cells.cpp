@@ -132,7 +132,7 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
     const int row = index.row();
     const bool fresh = isNewRow(row);
     const auto recordValue = [this, row, fresh](const char *alias) {
-        return fresh ? QVariant() : source->getItemValue(row, QString::fromUtf8(alias));
+        return fresh ? QVariant() : source->getItemValue(unitRow(row), QString::fromUtf8(alias));
     };
     const QString kind = cellWidgetOf(index.column());
     // The cell's value, read when a role needs it (most do not).

@@ -278,6 +278,48 @@ private slots:
     // Lines of an order held in the items buffer: a copy and a delete stay
     // in the buffer until the order is saved; the save writes both, and a
     // line moved up keeps its new place.
+    // Lines in the items buffer under a filter: the table shows the lines
+    // the filter leaves, each with its own cells, and all of them again
+    // once the filter goes; nothing is written.
+    void bufferedLinesUnderAFilter()
+    {
+        const OrderTableForm opened = openOrderTable(
+            7, boolProperty("useItemsBuffer")
+                   + textProperty("tableFeatures", QStringLiteral("embeddedformedit_formeditrestricted")));
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QVERIFY(table->isUseItemsBuffer());
+        QCOMPARE(model->rowCount(), 3);
+        const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
+        QVERIFY(quantity >= 0);
+        table->addFieldFilter(QStringLiteral("Номенклатура"), QStringLiteral("2"), QStringLiteral("="), false, true);
+        QList<DBSerial> shown = idsOfModel(model);
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, idsBySql(QStringLiteral(
+                            "SELECT id FROM s_content.part_order_lines WHERE link = 7 AND goods = 2 ORDER BY id")));
+        QList<int> quantities;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const DBSerial id = model->rowId(row);
+            QCOMPARE(model->index(row, quantity).data(BaseTableModel::ValueRole).toString(),
+                     stored(QStringLiteral("SELECT quantity FROM s_content.part_order_lines WHERE id = %1").arg(id)));
+            QCOMPARE(model->index(row, quantity).data().toString(), model->index(row, quantity).data(BaseTableModel::ValueRole).toString());
+            quantities << model->index(row, quantity).data(BaseTableModel::ValueRole).toInt();
+        }
+        std::sort(quantities.begin(), quantities.end());
+        QCOMPARE(quantities, (QList<int>{1, 5}));
+        // The current line by its id among the shown ones.
+        table->selectItem(model->rowId(1), quantity);
+        QCOMPARE(table->getCurrentRow(), 1);
+        QCOMPARE(table->getCurrentObjectId(), model->rowId(1));
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-bufferfilter"));
+        table->removeFieldFilter(QStringLiteral("Номенклатура"));
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 7")),
+                 QStringLiteral("3"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     void bufferedLinesSavedWithTheOrder()
     {
         const QList<DBSerial> before =
