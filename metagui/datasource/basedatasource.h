@@ -194,6 +194,9 @@ public slots:
     // With the items buffer: the rows of the data unit that the filters
     // leave, in the order shown (the table shows only these).
     bool isUsingItemsBuffer() const;
+    // The view a new line's link to its owner shows (the owner's view, not
+    // its bare id).
+    QString ownerLinkView(const QString &linkAlias, const ObjectDataUnit::DataItem::DataField &owner) const;
     QList<int> getVisibleRows() const;
     int getTotalItemsCount();
     void refreshFixedGroupItems(QVariantList *groupItems);
