@@ -860,6 +860,45 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // The navigation panel the table names: its buttons give the table its
+    // commands (here the filter by the current value and its removal, and
+    // the refresh).
+    void navigationPanelDrivesTheTable()
+    {
+        const DictionaryTableForm opened =
+            openDictionaryTable(QStringLiteral("Организации"), QString(),
+                                textProperty("tableNavigationPanel", QStringLiteral("Панель")),
+                                QStringLiteral("<widget class=\"navigationPanel\" name=\"Панель\"/>"));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        ObjectBase *panel = opened.form->findObjectInAllChildObjects(QStringLiteral("Панель"));
+        QVERIFY(panel);
+        QCOMPARE(panel->getObjectClass(), QStringLiteral("navigationPanel"));
+        QCOMPARE(table->getValue(QStringLiteral("tableNavigationPanel")).toString(), QStringLiteral("Панель"));
+        const auto button = [&opened](const char *name) {
+            return opened.form->findObjectInAllChildObjects(QLatin1String(name));
+        };
+        QVERIFY(button("refreshButton") && button("filterCurrentButton") && button("removeFilterButton"));
+        opened.form->getWidget()->show();
+        const int all = model->rowCount();
+        table->setRowIsCurrent(idsOfModel(model).indexOf(17), table->getColumnByAlias(QStringLiteral("Наименование")));
+        QVERIFY(QMetaObject::invokeMethod(button("filterCurrentButton"), "clicked"));
+        QList<DBSerial> ids = idsOfModel(model);
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, idsBySql(QStringLiteral(
+                          "SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 17' ORDER BY id")));
+        QSignalSpy basement(table, &BaseTable::refreshBasement);
+        QVERIFY(QMetaObject::invokeMethod(button("refreshButton"), "clicked"));
+        QCOMPARE(basement.size(), 1);
+        opened.form->getWidget()->resize(1240, 300);
+        QCoreApplication::processEvents();
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-navigationpanel"));
+        QVERIFY(QMetaObject::invokeMethod(button("removeFilterButton"), "clicked"));
+        QCOMPARE(model->rowCount(), all);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // The frozen columns' part of the totals row stays while the rows
     // scroll sideways; the padding under the frozen rows from a script.
     void frozenBasement()
