@@ -831,19 +831,23 @@ void BaseTable::clearFilters()
 
 void BaseTable::onHeaderClicked(int section)
 {
-    if (!tableModel || noSort)
+    if (!tableModel || noSort || !beforeHeaderSort(section))
         return;
     Qt::SortOrder order = Qt::AscendingOrder;
     for (const auto &sorted : tableModel->sortColumns()) {
         if (sorted.first == section)
             order = sorted.second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     }
+    // The serial numbers of a numbered table always go up.
+    if (useSerialNumberColumn && !renumbersOnSort(section))
+        order = Qt::AscendingOrder;
     if (QApplication::keyboardModifiers() & Qt::ControlModifier)
         tableModel->addSortColumn(section, order);
     else
         tableModel->sort(section, order);
     // Kept for the user: the next opening of the table starts with it.
     saveSorts();
+    afterHeaderSort(section);
 }
 
 // ---- creator ---------------------------------------------------------------

@@ -437,6 +437,10 @@ private:
     void updateBasementGeometry();
     void makeBasement();
     void refreshFixedGroups();
+    // Header sorting with "useSerialNumberColumn" (basetable_serial.cpp).
+    bool renumbersOnSort(int section) const;
+    bool beforeHeaderSort(int section);
+    void afterHeaderSort(int section);
     void applyHelperColumns();
     void updateFrozenBasement();
     QPointer<QTableView> frozenBasement;

@@ -320,6 +320,66 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // With "useSerialNumberColumn" a sort by another column renumbers the
+    // lines in the new order, after the user agreed; declined, nothing
+    // changes; the serial-number column itself sorts without a question.
+    void sortAsksBeforeRenumbering()
+    {
+        const OrderTableForm opened = openOrderTable(
+            7, boolProperty("useItemsBuffer") + boolProperty("useSerialNumberColumn")
+                   + textProperty("tableFeatures", QStringLiteral("embeddedformedit_formeditrestricted")));
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
+        const int serial = model->columnOfAlias(QStringLiteral("ПорядковыйНомер"));
+        QVERIFY(quantity >= 0 && serial >= 0);
+        const auto column = [model](int c) {
+            QStringList values;
+            for (int row = 0; row < model->rowCount(); ++row)
+                values << model->index(row, c).data(BaseTableModel::ValueRole).toString();
+            return values.join(QLatin1Char(','));
+        };
+        QCOMPARE(column(quantity), QStringLiteral("1,2,5"));
+        const auto sorts = model->sortColumns();
+        QSignalSpy renumbered(table, &BaseTable::fillSerialNumbers);
+        QHeaderView *header = table->view()->horizontalHeader();
+
+        messages->questions.clear();
+        messages->answer = 0;
+        emit header->sectionClicked(quantity);
+        QCOMPARE(messages->questions.size(), 1);
+        QVERIFY(messages->questions.first().contains(QStringLiteral("требуется их перенумерация")));
+        QCOMPARE(model->sortColumns(), sorts);
+        QCOMPARE(renumbered.size(), 0);
+        QCOMPARE(column(quantity), QStringLiteral("1,2,5"));
+
+        // Agreed twice: descending by quantity, numbered 1, 2, 3 that way.
+        messages->answer = 1;
+        emit header->sectionClicked(quantity);
+        emit header->sectionClicked(quantity);
+        QCOMPARE(messages->questions.size(), 3);
+        QCOMPARE(renumbered.size(), 2);
+        table->refreshTable();
+        QCOMPARE(column(quantity), QStringLiteral("5,2,1"));
+        QCOMPARE(column(serial), QStringLiteral("1,2,3"));
+
+        // The serial numbers themselves: no question, no renumbering.
+        emit header->sectionClicked(serial);
+        QCOMPARE(messages->questions.size(), 3);
+        QCOMPARE(renumbered.size(), 2);
+        QCOMPARE(column(quantity), QStringLiteral("5,2,1"));
+        // Only the buffer changed.
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(quantity::text, ',' ORDER BY serialNumber) FROM "
+                                       "s_content.part_order_lines WHERE link = 7")),
+                 QStringLiteral("1,2,5"));
+        // Clicked again, the serial numbers still go up.
+        emit header->sectionClicked(serial);
+        QCOMPARE(model->sortColumns().value(0), qMakePair(serial, Qt::AscendingOrder));
+        QCOMPARE(column(serial), QStringLiteral("1,2,3"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     void bufferedLinesSavedWithTheOrder()
     {
         const QList<DBSerial> before =
