@@ -607,6 +607,12 @@ void BaseTable::editRow(int row)
     for (int column = 0; column < tableModel->columnCount(); ++column) {
         QTableView *view = tableView->viewOfColumn(column);
         const QModelIndex index = view->model()->index(row, column);
+        // A link button on the cell would stand where the editor goes (a
+        // cell holds one widget): the editor takes its place.
+        if (QWidget *linkFrame = view->indexWidget(index)) {
+            linkFrame->hide();
+            view->setIndexWidget(index, nullptr);
+        }
         view->openPersistentEditor(index);
     }
     delegate->installEventFilters();
@@ -721,6 +727,9 @@ void BaseTable::commitRow(int row)
         emit featureChanged(QStringLiteral("actionDirectEdit"), false);
         emit itemDirectEditFinished();
     }
+    // The current row's link buttons come back.
+    if (tableView->currentIndex().isValid() && tableView->currentIndex().row() == row)
+        createCellWidgets(tableView->currentIndex(), QModelIndex());
     tableView->setFocus();
 }
 

@@ -483,6 +483,12 @@ private slots:
         table->editRow(1);
         QVERIFY(table->isInDirectEditing());
         FieldEdit *emptied = editOf("Количество");
+        // Every cell of the line has its editor, the link fields too (the
+        // link button of the current line gives way to the editor).
+        for (const char *alias : {"Ссылка", "Номенклатура", "Количество", "Цена"})
+            QVERIFY2(editOf(alias), alias);
+        QCOMPARE(editOf("Номенклатура")->getValue().toULongLong(),
+                 model->index(1, model->columnOfAlias(QStringLiteral("Номенклатура"))).data(BaseTableModel::ValueRole).toULongLong());
         QVERIFY(emptied);
         emptied->setValue(QVariant());
         messages->errors.clear();
