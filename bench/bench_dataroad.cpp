@@ -116,38 +116,14 @@ int main(int argc, char **argv)
     bareRead(needed, true);
     bareRowBytes /= rowCount;
 
-    out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of " << benchtiming::defaultRounds()
-        << " rounds\n";
-    const qint64 bareAll = bestMicros([&]() { bareRead(allColumns, false); });
-    const qint64 bare = bestMicros([&]() { bareRead(needed, false); });
-    out << "bare QSqlQuery read of the same SQL, every column:   " << bareAll / 1000 << " ms\n";
-    out << "bare QSqlQuery read of the same SQL, the " << needed.size() << " columns a reader needs: " << bare / 1000
-        << " ms (the ratios below are against this one)\n";
-    // Each row form: the map form (rows of cell maps, what most callers and
-    // the application server take) and the compact form data units read.
     // For profiling: ZV_BENCH_UNIT_ONLY skips the executor and translation
     // parts ("pages" or "window": only that unit read).
     const QByteArray only = qgetenv("ZV_BENCH_UNIT_ONLY");
     const bool unitOnly = qEnvironmentVariableIsSet("ZV_BENCH_UNIT_ONLY");
-    for (bool compact : {false, true}) {
-        for (int type : {3, 4}) {
-            if (unitOnly)
-                continue;
-            QueryExecutor::QueryParams params =
-                type == 4 ? QueryExecutor::QueryParams(4) : QueryExecutor::QueryParams(3, fieldList);
-            params.compactRows = compact;
-            int rows = 0;
-            const qint64 measured = bestMicros([&]() {
-                rows = queryExecutor->execQuery(metaQuery, params, true).size();
-            });
-            out << "execQuery, result type " << type << (compact ? ", compact rows: " : ", map rows:     ")
-                << measured / 1000 << " ms  ratio " << ratio(measured, bareAll) << " against every column, " << ratio(measured, bare) << " against the needed ones (" << rows << " rows)\n";
-        }
-    }
 
-    // The unit's page text translated again and again: a translator of its
-    // own (every call translates) against the process translator, which
-    // keeps translations per metadata and rights generation.
+    // The page text translated again and again: a translator of its own
+    // (every call translates) against the process translator, which keeps
+    // translations per metadata and rights generation.
     if (!unitOnly) {
         const int translations = 5000;
         Translator plain;
@@ -172,21 +148,39 @@ int main(int argc, char **argv)
             << "\n";
     }
 
-    // Refresh and read every row page by page; the unit keeps what it read.
+    // Every measured read and the bare reads run one after the other in each
+    // round, so that a change of the machine's speed during the run touches
+    // them alike; each prints its fastest round.
+    benchtiming::Interleaved runs;
+    const int bareAllRun = runs.add([&]() { bareRead(allColumns, false); });
+    const int bareRun = runs.add([&]() { bareRead(needed, false); });
+    // Each row form of execQuery: the map form (rows of cell maps, what most
+    // callers and the application server take) and the compact form.
+    struct ExecRun
+    {
+        bool compact;
+        int type;
+        int run;
+        int rows;
+    };
+    QVector<ExecRun> execRuns;
+    if (!unitOnly) {
+        for (bool compact : {false, true}) {
+            for (int type : {3, 4}) {
+                execRuns.append({compact, type, -1, 0});
+                ExecRun &entry = execRuns.last();
+                entry.run = runs.add([&metaQuery, &fieldList, compact, type, &execRuns, at = execRuns.size() - 1]() {
+                    QueryExecutor::QueryParams params =
+                        type == 4 ? QueryExecutor::QueryParams(4) : QueryExecutor::QueryParams(3, fieldList);
+                    params.compactRows = compact;
+                    execRuns[at].rows = queryExecutor->execQuery(metaQuery, params, true).size();
+                });
+            }
+        }
+    }
+    // Refresh and read every row page by page as a view asks for them (the
+    // unit keeps what it read), once with every page text translated again.
     int seen = 0;
-    qint64 heldBytes = 0;
-    objectTranslator->setUseCacheQuery(false);
-    const qint64 unitReadUncached = (only == "pages" || only == "window") ? 1 : bestMicros([&]() {
-        unit->clearDataItems(false);
-        unit->refresh(true);
-        const int count = unit->getDataItemsCount();
-        for (int i = 0; i < count; ++i)
-            seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
-    });
-    objectTranslator->setUseCacheQuery(true);
-    // The unit keeps its rows' storage for the next refresh (rows read again
-    // go into it); the memory is measured on one more read after the
-    // storage is given back.
     const auto readPages = [&]() {
         unit->clearDataItems(false);
         unit->refresh(true);
@@ -195,23 +189,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < count; ++i)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
     };
-    const auto heldAfter = [&](const std::function<void()> &read) {
-        unit->clearDataItems(false);
-        unit->dataItems.release();
-        const qint64 before = heapBytes();
-        read();
-        return heapBytes() - before;
-    };
-    const qint64 unitRead = only == "window" ? 1 : bestMicros(readPages);
-    if (only != "window")
-        heldBytes = heldAfter(readPages);
-    if (seen != rowCount && only != "window") {
-        out << "the unit read " << seen << " rows\n";
-        return 1;
-    }
     // A full read as an export or a report makes it: the whole answer asked
     // for in one window, then every row read from memory.
-    qint64 windowBytes = 0;
     const auto readWindow = [&]() {
         unit->clearDataItems(false);
         unit->refresh(true);
@@ -221,11 +200,59 @@ int main(int argc, char **argv)
         for (int i = 0; i < count; ++i)
             seen += unit->getObjectDataItem(i, 100).id != 0 ? 1 : 0;
     };
-    const qint64 unitWindowRead = only == "pages" ? 1 : bestMicros(readWindow);
-    if (only != "pages")
-        windowBytes = heldAfter(readWindow);
-    if (seen != rowCount && only != "pages") {
-        out << "the unit read " << seen << " rows in one window\n";
+    int seenUncached = rowCount;
+    int seenPages = rowCount;
+    int seenWindow = rowCount;
+    const int uncachedRun = unitOnly ? -1 : runs.add([&]() {
+        objectTranslator->setUseCacheQuery(false);
+        readPages();
+        objectTranslator->setUseCacheQuery(true);
+        seenUncached = seen;
+    });
+    const int pagesRun = only == "window" ? -1 : runs.add([&]() {
+        readPages();
+        seenPages = seen;
+    });
+    const int windowRun = only == "pages" ? -1 : runs.add([&]() {
+        readWindow();
+        seenWindow = seen;
+    });
+    out << "rows: " << rowCount << ", columns: " << probe.fieldNames.size() << ", best of "
+        << benchtiming::defaultRounds() << " rounds, every read in each round\n";
+    runs.run();
+    if (seenUncached != rowCount || seenPages != rowCount || seenWindow != rowCount) {
+        out << "the unit read " << seenUncached << " / " << seenPages << " / " << seenWindow << " rows\n";
+        return 1;
+    }
+    const qint64 bareAll = runs.best(bareAllRun);
+    const qint64 bare = runs.best(bareRun);
+    out << "bare QSqlQuery read of the same SQL, every column:   " << bareAll / 1000 << " ms\n";
+    out << "bare QSqlQuery read of the same SQL, the " << needed.size() << " columns a reader needs: " << bare / 1000
+        << " ms\n";
+    const auto against = [&](qint64 measured) {
+        return QStringLiteral("%1 against every column, %2 against the needed ones")
+            .arg(ratio(measured, bareAll), ratio(measured, bare));
+    };
+    for (const ExecRun &entry : qAsConst(execRuns)) {
+        const qint64 measured = runs.best(entry.run);
+        out << "execQuery, result type " << entry.type << (entry.compact ? ", compact rows: " : ", map rows:     ")
+            << measured / 1000 << " ms  ratio " << against(measured) << " (" << entry.rows << " rows)\n";
+    }
+
+    // The memory the unit keeps per row: it keeps its rows' storage for the
+    // next refresh (rows read again go into it), so each is measured on one
+    // more read after the storage is given back.
+    const auto heldAfter = [&](const std::function<void()> &read) {
+        unit->clearDataItems(false);
+        unit->dataItems.release();
+        const qint64 before = heapBytes();
+        read();
+        return heapBytes() - before;
+    };
+    const qint64 heldBytes = only == "window" ? 0 : heldAfter(readPages);
+    const qint64 windowBytes = only == "pages" ? 0 : heldAfter(readWindow);
+    if (seen != rowCount) {
+        out << "the unit read " << seen << " rows\n";
         return 1;
     }
     // Every cell the unit holds after the read, value and view, against the
@@ -242,13 +269,21 @@ int main(int argc, char **argv)
         return 1;
     }
     out << "checked " << checkedCells << " cells of the unit (value and view) against the bare read\n";
-    out << "ObjectDataUnit refresh + full read, pages translated each time: " << unitReadUncached / 1000
-        << " ms  ratio " << ratio(unitReadUncached, bare) << " (" << ratio(unitReadUncached, bareAll) << " against every column)\n";
-    out << "ObjectDataUnit refresh + full read page by page: " << unitRead / 1000 << " ms  ratio "
-        << ratio(unitRead, bare) << " (" << ratio(unitRead, bareAll) << " against every column; " << (rowCount + 99) / 100
-        << " pages of 100 rows asked for)\n";
-    out << "ObjectDataUnit refresh + full read in one window: " << unitWindowRead / 1000 << " ms  ratio "
-        << ratio(unitWindowRead, bare) << " (" << ratio(unitWindowRead, bareAll) << " against every column)\n";
+    if (uncachedRun >= 0) {
+        const qint64 measured = runs.best(uncachedRun);
+        out << "ObjectDataUnit refresh + full read, pages translated each time: " << measured / 1000 << " ms  ratio "
+            << against(measured) << "\n";
+    }
+    if (pagesRun >= 0) {
+        const qint64 measured = runs.best(pagesRun);
+        out << "ObjectDataUnit refresh + full read page by page: " << measured / 1000 << " ms  ratio "
+            << against(measured) << " (" << (rowCount + 99) / 100 << " pages of 100 rows asked for)\n";
+    }
+    if (windowRun >= 0) {
+        const qint64 measured = runs.best(windowRun);
+        out << "ObjectDataUnit refresh + full read in one window: " << measured / 1000 << " ms  ratio "
+            << against(measured) << "\n";
+    }
     out << "memory: about " << (heldBytes > 0 ? heldBytes / rowCount : 0) << " bytes per row held by the unit ("
         << (windowBytes > 0 ? windowBytes / rowCount : 0) << " read in one window), " << bareRowBytes
         << " bytes of values per bare row (the needed columns)\n";

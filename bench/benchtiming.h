@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
+#include <QVector>
+
+#include <functional>
 
 namespace benchtiming {
 
@@ -31,6 +34,38 @@ qint64 bestMicros(Work work, int rounds = defaultRounds())
     }
     return qMax<qint64>(1, fastest);
 }
+
+// Works measured together: every round runs each work once, in the order
+// they were added, and each keeps its fastest round. A change of the
+// machine's speed during the run then touches every work alike.
+class Interleaved
+{
+public:
+    int add(std::function<void()> work)
+    {
+        works.append(std::move(work));
+        fastest.append(-1);
+        return works.size() - 1;
+    }
+    void run(int rounds = defaultRounds())
+    {
+        for (int r = 0; r < rounds; ++r) {
+            for (int i = 0; i < works.size(); ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                works[i]();
+                const qint64 elapsed = timer.nsecsElapsed() / 1000;
+                if (fastest[i] < 0 || elapsed < fastest[i])
+                    fastest[i] = elapsed;
+            }
+        }
+    }
+    qint64 best(int index) const { return index >= 0 && index < fastest.size() ? qMax<qint64>(1, fastest[index]) : 1; }
+
+private:
+    QVector<std::function<void()>> works;
+    QVector<qint64> fastest;
+};
 
 inline QString ratio(qint64 measured, qint64 bare)
 {

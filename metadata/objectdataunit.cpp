@@ -269,6 +269,20 @@ void ObjectDataUnit::DataItem::DataFieldList::insertViewOfValue(quint32 index, c
     slot.state = ViewOfValue;
 }
 
+void ObjectDataUnit::DataItem::DataFieldList::insertViewOfValue(quint32 index, QVariant &&value, quint64 typeId)
+{
+    if (index >= denseLimit) {
+        insertViewOfValue(index, static_cast<const QVariant &>(value), typeId);
+        return;
+    }
+    Slot &slot = slotAt(index);
+    slot.field.value = std::move(value);
+    slot.field.view.clear();
+    slot.field.typeId = typeId;
+    slot.field.valid = true;
+    slot.state = ViewOfValue;
+}
+
 ObjectDataUnit::DataItem::DataField &ObjectDataUnit::DataItem::DataFieldList::operator[](quint32 index)
 {
     if (index >= denseLimit)

@@ -108,6 +108,7 @@ public:
             void insert(quint32 index, const DataField &field);
             // A cell whose view is the text of its value, made when read.
             void insertViewOfValue(quint32 index, const QVariant &value, quint64 typeId);
+            void insertViewOfValue(quint32 index, QVariant &&value, quint64 typeId);
             DataField &operator[](quint32 index);
             int remove(quint32 index);
             void clear();

@@ -233,7 +233,11 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     fieldList.append(QStringLiteral("УУИД"));
     QueryExecutor::QueryParams params(3, fieldList);
     params.compactRows = true;
-    params.keepStatement = true;
+    // A page statement is kept prepared for the next page; a long window is
+    // prepared for itself and given back with its answer (a kept statement
+    // holds its last answer until it runs again).
+    constexpr int longestKeptWindow = 1000;
+    params.keepStatement = itemsCount <= longestKeptWindow;
 
     // Rows go straight from the statement into the unit: each is built in
     // its place (a row read again is replaced whole). Where each field sits
@@ -256,9 +260,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     // again by OFFSET.
     QVector<quint32> written;
     const ObjectDataUnitPointer self(this);
-    static const QVariant none;
-    const auto readRow = [&](const QueryExecutor::QueryResult &result,
-                             const QueryExecutor::QueryResult::CompactRow &row) {
+    const auto readRow = [&](const QueryExecutor::QueryResult &result, QueryExecutor::QueryResult::CompactRow &row) {
         if (!planned) {
             planned = true;
             stride = result.compactStride();
@@ -279,13 +281,18 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         const int number = backward ? offset + itemsCount - 1 - k : offset + k;
         if (backward && (number < offset || number < 0))
             return;
-        const auto part = [&](int fieldNumber, QueryExecutor::QueryResult::CellPart cellPart) -> const QVariant & {
+        // The cells are taken out of the row buffer (it is written again for
+        // the next row); a cell the answer lacks is an empty one.
+        QVariant missing;
+        const auto part = [&](int fieldNumber, QueryExecutor::QueryResult::CellPart cellPart) -> QVariant & {
             const int at = fieldNumber * stride + cellPart;
-            return fieldNumber >= 0 && cellPart < stride && at < row.size() ? row.at(at) : none;
+            if (fieldNumber >= 0 && cellPart < stride && at < row.size())
+                return row[at];
+            missing = QVariant();
+            return missing;
         };
         // A row read again is made anew in its place.
-        DataItem &item = dataItems[quint32(number)];
-        item.clear();
+        DataItem &item = dataItems.take(quint32(number));
         item.objectDataUnit = self;
         item.id = part(idAt, QueryExecutor::QueryResult::CellValue).toULongLong();
         item.uuid = part(uuidAt, QueryExecutor::QueryResult::CellValue).toString();
@@ -294,12 +301,13 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             const quint64 typeId = part(slot.number, QueryExecutor::QueryResult::CellType).toULongLong();
             if (slot.viewIsValue) {
                 // The view is the value's text, made when it is read.
-                item.dataFields.insertViewOfValue(slot.index, part(slot.number, QueryExecutor::QueryResult::CellValue),
+                item.dataFields.insertViewOfValue(slot.index,
+                                                  std::move(part(slot.number, QueryExecutor::QueryResult::CellValue)),
                                                   typeId);
                 continue;
             }
             DataItem::DataField cell;
-            cell.value = part(slot.number, QueryExecutor::QueryResult::CellValue);
+            cell.value = std::move(part(slot.number, QueryExecutor::QueryResult::CellValue));
             cell.view = part(slot.number, QueryExecutor::QueryResult::CellView).toString();
             cell.typeId = typeId;
             cell.valid = true;

@@ -300,10 +300,13 @@ QString QueryExecutor::insertQueryResultsToString(QString queryStr)
 QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                                      bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                                     bool alwaysPrepare, bool keepStatement, bool *kept)
+                                     bool alwaysPrepare, bool keepStatement, bool *kept, const RowHandler *onRow,
+                                     int *rowsRead)
 {
     if (kept)
         *kept = false;
+    if (rowsRead)
+        *rowsRead = 0;
     QueryResult queryResult;
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
 
@@ -413,23 +416,37 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     queryResult.queryStr = sql;
 
     bool executed = false;
+    int visited = 0;
+    DBOperation::RowVisitor visitor;
+    if (onRow)
+        visitor = [&queryResult, onRow](QSqlQuery &rowQuery) { (*onRow)(queryResult, rowQuery); };
     if (dbUtils)
         announceApplicationUser(sql, connectionName);
     if (!dbUtils) {
         executed = false;
-    } else if (bindValues.isEmpty() && !alwaysPrepare) {
-        executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
-    } else if (keepStatement && !alwaysPrepare) {
-        executed = runOnKeptStatement(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+    } else if (keepStatement && !alwaysPrepare && (onRow || !bindValues.isEmpty())) {
+        executed = runOnKeptStatement(sql, bindValues, query, isShowErrorMessageOnError, connectionName,
+                                      onRow ? &visitor : nullptr, &visited);
         if (kept)
             *kept = executed && query.isSelect();
+    } else if (onRow) {
+        executed = dbUtils->execQuery(sql, bindValues, query, visitor, visited, isShowErrorMessageOnError,
+                                      connectionName);
+    } else if (bindValues.isEmpty() && !alwaysPrepare) {
+        executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
     } else {
         executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     }
+    if (rowsRead)
+        *rowsRead = visited;
     queryResult.result = executed;
     // A write checked by a record filter runs as a SELECT over its changed
-    // rows: the rows it returns are the rows it changed.
-    queryResult.rowsAffected = !executed ? -1 : query.isSelect() ? query.size() : query.numRowsAffected();
+    // rows: the rows it returns are the rows it changed (read as they came,
+    // the rows counted).
+    queryResult.rowsAffected = !executed              ? -1
+                               : onRow && query.isSelect() ? visited
+                               : query.isSelect()     ? query.size()
+                                                      : query.numRowsAffected();
     if (!executed) {
         queryResult.errorStr = execErrorText;
         queryResult.errorDetailStr =
@@ -440,19 +457,37 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
 }
 
 bool QueryExecutor::runOnKeptStatement(const QString &sql, const QueryBindValueList &bindValues, QSqlQuery &query,
-                                       bool isShowErrorMessageOnError, const QString &connectionName)
+                                       bool isShowErrorMessageOnError, const QString &connectionName,
+                                       const DBOperation::RowVisitor *visitor, int *visited)
 {
-    // A few statements are kept: a form shows a few units at a time.
+    // A few statements are kept: a form shows a few units at a time. A
+    // statement whose rows are read as they come is kept apart from one
+    // read afterwards (they differ in how the answer is fetched).
     constexpr int keptLimit = 8;
-    const QString key = connectionName + QChar(0) + sql;
+    const QString key = connectionName + QChar(0) + (visitor ? QStringLiteral("rows") : QString()) + QChar(0) + sql;
+    int rows = 0;
+    if (visited)
+        *visited = 0;
     for (int i = 0; i < keptStatements.size(); ++i) {
         if (keptStatements.at(i).key != key)
             continue;
         KeptStatement entry = keptStatements.takeAt(i);
-        if (entry.query.driver() && dbUtils->runKeptStatement(bindValues, entry.query, connectionName)) {
+        const bool ran = entry.query.driver()
+                         && (visitor ? dbUtils->runKeptStatement(bindValues, entry.query, *visitor, rows, connectionName)
+                                     : dbUtils->runKeptStatement(bindValues, entry.query, connectionName));
+        if (visited)
+            *visited = rows;
+        if (ran) {
             query = entry.query;
             keptStatements.append(entry);
             return true;
+        }
+        if (rows > 0) {
+            // It failed after rows were handed over: running it again would
+            // hand them over twice.
+            query = entry.query;
+            releaseKeptStatement(entry);
+            return false;
         }
         // Not run (a transaction is open, the table was changed, the
         // session or the connection is new): it is dropped and the
@@ -460,7 +495,11 @@ bool QueryExecutor::runOnKeptStatement(const QString &sql, const QueryBindValueL
         releaseKeptStatement(entry);
         break;
     }
-    const bool executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+    const bool executed =
+        visitor ? dbUtils->execQuery(sql, bindValues, query, *visitor, rows, isShowErrorMessageOnError, connectionName)
+                : dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+    if (visited)
+        *visited = rows;
     if (executed && query.isSelect()) {
         keptStatements.append({key, connectionName, query});
         while (keptStatements.size() > keptLimit) {
@@ -514,7 +553,8 @@ QueryResult QueryExecutor::execQueryRows(const RowReader &reader, QString queryS
     QueryResult::CompactRow buffer(fields * stride);
     for (const QVariant &record : records) {
         if (const QueryResult::CompactRow *row = QueryResult::compactRow(record)) {
-            reader(result, *row);
+            buffer = *row;
+            reader(result, buffer);
             continue;
         }
         for (int field = 0; field < fields; ++field) {
@@ -527,6 +567,21 @@ QueryResult QueryExecutor::execQueryRows(const RowReader &reader, QString queryS
     return result;
 }
 
+void QueryExecutor::settleResultColumns(QueryResult &result, const QueryParams &queryParams, QSqlQuery &query)
+{
+    result.queryParams = queryParams;
+    if (queryParams.resultType != 4 && queryParams.resultType != 5)
+        return;
+    result.fieldNames.clear();
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        result.fieldNames.append(record.fieldName(i));
+    if (queryParams.resultType == 4)
+        result.queryParams.fieldNames = result.fieldNames;
+    else
+        result.queryParams.fieldNames = result.fieldInfos.keys();
+}
+
 QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString &queryStr,
                                           QueryParams queryParams, bool isPrivilegeMode,
                                           const QueryBindValueList &constBindValues,
@@ -537,28 +592,51 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
         queryParams.compactRows = true;
     QSqlQuery query(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
     bool kept = false;
-    QueryResult queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
-                                        isShowErrorMessageOnError, simpleSQL, connectionName, false,
-                                        queryParams.keepStatement, &kept);
-    queryResult.queryParams = queryParams;
-    if (queryResult.result && queryParams.resultType != 0) {
-        if (queryParams.resultType == 4 || queryParams.resultType == 5) {
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i)
-                queryResult.fieldNames.append(record.fieldName(i));
-            if (queryParams.resultType == 4)
-                queryResult.queryParams.fieldNames = queryResult.fieldNames;
-            else
-                queryResult.queryParams.fieldNames = queryResult.fieldInfos.keys();
-        }
+    QueryResult queryResult;
+    if (reader && queryParams.resultType != 0) {
+        // The rows go to the reader on the connection's thread as the server
+        // sends them: each is read into one buffer, written again row after
+        // row, by the plan made on the first row.
+        QVector<ColumnPlan> plan;
+        bool planned = false;
+        int stride = 1;
+        QueryResult::CompactRow buffer;
+        const RowHandler onRow = [&](QueryResult &result, QSqlQuery &rowQuery) {
+            if (!planned) {
+                planned = true;
+                settleResultColumns(result, queryParams, rowQuery);
+                stride = result.compactStride();
+                plan = planColumns(rowQuery, result.queryParams, result.fieldInfos, result.queryStr);
+                if (stride == 3) {
+                    result.viewIsValue.reserve(plan.size());
+                    for (const ColumnPlan &column : qAsConst(plan))
+                        result.viewIsValue.append(column.viewIsValue);
+                }
+            }
+            fillCompactRow(rowQuery, plan, stride, buffer);
+            (*reader)(result, buffer);
+        };
+        queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
+                                       isShowErrorMessageOnError, simpleSQL, connectionName, false,
+                                       queryParams.keepStatement, &kept, &onRow);
+        if (!planned && queryResult.result)
+            settleResultColumns(queryResult, queryParams, query);
+        else if (!planned)
+            queryResult.queryParams = queryParams;
+    } else {
+        queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
+                                       isShowErrorMessageOnError, simpleSQL, connectionName, false,
+                                       queryParams.keepStatement, &kept);
+        queryResult.queryParams = queryParams;
+    }
+    if (!reader && queryResult.result && queryParams.resultType != 0) {
+        settleResultColumns(queryResult, queryParams, query);
         QVector<ColumnPlan> plan;
         bool first = true;
         const bool compact = queryParams.compactRows;
         const int stride = queryResult.compactStride();
-        if (!reader && query.isSelect() && query.size() > 0)
+        if (query.isSelect() && query.size() > 0)
             queryResult.records.reserve(query.size());
-        // A reader gets one buffer, written again row after row.
-        QueryResult::CompactRow buffer;
         while (query.next()) {
             if (first) {
                 plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos,
@@ -570,10 +648,7 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
                 }
                 first = false;
             }
-            if (reader) {
-                fillCompactRow(query, plan, stride, buffer);
-                (*reader)(queryResult, buffer);
-            } else if (compact)
+            if (compact)
                 queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, plan, stride)));
             else
                 queryResult.records.append(serializeQueryRecord(query, plan));
@@ -584,7 +659,10 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
                                                                 queryParams.skipThisErrors,
                                                                 queryResult.lastErrorStrings);
     }
-    if (!constBindValues.isEmpty() && dbUtils && !kept)
+    // A prepared statement is given back on its connection's thread (its
+    // release talks to the server); rows read by a reader always come from
+    // one.
+    if ((!constBindValues.isEmpty() || reader) && dbUtils && !kept)
         dbUtils->clearQuery(query, connectionName);
     return queryResult;
 }
@@ -651,10 +729,24 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
         const QString &name = queryParams.fieldNames.at(i);
         ColumnPlan column;
         column.key = QString::number(i);
-        if (type == 1) {
-            column.value = i < columnCount ? i : -1;
-        } else if (type == 2 || type == 4) {
-            column.value = getFieldIndex(record, name, indexes);
+        if (type == 1 || type == 2 || type == 4) {
+            column.value = type == 1 ? (i < columnCount ? i : -1) : getFieldIndex(record, name, indexes);
+            if (!expressions.isEmpty() && column.value >= 0) {
+                const QString &expression = expressions.at(column.value);
+                if (isIntegerLiteral(expression)) {
+                    column.valueIsConstant = true;
+                    column.constantValue = query.value(column.value);
+                } else if (isColumnReference(expression)) {
+                    for (int earlier = 0; earlier < plan.size(); ++earlier) {
+                        const ColumnPlan &other = plan.at(earlier);
+                        if (other.value >= 0 && !other.valueIsConstant && other.copyOf < 0
+                            && expressions.at(other.value) == expression) {
+                            column.copyOf = earlier;
+                            break;
+                        }
+                    }
+                }
+            }
         } else if (type == 3 || type == 5) {
             const auto found = fieldInfos.constFind(name);
             const FieldInfo field =
@@ -697,8 +789,14 @@ void QueryExecutor::fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &
     if (row.size() != plan.size() * stride)
         row.resize(plan.size() * stride);
     QVariant *cell = row.data();
+    QVariant *const first = cell;
     for (const ColumnPlan &column : plan) {
-        cell[0] = column.value >= 0 ? query.value(column.value) : QVariant();
+        if (column.valueIsConstant)
+            cell[0] = column.constantValue;
+        else if (column.copyOf >= 0)
+            cell[0] = first[column.copyOf * stride];
+        else
+            cell[0] = column.value >= 0 ? query.value(column.value) : QVariant();
         if (stride == 3) {
             if (column.viewIsValue)
                 cell[1] = cell[0];

@@ -53,10 +53,11 @@ public:
     // Hands each row to a reader as it is read, in the compact form (see
     // QueryResult), instead of keeping the rows in the result: the result
     // that comes back has the answer's fields and no records. The reader
-    // gets one row buffer that is written again for the next row (copy what
-    // is kept). Result type 3 or 5; through an application server the rows
-    // come in the map form and are handed over the same way.
-    typedef std::function<void(const QueryResult &result, const QueryResult::CompactRow &row)> RowReader;
+    // gets one row buffer that is written again for the next row: it may
+    // take (move) the cells it keeps out of it. Result type 3 or 5; through
+    // an application server the rows come in the map form and are handed
+    // over the same way.
+    typedef std::function<void(const QueryResult &result, QueryResult::CompactRow &row)> RowReader;
     virtual QueryResult execQueryRows(const RowReader &reader, QString queryStr, QueryParams queryParams,
                                       bool isPrivilegeMode = false,
                                       QueryBindValueList constBindValues = QueryBindValueList(),
@@ -125,12 +126,19 @@ private:
     // from an earlier run of the same SQL, or is kept for the next one; query
     // then shares the kept statement (not to be cleared by the caller), and
     // kept is set.
+    // onRow: the rows of a SELECT are read on the connection's thread as the
+    // server sends them and each is handed to onRow there, with the result
+    // as far as it is known (texts and field aliases), while the caller
+    // waits; query is then past its last row. rowsRead gives their number.
+    typedef std::function<void(QueryResult &result, QSqlQuery &query)> RowHandler;
     QueryResult execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                           QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                           bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                          bool alwaysPrepare = false, bool keepStatement = false, bool *kept = nullptr);
+                          bool alwaysPrepare = false, bool keepStatement = false, bool *kept = nullptr,
+                          const RowHandler *onRow = nullptr, int *rowsRead = nullptr);
     bool runOnKeptStatement(const QString &sql, const QueryBindValueList &bindValues, QSqlQuery &query,
-                            bool isShowErrorMessageOnError, const QString &connectionName);
+                            bool isShowErrorMessageOnError, const QString &connectionName,
+                            const DBOperation::RowVisitor *visitor = nullptr, int *visited = nullptr);
     void clearKeptStatements();
     QString insertQueryResultsToString(QString queryStr);
 
@@ -149,6 +157,13 @@ private:
         // The type column is a number in the text: read on the first row.
         bool typeIsConstant = false;
         QVariant typeValue;
+        // Value-only rows (result types 1, 2 and 4) with the SQL's text: the
+        // value column is a number in the text (read on the first row), or
+        // selects the same table column as an earlier field of the plan
+        // (that field's cell is taken).
+        bool valueIsConstant = false;
+        QVariant constantValue;
+        int copyOf = -1;
     };
     // With the SQL's text, a compact plan also notes the view columns that
     // repeat the value's table column and the type columns that are
@@ -158,6 +173,9 @@ private:
     QVariantMap serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan);
     QueryResult::CompactRow compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride);
     void fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride, QueryResult::CompactRow &row);
+    // The parameters a result is read with, and for result types 4 and 5
+    // the answer's column names.
+    static void settleResultColumns(QueryResult &result, const QueryParams &queryParams, QSqlQuery &query);
 protected:
     // execQuery on this process's connection; with a reader the rows go to
     // it (compact) rather than into the result.

@@ -176,6 +176,26 @@ public:
 
     void insert(quint32 number, const Row &row) { (*this)[number] = row; }
 
+    // The row under the number made anew (reset whether it was there or
+    // not), for a writer that fills it whole.
+    Row &take(quint32 number)
+    {
+        if (number >= denseLimit) {
+            Row &row = spill[number];
+            row.clear();
+            return row;
+        }
+        Block &block = blockFor(number);
+        const int at = int(number & (blockSize - 1));
+        block.rows[at].clear();
+        if (!block.has(at)) {
+            block.mark(at);
+            ++block.count;
+            ++held;
+        }
+        return block.rows[at];
+    }
+
     int remove(quint32 number)
     {
         if (number >= denseLimit)

@@ -242,6 +242,10 @@ void TestWaitDialogWindow::splash()
     systemUtils->hideWaitDialog(QStringLiteral("*"), true);
 }
 
+// The window manager answers in its own time: on a busy machine (the whole
+// suite in parallel) it may take longer than the default five seconds.
+constexpr int windowManagerWait = 30000;
+
 void TestWaitDialogWindow::hideMinimisesAndRestoreRaises()
 {
     const QString id = systemUtils->showWaitDialog(true, false);
@@ -249,10 +253,10 @@ void TestWaitDialogWindow::hideMinimisesAndRestoreRaises()
     QVERIFY(zvwindowtest::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                          QStringLiteral("waitdialog-before-hide")));
     QTest::mouseClick(dialog()->findChild<QToolButton *>(QStringLiteral("hideButton")), Qt::LeftButton);
-    QTRY_VERIFY(netWmState(mainWindow).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
-    QTRY_VERIFY(netWmState(dialog()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+    QTRY_VERIFY_WITH_TIMEOUT(netWmState(mainWindow).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")), windowManagerWait);
+    QTRY_VERIFY_WITH_TIMEOUT(netWmState(dialog()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")), windowManagerWait);
     // The window system's report reaches the dialog, which minimises the rest again.
-    QTRY_VERIFY(dialog()->windowState() & Qt::WindowMinimized);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog()->windowState() & Qt::WindowMinimized, windowManagerWait);
     QVERIFY(zvwindowtest::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                          QStringLiteral("waitdialog-minimised")));
 
@@ -260,10 +264,10 @@ void TestWaitDialogWindow::hideMinimisesAndRestoreRaises()
     // click on its task-bar entry would: the wait dialog comes back with it.
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowactivate"), QString::number(mainWindow->winId())});
-    QTRY_VERIFY(netWmState(mainWindow).contains(QStringLiteral("window state: Normal")));
-    QTRY_VERIFY(!(dialog()->windowState() & Qt::WindowMinimized));
-    QTRY_VERIFY(netWmState(dialog()).contains(QStringLiteral("window state: Normal")));
-    QTRY_VERIFY(!netWmState(dialog()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+    QTRY_VERIFY_WITH_TIMEOUT(netWmState(mainWindow).contains(QStringLiteral("window state: Normal")), windowManagerWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!(dialog()->windowState() & Qt::WindowMinimized), windowManagerWait);
+    QTRY_VERIFY_WITH_TIMEOUT(netWmState(dialog()).contains(QStringLiteral("window state: Normal")), windowManagerWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!netWmState(dialog()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")), windowManagerWait);
     QVERIFY(systemUtils->refreshWaitDialog(-1, true));
     QVERIFY(QTest::qWaitForWindowExposed(dialog()));
     QTest::qWait(300);  // both windows painted again
