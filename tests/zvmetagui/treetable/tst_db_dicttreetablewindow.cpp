@@ -190,6 +190,16 @@ private slots:
         QCOMPARE(rows->viewport()->geometry().top(), groups->geometry().bottom() + 1);
         QCOMPARE(rows->verticalHeader()->geometry().top(), rows->viewport()->geometry().top());
         zvformtest::savePng(window->getWidget(), QStringLiteral("basetable-tree-parentgroups"));
+        // With a frozen column its rows stay level with the others, the
+        // parent groups over both.
+        table->setFrozenColumnCount(1);
+        QCoreApplication::processEvents();
+        QTableView *frozen = table->view()->frozenView();
+        QVERIFY(frozen);
+        QCOMPARE(frozen->mapTo(rows, frozen->viewport()->geometry().topLeft()).y(),
+                 rows->viewport()->geometry().top());
+        zvformtest::savePng(window->getWidget(), QStringLiteral("basetable-tree-parentgroups-frozen"));
+        table->setFrozenColumnCount(0);
 
         // "Чай и кофе" activated: the level above (group 1) with it current.
         table->fixedGroupActivated(groups->model()->index(1, nameColumn));
