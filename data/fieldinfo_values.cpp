@@ -35,21 +35,34 @@ SystemUtils *utils()
 // Number formatting goes through the numeral script of the script helper;
 // the helper hands the value and the format to the script as call
 // arguments, so no text typed by a user becomes script source.
+// The numeral library is loaded into the helper's engine before the first
+// number is written: a helper made here, or one whose start-up has not run
+// yet, has an engine without it, and its answer would be the script error
+// ("Can't find variable: numeral") shown as the number.
 ScriptHelper *numeralHelper()
 {
     if (!scriptHelper)
         createScriptHelper();
+    scriptHelper->init();
     return scriptHelper;
+}
+
+// A script error is no number: the text stays as it came.
+bool isScriptError(const QString &answer)
+{
+    return answer.contains(QLatin1String("Error:"));
 }
 
 QString numeralFormat(const QString &numberText, const QString &format)
 {
-    return numeralHelper()->numeralFormat(numberText, format);
+    const QString answer = numeralHelper()->numeralFormat(numberText, format);
+    return isScriptError(answer) ? numberText : answer;
 }
 
 QString numeralUnformat(const QString &text)
 {
-    return numeralHelper()->numeralUnformat(text);
+    const QString answer = numeralHelper()->numeralUnformat(text);
+    return isScriptError(answer) ? text : answer;
 }
 
 enum class ValueKind { Date, Time, DateTime, PassThrough };

@@ -191,6 +191,13 @@ public slots:
     void clearSearch();
     void scroll(int startPos, int endPos);
     bool isItemVisible(int row) const;
+    // With the items buffer: the rows of the data unit that the filters
+    // leave, in the order shown (the table shows only these).
+    bool isUsingItemsBuffer() const;
+    // The view a new line's link to its owner shows (the owner's view, not
+    // its bare id).
+    QString ownerLinkView(const QString &linkAlias, const ObjectDataUnit::DataItem::DataField &owner) const;
+    QList<int> getVisibleRows() const;
     int getTotalItemsCount();
     void refreshFixedGroupItems(QVariantList *groupItems);
     QStringList getFieldMetaAliases(bool needAllFields) const;

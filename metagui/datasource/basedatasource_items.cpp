@@ -607,6 +607,36 @@ void BaseDataSource::refreshItem(QVariantMap *item)
     *item = result.toMap(false);
 }
 
+QString BaseDataSource::ownerLinkView(const QString &linkAlias, const ObjectDataUnit::DataItem::DataField &owner) const
+{
+    const QString value = owner.getValue().toString();
+    if (!owner.getView().isEmpty() && owner.getView() != value)
+        return owner.getView();
+    // The owner's record as the lines show it: a line of the same owner
+    // already has it, else the owner's own view field.
+    if (ObjectDataUnit *rows = objectDataUnit.data()) {
+        const int count = qMax(0, rows->getDataItemsCount());
+        for (int row = 0; row < count; ++row) {
+            const ObjectDataUnit::DataItem::DataField link = rows->getObjectDataField(linkAlias, row);
+            if (link.getValue().toString() == value && !link.getView().isEmpty() && link.getView() != value)
+                return link.getView();
+        }
+    }
+    ObjectDataUnit *parentRows = parentDataSource ? parentDataSource->objectDataUnit.data() : nullptr;
+    if (parentRows && parentRows->getDataUnit()) {
+        int number = 0;
+        const DBSerial current = owner.getValue().toULongLong();
+        if (current != 0 && parentRows->getObjectDataItemById(current, number).getId() == current) {
+            const ObjectDataUnit::DataItem::DataField view =
+                parentRows->getObjectDataField(parentRows->getDataUnit()->tableViewMetaAlias, number);
+            const QString text = view.getView().isEmpty() ? view.getValue().toString() : view.getView();
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return owner.getView();
+}
+
 void BaseDataSource::refreshNewItem(ObjectDataUnit::DataItem *item)
 {
     if (!item)
@@ -653,17 +683,38 @@ void BaseDataSource::refreshNewItem(QVariantMap *item, bool needRefreshObjectDat
     if (!parentLinkTableField.isEmpty() && !parentLinkDataField.getValue().isNull()) {
         ObjectDataUnit::DataItem::DataField field = record.getDataField(parentLinkTableField);
         field.setValue(parentLinkDataField.getValue());
-        field.setView(parentLinkDataField.getView());
+        field.setView(ownerLinkView(parentLinkTableField, parentLinkDataField));
         record.setDataField(parentLinkTableField, field);
+    } else if (!linkFieldInfo.fieldMetaAlias.isEmpty() && linkObjectId != 0 && objectDataUnit
+               && objectDataUnit->getObjectFieldMetaAliases(true).contains(linkFieldInfo.fieldMetaAlias)) {
+        // The lines of a record: a new one belongs to the record, and shows
+        // it as the other lines do.
+        ObjectDataUnit::DataItem::DataField field = record.getDataField(linkFieldInfo.fieldMetaAlias);
+        if (field.getValue().toULongLong() == 0) {
+            ObjectDataUnit::DataItem::DataField owner;
+            owner.setValue(QVariant::fromValue<DBSerial>(linkObjectId));
+            field.setValue(owner.getValue());
+            field.setView(ownerLinkView(linkFieldInfo.fieldMetaAlias, owner));
+            record.setDataField(linkFieldInfo.fieldMetaAlias, field);
+        } else if (field.getView().isEmpty() || field.getView() == field.getValue().toString()) {
+            field.setView(ownerLinkView(linkFieldInfo.fieldMetaAlias, field));
+            record.setDataField(linkFieldInfo.fieldMetaAlias, field);
+        }
     }
     const DBSerial id = generateNextNewItemId();
     record.setId(id);
     record.setUuid(QString());
     record.setEmptyItem(false);
     setItemPointerState(id, ObjectItemState::Added, false);
-    if (useSerialNumberColumn && useItemsBuffer) {
-        const QString serialAlias = codecText("ПорядковыйНомер");
-        const int n = objectDataUnit ? qMax(0, objectDataUnit->getDataItemsCount()) : 0;
+    const QString serialAlias = codecText("ПорядковыйНомер");
+    if (useItemsBuffer && objectDataUnit
+        && (useSerialNumberColumn || objectDataUnit->getObjectFieldMetaAliases(true).contains(serialAlias))) {
+        // The next line number at once (the buffer's lines are numbered
+        // when they are read; a line added later follows the highest).
+        int n = 0;
+        const int count = qMax(0, objectDataUnit->getDataItemsCount());
+        for (int row = 0; row < count; ++row)
+            n = qMax(n, objectDataUnit->getObjectFieldValue(serialAlias, row).toInt());
         ObjectDataUnit::DataItem::DataField serial = record.getDataField(serialAlias);
         serial.setValue(n + 1);
         serial.setView(QString::number(n + 1));

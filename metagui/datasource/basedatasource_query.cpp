@@ -291,6 +291,16 @@ bool BaseDataSource::isItemVisible(int row) const
     return topDataSource()->visibleRows.contains(row);
 }
 
+bool BaseDataSource::isUsingItemsBuffer() const
+{
+    return topDataSource()->useItemsBuffer;
+}
+
+QList<int> BaseDataSource::getVisibleRows() const
+{
+    return topDataSource()->visibleRows;
+}
+
 bool BaseDataSource::checkIsVisibleObjectItem(DBSerial objectId, const QList<QueryBindValue> &_bindValues) const
 {
     ObjectDataUnit *rows = objectDataUnit.data();

@@ -192,6 +192,8 @@ void BaseDataSource::fillObjectItemServiceFields(ObjectItemSharedPointer objectI
     if (!linkFieldInfo.fieldMetaAlias.isEmpty()) {
         ObjectItem::DataField link = plainDataField(QVariant::fromValue<DBSerial>(linkObjectId));
         link.setType(linkObjectTypeAlias);
+        // Shown as the owner (a line of the buffer keeps this view).
+        link.setView(ownerLinkView(linkFieldInfo.fieldMetaAlias, link));
         objectItem->setDataField(linkFieldInfo.fieldMetaAlias, link);
         objectItem->linkField = linkFieldInfo.fieldMetaAlias;
     }

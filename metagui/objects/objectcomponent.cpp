@@ -29,7 +29,9 @@ const char *const internalComponentFiles[] = {
     "%1/ДиалогВыбораПользователя.gui", "%1/ДиалогИмпортаПроекта.gui",     "%1/ДиалогЭкспортаПроекта.gui",
     "%1/ДиалогНастройкиПроекта.gui",   "%1/ДиалогВыбораБД.gui",           "%1/ДиалогНастройкиБД.gui",
     // The items of the main window's collection panels.
-    "%1/ЭлементКоллекцииЛевогоМеню.gui", "%1/ЭлементКоллекцииЦентральнойОбласти.gui"};
+    "%1/ЭлементКоллекцииЛевогоМеню.gui", "%1/ЭлементКоллекцииЦентральнойОбласти.gui",
+    // The navigation panel a table joins by name.
+    "%1/ПанельНавигации.gui"};
 
 QString componentsDir(int storage)
 {

@@ -156,8 +156,22 @@ void BaseTableView::updateFrozenGeometry()
     int width = 0;
     for (int column = 0; column < frozenCount && model() && column < model()->columnCount(); ++column)
         width += columnWidth(column);
+    // Under a top widget the frozen header reaches down to the rows (the
+    // top widget covers its lower part), so that the rows stay level.
+    const int headerHeight = horizontalHeader()->height() + topHeight;
+    QHeaderView *frozenHeader = frozen->horizontalHeader();
+    if (topHeight > 0) {
+        frozenHeader->setFixedHeight(headerHeight);
+        frozenHeader->setProperty("heightUnderTop", true);
+    } else if (frozenHeader->property("heightUnderTop").toBool()) {
+        frozenHeader->setMinimumHeight(0);
+        frozenHeader->setMaximumHeight(QWIDGETSIZE_MAX);
+        frozenHeader->setProperty("heightUnderTop", false);
+    }
     frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,
-                        viewport()->height() + horizontalHeader()->height());
+                        viewport()->height() + headerHeight);
+    if (top)
+        top->raise();
     frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
 
@@ -215,6 +229,8 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             emit itemDirectEditFinished();
         }
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+        // The parent groups of the shown group (the tree mode).
+        refreshFixedGroups();
         // What scripts gave the cells belonged to the rows that are gone.
         if (tableModel)
             tableModel->clearCellAppearance();
@@ -363,6 +379,7 @@ void BaseTable::reloadWithHelperSettings()
     if (fieldsHelper) {
         tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
         applyHelperSorts();
+        applyHelperColumns();
     } else {
         tableModel->dataSource()->refresh();
     }
@@ -590,6 +607,12 @@ void BaseTable::editRow(int row)
     for (int column = 0; column < tableModel->columnCount(); ++column) {
         QTableView *view = tableView->viewOfColumn(column);
         const QModelIndex index = view->model()->index(row, column);
+        // A link button on the cell would stand where the editor goes (a
+        // cell holds one widget): the editor takes its place.
+        if (QWidget *linkFrame = view->indexWidget(index)) {
+            linkFrame->hide();
+            view->setIndexWidget(index, nullptr);
+        }
         view->openPersistentEditor(index);
     }
     delegate->installEventFilters();
@@ -704,6 +727,9 @@ void BaseTable::commitRow(int row)
         emit featureChanged(QStringLiteral("actionDirectEdit"), false);
         emit itemDirectEditFinished();
     }
+    // The current row's link buttons come back.
+    if (tableView->currentIndex().isValid() && tableView->currentIndex().row() == row)
+        createCellWidgets(tableView->currentIndex(), QModelIndex());
     tableView->setFocus();
 }
 
@@ -793,6 +819,7 @@ void BaseTable::setFrozenColumnCount(int count)
 {
     if (tableView)
         tableView->setFrozenColumnCount(count);
+    updateFrozenBasement();
 }
 
 void BaseTable::filterByCurrentValue()
@@ -813,19 +840,23 @@ void BaseTable::clearFilters()
 
 void BaseTable::onHeaderClicked(int section)
 {
-    if (!tableModel || noSort)
+    if (!tableModel || noSort || !beforeHeaderSort(section))
         return;
     Qt::SortOrder order = Qt::AscendingOrder;
     for (const auto &sorted : tableModel->sortColumns()) {
         if (sorted.first == section)
             order = sorted.second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     }
+    // The serial numbers of a numbered table always go up.
+    if (useSerialNumberColumn && !renumbersOnSort(section))
+        order = Qt::AscendingOrder;
     if (QApplication::keyboardModifiers() & Qt::ControlModifier)
         tableModel->addSortColumn(section, order);
     else
         tableModel->sort(section, order);
     // Kept for the user: the next opening of the table starts with it.
     saveSorts();
+    afterHeaderSort(section);
 }
 
 // ---- creator ---------------------------------------------------------------

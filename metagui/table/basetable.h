@@ -4,6 +4,7 @@
 #include "objects/objectwidget.h"
 #include "fieldshelper/fielddelegate.h"
 #include "fieldshelper/fieldshelper.h"
+#include "objectdataunit.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -38,6 +39,10 @@ public:
     // laid under the viewport from the left edge of the header.
     void setBottomWidget(QWidget *widget, int height);
     QWidget *bottomWidget() const { return bottom.data(); }
+    // A widget between the header and the rows (the parent groups of the
+    // tree mode), as high as the margin it keeps above the rows.
+    void setTopWidget(QWidget *widget, int height);
+    QWidget *topWidget() const { return top.data(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -51,6 +56,10 @@ private:
     QPointer<QTableView> frozen;
     QPointer<QWidget> bottom;
     int bottomHeight = 0;
+    QPointer<QWidget> top;
+    int topHeight = 0;
+    int topMarginSet = -1;
+    int topAdded = 0;
     int frozenCount = 0;
     QPointer<QAbstractItemDelegate> cellDelegate;
     QPointer<QAbstractItemDelegate> plainDelegate;
@@ -159,6 +168,9 @@ signals:
     void showTableInfo(QString info);
     // The description of a field (the data source fills it in).
     void getField(QString fieldMetaAlias, FieldInfo *fieldInfo);
+    // The groups from the top of the hierarchy down to the shown group
+    // (the data source appends one item map per group).
+    void refreshFixedGroupItems(QVariantList *groupItems);
 
 public slots:
     QWidget *getWidget() const override;
@@ -357,6 +369,50 @@ public slots:
     void onRemoveFilter();
     void setSavedFilters(QVariantList filters);
 
+    // ---- the rest of the script interface (basetable_script.cpp) ----
+    // The view and type of a cell in the row as the table holds it (not
+    // saved; a new type shows the value again as that type writes it); the
+    // record id of one cell, read back by getItemId.
+    void setItemView(int row, int column, QVariant view);
+    void setItemType(int row, int column, QVariant type);
+    void setItemId(int row, int column, DBSerial objectId);
+    bool setCurrentRowItemView(int column, QVariant view);
+    bool setCurrentRowItemType(int column, QVariant type);
+    // Kept by the fields helper for the column's field and shown when the
+    // fields are set up again (refreshTable).
+    void setColumnCaption(int column, QString caption);
+    void setColumnCaptionByAlias(QString fieldMetaAlias, QString caption);
+    void setColumnVisible(int column, bool visible);
+    void setColumnVisibleByAlias(QString fieldMetaAlias, bool visible);
+    QString getColumnCaptionByAlias(QString fieldMetaAlias) const;
+    bool getColumnVisible(int column) const;
+    bool getColumnVisibleByAlias(QString fieldMetaAlias) const;
+    // The filter of the fields helper on the current cell's value (saved
+    // for the user); the rows again, the same record current.
+    void onSetupFilterCurrent();
+    // The row as a record through the data source's save: the cells of the
+    // displayed fields (only with "directedit"), or every field of the row
+    // with saveAllDataFields. objectId takes the saved record's id.
+    bool saveDataFromRow(int row, DBSerial &objectId, bool saveAllDataFields = false);
+    bool saveDataFromRow(int row);
+    // The padding under the frozen rows; the frozen part of the totals row
+    // ("frozenBasementTableView") stays in place while scrolling sideways.
+    void setFrozenTableViewBottomMargin(int _frozenTableViewBottomMargin);
+    int getFrozenTableViewBottomMargin() const { return frozenBottomMargin; }
+    QTableView *frozenBasementView() const { return frozenBasement.data(); }
+
+    // ---- the tree mode (basetable_tree.cpp) ----
+    // With "showTree" and the tree shown: the parent groups of the shown
+    // group by row 0, 1, ... (the root object left out); else nothing.
+    void getFixedGroupItems(QHash<quint32, ObjectDataUnit::DataItem> *groupDataItems);
+    // The rows of the parent groups above the records (null without them)
+    // and their record ids, top first.
+    QTableView *fixedGroupsView() const { return fixedGroups.data(); }
+    QList<DBSerial> getFixedGroupIds() const { return fixedGroupIds; }
+    // Activating a parent-group row (double click, Enter): the level above
+    // it is shown with that group current.
+    void fixedGroupActivated(const QModelIndex &index);
+
     // The link buttons of the current row's linked cells
     // (basetable_cells.cpp); those of the previous row go.
     void createCellWidgets(QModelIndex current, QModelIndex previous);
@@ -380,6 +436,17 @@ private:
     void moveCurrentRow(bool next);
     void updateBasementGeometry();
     void makeBasement();
+    void refreshFixedGroups();
+    // Header sorting with "useSerialNumberColumn" (basetable_serial.cpp).
+    bool renumbersOnSort(int section) const;
+    bool beforeHeaderSort(int section);
+    void afterHeaderSort(int section);
+    void applyHelperColumns();
+    void updateFrozenBasement();
+    QPointer<QTableView> frozenBasement;
+    int frozenBottomMargin = 0;
+    QPointer<QTableView> fixedGroups;
+    QList<DBSerial> fixedGroupIds;
 
     QString dataSourceName;
     QString navigationPanelName;

@@ -45,7 +45,11 @@ QVariant BaseTable::getItemType(int row, int column) const
 DBSerial BaseTable::getItemId(int row, int column) const
 {
     const QModelIndex index = tableModel ? tableModel->index(row, column) : QModelIndex();
-    return index.isValid() ? tableModel->rowId(row) : 0;
+    if (!index.isValid())
+        return 0;
+    // The id a script gave the cell (setItemId), else the row's record.
+    const QVariant given = tableModel->cellAppearance(row, column, BaseTableModel::IdRole);
+    return given.isValid() ? given.value<DBSerial>() : tableModel->rowId(row);
 }
 
 bool BaseTable::getItemGroupMark(int row, int column) const
@@ -85,8 +89,7 @@ QVariant BaseTable::getCurrentRowIdForScript() const
 bool BaseTable::getCurrentRowGroupMark() const
 {
     const int row = getCurrentRow();
-    return row >= 0 && tableModel && tableModel->dataSource()
-           && tableModel->dataSource()->getItemValue(row, QString::fromUtf8(groupMarkAlias)).toBool();
+    return row >= 0 && tableModel && tableModel->index(row, 0).data(BaseTableModel::GroupRole).toBool();
 }
 
 int BaseTable::getColumnCount() const

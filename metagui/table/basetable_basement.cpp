@@ -33,13 +33,39 @@ void BaseTableView::updateGeometries()
 {
     QTableView::updateGeometries();
     const QMargins margins = viewportMargins();
-    if (margins.bottom() != bottomHeight)
-        setViewportMargins(margins.left(), margins.top(), margins.right(), bottomHeight);
+    // The header keeps its place at the top; a top widget lies between it
+    // and the rows, whose vertical header follows them down.
+    // (A nested call finds the margins it set itself: the table view does
+    // not lay its header out again inside its own layout.)
+    const int headerHeight = margins.top() == topMarginSet ? margins.top() - topAdded : margins.top();
+    if (margins.bottom() != bottomHeight || margins.top() != headerHeight + topHeight) {
+        topMarginSet = headerHeight + topHeight;
+        topAdded = topHeight;
+        setViewportMargins(margins.left(), topMarginSet, margins.right(), bottomHeight);
+    }
+    if (top) {
+        const QRect area = viewport()->geometry();
+        const QRect rowHeader = verticalHeader()->geometry();
+        verticalHeader()->setGeometry(rowHeader.left(), area.top(), rowHeader.width(), area.height());
+        const QRect columnHeader = horizontalHeader()->geometry();
+        horizontalHeader()->setGeometry(columnHeader.left(), area.top() - topHeight - columnHeader.height(),
+                                        columnHeader.width(), columnHeader.height());
+        top->setGeometry(frameWidth(), area.top() - topHeight, area.right() + 1 - frameWidth(), topHeight);
+        top->raise();
+        updateFrozenGeometry();
+    }
     if (bottom) {
         const QRect area = viewport()->geometry();
         bottom->setGeometry(frameWidth(), area.bottom() + 1, area.right() + 1 - frameWidth(), bottomHeight);
         bottom->raise();
     }
+}
+
+void BaseTableView::setTopWidget(QWidget *widget, int height)
+{
+    top = widget;
+    topHeight = widget ? height : 0;
+    updateGeometries();
 }
 
 // ---- the basement ------------------------------------------------------------------------------
@@ -95,6 +121,7 @@ void BaseTable::showBasement(QVariantMap basementTexts_)
     basement->verticalHeader()->setFixedWidth(tableView->verticalHeader()->width());
     basement->horizontalScrollBar()->setValue(tableView->horizontalScrollBar()->value());
     updateBasementGeometry();
+    updateFrozenBasement();
 }
 
 void BaseTable::updateBasementGeometry()

@@ -419,7 +419,7 @@ void BaseTable::itemActivated(QModelIndex _index)
     }
     BaseDataSource *source = tableModel->dataSource();
     const DBSerial id = tableModel->rowId(index.row());
-    const bool group = source && source->getItemValue(index.row(), text(groupMarkAlias)).toBool();
+    const bool group = source && index.data(BaseTableModel::GroupRole).toBool();
     if (showTree && !treeHiddenMode && group) {
         emit groupActivated();
         useGroupActivatedSignalOnly = propertyFlag("useGroupActivatedSignalOnly", useGroupActivatedSignalOnly);

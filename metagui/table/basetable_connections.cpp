@@ -220,6 +220,7 @@ void BaseTable::connectDataSourceSignals(BaseDataSource *dataSource)
         {"setCurrentObjectId(DBSerial,int)", "setCurrentObjectId(DBSerial,int)"},
         {"refreshBasement()", "refreshBasement()"},
         {"scroll(int,int)", "scroll(int,int)"},
+        {"refreshFixedGroupItems(QVariantList*)", "refreshFixedGroupItems(QVariantList*)"},
         {"setDataChanged(bool)", "setDataChanged(bool)"}};
     for (const auto &pair : toSource)
         ObjectBase::connectCallHandler(signalOf(pair.first), this, slotOf(pair.second), dataSource);

@@ -180,6 +180,7 @@ void BaseTableModel::reset()
             rows = countUnknown ? 0 : qMax(0, source->getRowCount());
         }
     }
+    takeShownRows();
     // The field editors of direct edit find a column's field by its key.
     for (const FieldInfo &field : qAsConst(columns))
         fieldKeys << (dataHelper ? dataHelper->addFieldToCache(field) : QString());
@@ -249,7 +250,7 @@ DBSerial BaseTableModel::rowId(int row) const
     if (isNewRow(row))
         // A row made here carries a temporary id until it is saved.
         return newRowId != 0 ? newRowId : BaseDataSource::maxStoredItemId + 1;
-    return source && row >= 0 && row < sourceRows() ? source->getItemId(row) : 0;
+    return source && row >= 0 && row < sourceRows() ? source->getItemId(unitRow(row)) : 0;
 }
 
 void BaseTableModel::fetchAround(int row) const
@@ -297,8 +298,9 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
         ObjectDataUnit *unit = source->getObjectDataUnit();
         if (fieldPlaces.size() != columns.size())
             fieldPlaces = QVector<ObjectDataUnit::FieldPlace>(columns.size());
-        if (unit && row >= 0 && row < unit->getDataItemsCount())
-            unit->getObjectFieldValueAndView(field.fieldMetaAlias, row, value, view, fieldPlaces[index.column()]);
+        const int stored = unitRow(row);
+        if (unit && row >= 0 && stored < unit->getDataItemsCount())
+            unit->getObjectFieldValueAndView(field.fieldMetaAlias, stored, value, view, fieldPlaces[index.column()]);
         return displayText(field, value, view);
     }
     case Qt::EditRole:
@@ -308,7 +310,7 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
     case ValueTypeRole:
         if (row == pendingRow && pendingTypes.contains(field.fieldMetaAlias))
             return pendingTypes.value(field.fieldMetaAlias);
-        return isNewRow(row) ? QVariant() : source->getItemType(row, field.fieldMetaAlias);
+        return isNewRow(row) ? QVariant() : source->getItemType(unitRow(row), field.fieldMetaAlias);
     case FieldKeyRole:
         return fieldKeys.value(index.column());
     case ValidRole:
@@ -341,7 +343,9 @@ QVariant BaseTableModel::headerData(int section, Qt::Orientation orientation, in
     const FieldInfo &field = columns.at(section);
     if (role == Qt::DisplayRole) {
         // The field's full name; its alias when it has none.
-        const QString caption = field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+        const QString given = captionsByAlias.value(field.fieldMetaAlias);
+        const QString caption = !given.isEmpty() ? given
+                                : field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
         return showColumnNumbers ? QStringLiteral("%1. %2").arg(section + 1).arg(caption) : caption;
     }
     if (role == Qt::ToolTipRole)
@@ -367,7 +371,7 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
         return pendingValues.value(alias);
     if (isNewRow(row))
         return QVariant();
-    return source ? source->getItemValue(row, alias) : QVariant();
+    return source ? source->getItemValue(unitRow(row), alias) : QVariant();
 }
 
 QString BaseTableModel::cellView(int row, const QString &alias) const
@@ -386,7 +390,8 @@ QString BaseTableModel::cellView(int row, const QString &alias) const
         return displayText(field, pendingValues.value(alias), QString());
     if (isNewRow(row) || !source)
         return QString();
-    return displayText(field, source->getItemValue(row, alias), source->getItemView(row, alias).toString());
+    return displayText(field, source->getItemValue(unitRow(row), alias),
+                       source->getItemView(unitRow(row), alias).toString());
 }
 
 bool BaseTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -408,7 +413,8 @@ bool BaseTableModel::setData(const QModelIndex &index, const QVariant &value, in
         // gives back every cell of the row: a value it did not change is
         // no edit (an empty text for a NULL would be written otherwise).
         valueJustSet = alias;
-        valueUnchanged = sameValue(isNewRow(pendingRow) ? QVariant() : source->getItemValue(pendingRow, alias), value);
+        valueUnchanged =
+            sameValue(isNewRow(pendingRow) ? QVariant() : source->getItemValue(unitRow(pendingRow), alias), value);
         if (valueUnchanged) {
             pendingValues.remove(alias);
             pendingViews.remove(alias);
@@ -480,7 +486,7 @@ bool BaseTableModel::submit()
     item.state = added ? Added : Edited;
     for (const FieldInfo &field : qAsConst(columns)) {
         const QString &alias = field.fieldMetaAlias;
-        ObjectItem::DataField cell = added ? ObjectItem::DataField() : unit->getObjectDataField(alias, row);
+        ObjectItem::DataField cell = added ? ObjectItem::DataField() : unit->getObjectDataField(alias, unitRow(row));
         const bool edited = pendingValues.contains(alias);
         if (edited) {
             cell.value = pendingValues.value(alias);
@@ -515,12 +521,12 @@ bool BaseTableModel::submit()
         dropPending();
         newRow = -1;
         source->refresh();
-        emit rowSaved(source->getRowByItemId(item.newId, false), item.newId);
+        emit rowSaved(rowOfUnitRow(source->getRowByItemId(item.newId, false)), item.newId);
         return true;
     }
     for (auto it = pendingValues.cbegin(); it != pendingValues.cend(); ++it) {
-        source->setItemValue(row, it.key(), it.value());
-        source->setItemView(row, it.key(),
+        source->setItemValue(unitRow(row), it.key(), it.value());
+        source->setItemView(unitRow(row), it.key(),
                             pendingViews.contains(it.key()) ? pendingViews.value(it.key()) : it.value().toString());
     }
     dropPending();

@@ -129,12 +129,20 @@ public:
     // icons ("folderFile", ...) and colours are looked for there before the
     // theme.
     void setConstants(const QVariantMap &constants);
+    QVariantMap constants() const { return styleConstants; }
     // The widget kind a column's cells are drawn as (empty: text).
     QString cellWidgetOf(int column) const;
     // What a script gave a cell to look like (icon, tool tip, background,
     // text colour, font), kept until the rows are read again or the cell's
     // value changes.
     bool setCellAppearance(int row, int column, int role, const QVariant &value);
+    // What setCellAppearance left on the cell for the role (invalid: none).
+    QVariant cellAppearance(int row, int column, int role) const;
+    // The cell shows what its row holds now (a script changed it).
+    void cellChanged(int row, int column);
+    // Captions by field alias in place of the fields' names (the fields
+    // helper's, applied when the table's fields are set up again).
+    void setColumnCaptions(const QMap<QString, QString> &captions);
     void clearCellAppearance(int row = -1, int column = -1);
 
 public slots:
@@ -156,6 +164,11 @@ private:
     void rebuildHeader();
     void fetchAround(int row) const;
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
+    // The data unit's row that a row of the table shows: with the items
+    // buffer only the rows the filters leave are shown (basetablemodel_rows.cpp).
+    int unitRow(int row) const { return row >= 0 && row < shownRows.size() ? shownRows.at(row) : row; }
+    int rowOfUnitRow(int unitRow) const;
+    void takeShownRows();
     // The roles of the cell's appearance and of the row's record state
     // (basetablemodel_cells.cpp).
     QVariant cellData(const QModelIndex &index, int role) const;
@@ -191,6 +204,8 @@ private:
     mutable QVector<bool> widgetKindKnown;
     mutable QHash<QString, QString> constantTexts;
     QHash<quint64, QHash<int, QVariant>> appearance;
+    QMap<QString, QString> captionsByAlias;
+    QVector<int> shownRows;
     int editing = -1;
     bool revertBlocked = false;
     QStringList invalid;

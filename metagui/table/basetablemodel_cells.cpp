@@ -90,6 +90,26 @@ bool BaseTableModel::setCellAppearance(int row, int column, int role, const QVar
     return true;
 }
 
+QVariant BaseTableModel::cellAppearance(int row, int column, int role) const
+{
+    const auto cell = appearance.constFind(cellKey(row, column));
+    return cell != appearance.constEnd() ? cell->value(role) : QVariant();
+}
+
+void BaseTableModel::cellChanged(int row, int column)
+{
+    if (row >= 0 && row < rows && column >= 0 && column < columns.size())
+        emit dataChanged(index(row, column), index(row, column));
+}
+
+void BaseTableModel::setColumnCaptions(const QMap<QString, QString> &captions)
+{
+    if (captionsByAlias == captions)
+        return;
+    captionsByAlias = captions;
+    rebuildHeader();
+}
+
 void BaseTableModel::clearCellAppearance(int row, int column)
 {
     if (row < 0) {
@@ -112,7 +132,7 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
     const int row = index.row();
     const bool fresh = isNewRow(row);
     const auto recordValue = [this, row, fresh](const char *alias) {
-        return fresh ? QVariant() : source->getItemValue(row, QString::fromUtf8(alias));
+        return fresh ? QVariant() : source->getItemValue(unitRow(row), QString::fromUtf8(alias));
     };
     const QString kind = cellWidgetOf(index.column());
     // The cell's value, read when a role needs it (most do not).

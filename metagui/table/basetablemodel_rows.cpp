@@ -21,3 +21,28 @@ void BaseTableModel::updateRowCount(int count)
     rows = count;
     endInsertRows();
 }
+
+void BaseTableModel::takeShownRows()
+{
+    shownRows.clear();
+    if (!source || !source->isUsingItemsBuffer() || countUnknown)
+        return;
+    // The buffer holds every line of the record; a filter leaves some of
+    // them. The rows are shown by the buffer's list of visible rows when it
+    // is not simply all of them in order.
+    const QList<int> visible = source->getVisibleRows();
+    bool identity = visible.size() == rows;
+    for (int i = 0; identity && i < visible.size(); ++i)
+        identity = visible.at(i) == i;
+    if (identity)
+        return;
+    shownRows = visible.toVector();
+    rows = shownRows.size();
+}
+
+int BaseTableModel::rowOfUnitRow(int unitRow) const
+{
+    if (shownRows.isEmpty() || unitRow < 0)
+        return unitRow;
+    return shownRows.indexOf(unitRow);
+}

@@ -51,6 +51,22 @@ private slots:
         scriptHelper->init();
     }
 
+    // A script helper whose start-up has not loaded the numeral library
+    // yet (made bare): a number is still written as a number, never as the
+    // script's error text.
+    void numberWithABareScriptHelper()
+    {
+        ScriptHelper *kept = scriptHelper;
+        ScriptHelper bare;
+        scriptHelper = &bare;
+        const QString text = FieldInfo::getFloatText(QVariant(1234.5), QString());
+        const QVariant back = FieldInfo::getFloatFromText(text, QString());
+        scriptHelper = kept;
+        QVERIFY2(!text.contains(QLatin1String("numeral")) && !text.contains(QLatin1String("Error")), qPrintable(text));
+        QCOMPARE(text, kept->numeralFormat(1234.5, QStringLiteral("0,0.[00000000]")));
+        QCOMPARE(back.toString(), QStringLiteral("1234.5"));
+    }
+
     void literalForm_data()
     {
         QTest::addColumn<QString>("editType");

@@ -254,6 +254,51 @@ private slots:
         release(opened);
     }
 
+    // New lines of the buffer, pasted or copied, show their order (not its
+    // bare id) and get their line number at once; the save stores the
+    // numbers they showed.
+    void newBufferedLinesShowTheirOrderAndNumber()
+    {
+        const LinesForm opened = openOrderLines(
+            6, true, QStringLiteral("<property name=\"tableFeatures\"><string>embeddedformedit_formeditrestricted</string>"
+                                    "</property>"));
+        QVERIFY(opened.form && opened.lines && opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QCOMPARE(model->rowCount(), 1);
+        const int owner = model->columnOfAlias(QStringLiteral("Ссылка"));
+        const int serial = model->columnOfAlias(QStringLiteral("ПорядковыйНомер"));
+        const int goods = model->columnOfAlias(QStringLiteral("Номенклатура"));
+        QVERIFY(owner >= 0 && serial >= 0 && goods >= 0);
+        QCOMPARE(model->index(0, owner).data().toString(), QStringLiteral("З-0006"));
+        opened.table->pasteItemValues(0, goods, {QStringLiteral("Сахар\t11"), QStringLiteral("Сахар\t12"),
+                                                 QStringLiteral("Чай чёрный\t13")},
+                                      {QStringLiteral("Номенклатура"), QStringLiteral("Количество")}, QVariantMap(),
+                                      QVariantMap());
+        QCOMPARE(model->rowCount(), 3);
+        // A copy in the grid, as the lines' features say.
+        table->tableFeaturesChanged(opened.lines->getTableFeatures(), 0);
+        QCOMPARE(table->getEditMode(), QStringLiteral("embeddedformedit"));
+        table->setRowIsCurrent(2);
+        table->onCopy();
+        QCOMPARE(model->rowCount(), 4);
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(model->index(row, owner).data().toString(), QStringLiteral("З-0006"));
+            QCOMPARE(model->index(row, owner).data(BaseTableModel::ValueRole).toULongLong(), 6ull);
+            QCOMPARE(model->index(row, serial).data(BaseTableModel::ValueRole).toInt(), row + 1);
+            QCOMPARE(model->index(row, serial).data().toString(), QString::number(row + 1));
+        }
+        zvformtest::savePng(table->getWidget(), QStringLiteral("tablepaste-newlines"));
+        auto *controller = qobject_cast<BaseController *>(opened.form->findObjectInAllChildObjects(QStringLiteral("Контроллер")));
+        QVERIFY(controller);
+        controller->forceSave();
+        QCOMPARE(m_db.query(QStringLiteral("SELECT serialNumber || ':' || goods || ':' || quantity FROM "
+                                           "s_content.part_order_lines WHERE link = 6 ORDER BY serialNumber")),
+                 (QStringList{QStringLiteral("1:5:11"), QStringLiteral("2:5:12"), QStringLiteral("3:2:13"),
+                              QStringLiteral("4:2:13")}));
+        release(opened);
+    }
+
     // A text is looked up once per data source: the view field of the goods
     // for a miss and for a hit (the goods have no search fields, so that
     // look-up asks nothing); the same texts again ask nothing.

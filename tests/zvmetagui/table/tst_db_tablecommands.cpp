@@ -278,6 +278,108 @@ private slots:
     // Lines of an order held in the items buffer: a copy and a delete stay
     // in the buffer until the order is saved; the save writes both, and a
     // line moved up keeps its new place.
+    // Lines in the items buffer under a filter: the table shows the lines
+    // the filter leaves, each with its own cells, and all of them again
+    // once the filter goes; nothing is written.
+    void bufferedLinesUnderAFilter()
+    {
+        const OrderTableForm opened = openOrderTable(
+            7, boolProperty("useItemsBuffer")
+                   + textProperty("tableFeatures", QStringLiteral("embeddedformedit_formeditrestricted")));
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QVERIFY(table->isUseItemsBuffer());
+        QCOMPARE(model->rowCount(), 3);
+        const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
+        QVERIFY(quantity >= 0);
+        table->addFieldFilter(QStringLiteral("Номенклатура"), QStringLiteral("2"), QStringLiteral("="), false, true);
+        QList<DBSerial> shown = idsOfModel(model);
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, idsBySql(QStringLiteral(
+                            "SELECT id FROM s_content.part_order_lines WHERE link = 7 AND goods = 2 ORDER BY id")));
+        QList<int> quantities;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const DBSerial id = model->rowId(row);
+            QCOMPARE(model->index(row, quantity).data(BaseTableModel::ValueRole).toString(),
+                     stored(QStringLiteral("SELECT quantity FROM s_content.part_order_lines WHERE id = %1").arg(id)));
+            QCOMPARE(model->index(row, quantity).data().toString(), model->index(row, quantity).data(BaseTableModel::ValueRole).toString());
+            quantities << model->index(row, quantity).data(BaseTableModel::ValueRole).toInt();
+        }
+        std::sort(quantities.begin(), quantities.end());
+        QCOMPARE(quantities, (QList<int>{1, 5}));
+        // The current line by its id among the shown ones.
+        table->selectItem(model->rowId(1), quantity);
+        QCOMPARE(table->getCurrentRow(), 1);
+        QCOMPARE(table->getCurrentObjectId(), model->rowId(1));
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-bufferfilter"));
+        table->removeFieldFilter(QStringLiteral("Номенклатура"));
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 7")),
+                 QStringLiteral("3"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // With "useSerialNumberColumn" a sort by another column renumbers the
+    // lines in the new order, after the user agreed; declined, nothing
+    // changes; the serial-number column itself sorts without a question.
+    void sortAsksBeforeRenumbering()
+    {
+        const OrderTableForm opened = openOrderTable(
+            7, boolProperty("useItemsBuffer") + boolProperty("useSerialNumberColumn")
+                   + textProperty("tableFeatures", QStringLiteral("embeddedformedit_formeditrestricted")));
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
+        const int serial = model->columnOfAlias(QStringLiteral("ПорядковыйНомер"));
+        QVERIFY(quantity >= 0 && serial >= 0);
+        const auto column = [model](int c) {
+            QStringList values;
+            for (int row = 0; row < model->rowCount(); ++row)
+                values << model->index(row, c).data(BaseTableModel::ValueRole).toString();
+            return values.join(QLatin1Char(','));
+        };
+        QCOMPARE(column(quantity), QStringLiteral("1,2,5"));
+        const auto sorts = model->sortColumns();
+        QSignalSpy renumbered(table, &BaseTable::fillSerialNumbers);
+        QHeaderView *header = table->view()->horizontalHeader();
+
+        messages->questions.clear();
+        messages->answer = 0;
+        emit header->sectionClicked(quantity);
+        QCOMPARE(messages->questions.size(), 1);
+        QVERIFY(messages->questions.first().contains(QStringLiteral("требуется их перенумерация")));
+        QCOMPARE(model->sortColumns(), sorts);
+        QCOMPARE(renumbered.size(), 0);
+        QCOMPARE(column(quantity), QStringLiteral("1,2,5"));
+
+        // Agreed twice: descending by quantity, numbered 1, 2, 3 that way.
+        messages->answer = 1;
+        emit header->sectionClicked(quantity);
+        emit header->sectionClicked(quantity);
+        QCOMPARE(messages->questions.size(), 3);
+        QCOMPARE(renumbered.size(), 2);
+        table->refreshTable();
+        QCOMPARE(column(quantity), QStringLiteral("5,2,1"));
+        QCOMPARE(column(serial), QStringLiteral("1,2,3"));
+
+        // The serial numbers themselves: no question, no renumbering.
+        emit header->sectionClicked(serial);
+        QCOMPARE(messages->questions.size(), 3);
+        QCOMPARE(renumbered.size(), 2);
+        QCOMPARE(column(quantity), QStringLiteral("5,2,1"));
+        // Only the buffer changed.
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(quantity::text, ',' ORDER BY serialNumber) FROM "
+                                       "s_content.part_order_lines WHERE link = 7")),
+                 QStringLiteral("1,2,5"));
+        // Clicked again, the serial numbers still go up.
+        emit header->sectionClicked(serial);
+        QCOMPARE(model->sortColumns().value(0), qMakePair(serial, Qt::AscendingOrder));
+        QCOMPARE(column(serial), QStringLiteral("1,2,3"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     void bufferedLinesSavedWithTheOrder()
     {
         const QList<DBSerial> before =
@@ -381,6 +483,12 @@ private slots:
         table->editRow(1);
         QVERIFY(table->isInDirectEditing());
         FieldEdit *emptied = editOf("Количество");
+        // Every cell of the line has its editor, the link fields too (the
+        // link button of the current line gives way to the editor).
+        for (const char *alias : {"Ссылка", "Номенклатура", "Количество", "Цена"})
+            QVERIFY2(editOf(alias), alias);
+        QCOMPARE(editOf("Номенклатура")->getValue().toULongLong(),
+                 model->index(1, model->columnOfAlias(QStringLiteral("Номенклатура"))).data(BaseTableModel::ValueRole).toULongLong());
         QVERIFY(emptied);
         emptied->setValue(QVariant());
         messages->errors.clear();
@@ -743,6 +851,163 @@ private slots:
     // Filters from scripts: on a field's value (a quoting attempt is only
     // a value), a custom condition under its id; removed one by one, the
     // user's all at once; the rows follow the SQL of the same condition.
+    // Cells, columns, the filter by the current value and a row's save as
+    // scripts call them.
+    void restOfTheScriptInterface()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table && opened.source);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        opened.form->getWidget()->show();
+        const int name = table->getColumnByAlias(QStringLiteral("Наименование"));
+        const int inn = table->getColumnByAlias(QStringLiteral("ИНН"));
+        QVERIFY(name >= 0 && inn >= 0);
+        const int row = idsOfModel(model).indexOf(17);
+        QVERIFY(row >= 0);
+
+        // The view of a cell as the table holds it, not saved; the id of
+        // one cell only.
+        table->setItemView(row, name, QStringLiteral("Показано иначе"));
+        QCOMPARE(table->getItemView(row, name).toString(), QStringLiteral("Показано иначе"));
+        QCOMPARE(model->index(row, name).data().toString(), QStringLiteral("Показано иначе"));
+        QCOMPARE(table->getItemValue(row, name).toString(), QStringLiteral("Организация 17"));
+        table->setItemId(row, inn, 777);
+        QCOMPARE(table->getItemId(row, inn), DBSerial(777));
+        QCOMPARE(table->getItemId(row, name), DBSerial(17));
+        table->setItemView(model->rowCount(), name, QStringLiteral("вне таблицы"));
+
+        // Captions and visibility wait for the fields to be set up again.
+        const QString caption = table->getColumnCaption(inn);
+        table->setColumnCaption(inn, QStringLiteral("Налоговый номер"));
+        table->setColumnVisibleByAlias(QStringLiteral("Наименование"), false);
+        QCOMPARE(table->getColumnCaption(inn), caption);
+        QVERIFY(!table->view()->isColumnHidden(name));
+        QCOMPARE(table->getColumnCaptionByAlias(QStringLiteral("ИНН")), QStringLiteral("Налоговый номер"));
+        QVERIFY(!table->getColumnVisible(name));
+        QVERIFY(table->getColumnVisibleByAlias(QStringLiteral("ИНН")));
+        table->refreshTable();
+        QCOMPARE(table->getColumnCaption(inn), QStringLiteral("Налоговый номер"));
+        QVERIFY(table->view()->isColumnHidden(name));
+        table->setColumnVisible(name, true);
+        table->refreshTable();
+        QVERIFY(!table->view()->isColumnHidden(name));
+
+        // The filter by the current cell's value through the fields helper:
+        // the rows of that name, the same record current; the user's filter
+        // goes with onRemoveFilter.
+        const int all = model->rowCount();
+        table->setRowIsCurrent(idsOfModel(model).indexOf(17), name);
+        QSignalSpy filtered(table, &BaseTable::haveFilters);
+        table->onSetupFilterCurrent();
+        QList<DBSerial> ids = idsOfModel(model);
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, idsBySql(QStringLiteral(
+                          "SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 17' ORDER BY id")));
+        QCOMPARE(table->getCurrentObjectId(), DBSerial(17));
+        QCOMPARE(table->getCurrentColumn(), name);
+        QVERIFY(!filtered.isEmpty() && filtered.last().at(0).toBool());
+        table->onRemoveFilter();
+        QCOMPARE(model->rowCount(), all);
+        QCOMPARE(table->getCurrentObjectId(), DBSerial(17));
+
+        // A row saved from a script: only with direct edit for the shown
+        // cells; with every field of the row also without it.
+        const int current = table->getCurrentRow();
+        DBSerial savedId = 0;
+        QVERIFY(!table->saveDataFromRow(current));
+        opened.source->setItemValue(current, QStringLiteral("ИНН"), QStringLiteral("1234567890"));
+        QVERIFY(table->saveDataFromRow(current, savedId, true));
+        QCOMPARE(savedId, DBSerial(17));
+        QCOMPARE(db.query(QStringLiteral("SELECT inn FROM s_content.dict_organizations WHERE id = 17")),
+                 QStringList{QStringLiteral("1234567890")});
+        QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 17")),
+                 QStringList{QStringLiteral("Организация 17")});
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The navigation panel the table names: its buttons give the table its
+    // commands (here the filter by the current value and its removal, and
+    // the refresh).
+    void navigationPanelDrivesTheTable()
+    {
+        const DictionaryTableForm opened =
+            openDictionaryTable(QStringLiteral("Организации"), QString(),
+                                textProperty("tableNavigationPanel", QStringLiteral("Панель")),
+                                QStringLiteral("<widget class=\"navigationPanel\" name=\"Панель\"/>"));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        ObjectBase *panel = opened.form->findObjectInAllChildObjects(QStringLiteral("Панель"));
+        QVERIFY(panel);
+        QCOMPARE(panel->getObjectClass(), QStringLiteral("navigationPanel"));
+        QCOMPARE(table->getValue(QStringLiteral("tableNavigationPanel")).toString(), QStringLiteral("Панель"));
+        const auto button = [&opened](const char *name) {
+            return opened.form->findObjectInAllChildObjects(QLatin1String(name));
+        };
+        QVERIFY(button("refreshButton") && button("filterCurrentButton") && button("removeFilterButton"));
+        opened.form->getWidget()->show();
+        const int all = model->rowCount();
+        table->setRowIsCurrent(idsOfModel(model).indexOf(17), table->getColumnByAlias(QStringLiteral("Наименование")));
+        QVERIFY(QMetaObject::invokeMethod(button("filterCurrentButton"), "clicked"));
+        QList<DBSerial> ids = idsOfModel(model);
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, idsBySql(QStringLiteral(
+                          "SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 17' ORDER BY id")));
+        QSignalSpy basement(table, &BaseTable::refreshBasement);
+        QVERIFY(QMetaObject::invokeMethod(button("refreshButton"), "clicked"));
+        QCOMPARE(basement.size(), 1);
+        opened.form->getWidget()->resize(1240, 300);
+        QCoreApplication::processEvents();
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-navigationpanel"));
+        QVERIFY(QMetaObject::invokeMethod(button("removeFilterButton"), "clicked"));
+        QCOMPARE(model->rowCount(), all);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The frozen columns' part of the totals row stays while the rows
+    // scroll sideways; the padding under the frozen rows from a script.
+    void frozenBasement()
+    {
+        const OrderTableForm opened = openOrderTable(8, QString());
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        opened.form->getWidget()->resize(460, 260);
+        opened.form->getWidget()->show();
+        table->refreshTable();
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            table->view()->setColumnWidth(column, 90);
+        QVERIFY(table->basementView());
+        QVERIFY(!table->frozenBasementView());
+        const int quantity = table->model()->columnOfAlias(QStringLiteral("Количество"));
+        QVERIFY(quantity >= 0);
+        table->setFrozenColumnCount(quantity + 1);
+        QTableView *frozen = table->frozenBasementView();
+        QVERIFY(frozen);
+        QCOMPARE(frozen->parentWidget(), table->basementView());
+        QCOMPARE(frozen->model()->index(0, quantity).data().toString(), QStringLiteral("Итого: 10"));
+        QVERIFY(!frozen->isColumnHidden(quantity));
+        QVERIFY(frozen->isColumnHidden(quantity + 1));
+        int width = 0;
+        for (int column = 0; column <= quantity; ++column)
+            width += table->view()->columnWidth(column);
+        QCOMPARE(frozen->width(), width);
+        const QRect before = frozen->geometry();
+        QCoreApplication::processEvents();
+        QVERIFY(table->view()->horizontalScrollBar()->maximum() > 0);
+        table->view()->horizontalScrollBar()->setValue(table->view()->horizontalScrollBar()->maximum());
+        QVERIFY(table->basementView()->horizontalScrollBar()->value() > 0);
+        QCOMPARE(frozen->geometry(), before);
+        QCOMPARE(frozen->horizontalScrollBar()->value(), 0);
+        table->setFrozenTableViewBottomMargin(17);
+        QVERIFY(table->view()->frozenView()->styleSheet().contains(QStringLiteral("padding-bottom: 17px")));
+        QCOMPARE(frozen->styleSheet(), QStringLiteral("QTableView {padding-bottom: 0px}"));
+        zvformtest::savePng(opened.form->getWidget(), QStringLiteral("tablecommands-frozenbasement"));
+        table->setFrozenColumnCount(0);
+        QVERIFY(!table->frozenBasementView());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     void filtersFromScripts()
     {
         const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());

@@ -26,9 +26,15 @@
 #include "hierarchicaltable.h"
 #include "objectbasetemplate.h"
 #include "scripthelper.h"
+#include "stylehelper.h"
 #include "testdatabase.h"
 
 #include <QAction>
+#include <QBrush>
+#include <QHeaderView>
+#include <QIcon>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QSplitter>
 #include <QToolBar>
 #include <QtTest>
@@ -78,6 +84,9 @@ private slots:
         // Number texts go through the numeral library, as in the program.
         if (scriptHelper)
             scriptHelper->init();
+        // The row icons and colours of the theme.
+        if (!styleHelper)
+            new StyleHelper();
         catalogue = zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров"));
         QVERIFY(catalogue.objectId != 0);
     }
@@ -125,6 +134,107 @@ private slots:
                  sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 3 ORDER BY id")));
         window->getWidget()->resize(1180, 400);
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttreetablewindow-catalogue"));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // The tree mode of the table: with "showTree" the groups from the top
+    // down to the shown group stand above its records in the parent-group
+    // colours; activating one shows the level above it with that group
+    // current, up to the top level, which has none.
+    void parentGroupsAboveTheRecords()
+    {
+        DictTreeTableWindow *window = openCatalogue();
+        QVERIFY(window);
+        BaseTable *table = window->getTable();
+        ObjectPropertyList properties;
+        for (const ObjectPropertyPointer &property : table->getAllProperties()) {
+            if (property && property->name != QLatin1String("showTree"))
+                properties << property;
+        }
+        properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("showTree"), true));
+        table->setProperties(properties);
+        // Joined to the form's controller as a template's "tableController".
+        ObjectBase::makeAutoConnections(table, window->getController(), QString());
+        table->connectCallHandlers(false);
+        QSignalSpy groupSelected(table, SIGNAL(groupSelected(DBSerial)));
+        QSignalSpy groupActivated(table, SIGNAL(groupActivated()));
+        window->getWidget()->resize(1180, 400);
+        window->getWidget()->show();
+
+        // Group 3 "Чай и кофе" under group 1: both above the five records.
+        window->getGroupsTree()->scrollToItem(6, -1);
+        QCOMPARE(table->getFixedGroupIds(), (QList<DBSerial>{1, 3}));
+        QTableView *groups = table->fixedGroupsView();
+        QVERIFY(groups);
+        QCOMPARE(groups->model()->rowCount(), 2);
+        QCOMPARE(table->getRowCount(), 5);
+        QCOMPARE(listIds(window->getDataSource()),
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 3 ORDER BY id")));
+        const int nameColumn = table->getColumnByAlias(QStringLiteral("Наименование"));
+        QVERIFY(nameColumn >= 0);
+        const QModelIndex top = groups->model()->index(0, nameColumn);
+        QCOMPARE(top.data().toString(), QStringLiteral("Продукты питания"));
+        QCOMPARE(groups->model()->index(1, nameColumn).data().toString(), QStringLiteral("Чай и кофе"));
+        // The theme's parent-group colours, an icon in the first column,
+        // never selectable.
+        QCOMPARE(top.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(QStringLiteral("#000000")));
+        QCOMPARE(top.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(QStringLiteral("#FFFFFF")));
+        const QIcon icon = groups->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.cacheKey(), styleHelper->getIcon(QStringLiteral("tree/folder_opened-disabled")).cacheKey());
+        QCOMPARE(groups->model()->flags(top), Qt::ItemIsEnabled);
+        // Between the header and the records, which start under them.
+        QCoreApplication::processEvents();
+        QTableView *rows = table->view();
+        QCOMPARE(groups->geometry().top(), rows->horizontalHeader()->geometry().bottom() + 1);
+        QCOMPARE(rows->viewport()->geometry().top(), groups->geometry().bottom() + 1);
+        QCOMPARE(rows->verticalHeader()->geometry().top(), rows->viewport()->geometry().top());
+        zvformtest::savePng(window->getWidget(), QStringLiteral("basetable-tree-parentgroups"));
+        // With a frozen column its rows stay level with the others, the
+        // parent groups over both.
+        table->setFrozenColumnCount(1);
+        QCoreApplication::processEvents();
+        QTableView *frozen = table->view()->frozenView();
+        QVERIFY(frozen);
+        QCOMPARE(frozen->mapTo(rows, frozen->viewport()->geometry().topLeft()).y(),
+                 rows->viewport()->geometry().top());
+        zvformtest::savePng(window->getWidget(), QStringLiteral("basetable-tree-parentgroups-frozen"));
+        table->setFrozenColumnCount(0);
+
+        // "Чай и кофе" activated: the level above (group 1) with it current.
+        table->fixedGroupActivated(groups->model()->index(1, nameColumn));
+        QCOMPARE(groupActivated.count(), 1);
+        QCOMPARE(groupSelected.count(), 1);
+        QCOMPARE(groupSelected.last().at(0).value<DBSerial>(), DBSerial(1));
+        QCOMPARE(listIds(window->getDataSource()),
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 1 ORDER BY id")));
+        QCOMPARE(table->getCurrentObjectId(), DBSerial(3));
+        QCOMPARE(table->getFixedGroupIds(), QList<DBSerial>{1});
+
+        // The top group activated: the top level, no parent groups left.
+        table->fixedGroupActivated(table->fixedGroupsView()->model()->index(0, 0));
+        QCOMPARE(groupSelected.last().at(0).value<DBSerial>(), DBSerial(0));
+        QCOMPARE(listIds(window->getDataSource()),
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id IS NULL ORDER BY id")));
+        QCOMPARE(table->getCurrentObjectId(), DBSerial(1));
+        QVERIFY(table->getFixedGroupIds().isEmpty());
+        QVERIFY(!table->fixedGroupsView());
+        QCoreApplication::processEvents();
+        QCOMPARE(rows->viewport()->geometry().top(), rows->horizontalHeader()->geometry().bottom() + 1);
+
+        // A group among the records goes down into it.
+        const int groupTwo = window->getDataSource()->getRowByItemId(2, false);
+        QVERIFY(groupTwo >= 0);
+        table->setRowIsCurrent(groupTwo, nameColumn);
+        QVERIFY(table->onActivateCurrentItem());
+        QCOMPARE(groupSelected.last().at(0).value<DBSerial>(), DBSerial(2));
+        QCOMPARE(table->getFixedGroupIds(), QList<DBSerial>{2});
+
+        // With the tree hidden the table shows no parent groups.
+        table->setTreeHiddenMode(true);
+        window->getDataSource()->refresh();
+        QVERIFY(table->getFixedGroupIds().isEmpty());
+        QVERIFY(!table->fixedGroupsView());
         guiLogicHelper->deleteGuiLogics();
     }
 

@@ -1,0 +1,161 @@
+// The tree mode of the table: beside a groups tree ("showTree", the tree
+// not hidden) the groups from the top of the hierarchy down to the shown
+// group stand above the records, in the parent-group colours of the theme.
+// They stay in place while the records scroll, cannot be selected, and
+// activating one shows the level above it with that group current.
+#include "table/basetable.h"
+
+#include "datasource/basedatasource.h"
+#include "table/basetablemodel.h"
+
+#include "log.h"
+#include "stylehelper.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+namespace {
+
+// The text of a parent group's cell as the rows show theirs: a flag as a
+// check mark or nothing, an empty link as nothing, the first line of a view.
+QString cellText(const FieldInfo &column, const ObjectDataUnit::DataItem::DataField &field)
+{
+    const QVariant value = field.getValue();
+    if (column.fieldType.editType == QLatin1String("bool"))
+        return value.toBool() ? QStringLiteral("\u2713") : QString();
+    if (!field.getView().isEmpty())
+        return field.getView().section(QLatin1Char('\n'), 0, 0);
+    if (value.isNull() || (FieldInfo::isLinkedType(column.fieldType.editType) && value.toULongLong() == 0))
+        return QString();
+    return value.toString().section(QLatin1Char('\n'), 0, 0);
+}
+
+} // namespace
+
+void BaseTable::getFixedGroupItems(QHash<quint32, ObjectDataUnit::DataItem> *groupDataItems)
+{
+    if (!groupDataItems || !showTree || treeHiddenMode)
+        return;
+    QVariantList items;
+    emit refreshFixedGroupItems(&items);
+    quint32 row = 0;
+    for (const QVariant &map : qAsConst(items)) {
+        ObjectDataUnit::DataItem item;
+        item.fromMap(map.toMap(), false);
+        // The root of the shown hierarchy (the top level's empty item when
+        // there is no root object) is not a row of its own.
+        if (item.getId() == rootObjectId)
+            continue;
+        groupDataItems->insert(row++, item);
+    }
+}
+
+void BaseTable::refreshFixedGroups()
+{
+    if (!tableView || !tableModel)
+        return;
+    QHash<quint32, ObjectDataUnit::DataItem> items;
+    getFixedGroupItems(&items);
+    fixedGroupIds.clear();
+    if (items.isEmpty()) {
+        if (fixedGroups) {
+            tableView->setTopWidget(nullptr, 0);
+            delete fixedGroups.data();
+        }
+        return;
+    }
+    if (!fixedGroups) {
+        auto *view = new QTableView(tableView);
+        view->setObjectName(QStringLiteral("fixedGroupsTableView"));
+        view->setModel(new QStandardItemModel(view));
+        view->horizontalHeader()->hide();
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setFrameShape(QFrame::NoFrame);
+        // They follow the records sideways and the widths of their columns.
+        connect(tableView->horizontalScrollBar(), &QAbstractSlider::valueChanged, view->horizontalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(tableView->horizontalHeader(), &QHeaderView::sectionResized, view,
+                [view](int section, int, int size) { view->setColumnWidth(section, size); });
+        connect(view, &QAbstractItemView::doubleClicked, this, &BaseTable::fixedGroupActivated);
+        fixedGroups = view;
+    }
+    auto *cells = qobject_cast<QStandardItemModel *>(fixedGroups->model());
+    if (!cells)
+        return;
+    const QVariantMap constants = tableModel->constants();
+    const auto constant = [&constants](const char *name, const char *fallback, const char *group) {
+        return styleHelper ? styleHelper->getConstant(QLatin1String(name), QLatin1String(fallback),
+                                                      QLatin1String(group), constants)
+                                 .toString()
+                           : constants.value(QLatin1String(name), QLatin1String(fallback)).toString();
+    };
+    const QBrush background(QColor(constant("ParentGroupBackgroundColor", "#000000", "default")));
+    const QBrush foreground(QColor(constant("ParentGroupForegroundColor", "#FFFFFF", "default")));
+    const QString iconName = constant("folderOpened", "tree/folder_opened", "icons") + QStringLiteral("-disabled");
+    const int columns = tableModel->columnCount();
+    const int rowHeight = tableView->verticalHeader()->defaultSectionSize();
+    fixedGroups->verticalHeader()->setDefaultSectionSize(rowHeight);
+    cells->clear();
+    cells->setColumnCount(columns);
+    cells->setRowCount(items.size());
+    QStringList rowLabels;
+    for (int row = 0; row < items.size(); ++row) {
+        const ObjectDataUnit::DataItem item = items.value(quint32(row));
+        fixedGroupIds << item.getId();
+        rowLabels << QString();
+        for (int column = 0; column < columns; ++column) {
+            const ObjectDataUnit::DataItem::DataField field = item.getDataField(tableModel->columnAlias(column));
+            auto *cell = new QStandardItem(cellText(tableModel->fields().value(column), field));
+            // Enabled (it can be activated) but never selected.
+            cell->setFlags(Qt::ItemIsEnabled);
+            cell->setData(background, Qt::BackgroundRole);
+            cell->setData(foreground, Qt::ForegroundRole);
+            cell->setData(QVariant::fromValue<DBSerial>(item.getId()), BaseTableModel::IdRole);
+            cell->setData(true, BaseTableModel::GroupRole);
+            cell->setData(tableModel->data(tableModel->index(0, column), Qt::TextAlignmentRole),
+                          Qt::TextAlignmentRole);
+            if (column == 0 && styleHelper)
+                cell->setIcon(styleHelper->getIcon(iconName));
+            cells->setItem(row, column, cell);
+        }
+    }
+    cells->setVerticalHeaderLabels(rowLabels);
+    for (int column = 0; column < columns; ++column)
+        fixedGroups->setColumnWidth(column, tableView->columnWidth(column));
+    fixedGroups->verticalHeader()->setFixedWidth(tableView->verticalHeader()->width());
+    fixedGroups->horizontalScrollBar()->setValue(tableView->horizontalScrollBar()->value());
+    tableView->setTopWidget(fixedGroups, rowHeight * items.size());
+    fixedGroups->show();
+    ZV_LOG(Log::Objects) << "BaseTable::Parent groups" << getObjectName() << fixedGroupIds;
+}
+
+void BaseTable::fixedGroupActivated(const QModelIndex &index)
+{
+    if (!index.isValid() || index.row() >= fixedGroupIds.size())
+        return;
+    if (directEdit && inDirectEditing) {
+        if (commitAllRows(true, true, true))
+            onAcceptOrRejectReload();
+        return;
+    }
+    if (!showTree || treeHiddenMode)
+        return;
+    emit groupActivated();
+    useGroupActivatedSignalOnly = propertyFlag("useGroupActivatedSignalOnly", useGroupActivatedSignalOnly);
+    if (useGroupActivatedSignalOnly)
+        return;
+    // The level above the group comes up with the group current.
+    const DBSerial own = fixedGroupIds.at(index.row());
+    const DBSerial above = index.row() > 0 ? fixedGroupIds.at(index.row() - 1) : rootObjectId;
+    emit groupSelected(above);
+    selectItem(own, index.column(), -1);
+}
