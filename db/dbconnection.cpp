@@ -31,7 +31,6 @@ const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyFailedStep = QStringLiteral("failedStep");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
-const QString keyRowsVisited = QStringLiteral("rowsVisited");
 
 QString fromUtf8(const char *text)
 {
@@ -185,10 +184,8 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         // Inside a transaction a failed statement would abort it: there the
         // caller prepares the statement anew instead.
         // A statement of another (closed or reopened) connection never runs.
-        // (A statement whose rows went to a visitor was finished after them:
-        // it is prepared, not active.)
-        if (!query || m_haveTransaction || (!query->isActive() && !operation->rowVisitor()) || !query->driver()
-            || query->driver() != m_db.driver() || query->lastQuery().isEmpty()) {
+        if (!query || m_haveTransaction || !query->isActive() || !query->driver()
+            || query->driver() != m_db.driver()) {
             result = false;
         } else {
             bindValues(operation);
@@ -218,24 +215,6 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         // server: a lookup from there raced this thread for the same socket
         // and could wait forever for a reply this thread had consumed.
         (void)query->record();
-        if (const DBOperation::RowVisitor &visitor = operation->rowVisitor()) {
-            int rows = 0;
-            while (query->next()) {
-                visitor(*query);
-                ++rows;
-            }
-            operation->params().insert(keyRowsVisited, rows);
-            // An error after the first row ends the answer early: the
-            // statement failed.
-            if (query->lastError().type() != QSqlError::NoError) {
-                result = false;
-                operation->params().insert(keyFailedStep, QStringLiteral("exec"));
-            } else {
-                // The rows are read: the answer is given back at once (a kept
-                // statement stays prepared without holding its last answer).
-                query->finish();
-            }
-        }
     }
     if (name == QLatin1String("clearQuery")) {
         if (query)

@@ -10,8 +10,6 @@
 #include <QVariantMap>
 #include <QWaitCondition>
 
-#include <functional>
-
 class QSqlQuery;
 class DBOperation;
 
@@ -49,12 +47,6 @@ public:
     QSqlQuery *getQuery() const { return m_query; }
     bool getResult() const { return m_result; }
     void setResult(bool result) { m_result = result; }
-    // A SELECT run with a visitor is read to its end on the connection's
-    // thread, each row handed to the visitor there while the caller waits,
-    // and the answer given back after the last row (never sent to a server).
-    typedef std::function<void(QSqlQuery &)> RowVisitor;
-    const RowVisitor &rowVisitor() const { return m_rowVisitor; }
-    void setRowVisitor(const RowVisitor &visitor) { m_rowVisitor = visitor; }
 
 private:
     DBOperation();
@@ -64,7 +56,6 @@ private:
     QVariantMap m_params;
     QSqlQuery *m_query = nullptr;
     bool m_result = false;
-    RowVisitor m_rowVisitor;
     // Not recursive: a condition variable cannot wait on a recursive mutex.
     mutable QMutex m_mutex;
     bool m_executing = false;

@@ -32,7 +32,6 @@ const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
-const QString keyRowsVisited = QStringLiteral("rowsVisited");
 const QString checkConnectionName = QStringLiteral("testDb");
 const QString pluginsSubDir = QLatin1String(zv::sqlDriversPluginDir);
 const char errorCodesFileName[] = "error_codes.xml";
@@ -357,8 +356,7 @@ bool DBUtils::execQueryWithoutPrepare(bool &result, QString queryStr, QSqlQuery 
 }
 
 bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                             bool isShowErrorMessageOnError, const QString &connectionName,
-                             const DBOperation::RowVisitor *visitor, int *visited)
+                             bool isShowErrorMessageOnError, const QString &connectionName)
 {
     // Prepare and run go to the connection's thread as one operation; a
     // failure is handled as the failed step's (a retry after a reconnection
@@ -366,26 +364,12 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
     QVariantMap params;
     params.insert(keyQueryStr, queryStr);
     params.insert(keyBindValues, QVariant::fromValue(bindValues));
-    if (visited)
-        *visited = 0;
     for (;;) {
         QVariantMap results;
-        DBOperationPointer operation =
-            DBOperation::createOperation(QStringLiteral("prepareAndExecQuery"), connectionName, params, &query);
-        if (visitor)
-            operation->setRowVisitor(*visitor);
-        const bool done = execDBOperation(operation, results);
-        const int rows = results.value(keyRowsVisited).toInt();
-        if (visited)
-            *visited = rows;
-        if (done)
+        if (execDBOperation(
+                DBOperation::createOperation(QStringLiteral("prepareAndExecQuery"), connectionName, params, &query),
+                results))
             return true;
-        if (rows > 0) {
-            // Rows were handed over before the failure: running the statement
-            // again would hand them over twice.
-            handleFailure(query, ExecAttempt, isShowErrorMessageOnError, connectionName);
-            return false;
-        }
         const AttemptKind kind =
             results.value(QStringLiteral("failedStep")).toString() == QLatin1String("exec") ? ExecAttempt
                                                                                              : PrepareAttempt;
@@ -417,31 +401,6 @@ bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query,
     while (execPreparedQuery(result, bindValues, query, isShowErrorMessageOnError, connectionName)) {
     }
     return result;
-}
-
-bool DBUtils::execQuery(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                        const DBOperation::RowVisitor &visitor, int &visited, bool isShowErrorMessageOnError,
-                        QString connectionName)
-{
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with binds, rows read as they come):" << queryStr;
-    logBindValues(bindValues);
-    return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName, &visitor, &visited);
-}
-
-bool DBUtils::runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query,
-                               const DBOperation::RowVisitor &visitor, int &visited, QString connectionName)
-{
-    ZV_LOG(Log::Queries) << "DBUtils::Exec kept statement (with binds, rows read as they come)";
-    logBindValues(bindValues);
-    QVariantMap params;
-    params.insert(keyBindValues, QVariant::fromValue(bindValues));
-    DBOperationPointer operation =
-        DBOperation::createOperation(QStringLiteral("runKeptStatement"), connectionName, params, &query);
-    operation->setRowVisitor(visitor);
-    QVariantMap results;
-    const bool done = execDBOperation(operation, results);
-    visited = results.value(keyRowsVisited).toInt();
-    return done;
 }
 
 bool DBUtils::runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query, QString connectionName)

@@ -95,16 +95,6 @@ public slots:
     // when it did not run, and the caller then prepares the statement anew.
     bool runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query,
                           QString connectionName = defaultConnectionName);
-    // The same two with the rows of a SELECT read on the connection's thread
-    // and handed to the visitor there, while the caller waits; the answer is
-    // given back after the last row (the query stays prepared, not active).
-    // `visited` gives the rows handed over: a statement that failed after
-    // some rows is neither tried again nor prepared anew here.
-    bool execQuery(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                   const DBOperation::RowVisitor &visitor, int &visited, bool isShowErrorMessageOnError = true,
-                   QString connectionName = defaultConnectionName);
-    bool runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query, const DBOperation::RowVisitor &visitor,
-                          int &visited, QString connectionName = defaultConnectionName);
     bool execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                                  QString connectionName = defaultConnectionName);
     bool execQuery(QString queryStr, DBSerial *id = nullptr, bool isShowErrorMessageOnError = true,
@@ -160,8 +150,7 @@ private:
     bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
                        const QString &connectionName);
     bool prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                        bool isShowErrorMessageOnError, const QString &connectionName,
-                        const DBOperation::RowVisitor *visitor = nullptr, int *visited = nullptr);
+                        bool isShowErrorMessageOnError, const QString &connectionName);
     bool execInternal(QString queryStr, QueryBindValueList bindValues, DBSerial *id,
                       bool isShowErrorMessageOnError, const QString &connectionName);
     bool runSimpleOperation(const QString &operationName, const QString &connectionName,

@@ -300,13 +300,10 @@ QString QueryExecutor::insertQueryResultsToString(QString queryStr)
 QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                                      bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                                     bool alwaysPrepare, bool keepStatement, bool *kept, const RowHandler *onRow,
-                                     int *rowsRead)
+                                     bool alwaysPrepare, bool keepStatement, bool *kept)
 {
     if (kept)
         *kept = false;
-    if (rowsRead)
-        *rowsRead = 0;
     QueryResult queryResult;
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
 
@@ -416,37 +413,23 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     queryResult.queryStr = sql;
 
     bool executed = false;
-    int visited = 0;
-    DBOperation::RowVisitor visitor;
-    if (onRow)
-        visitor = [&queryResult, onRow](QSqlQuery &rowQuery) { (*onRow)(queryResult, rowQuery); };
     if (dbUtils)
         announceApplicationUser(sql, connectionName);
     if (!dbUtils) {
         executed = false;
-    } else if (keepStatement && !alwaysPrepare && (onRow || !bindValues.isEmpty())) {
-        executed = runOnKeptStatement(sql, bindValues, query, isShowErrorMessageOnError, connectionName,
-                                      onRow ? &visitor : nullptr, &visited);
-        if (kept)
-            *kept = executed && query.isSelect();
-    } else if (onRow) {
-        executed = dbUtils->execQuery(sql, bindValues, query, visitor, visited, isShowErrorMessageOnError,
-                                      connectionName);
     } else if (bindValues.isEmpty() && !alwaysPrepare) {
         executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
+    } else if (keepStatement && !alwaysPrepare) {
+        executed = runOnKeptStatement(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+        if (kept)
+            *kept = executed && query.isSelect();
     } else {
         executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     }
-    if (rowsRead)
-        *rowsRead = visited;
     queryResult.result = executed;
     // A write checked by a record filter runs as a SELECT over its changed
-    // rows: the rows it returns are the rows it changed (read as they came,
-    // the rows counted).
-    queryResult.rowsAffected = !executed              ? -1
-                               : onRow && query.isSelect() ? visited
-                               : query.isSelect()     ? query.size()
-                                                      : query.numRowsAffected();
+    // rows: the rows it returns are the rows it changed.
+    queryResult.rowsAffected = !executed ? -1 : query.isSelect() ? query.size() : query.numRowsAffected();
     if (!executed) {
         queryResult.errorStr = execErrorText;
         queryResult.errorDetailStr =
@@ -457,37 +440,19 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
 }
 
 bool QueryExecutor::runOnKeptStatement(const QString &sql, const QueryBindValueList &bindValues, QSqlQuery &query,
-                                       bool isShowErrorMessageOnError, const QString &connectionName,
-                                       const DBOperation::RowVisitor *visitor, int *visited)
+                                       bool isShowErrorMessageOnError, const QString &connectionName)
 {
-    // A few statements are kept: a form shows a few units at a time. A
-    // statement whose rows are read as they come is kept apart from one
-    // read afterwards (they differ in how the answer is fetched).
+    // A few statements are kept: a form shows a few units at a time.
     constexpr int keptLimit = 8;
-    const QString key = connectionName + QChar(0) + (visitor ? QStringLiteral("rows") : QString()) + QChar(0) + sql;
-    int rows = 0;
-    if (visited)
-        *visited = 0;
+    const QString key = connectionName + QChar(0) + sql;
     for (int i = 0; i < keptStatements.size(); ++i) {
         if (keptStatements.at(i).key != key)
             continue;
         KeptStatement entry = keptStatements.takeAt(i);
-        const bool ran = entry.query.driver()
-                         && (visitor ? dbUtils->runKeptStatement(bindValues, entry.query, *visitor, rows, connectionName)
-                                     : dbUtils->runKeptStatement(bindValues, entry.query, connectionName));
-        if (visited)
-            *visited = rows;
-        if (ran) {
+        if (entry.query.driver() && dbUtils->runKeptStatement(bindValues, entry.query, connectionName)) {
             query = entry.query;
             keptStatements.append(entry);
             return true;
-        }
-        if (rows > 0) {
-            // It failed after rows were handed over: running it again would
-            // hand them over twice.
-            query = entry.query;
-            releaseKeptStatement(entry);
-            return false;
         }
         // Not run (a transaction is open, the table was changed, the
         // session or the connection is new): it is dropped and the
@@ -495,11 +460,7 @@ bool QueryExecutor::runOnKeptStatement(const QString &sql, const QueryBindValueL
         releaseKeptStatement(entry);
         break;
     }
-    const bool executed =
-        visitor ? dbUtils->execQuery(sql, bindValues, query, *visitor, rows, isShowErrorMessageOnError, connectionName)
-                : dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
-    if (visited)
-        *visited = rows;
+    const bool executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     if (executed && query.isSelect()) {
         keptStatements.append({key, connectionName, query});
         while (keptStatements.size() > keptLimit) {
@@ -567,21 +528,6 @@ QueryResult QueryExecutor::execQueryRows(const RowReader &reader, QString queryS
     return result;
 }
 
-void QueryExecutor::settleResultColumns(QueryResult &result, const QueryParams &queryParams, QSqlQuery &query)
-{
-    result.queryParams = queryParams;
-    if (queryParams.resultType != 4 && queryParams.resultType != 5)
-        return;
-    result.fieldNames.clear();
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        result.fieldNames.append(record.fieldName(i));
-    if (queryParams.resultType == 4)
-        result.queryParams.fieldNames = result.fieldNames;
-    else
-        result.queryParams.fieldNames = result.fieldInfos.keys();
-}
-
 QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString &queryStr,
                                           QueryParams queryParams, bool isPrivilegeMode,
                                           const QueryBindValueList &constBindValues,
@@ -592,51 +538,28 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
         queryParams.compactRows = true;
     QSqlQuery query(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
     bool kept = false;
-    QueryResult queryResult;
-    if (reader && queryParams.resultType != 0) {
-        // The rows go to the reader on the connection's thread as the server
-        // sends them: each is read into one buffer, written again row after
-        // row, by the plan made on the first row.
-        QVector<ColumnPlan> plan;
-        bool planned = false;
-        int stride = 1;
-        QueryResult::CompactRow buffer;
-        const RowHandler onRow = [&](QueryResult &result, QSqlQuery &rowQuery) {
-            if (!planned) {
-                planned = true;
-                settleResultColumns(result, queryParams, rowQuery);
-                stride = result.compactStride();
-                plan = planColumns(rowQuery, result.queryParams, result.fieldInfos, result.queryStr);
-                if (stride == 3) {
-                    result.viewIsValue.reserve(plan.size());
-                    for (const ColumnPlan &column : qAsConst(plan))
-                        result.viewIsValue.append(column.viewIsValue);
-                }
-            }
-            fillCompactRow(rowQuery, plan, stride, buffer);
-            (*reader)(result, buffer);
-        };
-        queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
-                                       isShowErrorMessageOnError, simpleSQL, connectionName, false,
-                                       queryParams.keepStatement, &kept, &onRow);
-        if (!planned && queryResult.result)
-            settleResultColumns(queryResult, queryParams, query);
-        else if (!planned)
-            queryResult.queryParams = queryParams;
-    } else {
-        queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
-                                       isShowErrorMessageOnError, simpleSQL, connectionName, false,
-                                       queryParams.keepStatement, &kept);
-        queryResult.queryParams = queryParams;
-    }
-    if (!reader && queryResult.result && queryParams.resultType != 0) {
-        settleResultColumns(queryResult, queryParams, query);
+    QueryResult queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
+                                        isShowErrorMessageOnError, simpleSQL, connectionName, false,
+                                        queryParams.keepStatement, &kept);
+    queryResult.queryParams = queryParams;
+    if (queryResult.result && queryParams.resultType != 0) {
+        if (queryParams.resultType == 4 || queryParams.resultType == 5) {
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                queryResult.fieldNames.append(record.fieldName(i));
+            if (queryParams.resultType == 4)
+                queryResult.queryParams.fieldNames = queryResult.fieldNames;
+            else
+                queryResult.queryParams.fieldNames = queryResult.fieldInfos.keys();
+        }
         QVector<ColumnPlan> plan;
         bool first = true;
         const bool compact = queryParams.compactRows;
         const int stride = queryResult.compactStride();
-        if (query.isSelect() && query.size() > 0)
+        if (!reader && query.isSelect() && query.size() > 0)
             queryResult.records.reserve(query.size());
+        // A reader gets one buffer, written again row after row.
+        QueryResult::CompactRow buffer;
         while (query.next()) {
             if (first) {
                 plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos,
@@ -648,7 +571,10 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
                 }
                 first = false;
             }
-            if (compact)
+            if (reader) {
+                fillCompactRow(query, plan, stride, buffer);
+                (*reader)(queryResult, buffer);
+            } else if (compact)
                 queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, plan, stride)));
             else
                 queryResult.records.append(serializeQueryRecord(query, plan));
@@ -660,8 +586,8 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
                                                                 queryResult.lastErrorStrings);
     }
     // A prepared statement is given back on its connection's thread (its
-    // release talks to the server); rows read by a reader always come from
-    // one.
+    // release talks to the server); a reader's statement is given back with
+    // its answer unless it is kept.
     if ((!constBindValues.isEmpty() || reader) && dbUtils && !kept)
         dbUtils->clearQuery(query, connectionName);
     return queryResult;

@@ -126,19 +126,12 @@ private:
     // from an earlier run of the same SQL, or is kept for the next one; query
     // then shares the kept statement (not to be cleared by the caller), and
     // kept is set.
-    // onRow: the rows of a SELECT are read on the connection's thread as the
-    // server sends them and each is handed to onRow there, with the result
-    // as far as it is known (texts and field aliases), while the caller
-    // waits; query is then past its last row. rowsRead gives their number.
-    typedef std::function<void(QueryResult &result, QSqlQuery &query)> RowHandler;
     QueryResult execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                           QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                           bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                          bool alwaysPrepare = false, bool keepStatement = false, bool *kept = nullptr,
-                          const RowHandler *onRow = nullptr, int *rowsRead = nullptr);
+                          bool alwaysPrepare = false, bool keepStatement = false, bool *kept = nullptr);
     bool runOnKeptStatement(const QString &sql, const QueryBindValueList &bindValues, QSqlQuery &query,
-                            bool isShowErrorMessageOnError, const QString &connectionName,
-                            const DBOperation::RowVisitor *visitor = nullptr, int *visited = nullptr);
+                            bool isShowErrorMessageOnError, const QString &connectionName);
     void clearKeptStatements();
     QString insertQueryResultsToString(QString queryStr);
 
@@ -173,9 +166,6 @@ private:
     QVariantMap serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan);
     QueryResult::CompactRow compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride);
     void fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride, QueryResult::CompactRow &row);
-    // The parameters a result is read with, and for result types 4 and 5
-    // the answer's column names.
-    static void settleResultColumns(QueryResult &result, const QueryParams &queryParams, QSqlQuery &query);
 protected:
     // execQuery on this process's connection; with a reader the rows go to
     // it (compact) rather than into the result.

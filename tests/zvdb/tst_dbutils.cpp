@@ -72,7 +72,6 @@ private slots:
     void twoChannelsOnOneConnectionEachArriveOnce();
     void subscribingOnClosedConnectionFails();
     void columnNamesAreReadWhileNotificationsArrive();
-    void rowsAreHandedOverAsTheyComeAndNeverTwice();
 
     void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
     void callsFromAnotherThreadGiveTheSameResults();
@@ -713,52 +712,6 @@ void DBUtilsTest::columnNamesAreReadWhileNotificationsArrive()
     for (int i = 0; i < tables; ++i)
         drop << QStringLiteral("DROP TABLE t_race_%1;").arg(i);
     QVERIFY(m_db.runSql(drop.join(QLatin1Char(' '))));
-}
-
-void DBUtilsTest::rowsAreHandedOverAsTheyComeAndNeverTwice()
-{
-    // A SELECT run with a visitor is read on the connection's thread, each
-    // row handed over in order; the caller's query is past its last row.
-    QThread *connectionThread = nullptr;
-    QList<int> seen;
-    const DBOperation::RowVisitor collect = [&](QSqlQuery &row) {
-        connectionThread = QThread::currentThread();
-        seen.append(row.value(0).toInt());
-    };
-    const QString sql = QStringLiteral("SELECT n FROM generate_series(1, :last) n");
-    int visited = -1;
-    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
-    QVERIFY(dbUtils->execQuery(sql, {QueryBindValue(QStringLiteral("last"), 5000)}, query, collect, visited));
-    QCOMPARE(visited, 5000);
-    QCOMPARE(seen.size(), 5000);
-    QCOMPARE(seen.first(), 1);
-    QCOMPARE(seen.last(), 5000);
-    QVERIFY(connectionThread && connectionThread != QThread::currentThread());
-    QVERIFY(!query.next());
-    QVERIFY(!query.isActive());
-
-    // The same statement kept and run again with new values.
-    seen.clear();
-    QVERIFY(dbUtils->runKeptStatement({QueryBindValue(QStringLiteral("last"), 3)}, query, collect, visited));
-    QCOMPARE(seen, (QList<int>{1, 2, 3}));
-    QCOMPARE(visited, 3);
-
-    // A failing statement is reported once and run neither again nor anew:
-    // whatever rows came before the failure came once.
-    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
-    seen.clear();
-    QSqlQuery failing = queryOn(DBUtils::defaultConnectionName);
-    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT n / (30000 - n) FROM generate_series(1, :last) n"),
-                                {QueryBindValue(QStringLiteral("last"), 50000)}, failing, collect, visited));
-    QCOMPARE(seen.size(), visited);
-    QCOMPARE(QSet<int>(seen.begin(), seen.end()).size(), seen.size());
-    QCOMPARE(shown.count(), 1);
-    QVERIFY(failing.lastError().databaseText().contains(QStringLiteral("division by zero")));
-
-    // The connection goes on.
-    seen.clear();
-    QVERIFY(dbUtils->runKeptStatement({QueryBindValue(QStringLiteral("last"), 2)}, query, collect, visited));
-    QCOMPARE(seen, (QList<int>{1, 2}));
 }
 
 // ---- reconnection and threads -----------------------------------------------------------
