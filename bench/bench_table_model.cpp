@@ -198,15 +198,21 @@ int main(int argc, char **argv)
         readRows(model, farRow, farRow + 100, cells);
         const qint64 pageFar = page.nsecsElapsed();
 
-        const double fill = median(fills) / 1e6;
-        const double plain = median(bares) / 1e6;
-        const double plainAll = median(baresAll) / 1e6;
+        // The fastest round of each (as the other database benches print):
+        // a machine that changes speed between rounds then touches each
+        // alike; the medians are printed beside them.
+        const double fill = *std::min_element(fills.begin(), fills.end()) / 1e6;
+        const double plain = *std::min_element(bares.begin(), bares.end()) / 1e6;
+        const double plainAll = *std::min_element(baresAll.begin(), baresAll.end()) / 1e6;
+        const double fillMedian = median(fills) / 1e6;
+        const double plainAllMedian = median(baresAll) / 1e6;
         out << (keyset ? "keyset paging" : "offset paging") << ": model " << modelRows << " rows x " << columns
-            << " columns, median " << fill << " ms; bare forward-only QSqlQuery of the same SQL " << bareRows
-            << " rows, the " << readColumns.size() << " columns a reader needs, median " << plain
+            << " columns, best " << fill << " ms; bare forward-only QSqlQuery of the same SQL " << bareRows
+            << " rows, the " << readColumns.size() << " columns a reader needs, best " << plain
             << " ms; ratio model/bare " << (plain > 0 ? fill / plain : 0) << "\n";
-        out << "  against the bare read of every column (" << allColumns.size() << "): median " << plainAll
-            << " ms, ratio " << (plainAll > 0 ? fill / plainAll : 0) << "; checked " << checkedCells
+        out << "  against the bare read of every column (" << allColumns.size() << "): best " << plainAll
+            << " ms, ratio " << (plainAll > 0 ? fill / plainAll : 0) << " (of the medians "
+            << (plainAllMedian > 0 ? fillMedian / plainAllMedian : 0) << "); checked " << checkedCells
             << " displayed cells (value and view) against the bare read\n";
         out << "  refresh to first 30 rows: " << median(firsts) / 1e6 << " ms; page at row " << farRow << " / page at row 0: "
             << (pageAtStart > 0 ? double(pageFar) / double(pageAtStart) : 0) << " (" << pageFar / 1e6 << " ms / "

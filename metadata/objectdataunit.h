@@ -389,7 +389,8 @@ public:
 private:
     // The rows to read for a row not in memory: a reader that goes on
     // where the last read ended, page after page, gets windows that double
-    // up to 6400 rows (one statement for many pages).
+    // up to 6400 rows, then as long as the rows before them (one statement
+    // for many pages).
     int readAheadCount(int itemNumber, int itemsCount);
     int sequentialEnd = -1;
     int sequentialRun = 0;

@@ -366,12 +366,12 @@ int ObjectDataUnit::readAheadCount(int itemNumber, int itemsCount)
         sequentialWindow = 0;
     }
     int window = itemsCount;
-    // From the third page in a row on. Paged by OFFSET, the server passes
-    // over every row before the window again: there a window may grow as
-    // long as the rows before it, so a walk to the end passes over no more
-    // rows than it reads.
-    const bool byOffset = !doNotUseOffset && !(needUseWhereInsteadOfOffset && isParsedSortOrdersValidForQuery());
-    const int longest = byOffset ? qMax(longestWindow, itemNumber) : longestWindow;
+    // From the third page in a row on. Past the longest window a window may
+    // grow as long as the rows before it: a walk to the end then makes a
+    // few statements (each costs a visit to the connection's thread and a
+    // round trip), and paged by OFFSET the server, which passes over every
+    // row before the window again, passes over no more rows than it reads.
+    const int longest = qMax(longestWindow, itemNumber);
     if (sequentialRun >= 2) {
         sequentialWindow = qMin(longest, qMax(pageSize, sequentialWindow * 2));
         window = qMax(itemsCount, sequentialWindow);
