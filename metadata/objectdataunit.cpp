@@ -789,30 +789,8 @@ QVariant ObjectDataUnit::getObjectFieldValue(QString fieldMetaAlias, int itemNum
 void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value,
                                                 QString &view)
 {
-    const DataItem *row = itemNumber >= 0 ? findPreparedDataItem(itemNumber, 100) : nullptr;
-    if (!row) {
-        // Not in memory: the row made empty, as each call makes it.
-        value = getObjectFieldValue(fieldMetaAlias, itemNumber);
-        view = getObjectFieldView(fieldMetaAlias, itemNumber);
-        return;
-    }
-    const DataItem &item = *row;
-    if (const DataHelper::DataUnit *registered = getDataUnit()) {
-        const bool isUuid = fieldMetaAlias == registered->tableUuidMetaAlias;
-        if (isUuid || fieldMetaAlias == registered->tableIdMetaAlias) {
-            value = isUuid ? QVariant(item.uuid) : QVariant(item.id);
-            view = value.toString();
-            return;
-        }
-    }
-    const auto index = item.objectDataUnit ? item.objectDataUnit->dataFieldsIndex.constFind(fieldMetaAlias)
-                                           : dataFieldsIndex.constEnd();
-    if (!item.objectDataUnit || index == item.objectDataUnit->dataFieldsIndex.constEnd()) {
-        value = QVariant();
-        view = QString();
-        return;
-    }
-    item.dataFields.valueAndView(index.value(), value, view);
+    FieldPlace place;
+    getObjectFieldValueAndView(fieldMetaAlias, itemNumber, value, view, place);
 }
 
 void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value,
@@ -829,23 +807,32 @@ void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, i
         const auto found = dataFieldsIndex.constFind(fieldMetaAlias);
         place.index = found == dataFieldsIndex.constEnd() ? -1 : int(found.value());
     }
+    // The row in memory is read in place; a row that is not there is made
+    // empty, as getObjectDataItem makes it.
+    DataItem empty;
     const DataItem *row = itemNumber >= 0 ? findPreparedDataItem(itemNumber, 100) : nullptr;
-    if (!row || (!place.isId && !place.isUuid && row->objectDataUnit != this)) {
-        // Not in memory, or a row of another unit: by the field's alias.
-        getObjectFieldValueAndView(fieldMetaAlias, itemNumber, value, view);
-        return;
+    if (!row) {
+        empty = makeEmptyDataItem();
+        row = &empty;
     }
     if (place.isId || place.isUuid) {
         value = place.isUuid ? QVariant(row->uuid) : QVariant(row->id);
         view = value.toString();
         return;
     }
-    if (place.index < 0) {
+    // A row of another unit keeps its cells by that unit's fields.
+    int index = place.index;
+    if (row->objectDataUnit != this) {
+        const ObjectDataUnit *owner = row->objectDataUnit.data();
+        const auto found = owner ? owner->dataFieldsIndex.constFind(fieldMetaAlias) : dataFieldsIndex.constEnd();
+        index = owner && found != owner->dataFieldsIndex.constEnd() ? int(found.value()) : -1;
+    }
+    if (index < 0) {
         value = QVariant();
         view = QString();
         return;
     }
-    row->dataFields.valueAndView(quint32(place.index), value, view);
+    row->dataFields.valueAndView(quint32(index), value, view);
 }
 
 QString ObjectDataUnit::getObjectFieldView(QString fieldMetaAlias, int itemNumber)

@@ -9,6 +9,10 @@
 #include <cmath>
 
 namespace {
+// Windows of a reader going down the rows double up to this many rows;
+// longer ones grow with the rows before them and keep no statement.
+constexpr int longestDoublingWindow = 6400;
+
 constexpr int pageSize = 100;
 
 QString joinedConditions(const QStringList &conditions)
@@ -233,11 +237,11 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     fieldList.append(QStringLiteral("УУИД"));
     QueryExecutor::QueryParams params(3, fieldList);
     params.compactRows = true;
-    // A page statement is kept prepared for the next page; a long window is
-    // prepared for itself and given back with its answer (a kept statement
-    // holds its last answer until it runs again).
-    constexpr int longestKeptWindow = 6400;
-    params.keepStatement = itemsCount <= longestKeptWindow;
+    // A page statement is kept prepared for the next page; a window longer
+    // than the growing windows' step limit is prepared for itself and given
+    // back with its answer (a kept statement holds its last answer until it
+    // runs again).
+    params.keepStatement = itemsCount <= longestDoublingWindow;
 
     // Rows go straight from the statement into the unit: each is built in
     // its place (a row read again is replaced whole). Where each field sits
@@ -358,7 +362,6 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
 
 int ObjectDataUnit::readAheadCount(int itemNumber, int itemsCount)
 {
-    constexpr int longestWindow = 6400;
     if (itemNumber == sequentialEnd && itemNumber > 0) {
         ++sequentialRun;
     } else {
@@ -371,7 +374,7 @@ int ObjectDataUnit::readAheadCount(int itemNumber, int itemsCount)
     // few statements (each costs a visit to the connection's thread and a
     // round trip), and paged by OFFSET the server, which passes over every
     // row before the window again, passes over no more rows than it reads.
-    const int longest = qMax(longestWindow, itemNumber);
+    const int longest = qMax(longestDoublingWindow, itemNumber);
     if (sequentialRun >= 2) {
         sequentialWindow = qMin(longest, qMax(pageSize, sequentialWindow * 2));
         window = qMax(itemsCount, sequentialWindow);
