@@ -2,8 +2,10 @@
 // against a bare QSqlQuery reading the same SQL on the same connection in
 // the same run:
 //   1. QueryExecutor::execQuery in the row forms data units use (result
-//      types 3 and 4, map rows and compact rows) on the translated text of
-//      the stores dictionary;
+//      types 3 and 4, map rows and compact rows held in the result) on the
+//      translated text of the stores dictionary, and execQueryRows, the form
+//      a data unit reads its windows in (each compact row handed to a reader
+//      as it is read, the reader taking its cells);
 //   2. an ObjectDataUnit refresh plus a read of every row, page by page as
 //      a view does (one statement per 100 rows) and in one window as an
 //      export does, with the memory the unit keeps per row beside the bytes
@@ -164,6 +166,22 @@ int main(int argc, char **argv)
         int rows;
     };
     QVector<ExecRun> execRuns;
+    // The reader takes the cells out of each row as a data unit does.
+    int readerRows = 0;
+    QVector<QVariant> taken;
+    const int readerRun = unitOnly ? -1 : runs.add([&]() {
+        QueryExecutor::QueryParams params(3, fieldList);
+        params.compactRows = true;
+        readerRows = 0;
+        queryExecutor->execQueryRows(
+            [&](const QueryExecutor::QueryResult &, QueryExecutor::QueryResult::CompactRow &row) {
+                ++readerRows;
+                taken.resize(row.size());
+                for (int c = 0; c < row.size(); ++c)
+                    taken[c] = std::move(row[c]);
+            },
+            metaQuery, params, true);
+    });
     if (!unitOnly) {
         for (bool compact : {false, true}) {
             for (int type : {3, 4}) {
@@ -229,14 +247,25 @@ int main(int argc, char **argv)
     out << "bare QSqlQuery read of the same SQL, every column:   " << bareAll / 1000 << " ms\n";
     out << "bare QSqlQuery read of the same SQL, the " << needed.size() << " columns a reader needs: " << bare / 1000
         << " ms\n";
-    const auto against = [&](qint64 measured) {
-        return QStringLiteral("%1 against every column, %2 against the needed ones")
-            .arg(ratio(measured, bareAll), ratio(measured, bare));
+    // The ratios of the fastest rounds, and in brackets the median of the
+    // ratios within each round.
+    const auto against = [&](int run) {
+        const qint64 measured = runs.best(run);
+        return QStringLiteral("%1 ms  ratio %2 (%3) against every column, %4 (%5) against the needed ones")
+            .arg(measured / 1000)
+            .arg(ratio(measured, bareAll), QString::number(runs.roundRatio(run, bareAllRun), 'f', 2),
+                 ratio(measured, bare), QString::number(runs.roundRatio(run, bareRun), 'f', 2));
     };
     for (const ExecRun &entry : qAsConst(execRuns)) {
-        const qint64 measured = runs.best(entry.run);
         out << "execQuery, result type " << entry.type << (entry.compact ? ", compact rows: " : ", map rows:     ")
-            << measured / 1000 << " ms  ratio " << against(measured) << " (" << entry.rows << " rows)\n";
+            << against(entry.run) << " (" << entry.rows << " rows)\n";
+    }
+    if (readerRun >= 0) {
+        if (readerRows != rowCount) {
+            out << "the reader was handed " << readerRows << " rows\n";
+            return 1;
+        }
+        out << "execQueryRows, result type 3, rows to a reader: " << against(readerRun) << "\n";
     }
 
     // The memory the unit keeps per row: it keeps its rows' storage for the
@@ -269,21 +298,14 @@ int main(int argc, char **argv)
         return 1;
     }
     out << "checked " << checkedCells << " cells of the unit (value and view) against the bare read\n";
-    if (uncachedRun >= 0) {
-        const qint64 measured = runs.best(uncachedRun);
-        out << "ObjectDataUnit refresh + full read, pages translated each time: " << measured / 1000 << " ms  ratio "
-            << against(measured) << "\n";
-    }
+    if (uncachedRun >= 0)
+        out << "ObjectDataUnit refresh + full read, pages translated each time: " << against(uncachedRun) << "\n";
     if (pagesRun >= 0) {
-        const qint64 measured = runs.best(pagesRun);
-        out << "ObjectDataUnit refresh + full read page by page: " << measured / 1000 << " ms  ratio "
-            << against(measured) << " (" << (rowCount + 99) / 100 << " pages of 100 rows asked for)\n";
+        out << "ObjectDataUnit refresh + full read page by page: " << against(pagesRun) << " ("
+            << (rowCount + 99) / 100 << " pages of 100 rows asked for)\n";
     }
-    if (windowRun >= 0) {
-        const qint64 measured = runs.best(windowRun);
-        out << "ObjectDataUnit refresh + full read in one window: " << measured / 1000 << " ms  ratio "
-            << against(measured) << "\n";
-    }
+    if (windowRun >= 0)
+        out << "ObjectDataUnit refresh + full read in one window: " << against(windowRun) << "\n";
     out << "memory: about " << (heldBytes > 0 ? heldBytes / rowCount : 0) << " bytes per row held by the unit ("
         << (windowBytes > 0 ? windowBytes / rowCount : 0) << " read in one window), " << bareRowBytes
         << " bytes of values per bare row (the needed columns)\n";

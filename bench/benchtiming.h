@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
 
 namespace benchtiming {
@@ -36,8 +37,10 @@ qint64 bestMicros(Work work, int rounds = defaultRounds())
 }
 
 // Works measured together: every round runs each work once, in the order
-// they were added, and each keeps its fastest round. A change of the
-// machine's speed during the run then touches every work alike.
+// they were added, and each keeps its fastest round and every round's time.
+// A change of the machine's speed during the run then touches every work
+// alike, and the ratio of two works in one round pairs times taken at the
+// same speed (roundRatio: the median of those ratios).
 class Interleaved
 {
 public:
@@ -45,6 +48,7 @@ public:
     {
         works.append(std::move(work));
         fastest.append(-1);
+        times.append(QVector<qint64>());
         return works.size() - 1;
     }
     void run(int rounds = defaultRounds())
@@ -57,14 +61,30 @@ public:
                 const qint64 elapsed = timer.nsecsElapsed() / 1000;
                 if (fastest[i] < 0 || elapsed < fastest[i])
                     fastest[i] = elapsed;
+                times[i].append(qMax<qint64>(1, elapsed));
             }
         }
     }
     qint64 best(int index) const { return index >= 0 && index < fastest.size() ? qMax<qint64>(1, fastest[index]) : 1; }
+    // The median over the rounds of measured / bare in the same round.
+    double roundRatio(int measured, int bare) const
+    {
+        if (measured < 0 || bare < 0 || measured >= times.size() || bare >= times.size())
+            return 0;
+        QVector<double> ratios;
+        for (int r = 0; r < times[measured].size() && r < times[bare].size(); ++r)
+            ratios.append(double(times[measured][r]) / double(times[bare][r]));
+        if (ratios.isEmpty())
+            return 0;
+        std::sort(ratios.begin(), ratios.end());
+        const int n = ratios.size();
+        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    }
 
 private:
     QVector<std::function<void()>> works;
     QVector<qint64> fastest;
+    QVector<QVector<qint64>> times;
 };
 
 inline QString ratio(qint64 measured, qint64 bare)

@@ -2,6 +2,7 @@
 
 #include "dblog_p.h"
 #include "dbthreadpool.h"
+#include "dbutils.h"
 #include "dbutilsdrivercreator.h"
 #include "projectsettings.h"
 #include "querybindvalue.h"
@@ -28,6 +29,7 @@ const QString keyErrorStr = QStringLiteral("errorStr");
 const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
+const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyFailedStep = QStringLiteral("failedStep");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
@@ -170,26 +172,28 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     } else if (name == QLatin1String("prepareAndExecQuery")) {
         // Prepare, bind and run in one visit to this thread; the caller
         // learns from "failedStep" which step failed ("prepare" or "exec").
+        // With "valuesInText" the values are written into the text where
+        // they can be (DBUtils::statementWithValues) and nothing is prepared.
+        const QVariantMap &params = operation->getParams();
+        const QString withValues =
+            query && params.value(keyValuesInText).toBool()
+                ? DBUtils::statementWithValues(params.value(keyQueryStr).toString(),
+                                               params.value(keyBindValues).value<QueryBindValueList>(),
+                                               m_db.driver())
+                : QString();
         if (!query) {
             result = false;
+        } else if (!withValues.isEmpty()) {
+            result = query->exec(withValues);
+            if (!result)
+                operation->params().insert(keyFailedStep, QStringLiteral("exec"));
         } else {
-            const bool prepared = query->prepare(operation->getParams().value(keyQueryStr).toString());
+            const bool prepared = query->prepare(params.value(keyQueryStr).toString());
             if (prepared)
                 bindValues(operation);
             result = prepared && query->exec();
             if (!result)
                 operation->params().insert(keyFailedStep, prepared ? QStringLiteral("exec") : QStringLiteral("prepare"));
-        }
-    } else if (name == QLatin1String("runKeptStatement")) {
-        // Inside a transaction a failed statement would abort it: there the
-        // caller prepares the statement anew instead.
-        // A statement of another (closed or reopened) connection never runs.
-        if (!query || m_haveTransaction || !query->isActive() || !query->driver()
-            || query->driver() != m_db.driver()) {
-            result = false;
-        } else {
-            bindValues(operation);
-            result = query->exec();
         }
     } else if (name == QLatin1String("execPreparedQuery")) {
         if (!query) {
@@ -205,7 +209,6 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     }
     const bool ranQuery = name == QLatin1String("execPreparedQuery") || name == QLatin1String("execQuery")
                           || name == QLatin1String("prepareAndExecQuery")
-                          || name == QLatin1String("runKeptStatement")
                           || name == QLatin1String("execQueryWithoutPrepare");
     if (ranQuery && query && result && query->isSelect()) {
         // The caller reads the result on its own thread, while this thread

@@ -17,7 +17,9 @@
 #include <QLibrary>
 #include <QMutex>
 #include <QPluginLoader>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QTextCodec>
 #include <QVector>
@@ -29,6 +31,7 @@ namespace {
 const QString keyErrorStr = QStringLiteral("errorStr");
 const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
+const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
@@ -356,7 +359,7 @@ bool DBUtils::execQueryWithoutPrepare(bool &result, QString queryStr, QSqlQuery 
 }
 
 bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                             bool isShowErrorMessageOnError, const QString &connectionName)
+                             bool isShowErrorMessageOnError, const QString &connectionName, bool valuesInText)
 {
     // Prepare and run go to the connection's thread as one operation; a
     // failure is handled as the failed step's (a retry after a reconnection
@@ -364,6 +367,8 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
     QVariantMap params;
     params.insert(keyQueryStr, queryStr);
     params.insert(keyBindValues, QVariant::fromValue(bindValues));
+    if (valuesInText)
+        params.insert(keyValuesInText, true);
     for (;;) {
         QVariantMap results;
         if (execDBOperation(
@@ -403,14 +408,106 @@ bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query,
     return result;
 }
 
-bool DBUtils::runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query, QString connectionName)
+bool DBUtils::execQueryWithValues(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                                  bool isShowErrorMessageOnError, QString connectionName)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec kept statement (with binds)";
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (binds in the text):" << queryStr;
     logBindValues(bindValues);
-    QVariantMap params;
-    params.insert(keyBindValues, QVariant::fromValue(bindValues));
-    return execDBOperation(
-        DBOperation::createOperation(QStringLiteral("runKeptStatement"), connectionName, params, &query));
+    return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName, true);
+}
+
+namespace {
+// As the driver's binding tells placeholder names: ASCII letters, digits
+// and the underscore.
+bool isPlaceholderChar(QChar ch)
+{
+    const uint u = ch.unicode();
+    return u - 'a' < 26 || u - 'A' < 26 || u - '0' < 10 || u == '_';
+}
+
+// How a value goes into the text: as the driver writes it (texts, bytes,
+// dates and times in quotes, NULL), in quotes (numbers and booleans), or not
+// at all. A quoted literal takes its type from where it stands, as a
+// parameter does; a bare number would not (a number against a text column).
+// A fraction and a moment are left to the prepared run: the run casts them
+// to the parameter's type (a fraction to an integer, a moment with its zone
+// to a date), which a literal in their place would not do alike.
+enum class TextForm { AsWritten, Quoted, None };
+
+TextForm textForm(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::UnknownType:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return TextForm::AsWritten;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.isNull() ? TextForm::AsWritten : TextForm::Quoted;
+    default:
+        return TextForm::None;
+    }
+}
+} // namespace
+
+QString DBUtils::statementWithValues(const QString &queryStr, const QueryBindValueList &bindValues,
+                                     const QSqlDriver *driver)
+{
+    if (!driver)
+        return QString();
+    QHash<QString, QString> written;
+    for (const QueryBindValue &bindValue : bindValues) {
+        const QVariant &value = bindValue.value();
+        const TextForm form = textForm(value);
+        if (form == TextForm::None)
+            return QString();
+        // A bound value as the driver's prepared run writes it.
+        QSqlField field;
+        field.setType(value.type());
+        if (value.isNull())
+            field.clear();
+        else
+            field.setValue(value);
+        // A name bound again takes the later value, as binding does.
+        const QString text = driver->formatValue(field);
+        written.insert(QLatin1Char(':') + bindValue.name(),
+                       form == TextForm::Quoted ? QLatin1Char('\'') + text + QLatin1Char('\'') : text);
+    }
+    const QString null = QStringLiteral("NULL");
+    const int n = queryStr.size();
+    QString result;
+    result.reserve(n + 64);
+    QChar closingQuote;
+    int i = 0;
+    while (i < n) {
+        const QChar ch = queryStr.at(i);
+        if (!closingQuote.isNull()) {
+            if (ch == closingQuote)
+                closingQuote = QChar();
+            result += ch;
+            ++i;
+        } else if (ch == QLatin1Char(':') && (i == 0 || queryStr.at(i - 1) != QLatin1Char(':')) && i + 1 < n
+                   && isPlaceholderChar(queryStr.at(i + 1))) {
+            int end = i + 2;
+            while (end < n && isPlaceholderChar(queryStr.at(end)))
+                ++end;
+            result += written.value(queryStr.mid(i, end - i), null);
+            i = end;
+        } else {
+            if (ch == QLatin1Char('?'))
+                return QString();
+            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`'))
+                closingQuote = ch;
+            result += ch;
+            ++i;
+        }
+    }
+    return result;
 }
 
 bool DBUtils::execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError,

@@ -89,12 +89,25 @@ public slots:
                    bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
     bool execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                            QString connectionName = defaultConnectionName);
-    // Runs a statement the caller keeps prepared with new bind values, once
-    // and without the failure handling above (no reconnection, rollback or
-    // message), and only outside a transaction of the connection: false
-    // when it did not run, and the caller then prepares the statement anew.
-    bool runKeptStatement(QueryBindValueList bindValues, QSqlQuery &query,
-                          QString connectionName = defaultConnectionName);
+    // Runs a statement with its bind values written into its text as the
+    // driver writes them for a prepared statement's run (see
+    // statementWithValues), in one visit to the connection's thread and with
+    // the failure handling of execQuery. The server then sends the rows as
+    // it makes them: a prepared statement's run ("EXECUTE") makes the whole
+    // answer first, which costs about as much again per row. A statement
+    // that cannot be written so is prepared as execQuery prepares it.
+    bool execQueryWithValues(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                             bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
+    // The statement with each named placeholder (":name", found where the
+    // driver's own binding finds them: outside quotes, not after a colon)
+    // replaced by its value as the driver writes a bound value, numbers and
+    // booleans in quotes, so that each literal takes its type from where it
+    // stands as a parameter would (a name without a value is NULL). Empty
+    // when it cannot be written so: a value of another type than null,
+    // boolean, integer, text, bytes, date and time of day, or a question mark
+    // outside quotes (a positional placeholder).
+    static QString statementWithValues(const QString &queryStr, const QueryBindValueList &bindValues,
+                                       const QSqlDriver *driver);
     bool execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                                  QString connectionName = defaultConnectionName);
     bool execQuery(QString queryStr, DBSerial *id = nullptr, bool isShowErrorMessageOnError = true,
@@ -150,7 +163,7 @@ private:
     bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
                        const QString &connectionName);
     bool prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                        bool isShowErrorMessageOnError, const QString &connectionName);
+                        bool isShowErrorMessageOnError, const QString &connectionName, bool valuesInText = false);
     bool execInternal(QString queryStr, QueryBindValueList bindValues, DBSerial *id,
                       bool isShowErrorMessageOnError, const QString &connectionName);
     bool runSimpleOperation(const QString &operationName, const QString &connectionName,

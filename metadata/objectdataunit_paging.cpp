@@ -10,7 +10,7 @@
 
 namespace {
 // Windows of a reader going down the rows double up to this many rows;
-// longer ones grow with the rows before them and keep no statement.
+// longer ones grow with the rows before them.
 constexpr int longestDoublingWindow = 6400;
 
 constexpr int pageSize = 100;
@@ -237,11 +237,10 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     fieldList.append(QStringLiteral("УУИД"));
     QueryExecutor::QueryParams params(3, fieldList);
     params.compactRows = true;
-    // A page statement is kept prepared for the next page; a window longer
-    // than the growing windows' step limit is prepared for itself and given
-    // back with its answer (a kept statement holds its last answer until it
-    // runs again).
-    params.keepStatement = itemsCount <= longestDoublingWindow;
+    // The keys and counts are written into the text: the server sends the
+    // rows as it makes them, where a prepared statement's run makes the
+    // whole answer first.
+    params.valuesInText = true;
 
     // Rows go straight from the statement into the unit: each is built in
     // its place (a row read again is replaced whole). Where each field sits

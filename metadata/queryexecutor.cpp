@@ -223,14 +223,10 @@ QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
     qRegisterMetaType<QueryParams>("QueryExecutor::QueryParams");
     qRegisterMetaType<QueryResult>("QueryExecutor::QueryResult");
     qRegisterMetaType<QueryBindValueList>("QueryBindValueList");
-    // A reopened session has none of the statements prepared before.
-    if (dbUtils)
-        connect(dbUtils, &DBUtils::reconnectedDB, this, [this]() { clearKeptStatements(); });
 }
 
 QueryExecutor::~QueryExecutor()
 {
-    clearKeptStatements();
     preparedQueries.clear();
 }
 
@@ -300,10 +296,8 @@ QString QueryExecutor::insertQueryResultsToString(QString queryStr)
 QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                                      bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                                     bool alwaysPrepare, bool keepStatement, bool *kept)
+                                     bool alwaysPrepare, bool valuesInText)
 {
-    if (kept)
-        *kept = false;
     QueryResult queryResult;
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
 
@@ -419,10 +413,8 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         executed = false;
     } else if (bindValues.isEmpty() && !alwaysPrepare) {
         executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
-    } else if (keepStatement && !alwaysPrepare) {
-        executed = runOnKeptStatement(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
-        if (kept)
-            *kept = executed && query.isSelect();
+    } else if (valuesInText && !alwaysPrepare) {
+        executed = dbUtils->execQueryWithValues(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     } else {
         executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     }
@@ -437,55 +429,6 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
                 .arg(metaQuery, sql, query.lastError().databaseText(), query.lastError().driverText());
     }
     return queryResult;
-}
-
-bool QueryExecutor::runOnKeptStatement(const QString &sql, const QueryBindValueList &bindValues, QSqlQuery &query,
-                                       bool isShowErrorMessageOnError, const QString &connectionName)
-{
-    // A few statements are kept: a form shows a few units at a time.
-    constexpr int keptLimit = 8;
-    const QString key = connectionName + QChar(0) + sql;
-    for (int i = 0; i < keptStatements.size(); ++i) {
-        if (keptStatements.at(i).key != key)
-            continue;
-        KeptStatement entry = keptStatements.takeAt(i);
-        if (entry.query.driver() && dbUtils->runKeptStatement(bindValues, entry.query, connectionName)) {
-            query = entry.query;
-            keptStatements.append(entry);
-            return true;
-        }
-        // Not run (a transaction is open, the table was changed, the
-        // session or the connection is new): it is dropped and the
-        // statement prepared anew.
-        releaseKeptStatement(entry);
-        break;
-    }
-    const bool executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
-    if (executed && query.isSelect()) {
-        keptStatements.append({key, connectionName, query});
-        while (keptStatements.size() > keptLimit) {
-            KeptStatement old = keptStatements.takeFirst();
-            releaseKeptStatement(old);
-        }
-    }
-    return executed;
-}
-
-void QueryExecutor::releaseKeptStatement(KeptStatement &statement)
-{
-    // A statement is released on its connection's thread; one whose
-    // connection was closed (its driver is gone) has nothing left there and
-    // is only dropped.
-    if (dbUtils && statement.query.driver())
-        dbUtils->clearQuery(statement.query, statement.connectionName);
-}
-
-void QueryExecutor::clearKeptStatements()
-{
-    while (!keptStatements.isEmpty()) {
-        KeptStatement old = keptStatements.takeLast();
-        releaseKeptStatement(old);
-    }
 }
 
 QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode,
@@ -537,10 +480,9 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
     if (reader)
         queryParams.compactRows = true;
     QSqlQuery query(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
-    bool kept = false;
     QueryResult queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
                                         isShowErrorMessageOnError, simpleSQL, connectionName, false,
-                                        queryParams.keepStatement, &kept);
+                                        queryParams.valuesInText);
     queryResult.queryParams = queryParams;
     if (queryResult.result && queryParams.resultType != 0) {
         if (queryParams.resultType == 4 || queryParams.resultType == 5) {
@@ -587,8 +529,8 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
     }
     // A prepared statement is given back on its connection's thread (its
     // release talks to the server); a reader's statement is given back with
-    // its answer unless it is kept.
-    if ((!constBindValues.isEmpty() || reader) && dbUtils && !kept)
+    // its answer.
+    if ((!constBindValues.isEmpty() || reader) && dbUtils)
         dbUtils->clearQuery(query, connectionName);
     return queryResult;
 }

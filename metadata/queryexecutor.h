@@ -122,17 +122,12 @@ private:
     // stays before its first row; the result has default parameters.
     // alwaysPrepare: prepare the statement also without bind values, so
     // that it can be executed again (kept queries).
-    // keepStatement: a statement with bind values runs on a statement kept
-    // from an earlier run of the same SQL, or is kept for the next one; query
-    // then shares the kept statement (not to be cleared by the caller), and
-    // kept is set.
+    // valuesInText: bind values are written into the text (see
+    // QueryParams::valuesInText).
     QueryResult execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                           QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                           bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                          bool alwaysPrepare = false, bool keepStatement = false, bool *kept = nullptr);
-    bool runOnKeptStatement(const QString &sql, const QueryBindValueList &bindValues, QSqlQuery &query,
-                            bool isShowErrorMessageOnError, const QString &connectionName);
-    void clearKeptStatements();
+                          bool alwaysPrepare = false, bool valuesInText = false);
     QString insertQueryResultsToString(QString queryStr);
 
     // Where each cell of a row is read from: the row key ("0", "1", ...) and
@@ -185,16 +180,6 @@ private:
     QStringList plannedExpressions;
 
     QMap<QString, PreparedQuery> preparedQueries;
-    // Statements kept prepared by connection name and SQL, the most recently
-    // used last.
-    struct KeptStatement
-    {
-        QString key;
-        QString connectionName;
-        QSqlQuery query;
-    };
-    QVector<KeptStatement> keptStatements;
-    void releaseKeptStatement(KeptStatement &statement);
 };
 
 // Forwards the six virtual operations to the application server when one is

@@ -38,9 +38,11 @@ struct ZVMETADATA_EXPORT QueryParams
     // process. Never sent: an application server answers in the map form,
     // which the readers of QueryResult take as well.
     bool compactRows = false;
-    // The statement is kept prepared for the next run of the same SQL with
-    // new bind values (a data unit's pages). Never sent either.
-    bool keepStatement = false;
+    // The bind values are written into the statement's text instead of a
+    // prepared statement being run with them (DBUtils::execQueryWithValues):
+    // the server then sends the rows as it makes them (a data unit's
+    // windows). Never sent either.
+    bool valuesInText = false;
     bool showCustomErrorMessage = false;
     QMap<QString, QString> aliasFields;
     QStringList skipThisErrors;

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -53,6 +54,8 @@ private slots:
     void namedBindValuesOfEveryType_data();
     void namedBindValuesOfEveryType();
     void bindValuesAreBoundByNameInListOrder();
+    void valuesWrittenIntoTheText_data();
+    void valuesWrittenIntoTheText();
     void execQueryWithIdReadsTheFirstColumn();
     void bindValuesAreLoggedShortOrFull();
     void failingStatementIsReportedOnceWithMappedCode();
@@ -344,6 +347,46 @@ void DBUtilsTest::bindValuesAreBoundByNameInListOrder()
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 7);
     QVERIFY(!query.value(1).toBool());
+    dbUtils->clearQuery(query);
+}
+
+void DBUtilsTest::valuesWrittenIntoTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("written");
+    const QString select = QStringLiteral("SELECT :v = 2, ':v' AS \":v\", 1::int, :v2 IS NULL");
+    QTest::newRow("integer in quotes") << select << QVariant(2)
+                                       << QStringLiteral("SELECT '2' = 2, ':v' AS \":v\", 1::int, NULL IS NULL");
+    QTest::newRow("text with quotes") << QStringLiteral("SELECT :v") << QVariant(QStringLiteral("it's :v ?"))
+                                      << QStringLiteral("SELECT 'it''s :v ?'");
+    QTest::newRow("null") << QStringLiteral("SELECT :v") << QVariant(QVariant::Int) << QStringLiteral("SELECT NULL");
+    QTest::newRow("boolean") << QStringLiteral("SELECT :v") << QVariant(true) << QStringLiteral("SELECT 'TRUE'");
+    QTest::newRow("date") << QStringLiteral("SELECT :v") << QVariant(QDate(2026, 12, 18))
+                          << QStringLiteral("SELECT '2026-12-18'");
+    // Left to the prepared run: nothing is written.
+    QTest::newRow("fraction") << QStringLiteral("SELECT :v") << QVariant(0.5) << QString();
+    QTest::newRow("moment") << QStringLiteral("SELECT :v") << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4)))
+                            << QString();
+    QTest::newRow("positional placeholder") << QStringLiteral("SELECT :v, ?") << QVariant(1) << QString();
+}
+
+void DBUtilsTest::valuesWrittenIntoTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariant, value);
+    QFETCH(QString, written);
+    const QueryBindValueList values{QueryBindValue(QStringLiteral("v"), value)};
+    const QSqlDriver *driver = dbUtils->getDb(DBUtils::defaultConnectionName).driver();
+    QCOMPARE(DBUtils::statementWithValues(text, values, driver), written);
+    // Written or prepared, the statement runs with the value.
+    if (text.contains(QLatin1Char('?')))
+        return;
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(dbUtils->execQueryWithValues(text, values, query));
+    QVERIFY(query.next());
+    if (!value.isNull() && !written.isEmpty() && text == QLatin1String("SELECT :v"))
+        QCOMPARE(query.value(0).toString(), value.type() == QVariant::Bool ? QStringLiteral("TRUE") : value.toString());
     dbUtils->clearQuery(query);
 }
 

@@ -1,6 +1,7 @@
 // The query executor against the demo database: meta queries from text to
 // rows in every result type, bind values of every kind, replace values,
-// failures, kept queries run again with new values, the simple form, the
+// failures, kept queries run again with new values, bind values written
+// into the text, the simple form, the
 // request-map entries, and the database layer's way back to the executor.
 #include "metadatatestenv.h"
 
@@ -131,30 +132,50 @@ private slots:
         }
     }
 
-    // A data unit's page statement is kept prepared: new bind values run
-    // on it, and it is prepared anew inside a transaction and after the
-    // session was ended, with the rows a fresh statement gives.
-    void keptStatementsRunAgain()
+    // A data unit's windows run with their bind values written into the
+    // text: the rows are those of the prepared statement for values of
+    // every kind (quotes, a colon and a question mark inside a text, a
+    // number against a text column, NULL, dates, values left to the prepared
+    // run), also inside a transaction and after the session was ended.
+    void valuesInTextGiveThePreparedRows()
     {
         const QString text = QStringLiteral(
-            "SELECT Орг.Наименование AS Имя FROM Организации Орг WHERE Орг.Код > :after ORDER BY Орг.Код");
-        QueryParams kept(3, QStringList{QStringLiteral("Имя")});
-        kept.compactRows = true;
-        kept.keepStatement = true;
+            "SELECT Орг.Наименование AS Имя FROM Организации Орг WHERE Орг.Код > :after "
+            "AND NOT Орг.Наименование = :name AND NOT Орг.ИНН = :inn ORDER BY Орг.Код");
+        QueryParams inText(3, QStringList{QStringLiteral("Имя")});
+        inText.compactRows = true;
+        inText.valuesInText = true;
         const QueryParams plain(3, QStringList{QStringLiteral("Имя")});
-        const auto check = [&](int after) {
-            const QueryResult result = run(text, kept, {bind(QStringLiteral("after"), after)});
+        // Each case with the rows the prepared statement gives (none: a
+        // NULL never equals).
+        const auto check = [&](const QVariant &after, const QVariant &name, const QVariant &inn, bool rows) {
+            const QueryBindValueList binds{bind(QStringLiteral("after"), after), bind(QStringLiteral("name"), name),
+                                           bind(QStringLiteral("inn"), inn)};
+            const QueryResult result = run(text, inText, binds);
             QVERIFY2(result.result, qPrintable(result.errorDetailStr));
-            QCOMPARE(column(result, QStringLiteral("Имя")),
-                     column(run(text, plain, {bind(QStringLiteral("after"), after)}), QStringLiteral("Имя")));
+            const QueryResult prepared = run(text, plain, binds);
+            QVERIFY2(prepared.result, qPrintable(prepared.errorDetailStr));
+            QCOMPARE(column(result, QStringLiteral("Имя")), column(prepared, QStringLiteral("Имя")));
+            QCOMPARE(result.size() > 0, rows);
         };
-        for (int after : {0, 1, 0})
-            check(after);
-        QCOMPARE(column(run(text, kept, {bind(QStringLiteral("after"), 0)}), QStringLiteral("Имя")).value(0), ромашка);
+        const QString other = QStringLiteral("it's :after ? \\\\ '' -- /*");
+        for (int pass = 0; pass < 2; ++pass) {
+            check(0, other, 1, true);
+            check(1, other, QStringLiteral("1"), true);
+            check(QStringLiteral("0"), ромашка, qint64(1), true);
+            check(0, QDate(2026, 12, 18), QTime(3, 4), true);
+            check(0.5, QDateTime(QDate(2026, 1, 2), QTime(3, 4)), QByteArray("1"), true);
+            check(0, QVariant(QVariant::String), 1, false);
+        }
+        // Without the first one.
+        QVERIFY(!column(run(text, inText, {bind(QStringLiteral("after"), 0), bind(QStringLiteral("name"), ромашка),
+                                           bind(QStringLiteral("inn"), 1)}),
+                        QStringLiteral("Имя"))
+                     .contains(ромашка));
 
         QVERIFY(dbUtils->startTransaction());
-        check(1);
-        check(0);
+        check(1, other, 1, true);
+        check(0, ромашка, 1, true);
         QVERIFY(dbUtils->rollbackTransaction());
 
         QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
@@ -166,8 +187,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             m_db.query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)),
             QStringList{"0"}, 30000);
-        check(1);
-        check(0);
+        check(1, other, 1, true);
     }
 
     void columnsByNameAndLinkViews()
