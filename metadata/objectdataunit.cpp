@@ -9,6 +9,8 @@
 #include <QMetaType>
 #include <QTime>
 
+#include <atomic>
+
 QList<ObjectDataUnit::DataItem::DataItemSortOrder> ObjectDataUnit::DataItem::sortOrders;
 
 namespace {
@@ -552,7 +554,6 @@ ObjectDataUnit::~ObjectDataUnit()
     fieldInfos.clear();
     fieldGroupInfos.clear();
     dataFieldsIndex.clear();
-    ++fieldsVersion;
     whereConditions.clear();
     bindValues.clear();
     sortOrders.clear();
@@ -705,9 +706,15 @@ void ObjectDataUnit::setObjectField(FieldInfo _fieldInfo)
     }
 }
 
+int ObjectDataUnit::newFieldsVersion()
+{
+    static std::atomic<int> counter{0};
+    return ++counter;
+}
+
 void ObjectDataUnit::fillDataFieldsIndex()
 {
-    ++fieldsVersion;
+    fieldsVersion = newFieldsVersion();
     dataFieldsIndex.clear();
     for (int i = 0; i < fieldInfos.size(); ++i)
         dataFieldsIndex.insert(fieldInfos.at(i).fieldMetaAlias, quint32(i));

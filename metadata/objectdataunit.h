@@ -351,8 +351,11 @@ public:
     QList<FieldInfo> fieldInfos;
     QList<FieldInfo> fieldGroupInfos;
     QHash<QString, quint32> dataFieldsIndex;
-    // Raised whenever the fields or their index may change (FieldPlace).
-    int fieldsVersion = 0;
+    // Renewed whenever the fields or their index may change (FieldPlace).
+    // Versions come from one counter for all units, so a place kept for a
+    // unit that was deleted never fits another unit made at its address.
+    int fieldsVersion = newFieldsVersion();
+    static int newFieldsVersion();
     DataHelper::DataUnit dataUnit;
     int totalItemsCount = 0;
     int limitItemsCount = 0;

@@ -109,7 +109,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
 {
     metaQueryStr.clear();
     countMetaQueryStr.clear();
-    ++fieldsVersion;
+    fieldsVersion = newFieldsVersion();
     whereConditions = nonEmpty(_whereConditions);
     bindValues = _bindValues;
     sortOrders = nonEmpty(_sortOrders);

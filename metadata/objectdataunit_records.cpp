@@ -232,7 +232,7 @@ void ObjectDataUnit::recalcDataItemsNumbers()
 
 void ObjectDataUnit::reloadDataUnit()
 {
-    ++fieldsVersion;
+    fieldsVersion = newFieldsVersion();
     const QString purpose = objectInfo.objectPurpose;
     if (metaDataUnit) {
         dataObjectInfo = objectInfo;

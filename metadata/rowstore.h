@@ -131,7 +131,7 @@ public:
     {
         if (number >= denseLimit)
             return spill.contains(number);
-        const Block *block = blockOf(number);
+        const Block *block = blockAt(number);
         return block && block->has(int(number & (blockSize - 1)));
     }
 
@@ -142,7 +142,7 @@ public:
             const auto found = spill.constFind(number);
             return found == spill.constEnd() ? nullptr : &found.value();
         }
-        const Block *block = blockOf(number);
+        const Block *block = blockAt(number);
         const int at = int(number & (blockSize - 1));
         return block && block->has(at) ? &block->rows[at] : nullptr;
     }
@@ -167,9 +167,7 @@ public:
         const int at = int(number & (blockSize - 1));
         if (!block.has(at)) {
             block.rows[at].clear();
-            block.mark(at);
-            ++block.count;
-            ++held;
+            markPresent(block, at);
         }
         return block.rows[at];
     }
@@ -188,11 +186,8 @@ public:
         Block &block = blockFor(number);
         const int at = int(number & (blockSize - 1));
         block.rows[at].clear();
-        if (!block.has(at)) {
-            block.mark(at);
-            ++block.count;
-            ++held;
-        }
+        if (!block.has(at))
+            markPresent(block, at);
         return block.rows[at];
     }
 
@@ -200,7 +195,7 @@ public:
     {
         if (number >= denseLimit)
             return spill.remove(number);
-        Block *block = number >> blockBits < blocks.size() ? blocks[number >> blockBits].get() : nullptr;
+        Block *block = blockAt(number);
         const int at = int(number & (blockSize - 1));
         if (!block || !block->has(at))
             return 0;
@@ -295,10 +290,16 @@ private:
     QMap<quint32, Row> spill;
     int held = 0;
 
-    const Block *blockOf(quint32 number) const
+    Block *blockAt(quint32 number) const
     {
         const size_t index = number >> blockBits;
         return index < blocks.size() ? blocks[index].get() : nullptr;
+    }
+    void markPresent(Block &block, int at)
+    {
+        block.mark(at);
+        ++block.count;
+        ++held;
     }
     Block &blockFor(quint32 number)
     {
