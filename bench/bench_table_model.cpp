@@ -9,6 +9,7 @@
 // them); runs offscreen. ZV_BENCH_ROWS and ZV_BENCH_ROUNDS change the size.
 #include "benchcatalogue.h"
 #include "benchrowcheck.h"
+#include "benchtiming.h"
 #include "datasource/basedatasource.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetable.h"
@@ -37,13 +38,7 @@
 namespace {
 
 const int extraRows = qEnvironmentVariableIsSet("ZV_BENCH_ROWS") ? qEnvironmentVariableIntValue("ZV_BENCH_ROWS") : 100000;
-const int rounds = qEnvironmentVariableIsSet("ZV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS") : 3;
-
-qint64 median(QVector<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+const int rounds = benchtiming::defaultRounds();
 
 // The heap in use: unlike the resident size it also counts memory the
 // allocator hands out again after an earlier round freed it.
@@ -204,8 +199,8 @@ int main(int argc, char **argv)
         const double fill = *std::min_element(fills.begin(), fills.end()) / 1e6;
         const double plain = *std::min_element(bares.begin(), bares.end()) / 1e6;
         const double plainAll = *std::min_element(baresAll.begin(), baresAll.end()) / 1e6;
-        const double fillMedian = median(fills) / 1e6;
-        const double plainAllMedian = median(baresAll) / 1e6;
+        const double fillMedian = benchtiming::median(fills) / 1e6;
+        const double plainAllMedian = benchtiming::median(baresAll) / 1e6;
         out << (keyset ? "keyset paging" : "offset paging") << ": model " << modelRows << " rows x " << columns
             << " columns, best " << fill << " ms; bare forward-only QSqlQuery of the same SQL " << bareRows
             << " rows, the " << readColumns.size() << " columns a reader needs, best " << plain
@@ -214,7 +209,7 @@ int main(int argc, char **argv)
             << " ms, ratio " << (plainAll > 0 ? fill / plainAll : 0) << " (of the medians "
             << (plainAllMedian > 0 ? fillMedian / plainAllMedian : 0) << "); checked " << checkedCells
             << " displayed cells (value and view) against the bare read\n";
-        out << "  refresh to first 30 rows: " << median(firsts) / 1e6 << " ms; page at row " << farRow << " / page at row 0: "
+        out << "  refresh to first 30 rows: " << benchtiming::median(firsts) / 1e6 << " ms; page at row " << farRow << " / page at row 0: "
             << (pageAtStart > 0 ? double(pageFar) / double(pageAtStart) : 0) << " (" << pageFar / 1e6 << " ms / "
             << pageAtStart / 1e6 << " ms)\n";
         out << "  heap held per loaded row: " << bytesPerRow << " bytes\n";

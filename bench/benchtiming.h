@@ -20,6 +20,18 @@ inline int defaultRounds()
     return rounds > 0 ? rounds : 3;
 }
 
+// The middle value (of an even count, the mean of the two in the middle);
+// 0 for none.
+template<typename Number>
+double median(QVector<Number> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
+}
+
 // The fastest of `rounds` runs of work, in microseconds (at least 1).
 template<typename Work>
 qint64 bestMicros(Work work, int rounds = defaultRounds())
@@ -37,7 +49,7 @@ qint64 bestMicros(Work work, int rounds = defaultRounds())
 }
 
 // Works measured together: every round runs each work once, in the order
-// they were added, and each keeps its fastest round and every round's time.
+// they were added, and each keeps every round's time.
 // A change of the machine's speed during the run then touches every work
 // alike, and the ratio of two works in one round pairs times taken at the
 // same speed (roundRatio: the median of those ratios).
@@ -47,7 +59,6 @@ public:
     int add(std::function<void()> work)
     {
         works.append(std::move(work));
-        fastest.append(-1);
         times.append(QVector<qint64>());
         return works.size() - 1;
     }
@@ -58,14 +69,17 @@ public:
                 QElapsedTimer timer;
                 timer.start();
                 works[i]();
-                const qint64 elapsed = timer.nsecsElapsed() / 1000;
-                if (fastest[i] < 0 || elapsed < fastest[i])
-                    fastest[i] = elapsed;
-                times[i].append(qMax<qint64>(1, elapsed));
+                times[i].append(qMax<qint64>(1, timer.nsecsElapsed() / 1000));
             }
         }
     }
-    qint64 best(int index) const { return index >= 0 && index < fastest.size() ? qMax<qint64>(1, fastest[index]) : 1; }
+    // The fastest round (1 before any).
+    qint64 best(int index) const
+    {
+        if (index < 0 || index >= times.size() || times[index].isEmpty())
+            return 1;
+        return *std::min_element(times[index].begin(), times[index].end());
+    }
     // The median over the rounds of measured / bare in the same round.
     double roundRatio(int measured, int bare) const
     {
@@ -74,16 +88,11 @@ public:
         QVector<double> ratios;
         for (int r = 0; r < times[measured].size() && r < times[bare].size(); ++r)
             ratios.append(double(times[measured][r]) / double(times[bare][r]));
-        if (ratios.isEmpty())
-            return 0;
-        std::sort(ratios.begin(), ratios.end());
-        const int n = ratios.size();
-        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        return median(ratios);
     }
 
 private:
     QVector<std::function<void()>> works;
-    QVector<qint64> fastest;
     QVector<QVector<qint64>> times;
 };
 

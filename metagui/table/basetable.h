@@ -436,6 +436,11 @@ private:
     void moveCurrentRow(bool next);
     void updateBasementGeometry();
     void makeBasement();
+    // A strip of cells laid over the table (the totals row, its frozen part,
+    // the parent groups): no column header, no scroll bars, nothing to
+    // select or edit. followRows: it scrolls sideways with the rows and
+    // takes their columns' widths.
+    QTableView *makeStripView(QWidget *parent, const QString &objectName, bool followRows);
     void refreshFixedGroups();
     // Header sorting with "useSerialNumberColumn" (basetable_serial.cpp).
     bool renumbersOnSort(int section) const;

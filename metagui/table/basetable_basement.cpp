@@ -70,31 +70,39 @@ void BaseTableView::setTopWidget(QWidget *widget, int height)
 
 // ---- the basement ------------------------------------------------------------------------------
 
+QTableView *BaseTable::makeStripView(QWidget *parent, const QString &objectName, bool followRows)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(objectName);
+    view->horizontalHeader()->hide();
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFrameShape(QFrame::NoFrame);
+    if (followRows && tableView) {
+        connect(tableView->horizontalScrollBar(), &QAbstractSlider::valueChanged, view->horizontalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(tableView->horizontalHeader(), &QHeaderView::sectionResized, view,
+                [view](int section, int, int size) { view->setColumnWidth(section, size); });
+    }
+    return view;
+}
+
 void BaseTable::makeBasement()
 {
     if (basement || !tableView)
         return;
-    auto *row = new QTableView(tableView);
-    row->setObjectName(QStringLiteral("basementTableView"));
+    // It follows the rows sideways and the widths of their columns.
+    QTableView *row = makeStripView(tableView, QStringLiteral("basementTableView"), true);
     auto *cells = new QStandardItemModel(1, 0, row);
     row->setModel(cells);
-    row->horizontalHeader()->hide();
     row->verticalHeader()->setDefaultSectionSize(rowHeight);
     row->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     row->verticalHeader()->setFixedWidth(tableView->verticalHeader()->width());
-    row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    row->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    row->setSelectionMode(QAbstractItemView::NoSelection);
-    row->setFocusPolicy(Qt::NoFocus);
-    row->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    row->setFrameShape(QFrame::NoFrame);
     row->setStyleSheet(QStringLiteral("QTableView#basementTableView { background: #F2F2F2; font-weight: bold; }"));
-    // It follows the rows sideways and the widths of their columns.
-    connect(tableView->horizontalScrollBar(), &QAbstractSlider::valueChanged, row->horizontalScrollBar(),
-            &QAbstractSlider::setValue);
-    connect(tableView->horizontalHeader(), &QHeaderView::sectionResized, row,
-            [row](int section, int, int size) { row->setColumnWidth(section, size); });
     basement = row;
     tableView->setBottomWidget(row, rowHeight);
     row->show();

@@ -242,20 +242,11 @@ void BaseTable::updateFrozenBasement()
         return;
     }
     if (!frozenBasement) {
-        auto *row = new QTableView(basement);
-        row->setObjectName(QStringLiteral("frozenBasementTableView"));
+        QTableView *row = makeStripView(basement, QStringLiteral("frozenBasementTableView"), false);
         row->setModel(basement->model());
-        row->horizontalHeader()->hide();
         row->verticalHeader()->hide();
         row->verticalHeader()->setDefaultSectionSize(basement->verticalHeader()->defaultSectionSize());
-        row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        row->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-        row->setSelectionMode(QAbstractItemView::NoSelection);
         row->setSelectionBehavior(QAbstractItemView::SelectRows);
-        row->setFocusPolicy(Qt::NoFocus);
-        row->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        row->setFrameShape(QFrame::NoFrame);
         row->setLineWidth(0);
         row->setStyleSheet(QStringLiteral(
             "QTableView#frozenBasementTableView { border-right: 1px solid #EEEEEE; background: #F2F2F2; "

@@ -68,23 +68,10 @@ void BaseTable::refreshFixedGroups()
         return;
     }
     if (!fixedGroups) {
-        auto *view = new QTableView(tableView);
-        view->setObjectName(QStringLiteral("fixedGroupsTableView"));
-        view->setModel(new QStandardItemModel(view));
-        view->horizontalHeader()->hide();
-        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-        view->setSelectionMode(QAbstractItemView::NoSelection);
-        view->setFocusPolicy(Qt::NoFocus);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setFrameShape(QFrame::NoFrame);
         // They follow the records sideways and the widths of their columns.
-        connect(tableView->horizontalScrollBar(), &QAbstractSlider::valueChanged, view->horizontalScrollBar(),
-                &QAbstractSlider::setValue);
-        connect(tableView->horizontalHeader(), &QHeaderView::sectionResized, view,
-                [view](int section, int, int size) { view->setColumnWidth(section, size); });
+        QTableView *view = makeStripView(tableView, QStringLiteral("fixedGroupsTableView"), true);
+        view->setModel(new QStandardItemModel(view));
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         connect(view, &QAbstractItemView::doubleClicked, this, &BaseTable::fixedGroupActivated);
         fixedGroups = view;
     }
