@@ -1,4 +1,5 @@
 #include "updatesettings.h"
+#include "outsidexml.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -73,7 +74,7 @@ UpdateServerSettings *UpdateServerSettingsLoader::loadSettings()
     const QString text = QString::fromUtf8(file.readAll());
     file.close();
     QDomDocument doc;
-    if (!doc.setContent(text))
+    if (!OutsideXml::readDocument(&doc, text, false))
         return nullptr;
     settings = new UpdateServerSettings;
     forEachChildElement(doc.documentElement(), [this](const QDomElement &e) {
@@ -91,7 +92,7 @@ UpdateServerSettings *UpdateServerSettingsLoader::loadSettings()
 UpdateServerProducts UpdateServerSettingsLoader::productsFromString(const QString &text)
 {
     QDomDocument doc;
-    if (!doc.setContent(text) || doc.documentElement().tagName() != QLatin1String("products"))
+    if (!OutsideXml::readDocument(&doc, text, false) || doc.documentElement().tagName() != QLatin1String("products"))
         return UpdateServerProducts();
     return loadProducts(doc.documentElement());
 }
