@@ -49,10 +49,14 @@ QString maskSecrets(const QString &text)
     // ("password", QVariant(QString, "...")) of a debug-printed map.
     static const QRegularExpression debug(
         QStringLiteral("\\(\"%1\",\\s*QVariant\\([^,]*,\\s*(\"(?:[^\"\\\\]|\\\\.)*\"|[^)]*)\\)").arg(name), ci);
+    // The same JSON written inside an XML attribute (&quot; for quotes).
+    static const QRegularExpression quotedJson(
+        QStringLiteral("&quot;%1&quot;\\s*:\\s*(&quot;.*?&quot;|[^,}\\]\\s&]+)").arg(name), ci);
     // password=... in a form body or a query.
     static const QRegularExpression form(QStringLiteral("(?:^|[&?;\\s])%1=([^&\\s]*)").arg(name), ci);
     QString masked = maskGroup(text, xml, 1);
     masked = maskGroup(masked, json, 1);
+    masked = maskGroup(masked, quotedJson, 1);
     masked = maskGroup(masked, debug, 1);
     masked = maskGroup(masked, form, 1);
     return masked;
