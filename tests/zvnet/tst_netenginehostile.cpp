@@ -8,6 +8,7 @@
 #include "httpstub.h"
 #include "logmask.h"
 #include "netengine.h"
+#include "netserver.h"
 #include "nettestutil.h"
 #include "systemutils.h"
 
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <vector>
 
 using namespace zvnettest;
 
@@ -51,6 +54,7 @@ private slots:
     void listenersAreBoundedAndLeaveWithThePeer();
     void unregisteredPeersGetNothing();
     void transferAndTemporaryDirectoriesGo();
+    void connectionCapsAndRegistrationDeadline();
     void secretsAreMasked_data();
     void secretsAreMasked();
     void compressedAnswersAreBounded();
@@ -236,6 +240,39 @@ void NetEngineHostileTest::transferAndTemporaryDirectoriesGo()
     QVERIFY2(!QFile::exists(processDir), qPrintable(processDir));
     ::close(x);
     init();
+}
+
+void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
+{
+    QString certificate, key;
+    QVERIFY(makeCertificate(work.path(), &certificate, &key));
+    for (const bool tls : {false, true}) {
+        NetServer capped(QStringLiteral("Capped"), 0, tls, certificate, key);
+        capped.setListenAddress(QStringLiteral("127.0.0.1"));
+        capped.setConnectionLimits(6, 3);
+        capped.setRegistrationTimeout(700);
+        QVERIFY(capped.Init());
+        // Five from one address: three held, two closed at once.
+        std::vector<int> fromOne;
+        for (int i = 0; i < 5; ++i)
+            fromOne.push_back(rawConnect("127.0.0.5", capped.serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 3, waitMs);
+        // Three more from others fill the total; the next is refused too.
+        for (const char *source : {"127.0.0.6", "127.0.0.7", "127.0.0.8", "127.0.0.9"})
+            fromOne.push_back(rawConnect(source, capped.serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 3, waitMs);
+        QCOMPARE(capped.GetConnections(false).size(), 6);
+        // Nobody registers (over TLS nobody even starts the handshake):
+        // all are dropped after the registration time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 0, waitMs);
+        for (int fd : fromOne) {
+            QVERIFY(fd < 0 || rawClosedByPeer(fd, 2000));
+            if (fd >= 0)
+                ::close(fd);
+        }
+        capped.Exit();
+    }
 }
 
 void NetEngineHostileTest::secretsAreMasked_data()
