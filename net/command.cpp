@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "log.h"
+#include "logmask.h"
 #include "systemutils.h"
 
 #include <QBuffer>
@@ -865,9 +866,15 @@ bool Command::ReceiversCompare(QString a, QString b, bool oneSided)
 
 QString Command::logText(const QByteArray &line)
 {
-    if (line.size() >= 256 && (logLevel & Log::NetFullCommands) != Log::NetFullCommands)
-        return QString::fromUtf8(line.left(256)).simplified() + QStringLiteral("...");
-    return QString::fromUtf8(line).simplified();
+    // Secret parameters never reach the log, and even a full log shows a
+    // bounded part of a long line.
+    const bool full = (logLevel & Log::NetFullCommands) == Log::NetFullCommands;
+    const int keep = full ? 65536 : 256;
+    if (line.size() >= keep) {
+        const QString head = QString::fromUtf8(line.left(keep + 4096)).simplified();
+        return zvnet::maskSecrets(head).left(keep) + QStringLiteral("...");
+    }
+    return zvnet::maskSecrets(QString::fromUtf8(line).simplified());
 }
 
 // ---- CommandQueue ---------------------------------------------------------------------
