@@ -152,6 +152,7 @@ void UpdateClientBase::on_client_processCommand(const Command &_cmd)
             return;
         }
         offeredVersion = _cmd.GetArgument(QString::fromLatin1(argVersion)).toString();
+        offeredDigest = _cmd.GetArgument(QString::fromLatin1(argFileDigest)).toString();
         const QString throwDown = _cmd.GetArgument(QString::fromLatin1(argThrowDown)).toString();
         if (!isOffered(offeredVersion, currentVersion, throwDown)) {
             closeConnection();
@@ -175,8 +176,12 @@ void UpdateClientBase::on_client_processCommand(const Command &_cmd)
     }
     if (name == QLatin1String(cmdGetUpdateRsp)) {
         waitTimer->stop();
-        if (!transmitter)
+        if (!transmitter) {
+            // Received into a fresh private directory, and kept only when
+            // its bytes are those the server vouched for with the offer.
             transmitter = new NetEngineFileTransmitter();
+            transmitter->setExpectedDigest(offeredDigest);
+        }
         if (!transmitter->processBlock(_cmd)) {
             closeConnection();
             emit updateProgress(QString(), false);

@@ -62,6 +62,7 @@ protected:
     QString architectureName;
     QString currentVersion;
     QString offeredVersion;
+    QString offeredDigest;
     NetEngine *engine = nullptr;
     NetEngineFileTransmitter *transmitter = nullptr;
     QTimer *waitTimer = nullptr;
