@@ -2,6 +2,7 @@
 // received file byte for byte, and blocks that must be refused.
 
 #include "netenginefiletransmitter.h"
+#include "updateclientbase.h"
 #include "systemutils.h"
 #include "updatecommands.h"
 #include "updatetestutil.h"
@@ -52,6 +53,8 @@ private slots:
     void refusedSequences_data();
     void refusedSequences();
     void refusalAndSecondBlock();
+    void trustedLinks_data();
+    void trustedLinks();
 
 private:
     SystemUtils utils;
@@ -231,6 +234,31 @@ void UpdateTransferTest::refusalAndSecondBlock()
     QCOMPARE(receiver.getInfo()->filePath, path);
     QCOMPARE(receiver.getInfo()->version, QStringLiteral("1.0.0.1"));
     QCOMPARE(QFileInfo(path).size(), size);
+}
+
+void UpdateTransferTest::trustedLinks_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("TLS to another machine") << "updates.example.org" << true << true;
+    QTest::newRow("plain to another machine") << "updates.example.org" << false << false;
+    QTest::newRow("plain to an address of the network") << "10.0.0.7" << false << false;
+    QTest::newRow("plain to 127.0.0.1") << "127.0.0.1" << false << true;
+    QTest::newRow("plain to 127.1.2.3") << "127.1.2.3" << false << true;
+    QTest::newRow("plain to ::1") << "::1" << false << true;
+    QTest::newRow("plain to localhost") << "localhost" << false << true;
+    QTest::newRow("plain to a v4-mapped other") << "::ffff:10.0.0.7" << false << false;
+}
+
+void UpdateTransferTest::trustedLinks()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, secure);
+    QFETCH(bool, trusted);
+    // A client fetches a build only where the offered digest can be
+    // trusted: over TLS, or from this machine.
+    QCOMPARE(UpdateClientBase::isTrustedLink(address, secure), trusted);
 }
 
 QTEST_GUILESS_MAIN(UpdateTransferTest)

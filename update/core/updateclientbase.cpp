@@ -6,6 +6,7 @@
 #include "updatesettings.h"
 #include "zvconstants.h"
 
+#include <QHostAddress>
 #include <QTimer>
 #include <QUuid>
 
@@ -45,6 +46,22 @@ bool UpdateClientBase::isOffered(const QString &offered, const QString &current,
 {
     const int order = BuildVersion::compare(BuildVersion::fromString(offered), BuildVersion::fromString(current));
     return order > 0 || (throwDown == QLatin1String("true") && order != 0);
+}
+
+bool UpdateClientBase::isTrustedLink(const QString &serverAddress, bool secure)
+{
+    if (secure)
+        return true;
+    if (serverAddress.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(serverAddress))
+        return false;
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    if (v4)
+        address = QHostAddress(ipv4);
+    return address.isLoopback();
 }
 
 void UpdateClientBase::checkForUpdates(const QString &product, const QString &component, const QString &platform,
@@ -158,6 +175,13 @@ void UpdateClientBase::on_client_processCommand(const Command &_cmd)
             closeConnection();
             finished = true;
             emit updateFinished(nullptr);
+            return;
+        }
+        if (!isTrustedLink(serverAddress, secure)) {
+            // Over a plain link to another machine anyone on the way could
+            // hand over a build and its digest alike.
+            closeConnection();
+            fail(ru("Обновление по незащищенному соединению не загружается"));
             return;
         }
         emit questionMessage(ru("Для продукта %1 %2 доступна версия %3.").arg(productName, componentName,
