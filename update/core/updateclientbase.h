@@ -32,6 +32,10 @@ public:
 
     // Whether the offered version is to be downloaded over the current one.
     static bool isOffered(const QString &offered, const QString &current, const QString &throwDown);
+    // Whether a build may be fetched over this link: the digest it is
+    // checked against comes from the server, so only a TLS link, or one to
+    // this machine's loopback, vouches for it.
+    static bool isTrustedLink(const QString &serverAddress, bool secure);
 
 signals:
     void updateFinished(UpdateInfo *_updateInfo);
@@ -62,6 +66,7 @@ protected:
     QString architectureName;
     QString currentVersion;
     QString offeredVersion;
+    QString offeredDigest;
     NetEngine *engine = nullptr;
     NetEngineFileTransmitter *transmitter = nullptr;
     QTimer *waitTimer = nullptr;

@@ -116,6 +116,8 @@ GeneralSettings UpdateServerSettingsLoader::loadGeneralSettings(const QDomNode &
             g.dataDir = e.text();
         else if (tag == QLatin1String("listenaddress"))
             g.listenAddress = e.text();
+        else if (tag == QLatin1String("publisherkey"))
+            g.publisherKeyDigest = e.text().trimmed().toLower();
     });
     return g;
 }
@@ -224,6 +226,7 @@ BuildLocation UpdateServerSettingsLoader::loadBuildLocation(const QDomNode &node
         return l;
     const QDomElement el = node.toElement();
     l.version = BuildVersion::fromString(el.attribute(QStringLiteral("version")));
+    l.digest = el.attribute(QStringLiteral("sha256"));
     l.path = el.text();
     return l;
 }
@@ -311,6 +314,8 @@ QDomElement UpdateServerSettingsSaver::createGeneral(QDomDocument &doc, const Ge
     e.appendChild(createDomElement(doc, QStringLiteral("datadir"), g.dataDir));
     if (!g.listenAddress.isEmpty())
         e.appendChild(createDomElement(doc, QStringLiteral("listenaddress"), g.listenAddress));
+    if (!g.publisherKeyDigest.isEmpty())
+        e.appendChild(createDomElement(doc, QStringLiteral("publisherkey"), g.publisherKeyDigest));
     return e;
 }
 
@@ -382,6 +387,8 @@ QDomElement UpdateServerSettingsSaver::createLocation(QDomDocument &doc, const B
 {
     QDomElement e = createDomElement(doc, QStringLiteral("location"), l.path);
     e.setAttribute(QStringLiteral("version"), l.version.toString());
+    if (!l.digest.isEmpty())
+        e.setAttribute(QStringLiteral("sha256"), l.digest);
     return e;
 }
 
