@@ -182,7 +182,7 @@ bool BaseAppController::destroy()
         disconnect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers);
         dbUtils->unsubscribeFromNotification(versionChanged, DBUtils::defaultConnectionName);
         const ObjectOperationResult result =
-            objectDataHelper->deleteObject(activeUsersDataUnit->getDataPurpose(), activeUserId, false);
+            ObjectDataHelper::deleteObjectInternal(activeUsersDataUnit->getDataPurpose(), activeUserId, true);
         if (result.result == QLatin1String("SUCCESS"))
             ZV_LOG(Log::Messages) << "BaseAppController::Delete active user: ID =" << activeUserId;
         else
@@ -434,8 +434,17 @@ QDateTime BaseAppController::serverDateTime()
 
 void BaseAppController::checkAndRefreshActiveUsersDictObjectDataUnit()
 {
-    if (!activeUsersDataUnit)
-        activeUsersDataUnit = contentDataUnit(activeUsersAlias, ObjectHelper::ObjectInfo());
+    // The session's own row is the program's bookkeeping, kept whatever
+    // rights the user's roles have on the dictionary: a unit of its own (not
+    // the one an administrator's list shows) reads it without the access
+    // conditions, and the writes of this session's row (and of no other) go
+    // to the data helper's own statements in privileged mode, past the
+    // guarded entries that would translate them under the user's rights.
+    if (!activeUsersDataUnit) {
+        activeUsersDataUnit = contentDataUnit(activeUsersAlias, ObjectHelper::ObjectInfo(QStringLiteral("ForSession")));
+        if (activeUsersDataUnit)
+            activeUsersDataUnit->setPrivilegeMode(true);
+    }
     if (activeUsersDataUnit && !activeUsersDataUnit->isRefreshed())
         activeUsersDataUnit->refresh(false);
 }
@@ -485,7 +494,7 @@ bool BaseAppController::registerActiveUser()
     unit->setObjectFieldValue(QStringLiteral("ВремяУведомления"), QVariant(), 0);
     quint64 id = 0;
     const ObjectOperationResult inserted =
-        objectDataHelper->insertObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+        ObjectDataHelper::insertObjectInternal(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), true);
     if (inserted.result == QLatin1String("SUCCESS")) {
         activeUserId = id;
         ZV_LOG(Log::Messages) << "BaseAppController::Init active user: ID = " << activeUserId;
@@ -510,8 +519,8 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
     }
     ObjectDataUnit *unit = activeUsersDataUnit;
     auto updateRow = [this, unit] {
-        objectDataHelper->updateObject(unit->getDataPurpose(), activeUserId, unit->getObjectFieldsWithValues(0),
-                                       false);
+        ObjectDataHelper::updateObjectInternal(unit->getDataPurpose(), activeUserId,
+                                               unit->getObjectFieldsWithValues(0), true);
     };
     auto show = [](const QString &text) {
         if (systemUtils)
@@ -590,7 +599,7 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
                     if (!unit->isRefreshed())
                         unit->refresh(false);
                     const ObjectOperationResult deleted =
-                        objectDataHelper->deleteObject(unit->getDataPurpose(), activeUserId, false);
+                        ObjectDataHelper::deleteObjectInternal(unit->getDataPurpose(), activeUserId, true);
                     if (deleted.result == QLatin1String("SUCCESS")) {
                         ZV_LOG(Log::Messages) << "BaseAppController::Delete active user: ID =" << activeUserId;
                         show(disconnectedText);

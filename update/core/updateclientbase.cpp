@@ -86,12 +86,26 @@ void UpdateClientBase::checkForUpdates(const QString &product, const QString &co
     options.insert(ru(zv::netEngineServerAddress), serverAddress);
     options.insert(ru(zv::netEngineServerPort), serverPort);
     options.insert(ru(zv::netEngineUseSsl), secure);
+    if (quickConnectTimeout > 0) {
+        // One attempt; a refused connection ends the check after the short
+        // pause the engine makes before it gives up, one that nobody accepts
+        // when the time is up.
+        options.insert(ru(zv::netEngineAttempts), 1);
+        options.insert(ru(zv::netEngineAttemptTimeout), 100);
+        waitTimer->start(quickConnectTimeout);
+    }
     engine->init(options);
 }
 
 void UpdateClientBase::setWaitTimeout(int seconds)
 {
     waitTimeout = seconds * 1000;
+}
+
+void UpdateClientBase::setQuickLimits(int connectMs, int answerMs)
+{
+    quickConnectTimeout = qMax(0, connectMs);
+    quickAnswerTimeout = qMax(0, answerMs);
 }
 
 void UpdateClientBase::closeConnection()
@@ -138,7 +152,10 @@ void UpdateClientBase::on_client_started()
         emit updateProgress(QString(), false);
         closeConnection();
         fail(ru("Ошибка отправки запроса на сервер обновлений"));
+        return;
     }
+    if (quickAnswerTimeout > 0)
+        waitTimer->start(quickAnswerTimeout);
 }
 
 void UpdateClientBase::on_client_exited()

@@ -26,6 +26,12 @@ public:
                          const QString &architecture, const QString &currentVersion);
     void sendLoadUpdateCommand();
     void setWaitTimeout(int seconds);
+    // A check that must not keep anybody waiting (the desktop program's at
+    // start-up): one connection attempt that the server must accept within
+    // connectMs, and an answer to the list of updates within answerMs;
+    // otherwise the check fails at once. Without it the engine makes its
+    // five attempts a second apart and every answer has the general wait.
+    void setQuickLimits(int connectMs, int answerMs);
     bool hasError() const { return errorFlag; }
     QString getErrorText() const { return errorText; }
     QString getClientName() const { return clientName; }
@@ -71,6 +77,8 @@ protected:
     NetEngineFileTransmitter *transmitter = nullptr;
     QTimer *waitTimer = nullptr;
     int waitTimeout = 300000;
+    int quickConnectTimeout = 0;
+    int quickAnswerTimeout = 0;
     bool errorFlag = false;
     QString errorText;
     bool finished = false;
