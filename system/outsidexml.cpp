@@ -15,6 +15,16 @@ QString depthMessage(int maxDepth)
     return QStringLiteral("Вложенность элементов XML больше %1").arg(maxDepth);
 }
 
+bool declaresSomething(const QXmlStreamReader &reader)
+{
+    // "<!DOCTYPE FileExchange>", as QDomDocument(name) writes it, names the
+    // root and declares nothing: the program's own files carry it.
+    return reader.tokenType() == QXmlStreamReader::DTD
+           && (!reader.entityDeclarations().isEmpty() || !reader.notationDeclarations().isEmpty()
+               || !reader.dtdSystemId().isEmpty() || !reader.dtdPublicId().isEmpty()
+               || reader.text().contains(QLatin1Char('[')));
+}
+
 namespace {
 
 bool fail(Error *error, const QXmlStreamReader &reader, const QString &message)
@@ -31,11 +41,17 @@ bool checkReader(QXmlStreamReader &reader, Error *error, const Limits &limits)
 {
     // Only the predefined entities and character references are known
     // without a DTD; any other reference is an error of the reader itself.
+    // Prefixes are the DOM reader's business (it may read without
+    // namespaces, where an undeclared prefix is no error).
+    reader.setNamespaceProcessing(false);
     int depth = 0;
     qint64 size = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
+            if (declaresSomething(reader))
+                return fail(error, reader, dtdRefusedMessage());
+            break;
         case QXmlStreamReader::EntityReference:
             return fail(error, reader, dtdRefusedMessage());
         case QXmlStreamReader::StartElement:
@@ -121,6 +137,8 @@ bool enterRoot(QXmlStreamReader &reader)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
+            if (!declaresSomething(reader))
+                break;
             reader.raiseError(dtdRefusedMessage());
             return false;
         case QXmlStreamReader::StartElement:
@@ -132,13 +150,13 @@ bool enterRoot(QXmlStreamReader &reader)
     return false;
 }
 
-bool declaresDtd(const QByteArray &xml)
+bool declaresDtd(const QByteArray &xml, bool bareAllowed)
 {
     QXmlStreamReader reader(xml);
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            return true;
+            return !bareAllowed || declaresSomething(reader);
         case QXmlStreamReader::StartElement:
         case QXmlStreamReader::Invalid:
             return false;

@@ -31,7 +31,8 @@ struct Error
     int column = 0;
 };
 
-// Checks the whole text; false with error filled on a DTD, on deeper nesting
+// Checks the whole text; false with error filled on a DTD that declares
+// anything, on deeper nesting
 // or a larger size than the limits allow, and on malformed XML.
 ZVSYSTEM_EXPORT bool check(const QByteArray &xml, Error *error = nullptr,
                            const Limits &limits = Limits());
@@ -53,9 +54,15 @@ ZVSYSTEM_EXPORT bool readDocument(QDomDocument *document, const QString &xml,
 // reader at a DTD. True when the reader stands on the root start element.
 ZVSYSTEM_EXPORT bool enterRoot(QXmlStreamReader &reader);
 
-// True when the text declares a DTD before its root element (read no
-// further than that).
-ZVSYSTEM_EXPORT bool declaresDtd(const QByteArray &xml);
+// True when the reader stands on a document type declaration that declares
+// anything: entities, notations, an external subset or an internal one. A
+// bare "<!DOCTYPE name>" declares nothing and is let through everywhere.
+ZVSYSTEM_EXPORT bool declaresSomething(const QXmlStreamReader &reader);
+
+// True when the text declares a DTD (one that declares something, or any at
+// all when bareAllowed is false: package parts never carry one) before its
+// root element (read no further than that).
+ZVSYSTEM_EXPORT bool declaresDtd(const QByteArray &xml, bool bareAllowed = true);
 
 // The messages of the refusals, for readers that report them their own way.
 ZVSYSTEM_EXPORT QString dtdRefusedMessage();

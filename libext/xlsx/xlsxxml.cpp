@@ -457,7 +457,7 @@ bool readPackage(const QString &path, QMap<QString, QByteArray> *parts, QStringL
         // expand a few kilobytes of shared strings into gigabytes.
         if (file.first.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
             || file.first.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive)) {
-            if (OutsideXml::declaresDtd(file.second))
+            if (OutsideXml::declaresDtd(file.second, false))
                 return false;
         }
         parts->insert(file.first, file.second);

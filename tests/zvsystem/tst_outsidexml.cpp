@@ -43,7 +43,9 @@ private slots:
         QTest::newRow("external entity")
             << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY s SYSTEM \"file:///etc/passwd\">]>\n<r>&s;</r>")
             << OutsideXml::dtdRefusedMessage() << 2;
-        QTest::newRow("DTD alone") << QByteArray("<!DOCTYPE r><r/>") << OutsideXml::dtdRefusedMessage() << 1;
+        QTest::newRow("empty internal subset") << QByteArray("<!DOCTYPE r []><r/>") << OutsideXml::dtdRefusedMessage() << 1;
+        QTest::newRow("external subset")
+            << QByteArray("<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\"><r/>") << OutsideXml::dtdRefusedMessage() << 1;
         QTest::newRow("40,000 levels") << nested(40000) << OutsideXml::depthMessage(256) << 1;
         QTest::newRow("one level too deep") << nested(257) << OutsideXml::depthMessage(256) << 1;
     }
@@ -114,6 +116,15 @@ private slots:
         QVERIFY(OutsideXml::declaresDtd(entityBomb()));
         QVERIFY(!OutsideXml::declaresDtd("<sst><si><t>&amp;</t></si></sst>"));
         QVERIFY(!OutsideXml::declaresDtd("not xml"));
+
+        // The program's own files name their root in a bare declaration
+        // (QDomDocument's constructor writes it): it declares nothing.
+        const QByteArray bare("<!DOCTYPE FileExchange>\n<FileExchange a=\"1\"><b>&amp;</b></FileExchange>");
+        QVERIFY(!OutsideXml::declaresDtd(bare));
+        QVERIFY(OutsideXml::check(bare));
+        QXmlStreamReader own(bare);
+        QVERIFY(OutsideXml::enterRoot(own));
+        QCOMPARE(own.name(), QStringLiteral("FileExchange"));
     }
 };
 
