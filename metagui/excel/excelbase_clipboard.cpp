@@ -2,6 +2,7 @@
 // form: XML Spreadsheet ("Table") or OpenDocument content ("table"), the
 // latter also as a zipped document package.
 #include "excelbase.h"
+#include "outsidexml.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -145,9 +146,16 @@ QStringList ExcelBase::getExcelRowsFromData(QByteArray data)
         // The previous paste's content must not answer for this one.
         QFile::remove(target + QStringLiteral("/content.xml"));
         systemUtils->writeDataToFile(archive, data, true);
-        UnZip::zipDecompress(archive, target, QString());
+        // A pasted archive unpacks under the archive limits, tighter in all
+        // than a file's: a spreadsheet's clipboard holds one sheet.
+        UnZip::Limits limits;
+        limits.maxTotalSize = qint64(256) << 20;
+        UnZip::zipDecompress(archive, target, QString(), limits);
         data = systemUtils->readDataFromFile(target + QStringLiteral("/content.xml"));
     }
+    // Clipboard XML carries no DTD, whose entities could expand it.
+    if (OutsideXml::declaresDtd(data))
+        data.clear();
 
     QStringList rows;
     QXmlStreamReader reader(QString::fromUtf8(data));

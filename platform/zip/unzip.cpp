@@ -1,4 +1,5 @@
 #include "unzip.h"
+#include "unzipentry.h"
 #include "ziputils_p.h"
 
 #include <quazip.h>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QVector>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <limits>
@@ -223,7 +226,7 @@ bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
         }
     }
     if (index != entries.size() || archive.getZipError() != UNZ_OK) {
-        qCWarning(zvzipLog) << "Cannot unpack entry" << "list of" << zipFileName;
+        qCWarning(zvzipLog) << "Cannot read the entry list of" << zipFileName;
         return false;
     }
 
@@ -317,4 +320,131 @@ bool UnZip::readFiles(const QString &zipFileName, QVector<QPair<QString, QByteAr
         return false;
     }
     return true;
+}
+
+// ---- UnZipEntryDevice -------------------------------------------------------------
+
+struct UnZipEntryDevice::Private
+{
+    QString zipFileName;
+    QString entryName;
+    UnZip::Limits limits;
+    std::unique_ptr<QuaZip> archive;
+    std::unique_ptr<QuaZipFile> file;
+    qint64 size = 0;
+    qint64 read = 0;
+    bool failed = false;
+};
+
+UnZipEntryDevice::UnZipEntryDevice(const QString &zipFileName, const QString &entryName,
+                                   const UnZip::Limits &limits, QObject *parent)
+    : QIODevice(parent), d(new Private)
+{
+    d->zipFileName = zipFileName;
+    d->entryName = entryName;
+    d->limits = limits;
+}
+
+UnZipEntryDevice::~UnZipEntryDevice()
+{
+    close();
+}
+
+bool UnZipEntryDevice::open(OpenMode mode)
+{
+    if (isOpen() || (mode & ~Unbuffered) != ReadOnly) {
+        setErrorString(QStringLiteral("only reading is possible"));
+        return false;
+    }
+    d->archive.reset(new QuaZip(d->zipFileName));
+    d->failed = false;
+    d->read = 0;
+    QVector<Entry> entries;
+    if (!d->archive->open(QuaZip::mdUnzip) || !readEntries(*d->archive, d->zipFileName, d->limits, entries)) {
+        setErrorString(QStringLiteral("the archive cannot be read or is refused"));
+        d->archive.reset();
+        return false;
+    }
+    const auto found = std::find_if(entries.cbegin(), entries.cend(), [this](const Entry &e) {
+        return e.name == d->entryName && !e.directory;
+    });
+    if (found == entries.cend() || !d->archive->setCurrentFile(d->entryName)) {
+        setErrorString(QStringLiteral("no entry %1").arg(d->entryName));
+        d->archive.reset();
+        return false;
+    }
+    d->size = found->unpacked;
+    d->file.reset(new QuaZipFile(d->archive.get()));
+    if (!d->file->open(QIODevice::ReadOnly)) {
+        setErrorString(QStringLiteral("the entry cannot be opened"));
+        d->file.reset();
+        d->archive.reset();
+        return false;
+    }
+    return QIODevice::open(ReadOnly | Unbuffered);
+}
+
+void UnZipEntryDevice::close()
+{
+    if (d->file) {
+        d->file->close();
+        d->file.reset();
+    }
+    d->archive.reset();
+    if (isOpen())
+        QIODevice::close();
+}
+
+qint64 UnZipEntryDevice::bytesAvailable() const
+{
+    return (d->failed ? 0 : d->size - d->read) + QIODevice::bytesAvailable();
+}
+
+bool UnZipEntryDevice::atEnd() const
+{
+    return !isOpen() || bytesAvailable() == 0;
+}
+
+qint64 UnZipEntryDevice::entrySize() const
+{
+    return d->size;
+}
+
+bool UnZipEntryDevice::failed() const
+{
+    return d->failed;
+}
+
+qint64 UnZipEntryDevice::readData(char *data, qint64 maxSize)
+{
+    if (d->failed || !d->file)
+        return -1;
+    const qint64 wanted = qMin(maxSize, d->size - d->read);
+    if (wanted <= 0)
+        return d->read == d->size ? -1 : 0;
+    const qint64 got = d->file->read(data, wanted);
+    if (got <= 0) {
+        // Nothing before the declared end: damaged data.
+        d->failed = true;
+        setErrorString(QStringLiteral("the entry %1 is damaged").arg(d->entryName));
+        qCWarning(zvzipLog) << "Entry" << d->entryName << "of" << d->zipFileName << "ends before its size";
+        return -1;
+    }
+    d->read += got;
+    if (d->read == d->size) {
+        d->file->close();
+        if (d->file->getZipError() != UNZ_OK) {
+            d->failed = true;
+            setErrorString(QStringLiteral("the entry %1 does not match its checksum").arg(d->entryName));
+            qCWarning(zvzipLog) << "Entry" << d->entryName << "of" << d->zipFileName << "fails its checksum";
+            return -1;
+        }
+        d->file.reset();
+    }
+    return got;
+}
+
+qint64 UnZipEntryDevice::writeData(const char *, qint64)
+{
+    return -1;
 }

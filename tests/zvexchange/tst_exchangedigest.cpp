@@ -3,6 +3,7 @@
 // of two chunks, the checks that put the placeholders back, XML Schema
 // validation without fetching anything, the recorded errors, version
 // comparison and the saved state of the type cache.
+#include "outsidexml.h"
 #include "exchangedata.h"
 
 #include <QProcess>
@@ -68,6 +69,8 @@ private slots:
     void fileDigestIsPatchedInPlace();
     void validation_data();
     void validation();
+    void hostileDocumentsAreRefusedBeforeValidation_data();
+    void hostileDocumentsAreRefusedBeforeValidation();
     void schemaImportsAreNotFetched();
     void recordedErrors();
     void versions_data();
@@ -229,6 +232,41 @@ void TestExchangeDigest::validation()
         QVERIFY(lint.waitForFinished());
         QCOMPARE(lint.exitCode() == 0, expected == 0);
     }
+}
+
+// The validator recurses with the document: 100,000 levels exhaust its
+// stack, and a declared entity would expand the text first. Both are
+// refused (an invalid document) before it runs.
+void TestExchangeDigest::hostileDocumentsAreRefusedBeforeValidation_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("100,000 levels") << QByteArray("<exchange>" + QByteArray("<item>").repeated(100000)
+                                                  + QByteArray("</item>").repeated(100000) + "</exchange>")
+                                    << OutsideXml::depthMessage(256);
+    QTest::newRow("entity bomb") << QByteArray("<!DOCTYPE exchange [<!ENTITY e \"" + QByteArray(4000, '1')
+                                               + "\">]><exchange><item>" + QByteArray("&e;").repeated(280000)
+                                               + "</item></exchange>")
+                                 << OutsideXml::dtdRefusedMessage();
+}
+
+void TestExchangeDigest::hostileDocumentsAreRefusedBeforeValidation()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, message);
+    ExchangeData exchange(nullptr, false);
+    QCOMPARE(exchange.validateXML(xsd, document), 1);
+    QVERIFY2(exchange.getErrorsValidateXML().contains(message), qPrintable(exchange.getErrorsValidateXML()));
+    const QString path = dir.filePath(QStringLiteral("hostile.xml"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(document);
+    }
+    QFile file(path);
+    QCOMPARE(exchange.validateXML(xsd, file), 1);
+    QVERIFY(!file.isOpen());
+    QVERIFY(exchange.getErrorsValidateXML().contains(message));
 }
 
 void TestExchangeDigest::schemaImportsAreNotFetched()

@@ -1,4 +1,5 @@
 #include <xlsxdocument.h>
+#include <xlsxsheetreader.h>
 #include <xlsxstyles.h>
 
 #include <quazip.h>
@@ -148,6 +149,7 @@ private slots:
     void hostilePackagesAreRefused_data();
     void hostilePackagesAreRefused();
     void sharedStringIndexesAreChecked();
+    void sheetReaderStreamsRows();
 };
 
 void tst_XlsxDocument::writtenWorkbookOpensInIndependentReader()
@@ -705,6 +707,59 @@ void tst_XlsxDocument::sharedStringIndexesAreChecked()
     for (int column = 2; column <= 5; ++column)
         QVERIFY2(doc.read(1, column).toString().isEmpty(), qPrintable(QString::number(column)));
     QCOMPARE(doc.read(1, 6).toString(), QStringLiteral("zero"));
+}
+
+// The streaming reader gives the values a Document reads, row by row, and
+// refuses what a Document refuses.
+void tst_XlsxDocument::sheetReaderStreamsRows()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+    {
+        Document doc;
+        doc.write(1, 1, QStringLiteral("текст"));
+        doc.write(1, 3, 2.5);
+        doc.write(3, 2, true);
+        doc.write(4, 1, QStringLiteral("=1+1"));
+        QVERIFY(doc.addSheet(QStringLiteral("Второй")));
+        QVERIFY(doc.selectSheet(QStringLiteral("Второй")));
+        doc.write(2, 2, QStringLiteral("b2"));
+        QVERIFY(doc.saveAs(path));
+    }
+    SheetReader reader(path);
+    QVERIFY2(reader.isOpen(), qPrintable(reader.errorString()));
+    QCOMPARE(reader.sheetNames(), (QStringList{"Sheet1", QString::fromUtf8("Второй")}));
+    int row = 0;
+    QVector<QVariant> values;
+    QVERIFY(reader.readRow(&row, &values));
+    QCOMPARE(row, 1);
+    QCOMPARE(values.size(), 3);
+    QCOMPARE(values.at(0).toString(), QString::fromUtf8("текст"));
+    QVERIFY(!values.at(1).isValid());
+    QCOMPARE(values.at(2).toDouble(), 2.5);
+    QVERIFY(reader.readRow(&row, &values));
+    QCOMPARE(row, 3);
+    QCOMPARE(values.value(1), QVariant(true));
+    // A formula without a cached value holds no value.
+    QVERIFY(!reader.readRow(&row, &values));
+    QVERIFY(reader.errorString().isEmpty());
+
+    SheetReader second(path, QString::fromUtf8("Второй"));
+    QVERIFY(second.readRow(&row, &values));
+    QCOMPARE(row, 2);
+    QCOMPARE(values.value(1).toString(), QStringLiteral("b2"));
+    QVERIFY(!SheetReader(path, QStringLiteral("none")).isOpen());
+
+    // A DTD in a part, a bomb part and a damaged sheet are refused.
+    const QByteArray cell = "<c r=\"A1\" t=\"s\"><v>0</v></c>";
+    QVERIFY(writeZip(path, minimalParts("<!DOCTYPE worksheet>" + sheetWith(cell), kStrings)));
+    SheetReader dtd(path);
+    QVERIFY(!dtd.readRow(&row, &values));
+    QVERIFY(!dtd.errorString().isEmpty());
+    QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QVERIFY(writeZip(path, minimalParts(sheetWith(cell) + QByteArray(32 << 20, ' '), kStrings)));
+    QVERIFY(!SheetReader(path).isOpen());
+    qInstallMessageHandler(old);
 }
 
 QTEST_GUILESS_MAIN(tst_XlsxDocument)
