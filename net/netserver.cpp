@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -302,7 +303,11 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
 
 void NetServer::deliver(const Command &cmd, quint64 serial)
 {
+    // The owner may end the server while it handles the command.
+    const QPointer<NetServer> alive(this);
     ProcessCommandFromConnection(cmd);
+    if (!alive)
+        return;
     const bool unreg = cmd.Cmd() == QLatin1String("UNREG");
     QMutexLocker lock(&connectionsMutex);
     for (NetServerConnection *c : connections) {
