@@ -95,6 +95,25 @@ inline QByteArray rawRead(int fd, int ms)
     return got;
 }
 
+// Reads until the text holds marker (at most ms); what was read.
+inline QByteArray rawReadUntil(int fd, const QByteArray &marker, int ms)
+{
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    char buf[65536];
+    while (!got.contains(marker) && timer.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        got.append(buf, int(n));
+    }
+    return got;
+}
+
 // True when the server has closed the socket (end of stream or reset).
 inline bool rawClosedByPeer(int fd, int ms)
 {
