@@ -693,10 +693,20 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
 namespace {
 // The wait for one answer of the application server, and the answer's
 // bounds on the wire and once expanded.
-const int appServerRequestTimeoutMs = 120000;
-const qint64 appServerMaxAnswerBytes = qint64(64) * 1024 * 1024;
-const qint64 appServerMaxExpandedBytes = qint64(256) * 1024 * 1024;
+const int defaultAppServerTimeoutMs = 120000;
+const qint64 defaultAppServerMaxAnswer = qint64(64) * 1024 * 1024;
+const qint64 defaultAppServerMaxExpanded = qint64(256) * 1024 * 1024;
+int appServerRequestTimeoutMs = defaultAppServerTimeoutMs;
+qint64 appServerMaxAnswerBytes = defaultAppServerMaxAnswer;
+qint64 appServerMaxExpandedBytes = defaultAppServerMaxExpanded;
 } // namespace
+
+void BaseAppController::setAppServerLimits(int timeoutMs, qint64 maxAnswerBytes, qint64 maxExpandedBytes)
+{
+    appServerRequestTimeoutMs = timeoutMs > 0 ? timeoutMs : defaultAppServerTimeoutMs;
+    appServerMaxAnswerBytes = maxAnswerBytes > 0 ? maxAnswerBytes : defaultAppServerMaxAnswer;
+    appServerMaxExpandedBytes = maxExpandedBytes > 0 ? maxExpandedBytes : defaultAppServerMaxExpanded;
+}
 
 void BaseAppController::isAppServerExist(bool *result)
 {

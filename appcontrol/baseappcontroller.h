@@ -68,6 +68,10 @@ public slots:
     virtual QObject *getObjectByObjectName(QString objectName);
     void isAppServerExist(bool *result);
     bool makeAppServerRequest(QObject *object, QString method, QVariantMap params, QVariant *result);
+    // Bounds of an application-server request: the wait for the answer
+    // (ms, 120,000), the answer on the wire (64 MiB) and a compressed
+    // answer once expanded (256 MiB); values below 1 restore the defaults.
+    static void setAppServerLimits(int timeoutMs, qint64 maxAnswerBytes, qint64 maxExpandedBytes);
 
 protected slots:
     void activeUsersCheckTimeout(bool isNotificationProcessing = false);

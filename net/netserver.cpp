@@ -6,8 +6,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMutexLocker>
-#include <QReadLocker>
-#include <QWriteLocker>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -17,7 +16,6 @@
 #include <unistd.h>
 
 QMutex NetServer::connectionsMutex;
-QReadWriteLock NetServer::connectionsLifeLock(QReadWriteLock::Recursive);
 
 namespace {
 int commandLevel(const QString &cmdType)
@@ -70,8 +68,7 @@ NetServer::~NetServer()
     for (NetServerConnection *c : left) {
         c->disconnect(this);
         c->AbortConnection();
-        c->StopConnection();
-        QWriteLocker noSenders(&connectionsLifeLock);
+        c->retire();
         delete c;
     }
 }
@@ -109,6 +106,7 @@ bool NetServer::Init()
 {
     if (!tcpServer || running)
         return false;
+    exiting = false;
     ZV_LOG(Log::Net) << "NetServer::Start listening on port" << port << "...";
     const QHostAddress address = listenAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(listenAddress);
     if (!tcpServer->listen(address, port)) {
@@ -180,6 +178,18 @@ void NetServer::newConnection()
                          << ", starting...";
     }
     connection->start(QThread::InheritPriority);
+    if (hostInfoUsed) {
+        // The peer's host name, looked up without waiting for it.
+        const quint64 serial = connection->serial;
+        QHostInfo::lookupHost(peerText, this, [this, serial](const QHostInfo &info) {
+            if (info.error() != QHostInfo::NoError || info.hostName().isEmpty())
+                return;
+            QMutexLocker lock(&connectionsMutex);
+            for (NetServerConnection *c : connections)
+                if (c->serial == serial)
+                    c->hostName = info.hostName();
+        });
+    }
 }
 
 bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName)
@@ -293,7 +303,11 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
 
 void NetServer::deliver(const Command &cmd, quint64 serial)
 {
+    // The owner may end the server while it handles the command.
+    const QPointer<NetServer> alive(this);
     ProcessCommandFromConnection(cmd);
+    if (!alive)
+        return;
     const bool unreg = cmd.Cmd() == QLatin1String("UNREG");
     QMutexLocker lock(&connectionsMutex);
     for (NetServerConnection *c : connections) {
@@ -313,9 +327,10 @@ void NetServer::ProcessCommandFromConnection(const Command &cmd)
 bool NetServer::SendCommand(const Command &cmd, const QString &receiver)
 {
     ZV_LOG(commandLevel(cmd.CmdType())) << "NetServer::Send command" << cmd.Cmd() << "to" << receiver;
-    // Keeps the chosen connection alive until the command is queued, without
-    // holding the registry lock while a full queue makes the caller wait.
-    QReadLocker alive(&connectionsLifeLock);
+    // The chosen connection counts this sender as a user until the command
+    // is queued: it is not deleted meanwhile, and no lock is held while a
+    // full queue makes the caller wait (a removal only waits for its own
+    // senders, which leave at once).
     NetServerConnection *target = nullptr;
     QString targetName;
     {
@@ -324,12 +339,12 @@ bool NetServer::SendCommand(const Command &cmd, const QString &receiver)
             if (Command::ReceiversCompare(c->name, receiver, true)) {
                 target = c;
                 targetName = c->name;
+                ++target->users;
                 break;
             }
         }
     }
     if (!target) {
-        alive.unlock();
         connectionSendError(cmd);
         return false;
     }
@@ -339,7 +354,9 @@ bool NetServer::SendCommand(const Command &cmd, const QString &receiver)
         r.replace(receiver, targetName, Qt::CaseSensitive);
         copy.SetReceiver(r);
     }
-    return target->SendCommand(copy);
+    const bool queued = target->SendCommand(copy);
+    --target->users;
+    return queued;
 }
 
 void NetServer::connectionSendError(Command cmd)
@@ -423,6 +440,7 @@ void NetServer::Exit()
         SendCommand(Command(own, list.at(i).name, QStringLiteral("0"), QStringLiteral("EXT"), QStringLiteral("-")),
                     list.at(i).name);
     running = false;
+    exiting = true;
     tcpServer->close();
     // Peers that do not leave after the grace time are dropped.
     QTimer::singleShot(int(graceMs), this, &NetServer::dropRemaining);
@@ -509,11 +527,14 @@ bool NetServer::ConnectionIsLoaded(const QString &pattern)
 
 QString NetServer::addressOf(NetServerConnection *connection, bool resolveHost) const
 {
+    // Called under the registry lock: never a blocking look-up here (an
+    // address without a name held every connection for seconds). The name
+    // comes from the look-up started at accept, once it has answered.
+    Q_UNUSED(resolveHost)
     const QString text = connection->getPeerAddress();
-    if (!hostInfoUsed && !resolveHost)
+    if (!hostInfoUsed || connection->hostName.isEmpty())
         return text;
-    const QHostInfo info = QHostInfo::fromName(text);
-    return info.error() == QHostInfo::NoError && !info.hostName().isEmpty() ? info.hostName() : text;
+    return connection->hostName;
 }
 
 void NetServer::ConnectionCloseConnection(const QString &connectionName)
@@ -538,11 +559,27 @@ bool NetServer::ConnectionExists(const QString &connectionName)
 
 QString NetServer::ConnectionGetAddr(const QString &connectionName, bool resolveHost)
 {
-    QMutexLocker lock(&connectionsMutex);
-    for (NetServerConnection *c : connections)
-        if (c->name == connectionName)
-            return addressOf(c, resolveHost);
-    return QString();
+    QString address;
+    QString known;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        for (NetServerConnection *c : connections) {
+            if (c->name == connectionName) {
+                address = c->getPeerAddress();
+                known = c->hostName;
+                break;
+            }
+        }
+    }
+    if (address.isEmpty())
+        return QString();
+    if (!resolveHost)
+        return hostInfoUsed && !known.isEmpty() ? known : address;
+    if (!known.isEmpty())
+        return known;
+    // An explicit question by the owner, answered outside the lock.
+    const QHostInfo info = QHostInfo::fromName(address);
+    return info.error() == QHostInfo::NoError && !info.hostName().isEmpty() ? info.hostName() : address;
 }
 
 QString NetServer::ConnectionGetId(QAbstractSocket *socket)
@@ -587,8 +624,7 @@ bool NetServer::ConnectionRemove(const QString &connectionName)
     }
     if (!connection)
         return false;
-    connection->StopConnection();
-    QWriteLocker noSenders(&connectionsLifeLock);
+    connection->retire();
     delete connection;
     return true;
 }

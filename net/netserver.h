@@ -6,7 +6,6 @@
 #include <QAbstractSocket>
 #include <QList>
 #include <QMutex>
-#include <QReadWriteLock>
 #include <QObject>
 
 #include <atomic>
@@ -86,6 +85,8 @@ public:
     // peer that does not take the rest of its bytes this long too.
     void setCloseGrace(int ms) { graceMs = ms; }
     int closeGrace() const { return graceMs; }
+    // Set by Exit: senders waiting for a peer give up at once.
+    bool isExiting() const { return exiting; }
     // Accepted connections refused by the limits so far.
     int refusedConnections() const { return refusedCount; }
 
@@ -140,12 +141,10 @@ private:
     std::atomic<int> stallMs{30000};
     std::atomic<int> graceMs{3000};
     std::atomic<int> refusedCount{0};
+    std::atomic<bool> exiting{false};
     quint64 nextSerial = 1;
 
     static QMutex connectionsMutex;
-    // Read-held while a command is queued on a connection, write-held while
-    // a removed connection is deleted.
-    static QReadWriteLock connectionsLifeLock;
 
     friend class NetServerConnection;
 };

@@ -271,6 +271,12 @@ bool NetServerConnection::SendCommand(const Command &cmd)
         if (sendQueueBytes > 0 && sendQueueBytes + size > sendMark)
             ZV_LOG(Log::Net) << "NetServer::Connection::Temporary blocked";
         while (sendQueueBytes > 0 && sendQueueBytes + size > sendMark && isRunning() && !aboutToClose) {
+            // A server that is exiting waits for no reader.
+            if (server->isExiting()) {
+                lock.unlock();
+                ZV_LOG(Log::Net) << "NetServer::Connection::Send given up, the server is exiting";
+                return false;
+            }
             if (stall > 0 && now() - lastWriteProgress > stall) {
                 lock.unlock();
                 ZV_LOG(Log::NetError) << "NetServer::Connection::Peer" << currentName() << "read nothing for"
@@ -414,6 +420,17 @@ void NetServerConnection::StopConnection()
         wait();
     }
     ZV_LOG(Log::Net) << "NetServer::Connection::Stopped";
+}
+
+void NetServerConnection::retire()
+{
+    {
+        QMutexLocker lock(&sendMutex);
+        aboutToClose = true;
+    }
+    StopConnection();
+    while (users > 0)
+        QThread::msleep(1);
 }
 
 bool NetServerConnection::isSendEmpty()

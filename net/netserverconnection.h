@@ -69,6 +69,9 @@ public:
     bool SendCommand(const Command &cmd);
     void CloseConnection();
     void StopConnection();
+    // Taken out of the server: waiting senders give up, the thread stops,
+    // and the call returns once no sender uses the connection any more.
+    void retire();
     // Drops the peer at once (from any thread).
     void AbortConnection();
     bool isSendEmpty();
@@ -137,9 +140,13 @@ private:
     std::atomic<int> inFlight{0};
     std::atomic<int> unregInFlight{0};
     std::atomic<qint64> lastWriteProgress{0};
+    // Senders between finding this connection and queuing on it.
+    std::atomic<int> users{0};
     QTimer *lifeTimer = nullptr;
     bool useSsl = false;
     QString peerAddress;
+    // The peer's host name once its look-up answered (registry lock).
+    QString hostName;
     quint64 serial = 0;
 
     friend class NetServer;

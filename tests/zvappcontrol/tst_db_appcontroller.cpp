@@ -10,6 +10,7 @@
 #include "dbutils.h"
 #include "exportimporthelper.h"
 #include "exportimporthelperproxy.h"
+#include "httpstub.h"
 #include "log.h"
 #include "loginclient.h"
 #include "loginserver.h"
@@ -106,6 +107,7 @@ private slots:
     void loginServer_data();
     void loginServer();
     void appServerRequests();
+    void hostileAppServer();
     void encoding_data();
     void encoding();
 
@@ -629,6 +631,44 @@ void TestAppController::appServerRequests()
     QVERIFY(!controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
     QCOMPARE(result.toString(), QStringLiteral("kept"));
     globalProjectSettings.setAppServerExist(QString(), QString());
+}
+
+void TestAppController::hostileAppServer()
+{
+    SlotTarget target;
+    target.setObjectName(QStringLiteral("SlotTarget"));
+    const QVariantMap params{{QStringLiteral("x"), 21}};
+    zvnettest::HttpStub stub;
+    int mode = 0;
+    // 0: never answers; 1: 0.8 MB of compressed text that expands to
+    // 64 MiB; 2: the answer's own bytes beyond the wire bound.
+    const QByteArray bomb = qCompress(QByteArray(64 * 1024 * 1024, ' ') + "{}", 9).toBase64();
+    stub.handler = [&](const zvnettest::HttpStubRequest &) {
+        zvnettest::HttpStubResponse r;
+        if (mode == 0)
+            r.status = 0;
+        else if (mode == 1)
+            r.body = bomb;
+        else
+            r.body = QByteArray(4 * 1024 * 1024, 'a');
+        return r;
+    };
+    globalProjectSettings.setAppServerExist(stub.url(), QString());
+    const auto restore = qScopeGuard([] {
+        BaseAppController::setAppServerLimits(0, 0, 0);
+        globalProjectSettings.setAppServerExist(QString(), QString());
+    });
+    QVariant result = QStringLiteral("kept");
+    BaseAppController::setAppServerLimits(800, 1024 * 1024, 16 * 1024 * 1024);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    QVERIFY(timer.elapsed() < 20000);
+    mode = 1;
+    QVERIFY(!controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    mode = 2;
+    QVERIFY(!controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    QCOMPARE(result.toString(), QStringLiteral("kept"));
 }
 
 void TestAppController::encoding_data()

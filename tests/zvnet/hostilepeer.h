@@ -41,6 +41,14 @@ inline int rawConnect(const char *source, quint16 port, int timeoutMs = 2000)
     timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    // Thousands of these hold local ports: with the address reusable, a
+    // server of another test may still listen on one of them, and the port
+    // is only chosen at connect time.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+#ifdef IP_BIND_ADDRESS_NO_PORT
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof(on));
+#endif
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, source, &local.sin_addr);
@@ -78,6 +86,25 @@ inline QByteArray rawRead(int fd, int ms)
     while (timer.elapsed() < ms) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        got.append(buf, int(n));
+    }
+    return got;
+}
+
+// Reads until the text holds marker (at most ms); what was read.
+inline QByteArray rawReadUntil(int fd, const QByteArray &marker, int ms)
+{
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    char buf[65536];
+    while (!got.contains(marker) && timer.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0)
             continue;
         const ssize_t n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
         if (n <= 0)

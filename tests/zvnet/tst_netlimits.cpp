@@ -12,6 +12,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -88,6 +89,7 @@ private slots:
     void connectionFloodUnderTheDescriptorLimit();
     void floodersAndASlowReaderStayBounded();
     void secretsStayOutOfTheLog();
+    void temporaryDirectoryGoesWithTheHost();
 
 private:
     SystemUtils utils;
@@ -255,6 +257,31 @@ void NetLimitsTest::secretsStayOutOfTheLog()
     QVERIFY(log.contains("CheckUser"));
     QVERIFY(log.contains("***"));
     QVERIFY2(!log.contains(secret) && !log.contains("S3cret"), log.right(2000).constData());
+}
+
+void NetLimitsTest::temporaryDirectoryGoesWithTheHost()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const quint16 port = freePort();
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    host.setProcessEnvironment(env);
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port));
+    const int fd = rawConnect("127.0.0.1", port);
+    QVERIFY(fd >= 0);
+    // A file announced and one block of it: the engine makes its transfer
+    // directory inside the process's temporary directory.
+    QVERIFY(rawSend(fd, rawLine("P", "-", "x", "REG", "REG") + rawLine("P", "Host", "1", "MSG", "SendFile")));
+    const QByteArray answer = rawRead(fd, 2000);
+    QVERIFY(answer.contains("Success"));
+    QVERIFY(!QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    ::close(fd);
+    QVERIFY(terminateHost(host) >= 0);
+    QCOMPARE(host.exitCode(), 0);
+    // Nothing of the run stays behind.
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(NetLimitsTest)
