@@ -39,6 +39,15 @@ ThreadLevels &threadLevels()
     return levels;
 }
 
+// The level the helper's own guards judge an engine by: an engine the
+// helper did not make (program code made it bare) has no level of its own
+// and is the program's.
+int guardLevel(QScriptEngine *engine)
+{
+    const QVariant level = engine ? engine->property(zvscript::propScriptLevel) : QVariant();
+    return level.isValid() ? level.toInt() : ScriptHelper::fullLevel;
+}
+
 } // namespace
 
 ScriptHelper::LevelCeiling::LevelCeiling(int level)
@@ -220,9 +229,9 @@ QScriptValue ScriptHelper::getModule(QScriptValue moduleName)
     const QString name = moduleName.toString();
     if (!engine || !modules.contains(name))
         return QScriptValue();
-    if (getScriptLevel(engine) < moduleMinimumLevels.value(name, trustedLevel)) {
+    if (guardLevel(engine) < moduleMinimumLevels.value(name, trustedLevel)) {
         ZV_LOG(Log::ErrorMessages) << "ScriptHelper::getModule: module" << name << "refused at script level"
-                                   << getScriptLevel(engine);
+                                   << guardLevel(engine);
         return QScriptValue();
     }
     return engine->newQObject(modules.value(name), QScriptEngine::QtOwnership);
@@ -241,9 +250,9 @@ QScriptValue ScriptHelper::createObject(QScriptValue params)
 bool ScriptHelper::filesRefused(const char *operation)
 {
     QScriptEngine *caller = engine();
-    if (!caller || getScriptLevel(caller) >= trustedLevel)
+    if (!caller || guardLevel(caller) >= trustedLevel)
         return false;
-    ZV_LOG(Log::ErrorMessages) << "ScriptHelper::" << operation << "refused at script level" << getScriptLevel(caller);
+    ZV_LOG(Log::ErrorMessages) << "ScriptHelper::" << operation << "refused at script level" << guardLevel(caller);
     return true;
 }
 

@@ -238,6 +238,11 @@ private slots:
         QVERIFY(eval(engine, "scriptHelper.getModule('guarding')").isQObject());
         QCOMPARE(eval(engine, "scriptHelper.getModule('guarding').query('x')").toString(), QStringLiteral("ran: x"));
         scriptHelper->deleteScriptEngine(engine);
+        // An engine program code made bare (no level of its own) is the
+        // program's: it gets every module.
+        QScriptEngine bare;
+        bare.globalObject().setProperty("scriptHelper", bare.newQObject(scriptHelper));
+        QVERIFY(bare.evaluate("scriptHelper.getModule('open')").isQObject());
     }
 
     // A ceiling set by program code holds every engine made while it lives,
