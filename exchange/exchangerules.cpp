@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "outsidexml.h"
 
 // ---- the model ------------------------------------------------------------------------------
 
@@ -383,7 +384,8 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
     rules->carriedByFile = true;
     info.clear();
     while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
+        if (reader.readNext() == QXmlStreamReader::DTD && OutsideXml::declaresSomething(reader))
+            reader.raiseError(OutsideXml::dtdRefusedMessage());
         if (!reader.isStartElement())
             continue;
         const auto name = reader.name();

@@ -76,7 +76,15 @@ bool TestDatabase::runPsql(const QStringList &args, QString *output, QString *er
         return false;
     }
     p.closeWriteChannel();
-    p.waitForFinished(600000);
+    if (!p.waitForFinished(600000)) {
+        // A psql still running after the wait has not done its work: a failure,
+        // never a success read off the running process's exit code of 0.
+        p.kill();
+        p.waitForFinished(5000);
+        if (error)
+            *error = QStringLiteral("psql did not finish within 600 s");
+        return false;
+    }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     const QString err = QString::fromUtf8(p.readAllStandardError());
     if (output)
