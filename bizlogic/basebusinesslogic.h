@@ -126,9 +126,15 @@ public:
     virtual QString getChildPurpose();
     virtual ObjectOperationResult executeSubscriptions(const ObjectInfo &object, const QStringList &events,
                                                        ObjectPropertyList &properties);
+    // An explicit "COMMIT" or "CANCELCOMMIT" that would change nothing
+    // fails with one of the three texts below: the table has no field
+    // "Зафиксирован", or the record to be cancelled is not committed.
     virtual ObjectOperationResult performCommitOperation(const ObjectInfo &object, ObjectDataUnit *dataUnit,
                                                          ObjectPropertyList &properties, bool beforeWrite,
                                                          const QString &commitOperation);
+    static QString commitImpossibleText();
+    static QString cancelCommitImpossibleText();
+    static QString notCommittedText();
     virtual void executeOperation(const QString &operation, const ObjectPropertyList &properties);
     virtual BaseBusinessLogic *executeChildOperation(const QString &operation, const ObjectPropertyList &properties);
     virtual void operationFail(const QString &operation, const ObjectOperationResult &result,

@@ -5,10 +5,12 @@
 
 #include "dbutils.h"
 #include "log.h"
+#include "queryexecutor.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QRegularExpression>
 #include <QScriptEngine>
 #include <QScriptValue>
 
@@ -140,21 +142,77 @@ ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &
     return ObjectOperationResult();
 }
 
+namespace {
+
+// The commit field of the stored record (a plain table alias and a record
+// id, bound); the fallback for a record not stored yet or a failed read.
+bool storedCommitted(const QString &tableAlias, quint64 recordId, bool fallback)
+{
+    static const QRegularExpression plainName(QStringLiteral("^\\w+$"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    if (recordId == 0 || !queryExecutor || !plainName.match(tableAlias).hasMatch())
+        return fallback;
+    const QueryExecutor::QueryResult stored = queryExecutor->execQuery(
+        QStringLiteral("SELECT т.Зафиксирован AS Зафиксирован FROM %1 AS т WHERE т.Код = :id").arg(tableAlias),
+        QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Зафиксирован")}), true,
+        QueryBindValueList{QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(recordId))},
+        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!stored.result || stored.records.isEmpty())
+        return fallback;
+    return stored.getRecordValue(QStringLiteral("Зафиксирован"), stored.records.first()).toBool();
+}
+
+} // namespace
+
+QString BaseBusinessLogic::commitImpossibleText()
+{
+    return QStringLiteral("Запись не может быть проведена: у таблицы нет поля \"Зафиксирован\"");
+}
+
+QString BaseBusinessLogic::cancelCommitImpossibleText()
+{
+    return QStringLiteral("Проведение записи не может быть отменено: у таблицы нет поля \"Зафиксирован\"");
+}
+
+QString BaseBusinessLogic::notCommittedText()
+{
+    return QStringLiteral("Запись не проведена: отменять нечего");
+}
+
 ObjectOperationResult BaseBusinessLogic::performCommitOperation(const ObjectInfo &object, ObjectDataUnit *dataUnit,
                                                                 ObjectPropertyList &properties, bool beforeWrite,
                                                                 const QString &commitOperationArgument)
 {
     static const QString committedField = QStringLiteral("Зафиксирован");
-    if (!dataUnit || dataUnit->getObjectField(committedField).isEmpty())
+    if (!dataUnit)
         return ObjectOperationResult();
     QString commitOperation = commitOperationArgument;
     if (commitOperation.isEmpty() && hasValueProperty(properties, QStringLiteral("commitOperation")))
         commitOperation = propertyValue(properties, QStringLiteral("commitOperation")).toString();
-    const bool committed = hasValueProperty(properties, QStringLiteral("originalCommitedField"))
-                               ? propertyValue(properties, QStringLiteral("originalCommitedField")).toBool()
-                               : dataUnit->getObjectFieldValue(committedField, 0).toBool();
-    if (commitOperation == QLatin1String("CANCELCOMMIT") && !committed)
-        return ObjectOperationResult();
+    const bool asked = commitOperation == QLatin1String("COMMIT") || commitOperation == QLatin1String("CANCELCOMMIT");
+    // A commit or its cancel asked of a write that would change nothing
+    // says so instead of answering success: a table without the platform's
+    // commit field, or a cancel of a record that is not committed (the
+    // stored record is asked, not a unit that may hold an earlier try).
+    // After a write (a deletion cancels a commit) nothing is refused.
+    if (dataUnit->getObjectField(committedField).isEmpty()) {
+        if (!asked || !beforeWrite)
+            return ObjectOperationResult();
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     commitOperation == QLatin1String("COMMIT") ? commitImpossibleText()
+                                                                                : cancelCommitImpossibleText());
+    }
+    bool committed = dataUnit->getObjectFieldValue(committedField, 0).toBool();
+    if (hasValueProperty(properties, QStringLiteral("originalCommitedField")))
+        committed = propertyValue(properties, QStringLiteral("originalCommitedField")).toBool();
+    else if (beforeWrite)
+        committed = storedCommitted(dataUnit->getObjectField(committedField).tableMetaAlias,
+                                    propertyValue(properties, QStringLiteral("objectId")).toULongLong(), committed);
+    if (commitOperation == QLatin1String("CANCELCOMMIT") && !committed) {
+        if (!beforeWrite)
+            return ObjectOperationResult();
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), notCommittedText());
+    }
 
     if (beforeWrite) {
         properties.append(privateValue(QStringLiteral("originalCommitedField"), committed));

@@ -39,7 +39,9 @@ public:
     ObjectBaseTemplate *getObjectTemplate(const ObjectPropertyList &properties) override;
     QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties) override;
 
-    bool savePartTables(const ObjectPropertyList &properties);
+    // Success, or the refusal of the first row write that failed with its
+    // reason (the user is told why the save stopped).
+    ObjectOperationResult savePartTables(const ObjectPropertyList &properties);
 
     // ---- form templates --------------------------------------------------------
     bool autoBuildTemplate(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties);

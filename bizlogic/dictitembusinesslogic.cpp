@@ -338,10 +338,9 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     if (!isSuccess(result))
         return fail(result);
     objectInfo.objectId = newId;
-    if (!savePartTables(properties)) {
-        result.result = QString::fromLatin1(zv::operationResultFail);
+    result = savePartTables(properties);
+    if (!isSuccess(result))
         return fail(result);
-    }
     objectInfo.properties.remove(QLatin1String(zv::objectUuidProperty));
     if (businessLogicHelper)
         businessLogicHelper->businessLogicIdentityChanged(this);
@@ -456,7 +455,10 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
                                             unit->isPrivilegeMode());
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
-    if (!savePartTables(properties) || !objectDataHelper->calcCodesByHierarchy(properties)) {
+    result = savePartTables(properties);
+    if (!isSuccess(result))
+        return operationFail(operation, result, properties);
+    if (!objectDataHelper->calcCodesByHierarchy(properties)) {
         result.result = QString::fromLatin1(zv::operationResultFail);
         return operationFail(operation, result, properties);
     }
@@ -661,10 +663,24 @@ void DictItemBusinessLogic::executeUnlock(const QString &operation, const Object
 
 // ---- part tables ------------------------------------------------------------
 
-bool DictItemBusinessLogic::savePartTables(const ObjectPropertyList &properties)
+namespace {
+
+// A refused row write as the save's answer: its own reason, or a plain one
+// when the write gave none.
+ObjectOperationResult rowRefused(ObjectOperationResult refused, const QString &fallback)
+{
+    refused.result = QString::fromLatin1(zv::operationResultFail);
+    if (refused.errorMessage.isEmpty())
+        refused.errorMessage = fallback;
+    return refused;
+}
+
+} // namespace
+
+ObjectOperationResult DictItemBusinessLogic::savePartTables(const ObjectPropertyList &properties)
 {
     if (!objectDataHelper)
-        return true;
+        return ObjectOperationResult();
     for (const ObjectPropertyPointer &property : properties) {
         const auto itemsProperty = qSharedPointerObjectCast<ObjectQVariantProperty>(property);
         if (!itemsProperty || itemsProperty->name != QLatin1String("objectItems"))
@@ -731,7 +747,7 @@ bool DictItemBusinessLogic::savePartTables(const ObjectPropertyList &properties)
                 if (!isSuccess(updated)) {
                     ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Part table row not updated" << row->id
                                                << updated.errorMessage;
-                    return false;
+                    return rowRefused(updated, QStringLiteral("Строка табличной части не сохранена"));
                 }
             } else if (row->id < temporaryIdThreshold && row->id != 0 && row->state == Deleted) {
                 deletedIds.append(row->id);
@@ -750,7 +766,7 @@ bool DictItemBusinessLogic::savePartTables(const ObjectPropertyList &properties)
                 if (!isSuccess(deleted)) {
                     ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Part table rows not deleted"
                                                << deleted.errorMessage;
-                    return false;
+                    return rowRefused(deleted, QStringLiteral("Строки табличной части не удалены"));
                 }
                 if (systemUtils)
                     systemUtils->refreshWaitDialog(qMin(from + deleteBatchSize, deletedIds.size()), true);
@@ -782,7 +798,7 @@ bool DictItemBusinessLogic::savePartTables(const ObjectPropertyList &properties)
                 if (!isSuccess(inserted) || ids.size() != count) {
                     ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Part table rows not inserted"
                                                << inserted.errorMessage << ids.size() << count;
-                    return false;
+                    return rowRefused(inserted, QStringLiteral("Строки табличной части не добавлены"));
                 }
                 for (int j = 0; j < count; ++j)
                     newRows.at(from + j)->newId = ids.at(j);
@@ -792,5 +808,5 @@ bool DictItemBusinessLogic::savePartTables(const ObjectPropertyList &properties)
         }
         itemsProperty->value = items.toMap();
     }
-    return true;
+    return ObjectOperationResult();
 }

@@ -359,7 +359,14 @@ bool CsvDataImporter::isEntityLinkType(const InformationStructureHelper::FieldPo
 
 QVariant CsvDataImporter::convertFieldValueToDbValue(const FieldInfo &info, const QString &text) const
 {
+    // A cell holds the value itself, not a database literal: a text field
+    // takes the text as written (a "::" or an apostrophe in it is part of
+    // the value, never a cast or a quote to drop), only trimmed; the other
+    // types are read from their database form.
     QString castType;
+    if (FieldInfo::convertFieldValueFromDb(QStringLiteral("x"), info, castType).type() == QVariant::String)
+        return QVariant(text.trimmed());
+    castType.clear();
     return FieldInfo::convertFieldValueFromDb(text, info, castType);
 }
 

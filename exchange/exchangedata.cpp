@@ -262,8 +262,11 @@ void ExchangeData::addInfoExchangeToLogExchange(const QString &operation, const 
     ObjectDataUnit::setObjectFieldValue(row, QStringLiteral("Результат"), result);
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         ObjectDataUnit::setObjectFieldValue(row, it.key(), it.value());
+    // The journal is the platform's record of what a user did: written by
+    // the platform itself in privilege mode, past the guarded writes and
+    // the user's rights (a limited user only reads it).
     quint64 id = 0;
-    objectDataHelper->insertObject(unit->getDataPurpose(), id, row, false);
+    ObjectDataHelper::insertObjectInternal(unit->getDataPurpose(), id, row, true);
 }
 
 // ---- saved state of the type cache ------------------------------------------------------

@@ -139,6 +139,10 @@ public:
         QString scriptAfterDownload;
         QString scriptDownloadData;
         QString scriptUploadData;
+        // Read from the file being imported (getRulesExchangeOnXML), not
+        // from the protocols of this database: its scripts are the sender's
+        // code and run with no more power than the importing user has.
+        bool carriedByFile = false;
 
         QVariantMap toVariantMap() const;
     };

@@ -133,6 +133,12 @@ public:
     bool UploadObjectsAllMeta(const RulesExchange &rules, QString &xml, SettingExchange &settings);
 
     // ---- import -----------------------------------------------------------------
+    // A metadata import (rule set "meta" or "allmeta") is an administrator's
+    // work: for anyone else it changes nothing and reports
+    // metaImportRefused(). Every rule of such a set must write the metabase
+    // table it is named after ("s_meta.<name>", a table of the metabase
+    // schema); a rule naming any other table refuses the whole import.
+    static QString metaImportRefused();
     bool DownloadXMLOnRulesExchange(const QDomDocument &document, const RulesExchange *rules, QString &errors,
                                     const QString &packageName, bool deleteBeforeImport, bool stopOnError,
                                     const QVariantMap &options);

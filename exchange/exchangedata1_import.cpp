@@ -10,9 +10,11 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 
 #include <QMultiMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -81,6 +83,11 @@ qulonglong ExchangeData1::GetObjectIdOnUuid(const RulesExchange *rules, const QS
     return found.getRecordValue(0, found.records.first()).toULongLong();
 }
 
+QString ExchangeData1::metaImportRefused()
+{
+    return QStringLiteral("Импорт метаданных доступен только администратору.");
+}
+
 bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, const RulesExchange *rules,
                                                QString &errors, const QString &packageName, bool deleteBeforeImport,
                                                bool stopOnError, const QVariantMap &options)
@@ -94,16 +101,32 @@ bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, con
         emit refreshInfoUpload(message);
         return false;
     }
+    auto refuse = [&](const QString &message) {
+        questionBeforeDownloadCommit = false;
+        errors += message;
+        emit refreshInfoUpload(message);
+        return false;
+    };
+    if (meta && !SecurityHelper::currentUserIsAdministrator())
+        return refuse(metaImportRefused());
     const QString uuidField = meta ? QStringLiteral("uuid") : QStringLiteral("УУИД");
     ObjectHelper::MetaBaseSchema schema;
     if (meta)
         getMetaSchema(QStringLiteral("s_meta"), schema, QString());
-    if (meta && schema.tables.isEmpty()) {
-        questionBeforeDownloadCommit = false;
-        const QString message = QStringLiteral("Ошибка получения мета схемы. Загрузка отменена!");
-        errors += message;
-        emit refreshInfoUpload(message);
-        return false;
+    if (meta && schema.tables.isEmpty())
+        return refuse(QStringLiteral("Ошибка получения мета схемы. Загрузка отменена!"));
+    if (meta) {
+        // A metadata rule writes the metabase table it is named after and
+        // nothing else (never a content table).
+        QSet<QString> metabaseTables;
+        for (const ObjectHelper::MetaBaseTable &table : schema.tables)
+            metabaseTables.insert(table.name);
+        for (auto it = rules->rules.constBegin(); it != rules->rules.constEnd(); ++it) {
+            if (!metabaseTables.contains(it->name) || it->receiver != QStringLiteral("s_meta.") + it->name)
+                return refuse(addMessageUser(it->receiver, QStringLiteral("Правило метаданных \"%1\" пишет не в "
+                                                                          "таблицу метабазы. Загрузка отменена!")
+                                                               .arg(it.key())));
+        }
     }
     const QDomElement root = document.documentElement();
     if (!dbUtils || !dbUtils->startTransaction()) {

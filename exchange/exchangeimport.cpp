@@ -18,6 +18,7 @@
 #include "scripthelper.h"
 #include "objectdataunit.h"
 #include "queryexecutor.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
 
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <optional>
 
 struct ExchangeData::ImportProperty
 {
@@ -109,6 +112,13 @@ int ExchangeData::downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchang
     if (!rules)
         return kodReturn(23, QString());
     init();
+    // The scripts a file carries are the sender's code: for a user without
+    // the administrator right they run at the limited level (meta queries
+    // under his rights; no privilege mode, native SQL, files or processes),
+    // and so does every engine they start.
+    std::optional<ScriptHelper::LevelCeiling> ceiling;
+    if (rules->carriedByFile)
+        ceiling.emplace(SecurityHelper::currentUserScriptLevel());
     const QString logFile = params.value(QStringLiteral("logFile")).toString();
     if (!logFile.isEmpty())
         Log::setLogFileName(logFile, 2, 10000000);
@@ -253,8 +263,15 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 p.type = attributes.value(QStringLiteral("type")).toString();
                 if (p.name.isEmpty())
                     return kodReturn(8, ruleName);
-                if (!known.contains(p.name))
-                    return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, owner));
+                // A property the rule does not know is passed over (the
+                // sender's file may carry more than this side takes); the
+                // caller sees its name cleared.
+                if (!known.contains(p.name)) {
+                    ZV_LOG(Log::AppMessages) << "Exchange import: property passed over" << p.name << owner;
+                    reader.skipCurrentElement();
+                    p.name.clear();
+                    return 0;
+                }
                 while (reader.readNextStartElement()) {
                     if (reader.name() != QLatin1String("value")) {
                         reader.skipCurrentElement();
@@ -281,13 +298,20 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     ImportProperty p;
                     if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p))
                         return code;
+                    if (p.name.isEmpty())
+                        continue;
                     hasUuid = hasUuid || p.name == QStringLiteral("УУИД");
                     object.properties.append(p);
                 } else if (child == QLatin1String("group")) {
                     const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
                     const auto group = rule->properties.constFind(groupName);
-                    if (group == rule->properties.cend() || !group->isGroup)
-                        return kodReturn(21, QStringLiteral("%1(%2)").arg(groupName, ruleName));
+                    // A group the rule does not know is passed over whole:
+                    // its rows never become values of the record.
+                    if (group == rule->properties.cend() || !group->isGroup) {
+                        ZV_LOG(Log::AppMessages) << "Exchange import: group passed over" << groupName << ruleName;
+                        reader.skipCurrentElement();
+                        continue;
+                    }
                     QList<QList<ImportProperty>> &rows = object.parts[groupName];
                     while (reader.readNextStartElement()) {
                         if (reader.name() != QLatin1String("record")) {
@@ -303,7 +327,8 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                             ImportProperty p;
                             if (const int code = readProperty20(group->properties, ruleName, group->receiver, p))
                                 return code;
-                            row.append(p);
+                            if (!p.name.isEmpty())
+                                row.append(p);
                         }
                         rows.append(row);
                     }

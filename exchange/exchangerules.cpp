@@ -381,6 +381,7 @@ void ExchangeData::getRules(QXmlStreamReader &reader, RulesExchange *rules)
 ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReader &reader, QMap<QString, QVariant> &info)
 {
     RulesExchange *rules = new RulesExchange(false);
+    rules->carriedByFile = true;
     info.clear();
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.readNext() == QXmlStreamReader::DTD && OutsideXml::declaresSomething(reader))

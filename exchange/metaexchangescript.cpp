@@ -6,6 +6,7 @@
 #include "objectcomparator.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 
 #include <QDomDocument>
@@ -55,6 +56,10 @@ QString importMetaData(const QString &fileName, const QVariantMap &params)
 {
     if (fileName.isEmpty())
         return QStringLiteral("Ошибка импорта метаданных. Не указаны необходимые параметры для импорта метаданных.");
+    // The metabase is the program itself (tables, scripts, subscriptions):
+    // only an administrator changes it.
+    if (!SecurityHelper::currentUserIsAdministrator())
+        return ExchangeData1::metaImportRefused();
     QByteArray data;
     if (systemUtils) {
         data = systemUtils->readDataFromFile(fileName);

@@ -110,7 +110,8 @@ void ObjectDataHelper::addModulesToScriptHelper()
     // Both live as long as the process: no parent, never deleted.
     if (!scriptHelper)
         return;
-    scriptHelper->registerModule(QStringLiteral("objectDataHelper"), new ObjectDataHelperScriptHelperModule());
+    // The data helper's module checks the caller's script level itself.
+    scriptHelper->registerModule(QStringLiteral("objectDataHelper"), new ObjectDataHelperScriptHelperModule(), 0);
     scriptHelper->registerModule(QStringLiteral("usHelper"), new UniversalStorageHelperScriptHelperModule());
 }
 

@@ -235,8 +235,22 @@ bool ObjectDataHelperScriptHelperModule::positionReachesTarget(quint64 classifie
 
 // ---- files -----------------------------------------------------------------------------
 
+namespace {
+
+// Local files are read and written for scripts from the privilege level on
+// only (a limited user's code never reaches the file system).
+bool filesRefused(const QScriptValue &filePath)
+{
+    QScriptEngine *engine = filePath.engine();
+    return !engine || scriptLevelOf(engine) < ObjectDataHelperScriptHelperModule::privilegeLevel;
+}
+
+} // namespace
+
 QScriptValue ObjectDataHelperScriptHelperModule::uploadFileToDb(QScriptValue filePath)
 {
+    if (filesRefused(filePath))
+        return QScriptValue(0);
     if (!dbUtils || !filePath.isString())
         return QScriptValue(0);
     return QScriptValue(double(dbUtils->addFileToDB(filePath.toString(), DBUtils::defaultConnectionName)));
@@ -244,6 +258,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::uploadFileToDb(QScriptValue fil
 
 QScriptValue ObjectDataHelperScriptHelperModule::uploadFileToUploads(QScriptValue oid, QScriptValue filePath)
 {
+    if (filesRefused(filePath))
+        return QScriptValue(0);
     const quint32 largeObject = oidOf(oid);
     if (!objectDataHelper || largeObject == 0 || !filePath.isString())
         return QScriptValue(0);
@@ -257,6 +273,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::uploadFileToUploads(QScriptValu
 QScriptValue ObjectDataHelperScriptHelperModule::replaceFileInUploads(QScriptValue fileRecordId, QScriptValue oid,
                                                                       QScriptValue filePath)
 {
+    if (filesRefused(filePath))
+        return QScriptValue(false);
     const quint64 recordId = idOf(fileRecordId);
     const quint32 oldOid = oidOf(oid);
     const QString path = filePath.isString() ? filePath.toString() : QString();
@@ -297,6 +315,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::replaceFileInUploads(QScriptVal
 
 QScriptValue ObjectDataHelperScriptHelperModule::loadFileFromDB(QScriptValue oid, QScriptValue filePath)
 {
+    if (filesRefused(filePath))
+        return QScriptValue(false);
     const quint32 largeObject = oidOf(oid);
     if (!dbUtils || largeObject == 0 || !filePath.isString())
         return QScriptValue(false);
@@ -305,6 +325,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::loadFileFromDB(QScriptValue oid
 
 QScriptValue ObjectDataHelperScriptHelperModule::loadFileFromDBById(QScriptValue fileRecordId, QScriptValue filePath)
 {
+    if (filesRefused(filePath))
+        return QScriptValue(false);
     const quint64 recordId = idOf(fileRecordId);
     if (!objectDataHelper || recordId == 0 || !filePath.isString())
         return QScriptValue(false);

@@ -15,9 +15,68 @@
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptEngineDebugger>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 ScriptHelper *scriptHelper = nullptr;
+
+namespace {
+
+// The engines createScriptEngine made on this thread and the ceilings in
+// force on it: what a new engine's level is judged by.
+struct ThreadLevels
+{
+    std::vector<QPointer<QScriptEngine>> engines;
+    std::vector<int> ceilings;
+};
+
+ThreadLevels &threadLevels()
+{
+    thread_local ThreadLevels levels;
+    return levels;
+}
+
+// The level the helper's own guards judge an engine by: an engine the
+// helper did not make (program code made it bare) has no level of its own
+// and is the program's.
+int guardLevel(QScriptEngine *engine)
+{
+    const QVariant level = engine ? engine->property(zvscript::propScriptLevel) : QVariant();
+    return level.isValid() ? level.toInt() : ScriptHelper::fullLevel;
+}
+
+} // namespace
+
+ScriptHelper::LevelCeiling::LevelCeiling(int level)
+{
+    threadLevels().ceilings.push_back(level);
+}
+
+ScriptHelper::LevelCeiling::~LevelCeiling()
+{
+    threadLevels().ceilings.pop_back();
+}
+
+int ScriptHelper::levelForNewEngine()
+{
+    ThreadLevels &levels = threadLevels();
+    int level = fullLevel;
+    for (int ceiling : levels.ceilings)
+        level = std::min(level, ceiling);
+    // An engine that is running a script is the caller of whatever makes
+    // an engine now: the new one inherits its level, never more.
+    auto &engines = levels.engines;
+    engines.erase(std::remove_if(engines.begin(), engines.end(),
+                                 [](const QPointer<QScriptEngine> &engine) { return engine.isNull(); }),
+                  engines.end());
+    for (const QPointer<QScriptEngine> &engine : engines)
+        if (engine->isEvaluating())
+            level = std::min(level, engine->property(zvscript::propScriptLevel).toInt());
+    return level;
+}
 
 void createScriptHelper()
 {
@@ -80,8 +139,10 @@ void ScriptHelper::init()
 
 QScriptEngine *ScriptHelper::createScriptEngine(bool simpleSyntax)
 {
+    const int level = levelForNewEngine();
     auto *engine = new QScriptEngine();
-    engine->setProperty(zvscript::propScriptLevel, 100);
+    engine->setProperty(zvscript::propScriptLevel, level);
+    threadLevels().engines.emplace_back(engine);
     engine->globalObject().setProperty(QLatin1String(zv::scriptHelperGlobalName),
                                        engine->newQObject(zvscript::helper(), QScriptEngine::QtOwnership));
 
@@ -117,6 +178,8 @@ void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
 {
     if (!engine)
         return;
+    auto &engines = threadLevels().engines;
+    engines.erase(std::remove(engines.begin(), engines.end(), QPointer<QScriptEngine>(engine)), engines.end());
 
     auto created = createdObjects.find(engine);
     if (created != createdObjects.end()) {
@@ -147,10 +210,11 @@ void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
     }
 }
 
-void ScriptHelper::registerModule(const QString &name, QObject *module)
+void ScriptHelper::registerModule(const QString &name, QObject *module, int minimumLevel)
 {
     ZV_LOG(Log::Scripts) << "ScriptHelper::Register module" << name << module;
     modules.insert(name, module);
+    moduleMinimumLevels.insert(name, minimumLevel);
     facade()->refreshApplication();
 }
 
@@ -165,6 +229,11 @@ QScriptValue ScriptHelper::getModule(QScriptValue moduleName)
     const QString name = moduleName.toString();
     if (!engine || !modules.contains(name))
         return QScriptValue();
+    if (guardLevel(engine) < moduleMinimumLevels.value(name, trustedLevel)) {
+        ZV_LOG(Log::ErrorMessages) << "ScriptHelper::getModule: module" << name << "refused at script level"
+                                   << guardLevel(engine);
+        return QScriptValue();
+    }
     return engine->newQObject(modules.value(name), QScriptEngine::QtOwnership);
 }
 
@@ -176,6 +245,15 @@ QScriptValue ScriptHelper::createObject(QScriptValue params)
     auto *object = new ScriptObject(engine, params);
     createdObjects[engine].append(object);
     return engine->newQObject(object, QScriptEngine::QtOwnership);
+}
+
+bool ScriptHelper::filesRefused(const char *operation)
+{
+    QScriptEngine *caller = engine();
+    if (!caller || guardLevel(caller) >= trustedLevel)
+        return false;
+    ZV_LOG(Log::ErrorMessages) << "ScriptHelper::" << operation << "refused at script level" << guardLevel(caller);
+    return true;
 }
 
 int ScriptHelper::getScriptLevel(QScriptEngine *engine)
@@ -555,6 +633,8 @@ QScriptValue ScriptHelper::evaluateScript(QScriptValue scriptText)
 QVariant ScriptHelper::evaluateScriptFromFile(QString fileName, bool execOnAppServer)
 {
     Q_UNUSED(execOnAppServer)
+    if (filesRefused("evaluateScriptFromFile"))
+        return QVariant();
     ZV_LOG(Log::Scripts) << "ScriptHelper::Evaluating Qt script from file" << fileName;
     QScriptEngine *engine = createScriptEngine(false);
     const QString text = facade()->readTextFromFile(fileName, QString());
@@ -608,6 +688,8 @@ ScriptHelperProxy::ScriptHelperProxy(QObject *parent) : ScriptHelper(parent)
 
 QVariant ScriptHelperProxy::evaluateScriptFromFile(QString fileName, bool execOnAppServer)
 {
+    if (filesRefused("evaluateScriptFromFile"))
+        return QVariant();
     if (execOnAppServer && facade()->isAppServerExist()) {
         QVariantMap params;
         params.insert(QStringLiteral("fn"), fileName);

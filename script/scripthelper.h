@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QScriptProgram>
 #include <QScriptValue>
+#include <QScriptable>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
@@ -31,11 +32,42 @@ class ScriptEngineAgent;
 //
 // Engines that run user scripts are made by createScriptEngine and ended by
 // deleteScriptEngine, never deleted directly.
-class ZVSCRIPT_EXPORT ScriptHelper : public QObject
+//
+// Script levels (the engine property "scriptLevel"): a new engine starts at
+// the level its creator may hand on (levelForNewEngine): 100, never above
+// the level of an engine of this thread that is running a script at that
+// moment (a script starts no engine above its own level, whichever way it
+// starts one) nor above a LevelCeiling in force. Below trustedLevel the
+// helper's files, directories, archives and processes refuse, and
+// getModule hands out only the modules registered as guarding themselves.
+class ZVSCRIPT_EXPORT ScriptHelper : public QObject, protected QScriptable
 {
     Q_OBJECT
 
 public:
+    // The level of a new engine that nothing lowers.
+    static constexpr int fullLevel = 100;
+    // From this level on a script may use files, directories, archives and
+    // processes, privilege mode, native SQL and every module.
+    static constexpr int trustedLevel = 3;
+    // The level of code a user without the administrator right brings in
+    // (the scripts an exchange file carries): meta queries under his own
+    // rights.
+    static constexpr int limitedLevel = 1;
+
+    // While it lives, no engine made on this thread starts above level.
+    // Ceilings nest; the lowest counts.
+    class ZVSCRIPT_EXPORT LevelCeiling
+    {
+    public:
+        explicit LevelCeiling(int level);
+        ~LevelCeiling();
+        LevelCeiling(const LevelCeiling &) = delete;
+        LevelCeiling &operator=(const LevelCeiling &) = delete;
+    };
+    // The level createScriptEngine gives a new engine on this thread now.
+    static int levelForNewEngine();
+
     explicit ScriptHelper(QObject *parent = nullptr);
     ~ScriptHelper() override;
 
@@ -45,7 +77,9 @@ public:
     QScriptEngine *createScriptEngine(bool simpleSyntax = false);
     QScriptEngine *prepareScriptEngine(const QMap<QString, QObject *> &objects, const QVariantMap &values);
     void deleteScriptEngine(QScriptEngine *engine);
-    void registerModule(const QString &name, QObject *module);
+    // minimumLevel: the lowest script level getModule hands the module to;
+    // a module that checks the caller's level itself is registered with 0.
+    void registerModule(const QString &name, QObject *module, int minimumLevel = trustedLevel);
     Q_INVOKABLE QObject *getModuleObject(QString moduleName);
 
     int getScriptLevel(QScriptEngine *engine);
@@ -319,6 +353,10 @@ public slots:
     QScriptValue getGlobalVariable(QScriptValue name);
     void mSleep(int msecs);
 
+protected:
+    // Called from a script below trustedLevel: logs the refusal and says so.
+    bool filesRefused(const char *operation);
+
 private slots:
     void onEvaluationSuspended();
     void onEvaluationResumed();
@@ -335,6 +373,7 @@ private:
     bool scriptDebuggerIsEnabledOnErrors = false;
     bool scriptDebuggerIsEnabledOnExec = false;
     QMap<QString, QObject *> modules;
+    QHash<QString, int> moduleMinimumLevels;
     QMap<QScriptEngine *, QList<QObject *>> createdObjects;
     QScriptEngine *numeralEngine = nullptr;
     QHash<QString, QScriptProgram> programCache;

@@ -86,6 +86,8 @@ QStringList ScriptHelper::getFileNames(QString caption, QString dir, QString fil
 
 bool ScriptHelper::viewFile(QString fileName, bool showQuestion)
 {
+    if (filesRefused("viewFile"))
+        return false;
     return facade()->viewFile(fileName, showQuestion);
 }
 

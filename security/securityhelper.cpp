@@ -7,6 +7,7 @@
 #include "projectsettings.h"
 #include "querybindvalue.h"
 #include "queryexecutor.h"
+#include "scripthelper.h"
 #include "translator.h"
 #include "userdataunitproperties.h"
 
@@ -221,6 +222,26 @@ QString SecurityHelper::getUserRolesString() const
 bool SecurityHelper::isCurrentUserSuperUser() const
 {
     return superUser;
+}
+
+bool SecurityHelper::currentUserIsAdministrator()
+{
+    return !securityHelper || securityHelper->superUser;
+}
+
+bool SecurityHelper::userIsAdministrator(quint64 userId)
+{
+    const QueryResult super = runNative(
+        QStringLiteral("NATIVE SELECT access_role.id FROM s_service.access_roles_user_rel AS user_roles INNER JOIN "
+                       "s_service.access_role AS access_role ON access_role.id = user_roles.id_role WHERE "
+                       "access_role.super_role = TRUE AND user_roles.id_user = :zvsecurityUser"),
+        1, QueryBindValueList{QueryBindValue(QStringLiteral("zvsecurityUser"), QVariant::fromValue(userId))});
+    return passes(super);
+}
+
+int SecurityHelper::currentUserScriptLevel()
+{
+    return currentUserIsAdministrator() ? ScriptHelper::fullLevel : ScriptHelper::limitedLevel;
 }
 
 QList<SecurityHelper::ActionInfo> SecurityHelper::getActionsForTypeEntity(const QString &entity)

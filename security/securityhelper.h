@@ -64,6 +64,15 @@ public:
     QList<quint64> getUserRoles() const;
     QString getUserRolesString() const;
     bool isCurrentUserSuperUser() const;
+    // The administrator right (a super role) of the current user; true
+    // while security is off (no helper: nothing is restricted then).
+    static bool currentUserIsAdministrator();
+    // Whether the user of that id holds a super role (read from the rights
+    // tables, whoever is logged in).
+    static bool userIsAdministrator(quint64 userId);
+    // The highest script level code brought in by the current user may run
+    // at: full for an administrator, ScriptHelper::limitedLevel otherwise.
+    static int currentUserScriptLevel();
     QList<ActionInfo> getActionsForTypeEntity(const QString &entity);
     // The caller owns the records.
     QList<ObjectAccessInfo *> getObjectsAccessFullInfo(quint64 roleId);

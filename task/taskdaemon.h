@@ -111,6 +111,9 @@ private:
     friend class Busy;
 
     void flushRetiredSettings();
+    // The author of a setting (see zvtask::readTaskAuthor), read once per
+    // settings load.
+    const zvtask::TaskAuthor &authorOf(DBSerial settingId, DBSerial statedAuthor);
     void resolveStatuses();
     void startTimersCreation();
     void startTimerCreation(QTimer *timer, bool start, int interval);
@@ -120,6 +123,9 @@ private:
     // Marks the task running only when it is still new: one conditional
     // update, so that two runs (or two daemons) never both take it.
     bool claimTask(DBSerial taskId);
+    // The before-, task and after-scripts of a task, as its setting's author.
+    void runTaskScripts(TaskObject *task, const zvtask::TaskAuthor &author, QVariantMap &globals,
+                        const QVariantMap &options);
     void runTaskScript(TaskObject *task, const QString &script, QVariantMap &globals, const QVariantMap &options,
                        const QString &syntaxErrorText, const QString &failureText);
 
@@ -147,4 +153,5 @@ private:
     // them: deleted once no slot is running.
     QList<TaskSettingObject *> retiredSettings;
     int busyDepth = 0;
+    QHash<DBSerial, zvtask::TaskAuthor> authors; // by setting
 };

@@ -253,9 +253,19 @@ void TaskDaemon::executeCreationScriptTaskSetting(TaskSettingObject *setting)
     const QMetaObject::Connection failures =
         connect(scriptHelper, qOverload<QScriptEngine *>(&ScriptHelper::exceptionCatched), setting,
                 &TaskSettingObject::exceptionCatchedScript);
-    const QVariant result = scriptHelper->executeScript(
-        QStringLiteral("main"), text, QVariantMap{{QStringLiteral("objectTaskSetting"), QVariant::fromValue<QObject *>(setting)}},
-        QVariantMap(), QVariantMap{{QStringLiteral("simpleSyntax"), true}});
+    // Only the settings of authors who may run code are loaded; the script
+    // runs as the author.
+    const zvtask::TaskAuthor author = authorOf(setting->id, setting->author);
+    QVariant result;
+    if (author.mayRunCode) {
+        const zvtask::AuthorScope actingAsAuthor(author);
+        result = scriptHelper->executeScript(
+            QStringLiteral("main"), text,
+            QVariantMap{{QStringLiteral("objectTaskSetting"), QVariant::fromValue<QObject *>(setting)}}, QVariantMap(),
+            QVariantMap{{QStringLiteral("simpleSyntax"), true}});
+    } else {
+        setting->creationScriptSuccessful = false;
+    }
     disconnect(failures);
     const QVariantList entries = result.toList();
     if (!setting->creationScriptSuccessful) {

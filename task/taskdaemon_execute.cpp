@@ -23,6 +23,14 @@ const QString tasksAlias = QStringLiteral("Справочник.Задачи");
 
 } // namespace
 
+const zvtask::TaskAuthor &TaskDaemon::authorOf(DBSerial settingId, DBSerial statedAuthor)
+{
+    auto found = authors.find(settingId);
+    if (found == authors.end())
+        found = authors.insert(settingId, zvtask::readTaskAuthor(settingId, statedAuthor));
+    return found.value();
+}
+
 bool TaskDaemon::claimTask(DBSerial taskId)
 {
     // One statement takes the task: it leaves the new status only here,
@@ -58,6 +66,28 @@ void TaskDaemon::runTaskScript(TaskObject *task, const QString &script, QVariant
     task->resultExecuteSuccessful = before && task->resultExecuteSuccessful;
 }
 
+void TaskDaemon::runTaskScripts(TaskObject *task, const zvtask::TaskAuthor &author, QVariantMap &globals,
+                                const QVariantMap &options)
+{
+    const zvtask::AuthorScope actingAsAuthor(author);
+    const QMetaObject::Connection failures =
+        connect(scriptHelper, qOverload<QScriptEngine *>(&ScriptHelper::exceptionCatched), task,
+                &TaskObject::exceptionCatchedScript);
+    if (!task->scriptBefore.isEmpty())
+        runTaskScript(task, task->scriptBefore, globals, options,
+                      QStringLiteral("Синтаксическая ошибка скрипта \"Перед выполнением\""),
+                      QStringLiteral("Ошибка выполнения скрипта \"Перед выполнением\""));
+    if (task->resultExecuteSuccessful && !task->scriptTask.isEmpty())
+        runTaskScript(task, task->scriptTask, globals, options,
+                      QStringLiteral("Синтаксическая ошибка основного скрипта задачи"),
+                      QStringLiteral("Ошибка выполнения основного скрипта задачи"));
+    if (!task->scriptAfter.isEmpty())
+        runTaskScript(task, task->scriptAfter, globals, options,
+                      QStringLiteral("Синтаксическая ошибка скрипта \"После выполнения\""),
+                      QStringLiteral("Ошибка выполнения скрипта \"После выполнения\""));
+    disconnect(failures);
+}
+
 void TaskDaemon::executeTasks()
 {
     Guard guard(inExecuteTasks);
@@ -76,7 +106,7 @@ void TaskDaemon::executeTasks()
                              QStringLiteral("Наименование"), QStringLiteral("Исполнитель"),
                              QStringLiteral("Настройка"),    QStringLiteral("УведомлятьОВыполненииЗадачи"),
                              QStringLiteral("СкриптПередВыполнением"), QStringLiteral("СкриптПослеВыполнения"),
-                             QStringLiteral("СкриптЗадачи")};
+                             QStringLiteral("СкриптЗадачи"), QStringLiteral("Автор")};
     // The time goes to the database typed, not as text its date style
     // could read month first.
     const QueryResult due = queryExecutor->execQuery(
@@ -85,7 +115,8 @@ void TaskDaemon::executeTasks()
                        "Задачи.Настройка.УведомлятьОВыполненииЗадачи AS УведомлятьОВыполненииЗадачи, "
                        "Задачи.Настройка.СкриптПередВыполнением AS СкриптПередВыполнением, "
                        "Задачи.Настройка.СкриптПослеВыполнения AS СкриптПослеВыполнения, "
-                       "Задачи.Настройка.СкриптЗадачи AS СкриптЗадачи FROM Справочник.Задачи AS Задачи WHERE "
+                       "Задачи.Настройка.СкриптЗадачи AS СкриптЗадачи, Задачи.Настройка.Автор AS Автор FROM "
+                       "Справочник.Задачи AS Задачи WHERE "
                        "(Задачи.ПлановаяДатаИВремя <= :date1 OR Задачи.Срочная) AND Задачи.Статус.КодСтатуса = 'Н' "
                        "AND Задачи.Настройка.СпособВыполнения.Аббревиатура = 'А' ORDER BY Задачи.ПлановаяДатаИВремя"),
         QueryParams(3, fields), false, QueryBindValueList{QueryBindValue(QStringLiteral("date1"), now)},
@@ -105,6 +136,7 @@ void TaskDaemon::executeTasks()
         task->scriptBefore = due.getRecordValue(QStringLiteral("СкриптПередВыполнением"), record).toString();
         task->scriptTask = due.getRecordValue(QStringLiteral("СкриптЗадачи"), record).toString();
         task->scriptAfter = due.getRecordValue(QStringLiteral("СкриптПослеВыполнения"), record).toString();
+        task->author = due.getRecordValue(QStringLiteral("Автор"), record).toULongLong();
         ids.append(QString::number(task->id));
         tasks.push_back(std::move(task));
     }
@@ -156,22 +188,18 @@ void TaskDaemon::executeTasks()
         }
         ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: start task " << task->name;
 
-        const QMetaObject::Connection failures =
-            connect(scriptHelper, qOverload<QScriptEngine *>(&ScriptHelper::exceptionCatched), task,
-                    &TaskObject::exceptionCatchedScript);
-        if (!task->scriptBefore.isEmpty())
-            runTaskScript(task, task->scriptBefore, globals, options,
-                          QStringLiteral("Синтаксическая ошибка скрипта \"Перед выполнением\""),
-                          QStringLiteral("Ошибка выполнения скрипта \"Перед выполнением\""));
-        if (task->resultExecuteSuccessful && !task->scriptTask.isEmpty())
-            runTaskScript(task, task->scriptTask, globals, options,
-                          QStringLiteral("Синтаксическая ошибка основного скрипта задачи"),
-                          QStringLiteral("Ошибка выполнения основного скрипта задачи"));
-        if (!task->scriptAfter.isEmpty())
-            runTaskScript(task, task->scriptAfter, globals, options,
-                          QStringLiteral("Синтаксическая ошибка скрипта \"После выполнения\""),
-                          QStringLiteral("Ошибка выполнения скрипта \"После выполнения\""));
-        disconnect(failures);
+        // The scripts run as the setting's author, with his rights and his
+        // script level; a setting written by a user who may not run code
+        // runs nothing.
+        const zvtask::TaskAuthor author = authorOf(task->settingId, task->author);
+        if (!author.mayRunCode) {
+            ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: task" << task->id << "not run: the author"
+                                       << task->author << "of its setting holds no right to run code";
+            task->resultExecuteSuccessful = false;
+            task->resultExecuteText = zvtask::authorMayNotRunCode;
+        } else {
+            runTaskScripts(task, author, globals, options);
+        }
 
         unit->refresh(QStringList{QStringLiteral("Задачи.Код=%1").arg(task->id)});
         if (unit->getDataItemsCount() == 0)

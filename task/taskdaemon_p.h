@@ -1,6 +1,12 @@
 #pragma once
 
-// Names and numbers the parts of the task daemon share.
+// Names and numbers the parts of the task daemon share, and the author a
+// setting's scripts run as.
+
+#include "dbserial.h"
+#include "projectsettings.h"
+#include "scripthelper.h"
+#include "taskobjects.h"
 
 #include <QString>
 
@@ -29,5 +35,36 @@ constexpr int executeTasksInterval = 60000;
 constexpr int dayInterval = 86400000;
 constexpr int hourInterval = 3600000;
 constexpr int minuteInterval = 20000;
+
+} // namespace zvtask
+
+namespace zvtask {
+
+// The author of a setting: the user who wrote it last, by the setting's
+// change history (the application user the writing session announced,
+// whatever "Автор" says); the stated author only when the database account
+// itself wrote it (no application user known by that login). Read with his
+// roles; an unknown or empty author may run nothing.
+TaskAuthor readTaskAuthor(DBSerial settingId, DBSerial statedAuthor);
+
+// While it lives the daemon acts as the author: the application user the
+// database hears of and the security helper's rights (when there is one)
+// are his, and no script engine starts above his script level. The
+// former user and rights come back at its end.
+class AuthorScope
+{
+public:
+    explicit AuthorScope(const TaskAuthor &author);
+    ~AuthorScope();
+    AuthorScope(const AuthorScope &) = delete;
+    AuthorScope &operator=(const AuthorScope &) = delete;
+
+private:
+    UserInfo former;
+    ScriptHelper::LevelCeiling ceiling;
+};
+
+const QString authorMayNotRunCode =
+    QStringLiteral("Настройку задачи записал пользователь без права выполнять скрипты: задача не выполняется");
 
 } // namespace zvtask

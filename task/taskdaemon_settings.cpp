@@ -72,6 +72,7 @@ void TaskDaemon::checkSettingTasks()
 
     releaseSettings(settings);
     watchedAliases.clear();
+    authors.clear();
     QStringList ids;
     if (result.result) {
         for (const QVariant &record : qAsConst(result.records)) {
@@ -103,6 +104,16 @@ void TaskDaemon::checkSettingTasks()
                 result.getRecordValue(QStringLiteral("ДатаИВремяНачалаВыполнения"), record).toDateTime();
             setting->endDateTime =
                 result.getRecordValue(QStringLiteral("ДатаИВремяОкончанияВыполнения"), record).toDateTime();
+            // A setting whose author may not run code is not taken: no
+            // task is made from it and none of its scripts runs.
+            if (!authorOf(setting->id, setting->author).mayRunCode) {
+                ZV_LOG(Log::ErrorMessages) << "TaskDaemon::checkSettingTasks: setting" << setting->id
+                                           << "not run: its author" << setting->author
+                                           << "holds no right to run code";
+                ids.removeLast();
+                delete setting;
+                continue;
+            }
             if (setting->creationMethod == zvtask::methodOnChange && !setting->objectAlias.isEmpty())
                 watchedAliases.append(setting->objectAlias);
             settings.append(setting);

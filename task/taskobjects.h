@@ -55,6 +55,19 @@ private:
 
 class TaskSettingObject;
 
+namespace zvtask {
+
+// Who wrote a task setting, as the daemon acts for him: his login and
+// whether he holds the right to run code (the administrator right).
+struct TaskAuthor
+{
+    DBSerial id = 0;
+    QString login;
+    bool mayRunCode = false;
+};
+
+} // namespace zvtask
+
 // One task: generated from a setting, or read back from the tasks
 // dictionary to be executed. Its three scripts see it as "objectTask".
 class ZVTASK_EXPORT TaskObject : public QObject, public TaskParameters

@@ -167,6 +167,15 @@ private slots:
         ObjectPropertyList properties;
         if (!operation.isEmpty())
             properties.append(BaseBusinessLogic::privateValue(QStringLiteral("commitOperation"), operation));
+        if (operation == QLatin1String("CANCELCOMMIT") && !committed) {
+            // Nothing to cancel: the write stops before it, and says why.
+            const ObjectOperationResult refused = m_logic->performCommitOperation(m_suppliers, unit, properties, true,
+                                                                                  QString());
+            QCOMPARE(refused.result, QStringLiteral("FAIL"));
+            QCOMPARE(refused.errorMessage, BaseBusinessLogic::notCommittedText());
+            QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Зафиксирован"), 0).toBool(), fieldAfter);
+            return;
+        }
         QCOMPARE(m_logic->performCommitOperation(m_suppliers, unit, properties, true, QString()).result,
                  QStringLiteral("SUCCESS"));
         QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Зафиксирован"), 0).toBool(), fieldAfter);
@@ -199,8 +208,15 @@ private slots:
         QCOMPARE(BaseBusinessLogic::cancelCommitObject(table, id).errorMessage, QStringLiteral("Отмена запрещена"));
         QCOMPARE(m_db.query(QStringLiteral("SELECT committed FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
                  QStringList{QStringLiteral("t")});
-        setSubscriptions({});
-        QCOMPARE(BaseBusinessLogic::cancelCommitObject(table, id).result, QStringLiteral("SUCCESS"));
+        // The same subscription, now accepting, lets the cancel through: the
+        // stored record is committed, whatever the refused try left in the
+        // record's unit. (A subscription deleted from the metabase stays in
+        // the object helper's cache until it is cleared: the refresh only
+        // adds and replaces.)
+        setSubscriptions({{9031, QStringLiteral("event_cancel_commit"),
+                           QStringLiteral("function yes(e, p) { return {result: \"SUCCESS\"}; }")}});
+        const ObjectOperationResult cancelled = BaseBusinessLogic::cancelCommitObject(table, id);
+        QCOMPARE(cancelled.result + cancelled.errorMessage, QStringLiteral("SUCCESS"));
         QCOMPARE(m_db.query(QStringLiteral("SELECT committed FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
                  QStringList{QStringLiteral("f")});
     }

@@ -40,6 +40,15 @@ BEGIN
 END $$;
 CREATE TRIGGER zvtest_count_statement AFTER INSERT OR DELETE ON s_content.part_supplier_contacts
     FOR EACH STATEMENT EXECUTE FUNCTION s_content.zvtest_count_statement();
+CREATE FUNCTION s_content.zvtest_refuse_contact() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.contact = 'ОТКАЗ' THEN
+        RAISE EXCEPTION 'contact refused';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER zvtest_refuse_contact BEFORE INSERT OR UPDATE ON s_content.part_supplier_contacts
+    FOR EACH ROW EXECUTE FUNCTION s_content.zvtest_refuse_contact();
 )sql";
 
 } // namespace
@@ -246,6 +255,79 @@ private slots:
         QVERIFY(logic);
         QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
         QCOMPARE(m_messages->errors, QStringList{QStringLiteral("Не задан идентификатор изменяемого объекта")});
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // A save whose part-table row is refused fails with a reason the user
+    // reads (before, the owner's success result went on with FAIL and an
+    // empty message); nothing of the save stays.
+    void aRefusedPartRowTellsWhy()
+    {
+        const quint64 owner = insertSupplier(QStringLiteral("С отказом"));
+        QVERIFY(owner != 0);
+        const ObjectInfo contacts = objectHelper->getObjectByAlias(QStringLiteral("КонтактыПоставщика"));
+        ObjectItems items;
+        items.objectInfo = contacts;
+        for (const QString &text : {QStringLiteral("Принятый"), QStringLiteral("ОТКАЗ")}) {
+            ObjectItemSharedPointer row(new ObjectItem());
+            row->state = Added;
+            row->linkField = QStringLiteral("Ссылка");
+            row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
+            ObjectItem::DataField contact;
+            contact.setValue(text);
+            row->setDataField(QStringLiteral("Контакт"), contact);
+            items.append(row);
+        }
+        const ObjectInfo record(QStringLiteral("dict_item"), owner, 0, QVariantMap());
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            record, m_suppliers, QStringLiteral("PUT"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), owner),
+             BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), items.toMap())});
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QVERIFY2(!logic->lastOperationResult.errorMessage.isEmpty(), "the refusal carries no reason");
+        QVERIFY2(!m_messages->errors.isEmpty() && !m_messages->errors.first().section(QLatin1Char('|'), 0, 0).isEmpty(),
+                 qPrintable(m_messages->errors.join(QLatin1Char('\n'))));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.part_supplier_contacts WHERE link = %1").arg(owner)),
+                 QStringLiteral("0"));
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // The demo's orders carry the platform's commit field: the storekeeper
+    // commits his order and cancels it, each time in the database; a cancel
+    // of an order that is not committed, and a commit of a table without
+    // the field, change nothing and say so.
+    void commitOfTheOrders()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                           "committed) VALUES (73, 'З-0073', DATE '2026-02-03', 1, false)")));
+        const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
+        unit->refresh(true);
+        const QString committed = QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 73");
+        QCOMPARE(BaseBusinessLogic::commitObject(unit, 73).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(committed), QStringLiteral("t"));
+        QCOMPARE(BaseBusinessLogic::cancelCommitObject(unit, 73).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(committed), QStringLiteral("f"));
+        const ObjectOperationResult again = BaseBusinessLogic::cancelCommitObject(unit, 73);
+        QCOMPARE(again.result, QStringLiteral("FAIL"));
+        QCOMPARE(again.errorMessage, BaseBusinessLogic::notCommittedText());
+        QCOMPARE(one(committed), QStringLiteral("f"));
+
+        BaseBusinessLogic *logic = businessLogicHelper->createBusinessLogic(ObjectInfo(QStringLiteral("dict_item"), 73), orders);
+        QVERIFY(logic);
+        ObjectDataUnit *goods = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(QStringLiteral("Номенклатура")), ObjectInfo(), ObjectInfo());
+        goods->refresh(true);
+        for (const QString &operation : {QStringLiteral("COMMIT"), QStringLiteral("CANCELCOMMIT")}) {
+            ObjectPropertyList properties{BaseBusinessLogic::privateValue(QStringLiteral("commitOperation"), operation)};
+            const ObjectOperationResult refused =
+                logic->performCommitOperation(orders, goods, properties, true, QString());
+            QCOMPARE(refused.result, QStringLiteral("FAIL"));
+            QCOMPARE(refused.errorMessage, operation == QLatin1String("COMMIT")
+                                               ? BaseBusinessLogic::commitImpossibleText()
+                                               : BaseBusinessLogic::cancelCommitImpossibleText());
+        }
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 

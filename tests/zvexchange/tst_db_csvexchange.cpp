@@ -150,6 +150,7 @@ private slots:
     void importEqualsTheFileAndUpdatesBySearchField();
     void badLinkLateInTheFileWritesNothing();
     void withoutTransactionAndTrimmed();
+    void textsArriveAsWritten();
     void classifierPositions_data();
     void classifierPositions();
     void refusals_data();
@@ -286,6 +287,33 @@ void TestCsvExchange::withoutTransactionAndTrimmed()
     QVERIFY2(!trimmed.getError(), qPrintable(trimmed.getLastErrorText()));
     QCOMPARE(db.query("SELECT '[' || name || ']' FROM s_content.dict_active_users WHERE name LIKE '%Т%'"),
              QStringList{"[Т]"});
+}
+
+// A text cell is the value, not a database literal: "::" is no cast and
+// apostrophes are no quotes. A second import finds the same records by
+// those texts and adds none.
+void TestCsvExchange::textsArriveAsWritten()
+{
+    const QString path = dir.filePath("literal.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Наименование;Родитель;Цена\r\nВинт M6::ГОСТ;;10.50\r\n'в кавычках';;11\r\n"
+               "O'Brien's ''двойные'';;12\r\nx::text;;13\r\n");
+    file.close();
+    const QStringList written{"'в кавычках'|11.00", "O'Brien's ''двойные''|12.00", "x::text|13.00",
+                              "Винт M6::ГОСТ|10.50"};
+    const QString names = QStringLiteral("SELECT name || '|' || price FROM s_content.dict_goods WHERE name IN "
+                                         "('Винт M6::ГОСТ', '''в кавычках''', 'O''Brien''s ''''двойные''''', "
+                                         "'x::text') ORDER BY name COLLATE \"C\"");
+    for (int run = 0; run < 2; ++run) {
+        CsvDataImporter importer;
+        importer.setSeparator(";");
+        importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+        QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        QCOMPARE(db.query(names), written);
+    }
+    QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods WHERE name IN ('Винт M6', 'в кавычках', 'x')"),
+             QStringList{"0"});
 }
 
 void TestCsvExchange::classifierPositions_data()

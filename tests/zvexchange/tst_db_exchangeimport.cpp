@@ -54,6 +54,7 @@ private slots:
     void linkSearchFieldsCompareTheDisplayText();
     void linksOfVersion20Values_data();
     void linksOfVersion20Values();
+    void unknownPropertiesOfVersion20ArePassedOver();
     void onlyTheFilesRowsReplaced_data();
     void onlyTheFilesRowsReplaced();
 
@@ -469,6 +470,38 @@ void TestExchangeImport::linksOfVersion20Values()
     } else {
         QCOMPARE(order, QStringList{linked});
     }
+}
+
+// A version 2.0 record with properties and a group its rule does not know
+// (the sender's side has more fields): they are passed over and the record
+// and the file's next record are imported with what the rule knows.
+void TestExchangeImport::unknownPropertiesOfVersion20ArePassedOver()
+{
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number IN ('З-2001', 'З-2002')"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.0");
+    const QString organisation = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+    const QString xml =
+        QStringLiteral("<root><packageInfo/><content><data name=\"Заказы\" uuid=\"%1\">"
+                       "<property name=\"Номер\"><value>З-2001</value></property>"
+                       "<property name=\"ЦветОбложки\"><value>синий</value></property>"
+                       "<group name=\"Согласования\"><record><property name=\"Номер\"><value>чужой</value></property>"
+                       "</record></group>"
+                       "<property name=\"Организация\" ruleSync=\"Организации\"><value>%3</value></property></data>"
+                       "<data name=\"Заказы\" uuid=\"%2\"><property name=\"Номер\"><value>З-2002</value></property>"
+                       "<property name=\"Организация\" ruleSync=\"Организации\"><value>%3</value></property></data>"
+                       "</content></root>")
+            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), QUuid::createUuid().toString(QUuid::WithoutBraces),
+                 organisation);
+    QXmlStreamReader reader(xml);
+    QCOMPARE(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()), 0);
+    QCOMPARE(db.query(QStringLiteral("SELECT o.number || '|' || g.name FROM s_content.func_orders o JOIN "
+                                     "s_content.dict_organizations g ON g.id = o.organization WHERE o.number IN "
+                                     "('З-2001', 'З-2002', 'чужой') ORDER BY o.number")),
+             (QStringList{QStringLiteral("З-2001|ООО «Ромашка»"), QStringLiteral("З-2002|ООО «Ромашка»")}));
 }
 
 // An updated owner's table-part rows are replaced whole; with

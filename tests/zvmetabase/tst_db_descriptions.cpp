@@ -156,7 +156,7 @@ void DbDescriptionsTest::demoTableIsDescribed_data()
         << QStringList{"Основное"} << false;
     QTest::newRow("function table") << "function_table" << DBSerial(1006) << "Заказы" << "func_orders"
                                     << "СсылкаНаЗаказы" << "function"
-                                    << QStringList{"Дата", "Номер", "Организация", "Проведен"} << QStringList()
+                                    << QStringList{"Дата", "Номер", "Организация", "Зафиксирован"} << QStringList()
                                     << true;
     QTest::newRow("part table") << "part_table" << DBSerial(1007) << "СтрокиЗаказа" << "part_order_lines" << ""
                                 << "part"
@@ -485,7 +485,7 @@ void DbDescriptionsTest::filtersOfTablesAndFields()
     // The register's fields are found under its table fields.
     const QList<FieldInfo> stockFilters = objectHelper->getTableFilters(ObjectInfo(QStringLiteral("register_table"), 1008));
     QCOMPARE(stockFilters.size(), 1);
-    QCOMPARE(stockFilters.first().currentValue.toString(), QStringLiteral("(@filterfield@ <> #Заказы.Проведен#)"));
+    QCOMPARE(stockFilters.first().currentValue.toString(), QStringLiteral("(@filterfield@ <> #Заказы.Зафиксирован#)"));
     QVERIFY(stockFilters.first().properties.contains(QStringLiteral("f")));
 
     const QList<FieldInfo> storeFilters = objectHelper->getTableFilters(ObjectInfo(QStringLiteral("dict_table"), 1004));

@@ -263,7 +263,7 @@ void TranslatorDbTest::coreDataMapRoundTripGivesTheSameTranslations()
         QStringLiteral("ВЫБРАТЬ с.Номенклатура, с.Ссылка.Организация.ИНН ИЗ СтрокиЗаказа с"),
         QStringLiteral("SELECT о.Склад, о.Регистратор.Номер FROM ОстаткиТоваров о"),
         QStringLiteral("SELECT т.Псевдоним, т.Наименование FROM Справочники т"),
-        QStringLiteral("UPDATE Заказы SET Проведен = TRUE WHERE Заказы.Организация.ИНН = '1'"),
+        QStringLiteral("UPDATE Заказы SET Зафиксирован = TRUE WHERE Заказы.Организация.ИНН = '1'"),
     };
     QStringList before;
     for (const QString &q : queries) {

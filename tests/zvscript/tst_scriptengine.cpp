@@ -190,6 +190,84 @@ private slots:
         scriptHelper->deleteScriptEngine(engine);
     }
 
+    // Whichever way a script starts another engine, the new one has the
+    // caller's level, never more: a lowered script cannot climb back to
+    // level 100 through a fresh engine (a text by name, a storage script, a
+    // file), however deep the runs nest. Program code outside any script,
+    // and the engines it makes, are not limited.
+    void enginesAScriptStartsKeepItsLevel()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("probe.js");
+        QFile probe(file);
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write("scriptHelper.getScriptLevel(0)");
+        probe.close();
+        receiver->scripts.insert("levels/probe.js", "function probe() { return scriptHelper.getScriptLevel(0); }");
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        engine->globalObject().setProperty("fileName", file);
+        const QStringList starts{
+            "scriptHelper.executeScriptByName('f = function() { return scriptHelper.getScriptLevel(0); }', 'f')",
+            "scriptHelper.executeScriptFromFile('probe', 'probe', {}, [], 'levels')",
+            "scriptHelper.evaluateScriptFromFile(fileName)",
+            "scriptHelper.executeScriptByName('g = function() { return scriptHelper.executeScriptByName("
+            "\"h = function() { return scriptHelper.getScriptLevel(0); }\", \"h\"); }', 'g')"};
+        for (const QString &start : starts)
+            QCOMPARE(eval(engine, start).toInt32(), 100);
+        eval(engine, "scriptHelper.setScriptLevel(5)");
+        for (const QString &start : starts)
+            QCOMPARE(eval(engine, start).toInt32(), 5);
+        QScriptEngine *fresh = scriptHelper->createScriptEngine();
+        QCOMPARE(scriptHelper->getScriptLevel(fresh), 100);
+        scriptHelper->deleteScriptEngine(fresh);
+
+        // Below the trusted level a script reads, writes and runs nothing
+        // outside the engine, and gets only the modules that guard
+        // themselves; the file it would evaluate is not read either.
+        GuardedModule open;
+        GuardedModule guarding;
+        scriptHelper->registerModule("open", &open);
+        scriptHelper->registerModule("guarding", &guarding, 0);
+        eval(engine, "scriptHelper.setScriptLevel(2)");
+        QVERIFY(eval(engine, starts.at(2)).isUndefined() || eval(engine, starts.at(2)).isNull());
+        QVERIFY(!eval(engine, "scriptHelper.writeTextToFile(fileName + '.out', 'x')").toBool());
+        QVERIFY(!QFile::exists(file + ".out"));
+        QCOMPARE(eval(engine, "scriptHelper.readTextFromFile(fileName)").toString(), QString());
+        QCOMPARE(eval(engine, "scriptHelper.execProcess('true')").toInt32(), -1);
+        QVERIFY(!eval(engine, "scriptHelper.getModule('open')").isQObject());
+        QVERIFY(eval(engine, "scriptHelper.getModule('guarding')").isQObject());
+        QCOMPARE(eval(engine, "scriptHelper.getModule('guarding').query('x')").toString(), QStringLiteral("ran: x"));
+        scriptHelper->deleteScriptEngine(engine);
+        // An engine program code made bare (no level of its own) is the
+        // program's: it gets every module.
+        QScriptEngine bare;
+        bare.globalObject().setProperty("scriptHelper", bare.newQObject(scriptHelper));
+        QVERIFY(bare.evaluate("scriptHelper.getModule('open')").isQObject());
+    }
+
+    // A ceiling set by program code holds every engine made while it lives,
+    // nested ceilings included; the lowest counts.
+    void ceilingsHoldNewEngines()
+    {
+        {
+            const ScriptHelper::LevelCeiling limited(ScriptHelper::limitedLevel);
+            QScriptEngine *engine = scriptHelper->createScriptEngine();
+            QCOMPARE(scriptHelper->getScriptLevel(engine), ScriptHelper::limitedLevel);
+            {
+                const ScriptHelper::LevelCeiling higher(50);
+                QCOMPARE(ScriptHelper::levelForNewEngine(), ScriptHelper::limitedLevel);
+            }
+            // Even a script at level 100 started under the ceiling stays below it.
+            scriptHelper->setScriptLevel(engine, 100);
+            QCOMPARE(eval(engine, "scriptHelper.executeScriptByName('f = function() { return "
+                                  "scriptHelper.getScriptLevel(0); }', 'f')")
+                         .toInt32(),
+                     ScriptHelper::limitedLevel);
+            scriptHelper->deleteScriptEngine(engine);
+        }
+        QCOMPARE(ScriptHelper::levelForNewEngine(), ScriptHelper::fullLevel);
+    }
+
     void runFromTextInFreshEngine()
     {
         QCOMPARE(scriptHelper

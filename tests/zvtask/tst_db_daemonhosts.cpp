@@ -86,8 +86,8 @@ void TestDaemonHosts::runsReloadsAndEndsOnSigterm()
     const int before = count(logFile, QStringLiteral("checkSettingTasks:begin"));
     QVERIFY(db.runSql(QStringLiteral(
         "INSERT INTO s_content.dict_task_settings (name, is_active, is_group, creation_method, execution_method, "
-        "start_time, sched_month, sched_day, sched_weekday, sched_hour, sched_minute, max_tasks) VALUES ('Раз в час', "
-        "true, false, 1, 1, now() - interval '1 day', '*', '*', '*', '*', '0', 2)")));
+        "author, start_time, sched_month, sched_day, sched_weekday, sched_hour, sched_minute, max_tasks) VALUES "
+        "('Раз в час', true, false, 1, 1, 1, now() - interval '1 day', '*', '*', '*', '*', '0', 2)")));
     QTRY_VERIFY_WITH_TIMEOUT(count(logFile, QStringLiteral("checkSettingTasks:begin")) > before, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(count(logFile, QStringLiteral("tasksetting.size= 1")) >= 1, 2000);
     const int afterInsert = count(logFile, QStringLiteral("checkSettingTasks:begin"));

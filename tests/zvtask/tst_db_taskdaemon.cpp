@@ -14,6 +14,7 @@
 #include "objecthelper.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
+#include "queryexecutor.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "taskdaemon.h"
@@ -58,6 +59,7 @@ private slots:
     void execution();
     void executionMessages();
     void aTaskTakenMeanwhileIsNotRunAgain();
+    void aSettingRunsAsItsAuthor();
     void dateStyleDoesNotMoveDates();
     void destroyStopsEverything();
 
@@ -124,7 +126,7 @@ quint64 TestTaskDaemon::addSetting(const QString &method, const QString &extraCo
     const QString sql =
         QStringLiteral("INSERT INTO s_content.dict_task_settings (name, is_active, is_group, creation_method, "
                        "execution_method, author, start_time, sched_month, sched_day, sched_weekday, sched_hour%1) "
-                       "SELECT 'Настройка %2', true, false, m.id, 1, 7, %3, '*', '*', '*', '*'%4 FROM "
+                       "SELECT 'Настройка %2', true, false, m.id, 1, 1, %3, '*', '*', '*', '*'%4 FROM "
                        "s_content.dict_task_creation_methods m WHERE m.abbreviation = '%2' RETURNING id")
             .arg(extraColumns.isEmpty() ? QString() : QStringLiteral(", ") + extraColumns, method,
                  at(fixedNow.addDays(-1)), extraValues.isEmpty() ? QString() : QStringLiteral(", ") + extraValues);
@@ -202,7 +204,7 @@ void TestTaskDaemon::periodicSettingCreatesItsTasksOnce()
     QCOMPARE(column(tasks), (QStringList{QStringLiteral("10.06.2030 10:15:00"), QStringLiteral("10.06.2030 10:30:00"),
                                          QStringLiteral("10.06.2030 10:45:00")}));
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_tasks WHERE setting = %1 AND status = 4501 AND "
-                                "name = 'Настройка П' AND author = 7 AND comment LIKE 'Создана автоматически %%'")
+                                "name = 'Настройка П' AND author = 1 AND comment LIKE 'Создана автоматически %%'")
                      .arg(id)),
              QStringLiteral("3"));
     // Each task carries the setting's parameter, typed by the indicator.
@@ -377,6 +379,63 @@ void TestTaskDaemon::execution()
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_tasks SET is_urgent = true WHERE id = %1").arg(later)));
     call("executeTasks");
     QVERIFY(one(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id = %1").arg(later)) != QLatin1String("4501"));
+}
+
+// A setting runs as its author. The storekeeper, who holds no right to run
+// code, changes the administrator's setting through the program and claims
+// the administrator as its author: its history names him, the scheduler
+// takes nothing of it, and a task of it already waiting fails with the
+// reason, its script unrun. The administrator's setting runs as him (his
+// login is the current user inside the script), and the daemon is itself
+// again afterwards.
+void TestTaskDaemon::aSettingRunsAsItsAuthor()
+{
+    const QString probe = QStringLiteral("scriptHelper.setGlobalVariable('ranAs', "
+                                         "scriptHelper.getCurrentUserInfo().appName + '/' + "
+                                         "scriptHelper.getScriptLevel(0));");
+    const quint64 own = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"), QStringLiteral("$s$%1$s$").arg(probe));
+    const quint64 taken = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"), QStringLiteral("$s$%1$s$").arg(probe));
+    const UserInfo daemonUser = globalProjectSettings.getUser();
+    UserInfo storekeeper = daemonUser;
+    storekeeper.id = 2;
+    storekeeper.appName = QStringLiteral("storekeeper");
+    globalProjectSettings.setUser(storekeeper);
+    const QueryExecutor::QueryResult changed = queryExecutor->execQuery(
+        QStringLiteral("UPDATE НастройкиФормированияЗадач SET Автор = 1, СкриптЗадачи = :script WHERE Код = :id"),
+        QueryExecutor::QueryParams(0), false,
+        QueryBindValueList{QueryBindValue(QStringLiteral("script"), probe + QStringLiteral(" // his")),
+                           QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(taken))},
+        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    globalProjectSettings.setUser(daemonUser);
+    QVERIFY2(changed.result, qPrintable(changed.errorDetailStr));
+    // The row claims the administrator; its history names the writer.
+    QCOMPARE(one(QStringLiteral("SELECT author FROM s_content.dict_task_settings WHERE id = %1").arg(taken)),
+             QStringLiteral("1"));
+    QCOMPARE(one(QStringLiteral("SELECT user_name FROM s_content.dict_change_history WHERE alias = "
+                                "'НастройкиФормированияЗадач' AND id_record = %1 ORDER BY id DESC LIMIT 1")
+                     .arg(taken)),
+             QStringLiteral("storekeeper"));
+
+    call("checkSettingTasks");
+    QCOMPARE(daemon->getSettings().size(), 1);
+    QCOMPARE(daemon->getSettings().first()->id, own);
+    call("createTasks");
+    QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_tasks WHERE setting = %1").arg(taken)),
+             QStringLiteral("0"));
+
+    const quint64 waiting = addTask(taken, fixedNow.addSecs(-60));
+    const quint64 allowed = addTask(own, fixedNow.addSecs(-60));
+    systemUtils->setGlobalVariable(QStringLiteral("ranAs"), QVariant());
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT status || '|' || execution_comment FROM s_content.dict_tasks WHERE id = %1")
+                        .arg(waiting)),
+             QStringList{QStringLiteral("4504|Настройку задачи записал пользователь без права выполнять скрипты: "
+                                        "задача не выполняется")});
+    QCOMPARE(one(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id = %1").arg(allowed)),
+             QStringLiteral("4503"));
+    QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("ranAs")).toString(), QStringLiteral("admin/100"));
+    QCOMPARE(globalProjectSettings.getUser().id, daemonUser.id);
+    QCOMPARE(globalProjectSettings.getUser().appName, daemonUser.appName);
 }
 
 void TestTaskDaemon::executionMessages()

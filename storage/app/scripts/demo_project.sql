@@ -101,7 +101,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2051, 2, 1006, 11, 1, 'Номер', 'number', 'Номер', true, true, false, false, '', 1, ''),
     (2052, 2, 1006, 19, 1, 'Дата', 'order_date', 'Дата', false, true, false, false, '', 2, ''),
     (2053, 2, 1006, 1102, 1, 'Организация', 'organization', 'Организация', false, true, false, false, '', 3, ''),
-    (2054, 2, 1006, 18, 2, 'Проведен', 'committed', 'Проведен', false, false, false, false, '', 4, ''),
+    (2054, 2, 1006, 18, 2, 'Зафиксирован', 'committed', 'Зафиксирован', false, false, false, false, '', 4, ''),
     (2061, 2, 1007, 1106, 3, 'Ссылка', 'link', 'Заказ', false, true, false, false, '', 0, 'CASCADE'),
     (2062, 2, 1007, 15, 2, 'ПорядковыйНомер', 'serialNumber', 'Номер строки', false, false, false, false, '', 1, ''),
     (2063, 2, 1007, 1103, 1, 'Номенклатура', 'goods', 'Номенклатура', true, true, false, false, '', 2, ''),

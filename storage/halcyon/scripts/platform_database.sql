@@ -1962,7 +1962,10 @@ INSERT INTO s_meta.t_project_settings (module_id, name_full, menu_type, platform
 -- with their parameters, the tasks with theirs, and the scheduler's
 -- look-ahead option. The scheduler reads them by these aliases. The
 -- settings and their parameters send "TaskSettingsChanged" (version
--- trigger); the tasks' statuses are the status model "СтатусыЗадач" of
+-- trigger); the settings keep a history, whose last row names the user
+-- who wrote a setting last: the scheduler runs a setting as that user (as
+-- the "Автор" the row states only when the database account itself wrote
+-- it); the tasks' statuses are the status model "СтатусыЗадач" of
 -- "Статусы" (rows at the end of the script). A parameter value is kept in
 -- three columns: the indicator ("УХ_Н_"), the stored value "type#value"
 -- ("УХ_З_") and its display text ("УХ_П_").
@@ -1978,7 +1981,7 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (4503, 1, 1, 'ПоказателиРесурсов', 'dict_resource_indicators', 'Показатели ресурсов', 'dict_resource_indicators',
      false, false, 453),
     (4504, 1, 1, 'НастройкиФормированияЗадач', 'dict_task_settings', 'Настройки формирования задач',
-     'dict_task_settings', false, true, 454),
+     'dict_task_settings', true, true, 454),
     (4505, 1, 1, 'ПараметрыДляВыполненияЗадач', 'dict_task_setting_parameters', 'Параметры для выполнения задач',
      'dict_task_setting_parameters', false, true, 455),
     (4506, 1, 1, 'Задачи', 'dict_tasks', 'Задачи', 'dict_tasks', false, false, 456),
