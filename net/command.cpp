@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -732,11 +733,29 @@ bool Command::ReceiversCompare(QString a, QString b, bool oneSided)
     return true;
 }
 
+QString Command::maskSecrets(const QString &text)
+{
+    // An argument whose name speaks of a password or a secret keeps its
+    // place in the log, not its value: in the XML form (name="..." val="...")
+    // and in the JSON form ("name":"..." or "name":{"val":"..."}).
+    static const QString names = QStringLiteral("[^\"]*(?:[Pp]assword|PASSWORD|[Pp]asswd|[Ss]ecret|SECRET|Пароль|пароль)[^\"]*");
+    static const QRegularExpression xml(QStringLiteral("(name=\"%1\"\\s+val=\")[^\"]*").arg(names));
+    static const QRegularExpression json(
+        QStringLiteral("(\"%1\"\\s*:\\s*(?:\\{\\s*\"val\"\\s*:\\s*)?\")(?:[^\"\\\\]|\\\\.)*").arg(names));
+    QString masked = text;
+    masked.replace(xml, QStringLiteral("\\1***"));
+    masked.replace(json, QStringLiteral("\\1***"));
+    return masked;
+}
+
 QString Command::logText(const QByteArray &line)
 {
-    if (line.size() >= 256 && (logLevel & Log::NetFullCommands) != Log::NetFullCommands)
-        return QString::fromUtf8(line.left(256)).simplified() + QStringLiteral("...");
-    return QString::fromUtf8(line).simplified();
+    // Masked before the cut, so that a secret cut in half is masked too.
+    const bool whole = (logLevel & Log::NetFullCommands) == Log::NetFullCommands;
+    const QString text = maskSecrets(QString::fromUtf8(whole ? line : line.left(4096)));
+    if (text.size() >= 256 && !whole)
+        return text.left(256).simplified() + QStringLiteral("...");
+    return text.simplified();
 }
 
 // ---- CommandQueue ---------------------------------------------------------------------

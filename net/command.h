@@ -133,9 +133,12 @@ public:
     int ReceiverSeek(const QString &name) const;
     static bool ReceiversCompare(QString a, QString b, bool oneSided);
 
-    // The text of a command line for the log: simplified, and cut after 256
-    // bytes unless whole command texts are asked for.
+    // The text of a command line for the log: secrets masked, simplified,
+    // and cut after 256 characters unless whole command texts are asked for.
     static QString logText(const QByteArray &line);
+    // The text with the values of password and secret arguments replaced
+    // by "***" (every command text that reaches a log goes through it).
+    static QString maskSecrets(const QString &text);
 
 private:
     QString sender;
