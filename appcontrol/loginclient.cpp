@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "log.h"
+#include "loginserver.h"
 #include "netclient.h"
 #include "objecthelper.h"
 #include "systemutils.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QTimer>
 
 namespace {
@@ -24,6 +27,23 @@ QString optionText(const QString &name)
 } // namespace
 
 LoginClient::LoginClient(QObject *parent) : QObject(parent) {}
+
+bool LoginClient::isLoopbackHost(const QString &hostName)
+{
+    if (hostName.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (!QHostAddress(hostName).isNull())
+        return LoginServer::isLoopbackAddress(hostName);
+    // A name: loopback only when every address it has is.
+    const QHostInfo info = QHostInfo::fromName(hostName);
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+        return false;
+    for (const QHostAddress &address : info.addresses()) {
+        if (!LoginServer::isLoopbackAddress(address.toString()))
+            return false;
+    }
+    return true;
+}
 
 LoginClient::~LoginClient()
 {
@@ -130,6 +150,13 @@ UserInfo LoginClient::checkUser(const UserInfo &user, const QString &modeAuthori
     checkResult.clear();
     checkResult.appName = user.appName;
     checkResult.appPassword = user.appPassword;
+    // The typed password and the database account of the answer travel in
+    // clear only over the loopback; anywhere else TLS is required.
+    if (netClient && !useTls && !isLoopbackHost(host)) {
+        setLastErrorMap(QString::fromUtf8(LoginServer::insecureConnectionText), QString(),
+                        QStringLiteral("Адрес сервера аутентификации: %1").arg(host));
+        return checkResult;
+    }
     if (netClient) {
         Command cmd(netClient->getName(), serverName, QStringLiteral("0"), QStringLiteral("MSG"),
                     QStringLiteral("CheckUser"));

@@ -38,6 +38,8 @@ public:
     int getPort() const { return port; }
     QString getServerName() const { return serverName; }
     void setTimeoutSeconds(int seconds) { timeoutSeconds = seconds; }
+    // Without TLS a login is sent only to a server on the loopback.
+    static bool isLoopbackHost(const QString &hostName);
 
 private slots:
     void processCommandFromNetClient(Command recvCmd);

@@ -7,6 +7,8 @@
 #include "systemutils.h"
 #include "usershelper.h"
 
+#include <QHostAddress>
+
 LoginServer::LoginServer(QObject *parent) : QObject(parent) {}
 
 LoginServer::~LoginServer()
@@ -38,6 +40,10 @@ bool LoginServer::init()
     port = optionPort > 0 && optionPort < 65536 ? quint16(optionPort) : quint16(3103);
     netServer = new NetServer(serverName, port, usesTls(), certificateFile, privateKeyFile);
     netServer->SetHostInfoUsed(false);
+    // Passwords and the database account travel in these commands: in clear
+    // they stay on this machine.
+    if (!usesTls())
+        netServer->setListenAddress(QStringLiteral("127.0.0.1"));
     connect(netServer, &NetServer::ProcessCommandFromNetServer, this, &LoginServer::processCommandFromNetServer,
             Qt::QueuedConnection);
     netServer->Init();
@@ -49,37 +55,80 @@ bool LoginServer::destroy()
     return true;
 }
 
+QString LoginServer::connectionAddress(const QString &connectionName) const
+{
+    if (!netServer)
+        return QString();
+    for (const NetServer::ConnectionInfo &info : netServer->GetConnections(true)) {
+        if (info.name == connectionName)
+            return info.address;
+    }
+    return QString();
+}
+
+bool LoginServer::isLoopbackAddress(const QString &address)
+{
+    QHostAddress host(address);
+    if (host.protocol() == QAbstractSocket::IPv6Protocol) {
+        bool mapped = false;
+        const QHostAddress v4(host.toIPv4Address(&mapped));
+        if (mapped)
+            host = v4;
+    }
+    return !host.isNull() && host.isLoopback();
+}
+
 void LoginServer::processCommandFromNetServer(Command recvCmd)
 {
+    // The connection the command came on answers for it: its registered
+    // name, stamped by the server, not the sender the peer wrote into the
+    // command, receives the answer, and its address is the one whose failed
+    // logins are counted.
+    const QString origin = recvCmd.Origin();
+    if (origin.isEmpty())
+        return;
     Command cmd = recvCmd;
     if (!cmd.CmdData().isEmpty() && !cmd.ParseXml(QString::fromUtf8(cmd.CmdData())))
         return;
-    ZV_LOG(Log::NetCommands) << "LoginServer::Process command" << cmd.Cmd();
+    ZV_LOG(Log::NetCommands) << "LoginServer::Process command" << cmd.Cmd() << "from" << origin;
     if (!usersHelper || !netServer)
         return;
-    const QString receiver = cmd.Sender();
     if (cmd.Cmd() == QLatin1String("GetUsers")) {
         QStringList users;
         QVariantMap params;
         usersHelper->getUsers(QString(), users, params);
-        Command answer(serverName, receiver, QStringLiteral("0"), QStringLiteral("MSG"), QStringLiteral("Users"));
+        Command answer(serverName, origin, QStringLiteral("0"), QStringLiteral("MSG"), QStringLiteral("Users"));
         for (const QString &login : users)
             answer.AddArgument(QStringLiteral("AppName"), login);
         if (params.contains(QStringLiteral("hideUserList")))
             answer.AddArgument(QStringLiteral("HideUserList"),
                                params.value(QStringLiteral("hideUserList")).toBool() ? QStringLiteral("yes")
                                                                                       : QStringLiteral("no"));
-        netServer->SendCommand(answer, receiver);
+        netServer->SendCommand(answer, origin);
     } else if (cmd.Cmd() == QLatin1String("CheckUser")) {
+        Command answer(serverName, origin, QStringLiteral("0"), QStringLiteral("MSG"),
+                       QStringLiteral("CheckUserResult"));
+        const QString clientAddr = connectionAddress(origin);
+        if (clientAddr.isEmpty()) {
+            // The connection went meanwhile: nobody to answer.
+            return;
+        }
+        // The password and the database account never travel in clear
+        // beyond this machine.
+        if (!usesTls() && !isLoopbackAddress(clientAddr)) {
+            QVariantMap error;
+            UsersHelper::fillErrorMap(error, QString::fromUtf8(insecureConnectionText), QString(), QString());
+            answer.AddArgument(QStringLiteral("Error"),
+                               systemUtils ? systemUtils->variantMapToJson(error, true) : QStringLiteral("{}"));
+            netServer->SendCommand(answer, origin);
+            return;
+        }
         UserInfo user;
         user.appName = cmd.GetArgument(QStringLiteral("AppName")).toString();
         user.password = cmd.GetArgument(QStringLiteral("Password")).toString();
         // The client's "ModeAuthorization" is not trusted: a remote login is
         // always a login of an application user whose password is checked.
-        const QString clientAddr = netServer->GetConnectionAddr(receiver);
         const UserInfo checked = usersHelper->checkUser(user, QStringLiteral("app"), QString(), clientAddr, false);
-        Command answer(serverName, receiver, QStringLiteral("0"), QStringLiteral("MSG"),
-                       QStringLiteral("CheckUserResult"));
         if (checked.id != 0) {
             answer.AddArgument(QStringLiteral("Id"), QString::number(checked.id));
             answer.AddArgument(QStringLiteral("AppName"), checked.appName);
@@ -91,6 +140,6 @@ void LoginServer::processCommandFromNetServer(Command recvCmd)
                                systemUtils ? systemUtils->variantMapToJson(usersHelper->getLastErrorMap(), true)
                                            : QStringLiteral("{}"));
         }
-        netServer->SendCommand(answer, receiver);
+        netServer->SendCommand(answer, origin);
     }
 }

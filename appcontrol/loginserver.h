@@ -10,7 +10,9 @@ class NetServer;
 
 // Answers the login commands of the login clients: the list of logins and
 // the check of a login and password against this process's users
-// dictionary. The server always checks in the application-user mode, so the
+// dictionary. Each answer goes to the connection the command came on,
+// whatever sender the peer names, and failed logins count against that
+// connection's address. The server always checks in the application-user mode, so the
 // password is verified whatever mode a client names, and it hands a client
 // only the database account set with setClientAccount (never the account it
 // is itself connected with), and only after an accepted check.
@@ -26,19 +28,27 @@ public:
     bool destroy();
     void setClientAccount(const QString &userName, const QString &password);
     // Serve the login commands over TLS with this certificate and private
-    // key (PEM files); call before init. Without it the commands travel in
-    // clear, fit only for a trusted network.
+    // key (PEM files); call before init. Without it the server listens on
+    // 127.0.0.1 only and checks no login of a peer beyond the loopback: the
+    // password and the database account never travel in clear.
     void setTls(const QString &certificateFile, const QString &privateKeyFile);
     bool usesTls() const { return !certificateFile.isEmpty(); }
 
     QString getServerName() const { return serverName; }
     quint16 getPort() const { return port; }
     NetServer *getNetServer() const { return netServer; }
+    static bool isLoopbackAddress(const QString &address);
+    static constexpr const char *insecureConnectionText =
+        "Соединение с сервером аутентификации не защищено: вход возможен только по TLS";
 
 private slots:
     void processCommandFromNetServer(Command recvCmd);
 
 private:
+    // The peer address of the connection of this registered name (empty
+    // when it is gone).
+    QString connectionAddress(const QString &connectionName) const;
+
     NetServer *netServer = nullptr;
     QString serverName;
     quint16 port = 0;

@@ -122,6 +122,17 @@ int UsersHelper::failedAttempts(const QString &clientAddr)
     return clientFailures.value(clientAddr).size();
 }
 
+QDateTime UsersHelper::blockEnd(const QString &clientAddr, const QDateTime &now) const
+{
+    // The block lasts while the window holds blockAttempts failures: it
+    // ends when the oldest of the last blockAttempts leaves the window. A
+    // local login knows only a count, not the times.
+    const QList<QDateTime> failures = clientFailures.value(clientAddr);
+    if (clientAddr.isEmpty() || failures.size() < blockAttempts)
+        return now.addSecs(blockSeconds);
+    return failures.at(failures.size() - blockAttempts).addSecs(blockSeconds);
+}
+
 void UsersHelper::recordAttempt(const QString &clientAddr, bool failed)
 {
     if (clientAddr.isEmpty())
@@ -175,7 +186,7 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
         // Still blocked: look nothing up, and tell the caller until when.
         working.clear();
         const QDateTime now = QDateTime::currentDateTime();
-        setBlockFinishTime(now, now.addSecs(blockSeconds));
+        setBlockFinishTime(now, blockEnd(clientAddr, now));
         return working;
     }
 
@@ -284,7 +295,7 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
         recordAttempt(clientAddr, false);
     if (count >= blockAttempts) {
         const QDateTime now = QDateTime::currentDateTime();
-        setBlockFinishTime(now, now.addSecs(blockSeconds));
+        setBlockFinishTime(now, blockEnd(clientAddr, now));
     }
     return working;
 }

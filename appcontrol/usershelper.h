@@ -54,6 +54,8 @@ private:
     void setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime);
 
     int failedAttempts(const QString &clientAddr);
+    // When the block of this client ends (the answer's "blockFinishTime").
+    QDateTime blockEnd(const QString &clientAddr, const QDateTime &now) const;
     void recordAttempt(const QString &clientAddr, bool failed);
 
     LoginClient *loginClient = nullptr;

@@ -57,6 +57,11 @@ public:
                                                  QMap<QString, ObjectBaseTemplate *> *layouts, bool virtualParts,
                                                  ObjectBaseTemplate *fieldsParent);
     bool isLocked() const { return updateLockTimer != nullptr; }
+    // The lock this logic held could not be renewed (another client took it
+    // over): "PUT" is refused until the lock is taken again.
+    bool isLockLost() const { return lockLost; }
+    static constexpr const char *lockLostText =
+        "Блокировка записи утрачена: запись заблокирована другим пользователем. Сохранение невозможно.";
     quint64 getLockItemId() const { return lockItemId; }
 
     // The first id of rows that are not stored yet (temporary ids of a form).
@@ -71,6 +76,9 @@ public:
     QVariantMap itemMap;
     quint64 lockItemId = 0;
     QTimer *updateLockTimer = nullptr;
+    bool lockLost = false;
+    // The stored row's stamp as the form last read or wrote it.
+    QString rowStamp;
 
 protected:
     ObjectDataUnit *recordUnit(const ObjectInfo &uniqueObjectInfo);
@@ -87,7 +95,16 @@ protected:
     // false; a failed query false with queryFailed set.
     bool storedVersionIs(ObjectDataUnit *unit, quint64 id, const QDateTime &expected, QDateTime *stored,
                          bool *queryFailed);
-    void startLockTimer();
+    // The stamp of the stored row's current version (its xmin; empty when
+    // the row or the table's names cannot be read), optionally locking the
+    // row for the write's transaction; a failed query sets queryFailed.
+    QString storedRowStamp(ObjectDataUnit *unit, quint64 id, bool forUpdate, bool *queryFailed);
+    // Takes the record lock (and starts its renewal); false when another
+    // holder has it, and then nothing is renewed.
+    bool startLockTimer();
+    void stopLockTimer();
+    // The message naming the holder of a live lock (empty when none).
+    QString lockHolderMessage();
     void writeUserLog(const QString &action);
 
     void executeGet(const QString &operation, const ObjectPropertyList &properties);

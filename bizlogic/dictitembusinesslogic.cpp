@@ -131,6 +131,33 @@ bool DictItemBusinessLogic::storedVersionIs(ObjectDataUnit *unit, quint64 id, co
     return expected.isValid() && value.toMSecsSinceEpoch() == expected.toMSecsSinceEpoch();
 }
 
+QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, bool forUpdate, bool *queryFailed)
+{
+    if (!dbUtils || !dataHelper || !unit || id == 0)
+        return QString();
+    const DataHelper::DataUnit table = dataHelper->findDataUnit(tableDataPurpose(unit));
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
+        if (!plain.match(name).hasMatch())
+            return QString();
+    }
+    // xmin names the transaction that wrote the row's current version: every
+    // write of the row, by anybody, changes it, on every table.
+    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+    const QString sql = QStringLiteral("SELECT xmin::text FROM \"%1\".\"%2\" WHERE \"%3\" = :zvStampRecordId%4")
+                            .arg(table.schemaName, table.tableName, table.tableId,
+                                 forUpdate ? QStringLiteral(" FOR UPDATE") : QString());
+    const QueryBindValueList bindValues{
+        QueryBindValue(QStringLiteral("zvStampRecordId"), QVariant::fromValue<quint64>(id))};
+    if (!dbUtils->execQuery(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
+        if (queryFailed)
+            *queryFailed = true;
+        return QString();
+    }
+    // A record deleted meanwhile has no stamp.
+    return query.next() ? query.value(0).toString() : QString();
+}
+
 bool DictItemBusinessLogic::finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties)
 {
     if (!commitOwnTransaction(began, operation, properties))
@@ -143,14 +170,39 @@ bool DictItemBusinessLogic::finishWrite(bool began, const QString &operation, co
     return true;
 }
 
-void DictItemBusinessLogic::startLockTimer()
+bool DictItemBusinessLogic::startLockTimer()
 {
-    updateLockTimerTimeout();
+    if (!objectDataHelper || !recordUnit(ObjectInfo()))
+        return false;
+    // The record is edited only under a lock this instance holds: the
+    // answer of the one statement that takes it decides, not the check
+    // made before (another client may have come between).
+    if (!objectDataHelper->lockTableItem(parentObjectInfo, itemUuid, lockItemId)) {
+        stopLockTimer();
+        return false;
+    }
+    lockLost = false;
     if (updateLockTimer)
-        return;
+        return true;
     updateLockTimer = new QTimer();
     connect(updateLockTimer, SIGNAL(timeout()), this, SLOT(updateLockTimerTimeout()));
     updateLockTimer->start(lockRefreshInterval);
+    return true;
+}
+
+void DictItemBusinessLogic::stopLockTimer()
+{
+    delete updateLockTimer;
+    updateLockTimer = nullptr;
+}
+
+QString DictItemBusinessLogic::lockHolderMessage()
+{
+    if (!objectDataHelper)
+        return QString();
+    quint64 seen = 0;
+    bool sameUser = false;
+    return objectDataHelper->checkLockTableItem(parentObjectInfo, itemUuid, seen, sameUser);
 }
 
 void DictItemBusinessLogic::writeUserLog(const QString &action)
@@ -162,8 +214,19 @@ void DictItemBusinessLogic::updateLockTimerTimeout()
 {
     if (!objectDataHelper || (dbUtils && dbUtils->isReconnecting(DBUtils::defaultConnectionName)))
         return;
-    if (recordUnit(ObjectInfo()))
-        objectDataHelper->lockTableItem(parentObjectInfo, itemUuid, lockItemId);
+    if (!recordUnit(ObjectInfo()) || !updateLockTimer)
+        return;
+    if (objectDataHelper->lockTableItem(parentObjectInfo, itemUuid, lockItemId))
+        return;
+    // The lock lapsed and another client took it (or it could not be
+    // renewed): the form is told, and its saves are refused until the lock
+    // is taken again.
+    stopLockTimer();
+    lockLost = true;
+    const QString holder = lockHolderMessage();
+    ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Record lock lost" << objectInfo.objectId;
+    if (systemUtils)
+        systemUtils->showErrorMessage(QString::fromUtf8(lockLostText), holder, QString(), QStringLiteral("Внимание"), 0, 3);
 }
 
 void DictItemBusinessLogic::operationFail(const QString &operation, const ObjectOperationResult &result,
@@ -231,6 +294,9 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
         unit->setPrefilledType(ObjectDataUnit::Prefilled);
     }
     readIdentity(unit);
+    // The stored row as the form reads it now: a save from this form is
+    // refused when the row was written since (see "PUT").
+    rowStamp = storedRowStamp(unit, objectInfo.objectId, false, nullptr);
 
     if (objectInfo.objectId != 0 && !updateLockTimer && objectDataHelper) {
         bool sameUser = false;
@@ -270,8 +336,17 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
             writeUserLog(QStringLiteral("Ошибка открытия записи"));
             return;
         }
-        if (takeLock)
-            startLockTimer();
+        // Edit mode only with the lock taken; otherwise the record opens for
+        // viewing and the holder is named.
+        if (takeLock && !startLockTimer()) {
+            const QString holder = lockHolderMessage();
+            if (!silent && systemUtils)
+                systemUtils->showErrorMessage(QStringLiteral("Запись открыта в режиме просмотра"),
+                                              holder.isEmpty() ? QStringLiteral("Не удалось заблокировать запись.") : holder,
+                                              QString(), QStringLiteral("Внимание"), 0, 4);
+            properties.append(privateValue(QStringLiteral("readOnly"), true));
+            properties.append(privateValue(QStringLiteral("lockHolder"), holder));
+        }
     }
     writeUserLog(QStringLiteral("Открытие записи"));
     BaseBusinessLogic::executeOperation(operation, properties);
@@ -419,6 +494,14 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
     }
     readIdentity(unit);
     itemMap = unit->getObjectDataItem(0).toMap(true);
+    // A form whose lock was taken over saves nothing until it holds the
+    // lock again.
+    if (lockLost && !startLockTimer()) {
+        ObjectOperationResult refused = failResult(QString::fromUtf8(lockLostText));
+        refused.detailErrorMessage = lockHolderMessage();
+        refused.properties.insert(QStringLiteral("lockLost"), true);
+        return operationFail(operation, refused, received);
+    }
     const bool began = beginOwnTransaction(received);
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
@@ -438,6 +521,21 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
             changed.properties.insert(QStringLiteral("storedVersion"), stored);
             ZV_LOG(Log::ObjectsData) << "DictItemBusinessLogic::Version changed" << id << expected << stored;
             return operationFail(operation, changed, properties);
+        }
+        // Also on a table without a version field: the row itself must be
+        // the one the form read. Told once, the form may reread or save
+        // again knowingly: the logic takes the stored row as read.
+        if (!rowStamp.isEmpty()) {
+            const QString current = storedRowStamp(unit, id, true, &queryFailed);
+            if (queryFailed)
+                return operationFail(operation, failResult(), properties);
+            if (current != rowStamp) {
+                ObjectOperationResult changed = failResult();
+                changed.properties.insert(QStringLiteral("versionChanged"), true);
+                ZV_LOG(Log::ObjectsData) << "DictItemBusinessLogic::Row changed" << id << rowStamp << current;
+                rowStamp = current;
+                return operationFail(operation, changed, properties);
+            }
         }
     }
 
@@ -469,6 +567,8 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
                                       properties);
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
+    // The row as this form wrote it (inside the write's transaction).
+    rowStamp = storedRowStamp(unit, id, false, nullptr);
     if (!finishWrite(began, operation, properties))
         return;
     writeUserLog(QStringLiteral("Изменение записи"));
@@ -652,9 +752,9 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
 
 void DictItemBusinessLogic::executeUnlock(const QString &operation, const ObjectPropertyList &properties)
 {
+    lockLost = false;
     if (updateLockTimer) {
-        delete updateLockTimer;
-        updateLockTimer = nullptr;
+        stopLockTimer();
         if (objectDataHelper)
             objectDataHelper->unlockTableItem(lockItemId);
     }

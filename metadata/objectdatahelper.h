@@ -212,13 +212,18 @@ public:
     // answers the message for a live lock of another client (empty when the
     // record is free or the lock is stale). lockTableItem takes or renews
     // the lock in one statement and answers whether this client holds it
-    // (lockId is then its row); unlockTableItem releases only this client's
-    // own lock and answers whether a row went.
+    // (lockId is then its row; false when another holder has a live lock:
+    // the caller must then not edit); unlockTableItem releases only this
+    // instance's own lock and answers whether a row went.
     QString checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
                                bool &sameUser);
     bool lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId);
     bool unlockTableItem(quint64 lockId);
     void unlockCurrentTableItems();
+    // The holder of a lock is one program instance: host, OS user,
+    // application user and this identifier, made once per process (another
+    // instance of the same user is another holder).
+    static QString lockInstanceId();
     void unlockOldTableItems();
 
     // The replaceable operations, in this order; see the class comment.

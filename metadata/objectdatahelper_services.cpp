@@ -11,6 +11,7 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 
+#include <QUuid>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -618,6 +619,9 @@ struct LockTable
 {
     QString table;
     QString id, tableAlias, recordUuid, hostName, osUser, appUser, accessTime;
+    // The program instance holding the lock; empty on a database whose
+    // dictionary has no such field yet (then host and users name the holder).
+    QString instance;
     bool valid = false;
 };
 
@@ -657,6 +661,9 @@ LockTable lockTableOf()
               && column("ИмяУзла", t.hostName) && column("СистемноеИмяПользователя", t.osUser)
               && column("ИмяПользователяБазыДанных", t.appUser) && column("ВремяДоступа", t.accessTime)
               && !t.table.isEmpty();
+    const FieldInfo instance = fieldOf(QStringLiteral("ЭкземплярПрограммы"));
+    if (!instance.fieldName.isEmpty())
+        t.instance = quotedIdentifier(instance.fieldName);
     const FieldInfo id = fieldOf(QStringLiteral("Код"));
     t.id = quotedIdentifier(id.fieldName.isEmpty() ? QStringLiteral("id") : id.fieldName);
     return t;
@@ -670,13 +677,39 @@ QueryExecutor::QueryResult runLockQuery(const QString &sql, int columns, const Q
                                     bindValues, QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
 }
 
-// The bind values naming this client: host, OS user and application user.
+// The bind values naming this client: host, OS user, application user and
+// this program instance.
 QueryBindValueList holderValues()
 {
     const HostInfo host = globalProjectSettings.getHost();
     return QueryBindValueList{QueryBindValue(QStringLiteral("zvLockHost"), host.hostName),
                               QueryBindValue(QStringLiteral("zvLockOsUser"), host.userName),
-                              QueryBindValue(QStringLiteral("zvLockAppUser"), globalProjectSettings.getUser().appName)};
+                              QueryBindValue(QStringLiteral("zvLockAppUser"), globalProjectSettings.getUser().appName),
+                              QueryBindValue(QStringLiteral("zvLockInstance"), ObjectDataHelper::lockInstanceId())};
+}
+
+// The condition "the row's holder is this client" on the columns of t (the
+// row alias prefix, e.g. "l.", or empty), null-safe: a client without an
+// application name still owns its lock.
+QString holderIs(const LockTable &t, const QString &prefix)
+{
+    QString condition = QStringLiteral("%1%2 IS NOT DISTINCT FROM :zvLockHost AND %1%3 IS NOT DISTINCT FROM :zvLockOsUser "
+                                       "AND %1%4 IS NOT DISTINCT FROM :zvLockAppUser")
+                            .arg(prefix, t.hostName, t.osUser, t.appUser);
+    if (!t.instance.isEmpty())
+        condition += QStringLiteral(" AND %1%2 IS NOT DISTINCT FROM :zvLockInstance").arg(prefix, t.instance);
+    return condition;
+}
+
+// A statement binds only the values it names.
+QueryBindValueList usedValues(const QString &sql, const QueryBindValueList &values)
+{
+    QueryBindValueList used;
+    for (const QueryBindValue &value : values) {
+        if (sql.contains(QLatin1Char(':') + value.name()))
+            used << value;
+    }
+    return used;
 }
 
 QString tableAliasOf(const ObjectHelper::ObjectInfo &objectInfo)
@@ -687,6 +720,12 @@ QString tableAliasOf(const ObjectHelper::ObjectInfo &objectInfo)
 }
 
 } // namespace
+
+QString ObjectDataHelper::lockInstanceId()
+{
+    static const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return id;
+}
 
 QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid,
                                              quint64 &lockId, bool &sameUser)
@@ -736,20 +775,24 @@ bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString
     QueryBindValueList values = holderValues();
     values << QueryBindValue(QStringLiteral("zvLockTable"), tableAliasOf(objectInfo))
            << QueryBindValue(QStringLiteral("zvLockRecord"), recordUuid);
-    // Inserted, or taken over when the row is this client's own (names
-    // compared null-safely: a client without an application name still owns
-    // its lock) or stale;
-    // no row comes back when another client holds a live lock.
-    const QueryExecutor::QueryResult taken = runLockQuery(
-        QStringLiteral("INSERT INTO %1 AS l (%2, %3, %4, %5, %6, %7) VALUES (:zvLockTable, :zvLockRecord, :zvLockHost, "
-                       ":zvLockOsUser, :zvLockAppUser, now()) ON CONFLICT (%2, %3) DO UPDATE SET %4 = EXCLUDED.%4, "
-                       "%5 = EXCLUDED.%5, %6 = EXCLUDED.%6, %7 = EXCLUDED.%7 WHERE (l.%4 IS NOT DISTINCT FROM EXCLUDED.%4 AND "
-                       "l.%5 IS NOT DISTINCT FROM EXCLUDED.%5 AND l.%6 IS NOT DISTINCT FROM EXCLUDED.%6) OR l.%7 IS NULL "
+    // Inserted, or taken over when the row is this client's own (the same
+    // program instance; names compared null-safely) or stale; no row comes
+    // back when another client, or another instance of the same user, holds
+    // a live lock.
+    const QString instanceColumn = t.instance.isEmpty() ? QString() : QStringLiteral(", ") + t.instance;
+    const QString instanceValue = t.instance.isEmpty() ? QString() : QStringLiteral(", :zvLockInstance");
+    const QString instanceSet =
+        t.instance.isEmpty() ? QString() : QStringLiteral(", %1 = EXCLUDED.%1").arg(t.instance);
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 AS l (%2, %3, %4, %5, %6, %7%10) VALUES (:zvLockTable, :zvLockRecord, :zvLockHost, "
+                       ":zvLockOsUser, :zvLockAppUser, now()%11) ON CONFLICT (%2, %3) DO UPDATE SET %4 = EXCLUDED.%4, "
+                       "%5 = EXCLUDED.%5, %6 = EXCLUDED.%6, %7 = EXCLUDED.%7%12 WHERE (%13) OR l.%7 IS NULL "
                        "OR l.%7 < now() - make_interval(secs => %8) "
                        "RETURNING l.%9")
             .arg(t.table, t.tableAlias, t.recordUuid, t.hostName, t.osUser, t.appUser, t.accessTime,
-                 QString::number(liveLockSeconds), t.id),
-        1, values);
+                 QString::number(liveLockSeconds), t.id)
+            .arg(instanceColumn, instanceValue, instanceSet, holderIs(t, QStringLiteral("l.")));
+    const QueryExecutor::QueryResult taken = runLockQuery(sql, 1, usedValues(sql, values));
     if (!taken.result || taken.isEmpty()) {
         ZV_LOG(Log::ObjectsData) << "ObjectDataHelper::Record lock not taken" << recordUuid << taken.errorStr;
         return false;
@@ -763,14 +806,13 @@ bool ObjectDataHelper::unlockTableItem(quint64 lockId)
     const LockTable t = lockTableOf();
     if (!t.valid || lockId == 0)
         return false;
-    // Only this client's own lock is released.
+    // Only this client's own lock is released: a lock of another instance
+    // of the same user stays.
     QueryBindValueList values = holderValues();
     values << QueryBindValue(QStringLiteral("zvLockId"), QVariant::fromValue<quint64>(lockId));
-    const QueryExecutor::QueryResult released = runLockQuery(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockId AND %3 IS NOT DISTINCT FROM :zvLockHost AND %4 IS NOT DISTINCT FROM "
-                       ":zvLockOsUser AND %5 IS NOT DISTINCT FROM :zvLockAppUser RETURNING %2")
-            .arg(t.table, t.id, t.hostName, t.osUser, t.appUser),
-        1, values);
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockId AND %3 RETURNING %2").arg(t.table, t.id, holderIs(t, QString()));
+    const QueryExecutor::QueryResult released = runLockQuery(sql, 1, usedValues(sql, values));
     return released.result && !released.isEmpty();
 }
 
@@ -779,9 +821,10 @@ void ObjectDataHelper::unlockCurrentTableItems()
     const LockTable t = lockTableOf();
     if (!t.valid)
         return;
-    runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockHost AND %3 = :zvLockOsUser AND %4 = :zvLockAppUser")
-                     .arg(t.table, t.hostName, t.osUser, t.appUser),
-                 0, holderValues());
+    // This instance's locks only: another instance of the same user keeps
+    // its own.
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, holderIs(t, QString()));
+    runLockQuery(sql, 0, usedValues(sql, holderValues()));
 }
 
 void ObjectDataHelper::unlockOldTableItems()

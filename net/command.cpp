@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>

@@ -112,6 +112,7 @@ private slots:
     void modeAppWithLoginServer();
     void modeOs();
     void loginServerOverTls();
+    void loginLeavesNoSecretInTheLog();
 
 private:
     bool reopen(QString *error = nullptr);
@@ -457,6 +458,64 @@ void TestAppSession::loginServerOverTls()
         client.destroy();
     }
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), 0);
+}
+
+void TestAppSession::loginLeavesNoSecretInTheLog()
+{
+    // A login of mode "app" through the login server, a wrong password
+    // first, with everything logged: neither typed password nor the
+    // database account's password (plain or in the encoding of the login
+    // answer) reaches any log line.
+    QVERIFY(db.runSql(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zv_login_client') "
+                                     "THEN CREATE ROLE zv_login_client LOGIN PASSWORD 'client-secret'; END IF; END $$")));
+    const QString wrongPassword = QStringLiteral("неверный-Guess-42");
+    const QString accountPassword = QStringLiteral("client-secret");
+    QStringList lines;
+    auto shown = connect(systemUtils, &SystemUtils::showLogMessageInGui, this,
+                         [&lines](QString text) { lines.append(text); });
+    const int savedLevel = logLevel;
+    logSilentMode = true;
+    Log::setLogLevel(Log::MaximumWithDebug | Log::NetFullCommands);
+
+    const quint16 port = freePort();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
+    auto *loginServer = new LoginServer();
+    loginServer->setClientAccount(QStringLiteral("zv_login_client"), accountPassword);
+    QVERIFY(loginServer->init());
+    globalProjectSettings.setModeAuthorization(QStringLiteral("app"));
+    globalProjectSettings.setLoginServerAddr(QStringLiteral("127.0.0.1:%1").arg(port));
+    globalProjectSettings.setDbUserName(QString());
+    globalProjectSettings.setDbPassword(QString());
+    controller->dialogue = true;
+    controller->dialogueCalls = 0;
+    controller->passwords = QStringList{wrongPassword, demoPassword};
+    const bool opened = controller->openDB();
+    controller->dialogue = false;
+    QTest::qWait(200);
+    QCoreApplication::processEvents();
+
+    Log::setLogLevel(savedLevel);
+    logSilentMode = false;
+    disconnect(shown);
+    const QString addr = globalProjectSettings.getLoginServerAddr();
+    usersHelper->close(addr);
+    delete loginServer;
+    globalProjectSettings.setLoginServerAddr(QString());
+    globalProjectSettings.setModeAuthorization(QStringLiteral("db"));
+    globalProjectSettings.setDbUserName(server.user);
+    globalProjectSettings.setDbPassword(server.password);
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), 0);
+    QString error;
+    QVERIFY2(reopen(&error), qPrintable(error));
+
+    QVERIFY(opened);
+    QCOMPARE(controller->dialogueCalls, 2);
+    // The log did see the login commands.
+    QVERIFY(lines.filter(QStringLiteral("CheckUser")).size() >= 2);
+    for (const QString &secret : {demoPassword, wrongPassword, accountPassword, UsersHelper::encodeString(accountPassword)}) {
+        const QStringList leaks = lines.filter(secret);
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.value(0)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAppSession)

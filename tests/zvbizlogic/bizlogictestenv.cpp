@@ -13,6 +13,10 @@
 
 namespace zvbizlogictest {
 
+namespace {
+bool finishStartUp(quint64 userId);
+}
+
 bool startUp(zvtest::TestDatabase &db, QString *error, quint64 userId, bool fill)
 {
     // ZVBIZLOGIC_TEST_LOG_LEVEL (hexadecimal) widens the log for a look at a failure.
@@ -21,6 +25,25 @@ bool startUp(zvtest::TestDatabase &db, QString *error, quint64 userId, bool fill
     zvtest::initObjectDataGlobals(ok ? level : 0x000f0000, "ZVBIZLOGIC_TEST_ECHO_LOG");
     if (!zvtest::openObjectDataDemo(db, error, fill))
         return false;
+    return finishStartUp(userId);
+}
+
+bool startUpOn(const QString &databaseName, QString *error, quint64 userId, const QString &login)
+{
+    bool ok = false;
+    const int level = qEnvironmentVariable("ZVBIZLOGIC_TEST_LOG_LEVEL").toInt(&ok, 16);
+    zvtest::initObjectDataGlobals(ok ? level : 0x000f0000, "ZVBIZLOGIC_TEST_ECHO_LOG");
+    if (!zvtest::openObjectDataDatabase(databaseName, error))
+        return false;
+    UserInfo user = globalProjectSettings.getUser();
+    user.appName = login;
+    globalProjectSettings.setUser(user);
+    return finishStartUp(userId);
+}
+
+namespace {
+bool finishStartUp(quint64 userId)
+{
     objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
     objectDataHelper->init();
     if (!objectTemplateHelper)
@@ -41,6 +64,7 @@ bool startUp(zvtest::TestDatabase &db, QString *error, quint64 userId, bool fill
     businessLogicHelper->init();
     return true;
 }
+} // namespace
 
 void setUser(quint64 userId)
 {

@@ -21,6 +21,10 @@ constexpr quint64 storekeeperId = 2;
 // false) with the given user. Scripts come from the storage files.
 bool startUp(zvtest::TestDatabase &db, QString *error, quint64 userId = storekeeperId, bool fill = true);
 
+// The same on a filled database named by the caller (a helper process of a
+// test opens the database of its parent), as the user of this id and login.
+bool startUpOn(const QString &databaseName, QString *error, quint64 userId, const QString &login);
+
 // Selects another user and reloads his rights.
 void setUser(quint64 userId);
 

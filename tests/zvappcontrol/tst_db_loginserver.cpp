@@ -1,0 +1,287 @@
+// The login server against raw peers on the loopback: each peer is a plain
+// TCP socket bound to an address of its own in 127.0.0.0/8 that writes the
+// command lines itself, so it can name any sender it likes. Failed logins
+// count against the connection they came on and its answers reach that
+// connection only; the block's end is the real one; without TLS the server
+// is reachable on 127.0.0.1 only.
+#include "appcontroltestenv.h"
+#include "baseappcontroller.h"
+#include "command.h"
+#include "dbutils.h"
+#include "log.h"
+#include "loginclient.h"
+#include "loginserver.h"
+#include "logmask.h"
+#include "objecthelper.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+#include "usershelper.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString demoPassword = QStringLiteral("демо-Pass 7");
+const int waitMs = 15000;
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// A peer that writes its own command lines from a loopback address of its
+// own, and keeps every command the server sends it.
+class RawPeer
+{
+public:
+    RawPeer(const QString &localAddress, const QString &name, quint16 port) : name(name)
+    {
+        socket.bind(QHostAddress(localAddress));
+        socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        connected = socket.waitForConnected(waitMs);
+        if (connected)
+            write(Command(name, QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("REG"), QStringLiteral("REG")));
+    }
+
+    void write(const Command &cmd)
+    {
+        QByteArray line = cmd.MakeXml(false).toUtf8();
+        line += '\n';
+        socket.write(line);
+        socket.flush();
+    }
+
+    // A login as sender (its own name unless another is given).
+    void checkUser(const QString &login, const QString &password, const QString &sender = QString())
+    {
+        Command cmd(sender.isEmpty() ? name : sender, QStringLiteral("LoginServer"), QStringLiteral("0"),
+                    QStringLiteral("MSG"), QStringLiteral("CheckUser"));
+        cmd.AddArgument(QStringLiteral("AppName"), login);
+        cmd.AddArgument(QStringLiteral("Password"), password);
+        cmd.AddArgument(QStringLiteral("ModeAuthorization"), QStringLiteral("app"));
+        write(cmd);
+    }
+
+    // Reads what arrived; the answers to logins in order.
+    QList<Command> results()
+    {
+        socket.waitForReadyRead(20);
+        while (socket.canReadLine()) {
+            const QByteArray line = socket.readLine().trimmed();
+            Command cmd;
+            if (!line.isEmpty() && cmd.ParseXml(QString::fromUtf8(line)) && cmd.Cmd() == QLatin1String("CheckUserResult"))
+                answers.append(cmd);
+        }
+        return answers;
+    }
+
+    bool waitForResults(int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (results().size() < count && timer.elapsed() < waitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return answers.size() >= count;
+    }
+
+    static QVariantMap errorOf(const Command &answer)
+    {
+        return QJsonDocument::fromJson(answer.GetArgument(QStringLiteral("Error")).toString().toUtf8())
+            .object()
+            .toVariantMap();
+    }
+
+    QString name;
+    QTcpSocket socket;
+    bool connected = false;
+    QList<Command> answers;
+};
+
+QDateTime timeOf(const QVariantMap &error, const char *key)
+{
+    const QVariant value = error.value(QString::fromLatin1(key));
+    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = value.toDateTime();
+    return time;
+}
+
+} // namespace
+
+class TestLoginServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void failuresCountByTheConnection();
+    void theBlockEndsWhereItReallyEnds();
+    void withoutTlsOnlyTheLoopback_data();
+    void withoutTlsOnlyTheLoopback();
+    void commandLogsMaskSecrets();
+
+private:
+    zvtest::TestDatabase db{QStringLiteral("zvloginsrv")};
+    BaseAppController *controller = nullptr;
+    LoginServer *loginServer = nullptr;
+    quint16 port = 0;
+};
+
+void TestLoginServer::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    logLevel = 0x000f0000;
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    qputenv("ZV_DEMO_USERS_PASSWORD", demoPassword.toUtf8());
+    QString error;
+    QVERIFY2(zvtest::createPlatformDatabase(db, true, &error), qPrintable(error));
+    controller = new BaseAppController(QStringLiteral("1.2.0"), QStringLiteral("1"), QStringLiteral("ZVTest"),
+                                       QStringLiteral("zvloginservertest"), QStringLiteral("s_content_meta"));
+    appcontroltest::setConnectionSettings(db, server);
+    dbUtils->init(true);
+    objectHelper->init();
+    QVERIFY(controller->init());
+    QVERIFY(controller->openDB());
+    appcontroltest::startHelpers();
+    QVERIFY(usersHelper);
+
+    port = freePort();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
+    loginServer = new LoginServer();
+    loginServer->setClientAccount(QStringLiteral("zv_login_client"), QStringLiteral("client-secret"));
+    QVERIFY(loginServer->init());
+}
+
+void TestLoginServer::cleanupTestCase()
+{
+    delete loginServer;
+    if (controller) {
+        controller->destroy();
+        controller->destroyFinished();
+    }
+}
+
+// A peer that names another client as the sender of its wrong passwords
+// gets the answers itself and blocks itself only: the client it named
+// still logs in, and hears nothing of the other's attempts.
+void TestLoginServer::failuresCountByTheConnection()
+{
+    RawPeer victim(QStringLiteral("127.0.0.2"), QStringLiteral("Victim"), port);
+    RawPeer intruder(QStringLiteral("127.0.0.3"), QStringLiteral("Intruder"), port);
+    QVERIFY(victim.connected && intruder.connected);
+    QTest::qWait(200);
+    for (int i = 0; i < 4; ++i)
+        intruder.checkUser(QStringLiteral("admin"), QStringLiteral("guess-%1").arg(i), QStringLiteral("Victim"));
+    QVERIFY(intruder.waitForResults(4));
+    for (const Command &answer : intruder.answers)
+        QVERIFY(!answer.ExistsArgument(QStringLiteral("Id")));
+    // The fourth attempt found the intruder blocked.
+    QVERIFY(timeOf(RawPeer::errorOf(intruder.answers.at(3)), "blockFinishTime").isValid());
+
+    victim.checkUser(QStringLiteral("admin"), demoPassword);
+    QVERIFY(victim.waitForResults(1));
+    QCOMPARE(victim.answers.size(), 1);
+    QCOMPARE(victim.answers.first().GetArgument(QStringLiteral("Id")).toString(), QStringLiteral("1"));
+    QCOMPARE(UsersHelper::decodeString(victim.answers.first().GetArgument(QStringLiteral("UserName")).toString()),
+             QStringLiteral("zv_login_client"));
+    // The intruder, still blocked, is refused even the right password.
+    intruder.checkUser(QStringLiteral("admin"), demoPassword);
+    QVERIFY(intruder.waitForResults(5));
+    QVERIFY(!intruder.answers.at(4).ExistsArgument(QStringLiteral("Id")));
+}
+
+// Three failures block a client until 180 s after the first of them; the
+// answers name that end, also one given later to a client still blocked.
+void TestLoginServer::theBlockEndsWhereItReallyEnds()
+{
+    RawPeer peer(QStringLiteral("127.0.0.4"), QStringLiteral("Guesser"), port);
+    QVERIFY(peer.connected);
+    QTest::qWait(200);
+    const QDateTime first = QDateTime::currentDateTime();
+    peer.checkUser(QStringLiteral("storekeeper"), QStringLiteral("wrong-1"));
+    QVERIFY(peer.waitForResults(1));
+    QTest::qWait(1500);
+    peer.checkUser(QStringLiteral("storekeeper"), QStringLiteral("wrong-2"));
+    peer.checkUser(QStringLiteral("storekeeper"), QStringLiteral("wrong-3"));
+    QVERIFY(peer.waitForResults(3));
+    const QDateTime end = timeOf(RawPeer::errorOf(peer.answers.at(2)), "blockFinishTime");
+    QVERIFY(end.isValid());
+    QVERIFY2(qAbs(end.msecsTo(first.addSecs(180))) < 1000,
+             qPrintable(QStringLiteral("%1 against %2").arg(end.toString(Qt::ISODateWithMs),
+                                                           first.addSecs(180).toString(Qt::ISODateWithMs))));
+    QTest::qWait(1500);
+    peer.checkUser(QStringLiteral("storekeeper"), demoPassword);
+    QVERIFY(peer.waitForResults(4));
+    QVERIFY(!peer.answers.at(3).ExistsArgument(QStringLiteral("Id")));
+    const QDateTime later = timeOf(RawPeer::errorOf(peer.answers.at(3)), "blockFinishTime");
+    QVERIFY2(qAbs(later.msecsTo(end)) < 200, qPrintable(later.toString(Qt::ISODateWithMs)));
+}
+
+// Without TLS the server listens on 127.0.0.1 only, and the client sends
+// a password without TLS only to a server on the loopback.
+void TestLoginServer::withoutTlsOnlyTheLoopback_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("loopback");
+    QTest::newRow("127.0.0.1") << QStringLiteral("127.0.0.1") << true;
+    QTest::newRow("127.8.9.10") << QStringLiteral("127.8.9.10") << true;
+    QTest::newRow("::1") << QStringLiteral("::1") << true;
+    QTest::newRow("mapped") << QStringLiteral("::ffff:127.0.0.1") << true;
+    QTest::newRow("localhost") << QStringLiteral("localhost") << true;
+    QTest::newRow("private") << QStringLiteral("192.168.1.10") << false;
+    QTest::newRow("mapped private") << QStringLiteral("::ffff:10.0.0.1") << false;
+    QTest::newRow("any") << QStringLiteral("0.0.0.0") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestLoginServer::withoutTlsOnlyTheLoopback()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, loopback);
+    QCOMPARE(LoginClient::isLoopbackHost(host), loopback);
+    QVERIFY(!loginServer->usesTls());
+    QTcpSocket other;
+    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+    QVERIFY(!other.waitForConnected(3000));
+    QTcpSocket own;
+    own.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    QVERIFY(own.waitForConnected(3000));
+}
+
+// The command texts the net layer logs keep a secret argument's place, not
+// its value, in the XML and the JSON form, also when the line is cut.
+void TestLoginServer::commandLogsMaskSecrets()
+{
+    Command cmd(QStringLiteral("Client"), QStringLiteral("LoginServer"), QStringLiteral("0"), QStringLiteral("MSG"),
+                QStringLiteral("CheckUser"));
+    cmd.AddArgument(QStringLiteral("AppName"), QStringLiteral("admin"));
+    cmd.AddArgument(QStringLiteral("Password"), QStringLiteral("s3cr\"t&<пароль>"));
+    cmd.AddArgument(QStringLiteral("Пароль"), QStringLiteral("второй-секрет"));
+    cmd.AddArgument(QStringLiteral("ClientSecret"), QStringLiteral("третий"));
+    const QStringList secrets{QStringLiteral("s3cr"), QStringLiteral("второй-секрет"), QStringLiteral("третий")};
+    const QString filler(300, QLatin1Char('x'));
+    for (const QString &text : {cmd.MakeXml(false), cmd.MakeJson(false), filler + cmd.MakeXml(false).left(200)}) {
+        const int before = logLevel;
+        for (const int level : {0x000f0000, int(Log::MaximumWithDebug | Log::NetFullCommands)}) {
+            logLevel = level;
+            const QString logged = Command::logText(text.toUtf8());
+            for (const QString &secret : secrets)
+                QVERIFY2(!logged.contains(secret), qPrintable(logged));
+        }
+        logLevel = before;
+    }
+    const QString masked = zvnet::maskSecrets(cmd.MakeXml(false));
+    QVERIFY2(masked.contains(QStringLiteral("name=\"Password\" val=\"***\"")), qPrintable(masked));
+    QVERIFY(masked.contains(QStringLiteral("val=\"admin\"")));
+}
+
+QTEST_GUILESS_MAIN(TestLoginServer)
+#include "tst_db_loginserver.moc"
