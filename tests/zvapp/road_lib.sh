@@ -79,6 +79,7 @@ closeBoxes() {
 startAndLogin() {
   local user="$1" login
   : > "$tmp/menu.log"
+  loginBoxes="$(boxCount)"
   bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
   pid=$!
   waitWindow "Вход в комплекс" 90 || return 1
@@ -103,6 +104,8 @@ startAndLogin() {
 stopProgram() {
   alive || { pid=""; return 0; }
   closeBoxes 5
+  xdotool windowraise "$main" 2>/dev/null || true
+  sleep 0.3
   focusWindow "$main"
   xdotool mousemove --window "$main" 27 12 click 1; sleep 0.7
   xdotool mousemove --window "$main" 100 95 click 1; sleep 1.5
@@ -125,6 +128,10 @@ stopProgram() {
 # (counted without separators), Return triggers it.
 openMenuItem() {
   local k
+  # The screen has no window manager: a list window opened at the top left
+  # covers the main window's menu bar until the main window is raised.
+  xdotool windowraise "$main" 2>/dev/null || true
+  sleep 0.3
   focusWindow "$main"
   xdotool mousemove --window "$main" 27 12 click 1; sleep 0.5
   for ((k = 0; k < $1; k++)); do xdotool key Right; sleep 0.15; done

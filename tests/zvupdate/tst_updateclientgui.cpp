@@ -24,6 +24,7 @@ private slots:
     void serverFromMachineSettings();
     void promptsOfACheck_data();
     void promptsOfACheck();
+    void noServerEndsTheCheck();
 
 private:
     SystemUtils utils;
@@ -185,6 +186,31 @@ void UpdateClientGuiTest::promptsOfACheck()
     else
         QVERIFY(markers().isEmpty());
     QVERIFY(errors.isEmpty());
+}
+
+// Nobody listens on the port: the check says what it waits for from the
+// start, then ends on the refused connection with the one attempt it makes
+// (not the engine's five a second apart), without a box and without an
+// update; the program then goes on.
+void UpdateClientGuiTest::noServerEndsTheCheck()
+{
+    questions.clear();
+    errors.clear();
+    QStringList progress;
+    const QMetaObject::Connection watch = connect(
+        &utils, &SystemUtils::setupWaitDialogProgressInGui, this,
+        [&progress](QString text) { progress.append(text); }, Qt::DirectConnection);
+    const int nobody = freePort();
+    UpdateClientGui gui(QStringLiteral("upd"), QStringLiteral("127.0.0.1"), nobody, false);
+    gui.checkForUpdates(QStringLiteral("Склад"), QStringLiteral("dbviewer"), QStringLiteral("Win"),
+                        QStringLiteral("x64"), QStringLiteral("2.9"));
+    QVERIFY(gui.inProgress);
+    QCOMPARE(progress.value(0), QString::fromUtf8("Проверка наличия обновлений..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.inProgress, 10000);
+    QCOMPARE(gui.updateResult, -1);
+    QVERIFY(questions.isEmpty());
+    QVERIFY(errors.isEmpty());
+    disconnect(watch);
 }
 
 QTEST_GUILESS_MAIN(UpdateClientGuiTest)

@@ -1,0 +1,127 @@
+// From the login to the painted main window, against the bare SQL of the
+// same rows. The measured path is what the desktop program runs once the
+// user is checked: the project settings with the update check (no update
+// server: the check must fail fast), then the main window with the user's
+// name and the menu of his subsystems, painted once (grabbed); the windows
+// are cleared after each round. The baseline, on a connection of its own:
+// the rows that window shows, read whole — the user's row by login, the
+// project settings, and the menu structure under the project's menu
+// subsystem. Needs the test server (ZV_TEST_DB_* as
+// scripts/pg-throwaway.sh exports them); runs offscreen; ZV_BENCH_ROUNDS.
+#include "benchtiming.h"
+
+#include "guicontroltestenv.h"
+
+#include "dbviewerbasecontroller.h"
+#include "objectdatahelper.h"
+#include "objects/objectwidget.h"
+#include "platformtestenv.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <QWidget>
+
+namespace {
+
+class BenchViewerController : public DBViewerBaseController
+{
+public:
+    BenchViewerController()
+        : DBViewerBaseController(QStringLiteral("1.2.0"), QStringLiteral("1.0.0.296"), QStringLiteral("ZVBench"),
+                                 QStringLiteral("zvdbviewerbench"), QStringLiteral("s_content_meta"))
+    {
+    }
+    // Object operations are not run: only the window is measured.
+    void execAction(QString, QVariantMap) override {}
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    out.setCodec("UTF-8");
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    if (!server.isValid()) {
+        out << "bench_login_window: no test server (ZV_TEST_DB_HOST); nothing measured\n";
+        return 0;
+    }
+    zvtest::TestDatabase db(QStringLiteral("benchlogin"));
+    QString error;
+    if (!zvtest::createPlatformDatabase(db, true, &error)) {
+        out << "bench_login_window: " << error << '\n';
+        return 1;
+    }
+    auto *controller = new BenchViewerController();
+    if (!zvguicontroltest::startUp(controller, db, &error)) {
+        out << "bench_login_window: start-up failed: " << error << '\n';
+        return 1;
+    }
+    objectDataHelper->loadProjectSettings(QString());
+    objectDataHelper->loadAdditionalProjectSettings(QStringLiteral("zvdbviewerbench"));
+
+    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
+    bare.setHostName(server.host);
+    bare.setPort(server.port);
+    bare.setUserName(server.user);
+    bare.setPassword(server.password);
+    bare.setDatabaseName(db.name());
+    if (!bare.open()) {
+        out << "bench_login_window: no bare connection\n";
+        return 1;
+    }
+
+    bool shown = false;
+    benchtiming::Interleaved runs;
+    const int window = runs.add([&] {
+        shown = controller->loadProjectSettings() && controller->createGui();
+        ObjectWidget *main = controller->getMainWindowObject();
+        shown = shown && main && main->getWidget() && main->getWidget()->isVisible();
+        if (shown) {
+            QApplication::processEvents();
+            const QPixmap painted = main->getWidget()->window()->grab();
+            Q_UNUSED(painted)
+        }
+        controller->clearWindows();
+    });
+    int bareRows = 0;
+    const int baseline = runs.add([&] {
+        bareRows = 0;
+        for (const char *sql : {"SELECT * FROM s_content.dict_users WHERE login = 'admin'",
+                                "SELECT * FROM s_content_meta.t_project_settings",
+                                "SELECT s.*, c.* FROM s_content_meta.t_subsystem_structure s "
+                                "LEFT JOIN s_content_meta.t_subsystem c ON c.id = s.childsubsystem_id "
+                                "WHERE s.subsystem_id = (SELECT menu_subsystem_id FROM s_content_meta.t_project_settings "
+                                "LIMIT 1) OR s.subsystem_id IN (SELECT childsubsystem_id FROM "
+                                "s_content_meta.t_subsystem_structure) ORDER BY s.subsystem_id, s.view_order"}) {
+            QSqlQuery query(bare);
+            query.setForwardOnly(true);
+            query.exec(QString::fromUtf8(sql));
+            const int columns = query.record().count();
+            while (query.next()) {
+                for (int c = 0; c < columns; ++c)
+                    query.value(c);
+                ++bareRows;
+            }
+        }
+    });
+    runs.run(benchtiming::defaultRounds());
+    out << "bench_login_window: " << benchtiming::defaultRounds() << " rounds, the demo database\n";
+    out << "  project settings with the update check, main window with name and menu, painted: " << runs.best(window)
+        << " us\n";
+    out << "  bare SQL of the same rows (" << bareRows << " rows: user, project settings, menu):        "
+        << runs.best(baseline) << " us\n";
+    out << "  ratio " << benchtiming::ratio(runs.best(window), runs.best(baseline)) << " (median of the rounds' ratios "
+        << QString::number(runs.roundRatio(window, baseline), 'f', 2) << ")\n";
+    out << "  main window shown: " << (shown ? "yes" : "NO") << '\n';
+    controller->destroyFinished();
+    return shown ? 0 : 1;
+}

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Every menu element of the demo, as the administrator and as the
+# storekeeper, on a real X screen: scripts/run.sh makes its own cluster and
+# demo database; for each user the program is started and logged in (no
+# error box at the login, the user's name on the main window, his row among
+# the active users), the menu the program built must be the one the demo
+# database gives this user (read from the metabase and his rights), and then
+# each element is opened from the menu: it must open a window (or say what
+# it does in a box that is not an error), a list window opens its first
+# record ("Просмотр"), the record form is closed (Escape) and then the list.
+# Any error box, any box saying something was not found or a crash fails
+# the element; an element where no new window is seen, and a record form
+# not reached, are reported at the end (not yet failed: the walk's
+# navigation by keys is not proven on every element).
+#
+# Screenshots of every step are kept in <build>/test-screenshots (road-*).
+# Elements still expected to fail are listed below: they are tried and
+# reported, and fail the test only when they crash the program in a way
+# that stops the road. Runs itself under xvfb-run when no X display is there.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+if [ -z "${ZV_APP_ROAD_ON_X:-}" ]; then
+  export ZV_APP_ROAD_ON_X=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+shots="$bin/test-screenshots"
+mkdir -p "$shots"
+tmp="$(mktemp -d /tmp/zvapp-menu-road.XXXXXX)"
+chmod 755 "$tmp"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+trap road_cleanup EXIT
+
+# ---- elements still expected to fail ------------------------------------------------
+# "user|menu|element|what is wrong" — the mending branch's item of issue 51.
+# Remove an entry when the branch that mends it is merged (the road reports
+# "XPASS" for an entry that no longer fails).
+EXPECTED_FAIL=(
+  "*|Справочники|Номенклатура|items 3, 4: the hierarchy's fields, part-table widgets of the record form"
+  "*|Склад|Заказы|item 1: the function item's GUI templates"
+  "*|Склад|Остатки|item 1: the register's GUI templates"
+  "*|Склад|Пересчет|item 1: the procedure's GUI template"
+  "*|Склад|Отчет|item 2: the report says nothing"
+)
+# ---- end of the list -----------------------------------------------------------------
+
+failures=()
+xpasses=()
+notes=()
+expected() {  # user menu element -> 0 when listed
+  local entry u m e
+  for entry in "${EXPECTED_FAIL[@]}"; do
+    IFS='|' read -r u m e _ <<< "$entry"
+    if { [ "$u" = "*" ] || [ "$u" = "$1" ]; } && [ "$m" = "$2" ] && [ "$e" = "$3" ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+report() {  # user menu element ok(0/1) reason
+  if [ "$4" = 0 ] && [ "$noted" = 1 ]; then
+    echo "note  $1: $2 → $3 (see the notes at the end)"
+  elif [ "$4" = 0 ]; then
+    if expected "$1" "$2" "$3"; then
+      xpasses+=("$1: $2 → $3")
+      echo "XPASS $1: $2 → $3 (listed as expected to fail)"
+    else
+      echo "ok    $1: $2 → $3"
+    fi
+  elif expected "$1" "$2" "$3"; then
+    echo "XFAIL $1: $2 → $3: $5"
+  else
+    failures+=("$1: $2 → $3: $5")
+    echo "FAIL  $1: $2 → $3: $5"
+  fi
+}
+fatal() { echo "FAIL: $*" >&2; echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true; exit 1; }
+
+# The first run makes the cluster and the demo database.
+startAndLogin admin || fatal "admin: no login or main window"
+
+# Waits up to $2 seconds for the record form of the list named $1 (or a box
+# after line $3); sets wid (empty for a box).
+waitForRecord() {
+  local i w pattern
+  pattern="^$(printf '%s' "$1" | sed 's/[][\\.^$*+?(){}|]/\\&/g'): "
+  for ((i = 0; i < $2 * 4; i++)); do
+    alive || return 2
+    w="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)"
+    [ -n "$w" ] || w="$(newWindow "$tmp/before2")"
+    if [ -n "$w" ]; then wid=$w; return 0; fi
+    [ "$(boxCount)" -gt "$3" ] && { wid=""; return 0; }
+    sleep 0.25
+  done
+  return 1
+}
+
+walkUser() {
+  local user="$1" expectedMenu actualMenu line bar item barIndex itemIndex before after boxes0 reason ok list record n
+  [ -n "$(sql "SELECT 1 FROM s_content.dict_active_users a JOIN s_content.dict_users u ON u.id = a.user_id
+               WHERE u.login = '$user'")" ] || failures+=("$user: no active-user row after the login")
+  n="$(errorBoxesSince "$loginBoxes")"
+  [ -z "$n" ] || failures+=("$user: error boxes at the login: $(echo "$n" | cut -f3,4 | tr '\t\n' ' ;')")
+  grep -q "^label	." "$tmp/menu.log" || failures+=("$user: no user name on the main window")
+  shot "road-$user-main"
+
+  expectedMenu="$(psql -h "$tmp/cluster/run" -d zv_demo -tA -v user="$user" -f - <<'EOF'
+WITH u AS (SELECT id FROM s_service.access_users WHERE login = :'user'),
+roles AS (SELECT r.id, r.super_role FROM s_service.access_role r
+          JOIN s_service.access_roles_user_rel x ON x.id_role = r.id WHERE x.id_user = (SELECT id FROM u)),
+may AS (SELECT ao.nameentity FROM s_service.access_objects ao JOIN s_service.access_actions a ON a.id = ao.id_action
+        WHERE a.abbreviation = 'VIEW' AND ao.access AND ao.id_role IN (SELECT id FROM roles))
+SELECT top.caption || E'\t' || el.caption
+  FROM s_content_meta.t_subsystem_structure top
+  JOIN s_content_meta.t_subsystem sub ON sub.id = top.childsubsystem_id
+  JOIN s_content_meta.t_subsystem_structure el ON el.subsystem_id = top.childsubsystem_id AND el.childsubsystem_id IS NULL
+  LEFT JOIN s_content_meta.t_table t ON t.id = el.table_id
+  LEFT JOIN s_content_meta.t_procedure p ON p.id = el.procedure_id
+  LEFT JOIN s_content_meta.t_report rp ON rp.id = el.report_id
+ WHERE top.subsystem_id = (SELECT menu_subsystem_id FROM s_content_meta.t_project_settings LIMIT 1)
+   AND (COALESCE((SELECT bool_or(super_role) FROM roles), false)
+        OR (sub.name_short IN (SELECT nameentity FROM may)
+            AND COALESCE(t.name_entity, p.name_short, rp.name_short) IN (SELECT nameentity FROM may)))
+ ORDER BY top.view_order, el.view_order;
+EOF
+)"
+  actualMenu="$(awk -F'\t' '$1 == "item" && $2 != "Файл" && $2 != "Помощь" && $2 != "Отладка" && NF == 3 { print $2 "\t" $3 }' "$tmp/menu.log")"
+  if [ "$expectedMenu" != "$actualMenu" ]; then
+    failures+=("$user: the menu differs from the demo database's (expected: $(echo "$expectedMenu" | tr '\t\n' '/;'), shown: $(echo "$actualMenu" | tr '\t\n' '/;'))")
+  fi
+
+  # Positions: bar menus in order, items counted without separators.
+  mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
+  while IFS=$'\t' read -r bar item; do
+    [ -n "$bar" ] || continue
+    barIndex=-1
+    for n in "${!bars[@]}"; do [ "${bars[$n]}" = "$bar" ] && barIndex=$n; done
+    [ "$barIndex" -ge 0 ] || { report "$user" "$bar" "$item" 1 "no such menu on the bar"; continue; }
+    itemIndex="$(awk -F'\t' -v b="$bar" -v it="$item" -v seen="${seenCount["$bar|$item"]:-0}" '
+        $1 == "item" && $2 == b && NF == 3 && $3 != "-" { if ($3 == it && found++ == seen) { print k + 0; exit } k++ }' "$tmp/menu.log")"
+    seenCount["$bar|$item"]=$(( ${seenCount["$bar|$item"]:-0} + 1 ))
+    [ -n "$itemIndex" ] || { report "$user" "$bar" "$item" 1 "not in the program's menu"; continue; }
+    tag="$(echo "road-$user-$barIndex-$itemIndex" | tr -c 'A-Za-z0-9_-' '_')"
+
+    visibleWindows > "$tmp/before"
+    boxes0="$(boxCount)"
+    noted=0
+    wid=""
+    openMenuItem "$barIndex" "$itemIndex"
+    reason=""
+    waitForReaction "$tmp/before" 10 "$boxes0"
+    case $? in
+      # Reported, not failed, until the walk's navigation is proven on every
+      # element (see the notes at the end); error boxes and crashes fail.
+      1) notes+=("$user: $bar → $item: nothing seen to open (no new window, no message)"); noted=1 ;;
+      2) reason="the program ended (crash)" ;;
+    esac
+    sleep 1.5
+    list="$wid"
+    shot "$tag-opened"
+    [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }$(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+    closeBoxes 5
+    alive || reason="${reason:+$reason; }the program ended (crash)"
+
+    # A list window: its first record, then back.
+    if [ -z "$reason" ] && [ -n "$list" ] && alive; then
+      visibleWindows > "$tmp/before2"
+      boxes0="$(boxCount)"
+      # "Просмотр" of the list's tool bar: the current (first) record read
+      # only, which every user who sees the list may open.
+      focusWindow "$list"
+      listName="$(xdotool getwindowname "$list" 2>/dev/null || true)"
+      # The first click on a window may only make it active: a second one
+      # if no record form came.
+      xdotool mousemove --window "$list" 217 18; sleep 0.3; xdotool click 1
+      waitForRecord "$listName" 4 "$boxes0" || {
+        focusWindow "$list"; xdotool mousemove --window "$list" 217 18; sleep 0.3; xdotool click 1
+        waitForRecord "$listName" 10 "$boxes0"
+      }
+      case $? in
+        1) notes+=("$user: $bar → $item: \"Просмотр\" opened no record form"); noted=1 ;;
+        2) reason="${reason:+$reason; }the program ended at the record form (crash)" ;;
+      esac
+      sleep 1.5
+      record="$wid"
+      shot "$tag-record"
+      [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }record form: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+      closeBoxes 5
+    fi
+    # Every window the element opened is closed (Escape, a save question
+    # answered by its escape button), newest first.
+    closeWindowsSince "$tmp/before"
+    if alive; then
+      report "$user" "$bar" "$item" "$([ -z "$reason" ] && echo 0 || echo 1)" "$reason"
+    else
+      report "$user" "$bar" "$item" 1 "${reason:-the program ended (crash)}"
+      tail -n 20 "$tmp/app.log" | sed 's/^/    | /'
+      # The road goes on with a new start.
+      pid=""
+      startAndLogin "$user" || fatal "$user: no main window after a restart"
+    fi
+  done <<< "$expectedMenu"
+}
+
+declare -A seenCount
+walkUser admin
+stopProgram
+seenCount=()
+startAndLogin storekeeper || fatal "storekeeper: no login or main window"
+walkUser storekeeper
+stopProgram
+
+echo "---- boxes the program opened"
+cat "$tmp/boxes.log" 2>/dev/null || true
+if [ ${#notes[@]} -gt 0 ]; then
+  echo "Not reached (reported, not failed):"
+  printf '  %s\n' "${notes[@]}"
+fi
+if [ ${#xpasses[@]} -gt 0 ]; then
+  echo "Listed as expected to fail but passed (remove them from EXPECTED_FAIL):"
+  printf '  %s\n' "${xpasses[@]}"
+fi
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "FAIL:"
+  printf '  %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "PASS"
