@@ -223,13 +223,15 @@ void DictTableWindow::buildToolBar()
 
 void DictTableWindow::keepCurrentRow()
 {
+    resetting = false;
     if (!table || !table->view() || !table->model() || table->model()->rowCount() == 0)
         return;
-    if (table->view()->currentIndex().isValid())
+    if (keptObjectId != 0 && getCurrentObjectId() == keptObjectId)
         return;
     if (keptObjectId != 0 && selectObjectId(keptObjectId))
         return;
-    table->view()->setCurrentIndex(table->model()->index(0, 0));
+    if (!table->view()->currentIndex().isValid())
+        table->view()->setCurrentIndex(table->model()->index(0, 0));
 }
 
 void DictTableWindow::showFilterState()
@@ -323,8 +325,14 @@ void DictTableWindow::bindTable()
     if (table->model() && table->view()) {
         // A sort or a filter reads the rows again: the record that was
         // current stays current (the first row when it is filtered out).
-        connect(table->model(), &QAbstractItemModel::modelAboutToBeReset, this,
-                [this] { keptObjectId = getCurrentObjectId(); });
+        // (The rows are new when the reset is announced: the current
+        // record is the one noted while it was current.)
+        connect(table->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &current) {
+                    if (!resetting && current.isValid() && table && table->model())
+                        keptObjectId = table->model()->rowId(current.row());
+                });
+        connect(table->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting = true; });
         connect(table->model(), &QAbstractItemModel::modelReset, this, &DictTableWindow::keepCurrentRow);
         connect(table->model(), &QAbstractItemModel::modelReset, this, &DictTableWindow::updateActions);
         connect(table->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -89,6 +89,7 @@ private:
     QPointer<BaseDataSource> dataSource;
     bool titled = false;
     DBSerial keptObjectId = 0;
+    bool resetting = false;
 };
 
 ZV_DECLARE_CONTAINER_CREATOR(DictTableWindowCreator)

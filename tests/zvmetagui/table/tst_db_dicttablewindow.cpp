@@ -395,6 +395,23 @@ private slots:
             QCOMPARE(messages->errors.size(), 1);
             QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")), qPrintable(messages->errors.first()));
         }
+        // A filter by the current value keeps that record current and the
+        // status bar says that a filter is set; a sort keeps it current too.
+        const DBSerial current = window->getCurrentObjectId();
+        QVERIFY(current != 0);
+        QVERIFY(!window->getStatusBarFilterLabel()->isVisibleTo(window->getWidget()));
+        window->getAction(QStringLiteral("actionFilter"))->trigger();
+        QCOMPARE(window->getCurrentObjectId(), current);
+        QVERIFY(window->getStatusBarFilterLabel()->isVisibleTo(window->getWidget()));
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-filtered"));
+        window->getAction(QStringLiteral("actionClearFilter"))->trigger();
+        QVERIFY(!window->getStatusBarFilterLabel()->isVisibleTo(window->getWidget()));
+        QCOMPARE(window->getCurrentObjectId(), current);
+        window->getTable()->model()->sort(0, Qt::DescendingOrder);
+        QCOMPARE(window->getCurrentObjectId(), current);
+        window->getTable()->model()->sort(0, Qt::AscendingOrder);
+        QCOMPARE(window->getCurrentObjectId(), current);
+
         // The CSV export writes every row of the list.
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("stores.csv"));
