@@ -11,6 +11,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own texts (context menus, OK/Cancel) in Russian.
+    BaseGuiController::installQtTranslations();
     int code = 1;
     {
         HalcyonTq9Controller controller(QLatin1String(zv::platformVersion), QLatin1String(zv::projectVersion),

@@ -508,7 +508,7 @@ QMenu *DBViewerBaseController::createMenuBarAdditionalMenu(const QString &title)
         scriptHelper->enableScriptDebuggerOnExec(false);
     } else if (title == codecText("Файл")) {
         addAction("Изменить тему", "menu/change", SLOT(onChangeThemeActionTriggered()));
-        addAction("Скрыть меню", nullptr, SLOT(onHideMenuBarActionTriggered()));
+        addAction("Скрыть меню (вернуть: F2)", nullptr, SLOT(onHideMenuBarActionTriggered()));
         addAction("Завершение работы", "menu/exit", SLOT(onExitButtonClicked()));
     } else if (title == codecText("Помощь")) {
         addAction("Справка", "menu/help", SIGNAL(showHelp()));
@@ -732,7 +732,6 @@ void DBViewerBaseController::executeObjectAction()
 
 void DBViewerBaseController::keyPressed(int key, int modifiers)
 {
-    Q_UNUSED(modifiers)
     switch (key) {
     case Qt::Key_QuoteLeft:
         execAction(QStringLiteral("Console"), QVariantMap());
@@ -744,6 +743,11 @@ void DBViewerBaseController::keyPressed(int key, int modifiers)
     case Qt::Key_F1:
         if (menuType == QLatin1String("subsystems_menu") || menuType == QLatin1String("subsystems_tree"))
             emit showHelp();
+        break;
+    case Qt::Key_F2:
+        // The menu bar hidden by "Скрыть меню" comes back (and goes again).
+        if ((modifiers & ~int(Qt::KeypadModifier)) == 0)
+            emit showBar();
         break;
     default:
         break;

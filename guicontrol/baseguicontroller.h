@@ -43,6 +43,13 @@ public:
     bool selectUser() override;
     bool connectUser() override;
     void setAppUsers(QStringList users, QVariantMap params) override;
+    // The login of the user who came in last (preselected in the login window).
+    static QString lastUserName();
+    // Qt's own texts (context menus of the editors, the buttons of standard
+    // dialogs) in Russian, as the rest of the program: the Qt translations of
+    // the system (qtbase_ru) installed into the application. False when they
+    // cannot be loaded (the texts stay English).
+    static bool installQtTranslations();
     UserInfo getNewUser(bool showDatabaseList, bool showLoginAndPassword) override;
     virtual bool createGui();
     virtual bool createGuiFinished();

@@ -17,11 +17,70 @@
 
 #include <QApplication>
 #include <QScriptEngine>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 
 using namespace zvguicontrol;
+
+namespace {
+
+// The login of the last user who came in, per project, kept beside the
+// user's local program data (a login is no secret; no password is kept).
+QString lastUserFile()
+{
+    const QString dir = systemUtils ? systemUtils->getUserAppLocalDataDirPath(true) : QString();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/login.ini");
+}
+
+QString lastUserKey()
+{
+    const QString project = globalProjectSettings.getProjectName();
+    return QStringLiteral("lastUser/%1").arg(project.isEmpty() ? QStringLiteral("default") : project)
+        .replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+void rememberLastUser(const QString &login)
+{
+    const QString file = lastUserFile();
+    if (file.isEmpty() || login.isEmpty())
+        return;
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(lastUserKey(), login);
+}
+
+} // namespace
+
+bool BaseGuiController::installQtTranslations()
+{
+    static QTranslator *installed = nullptr;
+    if (installed)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QString path = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_ru"), path) || !QCoreApplication::installTranslator(translator)) {
+        ZV_LOG(Log::Messages) << "BaseGuiController::No Qt translations in" << path;
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
+}
+
+QString BaseGuiController::lastUserName()
+{
+    // A name given at the start (-LU, the project's "lastUserName") wins.
+    const QString given = globalProjectSettings.getLastUser().userName;
+    if (!given.isEmpty())
+        return given;
+    const QString file = lastUserFile();
+    if (file.isEmpty())
+        return QString();
+    return QSettings(file, QSettings::IniFormat).value(lastUserKey()).toString();
+}
 
 ObjectWidget *BaseGuiController::createDialog(const QString &objectClass, const QString &objectName,
                                               const ObjectPropertyList &properties)
@@ -160,6 +219,7 @@ void BaseGuiController::setUser(QString userName, QString password)
         newUser.appPassword = password;
         QVariantMap errors;
         if (connectToDB(&errors)) {
+            rememberLastUser(userName);
             emit userConnectionSuccess(loginWindow);
         } else {
             newUser.clear();
@@ -175,6 +235,7 @@ void BaseGuiController::setUser(QString userName, QString password)
             usersHelper ? usersHelper->checkUser(candidate, mode, loginServer, QString(), true) : UserInfo();
         if (checked.id != 0) {
             newUser = checked;
+            rememberLastUser(userName);
             emit userConnectionSuccess(loginWindow);
         } else {
             emit userConnectionFail(loginWindow, false, usersHelper ? usersHelper->getLastErrorMap() : QVariantMap());
@@ -250,6 +311,10 @@ void BaseGuiController::setAppUsers(QStringList users, QVariantMap params)
                 items.append(QStringLiteral("%1#%2").arg(i).arg(appUsers.at(i)));
         }
         field->setValue(QStringLiteral("fieldEditItems"), QString(), items.join(QLatin1Char(';')));
+        // The user who came in last is chosen already.
+        const int last = appUsers.indexOf(lastUserName());
+        if (last >= 0 && isSafeItem(appUsers.at(last)))
+            setFieldValue(field, appUsers.at(last));
     }
     if (params.contains(QStringLiteral("hideUserList")) && objectGuiHelper)
         objectGuiHelper->setObjectProperty(field, QStringLiteral("hideUserList"),

@@ -248,6 +248,7 @@ void BaseController::execController()
         if (!templateMainController || templateMainController == this) {
             installEventFilters();
             initializeDataChanges();
+            connectCommandButtons();
         }
         if (const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
                 ObjectProperty::findInList(rootProperties, QStringLiteral("powerlessMode"), ownName())))
@@ -389,6 +390,7 @@ void BaseController::initializeFinished()
     if (purpose == QLatin1String("dict_item"))
         fillChildFieldEdits();
     loading = false;
+    changedSinceShown = false;
     ZV_LOG(Log::ObjectsData) << "BaseController::Initialize finished" << ownName();
     emit loadingFinished();
     emit showAndRaise();

@@ -266,6 +266,10 @@ private:
     void showSuccessorWindow(const QString &objectClass, const char *objectName);
     void showRecordWindow(const QString &objectClass, const char *objectName, const QString &uuid,
                           const QString &tableAlias, const QVariant *otherProperties);
+    // The form's command buttons joined by their names (basecontroller_commands.cpp).
+    void connectCommandButtons();
+    void addRecordToFavorites();
+    void toggleRecordDeletionMark();
 
     QString mainControllerTemplatePropertyName;
     QString mainControllerObjectName;
@@ -314,6 +318,7 @@ private:
     DBSerial movingObjectId = 0;
     QList<DBSerial> movingObjectIds;
     QPointer<QToolButton> statusButton;
+    QList<QPointer<BaseToolButton>> commandButtons;
     QPointer<QMenu> statusMenu;
     QString statusFieldName;
     QString dueDateFieldName;
@@ -334,6 +339,9 @@ private:
     int dataChangesPos = -1;
     bool useOnlyShowHelpSignal = false;
     bool isDataChanged = false;
+    // A change reported after the form was shown (what the user did); a
+    // new record without one closes without the save question.
+    bool changedSinceShown = false;
     // The last prepareForSave ended in a completed save (or had nothing to
     // save).
     bool lastSaveOk = false;

@@ -276,6 +276,8 @@ void BaseController::dataChanged(bool haveChanges)
         top->dataChanged(haveChanges);
         return;
     }
+    if (haveChanges && readyAndShowing)
+        changedSinceShown = true;
     if (!templateMainDataSource) {
         isDataChanged = haveChanges;
         emit setDataChanged(haveChanges);
@@ -429,6 +431,10 @@ int BaseController::execAcceptDialog(bool canCancel)
         return mainController->execAcceptDialog(canCancel);
     reportPendingFieldEdits(getRootObject());
     if (!formHasChanges() || readOnly)
+        return 0;
+    // A new record counts as changed from the start (it can be saved as it
+    // is); nobody typed into it, so closing it loses nothing.
+    if (!changedSinceShown && mainDataSource && mainDataSource->getObjectInfo().objectId == 0)
         return 0;
     QString caption = getItemCaption();
     if (!caption.isEmpty())

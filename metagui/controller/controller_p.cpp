@@ -82,3 +82,49 @@ QList<FieldEdit *> fieldEditsOf(ObjectWidget *widget)
 }
 
 } // namespace zvcontroller
+
+#include "systemutils.h"
+
+namespace zvcontroller {
+
+QString laterFeatureTitle(LaterFeature feature)
+{
+    switch (feature) {
+    case LaterFeature::Reports:
+        return codecText("Печать пока недоступна");
+    case LaterFeature::FindLinks:
+        return codecText("Поиск ссылок пока недоступен");
+    case LaterFeature::Help:
+        return codecText("Справка пока недоступна");
+    case LaterFeature::FullTextSearch:
+        return codecText("Поиск по всем данным пока недоступен");
+    }
+    return QString();
+}
+
+QString laterFeatureText(LaterFeature feature)
+{
+    switch (feature) {
+    case LaterFeature::Reports:
+        return codecText("Исполнитель отчётов, который строит печатные формы, появится в одной из следующих "
+                         "версий программы.");
+    case LaterFeature::FindLinks:
+        return codecText("Поиск записей, ссылающихся на выбранную запись, появится в одной из следующих версий "
+                         "программы.");
+    case LaterFeature::Help:
+        return codecText("Просмотр справки появится в одной из следующих версий программы.");
+    case LaterFeature::FullTextSearch:
+        return codecText("Поиск по всем справочникам и документам появится в одной из следующих версий программы. "
+                         "Чтобы найти запись в списке, используйте фильтр по значению.");
+    }
+    return QString();
+}
+
+void announceLaterFeature(LaterFeature feature)
+{
+    if (systemUtils)
+        systemUtils->showInformationMessage(laterFeatureTitle(feature), laterFeatureText(feature), QString(),
+                                            QString(), 0);
+}
+
+} // namespace zvcontroller

@@ -60,3 +60,22 @@ QVariantMap windowGeometry(QWidget *window);
 QString windowTitleFor(ObjectWidget *window, const QString &text);
 
 } // namespace zvcontroller
+
+namespace zvcontroller {
+
+// Commands whose feature comes with a later version of the program: the
+// command is offered and tells the user so instead of failing somewhere
+// further down ("Шаблон графического интерфейса не найден").
+enum class LaterFeature {
+    Reports,        // the report executor behind printing
+    FindLinks,      // the search for records that refer to a record
+    Help,           // the help viewer
+    FullTextSearch  // the search over every dictionary
+};
+// The title and the explanation shown for the feature.
+QString laterFeatureTitle(LaterFeature feature);
+QString laterFeatureText(LaterFeature feature);
+// Shows the message (an information box).
+void announceLaterFeature(LaterFeature feature);
+
+} // namespace zvcontroller

@@ -257,6 +257,10 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
     });
     connect(tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &BaseTable::onTableViewCurrentRowChanged);
+    connect(tableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &BaseTable::onTableViewCurrentChanged);
+    connect(tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &BaseTable::onTableViewSelectionChanged);
     connect(tableView->verticalScrollBar(), &QAbstractSlider::valueChanged, this, &BaseTable::onTableViewScrolled);
     tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableView, &QWidget::customContextMenuRequested, this, &BaseTable::customContextMenuRequested);
@@ -748,16 +752,20 @@ QList<FieldEditPointer> BaseTable::getFieldEdits() const
     return edits;
 }
 
+// An edit in a line of the items buffer changes the record the lines
+// belong to: the form is told it has changes to save.
 void BaseTable::fieldEditChanged(bool haveChanges)
 {
-    Q_UNUSED(haveChanges)
+    if (useItemsBuffer)
+        emit setDataChanged(haveChanges);
 }
 
+// An editor of the open row asks for the focus (Tab onto a cell scrolled
+// away): its cell becomes current, without taking the focus from it.
 void BaseTable::fieldEditNeedFocus(QModelIndex index, bool scrollToByDirectOrder)
 {
-    Q_UNUSED(scrollToByDirectOrder)
-    if (index.isValid() && tableView)
-        tableView->scrollTo(index);
+    if (index.isValid())
+        setRowIsCurrent(index.row(), index.column(), scrollToByDirectOrder, false, true);
 }
 
 bool BaseTable::eventFilter(QObject *watched, QEvent *event)

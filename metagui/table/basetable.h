@@ -118,6 +118,14 @@ signals:
     void customContextMenuStarted(int x, int y);
     void itemCommited(int row);
     void itemAdded();
+    // The current row or cell and the selection (basetable_commands.cpp):
+    // a record row became current or the current cell moved within its row;
+    // the ids of every selected row (with multiple selection); the
+    // selection changed; the current row changed outside in-place editing.
+    void cellSelected(DBSerial objectId, int column);
+    void itemsSelected(QList<DBSerial> objectIds);
+    void selectedItemChanged();
+    void currentItemChanged();
     // One per record of onDeleteMark(), inside its transaction; the data
     // source's delMark.
     void delMark(DBSerial objectId);
@@ -424,6 +432,8 @@ private slots:
     void customContextMenuRequested(QPoint pos);
     void onTableViewScrolled(int value);
     void onTableViewCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onTableViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onTableViewSelectionChanged();
 
 private:
     void connectDataSourceSignals(BaseDataSource *dataSource);

@@ -124,7 +124,9 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
     const bool isSelected = tableView->currentIndex().isValid();
     emit itemSelected(isSelected);
     emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
-    emit featureChanged(QStringLiteral("isItemCommited"), false);
+    emit featureChanged(QStringLiteral("isItemCommited"),
+                        isSelected
+                            && tableModel->data(tableView->currentIndex(), BaseTableModel::CommittedRole).toBool());
     if (isSelected)
         emit itemSelected(objectId, column);
     else
@@ -189,14 +191,36 @@ void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const Q
         return;
     const bool isSelected = current.isValid();
     const DBSerial id = isSelected ? tableModel->rowId(current.row()) : 0;
+    const bool committed = isSelected && tableModel->data(current, BaseTableModel::CommittedRole).toBool();
     emit itemSelected(isSelected);
     emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
+    emit featureChanged(QStringLiteral("isItemCommited"), committed);
     if (isSelected) {
+        emit cellSelected(id, current.column());
         emit itemSelected(id, current.column());
         emit setCurrentObjectId(id, current.column());
         if (treeHiddenMode)
             emit setCurrentGroupIdByObjectId(id);
     }
+    emit currentItemChanged();
+}
+
+void BaseTable::onTableViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Within one row only: a new row is reported by the row change.
+    if (!tableModel || !current.isValid() || !previous.isValid() || current.row() != previous.row())
+        return;
+    emit cellSelected(tableModel->rowId(current.row()), current.column());
+}
+
+void BaseTable::onTableViewSelectionChanged()
+{
+    emit selectedItemChanged();
+    if (!multiSelection)
+        return;
+    const QList<DBSerial> ids = getSelectedObjectIds();
+    emit itemsSelected(ids);
+    emit featureChanged(QStringLiteral("isMultySelected"), ids.size() > 1);
 }
 
 // ---- the form's save ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "objectdataunit.h"
 #include "objectitem.h"
 #include "quietsection.h"
+#include "zvconstants.h"
 
 #include <QColor>
 
@@ -38,25 +39,51 @@ bool sameValue(const QVariant &stored, const QVariant &edited)
     return stored == edited || stored.toString() == edited.toString();
 }
 
+// A cell shows the first line of its text, at most 200 characters (half the
+// field's width when that is more), with "..." when anything was left out;
+// the whole text stays in the edit role and the tool tip.
+QString cutForCell(const FieldInfo &field, const QString &text)
+{
+    const int limit = qMax(200, field.fieldWidth / 2);
+    const int lineEnd = text.indexOf(QLatin1Char('\n'));
+    if (lineEnd < 0 && text.size() <= limit)
+        return text;
+    QString shown = text;
+    if (lineEnd >= 0) {
+        shown.truncate(lineEnd);
+        if (shown.endsWith(QLatin1Char('\r')))
+            shown.chop(1);
+    }
+    if (shown.size() > limit)
+        shown.truncate(limit);
+    return shown + QLatin1String("...");
+}
+
 QString displayText(const FieldInfo &field, const QVariant &value, const QString &view)
 {
     // A flag shows a check mark or nothing, whatever its view says.
     if (field.fieldType.editType == QLatin1String("bool"))
         return value.toBool() || view == QLatin1String("true") ? QStringLiteral("\u2713") : QString();
+    // Dates and time stamps in the program's format, whatever text the view
+    // was made with (the driver's ISO text).
+    if (!value.isNull() && value.isValid()) {
+        switch (value.type()) {
+        case QVariant::Date:
+            return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        case QVariant::DateTime:
+            return value.toDateTime().toString(QLatin1String(zv::dateTimeFormatRu));
+        case QVariant::Time:
+            return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+        default:
+            break;
+        }
+    }
     if (!view.isEmpty())
-        return view;
+        return view == QLatin1String(zv::noRightsFieldView) ? QStringLiteral("Нет доступа") : view;
     if (value.isNull() || !value.isValid())
         return QString();
-    switch (value.type()) {
-    case QVariant::Bool:
+    if (value.type() == QVariant::Bool)
         return value.toBool() ? QStringLiteral("\u2713") : QString();
-    case QVariant::Date:
-        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QVariant::DateTime:
-        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    default:
-        break;
-    }
     return value.toString();
 }
 
@@ -341,7 +368,7 @@ QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
             return cellData(index, role);
         if (row == pendingRow && (pendingValues.contains(field.fieldMetaAlias)
                                   || pendingViews.contains(field.fieldMetaAlias)))
-            return cellView(row, field.fieldMetaAlias);
+            return cutForCell(field, cellView(row, field.fieldMetaAlias));
         if (isNewRow(row))
             return QString();
         // Value and view in one look-up of the row (what getItemValue and
@@ -354,7 +381,7 @@ QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
         const int stored = unitRow(row);
         if (unit && row >= 0 && stored < unit->getDataItemsCount())
             unit->getObjectFieldValueAndView(field.fieldMetaAlias, stored, value, view, fieldPlaces[index.column()]);
-        return displayText(field, value, view);
+        return cutForCell(field, displayText(field, value, view));
     }
     case Qt::EditRole:
         return cellView(row, field.fieldMetaAlias);

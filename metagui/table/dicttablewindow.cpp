@@ -2,8 +2,11 @@
 // that open, add and delete records.
 #include "table/dicttablewindow.h"
 
+#include "controller/basecontroller.h"
 #include "controller/controller_p.h"
 #include "datasource/basedatasource.h"
+#include "excel/excelbase.h"
+#include "fieldshelper/fieldshelper.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
@@ -19,8 +22,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using zvcontroller::codecText;
 
@@ -133,9 +140,136 @@ void DictTableWindow::buildToolBar()
         if (table)
             table->clearFilters();
     });
+    // The record commands of the list: groups and moves (hierarchical
+    // dictionaries), the deletion mark, the record's periphery and the
+    // exports. Commands whose feature the program does not have yet say so.
+    toolBar->addSeparator();
+    const struct
+    {
+        const char *name;
+        const char *text;
+        const char *hint;
+        std::function<void()> run;
+    } more[] = {
+        {"actionAddGroup", "Добавить группу", "Добавить группу записей", [this] { onAddGroup(); }},
+        {"actionMoveToGroup", "Переместить в группу", "Переместить выделенные записи в другую группу",
+         [this] {
+             if (table)
+                 table->onMoveToGroup();
+         }},
+        {"actionDeleteMark", "Пометка удаления", "Пометить выделенные записи на удаление или снять пометку",
+         [this] {
+             if (table && !isReadOnly())
+                 table->onDeleteMark();
+         }},
+        {"actionPrint", "Печать", "Печатные формы записи",
+         [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::Reports); }},
+        {"actionFindLinks", "Найти ссылки", "Записи, ссылающиеся на выбранную запись",
+         [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::FindLinks); }},
+        {"actionHistory", "История изменений", "История изменений выбранной записи",
+         [this] {
+             if (BaseController *controller = formController())
+                 controller->showWriteHistory();
+         }},
+        {"actionFavorites", "В избранное", "Добавить справочник в избранное",
+         [this] {
+             if (dataSource)
+                 dataSource->addToFavorites();
+         }},
+        {"actionExportExcel", "Экспорт в Excel", "Выгрузить список в файл Excel",
+         [this] {
+             if (table)
+                 table->onExportToExcel();
+         }},
+        {"actionExportCsv", "Экспорт в CSV", "Выгрузить список в файл CSV", [this] { exportListToCsv(); }},
+        {"actionSearch", "Поиск", "Поиск по всем данным",
+         [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::FullTextSearch); }},
+        {"actionHelp", "Справка", "Справка по списку (F1)",
+         [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::Help); }},
+    };
+    // The bar keeps the everyday commands; the exports and the record's
+    // periphery are drop-down menus of it.
+    const auto menuButton = [this](const char *text) {
+        auto *menu = new QMenu(toolBar);
+        auto *button = new QToolButton(toolBar);
+        button->setText(codecText(text));
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        toolBar->addWidget(button);
+        return menu;
+    };
+    QMenu *exports = menuButton("Экспорт");
+    QMenu *others = menuButton("Ещё");
+    for (const auto &command : more) {
+        const QByteArray name(command.name);
+        QAction *action = nullptr;
+        if (name.startsWith("actionExport")) {
+            action = exports->addAction(codecText(command.text));
+        } else if (name == "actionPrint" || name == "actionFindLinks" || name == "actionHistory"
+                   || name == "actionFavorites" || name == "actionSearch" || name == "actionHelp") {
+            action = others->addAction(codecText(command.text));
+        } else {
+            action = toolBar->addAction(codecText(command.text));
+        }
+        action->setObjectName(QLatin1String(command.name));
+        action->setToolTip(codecText(command.hint));
+        connect(action, &QAction::triggered, this, command.run);
+    }
     if (auto *box = qobject_cast<QVBoxLayout *>(central->layout()))
         box->insertWidget(0, toolBar);
     updateActions();
+}
+
+void DictTableWindow::keepCurrentRow()
+{
+    resetting = false;
+    if (!table || !table->view() || !table->model() || table->model()->rowCount() == 0)
+        return;
+    if (keptObjectId != 0 && getCurrentObjectId() == keptObjectId)
+        return;
+    if (keptObjectId != 0 && selectObjectId(keptObjectId))
+        return;
+    if (!table->view()->currentIndex().isValid())
+        table->view()->setCurrentIndex(table->model()->index(0, 0));
+}
+
+void DictTableWindow::showFilterState()
+{
+    const bool filtered = table && ((table->model() && table->model()->haveFilters())
+                                    || (table->getFieldsHelper() && table->getFieldsHelper()->haveEditableFilters()));
+    setStatusBarHaveFilters(filtered);
+}
+
+void DictTableWindow::exportListToCsv()
+{
+    if (!dataSource || !dataSource->getObjectDataUnit() || !systemUtils)
+        return;
+    const QString fileName =
+        systemUtils->getFileName(codecText("Выберите путь к файлу"), QString(),
+                                 codecText("Файл CSV (*.csv);;Все файлы (*.*)"), false, false);
+    if (fileName.isEmpty())
+        return;
+    systemUtils->setLastFileName(fileName);
+    // The rows of the list as it stands: its filters and its order.
+    if (ExcelBase::exportToCsv(dataSource->getObjectDataUnit(), fileName, QList<QStandardItem *>(), QList<uint>()))
+        setStatusBarText(codecText("Список выгружен в файл %1").arg(fileName));
+    else
+        systemUtils->showErrorMessage(codecText("Выгрузка в CSV не выполнена."),
+                                      codecText("Не удалось записать файл \"%1\".").arg(fileName), QString(),
+                                      QString(), 0, 3);
+}
+
+BaseController *DictTableWindow::formController() const
+{
+    return qobject_cast<BaseController *>(
+        zvcontroller::objectByName(const_cast<DictTableWindow *>(this), QStringLiteral("baseController"),
+                                   QStringLiteral("*")));
+}
+
+bool DictTableWindow::hasTableFeature(const QString &feature) const
+{
+    return dataSource && dataSource->getTableFeatures().contains(feature);
 }
 
 QAction *DictTableWindow::getAction(const QString &name) const
@@ -189,9 +323,23 @@ void DictTableWindow::bindTable()
     dataSource = found;
     table->setDataSource(found);
     if (table->model() && table->view()) {
+        // A sort or a filter reads the rows again: the record that was
+        // current stays current (the first row when it is filtered out).
+        // (The rows are new when the reset is announced: the current
+        // record is the one noted while it was current.)
+        connect(table->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &current) {
+                    if (!resetting && current.isValid() && table && table->model())
+                        keptObjectId = table->model()->rowId(current.row());
+                });
+        connect(table->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting = true; });
+        connect(table->model(), &QAbstractItemModel::modelReset, this, &DictTableWindow::keepCurrentRow);
         connect(table->model(), &QAbstractItemModel::modelReset, this, &DictTableWindow::updateActions);
         connect(table->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &DictTableWindow::updateActions);
+        // The status bar says when a filter holds rows back.
+        connect(table->model(), &BaseTableModel::filtersChanged, this, &DictTableWindow::showFilterState);
+        connect(table, &BaseTable::haveFilters, this, &DictTableWindow::showFilterState);
     }
     // The features and the frozen columns the dictionary's table holds.
     bool frozenGiven = false;
@@ -236,6 +384,31 @@ void DictTableWindow::updateActions()
         action->setEnabled(ready);
     if (QAction *clear = getAction(QStringLiteral("actionClearFilter")))
         clear->setEnabled(table && table->model() && table->model()->haveFilters());
+    // Groups exist in hierarchical dictionaries only, deletion marks and the
+    // history where the table keeps them.
+    const bool hierarchical = hasTableFeature(QStringLiteral("hierarchical"));
+    const struct
+    {
+        const char *name;
+        bool visible;
+        bool enabled;
+    } shown[] = {
+        {"actionAddGroup", hierarchical, ready && writable},
+        {"actionMoveToGroup", hierarchical, haveRow && writable},
+        {"actionDeleteMark", hasTableFeature(QStringLiteral("useDeleteMarks")), haveRow && writable},
+        {"actionHistory", hasTableFeature(QStringLiteral("writeHistory")), haveRow},
+        {"actionPrint", true, haveRow},
+        {"actionFindLinks", true, haveRow},
+        {"actionFavorites", true, ready},
+        {"actionExportExcel", true, ready},
+        {"actionExportCsv", true, ready},
+    };
+    for (const auto &entry : shown) {
+        if (QAction *action = getAction(QLatin1String(entry.name))) {
+            action->setVisible(entry.visible);
+            action->setEnabled(entry.enabled);
+        }
+    }
 }
 
 bool DictTableWindow::eventFilter(QObject *watched, QEvent *event)
@@ -335,6 +508,13 @@ void DictTableWindow::onEdit()
         openRecord(id, false);
 }
 
+void DictTableWindow::onAddGroup()
+{
+    if (isReadOnly() || !hasTableFeature(QStringLiteral("hierarchical")))
+        return;
+    openRecord(0, false, true);
+}
+
 void DictTableWindow::onView()
 {
     const DBSerial id = getCurrentObjectId();
@@ -354,6 +534,11 @@ void DictTableWindow::onRefresh()
 
 void DictTableWindow::openRecord(DBSerial objectId, bool readOnly)
 {
+    openRecord(objectId, readOnly, false);
+}
+
+void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMark)
+{
     if (!dataSource || !objectGuiHelper || !objectHelper)
         return;
     // An open in-place edit goes first; a row that cannot be saved keeps
@@ -368,6 +553,11 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly)
             new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId)));
     if (readOnly)
         properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("readOnly"), true));
+    // A new group: the record's form opens as a group's.
+    if (groupMark)
+        properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("groupMark"), true))
+                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("alternativeTemplate"),
+                                                                       codecText("ГруппаСправочника")));
     // The record form calls the window back after its save.
     properties << ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), this))
                << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),

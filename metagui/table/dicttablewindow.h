@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QToolBar>
 
+class BaseController;
 class BaseDataSource;
 class BaseTable;
 class QAction;
@@ -59,11 +60,14 @@ public slots:
     bool selectObjectId(DBSerial objectId);
 
     void onAdd();
+    void onAddGroup();
     void onEdit();
     void onView();
     void onDelete();
     void onRefresh();
     void openRecord(DBSerial objectId, bool readOnly);
+    // groupMark: a new group of a hierarchical dictionary.
+    void openRecord(DBSerial objectId, bool readOnly, bool groupMark);
     // Deletes the records in one transaction; true when all are gone.
     bool deleteRecords(QList<DBSerial> objectIds);
     // The record form saved a record: reload and show it.
@@ -74,11 +78,18 @@ private:
     void buildToolBar();
     void updateActions();
     bool inEditor() const;
+    BaseController *formController() const;
+    void keepCurrentRow();
+    void showFilterState();
+    void exportListToCsv();
+    bool hasTableFeature(const QString &feature) const;
 
     QPointer<QToolBar> toolBar;
     QPointer<BaseTable> table;
     QPointer<BaseDataSource> dataSource;
     bool titled = false;
+    DBSerial keptObjectId = 0;
+    bool resetting = false;
 };
 
 ZV_DECLARE_CONTAINER_CREATOR(DictTableWindowCreator)

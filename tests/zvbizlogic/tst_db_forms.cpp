@@ -59,6 +59,19 @@ QString shape(const ObjectBaseTemplate *node, int depth = 0)
 // its linked table; the form's data source and controller last.
 const char expectedForm[] =
     "baseDataWindow ФормаЭлементаСправочника objectAlias=Поставщики\n"
+    "  baseBoxLayout ПанельКомандЗаписи\n"
+    "    baseToolButton КнопкаСохранитьИЗакрыть\n"
+    "    baseToolButton КнопкаСохранить\n"
+    "    baseToolButton КнопкаЗакрыть\n"
+    "    baseToolButton КнопкаОтменыИзменений\n"
+    "    baseToolButton КнопкаВозвратаИзменений\n"
+    "    baseToolButton КнопкаПечати\n"
+    "    baseToolButton КнопкаИсторииИзменений\n"
+    "    baseToolButton КнопкаНайтиСсылки\n"
+    "    baseToolButton КнопкаИзбранного\n"
+    "    baseToolButton КнопкаПометкиУдаления\n"
+    "    horizontalSpacer ПробелПанелиКоманд\n"
+    "    baseToolButton КнопкаСправки\n"
     "  baseFrame baseFrame_ГруппаПолейРеквизиты frameCaption=Реквизиты objectAlias=ГруппаПолейРеквизиты.Поставщики\n"
     "    baseBoxLayout КомпоновщикГруппыГруппаПолейРеквизиты\n"
     "      baseFieldFrame baseFieldFrame_Наименование [Наименование/field] fieldFrameCaption=Наименование: objectAlias=Наименование.Поставщики\n"
@@ -82,6 +95,7 @@ const char expectedForm[] =
     "    virtualPartTableWidget virtualPartTableWidget_КонтактыСписком frameCaption=Контакты списком objectAlias=КонтактыСписком createChildObjectsWhenCreating=false\n"
     "      baseDataSource baseDataSource_КонтактыСписком tableFeatures=parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer linkObjectTypeAlias=СсылкаНаПоставщики\n"
     "      baseController baseController_КонтактыСписком mainDataSourceObjectName=baseDataSource_КонтактыСписком\n"
+    "  verticalSpacer РаспоркаФормыЗаписи\n"
     "  baseDataSource baseDataSource_Элементсправочника tableFeatures=\n"
     "  baseController baseController_Элементсправочника mainDataSourceObjectName=baseDataSource_Элементсправочника\n";
 
@@ -147,13 +161,18 @@ private slots:
         QStringList lines = actual.split(QLatin1Char('\n'));
         for (QString &line : lines)
             line = line.section(QStringLiteral(" fieldFrameCaption"), 0, 0).section(QStringLiteral(" objectAlias"), 0, 0);
-        QCOMPARE(lines.mid(1, 8), (QStringList{
+        // After the form's command bar.
+        const int first = lines.indexOf(QStringLiteral("  baseFieldFrame Измерения [*/dimension]"));
+        QVERIFY(first > 0);
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("  baseBoxLayout ПанельКомандЗаписи")));
+        QCOMPARE(lines.mid(first, 9), (QStringList{
                                       "  baseFieldFrame Измерения [*/dimension]",
                                       "    baseFieldFrame baseFieldFrame_Склад",
                                       "    baseFieldFrame baseFieldFrame_Номенклатура",
                                       "  baseFieldFrame Ресурсы [*/*]",
                                       "    baseFieldFrame baseFieldFrame_Количество",
                                       "    baseFieldFrame baseFieldFrame_Регистратор",
+                                      "  verticalSpacer РаспоркаФормыЗаписи",
                                       "  baseDataSource baseDataSource_Записьрегистрасведений",
                                       "  baseController baseController_Записьрегистрасведений "
                                       "mainDataSourceObjectName=baseDataSource_Записьрегистрасведений"}));

@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QtTest>
 
 namespace {
@@ -335,6 +337,19 @@ void TestDbViewer::mainWindowWithMenuPanels()
     QCOMPARE(bar->headersCount(), 1);
     QTest::qWait(100);
     zvformtest::savePng(window->getWidget()->window(), QStringLiteral("dbviewer-main-window"));
+    // "Скрыть меню" hides the menu bar; F2 in the window brings it back
+    // (and hides it again).
+    auto *mainWindow = qobject_cast<QMainWindow *>(window->getWidget()->window());
+    QVERIFY(mainWindow && mainWindow->menuBar());
+    QVERIFY(mainWindow->menuBar()->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(controller, "onHideMenuBarActionTriggered"));
+    QVERIFY(!mainWindow->menuBar()->isVisible());
+    QTest::keyClick(mainWindow, Qt::Key_F2);
+    QVERIFY(mainWindow->menuBar()->isVisible());
+    QTest::keyClick(mainWindow, Qt::Key_F2);
+    QVERIFY(!mainWindow->menuBar()->isVisible());
+    QTest::keyClick(mainWindow, Qt::Key_F2);
+    QVERIFY(mainWindow->menuBar()->isVisible());
     QTest::mouseClick(panel->itemAt(0), Qt::LeftButton);
     QCOMPARE(bar->headersCount(), 2);
     QVERIFY(panel->itemsCount() >= 3);

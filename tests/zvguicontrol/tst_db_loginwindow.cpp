@@ -1,7 +1,8 @@
 // The login window on a real X screen in mode "app": the window built from
 // the storage's component, a wrong password typed with xdotool refused
-// with the reason shown in the window, the right one ending the wait with
-// the user selected.
+// with the reason shown in the window (the button clicked), the right one
+// ending the wait with the user selected (Enter pressed); the next login
+// window offers the user who came in last.
 #include "guicontroltestenv.h"
 
 #include "windowtest.h"
@@ -47,10 +48,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void wrongPasswordRefusedRightOneAccepted();
+    void lastUserPreselected();
 
 private:
     ObjectWidget *child(const QString &name) const;
-    void typeAndClick(const QString &password);
+    // The password typed, then the login button clicked or Enter pressed.
+    void typeAndClick(const QString &password, bool pressEnter = false);
 
     zvtest::TestDatabase db{QStringLiteral("zvlogin")};
     bool passwordMasked = false;
@@ -90,7 +93,7 @@ ObjectWidget *TestLoginWindow::child(const QString &name) const
     return nullptr;
 }
 
-void TestLoginWindow::typeAndClick(const QString &password)
+void TestLoginWindow::typeAndClick(const QString &password, bool pressEnter)
 {
     ObjectWidget *passwordField = child(QStringLiteral("ПолеВводаПароля"));
     ObjectWidget *loginField = child(QStringLiteral("ПолеВводаЛогина"));
@@ -112,6 +115,11 @@ void TestLoginWindow::typeAndClick(const QString &password)
     waitFor(200);
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), password});
     waitFor(300);
+    if (pressEnter) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        waitFor(800);
+        return;
+    }
     QWidget *button = child(QStringLiteral("КнопкаВхода"))->getWidget();
     const QPoint centre = button->mapToGlobal(button->rect().center());
     xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
@@ -150,7 +158,7 @@ void TestLoginWindow::wrongPasswordRefusedRightOneAccepted()
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"),
                            zvwindowtest::screenshotPath(QStringLiteral("guicontrol-login-refused-screen"))});
-        typeAndClick(demoPassword);
+        typeAndClick(demoPassword, true);
     });
     // A safety net: the window is told to end the wait after a while.
     QTimer::singleShot(30000, controller, &BaseGuiController::setConnectionEnded);
@@ -166,6 +174,20 @@ void TestLoginWindow::wrongPasswordRefusedRightOneAccepted()
     controller->hideLoginWindow();
     waitFor(200);
     QVERIFY(!window->getWidget() || !window->getWidget()->window()->isVisible());
+}
+
+// The user who came in is offered first in the next login window.
+void TestLoginWindow::lastUserPreselected()
+{
+    QCOMPARE(BaseGuiController::lastUserName(), QStringLiteral("admin"));
+    controller->showLoginWindow();
+    ObjectWidget *login = child(QStringLiteral("ПолеВводаЛогина"));
+    QVERIFY(login);
+    controller->setAppUsers({QStringLiteral("storekeeper"), QStringLiteral("admin")}, QVariantMap());
+    QCOMPARE(login->getValue(QStringLiteral("fieldEditCurrentView"), QString()).toString(), QStringLiteral("admin"));
+    zvwindowtest::saveScreenshot(controller->getLoginWindow()->getWidget()->window()->grab().toImage(),
+                                 QStringLiteral("guicontrol-login-lastuser"));
+    controller->hideLoginWindow();
 }
 
 ZV_WINDOW_TEST_MAIN(TestLoginWindow)

@@ -23,6 +23,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -548,6 +549,159 @@ private slots:
             QVERIFY(table.commitAllRows(false, false, false));
         table.setSelectionMode(true);
         QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+    }
+
+    // The current row and the selection reach the form through the
+    // table's signals and features: a new row gives cellSelected, then
+    // currentItemChanged, with "isItemCommited" from the row's committed
+    // mark; a move within the row gives cellSelected alone; with multiple
+    // selection the ids of the chosen rows and "isMultySelected" while more
+    // than one is chosen. An edit in a buffered line reports the form's
+    // change; an editor asking for the focus makes its cell current.
+    void currentRowAndSelectionSignals()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        view->resize(640, 200);
+        view->show();
+        const auto rowOf = [model](DBSerial id) {
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (model->rowId(row) == id)
+                    return row;
+            return -1;
+        };
+        const int committedRow = rowOf(9001), openRow = rowOf(9002), thirdRow = rowOf(9003);
+        QVERIFY(committedRow >= 0 && openRow >= 0 && thirdRow >= 0);
+        QMap<QString, bool> features;
+        connect(&table, &BaseTable::featureChanged, this,
+                [&features](QString name, bool value) { features.insert(name, value); });
+        QSignalSpy cells(&table, &BaseTable::cellSelected);
+        QSignalSpy currents(&table, &BaseTable::currentItemChanged);
+        QSignalSpy selections(&table, &BaseTable::selectedItemChanged);
+        QSignalSpy chosen(&table, &BaseTable::itemsSelected);
+        const struct
+        {
+            int row;
+            int column;
+            DBSerial id;
+            bool committed;
+            int currentChanges;
+        } moves[] = {{openRow, 0, 9002, false, 1},
+                     {committedRow, 0, 9001, true, 2},
+                     // Within the row: the cell only, no new current row.
+                     {committedRow, 1, 9001, true, 2},
+                     {thirdRow, 1, 9003, false, 3}};
+        for (const auto &move : moves) {
+            const int before = cells.size();
+            view->setCurrentIndex(model->index(move.row, move.column));
+            QCOMPARE(cells.size(), before + 1);
+            QCOMPARE(cells.last().at(0).value<DBSerial>(), move.id);
+            QCOMPARE(cells.last().at(1).toInt(), move.column);
+            QCOMPARE(currents.size(), move.currentChanges);
+            QCOMPARE(features.value(QStringLiteral("isItemSelected")), true);
+            QCOMPARE(features.value(QStringLiteral("isItemCommited")), move.committed);
+        }
+        QVERIFY(selections.size() > 0);
+        // One row at a time: no list of chosen rows.
+        QCOMPARE(chosen.size(), 0);
+        QVERIFY(!features.contains(QStringLiteral("isMultySelected")));
+
+        table.setShowMultiSelectionMode(true);
+        const auto choose = [&](const QList<int> &rows) {
+            QItemSelection selection;
+            for (int row : rows)
+                selection.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+            view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        };
+        choose({committedRow, openRow});
+        QVERIFY(chosen.size() > 0);
+        QList<DBSerial> both{9001, 9002};
+        if (openRow < committedRow)
+            both = {9002, 9001};
+        QCOMPARE(chosen.last().first().value<QList<DBSerial>>(), both);
+        QCOMPARE(features.value(QStringLiteral("isMultySelected")), true);
+        choose({thirdRow});
+        QCOMPARE(chosen.last().first().value<QList<DBSerial>>(), QList<DBSerial>{9003});
+        QCOMPARE(features.value(QStringLiteral("isMultySelected")), false);
+
+        // The delegate's reports: a change of a buffered line marks the
+        // form changed (not without the buffer); a focus request makes the
+        // editor's cell current.
+        QSignalSpy changed(&table, &BaseTable::setDataChanged);
+        table.fieldEditChanged(true);
+        QCOMPARE(changed.size(), 0);
+        table.tableFeaturesChanged({QStringLiteral("useitemsbuffer")}, 0);
+        table.fieldEditChanged(true);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.last().first().toBool(), true);
+        table.fieldEditNeedFocus(model->index(openRow, 2), true);
+        QCOMPARE(view->currentIndex(), model->index(openRow, 2));
+        QVERIFY(view->selectionModel()->isRowSelected(openRow, QModelIndex()));
+        zvformtest::savePng(view, QStringLiteral("basetable-signals"));
+    }
+
+    // Long and multi-line texts are cut in the cell (the first line, at
+    // most 200 characters, "..."), whole in the edit role and the tool tip;
+    // time stamps show in the program's format.
+    void cellTextsCutAndDatesFormatted()
+    {
+        QString error;
+        const QString longNote = QString(300, QLatin1Char('x'));
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.dict_suppliers SET note = CASE id "
+                                            "WHEN 9001 THEN '%1' WHEN 9002 THEN E'Первая строка\\nвторая строка' "
+                                            "ELSE note END WHERE id IN (9001, 9002)")
+                                 .arg(longNote),
+                             &error),
+                 qPrintable(error));
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTableModel *model = opened->model();
+        const int note = columnOf(model, QStringLiteral("Примечание"));
+        QVERIFY2(note >= 0, "the suppliers' note column");
+        QMap<DBSerial, int> rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows.insert(model->rowId(row), row);
+        const struct
+        {
+            DBSerial id;
+            QString shown;
+            QString whole;
+        } cases[] = {{9001, QString(200, QLatin1Char('x')) + QStringLiteral("..."), longNote},
+                     {9002, QStringLiteral("Первая строка..."), QStringLiteral("Первая строка\nвторая строка")},
+                     {9003, QString(), QString()}};
+        for (const auto &c : cases) {
+            const QModelIndex cell = model->index(rows.value(c.id), note);
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), c.shown);
+            QCOMPARE(cell.data(Qt::EditRole).toString(), c.whole);
+        }
+        QVERIFY(model->index(rows.value(9002), note).data(Qt::ToolTipRole).toString().contains(QStringLiteral("вторая")));
+        // A time stamp (the change history's action time) in the program's
+        // format, not the driver's ISO text.
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_change_history (id, alias, id_record, operation, "
+                                            "action_time, changed_data) VALUES (777001, 'Поставщики', 9001, 'UPDATE', "
+                                            "TIMESTAMPTZ '2026-03-01 10:20:30+00', '{}')"),
+                             &error),
+                 qPrintable(error));
+        BaseDataSource *historySource = nullptr;
+        const TableHandle history = openDictionary(QStringLiteral("ИсторияИзменений"), &historySource);
+        QVERIFY(history);
+        BaseTableModel *rowsOfHistory = history->model();
+        const int time = columnOf(rowsOfHistory, QStringLiteral("ВремяДействия"));
+        QVERIFY(time >= 0);
+        int found = -1;
+        for (int row = 0; row < rowsOfHistory->rowCount() && found < 0; ++row)
+            if (rowsOfHistory->rowId(row) == 777001)
+                found = row;
+        QVERIFY(found >= 0);
+        const QModelIndex stamp = rowsOfHistory->index(found, time);
+        const QDateTime value = stamp.data(BaseTableModel::ValueRole).toDateTime();
+        QCOMPARE(value.toUTC(), QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30), Qt::UTC));
+        QCOMPARE(stamp.data(Qt::DisplayRole).toString(), value.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     }
 
     // Frozen columns: one extra view however often the count is set, its

@@ -15,6 +15,7 @@
 #include "guilogichelper.h"
 
 #include "basebusinesslogic.h"
+#include "containers/basebuttons.h"
 #include "businesslogichelper.h"
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
@@ -28,9 +29,12 @@
 #include "dbutils.h"
 #include "objectbasetemplate.h"
 #include "objecthelper.h"
+#include "guihelper.h"
+#include "stylehelper.h"
 #include "systemutils.h"
 #include "testdatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -43,6 +47,7 @@
 #include <QVBoxLayout>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
@@ -117,6 +122,11 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QString error;
         QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
+        // The theme's sheets, as the program has them (required fields).
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        if (!styleHelper)
+            new StyleHelper();
         if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("baseFieldFrame")))
             ObjectWidgetCreator::addObjectWidgetCreator(
                 new zvformtest::WidgetCreator<StandInFieldFrame>(QStringLiteral("baseFieldFrame")));
@@ -308,6 +318,187 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // The record form's command bar: "Сохранить" stores the record and
+    // keeps the form, "Сохранить и закрыть" stores and closes, "Закрыть"
+    // closes (asking only when something was typed); a form opened for
+    // viewing offers no save; a new record nobody typed into closes without
+    // a question; the commands of later features say so.
+    void recordFormCommandBar()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        const DBSerial id = window->getCurrentObjectId();
+        const QString name = QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = %1").arg(id);
+        messages->errors.clear();
+        messages->questions.clear();
+        window->openRecord(id, false);
+        QPointer<ObjectWidget> form = recordForm(id);
+        QVERIFY(form);
+        form->getWidget()->window()->resize(900, 300);
+        for (const char *button : {"КнопкаСохранитьИЗакрыть", "КнопкаСохранить", "КнопкаЗакрыть", "КнопкаСправки",
+                                   "КнопкаНайтиСсылки"}) {
+            QVERIFY2(commandButton(form, button), button);
+            QVERIFY2(commandButton(form, button)->isVisibleTo(form->getWidget()->window()), button);
+        }
+
+        // The required name is marked before any save: its editor has the
+        // theme's colour of a required field.
+        QLineEdit *line = nameLine(form);
+        QVERIFY(line);
+        QCoreApplication::processEvents();
+        const QColor background = line->grab().toImage().pixelColor(line->width() - 6, line->height() / 2);
+        QCOMPARE(background.name(), QStringLiteral("#fff4d6"));
+
+        // Save: in PostgreSQL, the form stays open, nothing asked.
+        QVERIFY(typeName(form, QStringLiteral("Склад с кнопкой")));
+        zvformtest::savePng(form->getWidget()->window(), QStringLiteral("dicttablewindow-record-commands"));
+        commandButton(form, "КнопкаСохранить")->click();
+        QCOMPARE(stored(name), QStringLiteral("Склад с кнопкой"));
+        QVERIFY(form && form->getWidget()->window()->isVisible());
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        QVERIFY(messages->questions.isEmpty());
+
+        // Save and close.
+        QVERIFY(typeName(form, QStringLiteral("Склад закрыт")));
+        commandButton(form, "КнопкаСохранитьИЗакрыть")->click();
+        QCOMPARE(stored(name), QStringLiteral("Склад закрыт"));
+        QVERIFY(closedSoon(form));
+        QVERIFY(messages->questions.isEmpty());
+
+        // Close: nothing typed, nothing asked; typed, asked ("Нет": not stored).
+        const struct
+        {
+            const char *typed;
+            int questions;
+        } closes[] = {{nullptr, 0}, {"Не сохранять", 1}};
+        for (const auto &c : closes) {
+            window->openRecord(id, false);
+            form = recordForm(id);
+            QVERIFY(form);
+            if (c.typed)
+                QVERIFY(typeName(form, QString::fromUtf8(c.typed)));
+            messages->questions.clear();
+            messages->answer = 1;
+            commandButton(form, "КнопкаЗакрыть")->click();
+            QVERIFY(closedSoon(form));
+            QCOMPARE(messages->questions.size(), c.questions);
+            QCOMPARE(stored(name), QStringLiteral("Склад закрыт"));
+        }
+
+        // Viewing: no save commands, close only.
+        window->openRecord(id, true);
+        form = recordForm(id);
+        QVERIFY(form);
+        QVERIFY(!commandButton(form, "КнопкаСохранить")->isVisibleTo(form->getWidget()->window()));
+        QVERIFY(!commandButton(form, "КнопкаСохранитьИЗакрыть")->isVisibleTo(form->getWidget()->window()));
+        QVERIFY(commandButton(form, "КнопкаЗакрыть")->isVisibleTo(form->getWidget()->window()));
+
+        // Later features: a clear word instead of a missing template.
+        for (const char *button : {"КнопкаСправки", "КнопкаНайтиСсылки"}) {
+            messages->errors.clear();
+            commandButton(form, button)->click();
+            QCOMPARE(messages->errors.size(), 1);
+            QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")), qPrintable(messages->errors.first()));
+            QVERIFY(!messages->errors.first().contains(QStringLiteral("Шаблон")));
+        }
+        commandButton(form, "КнопкаЗакрыть")->click();
+        QVERIFY(closedSoon(form));
+
+        // A new record nobody typed into closes without a question, and
+        // nothing is added.
+        const QString count = QStringLiteral("SELECT count(*) FROM s_content.dict_stores");
+        const QString before = stored(count);
+        window->openRecord(0, false);
+        form = recordForm(0);
+        QVERIFY(form);
+        messages->questions.clear();
+        commandButton(form, "КнопкаЗакрыть")->click();
+        QVERIFY(closedSoon(form));
+        QVERIFY2(messages->questions.isEmpty(), qPrintable(joined(messages->questions)));
+        QCOMPARE(stored(count), before);
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // The list window's commands: each one does something the user sees or
+    // says that its feature comes later; the export writes the rows.
+    void listWindowCommands()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        window->getWidget()->resize(1100, 400);
+        for (const char *name : {"actionAdd", "actionEdit", "actionView", "actionDelete", "actionRefresh",
+                                 "actionFilter", "actionClearFilter", "actionPrint", "actionFindLinks",
+                                 "actionFavorites", "actionExportExcel", "actionExportCsv", "actionSearch",
+                                 "actionHelp"})
+            QVERIFY2(window->getAction(QString::fromUtf8(name)) && window->getAction(QString::fromUtf8(name))->isVisible(),
+                     name);
+        // Groups and moves belong to hierarchical dictionaries only.
+        for (const char *name : {"actionAddGroup", "actionMoveToGroup"})
+            QVERIFY2(!window->getAction(QString::fromUtf8(name))->isVisible(), name);
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-commands"));
+        for (const char *name : {"actionPrint", "actionFindLinks", "actionSearch", "actionHelp"}) {
+            messages->errors.clear();
+            window->getAction(QString::fromUtf8(name))->trigger();
+            QCOMPARE(messages->errors.size(), 1);
+            QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")), qPrintable(messages->errors.first()));
+        }
+        // A filter by the current value keeps that record current and the
+        // status bar says that a filter is set; a sort keeps it current too.
+        const DBSerial current = window->getCurrentObjectId();
+        QVERIFY(current != 0);
+        QVERIFY(!window->getStatusBarFilterLabel()->isVisibleTo(window->getWidget()));
+        window->getAction(QStringLiteral("actionFilter"))->trigger();
+        QCOMPARE(window->getCurrentObjectId(), current);
+        QVERIFY(window->getStatusBarFilterLabel()->isVisibleTo(window->getWidget()));
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-filtered"));
+        window->getAction(QStringLiteral("actionClearFilter"))->trigger();
+        QVERIFY(!window->getStatusBarFilterLabel()->isVisibleTo(window->getWidget()));
+        QCOMPARE(window->getCurrentObjectId(), current);
+        window->getTable()->model()->sort(0, Qt::DescendingOrder);
+        QCOMPARE(window->getCurrentObjectId(), current);
+        window->getTable()->model()->sort(0, Qt::AscendingOrder);
+        QCOMPARE(window->getCurrentObjectId(), current);
+
+        // The CSV export writes every row of the list.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("stores.csv"));
+        const QMetaObject::Connection chosen = connect(
+            systemUtils, &SystemUtils::getFileNameInGui, this,
+            [file](QString *fileName, QString, QString, QString, bool, bool) { *fileName = file; }, Qt::DirectConnection);
+        messages->errors.clear();
+        window->getAction(QStringLiteral("actionExportCsv"))->trigger();
+        disconnect(chosen);
+        QVERIFY2(QFile::exists(file), qPrintable(joined(messages->errors)));
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(csv.readAll());
+        for (const QString &store : db.query(QStringLiteral("SELECT name FROM s_content.dict_stores")))
+            QVERIFY2(text.contains(store), qPrintable(store));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // The list window keeps its size and position: moved and resized,
+    // closed and opened again it stands where it was left.
+    void listWindowKeepsItsPlace()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        QWidget *top = window->getWidget()->window();
+        top->setGeometry(QRect(140, 120, 760, 430));
+        QCoreApplication::processEvents();
+        const QRect left = top->geometry();
+        QPointer<DictTableWindow> closing(window);
+        QVERIFY(top->close());
+        QCoreApplication::processEvents();
+        guiLogicHelper->deleteGuiLogics();
+        QCoreApplication::processEvents();
+        DictTableWindow *again = openStores();
+        QVERIFY(again);
+        QCoreApplication::processEvents();
+        QCOMPARE(again->getWidget()->window()->geometry(), left);
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // The table's delete mark: the selected records marked after the
     // question in one transaction, the same command again takes the mark
     // off, a "no" changes nothing.
@@ -419,6 +610,55 @@ private:
         // the business logic.
         return messages->errors.isEmpty() && !relay->operations.isEmpty();
     }
+
+
+    // The record form's command button of that name (null when the form
+    // has none).
+    static QAbstractButton *commandButton(ObjectWidget *form, const char *name)
+    {
+        auto *button = form ? qobject_cast<BaseToolButton *>(form->findObjectInChildObjects(QString::fromUtf8(name)))
+                            : nullptr;
+        return button ? qobject_cast<QAbstractButton *>(button->getWidget()) : nullptr;
+    }
+
+    // The line editor of the record's name.
+    static QLineEdit *nameLine(ObjectWidget *form)
+    {
+        for (const ObjectBasePointer &object : form->getAllChildObjects()) {
+            auto *widget = qobject_cast<ObjectWidget *>(object.data());
+            if (!widget)
+                continue;
+            for (FieldEditPointer pointer : widget->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                    return qobject_cast<QLineEdit *>(edit->focusWidget());
+            }
+        }
+        return nullptr;
+    }
+
+    // Types a name into the record form's name editor as the user does.
+    static bool typeName(ObjectWidget *form, const QString &name)
+    {
+        QLineEdit *line = nameLine(form);
+        if (!line)
+            return false;
+        line->setFocus();
+        line->selectAll();
+        line->insert(name);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(line, &out);
+        return true;
+    }
+
+    static bool closedSoon(const QPointer<ObjectWidget> &form)
+    {
+        for (int i = 0; i < 20 && form && form->getWidget() && form->getWidget()->window()->isVisible(); ++i)
+            QTest::qWait(20);
+        return !form || !form->getWidget() || !form->getWidget()->window()->isVisible();
+    }
+
+    static QString joined(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
 
     static void select(DictTableWindow *window, const QList<DBSerial> &ids) { selectRows(window->getTable(), ids); }
 
