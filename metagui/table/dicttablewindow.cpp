@@ -366,6 +366,11 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly)
     if (objectId != 0)
         properties << ObjectPropertyPointer(
             new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId)));
+    // A new record of a hierarchy starts in the group the list shows.
+    if (objectId == 0 && dataSource->getCurrentGroupId() != 0)
+        properties << ObjectPropertyPointer(new ObjectQVariantProperty(
+                          QStringLiteral("parentObjectId"), QVariant::fromValue<quint64>(dataSource->getCurrentGroupId())))
+                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("groupMark"), false));
     if (readOnly)
         properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("readOnly"), true));
     // The record form calls the window back after its save.
