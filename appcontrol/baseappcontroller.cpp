@@ -8,6 +8,7 @@
 #include "exportimporthelper.h"
 #include "httprequest.h"
 #include "log.h"
+#include "logmask.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
@@ -181,7 +182,7 @@ bool BaseAppController::destroy()
         disconnect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers);
         dbUtils->unsubscribeFromNotification(versionChanged, DBUtils::defaultConnectionName);
         const ObjectOperationResult result =
-            objectDataHelper->deleteObject(activeUsersDataUnit->getDataPurpose(), activeUserId, false);
+            ObjectDataHelper::deleteObjectInternal(activeUsersDataUnit->getDataPurpose(), activeUserId, true);
         if (result.result == QLatin1String("SUCCESS"))
             ZV_LOG(Log::Messages) << "BaseAppController::Delete active user: ID =" << activeUserId;
         else
@@ -433,8 +434,17 @@ QDateTime BaseAppController::serverDateTime()
 
 void BaseAppController::checkAndRefreshActiveUsersDictObjectDataUnit()
 {
-    if (!activeUsersDataUnit)
-        activeUsersDataUnit = contentDataUnit(activeUsersAlias, ObjectHelper::ObjectInfo());
+    // The session's own row is the program's bookkeeping, kept whatever
+    // rights the user's roles have on the dictionary: a unit of its own (not
+    // the one an administrator's list shows) reads it without the access
+    // conditions, and the writes of this session's row (and of no other) go
+    // to the data helper's own statements in privileged mode, past the
+    // guarded entries that would translate them under the user's rights.
+    if (!activeUsersDataUnit) {
+        activeUsersDataUnit = contentDataUnit(activeUsersAlias, ObjectHelper::ObjectInfo(QStringLiteral("ForSession")));
+        if (activeUsersDataUnit)
+            activeUsersDataUnit->setPrivilegeMode(true);
+    }
     if (activeUsersDataUnit && !activeUsersDataUnit->isRefreshed())
         activeUsersDataUnit->refresh(false);
 }
@@ -484,7 +494,7 @@ bool BaseAppController::registerActiveUser()
     unit->setObjectFieldValue(QStringLiteral("ВремяУведомления"), QVariant(), 0);
     quint64 id = 0;
     const ObjectOperationResult inserted =
-        objectDataHelper->insertObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+        ObjectDataHelper::insertObjectInternal(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), true);
     if (inserted.result == QLatin1String("SUCCESS")) {
         activeUserId = id;
         ZV_LOG(Log::Messages) << "BaseAppController::Init active user: ID = " << activeUserId;
@@ -509,8 +519,8 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
     }
     ObjectDataUnit *unit = activeUsersDataUnit;
     auto updateRow = [this, unit] {
-        objectDataHelper->updateObject(unit->getDataPurpose(), activeUserId, unit->getObjectFieldsWithValues(0),
-                                       false);
+        ObjectDataHelper::updateObjectInternal(unit->getDataPurpose(), activeUserId,
+                                               unit->getObjectFieldsWithValues(0), true);
     };
     auto show = [](const QString &text) {
         if (systemUtils)
@@ -589,7 +599,7 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
                     if (!unit->isRefreshed())
                         unit->refresh(false);
                     const ObjectOperationResult deleted =
-                        objectDataHelper->deleteObject(unit->getDataPurpose(), activeUserId, false);
+                        ObjectDataHelper::deleteObjectInternal(unit->getDataPurpose(), activeUserId, true);
                     if (deleted.result == QLatin1String("SUCCESS")) {
                         ZV_LOG(Log::Messages) << "BaseAppController::Delete active user: ID =" << activeUserId;
                         show(disconnectedText);
@@ -680,6 +690,14 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
 
 // ---- application server ---------------------------------------------------------------------
 
+namespace {
+// The wait for one answer of the application server, and the answer's
+// bounds on the wire and once expanded.
+const int appServerRequestTimeoutMs = 120000;
+const qint64 appServerMaxAnswerBytes = qint64(64) * 1024 * 1024;
+const qint64 appServerMaxExpandedBytes = qint64(256) * 1024 * 1024;
+} // namespace
+
 void BaseAppController::isAppServerExist(bool *result)
 {
     if (result)
@@ -703,20 +721,37 @@ bool BaseAppController::makeAppServerRequest(QObject *object, QString method, QV
     request.insert(QStringLiteral("u"), globalProjectSettings.getAppUuid());
     request.insert(QStringLiteral("n"), globalProjectSettings.getNextRequestNumber());
     request.insert(QStringLiteral("c"), 1);
+    const QString requestText = systemUtils->variantMapToJson(request, true);
     ZV_LOG(Log::NetCoreCommands) << "BaseAppController::Sending request" << request.value(QStringLiteral("n"));
-    ZV_LOG(Log::NetFullCommands) << "BaseAppController::Request" << request;
+    // Bounded, and without the values of secret fields.
+    ZV_LOG(Log::NetFullCommands) << "BaseAppController::Request" << zvnet::logExcerpt(requestText, 4096);
 
     HttpRequest http(globalProjectSettings.getAppServerUrl());
     const QString service = globalProjectSettings.getKerberosServiceName();
     if (!service.isEmpty())
         http.setUseKerberos(true, service);
-    http.addParam(QStringLiteral("or"), systemUtils->variantMapToJson(request, true));
+    // A server that never answers ends the wait after the time-out, and an
+    // answer is taken up to a bound, before and after its expansion.
+    http.setTimeout(appServerRequestTimeoutMs);
+    http.setMaxAnswerSize(appServerMaxAnswerBytes);
+    http.addParam(QStringLiteral("or"), requestText);
     QVariantMap answer = http.execute();
-    if (answer.contains(QStringLiteral("raw")))
-        answer = systemUtils->variantMapFromJson(QString::fromUtf8(
-            qUncompress(QByteArray::fromBase64(answer.value(QStringLiteral("raw")).toString().toUtf8()))));
+    if (answer.contains(QStringLiteral("raw"))) {
+        bool expanded = false;
+        const QByteArray text = zvnet::boundedUncompress(
+            QByteArray::fromBase64(answer.value(QStringLiteral("raw")).toString().toUtf8()),
+            appServerMaxExpandedBytes, &expanded);
+        if (!expanded) {
+            ZV_LOG(Log::NetError) << "BaseAppController::Answer of the application server refused (no answer, "
+                                     "broken, or larger than"
+                                  << appServerMaxExpandedBytes << "bytes expanded)";
+            return false;
+        }
+        answer = systemUtils->variantMapFromJson(QString::fromUtf8(text));
+    }
     ZV_LOG(Log::NetCoreCommands) << "BaseAppController::Received response" << answer.value(QStringLiteral("n"));
-    ZV_LOG(Log::NetFullCommands) << "BaseAppController::Response" << answer;
+    ZV_LOG(Log::NetFullCommands) << "BaseAppController::Response"
+                                 << zvnet::logExcerpt(systemUtils->variantMapToJson(answer, true), 4096);
     if (!answer.value(QStringLiteral("e")).toString().isEmpty())
         return false;
     if (result)

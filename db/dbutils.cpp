@@ -5,6 +5,7 @@
 #include "dbutilsdrivercreator.h"
 #include "dbutilsscripthelpermodule.h"
 #include "projectsettings.h"
+#include "quietsection.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "zvconstants.h"
@@ -250,6 +251,14 @@ bool DBUtils::reconnectDB(QString connectionName)
 {
     if (m_reconnecting)
         return false;
+    // Never asked from inside a view's paint or a model's data(): the
+    // statement fails, and the caller reloads later where the question may
+    // be asked (a nested event loop there would paint the half-refreshed
+    // view again).
+    if (QuietSection::isQuiet()) {
+        QuietSection::noteSuppressed(QStringLiteral("DBUtils::Connection lost, reconnect question deferred"));
+        return false;
+    }
     m_reconnecting = true;
     if (m_reconnectRefused) {
         m_reconnecting = false;

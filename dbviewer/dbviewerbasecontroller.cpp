@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
@@ -49,6 +50,38 @@ namespace {
 QString codecText(const char *utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// With ZV_LOG_MENU naming a file, the start-up writes what the user gets
+// into it: "label" and the name shown, then one "item" line per menu
+// element with the titles of its menus and its own, separated by tabs, in
+// menu order (a separator counts as a position, "-"). The road tests walk
+// the menu by it.
+void appendRoadLog(const QStringList &lines)
+{
+    static const QString path = qEnvironmentVariable("ZV_LOG_MENU");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    for (const QString &line : lines)
+        file.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+void menuLines(QMenu *menu, const QStringList &path, QStringList &lines)
+{
+    for (QAction *action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
+        const QString title = action->isSeparator() ? QStringLiteral("-") : action->text().remove(QLatin1Char('&'));
+        if (QMenu *child = action->menu()) {
+            lines << (QStringList{QStringLiteral("menu")} + path + QStringList{title}).join(QLatin1Char('\t'));
+            menuLines(child, path + QStringList{title}, lines);
+        } else {
+            lines << (QStringList{QStringLiteral("item")} + path + QStringList{title}).join(QLatin1Char('\t'));
+        }
+    }
 }
 
 ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value)
@@ -328,10 +361,14 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
         dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(QStringLiteral("ForUserAppName")));
     if (!unit)
         return;
-    // The login goes in as a bind value: any name is compared whole.
+    // The program shows whoever logged in, whatever his rights on the users
+    // dictionary: the unit of its own reads the user's own row by his login
+    // (a bind value: any name is compared whole) and only the two fields
+    // shown, never the password's hash or salt.
+    unit->setPrivilegeMode(true);
     unit->refresh(QStringList{users + codecText(".Логин = :userAppName")},
                   QueryBindValueList{QueryBindValue(QStringLiteral("userAppName"), user.appName)}, QStringList(),
-                  QStringList(), QStringList(), true);
+                  QStringList(), QStringList{codecText("Наименование"), codecText("Визитка")}, true);
     if (unit->getDataItemsCount() == 0)
         return;
     const QString card = unit->getObjectFieldValue(codecText("Визитка"), 0).toString();
@@ -339,13 +376,16 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
         QTextDocument document;
         document.setHtml(card);
         if (!document.toPlainText().isEmpty()) {
+            appendRoadLog(QStringList{QStringLiteral("label\t%1").arg(document.toPlainText().simplified())});
             emit setUserName(card);
             return;
         }
     }
     const QString name = unit->getObjectFieldValue(codecText("Наименование"), 0).toString();
-    if (!name.isNull())
+    if (!name.isNull()) {
+        appendRoadLog(QStringList{QStringLiteral("label\t%1").arg(name)});
         emit setUserName(name);
+    }
 }
 
 void DBViewerBaseController::setCurrentUser(UserInfo user)
@@ -372,6 +412,15 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
         bar.prepend(file);
     if (QMenu *help = createMenuBarAdditionalMenu(codecText("Помощь")))
         bar.append(help);
+    if (qEnvironmentVariableIsSet("ZV_LOG_MENU")) {
+        QStringList lines;
+        for (QMenu *menu : qAsConst(bar)) {
+            const QString title = menu->title().remove(QLatin1Char('&'));
+            lines << QStringLiteral("bar\t%1").arg(title);
+            menuLines(menu, QStringList{title}, lines);
+        }
+        appendRoadLog(lines);
+    }
     emit loadMenuBar(bar);
 }
 

@@ -613,6 +613,10 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     countInsertesItems = countUpdatedItems = countSkippedItems = 0;
     usedSearchIndex = false;
     const CsvModel model(fileName, false, separator, textSeparator);
+    if (!model.errorString().isEmpty()) {
+        lastErrorText = model.errorString();
+        return false;
+    }
     const QStringList columns = model.getColumns();
     linkCache = CsvLinkCache(1000);
     unsiHash = loadUnsiHash();

@@ -22,6 +22,17 @@ int countOverlapping(const QString &text, const QString &needle)
     return count;
 }
 
+// Overlapping occurrences of needle in text that start at from or later.
+int countFrom(const QString &text, const QString &needle, int from)
+{
+    if (needle.size() == 1)
+        return text.midRef(from).count(needle.at(0));
+    int count = 0;
+    for (int at = text.indexOf(needle, from); at >= 0; at = text.indexOf(needle, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 namespace csv {
@@ -31,8 +42,49 @@ QString tabAware(const QString &separator)
     return separator == QLatin1String("\\t") ? QStringLiteral("\t") : separator;
 }
 
+QString unclosedQuoteMessage(int line)
+{
+    return QStringLiteral("Не закрыт разделитель текста (кавычка), открытый в строке %1").arg(line);
+}
+
+QByteArray detectLineBreak(QIODevice *device)
+{
+    const QByteArray head = device->peek(64 * 1024);
+    const int lf = head.indexOf('\n');
+    const int cr = head.indexOf('\r');
+    if (lf > 0 && cr == lf - 1)
+        return QByteArrayLiteral("\r\n");
+    if (cr >= 0 && (lf < 0 || cr < lf))
+        return QByteArrayLiteral("\r");
+    return QByteArrayLiteral("\n");
+}
+
+QByteArray readPhysicalLine(QIODevice *device, const QByteArray &terminator)
+{
+    if (terminator != "\r")
+        return device->readLine();
+    // Lines that end with a bare CR: read up to and with the CR.
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray chunk = device->peek(64 * 1024);
+        if (chunk.isEmpty())
+            return bytes;
+        const int cr = chunk.indexOf('\r');
+        const int take = cr < 0 ? chunk.size() : cr + 1;
+        bytes += device->read(take);
+        if (cr >= 0)
+            return bytes;
+    }
+}
+
 QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator)
 {
+    if (terminator == "\r") {
+        QByteArray bytes = readPhysicalLine(device, terminator);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        return bytes;
+    }
     QByteArray bytes = device->readLine();
     if (!terminator.isEmpty()) {
         while (!device->atEnd() && !bytes.endsWith(terminator))
@@ -54,12 +106,36 @@ void RecordSplitter::start()
 {
     values.clear();
     buffer.clear();
+    bufferQuotes = 0;
     open = false;
+    fed = 0;
+    opened = 0;
 }
 
 bool RecordSplitter::complete(const QString &value) const
 {
     return value.endsWith(quote) && countOverlapping(value, quote) % 2 == 0;
+}
+
+// The open value grows part by part; its text separators are counted as it
+// grows (an occurrence may straddle the joint), so that a long quoted value
+// costs its length and not its length squared.
+void RecordSplitter::begin(const QString &part)
+{
+    buffer = part;
+    bufferQuotes = countOverlapping(part, quote);
+}
+
+void RecordSplitter::append(const QString &text)
+{
+    const int from = qMax(0, buffer.size() - quote.size() + 1);
+    buffer += text;
+    bufferQuotes += countFrom(buffer, quote, from);
+}
+
+bool RecordSplitter::bufferComplete() const
+{
+    return bufferQuotes % 2 == 0 && buffer.endsWith(quote);
 }
 
 QString RecordSplitter::unquote(const QString &value) const
@@ -72,22 +148,24 @@ QString RecordSplitter::unquote(const QString &value) const
 
 bool RecordSplitter::feed(const QString &text)
 {
-    const QStringList parts = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    ++fed;
     // No text separator anywhere in a new record: the parts are the values.
     if (quote.isEmpty() || (!open && !text.contains(quote))) {
-        values += parts;
+        values += text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
         open = false;
         return true;
     }
+    const QStringList parts = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
     int index = 0;
     if (open) {
-        buffer += parts.at(index++);
-        while (!complete(buffer)) {
+        append(parts.at(index++));
+        while (!bufferComplete()) {
             if (index >= parts.size()) {
-                buffer += QLatin1Char('\n');
+                append(QStringLiteral("\n"));
                 return false;
             }
-            buffer.append(separator).append(parts.at(index++));
+            append(separator);
+            append(parts.at(index++));
         }
         values << unquote(buffer);
         buffer.clear();
@@ -103,14 +181,16 @@ bool RecordSplitter::feed(const QString &text)
             values << unquote(part);
             continue;
         }
-        buffer = part;
-        while (!complete(buffer)) {
+        begin(part);
+        while (!bufferComplete()) {
             if (index >= parts.size()) {
-                buffer += QLatin1Char('\n');
+                append(QStringLiteral("\n"));
                 open = true;
+                opened = fed;
                 return false;
             }
-            buffer.append(separator).append(parts.at(index++));
+            append(separator);
+            append(parts.at(index++));
         }
         values << unquote(buffer);
         buffer.clear();
@@ -141,7 +221,8 @@ CsvModel::CsvModel(QIODevice *device, bool countRowsOnly, const QString &separat
 
 CsvModel::CsvModel(CsvModel &&other) noexcept
     : rowCount(other.rowCount), separator(std::move(other.separator)),
-      textSeparator(std::move(other.textSeparator)), columns(std::move(other.columns)), rows(std::move(other.rows))
+      textSeparator(std::move(other.textSeparator)), columns(std::move(other.columns)), rows(std::move(other.rows)),
+      error(std::move(other.error))
 {
     other.columns.clear();
     other.rows.clear();
@@ -154,6 +235,7 @@ CsvModel &CsvModel::operator=(CsvModel &&other) noexcept
     textSeparator = std::move(other.textSeparator);
     columns = std::move(other.columns);
     rows = std::move(other.rows);
+    error = std::move(other.error);
     other.columns.clear();
     other.rows.clear();
     return *this;
@@ -191,29 +273,29 @@ void CsvModel::load(QIODevice *device, bool countRowsOnly)
 {
     if (!device)
         return;
-    QByteArray terminator("\n");
+    error.clear();
+    const QByteArray terminator = csv::detectLineBreak(device);
     QString header;
-    if (!device->atEnd()) {
-        while (header.isEmpty()) {
-            const QByteArray line = device->readLine();
-            if (line.endsWith("\r\n"))
-                terminator = "\r\n";
-            header = utf8()->toUnicode(line);
-            header.remove(QLatin1Char('\n'));
-            header.remove(QLatin1Char('\r'));
-            if (device->atEnd())
-                break;
-        }
+    int line = 0;
+    while (header.isEmpty() && !device->atEnd()) {
+        header = utf8()->toUnicode(csv::readPhysicalLine(device, terminator));
+        ++line;
+        header.remove(QLatin1Char('\n'));
+        header.remove(QLatin1Char('\r'));
     }
     separator = csv::tabAware(separator);
     columns = header.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
 
     csv::RecordSplitter splitter(separator, textSeparator);
     splitter.start();
+    int rowStart = 0;
     while (!device->atEnd()) {
         const QString text = utf8()->toUnicode(csv::readRecordBytes(device, terminator));
+        ++line;
         if (text.isEmpty() && !splitter.isOpen())
             continue;
+        if (!splitter.isOpen())
+            rowStart = line;
         if (!splitter.feed(text))
             continue;
         if (!countRowsOnly)
@@ -221,6 +303,9 @@ void CsvModel::load(QIODevice *device, bool countRowsOnly)
         ++rowCount;
         splitter.start();
     }
+    // A text separator never closed would swallow every later row.
+    if (splitter.isOpen())
+        error = csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1);
 }
 
 // ---- CsvModelStreamReader ----------------------------------------------------------
@@ -260,18 +345,15 @@ int CsvModelStreamReader::open(QIODevice *device, const QString &separator, cons
 
 int CsvModelStreamReader::readHeader()
 {
-    QByteArray detected("\n");
+    if (lineBreak.isEmpty())
+        lineBreak = csv::detectLineBreak(device.data());
     QString header;
     while (header.isEmpty() && !device->atEnd()) {
-        const QByteArray line = device->readLine();
-        if (line.endsWith("\r\n"))
-            detected = "\r\n";
-        header = utf8()->toUnicode(line);
+        header = utf8()->toUnicode(csv::readPhysicalLine(device.data(), lineBreak));
+        ++line;
         header.remove(QLatin1Char('\n'));
         header.remove(QLatin1Char('\r'));
     }
-    if (lineBreak.isEmpty())
-        lineBreak = detected;
     columns = header.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
     return 0;
 }
@@ -281,14 +363,18 @@ QStringList CsvModelStreamReader::getNextRow() const
     if (!device)
         return QStringList();
     QString text = utf8()->toUnicode(csv::readRecordBytes(device.data(), lineBreak));
+    const int rowStart = ++line;
     if (text.isEmpty())
         return QStringList();
     csv::RecordSplitter splitter(separator, textSeparator);
     splitter.start();
     while (!splitter.feed(text)) {
-        if (device->atEnd())
-            return splitter.row();
+        if (device->atEnd()) {
+            error = csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1);
+            return QStringList();
+        }
         text = utf8()->toUnicode(csv::readRecordBytes(device.data(), lineBreak));
+        ++line;
     }
     return splitter.row();
 }
@@ -320,22 +406,8 @@ CsvStreamReader::CsvStreamReader(QIODevice *device, const QString &separator, co
     }
     if (lineEndMode != 0 || !device || device->atEnd())
         return;
-    while (!device->atEnd()) {
-        const QByteArray line = device->readLine();
-        if (line.endsWith("\r\n")) {
-            lineBreak = "\r\n";
-            mode = 1;
-        } else if (line.endsWith('\n')) {
-            lineBreak = "\n";
-            mode = 2;
-        } else if (line.endsWith('\r')) {
-            lineBreak = "\r";
-            mode = 3;
-        }
-        if (!lineBreak.isEmpty())
-            break;
-    }
-    device->seek(0);
+    lineBreak = csv::detectLineBreak(device);
+    mode = lineBreak == "\r\n" ? 1 : lineBreak == "\r" ? 3 : 2;
 }
 
 bool CsvStreamReader::atEnd() const
@@ -348,17 +420,24 @@ QStringList CsvStreamReader::readRow()
     if (!device || device->atEnd())
         return QStringList();
     splitter.start();
+    int rowStart = 0;
     for (;;) {
         const QString text = utf8()->toUnicode(csv::readRecordBytes(device, lineBreak));
+        ++line;
         if (text.isEmpty() && !splitter.isOpen()) {
             if (device->atEnd())
                 return splitter.row();
             continue;
         }
+        if (!splitter.isOpen())
+            rowStart = line;
         if (splitter.feed(text))
             return splitter.row();
-        if (device->atEnd())
-            return splitter.row();
+        if (device->atEnd()) {
+            // A text separator never closed would swallow every later row.
+            error = csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1);
+            return QStringList();
+        }
     }
 }
 

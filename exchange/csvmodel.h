@@ -27,7 +27,18 @@ ZVEXCHANGE_EXPORT QString tabAware(const QString &separator);
 // Reads one record's bytes: physical lines appended until the bytes end
 // with the terminator (the first line alone when it is empty) or the device
 // ends; one trailing LF and then one trailing CR removed.
+// A terminator of one CR reads lines that end with a bare CR.
 ZVEXCHANGE_EXPORT QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator);
+
+// The line break of the text ahead on the device (CR LF, LF or a bare CR),
+// LF when there is none; the device is not advanced.
+ZVEXCHANGE_EXPORT QByteArray detectLineBreak(QIODevice *device);
+// One physical line with its terminator ("\r" ends lines at a bare CR).
+ZVEXCHANGE_EXPORT QByteArray readPhysicalLine(QIODevice *device, const QByteArray &terminator);
+
+// The message of a quoted value never closed, with the number of the line
+// it began on.
+ZVEXCHANGE_EXPORT QString unclosedQuoteMessage(int line);
 
 class ZVEXCHANGE_EXPORT RecordSplitter
 {
@@ -42,16 +53,25 @@ public:
     bool feed(const QString &text);
     bool isOpen() const { return open; }
     QStringList &row() { return values; }
+    // The record of this row, counted from 1, in which the value still open
+    // began.
+    int openedInRecord() const { return opened; }
 
 private:
     bool complete(const QString &value) const;
     QString unquote(const QString &value) const;
+    void begin(const QString &part);
+    void append(const QString &text);
+    bool bufferComplete() const;
 
     QString separator;
     QString quote;
     QStringList values;
     QString buffer;
+    int bufferQuotes = 0;
     bool open = false;
+    int fed = 0;
+    int opened = 0;
 };
 
 } // namespace csv
@@ -75,6 +95,9 @@ public:
     QString getValue(int row, int column) const;
     QString getValue(const QString &columnName, int row) const;
     void clear();
+    // Why reading stopped short (a text separator never closed); empty when
+    // the whole file was read.
+    QString errorString() const { return error; }
 
 protected:
     void load(QIODevice *device, bool countRowsOnly);
@@ -85,6 +108,7 @@ private:
     QString textSeparator;
     QStringList columns;
     QList<QStringList> rows;
+    QString error;
 };
 
 // Reads a CSV file one record at a time. The reader owns its device; copies
@@ -105,6 +129,9 @@ public:
     bool atEnd() const;
     void setLineBreak(const QByteArray &lineBreak) { this->lineBreak = lineBreak; }
     QByteArray getLineBreak() const { return lineBreak; }
+    // Set when a row's text separator is never closed (the row is not
+    // given); empty otherwise.
+    QString errorString() const { return error; }
     void close();
 
 private:
@@ -116,6 +143,8 @@ private:
     QStringList columns;
     QByteArray lineBreak;
     bool hasHeader = false;
+    mutable int line = 0;
+    mutable QString error;
 };
 
 // The record reader of the "csvHelper" script module and of the CSV table
@@ -131,6 +160,9 @@ public:
     QStringList readRow();
     QByteArray terminator() const { return lineBreak; }
     int lineEndMode() const { return mode; }
+    // Set when a row's text separator is never closed (the row is not
+    // given); empty otherwise.
+    QString errorString() const { return error; }
     // Keeps the device alive as long as the reader (scripts may drop the
     // file object they made it from).
     void holdDevice(const QSharedPointer<QIODevice> &owner) { deviceOwner = owner; }
@@ -141,6 +173,8 @@ private:
     csv::RecordSplitter splitter;
     QByteArray lineBreak;
     int mode = 0;
+    int line = 0;
+    QString error;
 };
 
 // Writes a CSV file line by line: a header that fixes the column order,

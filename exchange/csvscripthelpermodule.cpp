@@ -55,6 +55,8 @@ QScriptValue readerReadNext(QScriptContext *context, QScriptEngine *engine)
     if (!reader)
         return error;
     const QStringList row = reader->readRow();
+    if (!reader->errorString().isEmpty())
+        return context->throwError(reader->errorString());
     QScriptValue array = engine->newArray(uint(row.size()));
     for (int i = 0; i < row.size(); ++i)
         array.setProperty(quint32(i), row.at(i));

@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "outsidexml.h"
 
 #include "dbtable.h"
 #include "queryexecutor.h"
@@ -165,11 +166,26 @@ int ExchangeData::validateXML(const QString &xsd, const QByteArray &data)
 int ExchangeData::validate(const QString &xsd, QFile *file, const QByteArray &data)
 {
     errorsValidateXML.clear();
+    // The schema and the document are read first without a DTD and with
+    // their nesting capped: the validator recurses with the document's
+    // depth and a hundred thousand levels exhaust its stack.
+    OutsideXml::Error refused;
+    if (!OutsideXml::check(xsd, &refused))
+        return 2;
     QXmlSchema schema;
     if (!loadSchema(schema, xsd))
         return 2;
     if (file && (!file->exists() || !file->open(QIODevice::ReadOnly)))
         return 2;
+    const bool checked = file ? OutsideXml::check(file, &refused) : OutsideXml::check(data, &refused);
+    if (file && !file->seek(0))
+        return 2;
+    if (!checked) {
+        sendMessage(QStringLiteral("%1 (строка %2)").arg(refused.message).arg(refused.line));
+        if (file)
+            file->close();
+        return 1;
+    }
     int result = 2;
     try {
         QXmlSchemaValidator validator(schema);

@@ -9,6 +9,7 @@
 // rules and the receiver's metadata; values always travel as bound
 // parameters.
 #include "exchangedata.h"
+#include "outsidexml.h"
 
 #include "dbutils.h"
 #include "log.h"
@@ -199,7 +200,11 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     while (!reader.atEnd() && !reader.hasError()) {
         if (cancelled())
             return kodReturn(33, QString());
-        reader.readNext();
+        // An exchange file carries no document type declaration: its
+        // entities could expand a short file without bound or name files
+        // to read.
+        if (reader.readNext() == QXmlStreamReader::DTD)
+            return kodReturn(18, OutsideXml::dtdRefusedMessage());
         if (reader.isEndElement() && reader.name() == QLatin1String("root"))
             break;
         if (!reader.isStartElement())

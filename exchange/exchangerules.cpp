@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "outsidexml.h"
 
 // ---- the model ------------------------------------------------------------------------------
 
@@ -382,7 +383,8 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
     RulesExchange *rules = new RulesExchange(false);
     info.clear();
     while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
+        if (reader.readNext() == QXmlStreamReader::DTD)
+            reader.raiseError(OutsideXml::dtdRefusedMessage());
         if (!reader.isStartElement())
             continue;
         const auto name = reader.name();

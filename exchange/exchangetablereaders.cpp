@@ -1,6 +1,7 @@
 #include "exchangetablereaders.h"
 
 #include "csvmodel.h"
+#include "log.h"
 #include "xlsxcell.h"
 #include "xlsxcellrange.h"
 #include "xlsxdocument.h"
@@ -18,6 +19,21 @@ namespace zvxchange {
 namespace {
 
 const int ColumnSpanRole = Qt::UserRole + 1;
+
+// The table model holds an item place for every cell of its rectangle: a
+// file naming one far cell (XFD1048576) or a row of a million separators
+// would ask for billions of them.
+constexpr int maxColumns = 16384;
+constexpr qint64 maxCells = 4000000;
+
+bool fits(qint64 rows, qint64 columns)
+{
+    if (columns <= maxColumns && rows * columns <= maxCells)
+        return true;
+    ZV_LOG(Log::ErrorMessages) << "Exchange table reader: a table of" << rows << "rows and" << columns
+                               << "columns is larger than" << maxCells << "cells";
+    return false;
+}
 const int RowSpanRole = Qt::UserRole + 2;
 
 int rowLimit(const QHash<QString, QVariant> &parameters)
@@ -150,6 +166,15 @@ IExchangeDataModel *CSVExchangeDataReader::getModel(const QHash<QString, QVarian
         if (limit > 0 && t >= limit)
             break;
         const QStringList row = reader.readRow();
+        if (!reader.errorString().isEmpty()) {
+            ZV_LOG(Log::ErrorMessages) << "Exchange table reader:" << reader.errorString();
+            delete data;
+            return nullptr;
+        }
+        if (!fits(t + 1, qMax(model->columnCount(), row.size()))) {
+            delete data;
+            return nullptr;
+        }
         if (model->columnCount() < row.size())
             model->setColumnCount(row.size());
         model->setRowCount(t + 1);
@@ -171,6 +196,8 @@ IExchangeDataModel *XLSXExchangeDataReader::getModel(const QHash<QString, QVaria
     const int limit = rowLimit(parameters);
     if (limit > 0 && limit < rows)
         rows = limit;
+    if (!fits(rows, columns))
+        return nullptr;
     auto *data = new ExchangeTableDataModel();
     QStandardItemModel *model = data->itemModel();
     model->setColumnCount(columns);

@@ -1,4 +1,5 @@
 #include "metaexchangescript.h"
+#include "outsidexml.h"
 
 #include "exchangedata1.h"
 #include "log.h"
@@ -63,9 +64,9 @@ QString importMetaData(const QString &fileName, const QVariantMap &params)
             data = file.readAll();
     }
     QDomDocument document;
-    QString parseError;
-    if (!document.setContent(data, &parseError))
-        return QStringLiteral("Ошибка импорта метаданных.\n%1").arg(parseError);
+    OutsideXml::Error parseError;
+    if (!OutsideXml::readDocument(&document, data, false, &parseError))
+        return QStringLiteral("Ошибка импорта метаданных.\n%1 в строке: %2").arg(parseError.message).arg(parseError.line);
     createExchangeData1();
     QScopedPointer<ExchangeData1::RulesExchange> rules(ExchangeData1::GetRulesExchangeOnXML(document));
     const QVariantMap options{{QStringLiteral("needWriteToSystemLog"),

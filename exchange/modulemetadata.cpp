@@ -1,4 +1,5 @@
 #include "modulemetadata.h"
+#include "outsidexml.h"
 
 #include "dbutils.h"
 #include "queryexecutor.h"
@@ -396,10 +397,13 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
                         reader.skipCurrentElement();
                     }
                 }
+                // Columns grow with the rows that came, not with the size
+                // declared ahead of them: a short file declaring millions
+                // of rows is refused at its end without the room for them.
                 for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
                     QVector<QString> &column = entity.elements[it.key()];
-                    if (column.size() < base + declared)
-                        column.resize(int(base + declared));
+                    if (column.size() < base + row + 1)
+                        column.resize(base + row + 1);
                     column[base + row] = it.value();
                 }
                 ++row;
@@ -427,7 +431,10 @@ QString MetadataSerializer::deserialize(QSharedPointer<MetadataModel> &model, QF
     auto fresh = QSharedPointer<MetadataModel>::create();
     QXmlStreamReader reader(&file);
     while (!reader.atEnd() && !reader.hasError()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return OutsideXml::dtdRefusedMessage();
+        if (token != QXmlStreamReader::StartElement)
             continue;
         if (reader.name() == QLatin1String("metadataEntity")) {
             const QString error = readEntity(reader, *fresh);

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScriptEngine>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -304,7 +305,13 @@ QString ExchangeDataScriptHelperModule::getNameXMLFileForLoad(const QString &fil
 QScriptValue ExchangeDataScriptHelperModule::saveToBDForScript(QScriptValue messageContentXML)
 {
     const QByteArray xml = qUncompress(QByteArray::fromBase64(messageContentXML.toString().toUtf8()));
-    writeText(QDir::tempPath() + QStringLiteral("/text_msg.xml"), xml);
+    // The trace of the exchange: a file of its own name, readable by this
+    // account only, removed when the import is done.
+    QTemporaryFile trace(QDir::temp().filePath(QStringLiteral("text_msg-XXXXXX.xml")));
+    if (trace.open()) {
+        trace.write(xml);
+        trace.flush();
+    }
     if (!objectExchangeData)
         return QScriptValue(QString());
     QMap<QString, QVariant> info;

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -140,6 +141,35 @@ QWidget *GuiHelper::setApplicationMainWidget(QWidget *widget)
 
 // ---- message boxes --------------------------------------------------------------------------
 
+namespace {
+
+// With ZV_LOG_MESSAGE_BOXES naming a file, every message box the program
+// opens is appended to it as one line: its type (1 information, 2 warning,
+// 3 error, 4 question), title, text and informative text, separated by
+// tabs (line breaks inside them written as spaces). The road tests read it
+// to fail on any error box.
+void logMessageBox(int messageType, const QString &title, const QString &text, const QString &informativeText)
+{
+    static const QString path = qEnvironmentVariable("ZV_LOG_MESSAGE_BOXES");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    const auto flat = [](QString value) {
+        value.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return value;
+    };
+    const QString line = QStringLiteral("%1\t%2\t%3\t%4\n")
+                             .arg(messageType)
+                             .arg(flat(title), flat(text), flat(informativeText));
+    file.write(line.toUtf8());
+}
+
+} // namespace
+
 QMessageBox *GuiHelper::prepareMessageBox(int messageType, const QString &title, const QString &text,
                                           const QString &informativeText)
 {
@@ -204,6 +234,7 @@ void GuiHelper::runMessageBox()
 void GuiHelper::showErrorMessage(QString text, QString informativeText, QString detailedText, QString title,
                                  int autoCloseTime, int messageType)
 {
+    logMessageBox(messageType, title, text, informativeText);
     const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
     if (receivers(SIGNAL(showErrorMessageInTemplate(QString,QString,QString,QString,int,int))) > 0) {
         emit showErrorMessageInTemplate(text, informativeText, detailedText, title, autoCloseTime, messageType);
@@ -228,6 +259,7 @@ void GuiHelper::showQuestionMessage(QString text, int *result, QString informati
                                     QString title, QStringList buttonTexts, int autoCloseTime, int messageType,
                                     bool oldButtonIndex)
 {
+    logMessageBox(messageType, title, text, informativeText);
     const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
     if (receivers(SIGNAL(showQuestionMessageInTemplate(QString,int*,QString,QString,QString,QStringList,int,int))) >
         0) {

@@ -125,17 +125,22 @@ QString StyleHelper::loadStyleSheet(const QString &name)
 QString StyleHelper::makeImports(const QString &path)
 {
     QStringList importPath;
-    return makeImports(path, importPath);
+    QSet<QString> takenIn;
+    return makeImports(path, importPath, takenIn);
 }
 
-// importPath holds the sheets being expanded, outermost first. A sheet met
-// again on that path would expand forever; it becomes empty text instead.
-QString StyleHelper::makeImports(const QString &path, QStringList &importPath)
+// importPath holds the sheets being expanded, outermost first; takenIn every
+// sheet this expansion has taken in. Each sheet is taken in once: met again
+// on the path (a cycle, which would expand forever) or anywhere else (two
+// sheets importing the same one, which over a few dozen levels doubles the
+// text at every level) it becomes empty text.
+QString StyleHelper::makeImports(const QString &path, QStringList &importPath, QSet<QString> &takenIn)
 {
     const QString sheetName = styleSheetNameOfPath(path);
     const QString text = systemUtils->readTextFromFile(path, QString());
     QString result = text;
     importPath.append(sheetName);
+    takenIn.insert(sheetName);
 
     QSet<QString> handled;
     QRegularExpressionMatchIterator it = importExpression().globalMatch(text);
@@ -148,12 +153,16 @@ QString StyleHelper::makeImports(const QString &path, QStringList &importPath)
         if (importPath.contains(name)) {
             ZV_LOG(Log::Messages) << "StyleHelper::Import cycle cut" << importPath.join(QStringLiteral(" -> "))
                                   << "->" << name;
+        } else if (takenIn.contains(name)) {
+            ZV_LOG(Log::Messages) << "StyleHelper::Sheet" << name << "taken in already, import in"
+                                  << sheetName << "cut";
         } else {
             int storage = -1;
             const QString importedPath = systemUtils->getStyleSheetPath(name, storage);
             imported = systemUtils->readTextFromFile(importedPath, QString());
+            takenIn.insert(name);
             if (importExpression().match(imported).hasMatch())
-                imported = makeImports(importedPath, importPath);
+                imported = makeImports(importedPath, importPath, takenIn);
         }
         result.replace(importDirective(name), imported);
     }

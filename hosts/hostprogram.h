@@ -3,13 +3,17 @@
 // What the three host programs share: SIGTERM and SIGINT end the event
 // loop in an orderly way (the handler only writes to a socket pair; the
 // loop reads it and quits), and the controller is driven in its fixed
-// order: init, the loop only when init succeeded, destroy.
+// order: init, the loop only when init succeeded, destroy. Files and
+// directories a host makes are private to its account.
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QStringList>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zvhost {
@@ -24,6 +28,38 @@ inline void onSignal(int)
 {
     const char c = 1;
     (void)::write(signalPipe()[1], &c, 1);
+}
+
+// The database options every daemon host reads (the settings' values
+// otherwise).
+inline constexpr char databaseOptionsUsage[] =
+    "  -dr <driver>      database driver (QPSQL)\n"
+    "  -h <host>         database host\n"
+    "  -p <port>         database port\n"
+    "  -d <name>         database name\n"
+    "  -U <user>         database account\n"
+    "  -P <password>     its password (prefer the settings, readable by the service account only)\n"
+    "  --nr              no reconnection prompt\n"
+    "  --LL <level>      log level\n"
+    "  --LFN <file>      log file\n"
+    "  --help            this text\n";
+
+// True (after printing the usage on standard output) when the command
+// line asks for --help; the host then ends with 0 and starts nothing.
+inline bool printUsageOnHelp(const QStringList &arguments, const char *usage)
+{
+    if (!arguments.contains(QStringLiteral("--help")))
+        return false;
+    fputs(usage, stdout);
+    fflush(stdout);
+    return true;
+}
+
+// The value after "name" on the command line, or fallback.
+inline QString optionValue(const QStringList &arguments, const QString &name, const QString &fallback)
+{
+    const int i = arguments.indexOf(name);
+    return i >= 0 && i + 1 < arguments.size() ? arguments.at(i + 1) : fallback;
 }
 
 // Quits the application on SIGTERM or SIGINT; false when the socket pair
@@ -53,6 +89,9 @@ inline bool quitOnTermination(QCoreApplication &app)
 template <typename Controller>
 int run(QCoreApplication &app, Controller &controller)
 {
+    // Whatever a host writes (temporary directories, received files, logs)
+    // belongs to its account alone: 0700 directories, 0600 files.
+    ::umask(077);
     if (!quitOnTermination(app))
         return 2;
     if (!controller.init()) {

@@ -22,6 +22,10 @@
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QUuid>
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QHostInfo>
 
 namespace {
 QString ru(const char *utf8)
@@ -35,6 +39,30 @@ QVariant option(const char *name)
 }
 
 const char *const typeMessage = "MSG";
+
+// Whether the peer address the engine reports (an address, or the host
+// name it resolved the address to) is this machine's loopback.
+bool isLoopbackPeer(const QString &text)
+{
+    QList<QHostAddress> addresses;
+    QHostAddress parsed;
+    if (parsed.setAddress(text))
+        addresses.append(parsed);
+    else if (!text.isEmpty())
+        addresses = QHostInfo::fromName(text).addresses();
+    if (addresses.isEmpty())
+        return false;
+    for (QHostAddress a : qAsConst(addresses)) {
+        bool v4 = false;
+        const quint32 ipv4 = a.toIPv4Address(&v4); // "::ffff:a.b.c.d" as well
+        if (v4)
+            a = QHostAddress(ipv4);
+        if (!a.isLoopback())
+            return false;
+    }
+    return true;
+}
+
 
 // The nine journal fields of a message and their arguments in "cOM", in
 // the order of the command.
@@ -134,7 +162,8 @@ bool MailDaemon::init()
     QVariantMap map;
     map.insert(ru(zv::netEngineServerName), option("ИмяСервераПочтовогоДемона").toString());
     map.insert(ru(zv::netEngineServerPort), option("ПортСервераПочтовогоДемона").toInt());
-    if (option("ИспользоватьSSL").toBool())
+    secureServer = option("ИспользоватьSSL").toBool();
+    if (secureServer)
         map.insert(ru(zv::netEngineUseSsl), true);
     map.insert(ru(zv::netEngineCertificate), option("СертификатSSL").toString());
     map.insert(ru(zv::netEnginePrivateKey), option("ЗакрытыйКлючRSA").toString());
@@ -213,10 +242,12 @@ QString MailDaemon::findMailClientMessageKey(NetEngine *engine) const
     return QString();
 }
 
-Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record)
+Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record,
+                                           const QString &token)
 {
     Command cmd(engine ? engine->getNetClientName() : QString(), engine ? engine->getNetServerName() : QString(),
-                QStringLiteral("0"), QString::fromLatin1(typeMessage), QStringLiteral("cOM"));
+                token.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : token,
+                QString::fromLatin1(typeMessage), QStringLiteral("cOM"));
     QVariantMap fields;
     for (const auto &f : messageFields) {
         const QString value = record.getDataField(ru(f[0])).getValue().toString();
@@ -284,7 +315,10 @@ void MailDaemon::afterMailClientStarted()
     ZV_LOG(Log::Messages) << "MailDaemon::Client send outgoing message" << key;
     if (!outgoingMessages.contains(key))
         return;
-    engine->sendCommand(makeOutgoingMessageCmd(engine, outgoingMessages.value(key)));
+    // Each sending gets a token of its own that only the recipient sees.
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    deliveryTokens.insert(key, token);
+    engine->sendCommand(makeOutgoingMessageCmd(engine, outgoingMessages.value(key), token));
 }
 
 void MailDaemon::afterMailClientExited()
@@ -295,6 +329,7 @@ void MailDaemon::afterMailClientExited()
     if (key.isEmpty())
         return;
     mailClients.remove(key);
+    deliveryTokens.remove(key);
     disconnect(engine, nullptr, this, nullptr);
     engine->destroy();
     engine->deleteLater();
@@ -312,6 +347,55 @@ void MailDaemon::answerStatus(const Command &cmd)
     sendCommandFromMailServer(answer);
 }
 
+bool MailDaemon::exchangeRequestAllowed(const Command &cmd) const
+{
+    // The project names the peers in "КлиентыЗапросаДанныхОбмена", comma
+    // separated, each as "name:digest" with the SHA-256 (hex) of the secret
+    // that peer was given; with the option empty no peer gets the data. The
+    // name is the one the connection registered under (stamped by the
+    // server, not the sender field), the secret comes as "pK", and it is
+    // taken only over TLS or from a loopback address, where it does not
+    // cross a network in clear.
+    const QString peer = cmd.Origin();
+    if (peer.isEmpty() || peer != cmd.Sender() || !mailServer) {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, exchange data request without a registered connection";
+        return false;
+    }
+    if (!secureServer) {
+        if (!isLoopbackPeer(mailServer->getAddrOnNetClientName(peer))) {
+            ZV_LOG(Log::NetError) << "MailDaemon::Error, exchange data request from" << peer
+                                  << "refused: not over TLS and not from this machine";
+            return false;
+        }
+    }
+    const QStringList allowed =
+        objectHelper ? objectHelper->getOptionValue(ru("КлиентыЗапросаДанныхОбмена"), QVariant())
+                           .toString()
+                           .split(QLatin1Char(','), Qt::SkipEmptyParts)
+                     : QStringList();
+    const QByteArray offered =
+        QCryptographicHash::hash(cmd.GetArgument(QStringLiteral("pK")).toString().toUtf8(), QCryptographicHash::Sha256)
+            .toHex();
+    const bool withSecret = !cmd.GetArgument(QStringLiteral("pK")).toString().isEmpty();
+    for (const QString &entry : allowed) {
+        const int colon = entry.lastIndexOf(QLatin1Char(':'));
+        if (colon <= 0 || entry.left(colon).trimmed() != peer)
+            continue;
+        const QByteArray expected = entry.mid(colon + 1).trimmed().toLatin1().toLower();
+        if (!withSecret || expected.size() != offered.size())
+            break;
+        // Compared in full whatever differs first.
+        unsigned char diff = 0;
+        for (int i = 0; i < expected.size(); ++i)
+            diff |= static_cast<unsigned char>(expected.at(i) ^ offered.at(i));
+        if (diff == 0)
+            return true;
+        break;
+    }
+    ZV_LOG(Log::NetError) << "MailDaemon::Error, peer" << peer << "may not ask for exchange data";
+    return false;
+}
+
 void MailDaemon::answerExchangeData(const Command &cmd)
 {
     const QString abbreviation = cmd.GetArgument(QStringLiteral("pMN")).toString();
@@ -319,19 +403,7 @@ void MailDaemon::answerExchangeData(const Command &cmd)
     const bool base64 = cmd.GetArgument(QStringLiteral("pNB")).toString() != QLatin1String("true");
     Command answer(cmd.Receiver(), cmd.Sender(), QStringLiteral("0"), QString::fromLatin1(typeMessage), cmd.Cmd());
 
-    // The exchange data of a protocol leave only for the peers the project
-    // names in "КлиентыЗапросаДанныхОбмена" (registered names, comma
-    // separated); with the option empty no peer gets them.
-    const QStringList allowed =
-        objectHelper ? objectHelper->getOptionValue(ru("КлиентыЗапросаДанныхОбмена"), QVariant())
-                           .toString()
-                           .split(QLatin1Char(','), Qt::SkipEmptyParts)
-                     : QStringList();
-    bool permitted = false;
-    for (const QString &peer : allowed)
-        permitted = permitted || peer.trimmed() == cmd.Sender();
-    if (!permitted) {
-        ZV_LOG(Log::NetError) << "MailDaemon::Error, peer" << cmd.Sender() << "may not ask for exchange data";
+    if (!exchangeRequestAllowed(cmd)) {
         answer.AddArgument(QStringLiteral("pMD"), QStringLiteral("Error. MailDaemon refused the request."));
         sendCommandFromMailServer(answer);
         return;
@@ -403,8 +475,14 @@ void MailDaemon::processCommand(const Command &cmd)
         emit needProcessCommand(cmd);
         return;
     }
-    if (name == QLatin1String("cOC")) {
-        receiveConfirmation(cmd);
+    emit needProcessCommand(cmd);
+}
+
+void MailDaemon::processClientCommand(const Command &cmd)
+{
+    ZV_LOG(Log::NetCommands) << "MailDaemon::Process client command" << cmd.Cmd();
+    if (cmd.Cmd() == QLatin1String("cOC")) {
+        receiveConfirmation(cmd, qobject_cast<NetEngine *>(sender()));
         return;
     }
     emit needProcessCommand(cmd);
@@ -429,6 +507,34 @@ QVariant MailDaemon::runProcedure(const char *alias, const QString &uuid, const 
     return procedureResult(alias, procedureProperties(uuid, name, table, map), withResult);
 }
 
+QVariantList MailDaemon::receivedFiles(const Command &cmd)
+{
+    QVariantList files;
+    if (!cmd.ExistsArgument(QStringLiteral("pF")))
+        return files;
+    // The engine received the peer's files into the transfer directory of
+    // the connection's registered name; a path the peer wrote itself names
+    // any file of this machine and is never handed on.
+    const QString peer = cmd.Origin();
+    const QString dir = peer.isEmpty() || peer != cmd.Sender() ? QString() : NetEngine::transferDirectory(peer);
+    for (const Argument &file : cmd.GetArgument(QStringLiteral("pF")).children()) {
+        const QString path = file.toString();
+        const QFileInfo info(path);
+        const bool inside = !dir.isEmpty() && info.isAbsolute() && QDir::cleanPath(path) == path &&
+                            QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(dir) &&
+                            info.fileName().startsWith(QLatin1String("netEngineFile-")) && !info.isSymLink() &&
+                            info.isFile();
+        if (!inside) {
+            ZV_LOG(Log::NetError) << "MailDaemon::Error, message file" << file.getName()
+                                  << "is not a file the peer transferred, dropped";
+            continue;
+        }
+        ZV_LOG(Log::Net) << "MailDaemon::Received message file" << file.getName() << "with path" << path;
+        files.append(QVariantMap{{ru("Имя"), file.getName()}, {ru("Путь"), path}});
+    }
+    return files;
+}
+
 void MailDaemon::receiveMessage(const Command &cmd)
 {
     const QString uuid = cmd.GetArgument(QStringLiteral("pUuid")).toString();
@@ -439,16 +545,9 @@ void MailDaemon::receiveMessage(const Command &cmd)
     QVariantMap message;
     for (const auto &f : messageFields)
         message.insert(ru(f[0]), cmd.GetArgument(QString::fromLatin1(f[1])).toString());
-    if (cmd.ExistsArgument(QStringLiteral("pF"))) {
-        QVariantList files;
-        for (const Argument &file : cmd.GetArgument(QStringLiteral("pF")).children()) {
-            ZV_LOG(Log::Net) << "MailDaemon::Received message file" << file.getName() << "with path"
-                             << file.toString();
-            files.append(QVariantMap{{ru("Имя"), file.getName()}, {ru("Путь"), file.toString()}});
-        }
-        if (!files.isEmpty())
-            message.insert(ru("Файлы"), files);
-    }
+    const QVariantList files = receivedFiles(cmd);
+    if (!files.isEmpty())
+        message.insert(ru("Файлы"), files);
     if (cmd.ExistsArgument(QStringLiteral("pMAA")) && systemUtils)
         message.insert(ru("ДополнительныеАтрибуты"),
                        systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("pMAA")).toString()));
@@ -487,13 +586,23 @@ void MailDaemon::receiveMessage(const Command &cmd)
     sendCommandFromMailServer(confirmation);
 }
 
-void MailDaemon::receiveConfirmation(const Command &cmd)
+void MailDaemon::receiveConfirmation(const Command &cmd, NetEngine *link)
 {
     const QString uuid = cmd.GetArgument(QStringLiteral("pUuid")).toString();
     const QString name = cmd.GetArgument(QStringLiteral("pMN")).toString();
     const QString table = cmd.GetArgument(QStringLiteral("pMTN")).toString();
     const QString key = makeMessageKey(uuid, name, table);
     ZV_LOG(Log::Net) << "MailDaemon::Client received confirmation" << key;
+    // A confirmation counts only for a message still in transit, on the
+    // link that delivered it, echoing the token its "cOM" carried: the
+    // recipient's server relays other peers' commands to this link too,
+    // and a message past its deadline is finished.
+    const QString token = deliveryTokens.value(key);
+    if (!link || !outgoingMessages.contains(key) || mailClients.value(key) != link || token.isEmpty() ||
+        cmd.Index() != token) {
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, confirmation" << key << "not taken: not the answer of its delivery";
+        return;
+    }
     QVariantMap completion{{ru("УУИДСообщения"), uuid},
                            {ru("НаименованиеСообщения"), name},
                            {ru("НаименованиеТаблицыДокумента"), table},
@@ -506,8 +615,9 @@ void MailDaemon::receiveConfirmation(const Command &cmd)
                           systemUtils->variantMapFromJson(cmd.GetArgument(QStringLiteral("pMAA")).toString()));
     if (!mailUtils->setMailOutboxMessageAttributes(completion))
         return;
-    runProcedure("ProcessOutgoingConfirmation", uuid, name, table, completion);
     outgoingMessages.remove(key);
+    deliveryTokens.remove(key);
+    runProcedure("ProcessOutgoingConfirmation", uuid, name, table, completion);
     if (NetEngine *engine = mailClients.value(key))
         engine->exit();
 }
@@ -542,8 +652,9 @@ void MailDaemon::checkDeadlines()
                                    {ru("Атрибуты"), record.getDataField(ru("Атрибуты")).getValue().toString()}};
         if (!mailUtils->setMailOutboxMessageAttributes(timedOut))
             continue; // tried again at the next tick
-        runProcedure("ProcessDeliveryTimeExceed", uuid, name, table, timedOut);
         outgoingMessages.remove(key);
+        deliveryTokens.remove(key);
+        runProcedure("ProcessDeliveryTimeExceed", uuid, name, table, timedOut);
         if (engine)
             engine->exit();
     }
@@ -602,7 +713,7 @@ void MailDaemon::startDeliveries()
         auto *engine = new NetEngine(0);
         mailClients.insert(key, engine);
         connect(engine, SIGNAL(started()), this, SLOT(afterMailClientStarted()));
-        connect(engine, SIGNAL(processCommand(Command)), this, SLOT(processCommand(Command)));
+        connect(engine, SIGNAL(processCommand(Command)), this, SLOT(processClientCommand(Command)));
         connect(engine, SIGNAL(processEvent(Command)), this, SLOT(processEvent(Command)));
         connect(engine, SIGNAL(exited()), this, SLOT(afterMailClientExited()));
         const QPair<QString, int> target =

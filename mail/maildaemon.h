@@ -31,7 +31,10 @@ public:
     void setBusy(bool value) { busy = value; }
     bool sendCommandFromMailServer(const Command &cmd);
 
-    static Command makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record);
+    // The "cOM" of a journal row; its index is the token the confirmation
+    // must echo (a fresh one when empty).
+    static Command makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record,
+                                          const QString &token = QString());
     static Command makeOutgoingConfirmationCmd(const Command &message);
     static QString makeMessageKey(const QString &uuid, const QString &name, const QString &table);
 
@@ -59,6 +62,7 @@ private slots:
     void afterMailServerExited();
     void afterMailClientExited();
     void processCommand(const Command &cmd);
+    void processClientCommand(const Command &cmd);
     void processEvent(const Command &cmd);
 
 private:
@@ -66,7 +70,13 @@ private:
     void startDeliveries();
     void checkDeadlines();
     void receiveMessage(const Command &cmd);
-    void receiveConfirmation(const Command &cmd);
+    void receiveConfirmation(const Command &cmd, NetEngine *link);
+    // The files of an incoming "cOM" that the engine received from that
+    // peer into its own transfer directory; any other path is dropped.
+    static QVariantList receivedFiles(const Command &cmd);
+    // Whether the peer of the connection the command came on may ask for
+    // exchange data (its name by the connection and its secret).
+    bool exchangeRequestAllowed(const Command &cmd) const;
     // Runs a project procedure with the four message properties; the
     // procedure's result (invalid when none ran).
     QVariant runProcedure(const char *alias, const QString &uuid, const QString &name, const QString &table,
@@ -76,8 +86,12 @@ private:
 
     NetEngine *mailServer = nullptr;
     QMap<QString, NetEngine *> mailClients;
+    // The index each delivery's "cOM" went with: a confirmation counts
+    // only with it, on that delivery's own link.
+    QMap<QString, QString> deliveryTokens;
     QMap<QString, ObjectDataUnit::DataItem> outgoingMessages;
     QTimer *mailOutboxCheckTimer = nullptr;
     bool busy = false;
+    bool secureServer = false;
     QString listenAddress;
 };

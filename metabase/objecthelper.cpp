@@ -4,6 +4,7 @@
 // persistent form of the per-object cache.
 
 #include "objecthelper.h"
+#include "outsidexml.h"
 #include "objecthelper_p.h"
 
 #include "log.h"
@@ -450,12 +451,10 @@ void ObjectHelper::loadObjectUnitsFromFile(QString objectUnitsModel)
         return;
     }
     QDomDocument document;
-    QString errorMessage;
-    int errorLine = 0;
-    int errorColumn = 0;
-    if (!document.setContent(&file, &errorMessage, &errorLine, &errorColumn)) {
-        ZV_LOG(Log::ErrorMessages) << "ObjectHelper::Can't parse file" << path << "error" << errorMessage << "at"
-                                   << errorLine << "column" << errorColumn;
+    OutsideXml::Error error;
+    if (!OutsideXml::readDocument(&document, file.readAll(), false, &error)) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectHelper::Can't parse file" << path << "error" << error.message << "at"
+                                   << error.line << "column" << error.column;
         file.close();
         return;
     }

@@ -206,6 +206,21 @@ QString ObjectHelper::MetaBaseStatements::viewColumn(const MetaBaseTable &table)
     return QString();
 }
 
+QString ObjectHelper::MetaBaseStatements::linkIndex(const QString &schema, const QString &tableName,
+                                                    const QString &fieldName)
+{
+    // Deleting a linked row and a list filtered by its owner look the
+    // referring rows up through it. Named as the server would name it, so a
+    // renamed column can take its index along (linkIndexName).
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %3 ON %1.%2 (%4);")
+        .arg(schema, tableName, linkIndexName(tableName, fieldName), fieldName);
+}
+
+QString ObjectHelper::MetaBaseStatements::linkIndexName(const QString &tableName, const QString &fieldName)
+{
+    return QStringLiteral("%1_%2_idx").arg(tableName, fieldName);
+}
+
 QString ObjectHelper::MetaBaseStatements::createIndex(const QString &schema, const QString &tableName,
                                                       const MetaBaseTableIndex &index)
 {
@@ -322,6 +337,8 @@ void ObjectHelper::MetaBaseStatements::appendTableCreation(ObjectHelper &helper,
     for (const MetaBaseField &field : table.fields) {
         if (field.forTextSearch)
             add(ftsIndex(schema, name, field.name, ftsConfiguration));
+        if (field.typeTableId != 0)
+            add(linkIndex(schema, name, field.name));
         comment(commentColumn(schema, name, field.name, field.comment));
     }
 

@@ -213,6 +213,8 @@
                                         QList<MetaBaseChange> &addChanges, QList<MetaBaseChange> &commentChanges);
         static QString historyTrigger(const QString &schema, const QString &tableName);
         static QString versionTrigger(const QString &schema, const QString &tableName);
+        static QString linkIndex(const QString &schema, const QString &tableName, const QString &fieldName);
+        static QString linkIndexName(const QString &tableName, const QString &fieldName);
         static QString ftsIndex(const QString &schema, const QString &tableName, const QString &columnName,
                                 const QString &ftsConfiguration);
         static QString commentColumn(const QString &schema, const QString &tableName, const QString &columnName,

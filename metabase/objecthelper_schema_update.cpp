@@ -342,6 +342,7 @@ private:
                                                                                  contentSchema),
                 id);
             add(foreignKey(table, field), id);
+            add(Statements::linkIndex(table.schema, table.name, field.name), id);
         } else {
             add(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4.%5%6;")
                     .arg(table.schema, table.name, field.name, contentSchema, field.typeName,
@@ -448,6 +449,11 @@ private:
                 const DBSerial id = fieldChange(QStringLiteral("Изменено имя"), old.name, field.name);
                 add(QStringLiteral("ALTER TABLE %1.%2 RENAME %3 TO %4;").arg(table.schema, table.name, old.name, field.name),
                     id);
+                if (old.typeTableId != 0 && field.typeTableId != 0)
+                    add(QStringLiteral("ALTER INDEX IF EXISTS %1.%2 RENAME TO %3;")
+                            .arg(table.schema, Statements::linkIndexName(table.name, old.name),
+                                 Statements::linkIndexName(table.name, field.name)),
+                        id);
                 if (field.typeTableId != 0) {
                     drop(QStringLiteral("ALTER TABLE %1.%2 DROP CONSTRAINT t_%3_fkey;")
                              .arg(oldTable.schema, oldTable.name, old.name),

@@ -1,6 +1,7 @@
 // What the helper reads from the data storage (the platform's data units,
 // the project settings file) and the project settings of the metabase.
 #include "objectdatahelper.h"
+#include "outsidexml.h"
 
 #include "datahelper.h"
 #include "dbutils.h"
@@ -34,12 +35,10 @@ bool readDocument(const QString &path, QDomDocument &document)
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Can't open file" << path;
         return false;
     }
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(file.readAll(), false, &error, &line, &column)) {
-        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Can't parse file" << path << "error" << error << "at" << line
-                                   << "column" << column;
+    OutsideXml::Error error;
+    if (!OutsideXml::readDocument(&document, file.readAll(), false, &error)) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Can't parse file" << path << "error" << error.message
+                                   << "at" << error.line << "column" << error.column;
         file.close();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "objectdatahelper_xsditem.h"
+#include "outsidexml.h"
 
 #include "dbutils.h"
 #include "objectproperty.h"
@@ -137,11 +138,10 @@ QString XsdItemStructure::parseXsdItemStructure(XsdItemStructure &structure, con
 {
     const QString text = sourceText(properties, QStringLiteral("xsd"), QStringLiteral("xsdFileName"));
     QDomDocument document;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(text, false, &error, &line, &column))
-        return QStringLiteral("Ошибка разбора XSD-схемы: %1 в строке: %2 в колонке: %3").arg(error).arg(line).arg(column);
+    OutsideXml::Error error;
+    if (!OutsideXml::readDocument(&document, text, false, &error))
+        return QStringLiteral("Ошибка разбора XSD-схемы: %1 в строке: %2 в колонке: %3")
+            .arg(error.message).arg(error.line).arg(error.column);
     const QDomElement root = document.documentElement();
     const QStringList complexType{QStringLiteral("xs:complexType")};
     const QStringList element{QStringLiteral("xs:element")};
@@ -256,11 +256,10 @@ QString XmlItemData::parseXmlItemData(XmlItemData &data, const XsdItemStructure 
 {
     const QString text = sourceText(properties, QStringLiteral("xml"), QStringLiteral("xmlFileName"));
     QDomDocument document;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(text, false, &error, &line, &column))
-        return QStringLiteral("Ошибка разбора XML-файла: %1 в строке: %2 в колонке: %3").arg(error).arg(line).arg(column);
+    OutsideXml::Error error;
+    if (!OutsideXml::readDocument(&document, text, false, &error))
+        return QStringLiteral("Ошибка разбора XML-файла: %1 в строке: %2 в колонке: %3")
+            .arg(error.message).arg(error.line).arg(error.column);
     const QDomElement content =
         XsdItemStructure::findElement(QStringList{QStringLiteral("content")}, QString(), document.documentElement());
     if (content.isNull())

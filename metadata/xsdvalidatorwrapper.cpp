@@ -4,11 +4,15 @@
 #include "systemutils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -68,17 +72,19 @@ public:
     {
     }
 
+    // A refused resource reads as empty: a null answer would let the parser
+    // fall back to its own resolution, network included.
     InputSource *resolveEntity(XMLResourceIdentifier *identifier) override
     {
         const QString systemId = fromXml(identifier->getSystemId());
         if (systemId.isEmpty() || root.isEmpty())
-            return nullptr;
+            return refused(identifier);
         const QUrl url(systemId);
         QString path = systemId;
         if (url.isLocalFile())
             path = url.toLocalFile();
         else if (!url.scheme().isEmpty() && url.scheme().size() > 1)
-            return nullptr;
+            return refused(identifier);
         if (QFileInfo(path).isRelative()) {
             QString base = fromXml(identifier->getBaseURI());
             if (QUrl(base).isLocalFile())
@@ -87,13 +93,64 @@ public:
         }
         const QString canonical = QFileInfo(path).canonicalFilePath();
         if (canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
-            return nullptr;
+            return refused(identifier);
         return new LocalFileInputSource(toXml(canonical));
     }
 
 private:
+    static InputSource *refused(XMLResourceIdentifier *identifier)
+    {
+        static const XMLByte nothing[1] = {0};
+        const XMLCh *id = identifier->getSystemId();
+        static const XMLCh empty[1] = {0};
+        return new MemBufInputSource(nothing, 0, id ? id : empty, false);
+    }
+
     QString root;
 };
+
+// Schemas and documents are local files named by a path; a URL (one with a
+// scheme of more than one letter, a drive letter being no scheme) is no path.
+bool isLocalPath(const QString &path)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return !path.isEmpty() && !scheme.match(path).hasMatch() && QFileInfo(path).isFile();
+}
+
+// True when the prolog declares anything read from elsewhere: an external
+// DTD, an external entity, or a parameter entity (which is how a hostile
+// text chains a file's content into an address).
+bool declaresExternal(const QByteArray &text)
+{
+    QXmlStreamReader reader(text);
+    qint64 prologEnd = text.size();
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            prologEnd = reader.characterOffset();
+            break;
+        }
+        if (token == QXmlStreamReader::Invalid)
+            break;
+    }
+    const QByteArray prolog = text.left(int(qMin<qint64>(prologEnd, text.size())));
+    const int doctype = prolog.indexOf("<!DOCTYPE");
+    if (doctype < 0)
+        return false;
+    const QByteArray declaration = prolog.mid(doctype);
+    return declaration.contains("SYSTEM") || declaration.contains("PUBLIC") || declaration.contains('%');
+}
+
+bool readLocal(const QString &path, QByteArray *text)
+{
+    if (!isLocalPath(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *text = file.readAll();
+    return !declaresExternal(*text);
+}
 
 bool initializePlatform()
 {
@@ -128,6 +185,17 @@ bool XsdValidatorWrapper::validateXmlFile(const QString &xmlFilePath, const QStr
         return false;
     }
     const QString xsdPath = QFileInfo(xsdFilePath).absoluteFilePath();
+    QByteArray xsdText;
+    if (xsdFilePath.isEmpty() || !readLocal(xsdFilePath, &xsdText)) {
+        errorMessage = QStringLiteral("Ошибка загрузки xsd схемы.");
+        return false;
+    }
+    QByteArray xmlText;
+    if (!readLocal(xmlFilePath, &xmlText)) {
+        errorMessage = QStringLiteral("Ошибка чтения xml файла: допускается только локальный файл без внешних сущностей.");
+        return false;
+    }
+    const QString xmlPath = QFileInfo(xmlFilePath).absoluteFilePath();
     XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
     SecurityManager securityManager;
     securityManager.setEntityExpansionLimit(1000);
@@ -138,8 +206,9 @@ bool XsdValidatorWrapper::validateXmlFile(const QString &xmlFilePath, const QStr
     parser.setXMLEntityResolver(&resolver);
 
     try {
-        if (xsdFilePath.isEmpty() || !QFileInfo(xsdPath).isFile() ||
-            !parser.loadGrammar(toXml(xsdPath), Grammar::SchemaGrammarType, false)) {
+        const MemBufInputSource xsdSource(reinterpret_cast<const XMLByte *>(xsdText.constData()),
+                                          XMLSize_t(xsdText.size()), toXml(xsdPath), false);
+        if (!parser.loadGrammar(xsdSource, Grammar::SchemaGrammarType, true)) {
             errorMessage = QStringLiteral("Ошибка загрузки xsd схемы.");
             return false;
         }
@@ -154,10 +223,13 @@ bool XsdValidatorWrapper::validateXmlFile(const QString &xmlFilePath, const QStr
     parser.setDoNamespaces(true);
     parser.setDoSchema(true);
     parser.setValidationSchemaFullChecking(true);
+    parser.useCachedGrammarInParse(true);
     parser.setExternalNoNamespaceSchemaLocation(toXml(xsdPath));
 
     try {
-        parser.parse(toXml(xmlFilePath));
+        const MemBufInputSource xmlSource(reinterpret_cast<const XMLByte *>(xmlText.constData()),
+                                          XMLSize_t(xmlText.size()), toXml(xmlPath), false);
+        parser.parse(xmlSource);
     } catch (const XMLException &exception) {
         errorMessage = fromXml(exception.getMessage());
         return false;

@@ -1,10 +1,12 @@
 #include "objectbasetemplate.h"
+#include "outsidexml.h"
 
 #include "log.h"
 #include "objecttemplateproperties.h"
 #include "systemutils.h"
 
 #include <QDomDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamWriter>
 
@@ -504,14 +506,12 @@ void ObjectBaseTemplate::deleteTree(ObjectBaseTemplate *root)
 ObjectBaseTemplate *ObjectBaseTemplate::parseObjectTemplate(const QByteArray &text, bool wrapped)
 {
     QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(text, &message, &line, &column)) {
+    OutsideXml::Error parseError;
+    if (!OutsideXml::readDocument(&document, text, false, &parseError)) {
         const QString error = QStringLiteral("Ошибка разбора данных шаблона: %1 в строке: %2 в колонке: %3")
-                                  .arg(message)
-                                  .arg(line)
-                                  .arg(column);
+                                  .arg(parseError.message)
+                                  .arg(parseError.line)
+                                  .arg(parseError.column);
         ZV_LOG(Log::ErrorMessages) << "ObjectBaseTemplate::Can't parse template data, error" << error;
         return messageBoxTemplate(error);
     }
@@ -633,7 +633,14 @@ void ObjectBaseTemplate::buildObjectTemplateElements(QXmlStreamWriter &writer, O
 {
     if (!node)
         return;
-    writer.writeStartElement(node->objectType);
+    // The type is the element's name; a node made without one (or with a
+    // type that is no XML name) is written under the tag its kind reads
+    // back as, so that the text stays well-formed.
+    static const QRegularExpression xmlName(QStringLiteral("^[A-Za-z_][A-Za-z0-9._-]*$"));
+    const QString tag = xmlName.match(node->objectType).hasMatch()
+        ? node->objectType
+        : (node->isContainer() ? QStringLiteral("container") : QStringLiteral("widget"));
+    writer.writeStartElement(tag);
     writer.writeAttribute(QStringLiteral("class"), node->objectClass);
     writer.writeAttribute(QStringLiteral("name"), node->objectName);
     if (!node->objectParentName.isEmpty())
@@ -718,15 +725,13 @@ ObjectPropertyList ObjectBaseTemplate::parseObjectConnections(const QByteArray &
 {
     ObjectPropertyList result;
     QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(text, &message, &line, &column)) {
+    OutsideXml::Error parseError;
+    if (!OutsideXml::readDocument(&document, text, false, &parseError)) {
         ZV_LOG(Log::ErrorMessages) << "ObjectBaseTemplate::Can't parse connections data, error"
                                    << QStringLiteral("Ошибка разбора данных автоподключений: %1 в строке: %2 в колонке: %3")
-                                          .arg(message)
-                                          .arg(line)
-                                          .arg(column);
+                                          .arg(parseError.message)
+                                          .arg(parseError.line)
+                                          .arg(parseError.column);
         return result;
     }
     const QDomElement root = document.documentElement();

@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "log.h"
+#include "logmask.h"
 #include "systemutils.h"
 
 #include <QBuffer>
@@ -25,6 +26,19 @@ const QString paramTag = QStringLiteral("param");
 void logNotCmd(const QByteArray &data)
 {
     ZV_LOG(Log::NetError) << "Command::Error parse cmd" << QString::fromUtf8(data) << "error: it's not cmd!";
+}
+
+// Commands carry no document type declaration: one could declare entities
+// that a short line expands into gigabytes.
+void logDtd()
+{
+    ZV_LOG(Log::NetError) << "Command::Error parse cmd, a document type declaration is refused";
+}
+
+void logBroken(const QXmlStreamReader &r)
+{
+    ZV_LOG(Log::NetError) << "Command::Error parse cmd" << r.errorString() << "at line" << r.lineNumber()
+                          << "column" << r.columnNumber();
 }
 
 void writeArgument(QXmlStreamWriter &w, const Argument &a)
@@ -55,6 +69,10 @@ bool readParams(QXmlStreamReader &r, QList<Argument> &list, int depth)
 {
     while (!r.atEnd()) {
         const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::Invalid) {
+            logBroken(r);
+            return false;
+        }
         if (t == QXmlStreamReader::StartElement) {
             if (r.name() != paramTag) {
                 r.skipCurrentElement();
@@ -80,13 +98,15 @@ bool readParams(QXmlStreamReader &r, QList<Argument> &list, int depth)
 // Walks to the start element "body" of the first "cmd"; false with the log
 // line when the first element is not "cmd", false quietly when no body
 // comes before the data ends.
-enum class SeekResult { Body, NotCmd, End };
+enum class SeekResult { Body, NotCmd, Dtd, End };
 
 SeekResult seekBody(QXmlStreamReader &r, QXmlStreamAttributes *cmdAttributes)
 {
     bool expectCmd = true;
     while (!r.atEnd()) {
         const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::DTD)
+            return SeekResult::Dtd;
         if (t == QXmlStreamReader::StartElement) {
             if (expectCmd) {
                 if (r.name() != cmdTag)
@@ -233,6 +253,97 @@ bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth
             list.append(a);
         }
     }
+    return true;
+}
+
+// Reads a QVariant written by QDataStream. Qt reserves room for the item
+// count a list declares before it reads a single item, so a value of a few
+// bytes declaring 2^31 items aborts the process; here lists and maps are read
+// with their count checked against the bytes left, and only the core types
+// are accepted (no user or GUI types from a peer).
+bool readVariant(QDataStream &s, QVariant &v, int depth)
+{
+    if (depth > Command::MaxArgumentDepth)
+        return false;
+    quint32 typeId = 0;
+    qint8 isNull = 0;
+    s >> typeId >> isNull;
+    if (s.status() != QDataStream::Ok)
+        return false;
+    const auto countFits = [&s](quint32 count, qint64 minItemSize) {
+        return s.status() == QDataStream::Ok && qint64(count) <= s.device()->bytesAvailable() / minItemSize;
+    };
+    quint32 count = 0;
+    switch (typeId) {
+    case QMetaType::QVariantList: {
+        s >> count;
+        if (!countFits(count, 5))
+            return false;
+        QVariantList list;
+        for (quint32 i = 0; i < count; ++i) {
+            QVariant item;
+            if (!readVariant(s, item, depth + 1))
+                return false;
+            list.append(item);
+        }
+        v = list;
+        return true;
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QByteArrayList: {
+        s >> count;
+        if (!countFits(count, 4))
+            return false;
+        QStringList strings;
+        QByteArrayList arrays;
+        for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
+            if (typeId == QMetaType::QStringList) {
+                QString item;
+                s >> item;
+                strings.append(item);
+            } else {
+                QByteArray item;
+                s >> item;
+                arrays.append(item);
+            }
+        }
+        v = typeId == QMetaType::QStringList ? QVariant(strings) : QVariant::fromValue(arrays);
+        return s.status() == QDataStream::Ok;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        s >> count;
+        if (!countFits(count, 9))
+            return false;
+        QVariantMap map;
+        QVariantHash hash;
+        for (quint32 i = 0; i < count; ++i) {
+            QString key;
+            QVariant item;
+            s >> key;
+            if (s.status() != QDataStream::Ok || !readVariant(s, item, depth + 1))
+                return false;
+            if (typeId == QMetaType::QVariantMap)
+                map.insertMulti(key, item);
+            else
+                hash.insertMulti(key, item);
+        }
+        v = typeId == QMetaType::QVariantMap ? QVariant(map) : QVariant(hash);
+        return true;
+    }
+    default:
+        break;
+    }
+    if (typeId == QMetaType::UnknownType) {
+        v = QVariant();
+        return true;
+    }
+    if (typeId >= QMetaType::FirstGuiType || !QMetaType::isRegistered(int(typeId)))
+        return false;
+    QVariant value(int(typeId), nullptr);
+    if (!QMetaType::load(s, int(typeId), value.data()) || s.status() != QDataStream::Ok)
+        return false;
+    v = value;
     return true;
 }
 
@@ -402,7 +513,8 @@ QVariant Argument::toVariant() const
     QDataStream stream(&bytes, QIODevice::ReadOnly);
     stream.setVersion(QDataStream::Qt_5_10);
     QVariant v;
-    stream >> v;
+    if (!readVariant(stream, v, 0) || stream.status() != QDataStream::Ok)
+        return QVariant();
     return v;
 }
 
@@ -544,6 +656,10 @@ bool Command::ParseHeaderFromData(const QByteArray &bytes, bool keep)
             break;
         }
         const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::DTD) {
+            logDtd();
+            return false;
+        }
         if (t == QXmlStreamReader::StartElement) {
             if (expectCmd) {
                 if (r.name() != cmdTag) {
@@ -594,11 +710,27 @@ bool Command::ParseBodyFromData(const QByteArray &bytes, bool clear)
         logNotCmd(bytes);
         return false;
     }
-    if (s == SeekResult::End)
-        return true;
+    if (s == SeekResult::Dtd) {
+        logDtd();
+        return false;
+    }
+    // A command without a body reads as one, a broken or cut line does not.
+    if (s == SeekResult::End) {
+        if (r.hasError())
+            logBroken(r);
+        return !r.hasError();
+    }
     QList<Argument> read;
     if (!readParams(r, read, 1))
         return false;
+    // The rest of the line must be well-formed too: a cut command, or an
+    // undeclared entity after the arguments, is no command.
+    while (!r.atEnd())
+        r.readNext();
+    if (r.hasError()) {
+        logBroken(r);
+        return false;
+    }
     args.append(read);
     if (clear)
         ClearCmdData();
@@ -734,9 +866,15 @@ bool Command::ReceiversCompare(QString a, QString b, bool oneSided)
 
 QString Command::logText(const QByteArray &line)
 {
-    if (line.size() >= 256 && (logLevel & Log::NetFullCommands) != Log::NetFullCommands)
-        return QString::fromUtf8(line.left(256)).simplified() + QStringLiteral("...");
-    return QString::fromUtf8(line).simplified();
+    // Secret parameters never reach the log, and even a full log shows a
+    // bounded part of a long line.
+    const bool full = (logLevel & Log::NetFullCommands) == Log::NetFullCommands;
+    const int keep = full ? 65536 : 256;
+    if (line.size() >= keep) {
+        const QString head = QString::fromUtf8(line.left(keep + 4096)).simplified();
+        return zvnet::maskSecrets(head).left(keep) + QStringLiteral("...");
+    }
+    return zvnet::maskSecrets(QString::fromUtf8(line).simplified());
 }
 
 // ---- CommandQueue ---------------------------------------------------------------------

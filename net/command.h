@@ -133,8 +133,9 @@ public:
     int ReceiverSeek(const QString &name) const;
     static bool ReceiversCompare(QString a, QString b, bool oneSided);
 
-    // The text of a command line for the log: simplified, and cut after 256
-    // bytes unless whole command texts are asked for.
+    // The text of a command line for the log: simplified, the values of
+    // secret parameters masked (zvnet::maskSecrets), and cut after 256
+    // bytes, or 64 KiB when whole command texts are asked for.
     static QString logText(const QByteArray &line);
 
 private:

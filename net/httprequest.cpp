@@ -1,6 +1,7 @@
 #include "httprequest.h"
 
 #include "log.h"
+#include "logmask.h"
 #include "networkaccessmanager.h"
 #include "systemutils.h"
 
@@ -153,6 +154,7 @@ QVariantMap HttpRequest::execute()
 
     QEventLoop loop;
     QNetworkReply *reply = nullptr;
+    bool tooLarge = false;
     // Only the reply of the request proper ends the wait: the Negotiate probe
     // finishes through the same manager first.
     connect(manager, &QNetworkAccessManager::finished, &loop, [&](QNetworkReply *finished) {
@@ -161,6 +163,13 @@ QVariantMap HttpRequest::execute()
     });
     QTimer::singleShot(0, &loop, [&] {
         reply = useGet ? manager->get(request) : manager->post(request, body);
+        // An answer beyond the cap is cut off as it comes.
+        connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+            if (received > maxAnswer || total > maxAnswer) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
         if (reply->isFinished())
             loop.quit();
     });
@@ -175,9 +184,11 @@ QVariantMap HttpRequest::execute()
     }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    const QByteArray answer = reply ? reply->readAll() : QByteArray();
+    const QByteArray answer = reply && !tooLarge ? reply->read(maxAnswer) : QByteArray();
+    if (tooLarge)
+        ZV_LOG(Log::NetError) << "HttpRequest::Answer longer than" << maxAnswer << "bytes, dropped";
     ZV_LOG(Log::NetCoreCommands) << "HttpRequest::Received response";
-    ZV_LOG(Log::NetFullCommands) << "HttpRequest::Response" << QString::fromUtf8(answer);
+    ZV_LOG(Log::NetFullCommands) << "HttpRequest::Response" << zvnet::logExcerpt(QString::fromUtf8(answer), 4096);
     SystemUtils local;
     SystemUtils *utils = systemUtils ? systemUtils : &local;
     QVariantMap result = utils->variantMapFromJson(QString::fromUtf8(answer));

@@ -27,6 +27,11 @@ public:
     // A limit on the wait for an answer in milliseconds; 0 (the default)
     // waits as long as the server takes.
     void setTimeout(int msecs) { timeout = msecs; }
+    // The largest answer taken (bytes); a longer one is aborted as it
+    // arrives and ends like a transport failure. Below 1: the default.
+    static constexpr qint64 DefaultMaxAnswerSize = qint64(64) * 1024 * 1024;
+    void setMaxAnswerSize(qint64 bytes) { maxAnswer = bytes > 0 ? bytes : DefaultMaxAnswerSize; }
+    qint64 maxAnswerSize() const { return maxAnswer; }
 
 public slots:
     void setUrlString(QString _urlString);
@@ -60,4 +65,5 @@ private:
     QString serviceName;
     bool useGet = false;
     int timeout = 0;
+    qint64 maxAnswer = DefaultMaxAnswerSize;
 };

@@ -28,6 +28,11 @@ const char *const keyCertificate = zv::netEngineCertificate;
 const char *const keyPrivateKey = zv::netEnginePrivateKey;
 const char *const keyLifeTimer = zv::netEngineLifeTimer;
 const char *const keyMaxLineLength = zv::netEngineMaxLineLength;
+// Server limits against hostile peers (see NetServer).
+const char keyMaxConnections[] = "МаксимумСоединений";
+const char keyMaxConnectionsPerAddress[] = "МаксимумСоединенийСАдреса";
+const char keyRegistrationTimeout[] = "ТаймаутРегистрации";
+const char keyIdleTimeout[] = "ТаймаутПростоя";
 
 QString key(const char *utf8)
 {
@@ -55,7 +60,10 @@ NetEngine::NetEngine(int mode_) : mode(mode_)
 {
 }
 
-NetEngine::~NetEngine() = default;
+NetEngine::~NetEngine()
+{
+    removeTransferDirectories();
+}
 
 QString NetEngine::option(const char *k, const QString &defaultValue) const
 {
@@ -109,9 +117,17 @@ bool NetEngine::init(const QVariantMap &options)
         connect(netServer, &NetServer::ProcDisconnected, this, &NetEngine::clientDisconnected, Qt::QueuedConnection);
         connect(netServer, &NetServer::ProcDisconnected, this, &NetEngine::clientDisconnectedFromNetServer,
                 Qt::QueuedConnection);
+        // Delivered on this thread from the server's event loop: a peer's
+        // command counts against its receive mark until it is processed.
         connect(netServer, &NetServer::ProcessCommandFromNetServer, this, &NetEngine::processCommandFromNetServer,
-                Qt::QueuedConnection);
+                Qt::AutoConnection);
         netServer->SetMaxLineLength(options.value(key(keyMaxLineLength)).toLongLong());
+        netServer->setConnectionLimits(options.value(key(keyMaxConnections)).toInt(),
+                                       options.value(key(keyMaxConnectionsPerAddress)).toInt());
+        if (options.contains(key(keyRegistrationTimeout)))
+            netServer->setRegistrationTimeout(options.value(key(keyRegistrationTimeout)).toInt());
+        if (options.contains(key(keyIdleTimeout)))
+            netServer->setIdleTimeout(options.value(key(keyIdleTimeout)).toInt());
         if (options.value(key(keyLifeTimer)).toBool())
             netServer->SetLifeTimersStartTime(10);
         const QString listenAddress = options.value(key(zv::netEngineListenAddress)).toString();
@@ -161,6 +177,7 @@ bool NetEngine::shutdown(int timeoutMs)
     destroy();
     netClient = nullptr;
     netServer = nullptr;
+    removeTransferDirectories();
     return ended;
 }
 
@@ -212,12 +229,91 @@ QString NetEngine::transferDirectory(const QString &peerName)
     return QDir::cleanPath(dir);
 }
 
+QStringList NetEngine::receivedFilesOf(const QString &peerName) const
+{
+    const QSet<QString> files = receivedFiles.value(peerName);
+    QStringList list(files.begin(), files.end());
+    list.sort();
+    return list;
+}
+
+int NetEngine::listenerCount(const QString &peerName) const
+{
+    int n = 0;
+    for (const EventListener &l : eventListeners)
+        n += l.clientName == peerName;
+    return n;
+}
+
 void NetEngine::clientDisconnectedFromNetServer(QString id)
 {
-    const QString dir = transferDirectory(id);
-    ZV_LOG(Log::Net) << "NetEngine::Client" << id << "disconnected, remove tmp dir" << dir;
+    dropPeer(id);
+}
+
+void NetEngine::dropPeer(const QString &peer)
+{
+    // A departed peer's subscriptions go with it.
+    for (int i = eventListeners.size() - 1; i >= 0; --i)
+        if (eventListeners.at(i).clientName == peer)
+            eventListeners.removeAt(i);
+    // Only a directory this engine made is removed; asking for the path of
+    // another would create the process's temporary directory.
+    if (!receivedFiles.contains(peer))
+        return;
+    receivedFiles.remove(peer);
+    const QString dir = transferDirectory(peer);
+    ZV_LOG(Log::Net) << "NetEngine::Client" << peer << "disconnected, remove tmp dir" << dir;
     if (!dir.isEmpty())
         facade()->removeDir(dir);
+}
+
+void NetEngine::removeTransferDirectories()
+{
+    const QStringList peers = receivedFiles.keys();
+    for (const QString &peer : peers) {
+        const QString dir = transferDirectory(peer);
+        if (!dir.isEmpty())
+            facade()->removeDir(dir);
+    }
+    receivedFiles.clear();
+    if (!madeTransferDirectory)
+        return;
+    madeTransferDirectory = false;
+    // The process's temporary directory goes too once nothing else is in
+    // it (rmdir leaves a directory that still holds files).
+    const QString processDir = facade()->getTmpDir(true);
+    if (!processDir.isEmpty() && QDir(processDir).isEmpty())
+        QDir().rmdir(processDir);
+}
+
+QString NetEngine::peerOf(const Command &cmd)
+{
+    return cmd.Origin().isEmpty() ? cmd.Sender() : cmd.Origin();
+}
+
+bool NetEngine::filesReceivedFrom(const Command &cmd, const QString &peer) const
+{
+    Command copy(cmd);
+    const QList<Argument *> files = copy.GetArgsPointersRecursive(QString(), Argument::File);
+    if (files.isEmpty())
+        return true;
+    const auto own = receivedFiles.constFind(peer);
+    if (own == receivedFiles.constEnd())
+        return false;
+    for (const Argument *file : files)
+        if (!own->contains(file->toString()))
+            return false;
+    return true;
+}
+
+void NetEngine::forgetFiles(const Command &cmd, const QString &peer)
+{
+    auto own = receivedFiles.find(peer);
+    if (own == receivedFiles.end())
+        return;
+    Command copy(cmd);
+    for (const Argument *file : copy.GetArgsPointersRecursive(QString(), Argument::File))
+        own->remove(file->toString());
 }
 
 // ---- sending ---------------------------------------------------------------------------
@@ -349,24 +445,38 @@ void NetEngine::processCommandSlot(const Command &cmd)
 
     if (mode == 1 && netServer && isMsg) {
         if (cmd.Cmd() == QLatin1String("ADDEVENTLST")) {
+            // Subscriptions belong to the connection they came on, and one
+            // peer holds at most maxListenersPerPeer of them.
+            const QString peer = peerOf(cmd);
+            QSet<QString> held;
+            for (const EventListener &l : eventListeners)
+                if (l.clientName == peer && l.commandIndex == cmd.Index())
+                    held.insert(l.eventName);
+            int count = listenerCount(peer);
+            int refused = 0;
             for (const Argument &a : cmd.children()) {
-                bool exists = false;
-                for (const EventListener &l : eventListeners)
-                    if (l.clientName == cmd.Sender() && l.eventName == a.toString() &&
-                        l.commandIndex == cmd.Index())
-                        exists = true;
-                if (exists)
+                if (held.contains(a.toString()))
                     continue;
-                eventListeners.append({cmd.Sender(), a.toString(), cmd.Index()});
-                ZV_LOG(Log::Net) << "NetEngine::Add event listener" << a.toString() << cmd.Sender() << cmd.Index();
+                if (count >= maxListenersPerPeer) {
+                    ++refused;
+                    continue;
+                }
+                held.insert(a.toString());
+                ++count;
+                eventListeners.append({peer, a.toString(), cmd.Index()});
+                ZV_LOG(Log::Net) << "NetEngine::Add event listener" << a.toString() << peer << cmd.Index();
             }
+            if (refused > 0)
+                ZV_LOG(Log::NetError) << "NetEngine::" << refused << "event listeners of" << peer
+                                      << "refused, at most" << maxListenersPerPeer;
             return;
         }
         if (cmd.Cmd() == QLatin1String("REMEVENTLST")) {
+            const QString peer = peerOf(cmd);
             for (const Argument &a : cmd.children()) {
                 for (int i = 0; i < eventListeners.size(); ++i) {
                     const EventListener &l = eventListeners.at(i);
-                    if (l.clientName == cmd.Sender() && l.commandIndex == cmd.Index() &&
+                    if (l.clientName == peer && l.commandIndex == cmd.Index() &&
                         l.eventName == a.toString()) {
                         ZV_LOG(Log::Net) << "NetEngine::Remove event listener" << l.eventName << l.clientName
                                          << l.commandIndex;
@@ -388,16 +498,40 @@ void NetEngine::processCommandSlot(const Command &cmd)
             return;
         }
         if (cmd.Receiver() != selfName()) {
+            // A transfer request was answered here; the files travel on
+            // with the command that names them.
+            if (cmd.Cmd() == QLatin1String("SendFile") || cmd.Cmd() == QLatin1String("SendFileBlock"))
+                return;
+            const QString peer = peerOf(cmd);
+            // Only files this engine received from that peer travel on: a
+            // path written in the command is never read or removed here.
+            if (!filesReceivedFrom(cmd, peer)) {
+                ZV_LOG(Log::NetError) << "NetEngine::Relay of" << cmd.Cmd() << "from" << peer
+                                      << "refused: it names files that peer did not send";
+                Command report(selfName(), peer, cmd.Index(), QStringLiteral("ERROR"), QStringLiteral("SendError"));
+                report.AddArgument(QStringLiteral("Command"), cmd.Cmd());
+                report.AddArgument(QStringLiteral("Address"), cmd.Receiver());
+                netServer->SendCommand(report, peer);
+                return;
+            }
             for (const NetServer::ConnectionInfo &info : netServer->GetConnections(false)) {
                 if (info.name == cmd.Receiver()) {
                     Command relay(selfName(), info.name, cmd.Index(), QStringLiteral("MSG"), cmd.Cmd());
                     relay.SetArgs(cmd.children());
+                    // The relay consumes the received copies, sent or not.
+                    forgetFiles(cmd, peer);
                     sendCommand(relay);
                     break;
                 }
             }
             return;
         }
+    }
+
+    if (!filesReceivedFrom(cmd, peerOf(cmd))) {
+        ZV_LOG(Log::NetError) << "NetEngine::Command" << cmd.Cmd() << "from" << peerOf(cmd)
+                              << "refused: it names files that peer did not send";
+        return;
     }
 
     if (cmd.Cmd() == QLatin1String("EVENT"))
@@ -490,6 +624,8 @@ void NetEngine::answerSendFile(const Command &cmd)
     const QString path =
         dir.isEmpty() ? QString() : dir + QStringLiteral("/netEngineFile-%1.dat").arg(facade()->generateUuid());
     if (!path.isEmpty() && facade()->writeDataToFile(path, QByteArray(), true)) {
+        madeTransferDirectory = true;
+        receivedFiles[peerOf(cmd)].insert(path);
         answer.AddArgument(QStringLiteral("Result"), QStringLiteral("Success"));
         answer.AddArgument(QStringLiteral("Path"), path);
     } else {
@@ -520,6 +656,10 @@ void NetEngine::answerSendFileBlock(const Command &cmd)
                         !target.fileName().isEmpty() && !target.isSymLink() && !target.isDir();
     const bool ok = number >= 0 && number < count && size >= content.size() && inside &&
                     facade()->appendDataToFile(path, content, true);
+    if (ok) {
+        madeTransferDirectory = true;
+        receivedFiles[peerOf(cmd)].insert(path);
+    }
     answer.AddArgument(QStringLiteral("Result"), ok ? QStringLiteral("Success") : QStringLiteral("Fail"));
     sendCommand(answer);
 }

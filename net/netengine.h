@@ -4,7 +4,9 @@
 #include "command.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -28,6 +30,9 @@ public:
 
     // Size of one block of a file transfer.
     static const qint64 fileBlockSize = 10485760;
+    // Event subscriptions one peer may hold on a server engine; more are
+    // refused (logged) until it removes some or leaves.
+    static const int maxListenersPerPeer = 256;
 
     explicit NetEngine(int mode);
     ~NetEngine() override;
@@ -56,6 +61,9 @@ public:
     // The per-peer directory in which received transfer files lie; empty
     // when the peer's name cannot serve as one directory level.
     static QString transferDirectory(const QString &peerName);
+    // The files this engine received from a peer and has not passed on.
+    QStringList receivedFilesOf(const QString &peerName) const;
+    int listenerCount(const QString &peerName) const;
 
     NetClient *getNetClient() const { return netClient; }
     NetServer *getNetServer() const { return netServer; }
@@ -80,6 +88,15 @@ private:
     void answerSendFile(const Command &cmd);
     void answerSendFileBlock(const Command &cmd);
     QString transferPeer(const Command &cmd);
+    // The peer a received command came from: the connection's registered
+    // name on a server, the named sender on a client.
+    static QString peerOf(const Command &cmd);
+    // True when every file argument names a file this engine received
+    // from the peer (paths from the wire are never taken as local files).
+    bool filesReceivedFrom(const Command &cmd, const QString &peer) const;
+    void forgetFiles(const Command &cmd, const QString &peer);
+    void dropPeer(const QString &peer);
+    void removeTransferDirectories();
     QString option(const char *key, const QString &defaultValue) const;
     int intOption(const char *key, int defaultValue) const;
 
@@ -92,6 +109,10 @@ private:
     bool waitTimedOut = false;
     Command expectedCommand;
     QList<EventListener> eventListeners;
+    QHash<QString, QSet<QString>> receivedFiles;
+    // Set once this engine made a transfer directory, so that its cleanup
+    // never creates the process's temporary directory on its own.
+    bool madeTransferDirectory = false;
     QDateTime lastActivityTime;
     QVariantMap initOptions;
 };

@@ -12,6 +12,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 QMutex NetServer::connectionsMutex;
 QReadWriteLock NetServer::connectionsLifeLock(QReadWriteLock::Recursive);
 
@@ -39,12 +43,55 @@ NetServer::NetServer(const QString &name_, quint16 port_, bool useSsl_, const QS
     qRegisterMetaType<QAbstractSocket *>("QAbstractSocket*");
     tcpServer = new TcpServer;
     connect(tcpServer, &TcpServer::incomingConnections, this, &NetServer::newConnection);
+    // Out of descriptors the listener pauses; it tries again shortly.
+    connect(tcpServer, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
+        ZV_LOG(Log::NetError) << "NetServer::Accept error" << int(error) << tcpServer->errorString();
+        QTimer::singleShot(200, tcpServer, [this]() {
+            if (running)
+                tcpServer->resumeAccepting();
+        });
+    });
+    setConnectionLimits(0, 0);
     ZV_LOG(Log::Net) << "NetServer::Created";
 }
 
 NetServer::~NetServer()
 {
     delete tcpServer;
+    tcpServer = nullptr;
+    // Connections still open end with the server: their threads stop
+    // before it goes.
+    QList<NetServerConnection *> left;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        left = connections;
+        connections.clear();
+    }
+    for (NetServerConnection *c : left) {
+        c->disconnect(this);
+        c->AbortConnection();
+        c->StopConnection();
+        QWriteLocker noSenders(&connectionsLifeLock);
+        delete c;
+    }
+}
+
+int NetServer::defaultMaxConnections()
+{
+    // Each connection holds a socket and its thread's wake-up descriptor;
+    // a quarter of the limit stays for the rest of the process.
+    rlimit limit{};
+    qint64 soft = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        soft = limit.rlim_cur == RLIM_INFINITY ? qint64(65536) : qint64(limit.rlim_cur);
+    return int(qBound<qint64>(8, (soft * 3 / 4 - 32) / 2, 2000));
+}
+
+void NetServer::setConnectionLimits(int total, int perAddress)
+{
+    maxTotal = total > 0 ? total : defaultMaxConnections();
+    maxPerAddress = perAddress > 0 ? perAddress : qMax(4, maxTotal / 4);
+    ZV_LOG(Log::Net) << "NetServer::Setup connection limits" << maxTotal << "per address" << maxPerAddress;
 }
 
 QString NetServer::getName()
@@ -85,16 +132,41 @@ void NetServer::newConnection()
 {
     if (!tcpServer || !running || !tcpServer->hasPendingDescriptors())
         return;
+    const qintptr descriptor = tcpServer->takePendingDescriptor();
+    sockaddr_storage peer{};
+    socklen_t peerLength = sizeof(peer);
+    QHostAddress peerAddress;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0)
+        peerAddress = QHostAddress(reinterpret_cast<sockaddr *>(&peer));
+    const QString peerText = peerAddress.toString();
+    int total = 0;
+    int fromPeer = 0;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        total = connections.size();
+        for (NetServerConnection *c : connections)
+            fromPeer += c->peerAddress == peerText;
+    }
+    if (total >= maxTotal || fromPeer >= maxPerAddress) {
+        // Refused before a socket object or a thread is made for it.
+        const int refused = ++refusedCount;
+        if (refused == 1 || refused % 100 == 0)
+            ZV_LOG(Log::NetError) << "NetServer::Connection from" << peerText << "refused:" << total
+                                  << "connections," << fromPeer << "from that address; refused so far" << refused;
+        ::close(int(descriptor));
+        return;
+    }
     const QString tempName = QStringLiteral("#%1").arg(nextConnectionNumber++);
     ZV_LOG(Log::Net) << "NetServer::Incoming connection..." << tempName;
-    const qintptr descriptor = tcpServer->takePendingDescriptor();
     QAbstractSocket *socket = useSsl ? new QSslSocket : new QTcpSocket;
     if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         ZV_LOG(Log::NetError) << "NetServer::Connection::Socket error:" << socket->errorString();
         delete socket;
+        ::close(int(descriptor));
         return;
     }
-    auto *connection = new NetServerConnection(tempName, socket, this, useSsl, certificateFile, privateKeyFile);
+    auto *connection =
+        new NetServerConnection(tempName, socket, this, useSsl, certificateFile, privateKeyFile, nextSerial++);
     connect(connection, &NetServerConnection::sendLifePacket, this, &NetServer::connectionSendLifePacket,
             Qt::QueuedConnection);
     connect(connection, &NetServerConnection::sendError, this, &NetServer::connectionSendError,
@@ -187,6 +259,14 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         ZV_LOG(Log::Net) << "Client ignored EXT command" << cmd.Sender();
         return true;
     }
+    // Nothing but registration is taken from a peer that has not
+    // registered: no command of it reaches the owner, so no answer (a
+    // user list, the connection tree, product data) goes back to it.
+    if (connectionName.startsWith(QLatin1Char('#'))) {
+        ZV_LOG(Log::NetError) << "NetServer::Command" << command << "before registration refused from"
+                              << connectionName;
+        return true;
+    }
     NetServerConnection *own = nullptr;
     {
         QMutexLocker lock(&connectionsMutex);
@@ -198,11 +278,30 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         }
     }
     // Called on that connection's own thread, which outlives this call.
+    // The command is delivered on the server's thread; the connection
+    // counts it until then and reads no more beyond its mark.
     if (own) {
         cmd.SetOrigin(connectionName);
-        own->RecvCommand(cmd);
+        const quint64 serial = own->serial;
+        const bool unreg = command == QLatin1String("UNREG");
+        own->handedOne(unreg);
+        QMetaObject::invokeMethod(
+            this, [this, cmd, serial]() { deliver(cmd, serial); }, Qt::QueuedConnection);
     }
     return true;
+}
+
+void NetServer::deliver(const Command &cmd, quint64 serial)
+{
+    ProcessCommandFromConnection(cmd);
+    const bool unreg = cmd.Cmd() == QLatin1String("UNREG");
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections) {
+        if (c->serial == serial) {
+            c->deliveredOne(unreg);
+            break;
+        }
+    }
 }
 
 void NetServer::ProcessCommandFromConnection(const Command &cmd)
@@ -248,7 +347,10 @@ void NetServer::connectionSendError(Command cmd)
     Command report(getName(), cmd.Sender(), cmd.Index(), QStringLiteral("ERROR"), QStringLiteral("SendError"));
     report.AddArgument(QStringLiteral("Command"), cmd.Cmd());
     report.AddArgument(QStringLiteral("Address"), cmd.Receiver());
-    emit ProcessCommandFromNetServer(report);
+    // Reported from the server's event loop like every delivery, never
+    // inside the send that failed.
+    QMetaObject::invokeMethod(
+        this, [this, report]() { emit ProcessCommandFromNetServer(report); }, Qt::QueuedConnection);
 }
 
 void NetServer::connectionSendLifePacket(QString receiver)
@@ -279,8 +381,7 @@ void NetServer::connectionDisconnectComplete(QAbstractSocket *connectionSock)
         if (connection && connectionName.contains(QLatin1Char(':'))) {
             ZV_LOG(Log::Net) << "NetServer::Disp disconnected from us: " << connectionName << "have cUNREG"
                              << leftInOrder;
-            if (!leftInOrder && connection->receiver &&
-                connection->receiver->hasQueuedCommand(QStringLiteral("UNREG")))
+            if (!leftInOrder && connection->unregInFlight > 0)
                 leftInOrder = true;
             if (!leftInOrder) {
                 if (connection->idleTicks >= 8 && connection->lifePacketsSent >= 4) {
@@ -323,6 +424,8 @@ void NetServer::Exit()
                     list.at(i).name);
     running = false;
     tcpServer->close();
+    // Peers that do not leave after the grace time are dropped.
+    QTimer::singleShot(int(graceMs), this, &NetServer::dropRemaining);
     bool empty;
     {
         QMutexLocker lock(&connectionsMutex);
@@ -330,6 +433,15 @@ void NetServer::Exit()
     }
     if (empty)
         emit Exited();
+}
+
+void NetServer::dropRemaining()
+{
+    QMutexLocker lock(&connectionsMutex);
+    if (!connections.isEmpty())
+        ZV_LOG(Log::Net) << "NetServer::Dropping" << connections.size() << "connections left after exit";
+    for (NetServerConnection *c : connections)
+        c->AbortConnection();
 }
 
 void NetServer::Rename(const QString &newName)

@@ -63,6 +63,32 @@ public:
     // effect at the next Init.
     void setListenAddress(const QString &address) { listenAddress = address; }
 
+    // Connections held at once, in all and from one address; the excess
+    // is closed at once, before any thread is made for it. Values below 1
+    // take the defaults: the total fits the process's descriptor limit
+    // (defaultMaxConnections), an address may hold a quarter of it.
+    void setConnectionLimits(int total, int perAddress);
+    int maxConnections() const { return maxTotal; }
+    int maxConnectionsPerAddress() const { return maxPerAddress; }
+    static int defaultMaxConnections();
+    // A connection that has not registered this long after it was accepted
+    // (a stalled TLS handshake included) is dropped; 0 never.
+    void setRegistrationTimeout(int ms) { registrationMs = ms; }
+    int registrationTimeout() const { return registrationMs; }
+    // A peer that sends nothing this long is closed; 0 (the default) never.
+    void setIdleTimeout(int ms) { idleMs = ms; }
+    int idleTimeout() const { return idleMs; }
+    // A worker thread waiting for a peer that reads nothing this long gives
+    // up and the peer is dropped.
+    void setSendStallTimeout(int ms) { stallMs = ms; }
+    int sendStallTimeout() const { return stallMs; }
+    // After Exit, peers that have not left this long are dropped; a closed
+    // peer that does not take the rest of its bytes this long too.
+    void setCloseGrace(int ms) { graceMs = ms; }
+    int closeGrace() const { return graceMs; }
+    // Accepted connections refused by the limits so far.
+    int refusedConnections() const { return refusedCount; }
+
 signals:
     void Start();
     void Exited();
@@ -79,6 +105,7 @@ private slots:
     void connectionSendLifePacket(QString receiver);
     void connectionSendError(Command cmd);
     void connectionDisconnectComplete(QAbstractSocket *connectionSock);
+    void dropRemaining();
 
 private:
     void ConnectionCloseConnection(const QString &name);
@@ -90,6 +117,7 @@ private:
     bool ConnectionRemove(const QString &name);
     bool ConnectionRename(const QString &oldName, const QString &newName);
     QString addressOf(NetServerConnection *connection, bool resolveHost) const;
+    void deliver(const Command &cmd, quint64 serial);
 
     TcpServer *tcpServer = nullptr;
     QList<NetServerConnection *> connections;
@@ -105,6 +133,14 @@ private:
     std::atomic<qint64> maxLine{Command::DefaultMaxLineLength};
     QString certificateFile;
     QString privateKeyFile;
+    int maxTotal = 0;
+    int maxPerAddress = 0;
+    std::atomic<int> registrationMs{10000};
+    std::atomic<int> idleMs{0};
+    std::atomic<int> stallMs{30000};
+    std::atomic<int> graceMs{3000};
+    std::atomic<int> refusedCount{0};
+    quint64 nextSerial = 1;
 
     static QMutex connectionsMutex;
     // Read-held while a command is queued on a connection, write-held while

@@ -4,6 +4,7 @@
 #include "netserver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 #include <QSslKey>
@@ -11,8 +12,6 @@
 #include <QTimer>
 
 namespace {
-const int queueHighWater = 32;
-
 int commandLevel(const QString &cmdType)
 {
     return cmdType == QLatin1String("CORE") ? Log::NetCoreCommands : Log::NetCommands;
@@ -36,146 +35,34 @@ qintptr TcpServer::takePendingDescriptor()
     return pendingDescriptors.isEmpty() ? qintptr(-1) : pendingDescriptors.takeFirst();
 }
 
-// ---- NetServerReceiver ---------------------------------------------------------------
-
-NetServerReceiver::NetServerReceiver(NetServer *server_) : server(server_)
-{
-    setObjectName(QStringLiteral("NetServerReceiver"));
-    moveToThread(this);
-    connect(this, &NetServerReceiver::recvCommands, this, &NetServerReceiver::recvCommandsSlot,
-            Qt::QueuedConnection);
-    connect(this, &QThread::started, this, &NetServerReceiver::recvStartedSlot, Qt::QueuedConnection);
-    connect(this, &QThread::finished, this, &NetServerReceiver::recvFinishedSlot, Qt::DirectConnection);
-    connect(this, &NetServerReceiver::needQuit, this, &QThread::quit, Qt::DirectConnection);
-    ZV_LOG(Log::Net) << "NetServer::Receiver::Created";
-}
-
-NetServerReceiver::~NetServerReceiver()
-{
-    ZV_LOG(Log::Net) << "NetServer::Receiver::Deleted";
-}
-
-void NetServerReceiver::RecvCommand(const Command &cmd)
-{
-    {
-        QMutexLocker lock(&mutex);
-        ZV_LOG(commandLevel(cmd.CmdType())) << "NetServer::Receiver::Add command to recv queue" << cmd.Cmd()
-                                            << "queue size" << recvQueue.size();
-        recvQueue.append(cmd);
-        blocked = recvQueue.size() >= queueHighWater;
-        if (blocked)
-            ZV_LOG(Log::Net) << "NetServer::Receiver::Temporary blocked";
-    }
-    if (isRunning()) {
-        emit recvCommands();
-    } else {
-        ZV_LOG(Log::Net) << "NetServer::Receiver::Starting thread";
-        start(QThread::InheritPriority);
-    }
-}
-
-void NetServerReceiver::run()
-{
-    exec();
-    ZV_LOG(Log::Net) << "NetServer::Receiver::Thread finished OK";
-}
-
-void NetServerReceiver::recvStartedSlot()
-{
-    ZV_LOG(Log::Net) << "NetServer::Receiver::Thread started";
-    emit recvCommands();
-}
-
-void NetServerReceiver::recvFinishedSlot()
-{
-    ZV_LOG(Log::Net) << "NetServer::Receiver::Thread finished";
-}
-
-void NetServerReceiver::recvCommandsSlot()
-{
-    QMutexLocker lock(&mutex);
-    busy = true;
-    while (!recvQueue.isEmpty()) {
-        const Command cmd = recvQueue.takeFirst();
-        lock.unlock();
-        server->ProcessCommandFromConnection(cmd);
-        lock.relock();
-        const bool wasBlocked = blocked;
-        blocked = recvQueue.size() >= queueHighWater;
-        if (wasBlocked && !blocked) {
-            lock.unlock();
-            emit recvUnblocked();
-            lock.relock();
-        }
-    }
-    busy = false;
-}
-
-void NetServerReceiver::StopReceiver()
-{
-    {
-        QMutexLocker lock(&mutex);
-        ZV_LOG(Log::Net) << "NetServer::Receiver::Stop, queue size" << recvQueue.size();
-    }
-    for (;;) {
-        {
-            QMutexLocker lock(&mutex);
-            if (recvQueue.isEmpty() && !busy)
-                break;
-        }
-        ZV_LOG(Log::Net) << "NetServer::Receiver::Temporary blocked";
-        emit recvCommands();
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    if (isRunning()) {
-        emit needQuit();
-        wait();
-    }
-    ZV_LOG(Log::Net) << "NetServer::Receiver::Stop OK";
-}
-
-bool NetServerReceiver::isRecvBlocked()
-{
-    QMutexLocker lock(&mutex);
-    return blocked;
-}
-
-bool NetServerReceiver::hasQueuedCommand(const QString &cmd)
-{
-    QMutexLocker lock(&mutex);
-    for (const Command &c : recvQueue)
-        if (c.Cmd() == cmd)
-            return true;
-    return false;
-}
-
 // ---- NetServerConnection -------------------------------------------------------------
 
 NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *socket_, NetServer *server_,
                                          bool useSsl_, const QString &certificateFile,
-                                         const QString &privateKeyFile)
-    : name(name_), socket(socket_), server(server_), useSsl(useSsl_)
+                                         const QString &privateKeyFile, quint64 serial_)
+    : name(name_), socket(socket_), server(server_), useSsl(useSsl_), serial(serial_)
 {
     setObjectName(QStringLiteral("NetServerConnection"));
     qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
     qRegisterMetaType<QAbstractSocket *>("QAbstractSocket*");
-    socket->setReadBufferSize(0);
+    // A bounded buffer: while the connection does not read (its commands
+    // wait for the server's thread), the peer's bytes wait in the kernel and
+    // the peer is held back by TCP itself.
+    socket->setReadBufferSize(readBufferSize);
     socket->setParent(nullptr);
     peerAddress = socket->peerAddress().toString();
+    lastWriteProgress = now();
 
-    receiver = new NetServerReceiver(server);
     lifeTimer = new QTimer(this);
 
     moveToThread(this);
     socket->moveToThread(this);
 
     connect(lifeTimer, &QTimer::timeout, this, &NetServerConnection::lifeTimerSlot, Qt::QueuedConnection);
-    connect(receiver, &NetServerReceiver::recvUnblocked, this, &NetServerConnection::connectionReceive,
-            Qt::QueuedConnection);
     connect(socket, &QAbstractSocket::disconnected, this, &NetServerConnection::connectionDisconnectComplete,
             Qt::QueuedConnection);
     connect(socket, &QIODevice::readyRead, this, &NetServerConnection::connectionReceive, Qt::QueuedConnection);
+    connect(socket, &QIODevice::bytesWritten, this, &NetServerConnection::onBytesWritten, Qt::QueuedConnection);
     connect(socket, &QAbstractSocket::errorOccurred, this,
             &NetServerConnection::connectionDisplayError, Qt::QueuedConnection);
     connect(this, &NetServerConnection::sendCommands, this, &NetServerConnection::sendCommandsSlot,
@@ -191,6 +78,8 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
             connect(ssl, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
                     &NetServerConnection::onSslErrors, Qt::DirectConnection);
             connect(ssl, &QSslSocket::encrypted, this, &NetServerConnection::onEncrypted, Qt::QueuedConnection);
+            connect(ssl, &QSslSocket::encryptedBytesWritten, this, &NetServerConnection::onBytesWritten,
+                    Qt::QueuedConnection);
             QFile certFile(certificateFile);
             if (certFile.open(QIODevice::ReadOnly))
                 ssl->setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
@@ -209,6 +98,16 @@ NetServerConnection::~NetServerConnection()
     ZV_LOG(Log::Net) << "NetServer::Connection::Deleted";
 }
 
+qint64 NetServerConnection::now()
+{
+    static QElapsedTimer clock;
+    static QMutex clockMutex;
+    QMutexLocker lock(&clockMutex);
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 QString NetServerConnection::currentName()
 {
     QMutexLocker lock(&NetServer::connectionsMutex);
@@ -223,13 +122,15 @@ void NetServerConnection::run()
         static_cast<QSslSocket *>(socket)->startServerEncryption();
     }
     lifeTimer->start(2000);
+    // A peer that has not registered in time (a stalled TLS handshake, or
+    // a connection held open without a word) is dropped.
+    const int deadline = server->registrationTimeout();
+    if (deadline > 0)
+        QTimer::singleShot(deadline, this, &NetServerConnection::registrationDeadline);
     exec();
     lifeTimer->stop();
     delete lifeTimer;
     lifeTimer = nullptr;
-    receiver->StopReceiver();
-    delete receiver;
-    receiver = nullptr;
     {
         QMutexLocker lock(&socketMutex);
         socket->disconnect(this);
@@ -237,6 +138,15 @@ void NetServerConnection::run()
         // The server compares the pointer only; it stays as a key.
     }
     ZV_LOG(Log::Net) << "NetServer::Connection::Thread finished OK";
+}
+
+void NetServerConnection::registrationDeadline()
+{
+    if (!currentName().startsWith(QLatin1Char('#')))
+        return;
+    ZV_LOG(Log::NetError) << "NetServer::Connection::No registration in" << server->registrationTimeout()
+                          << "ms, closing" << peerAddress;
+    abortNow();
 }
 
 void NetServerConnection::sendStartedSlot()
@@ -249,10 +159,26 @@ void NetServerConnection::sendFinishedSlot()
     ZV_LOG(Log::Net) << "NetServer::Connection::Thread finished";
 }
 
+void NetServerConnection::handedOne(bool isUnreg)
+{
+    ++inFlight;
+    if (isUnreg)
+        ++unregInFlight;
+}
+
+void NetServerConnection::deliveredOne(bool wasUnreg)
+{
+    if (wasUnreg)
+        --unregInFlight;
+    // Reading resumes once the peer's commands are below the mark again.
+    if (inFlight.fetch_sub(1) >= receiveMark)
+        QMetaObject::invokeMethod(this, "connectionReceive", Qt::QueuedConnection);
+}
+
 void NetServerConnection::connectionReceive()
 {
     for (;;) {
-        if (receiver && receiver->isRecvBlocked()) {
+        if (inFlight >= receiveMark) {
             ZV_LOG(Log::Net) << "NetServer::Connection::Receive is blocked";
             return;
         }
@@ -304,8 +230,20 @@ bool NetServerConnection::isClosing()
     return !socket || socket->state() != QAbstractSocket::ConnectedState;
 }
 
+qint64 NetServerConnection::queuedBytes()
+{
+    QMutexLocker lock(&sendMutex);
+    return sendQueueBytes;
+}
+
 bool NetServerConnection::SendCommand(const Command &cmd)
 {
+    // Written to bytes on the caller's thread: the queue knows its size.
+    Outgoing out;
+    cmd.MakeXmlToData(out.line, true);
+    out.head = Command(cmd.Sender(), cmd.Receiver(), cmd.Index(), cmd.CmdType(), cmd.Cmd());
+    const qint64 size = out.line.size();
+
     QMutexLocker lock(&sendMutex);
     if (aboutToClose) {
         ZV_LOG(Log::Net) << "NetServer::Connection::Can't add command to send queue" << cmd.Cmd()
@@ -314,27 +252,75 @@ bool NetServerConnection::SendCommand(const Command &cmd)
     }
     ZV_LOG(commandLevel(cmd.CmdType())) << "NetServer::Connection::Add command to send queue" << cmd.Cmd()
                                         << "queue size" << sendQueue.size();
-    // Only another thread may wait for the queue to drain: the writing loop
-    // runs on this connection's own thread.
-    const bool ownThread = QThread::currentThread() == this;
-    while (!ownThread && sendQueue.size() >= queueHighWater && isRunning()) {
-        sendBlocked = true;
-        lock.unlock();
-        ZV_LOG(Log::Net) << "NetServer::Connection::Temporary blocked";
-        QThread::msleep(10);
-        lock.relock();
+    const QThread *current = QThread::currentThread();
+    if (current != this && current == server->thread()) {
+        // The server's own thread serves every peer and never waits for
+        // one: a peer that lets this much pile up does not read.
+        if (sendQueueBytes > 0 && sendQueueBytes + size > sendHardCap) {
+            lock.unlock();
+            ZV_LOG(Log::NetError) << "NetServer::Connection::Peer" << currentName() << "does not read,"
+                                  << sendQueueBytes << "bytes queued; closing";
+            AbortConnection();
+            return false;
+        }
+    } else if (current != this) {
+        // Another thread (a worker producing a download) waits while the
+        // peer reads: the flow of each download follows its reader. A peer
+        // that reads nothing for the stall time-out is dropped.
+        const int stall = server->sendStallTimeout();
+        if (sendQueueBytes > 0 && sendQueueBytes + size > sendMark)
+            ZV_LOG(Log::Net) << "NetServer::Connection::Temporary blocked";
+        while (sendQueueBytes > 0 && sendQueueBytes + size > sendMark && isRunning() && !aboutToClose) {
+            if (stall > 0 && now() - lastWriteProgress > stall) {
+                lock.unlock();
+                ZV_LOG(Log::NetError) << "NetServer::Connection::Peer" << currentName() << "read nothing for"
+                                      << stall << "ms; closing";
+                AbortConnection();
+                return false;
+            }
+            lock.unlock();
+            QThread::msleep(5);
+            lock.relock();
+        }
+        if (aboutToClose)
+            return false;
     }
-    sendBlocked = false;
-    sendQueue.append(cmd);
+    if (sendQueue.isEmpty())
+        lastWriteProgress = now();
+    sendQueue.append(out);
+    sendQueueBytes += size;
     lock.unlock();
     emit sendCommands();
     return true;
 }
 
+qint64 NetServerConnection::pendingInSocket() const
+{
+    qint64 pending = socket->bytesToWrite();
+    if (useSsl)
+        pending += static_cast<QSslSocket *>(socket)->encryptedBytesToWrite();
+    return pending;
+}
+
+void NetServerConnection::onBytesWritten()
+{
+    lastWriteProgress = now();
+    sendCommandsSlot();
+}
+
 void NetServerConnection::sendCommandsSlot()
 {
     for (;;) {
-        Command cmd;
+        {
+            // The next command waits until the socket has sent most of
+            // what it holds: memory follows what the peer reads.
+            QMutexLocker lock(&socketMutex);
+            if (!socket)
+                return;
+            if (pendingInSocket() >= writeMark)
+                return;
+        }
+        Outgoing out;
         {
             QMutexLocker lock(&sendMutex);
             if (sendQueue.isEmpty()) {
@@ -344,11 +330,10 @@ void NetServerConnection::sendCommandsSlot()
                     closeNow();
                 return;
             }
-            cmd = sendQueue.takeFirst();
+            out = sendQueue.takeFirst();
+            sendQueueBytes -= out.line.size();
         }
-        sendBuffer.clear();
-        cmd.MakeXmlToData(sendBuffer, true);
-        sendSize = sendBuffer.size();
+        const qint64 size = out.line.size();
         qint64 written = -1;
         {
             QMutexLocker lock(&socketMutex);
@@ -357,15 +342,15 @@ void NetServerConnection::sendCommandsSlot()
                 ZV_LOG(Log::NetError) << "NetServer::Connection::Send command error, connection not opened";
                 return;
             }
-            written = socket->write(sendBuffer);
+            written = socket->write(out.line);
         }
-        if (written < sendSize) {
+        if (written < size) {
             ZV_LOG(Log::NetError) << "NetServer::Connection::Send command error, sended" << written << " < "
-                                  << sendSize;
-            emit sendError(cmd);
+                                  << size;
+            emit sendError(out.head);
         } else {
-            ZV_LOG(commandLevel(cmd.CmdType())) << "NetServer::Connection::Send Command"
-                                                << Command::logText(sendBuffer);
+            ZV_LOG(commandLevel(out.head.CmdType())) << "NetServer::Connection::Send Command"
+                                                     << Command::logText(out.line);
         }
     }
 }
@@ -387,16 +372,38 @@ void NetServerConnection::CloseConnection()
         QMetaObject::invokeMethod(this, "closeNow", Qt::QueuedConnection);
 }
 
+void NetServerConnection::AbortConnection()
+{
+    {
+        QMutexLocker lock(&sendMutex);
+        aboutToClose = true;
+        sendQueue.clear();
+        sendQueueBytes = 0;
+    }
+    if (QThread::currentThread() == this)
+        abortNow();
+    else
+        QMetaObject::invokeMethod(this, "abortNow", Qt::QueuedConnection);
+}
+
+void NetServerConnection::abortNow()
+{
+    QMutexLocker lock(&socketMutex);
+    if (socket)
+        socket->abort();
+}
+
 void NetServerConnection::closeNow()
 {
     QMutexLocker lock(&socketMutex);
     if (!socket)
         return;
-    if (socket->state() != QAbstractSocket::UnconnectedState && socket->isOpen())
-        socket->waitForBytesWritten(30000);
-    else if (socket->state() == QAbstractSocket::UnconnectedState)
-        ZV_LOG(Log::Net) << "NetServer::Connection waitForBytesWritten not executed";
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        ZV_LOG(Log::Net) << "NetServer::Connection close of an unconnected socket";
+    // The socket sends what it holds, then closes; a peer that does not
+    // take it within the grace time is dropped.
     socket->disconnectFromHost();
+    QTimer::singleShot(int(server->closeGrace()), this, &NetServerConnection::abortNow);
     ZV_LOG(Log::Net) << "NetServer::Connection::Closed by cUNREG" << bool(haveUnreg);
 }
 
@@ -407,22 +414,6 @@ void NetServerConnection::StopConnection()
         wait();
     }
     ZV_LOG(Log::Net) << "NetServer::Connection::Stopped";
-}
-
-void NetServerConnection::RecvCommand(const Command &cmd)
-{
-    receiver->RecvCommand(cmd);
-}
-
-bool NetServerConnection::isRecvBlocked()
-{
-    return receiver && receiver->isRecvBlocked();
-}
-
-bool NetServerConnection::isSendBlocked()
-{
-    QMutexLocker lock(&sendMutex);
-    return sendBlocked;
 }
 
 bool NetServerConnection::isSendEmpty()
@@ -455,13 +446,26 @@ void NetServerConnection::onSslErrors(const QList<QSslError> &)
 void NetServerConnection::onEncrypted()
 {
     ZV_LOG(Log::Net) << "NetServer::Connection::SSL Socket become encrypted";
+    sendCommandsSlot();
 }
 
 void NetServerConnection::lifeTimerSlot()
 {
-    if (!server->areLifeTimersActive())
-        return;
     ++idleTicks;
+    // A registered peer silent for the idle time-out is closed.
+    const int idle = server->idleTimeout();
+    if (idle > 0 && idleTicks * 2000 >= idle) {
+        ZV_LOG(Log::NetError) << "NetServer::Connection::Idle for" << idle << "ms, closing" << currentName();
+        CloseConnection();
+        lifeTimer->stop();
+        return;
+    }
+    if (!server->areLifeTimersActive()) {
+        // Without life packets the silence counts only for the time-out.
+        if (idle <= 0)
+            idleTicks = 0;
+        return;
+    }
     if (idleTicks >= 8 && lifePacketsSent >= 4) {
         ZV_LOG(Log::NetError) << "NetServer::Max time exceed, disconnecting...";
         CloseConnection();

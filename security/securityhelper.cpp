@@ -998,9 +998,14 @@ quint64 SecurityHelper::getMenuSubsystem(const QString &product)
         return 0;
     const ObjectInfo dictionary = objectHelper->getObjectByAlias(
         QStringLiteral("ПодсистемыМеню"), ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("dict_tables")));
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(dictionary, ObjectInfo(), ObjectInfo());
+    // The menu of the user's roles is found whatever rights his roles have
+    // on the dictionary itself: a unit of its own (not the one a list of the
+    // dictionary shows) reads it without the access conditions.
+    ObjectDataUnit *unit =
+        objectDataHelper->getContentDataUnit(dictionary, ObjectInfo(), ObjectInfo(QStringLiteral("ForMenuSubsystem")));
     if (!unit)
         return 0;
+    unit->setPrivilegeMode(true);
     if (!unit->isRefreshed())
         unit->refresh(false);
     QStringList conditions;

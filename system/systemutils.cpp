@@ -1,5 +1,6 @@
 #include "systemutils.h"
 #include "log.h"
+#include "quietsection.h"
 #include "systemutils_p.h"
 #include "zvconstants.h"
 
@@ -55,6 +56,10 @@ void SystemUtils::showErrorMessage(QString text, QString informativeText, QStrin
 {
     if (!isGuiThread())
         return;
+    if (QuietSection::isQuiet()) {
+        QuietSection::noteSuppressed(QStringList{text, informativeText}.join(QLatin1Char(' ')));
+        return;
+    }
     if (showErrorMessages || messageType != 3) {
         emit showErrorMessageInGui(text, informativeText, detailedText, title, autoCloseTime, messageType);
         return;
@@ -70,14 +75,18 @@ void SystemUtils::showErrorMessage(QString text, QString informativeText, QStrin
 void SystemUtils::showInformationMessage(QString text, QString informativeText, QString detailedText, QString title,
                                          int autoCloseTime)
 {
-    if (isGuiThread())
+    if (QuietSection::isQuiet())
+        QuietSection::noteSuppressed(QStringList{text, informativeText}.join(QLatin1Char(' ')));
+    else if (isGuiThread())
         emit showErrorMessageInGui(text, informativeText, detailedText, title, autoCloseTime, 1);
 }
 
 void SystemUtils::showWarningMessage(QString text, QString informativeText, QString detailedText, QString title,
                                      int autoCloseTime)
 {
-    if (isGuiThread())
+    if (QuietSection::isQuiet())
+        QuietSection::noteSuppressed(QStringList{text, informativeText}.join(QLatin1Char(' ')));
+    else if (isGuiThread())
         emit showErrorMessageInGui(text, informativeText, detailedText, title, autoCloseTime, 2);
 }
 
@@ -85,6 +94,10 @@ int SystemUtils::showQuestionMessage(QString text, QString informativeText, QStr
                                      QStringList buttonTexts, int autoCloseTime, int messageType, bool oldButtonIndex)
 {
     int result = 1;
+    if (QuietSection::isQuiet()) {
+        QuietSection::noteSuppressed(QStringList{text, informativeText}.join(QLatin1Char(' ')));
+        return -1;
+    }
     if (isGuiThread())
         emit showQuestionMessageInGui(text, &result, informativeText, detailedText, title, buttonTexts, autoCloseTime,
                                       messageType, oldButtonIndex);

@@ -1,5 +1,6 @@
 #include "dbapplicationclientbasecontroller.h"
 
+#include "logmask.h"
 #include "systemutils.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,8 @@ void DBApplicationClientBaseController::processRequest()
 
 QString DBApplicationClientBaseController::doRequest(const QString &request)
 {
-    qDebug() << "Do request" << request;
+    // Diagnostics show a bounded part of the request, secret fields masked.
+    qDebug().noquote() << "Do request" << zvnet::logExcerpt(request, logExcerptChars);
     const QString contentType = QStringLiteral("text/html");
     const QString body = QStringLiteral("<html><body>Can't process request: no handlers founded<br>Request string: %2"
                                         "</body></html>")
@@ -78,6 +80,7 @@ QString DBApplicationClientBaseController::doRequest(const QString &request)
                        "Content-Type, Accept\n\n")
             .arg(contentType);
     const QString response = header + body;
-    qDebug() << "Sending response" << response;
+    qDebug().noquote() << "Sending response of" << response.size() << "characters:"
+                       << zvnet::logExcerpt(response, logExcerptChars);
     return response;
 }

@@ -23,6 +23,8 @@ public:
 
     // The most a request body may hold; a longer one is cut there.
     static constexpr qint64 maxRequestBytes = 1024 * 1024;
+    // Characters of a request or response shown in the diagnostics.
+    static constexpr int logExcerptChars = 512;
 
     // The whole response to a request string (header block, empty line,
     // page); the request appears in the page as text, never as markup.

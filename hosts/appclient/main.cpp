@@ -10,6 +10,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvappclient-host"));
+    if (zvhost::printUsageOnHelp(QCoreApplication::arguments(),
+                                 "Usage: zvappclient-host [--help]\n"
+                                 "Answers one request in the manner of CGI: REQUEST_METHOD, QUERY_STRING,\n"
+                                 "CONTENT_LENGTH and the body on standard input; the response goes to\n"
+                                 "standard output.\n"))
+        return 0;
     DBApplicationClientBaseController controller;
     return zvhost::run(app, controller);
 }

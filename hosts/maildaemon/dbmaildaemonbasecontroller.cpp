@@ -1,6 +1,7 @@
 #include "dbmaildaemonbasecontroller.h"
 
 #include "daemoncontroller.h"
+#include "hostprogram.h"
 #include "maildaemon.h"
 #include "mailutils.h"
 
@@ -21,7 +22,13 @@ bool DBMailDaemonBaseController::init()
     return zvhost::startDaemonController(
         this, QStringLiteral("MailDaemon"), organisation, product,
         "DBMailDaemonBaseController::Can't login to database, exiting...", [] { mailUtils->init(); },
-        [this] { mailDaemon->init(); });
+        [this] {
+            // The daemon serves this machine unless the host is told an
+            // address of another network.
+            mailDaemon->setListenAddress(zvhost::optionValue(QCoreApplication::arguments(), QStringLiteral("--listen"),
+                                                             QStringLiteral("127.0.0.1")));
+            mailDaemon->init();
+        });
 }
 
 bool DBMailDaemonBaseController::destroy()

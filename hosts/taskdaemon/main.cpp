@@ -10,6 +10,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvtaskdaemon-host"));
+    if (zvhost::printUsageOnHelp(QCoreApplication::arguments(),
+                                 (QByteArray("Usage: zvtaskdaemon-host [options]\n"
+                                             "Runs the task scheduler of the database until SIGTERM or SIGINT.\n") +
+                                  zvhost::databaseOptionsUsage)
+                                     .constData()))
+        return 0;
     int code = 0;
     {
         DBTaskDaemonBaseController controller(QStringLiteral("1.2.0"), QStringLiteral("1"), QStringLiteral("Vorn"),

@@ -557,7 +557,12 @@ QByteArray QDbfTable::readFptFileMemoData(const QVariant &blockNumber) const
     const quint32 blockSize = qFromBigEndian<quint32>(header.constData() + 4);
     if (blockSize == 0)
         return QByteArray();
-    const qint64 start = qint64(block) * blockSize;
+    // Both factors come from files and may reach 2^32 each: the product is
+    // taken unsigned and must fall inside the file.
+    const quint64 offset = quint64(block) * quint64(blockSize);
+    if (offset > quint64(memo.size()))
+        return QByteArray();
+    const qint64 start = qint64(offset);
     if (!memo.seek(start))
         return QByteArray();
     const QByteArray blockHeader = memo.read(8);
@@ -595,7 +600,10 @@ QVariant QDbfTable::writeFptFileMemoData(const QByteArray &data) const
     // Other writers leave the last memo without padding to a whole block;
     // rounding up keeps the new memo from overwriting its tail.
     const qint64 block = (fileSize + blockSize - 1) / blockSize;
-    const qint64 blocks = qint64(data.size()) / blockSize + 2;
+    // The memo's eight header bytes and its data, in whole blocks (a block
+    // size under eight needs more blocks than the usual size + 2).
+    const qint64 needed = (qint64(data.size()) + 8 + blockSize - 1) / blockSize;
+    const qint64 blocks = qMax(qint64(data.size()) / blockSize + 2, needed);
     const qint64 end = (block + blocks) * blockSize;
     if (end > qint64(std::numeric_limits<quint32>::max()) + 1
         || blocks * blockSize > std::numeric_limits<int>::max())

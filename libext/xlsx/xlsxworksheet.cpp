@@ -541,8 +541,11 @@ void Worksheet::readSheetData(QXmlStreamReader &r, const QVector<QPair<QString, 
                 }
             }
             if (type == QLatin1String("s")) {
-                const int index = v.toInt();
-                if (hasValue && index >= 0 && index < sharedStrings.size()) {
+                // An index that is no number in range names no string (and
+                // never string 0, which a failed conversion would give).
+                bool isIndex = false;
+                const int index = v.trimmed().toInt(&isIndex);
+                if (hasValue && isIndex && index >= 0 && index < sharedStrings.size()) {
                     cell->m_type = Cell::StringType;
                     cell->m_value = sharedStrings.at(index).first;
                     cell->m_richText = sharedStrings.at(index).second;

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "outsidexml.h"
+#include "unzip.h"
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
@@ -441,24 +444,26 @@ QString numberText(double value)
 
 bool readPackage(const QString &path, QMap<QString, QByteArray> *parts, QStringList *order)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
+    // The archive's checks (names, sizes against the declared ones, a cap on
+    // the total and on the packing ratio, damaged data ending the read)
+    // are those of the platform's unzip.
+    QVector<QPair<QString, QByteArray>> files;
+    UnZip::Limits limits;
+    limits.maxTotalSize = kMaxPackageSize;
+    if (!UnZip::readFiles(path, &files, limits))
         return false;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray data = file.readAll();
-        file.close();
-        if (file.getZipError() != UNZ_OK)
-            return false;
-        if (name.endsWith(QLatin1Char('/')))
-            continue;
-        parts->insert(name, data);
-        order->append(name);
+    for (const auto &file : qAsConst(files)) {
+        // A part carries no document type declaration: its entities could
+        // expand a few kilobytes of shared strings into gigabytes.
+        if (file.first.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
+            || file.first.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive)) {
+            if (OutsideXml::declaresDtd(file.second))
+                return false;
+        }
+        parts->insert(file.first, file.second);
+        order->append(file.first);
     }
-    return zip.getZipError() == UNZ_OK;
+    return true;
 }
 
 QByteArray zipPackage(const QMap<QString, QByteArray> &parts, const QStringList &order)

@@ -120,6 +120,9 @@ QString columnName(int column);
 int columnNumber(const QString &letters);
 QString numberText(double value);
 
+// What a package may unpack to in all.
+constexpr qint64 kMaxPackageSize = qint64(1) << 30;
+
 // Package parts by name, read from or written to a zip file.
 bool readPackage(const QString &path, QMap<QString, QByteArray> *parts, QStringList *order);
 // The zip bytes of the parts in the given order; empty on failure.

@@ -3,6 +3,7 @@
 #include "log.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSslSocket>
 #include <QUuid>
@@ -66,12 +67,76 @@ QByteArray MimeText::body() const
     return base64Lines(normalized.toUtf8());
 }
 
+namespace {
+
+// Plain ASCII folded at its blanks so that no line passes 78 characters
+// (the first line already holds `used` of them); empty when a word alone is
+// too long for that, so the caller encodes instead.
+QByteArray foldPlain(const QByteArray &text, int used)
+{
+    if (used + text.size() <= 78)
+        return text;
+    const QList<QByteArray> words = text.split(' ');
+    QByteArray out;
+    int line = used;
+    for (int i = 0; i < words.size(); ++i) {
+        const QByteArray &word = words.at(i);
+        if (i == 0) {
+            out += word;
+            line += word.size();
+        } else if (line + 1 + word.size() > 78 && line > 1 && !word.isEmpty()) {
+            // The blank starts the continuation line: unfolding gives the
+            // text back unchanged.
+            out += "\r\n " + word;
+            line = 1 + word.size();
+        } else {
+            out += ' ' + word;
+            line += 1 + word.size();
+        }
+        if (line > 900)
+            return QByteArray();
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray MimeMessage::encodeWord(const QString &text)
 {
-    if (isPlainAscii(text))
-        return text.toLatin1();
+    return encodeWord(text, 9);
+}
+
+QByteArray MimeMessage::encodeWord(const QString &text, int used)
+{
+    if (isPlainAscii(text)) {
+        const QByteArray folded = foldPlain(text.toLatin1(), used);
+        if (!folded.isEmpty() || text.isEmpty())
+            return folded;
+    }
     // Encoded words of at most 75 characters: 45 bytes of UTF-8 each, never
     // splitting a character, folded onto continuation lines.
+    return encodeWords(text);
+}
+
+QByteArray MimeMessage::formatAddress(const EmailAddress &a)
+{
+    const QByteArray address = '<' + a.getAddress().toLatin1() + '>';
+    if (a.getName().isEmpty())
+        return address;
+    // A short ASCII name is quoted; a long one becomes folded encoded words,
+    // since one quoted line could pass the 998 characters a line may hold.
+    if (isPlainAscii(a.getName()) && a.getName().size() <= 60) {
+        QString quoted = a.getName();
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        quoted.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        return '"' + quoted.toLatin1() + "\" " + address;
+    }
+    return encodeWords(a.getName()) + "\r\n " + address;
+}
+
+QByteArray MimeMessage::encodeWords(const QString &text)
+{
+    // RFC 2047 "B" words whatever the text, folded one per line.
     QList<QByteArray> words;
     QByteArray chunk;
     for (int i = 0; i < text.size(); ++i) {
@@ -95,20 +160,6 @@ QByteArray MimeMessage::encodeWord(const QString &text)
         out += "=?UTF-8?B?" + words.at(i).toBase64() + "?=";
     }
     return out;
-}
-
-QByteArray MimeMessage::formatAddress(const EmailAddress &a)
-{
-    const QByteArray address = '<' + a.getAddress().toLatin1() + '>';
-    if (a.getName().isEmpty())
-        return address;
-    if (isPlainAscii(a.getName())) {
-        QString quoted = a.getName();
-        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        quoted.replace(QLatin1Char('"'), QLatin1String("\\\""));
-        return '"' + quoted.toLatin1() + "\" " + address;
-    }
-    return encodeWord(a.getName()) + ' ' + address;
 }
 
 QString MimeMessage::headerError() const
@@ -142,7 +193,7 @@ QByteArray MimeMessage::toBytes() const
         to += formatAddress(*r);
     }
     out += "To: " + to + "\r\n";
-    out += "Subject: " + encodeWord(subject) + "\r\n";
+    out += "Subject: " + encodeWord(subject, 9) + "\r\n";
     const QDateTime now = QDateTime::currentDateTime();
     const int offset = now.offsetFromUtc() / 60;
     out += "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")).toLatin1() +
@@ -198,13 +249,26 @@ bool SmtpClient::waitReply(int expected)
     lastResponse.clear();
     if (!socket)
         return false;
+    // The whole reply within the limit, however the server paces its bytes;
+    // a line of at most maxReplyLine bytes and a reply of at most
+    // maxReplyLines lines: an endless or dribbling server ends the call.
+    QElapsedTimer clock;
+    clock.start();
+    int lines = 0;
     for (;;) {
         while (!socket->canReadLine()) {
-            if (!socket->waitForReadyRead(responseTimeout))
+            if (socket->bytesAvailable() > maxReplyLine) {
+                ZV_LOG(Log::NetError) << "SmtpClient::Reply line too long";
                 return false;
+            }
+            const qint64 left = responseTimeout - clock.elapsed();
+            if (left <= 0 || !socket->waitForReadyRead(int(left))) {
+                ZV_LOG(Log::NetError) << "SmtpClient::No complete reply within" << responseTimeout << "ms";
+                return false;
+            }
         }
-        const QByteArray line = socket->readLine().trimmed();
-        if (line.size() < 3)
+        const QByteArray line = socket->readLine(maxReplyLine + 1).trimmed();
+        if (line.size() < 3 || line.size() > maxReplyLine || ++lines > maxReplyLines)
             return false;
         lastCode = line.left(3).toInt();
         lastResponse = QString::fromUtf8(line);
@@ -230,6 +294,8 @@ bool SmtpClient::connectToHost()
         return false;
     delete socket;
     socket = new QSslSocket;
+    // What the server sends is read only as far as one reply line needs.
+    socket->setReadBufferSize(maxReplyLine * 4);
     if (connectionType == SslConnection) {
         socket->connectToHostEncrypted(host, quint16(port));
         if (!socket->waitForEncrypted(connectionTimeout)) {

@@ -70,8 +70,14 @@ public:
     // The whole message as sent after DATA, before dot-stuffing.
     QByteArray toBytes() const;
 
-    // RFC 2047 "B" encoding of a header text when it is not plain ASCII.
+    // A header text as it is sent: plain ASCII as it is, folded at its
+    // blanks when longer than a line (78 characters, the first holding
+    // `used` already); other text, or ASCII with a word too long to fold,
+    // as RFC 2047 "B" words folded one per line.
     static QByteArray encodeWord(const QString &text);
+    static QByteArray encodeWord(const QString &text, int used);
+    // RFC 2047 "B" words whatever the text.
+    static QByteArray encodeWords(const QString &text);
     static QByteArray formatAddress(const EmailAddress &address);
 
 private:
@@ -105,6 +111,10 @@ public:
     // The last reply line of the server (never a line the client sent).
     QString getLastResponse() const { return lastResponse; }
     int getLastCode() const { return lastCode; }
+
+    // Limits of one server reply: the longest line and the most lines.
+    static constexpr int maxReplyLine = 2048;
+    static constexpr int maxReplyLines = 100;
 
 private:
     bool sendLine(const QByteArray &line);

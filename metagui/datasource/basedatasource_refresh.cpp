@@ -1,6 +1,7 @@
 // The data source: binding the data units, loading the rows, the basement
 // and the reload on changes announced by other connections.
 #include "datasource/basedatasource.h"
+#include "datasource/unitrefreshscope.h"
 
 #include "objects/objects_p.h"
 
@@ -15,7 +16,32 @@
 #include <QMetaMethod>
 #include <QSet>
 
+#include <memory>
+
 using zvobjects::codecText;
+
+namespace zvdatasource {
+
+namespace {
+int unitRefreshDepth = 0;
+} // namespace
+
+bool unitRefreshRunning()
+{
+    return unitRefreshDepth > 0;
+}
+
+UnitRefreshScope::UnitRefreshScope()
+{
+    ++unitRefreshDepth;
+}
+
+UnitRefreshScope::~UnitRefreshScope()
+{
+    --unitRefreshDepth;
+}
+
+} // namespace zvdatasource
 
 namespace {
 
@@ -358,14 +384,19 @@ void BaseDataSource::refresh(bool emitSignals)
     if (!rows)
         return;
     if (!useItemsBuffer) {
-        if (rows->getPrefilledType() == ObjectDataUnit::PrefilledType(0))
+        if (rows->getPrefilledType() == ObjectDataUnit::PrefilledType(0)) {
+            const zvdatasource::UnitRefreshScope refreshing;
             rows->refresh(getAllWhereConditions(), getAllBindValues(), getAllSortOrders(), getAllFieldTypes(),
                           QStringList(), !noScroll);
+        }
         if (emitSignals)
             emit refreshed(rows->getDataItemsCount());
         return;
     }
 
+    // The unit's rows are replaced up to the end of this block: views
+    // read nothing from units meanwhile (see unitrefreshscope.h).
+    std::unique_ptr<zvdatasource::UnitRefreshScope> refreshing(new zvdatasource::UnitRefreshScope);
     const bool bufferHoldsRecords = !itemPointers.isEmpty();
     const bool reload = !(bufferHoldsRecords
                           && (rows->getPrefilledType() != ObjectDataUnit::PrefilledType(0) || rows->getAlreadyPrefilled()));
@@ -419,6 +450,7 @@ void BaseDataSource::refresh(bool emitSignals)
             visibleRows.append(i);
     }
     Q_UNUSED(description)
+    refreshing.reset();
     if (emitSignals)
         emit refreshed(visibleRows.size());
 }

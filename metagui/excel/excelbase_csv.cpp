@@ -4,6 +4,7 @@
 #include "excelbase_p.h"
 
 #include "datahelper.h"
+#include "fieldshelper/shownfields.h"
 #include "systemutils.h"
 
 #include <QFile>
@@ -50,7 +51,8 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
     stream.setGenerateByteOrderMark(false);
     systemUtils->showWaitDialog(false, false);
 
-    const QList<FieldInfo> columns = objectDataUnit->getObjectFields(false);
+    // A hidden field (a password hash) is never written out.
+    const QList<FieldInfo> columns = zvfields::shownFields(objectDataUnit->getObjectFields(false));
     // The header gets the same replacement as the values, so that a title
     // with ";" does not split its column.
     QStringList titles;

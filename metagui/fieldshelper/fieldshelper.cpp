@@ -2,6 +2,7 @@
 // the column settings of the fields helper.
 #include "fieldshelper.h"
 #include "fieldshelper_p.h"
+#include "shownfields.h"
 
 #include "advancedlineedit.h"
 #include "datahelper.h"
@@ -257,10 +258,26 @@ FieldsHelper *FieldsHelper::fillFieldsHelper(const QString &purpose, Hierarchica
 
 // ---- fields and groups ---------------------------------------------------------------------------
 
+bool zvfields::isNeverShown(const FieldInfo &field)
+{
+    return field.fieldType.fieldKind == QLatin1String("hidden");
+}
+
+QList<FieldInfo> zvfields::shownFields(const QList<FieldInfo> &list)
+{
+    QList<FieldInfo> shown;
+    shown.reserve(list.size());
+    for (const FieldInfo &field : list)
+        if (!zvfields::isNeverShown(field))
+            shown.append(field);
+    return shown;
+}
+
 void FieldsHelper::addField(const FieldInfo &field, bool admit)
 {
-    if (isFieldKind(field.fieldType.fieldKind) || admit
-        || field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
+    if (!zvfields::isNeverShown(field)
+        && (isFieldKind(field.fieldType.fieldKind) || admit
+            || field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden"))))
         fields.append(field);
     allFields.append(field);
     if (dataHelper)

@@ -2,17 +2,23 @@
 #include "table/basetablemodel.h"
 
 #include "datasource/basedatasource.h"
+#include "datasource/unitrefreshscope.h"
+#include "fieldshelper/shownfields.h"
 
 #include "datahelper.h"
+#include "dbutils.h"
 #include "hierarchicalheader.h"
+#include "log.h"
 #include "objectdataunit.h"
 #include "objectitem.h"
+#include "quietsection.h"
 
 #include <QColor>
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QTimer>
 
 namespace {
 
@@ -62,6 +68,9 @@ BaseTableModel::BaseTableModel(QObject *parent)
     headerModel = new HierarchicalHeaderModel(this);
     headerModel->setObjectName(QStringLiteral("tableHeaderModel"));
     connect(this, &BaseTableModel::sortChanged, this, &BaseTableModel::rebuildHeader);
+    // Rows read before the connection was lost are read again on the new one.
+    if (dbUtils)
+        connect(dbUtils, &DBUtils::reconnectedDB, this, [this] { queueReload(); });
 }
 
 void BaseTableModel::rebuildHeader()
@@ -176,7 +185,8 @@ void BaseTableModel::reset()
     sequentialRows = 0;
     if (source) {
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
-            columns = unit->getObjectFields(false);
+            // A hidden field (a password hash) is never a column.
+            columns = zvfields::shownFields(unit->getObjectFields(false));
             rows = countUnknown ? 0 : qMax(0, source->getRowCount());
         }
     }
@@ -276,6 +286,49 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() && role == HierarchicalHeaderRoles::HorizontalHeaderModelRole)
         return QVariant::fromValue<QObject *>(headerModel);
+    // A view paints inside a nested event loop too (a question asked while
+    // its data source refreshes): the unit then is half made and is not read.
+    if (readFailed || zvdatasource::unitRefreshRunning())
+        return QVariant();
+    // No dialog opens from a paint: a failed read (the connection lost, a
+    // query error) is kept back, and the list reloads once the paint is over,
+    // where the reconnect question and the error may be shown.
+    const QuietSection quiet;
+    QVariant value = readData(index, role);
+    if (quiet.suppressedAny()) {
+        readFailed = true;
+        queueReload();
+        return QVariant();
+    }
+    return value;
+}
+
+void BaseTableModel::queueReload() const
+{
+    if (reloadQueued)
+        return;
+    reloadQueued = true;
+    auto *self = const_cast<BaseTableModel *>(this);
+    QTimer::singleShot(0, self, [self] {
+        // Not from inside another refresh's nested event loop: later.
+        if (zvdatasource::unitRefreshRunning() || (dbUtils && dbUtils->isReconnecting())) {
+            self->reloadQueued = false;
+            QTimer::singleShot(100, self, [self] { self->queueReload(); });
+            return;
+        }
+        self->reloadQueued = false;
+        self->readFailed = false;
+        if (self->source) {
+            ZV_LOG(Log::ObjectsData) << "BaseTableModel::Reload after a failed read or a reconnection";
+            self->source->refresh();
+        } else {
+            self->reset();
+        }
+    });
+}
+
+QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
+{
     if (!source || !index.isValid() || index.row() >= rows || index.column() >= columns.size())
         return QVariant();
     const FieldInfo &field = columns.at(index.column());

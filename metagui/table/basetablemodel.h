@@ -163,6 +163,11 @@ private:
     void dropPending();
     void rebuildHeader();
     void fetchAround(int row) const;
+    // data() proper; data() itself reads nothing while a unit is being
+    // refreshed, opens no dialog, and after a failed read (the database
+    // gone) answers nothing until the reload it queues.
+    QVariant readData(const QModelIndex &index, int role) const;
+    void queueReload() const;
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
     // The data unit's row that a row of the table shows: with the items
     // buffer only the rows the filters leave are shown (basetablemodel_rows.cpp).
@@ -183,6 +188,10 @@ private:
     // Reading ahead: rows read one after the other fetch growing windows.
     mutable int lastReadRow = -1;
     mutable int sequentialRows = 0;
+    // A read inside data() failed (its message was kept back): the cells
+    // stay empty until the queued reload.
+    mutable bool readFailed = false;
+    mutable bool reloadQueued = false;
     QList<FieldInfo> fieldGroups;
     bool showColumnNumbers = false;
     int rows = 0;

@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QVector>
+
+#include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -22,16 +26,25 @@ struct Entry
     bool symlink = false;
     QFile::Permissions permissions;
     QDateTime modified;
+    qint64 packed = 0;
+    qint64 unpacked = 0;
 };
 
-// Reads the entry list and checks every name before anything is unpacked;
-// one unsafe name refuses the whole archive.
-bool readEntries(QuaZip &archive, const QString &zipFileName, QVector<Entry> &entries)
+// Reads the entry list and checks every name and declared size before
+// anything is unpacked; one unsafe name or size refuses the whole archive.
+bool readEntries(QuaZip &archive, const QString &zipFileName, const UnZip::Limits &limits,
+                 QVector<Entry> &entries)
 {
+    qint64 total = 0;
     for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!archive.getCurrentFileInfo(&info))
             return false;
+        if (entries.size() >= limits.maxEntries) {
+            qCWarning(zvzipLog) << "Refusing archive" << zipFileName << ": more than"
+                                << limits.maxEntries << "entries";
+            return false;
+        }
         Entry entry;
         entry.name = info.name;
         entry.relative = zvzip::safeRelativePath(info.name);
@@ -39,6 +52,20 @@ bool readEntries(QuaZip &archive, const QString &zipFileName, QVector<Entry> &en
             qCWarning(zvzipLog) << "Refusing archive" << zipFileName
                                 << ": the entry" << info.name
                                 << "would be written outside the target directory";
+            return false;
+        }
+        entry.packed = qint64(info.compressedSize);
+        entry.unpacked = qint64(info.uncompressedSize);
+        if (entry.packed < 0 || entry.unpacked < 0 || entry.unpacked > limits.maxTotalSize - total) {
+            qCWarning(zvzipLog) << "Refusing archive" << zipFileName << ": it unpacks to more than"
+                                << limits.maxTotalSize << "bytes";
+            return false;
+        }
+        total += entry.unpacked;
+        if (entry.unpacked > limits.ratioFloor
+            && entry.unpacked / qMax<qint64>(entry.packed, 1) >= limits.maxRatio) {
+            qCWarning(zvzipLog) << "Refusing archive" << zipFileName << ": the entry" << info.name
+                                << "unpacks" << entry.unpacked << "bytes from" << entry.packed;
             return false;
         }
         entry.directory = entry.relative.endsWith(QLatin1Char('/'));
@@ -52,10 +79,26 @@ bool readEntries(QuaZip &archive, const QString &zipFileName, QVector<Entry> &en
     return archive.getZipError() == UNZ_OK;
 }
 
-// Opens the archive's current entry.
-bool openEntry(QuaZipFile &file, const QByteArray &password)
+// Reads the archive's current entry through sink. Ends on the first read
+// that brings nothing before the declared end (damaged data, or a wrong
+// password that passed the one-byte check and yields garbage), on more data
+// than declared and on a checksum mismatch.
+template<typename Sink>
+bool readEntry(QuaZip &archive, const Entry &entry, const QByteArray &password, Sink sink)
 {
-    return file.open(QIODevice::ReadOnly, password.isEmpty() ? nullptr : password.constData());
+    QuaZipFile source(&archive);
+    if (!source.open(QIODevice::ReadOnly, password.isEmpty() ? nullptr : password.constData()))
+        return false;
+    bool ok = true;
+    qint64 read = 0;
+    while (ok && !source.atEnd()) {
+        const QByteArray chunk = source.read(qMin(chunkSize, entry.unpacked - read + 1));
+        read += chunk.size();
+        ok = !chunk.isEmpty() && read <= entry.unpacked && sink(chunk);
+    }
+    source.close();
+    // A checksum mismatch (damaged data, wrong password) shows at close.
+    return ok && read == entry.unpacked && source.getZipError() == UNZ_OK;
 }
 
 bool isInside(const QString &canonicalPath, const QString &canonicalBase)
@@ -85,23 +128,12 @@ bool staysInside(const QString &base, const QString &relativeDir)
 bool extractFile(QuaZip &archive, const Entry &entry, const QString &target,
                  const QByteArray &password)
 {
-    QuaZipFile source(&archive);
-    if (!openEntry(source, password))
-        return false;
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    bool ok = true;
-    while (ok && !source.atEnd()) {
-        const QByteArray chunk = source.read(chunkSize);
-        if (chunk.isEmpty() && source.getZipError() != UNZ_OK)
-            ok = false;
-        else if (out.write(chunk) != chunk.size())
-            ok = false;
-    }
-    source.close();
-    // A checksum mismatch (damaged data, wrong password) shows at close.
-    ok = ok && source.getZipError() == UNZ_OK;
+    const bool ok = readEntry(archive, entry, password, [&out](const QByteArray &chunk) {
+        return out.write(chunk) == chunk.size();
+    });
     out.close();
     if (!ok) {
         out.remove();
@@ -116,10 +148,21 @@ bool extractFile(QuaZip &archive, const Entry &entry, const QString &target,
     return true;
 }
 
+bool wanted(const Entry &entry)
+{
+    return entry.relative != QLatin1String(".") && !entry.symlink;
+}
+
 } // namespace
 
 bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
                           const QString &password)
+{
+    return zipDecompress(zipFileName, outPath, password, Limits());
+}
+
+bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
+                          const QString &password, const Limits &limits)
 {
     QuaZip archive(zipFileName);
     if (!archive.open(QuaZip::mdUnzip)) {
@@ -127,7 +170,7 @@ bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
         return false;
     }
     QVector<Entry> entries;
-    if (!readEntries(archive, zipFileName, entries))
+    if (!readEntries(archive, zipFileName, limits, entries))
         return false;
 
     if (!QDir().mkpath(outPath)) {
@@ -138,31 +181,70 @@ bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
     const QByteArray passwordBytes = password.toUtf8();
     const QDir baseDir(base);
 
-    int index = 0;
-    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile(), ++index) {
-        const Entry &entry = entries.at(index);
-        if (entry.relative == QLatin1String("."))
-            continue;
-        if (entry.symlink) {
-            qCWarning(zvzipLog) << "Skipping symbolic link entry" << entry.name << "of" << zipFileName;
-            continue;
-        }
-        const QString target = baseDir.filePath(entry.relative);
-        const QString relativeParent = entry.directory
-            ? entry.relative : entry.relative.section(QLatin1Char('/'), 0, -2);
-        if (!staysInside(base, entry.relative)) {
+    // Existing links in the target may not lead anywhere else; checked for
+    // all entries before anything is written.
+    for (const Entry &entry : qAsConst(entries)) {
+        if (wanted(entry) && !staysInside(base, entry.relative)) {
             qCWarning(zvzipLog) << "Refusing entry" << entry.name << "of" << zipFileName
                                 << ": it leads outside" << outPath;
             return false;
         }
+    }
+
+    // Everything is unpacked into a fresh folder beside the content of the
+    // target and moved over only once the whole archive read back.
+    QTemporaryDir staging(base + QStringLiteral("/.unzip-XXXXXX"));
+    if (!staging.isValid()) {
+        qCWarning(zvzipLog) << "Cannot create a working directory in" << outPath;
+        return false;
+    }
+    const QDir stagingDir(staging.path());
+    int index = 0;
+    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile(), ++index) {
+        if (index >= entries.size())
+            return false;
+        const Entry &entry = entries.at(index);
+        if (!wanted(entry)) {
+            if (entry.symlink)
+                qCWarning(zvzipLog) << "Skipping symbolic link entry" << entry.name << "of" << zipFileName;
+            continue;
+        }
+        const QString relativeParent = entry.directory
+            ? entry.relative : entry.relative.section(QLatin1Char('/'), 0, -2);
+        if (!stagingDir.mkpath(relativeParent.isEmpty() ? QStringLiteral(".") : relativeParent)) {
+            qCWarning(zvzipLog) << "Cannot create directory for" << entry.name << "in" << outPath;
+            return false;
+        }
+        if (entry.directory)
+            continue;
+        if (!extractFile(archive, entry, stagingDir.filePath(entry.relative), passwordBytes)) {
+            qCWarning(zvzipLog) << "Cannot unpack entry" << entry.name << "of" << zipFileName;
+            return false;
+        }
+    }
+    if (index != entries.size() || archive.getZipError() != UNZ_OK) {
+        qCWarning(zvzipLog) << "Cannot unpack entry" << "list of" << zipFileName;
+        return false;
+    }
+
+    for (const Entry &entry : qAsConst(entries)) {
+        if (!wanted(entry))
+            continue;
+        const QString relativeParent = entry.directory
+            ? entry.relative : entry.relative.section(QLatin1Char('/'), 0, -2);
         if (!baseDir.mkpath(relativeParent.isEmpty() ? QStringLiteral(".") : relativeParent)) {
             qCWarning(zvzipLog) << "Cannot create directory for" << entry.name << "in" << outPath;
             return false;
         }
         if (entry.directory)
             continue;
-        if (!extractFile(archive, entry, target, passwordBytes)) {
-            qCWarning(zvzipLog) << "Cannot unpack entry" << entry.name << "of" << zipFileName;
+        const QString from = stagingDir.filePath(entry.relative);
+        if (!QFileInfo::exists(from))
+            continue;  // a later entry of the same name was moved already
+        // rename(2) replaces an existing file in one step.
+        if (std::rename(QFile::encodeName(from).constData(),
+                        QFile::encodeName(baseDir.filePath(entry.relative)).constData()) != 0) {
+            qCWarning(zvzipLog) << "Cannot move entry" << entry.name << "into" << outPath;
             return false;
         }
     }
@@ -171,28 +253,68 @@ bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
 
 bool UnZip::isZipValid(const QString &zipFileName, const QString &password)
 {
+    return isZipValid(zipFileName, password, Limits());
+}
+
+bool UnZip::isZipValid(const QString &zipFileName, const QString &password, const Limits &limits)
+{
     QuaZip archive(zipFileName);
     if (!archive.open(QuaZip::mdUnzip))
         return false;
     QVector<Entry> entries;
-    if (!readEntries(archive, zipFileName, entries))
+    if (!readEntries(archive, zipFileName, limits, entries))
         return false;
     const QByteArray passwordBytes = password.toUtf8();
     int index = 0;
     for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile(), ++index) {
+        if (index >= entries.size())
+            return false;
         if (entries.at(index).directory)
             continue;
-        QuaZipFile file(&archive);
-        if (!openEntry(file, passwordBytes))
+        if (!readEntry(archive, entries.at(index), passwordBytes, [](const QByteArray &) { return true; }))
             return false;
-        bool ok = true;
-        while (ok && !file.atEnd()) {
-            if (file.read(chunkSize).isEmpty() && file.getZipError() != UNZ_OK)
-                ok = false;
+    }
+    return index == entries.size() && archive.getZipError() == UNZ_OK;
+}
+
+bool UnZip::readFiles(const QString &zipFileName, QVector<QPair<QString, QByteArray>> *files,
+                      const Limits &limits)
+{
+    files->clear();
+    QuaZip archive(zipFileName);
+    if (!archive.open(QuaZip::mdUnzip))
+        return false;
+    QVector<Entry> entries;
+    if (!readEntries(archive, zipFileName, limits, entries))
+        return false;
+    int index = 0;
+    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile(), ++index) {
+        if (index >= entries.size())
+            break;
+        const Entry &entry = entries.at(index);
+        if (entry.directory)
+            continue;
+        // A byte array holds less than 2 GB.
+        if (entry.unpacked >= qint64(std::numeric_limits<int>::max())) {
+            qCWarning(zvzipLog) << "Refusing archive" << zipFileName << ": the entry" << entry.name
+                                << "is too large to read into memory";
+            files->clear();
+            return false;
         }
-        file.close();
-        if (!ok || file.getZipError() != UNZ_OK)
+        QByteArray data;
+        data.reserve(int(qMin<qint64>(entry.unpacked, 16 << 20)));
+        if (!readEntry(archive, entry, QByteArray(), [&data](const QByteArray &chunk) {
+                data += chunk;
+                return true;
+            })) {
+            files->clear();
             return false;
+        }
+        files->append({entry.name, data});
+    }
+    if (index != entries.size() || archive.getZipError() != UNZ_OK) {
+        files->clear();
+        return false;
     }
     return true;
 }

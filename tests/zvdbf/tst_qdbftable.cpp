@@ -100,6 +100,8 @@ class tst_QDbfTable : public QObject
 
 private slots:
     void memoBlocksFollowTheFileEnd();
+    void hostileMemoBlockSizes_data();
+    void hostileMemoBlockSizes();
     void emptyTextAndMissingBlocksTouchNothing();
     void unpaddedMemoFileKeepsItsLastMemo();
     void memoTextsGoThroughTheMemoCodec();
@@ -145,6 +147,41 @@ void tst_QDbfTable::memoBlocksFollowTheFileEnd()
     writeAll(fpt, fptHeader(0, 64, 8));
     QCOMPARE(table.writeFptFileMemoData(text), QVariant(uint(0)));
     QCOMPARE(readAll(fpt).size(), 8);
+}
+
+// Block sizes a damaged or hostile memo file may declare: under eight bytes
+// a memo spans more blocks than usual, and a huge one times a huge block
+// number passes the range of a signed 64-bit offset.
+void tst_QDbfTable::hostileMemoBlockSizes_data()
+{
+    QTest::addColumn<quint32>("blockSize");
+    for (quint32 size : {1u, 2u, 3u, 7u, 8u, 9u})
+        QTest::newRow(qPrintable(QStringLiteral("block size %1").arg(size))) << size;
+}
+
+void tst_QDbfTable::hostileMemoBlockSizes()
+{
+    QFETCH(quint32, blockSize);
+    QTemporaryDir dir;
+    const QString fpt = dir.filePath(QStringLiteral("ORDERS.FPT"));
+    QByteArray header(512, '\0');
+    qToBigEndian<quint32>(quint32(512 / blockSize), header.data());
+    qToBigEndian<quint32>(blockSize, header.data() + 4);
+    writeAll(fpt, header);
+    QDbfTable table(dir.filePath(QStringLiteral("ORDERS.DBF")));
+    const QByteArray text("a memo longer than any small block");
+    const QVariant block = table.writeFptFileMemoData(text);
+    QVERIFY(block.toUInt() > 0);
+    QCOMPARE(table.readFptFileMemoData(block), text);
+    const QByteArray bytes = readAll(fpt);
+    QVERIFY(qint64(bytes.size()) >= qint64(block.toUInt()) * blockSize + 8 + text.size());
+
+    // The largest block number times the largest block size.
+    QByteArray huge = header;
+    qToBigEndian<quint32>(0xFFFFFFFFu, huge.data() + 4);
+    writeAll(fpt, huge);
+    QCOMPARE(table.readFptFileMemoData(QVariant(0xFFFFFFFFu)), QByteArray());
+    QCOMPARE(table.readFptFileMemoData(QVariant(2u)), QByteArray());
 }
 
 void tst_QDbfTable::emptyTextAndMissingBlocksTouchNothing()

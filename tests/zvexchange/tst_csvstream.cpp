@@ -58,6 +58,8 @@ class TestCsvStream : public QObject
 private slots:
     void records_data();
     void records();
+    void unclosedQuoteIsAnErrorNamingItsLine_data();
+    void unclosedQuoteIsAnErrorNamingItsLine();
     void modelHeaderAndLookups();
     void modelCopiesAndMoves();
     void streamReaderHeaderAndEmptyLines();
@@ -93,7 +95,7 @@ void TestCsvStream::records_data()
     QTest::newRow("no quote") << QByteArray("'a;b'\r\n") << ";" << "" << R{{"'a", "b'"}};
     QTest::newRow("multi-char") << QByteArray("1||<<a||b<<||<<c<<\r\n") << "||" << "<<"
                                 << R{{"1", "a||b", "c"}};
-    QTest::newRow("open quote dropped") << QByteArray("1;2\r\n3;'open\r\n") << ";" << "'" << R{{"1", "2"}};
+    QTest::newRow("cr only") << QByteArray("1;2\r3;'a\rb'\r4\r") << ";" << "'" << R{{"1", "2"}, {"3", "a\nb"}, {"4"}};
     QTest::newRow("cyrillic") << QByteArray("\xd0\x96;\"\xd1\x91;\xd0\xaf\"\r\n") << ";" << "\""
                               << R{{QString::fromUtf8("Ж"), QString::fromUtf8("ё;Я")}};
 }
@@ -104,7 +106,7 @@ void TestCsvStream::records()
     QFETCH(QString, sep);
     QFETCH(QString, quote);
     QFETCH(QList<QStringList>, rows);
-    const QByteArray eol = body.contains("\r\n") ? "\r\n" : "\n";
+    const QByteArray eol = body.contains("\r\n") ? "\r\n" : body.contains('\n') ? "\n" : "\r";
     const QByteArray data = "h" + eol + body;
 
     // In-memory model
@@ -131,10 +133,6 @@ void TestCsvStream::records()
         if (!row.isEmpty())
             got << row;
     }
-    // An open value at the end leaves the values before it in the stream
-    // reader's last row; the model drops that row.
-    if (QTest::currentDataTag() == QLatin1String("open quote dropped"))
-        rows << QStringList{"3"};
     QCOMPARE(got, rows);
 
     // The script reader detects the line break; the header is a row there.
@@ -148,6 +146,56 @@ void TestCsvStream::records()
     while (!script.atEnd())
         got << script.readRow();
     QCOMPARE(got, rows);
+}
+
+// A text separator never closed used to swallow every later row without a
+// word (and, re-counting the quotes of the growing value at every
+// separator, took seconds for a few hundred kilobytes).
+void TestCsvStream::unclosedQuoteIsAnErrorNamingItsLine_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("line");
+    QTest::newRow("crlf") << QByteArray("h\r\n1;2\r\n3;'open\r\n4;5\r\n6;7\r\n") << 3;
+    QTest::newRow("lf, after a closed multi-line value")
+        << QByteArray("h\n'a\nb';1\n\n2;'x\n3\n") << 5;
+    QTest::newRow("cr only") << QByteArray("h\r1\r'2\r3\r") << 3;
+    QByteArray big = "h\n1;2\n'never closed;";
+    for (int i = 0; i < 40000; ++i)
+        big += "value;value\n";
+    QTest::newRow("400 KB after the quote") << big << 3;
+}
+
+void TestCsvStream::unclosedQuoteIsAnErrorNamingItsLine()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, line);
+    const QString expected = csv::unclosedQuoteMessage(line);
+    QVERIFY(expected.contains(QString::number(line)));
+
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const CsvModel model(&buffer, false, ";", "'");
+    QCOMPARE(model.errorString(), expected);
+    // The rows before the broken one are kept.
+    QVERIFY(model.getRowCount() >= 1);
+
+    CsvModelStreamReader stream;
+    auto *device = new QBuffer();
+    device->setData(data);
+    device->open(QIODevice::ReadOnly);
+    QCOMPARE(stream.open(device, ";", "'", true), 0);
+    while (!stream.atEnd() && stream.errorString().isEmpty())
+        stream.getNextRow();
+    QCOMPARE(stream.errorString(), expected);
+
+    QBuffer scriptDevice;
+    scriptDevice.setData(data);
+    scriptDevice.open(QIODevice::ReadOnly);
+    CsvStreamReader script(&scriptDevice, ";", "'", 0);
+    while (!script.atEnd() && script.errorString().isEmpty())
+        script.readRow();
+    QCOMPARE(script.errorString(), expected);
 }
 
 void TestCsvStream::modelHeaderAndLookups()

@@ -14,6 +14,9 @@
 #include <QProcess>
 #include <QScriptEngine>
 #include <QTemporaryDir>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -153,7 +156,18 @@ void TestExchangeDataScript::compressedTextsBothWays()
     QVERIFY(python.waitForFinished());
     const QString packed = QString::fromLatin1(python.readAllStandardOutput());
     engine->globalObject().setProperty(QStringLiteral("packed"), packed);
+    // The exchange trace leaves nothing in the shared temporary directory:
+    // no file of a fixed name is written, and its own is gone afterwards.
+    const auto traces = [] {
+        QStringList list;
+        const QDir temp = QDir::temp();
+        for (const QString &name : temp.entryList({QStringLiteral("text_msg*")}, QDir::Files | QDir::Hidden))
+            list.append(name + QLatin1Char(' ') + QFileInfo(temp.filePath(name)).lastModified().toString(Qt::ISODateWithMs));
+        return list;
+    };
+    const QStringList tracesBefore = traces();
     QCOMPARE(run(QStringLiteral("x.saveToBDForScript(packed)")).toString(), QString());
+    QCOMPARE(traces(), tracesBefore);
     QVERIFY2(stores().contains(QStringLiteral("Склад из сообщения")), qPrintable(stores()));
 }
 

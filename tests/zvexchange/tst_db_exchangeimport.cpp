@@ -9,6 +9,7 @@
 #include "demoprotocol.h"
 #include "log.h"
 #include "objectdatatestenv.h"
+#include "outsidexml.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -44,6 +45,8 @@ private slots:
     void failuresLeaveTheDatabase_data();
     void failuresLeaveTheDatabase();
     void theFileIsOnlyRead();
+    void filesWithADtdAreRefused_data();
+    void filesWithADtdAreRefused();
     void unresolvedLinkWithoutStop();
     void scriptsOfTheImport_data();
     void scriptsOfTheImport();
@@ -207,6 +210,36 @@ void TestExchangeImport::failuresLeaveTheDatabase()
         "SELECT md5(string_agg(t::text, ',' ORDER BY t::text)) FROM (SELECT g::text AS t FROM s_content.dict_goods g "
         "UNION ALL SELECT o::text FROM s_content.func_orders o UNION ALL SELECT l::text FROM s_content.part_order_lines l "
         "UNION ALL SELECT r::text FROM s_content.dict_organizations r) x")).value(0), snapshot);
+}
+
+// An exchange file carries no DTD: one that declares an entity is refused
+// before a value is read, whether the entity would expand the file past a
+// gigabyte or name a file whose text would silently drop out of a value.
+void TestExchangeImport::filesWithADtdAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("declarations");
+    QTest::addColumn<QByteArray>("use");
+    QTest::newRow("entity bomb") << QByteArray("<!ENTITY e \"" + QByteArray(4000, 'x') + "\">")
+                                 << QByteArray("&e;").repeated(280000);
+    QTest::newRow("external entity") << QByteArray("<!ENTITY x SYSTEM \"file:///etc/hostname\">")
+                                     << QByteArray("&x;");
+    QTest::newRow("declaration alone") << QByteArray() << QByteArray();
+}
+
+void TestExchangeImport::filesWithADtdAreRefused()
+{
+    QFETCH(QByteArray, declarations);
+    QFETCH(QByteArray, use);
+    QByteArray xml = exported();
+    const int root = xml.indexOf("<root");
+    QVERIFY(root >= 0);
+    const QString before = counts();
+    xml.replace("<Наименование>", "<Наименование>" + use);
+    xml.insert(root, "<!DOCTYPE root [" + declarations + "]>\n");
+    QCOMPARE(import(xml), 18);
+    QVERIFY2(objectExchangeData->getLastError().contains(OutsideXml::dtdRefusedMessage()),
+             qPrintable(objectExchangeData->getLastError()));
+    QCOMPARE(counts(), before);
 }
 
 void TestExchangeImport::theFileIsOnlyRead()

@@ -175,6 +175,14 @@ void TestModuleMetadataDb::lyingSizeIsRefused_data()
     QTest::newRow("fewer rows than declared") << QStringLiteral("<elements size=\"5\">%1</elements>").arg(two) << false;
     QTest::newRow("not a number") << QStringLiteral("<elements size=\"two\">%1</elements>").arg(two) << false;
     QTest::newRow("missing") << QStringLiteral("<elements>%1</elements>").arg(two) << false;
+    // About 8 KB declaring ten million rows of 150 columns: room for them
+    // all would be some twelve gigabytes.
+    QString wide = QStringLiteral("<element index=\"0\">");
+    for (int i = 0; i < 150; ++i)
+        wide += QStringLiteral("<field name=\"c%1\">v</field>").arg(i);
+    wide += QStringLiteral("</element>");
+    QTest::newRow("ten million declared, one given")
+        << QStringLiteral("<elements size=\"10000000\">%1</elements>").arg(wide) << false;
 }
 
 void TestModuleMetadataDb::lyingSizeIsRefused()

@@ -89,6 +89,7 @@ private slots:
     void excelTemplateFilledByDefinedName();
     void excelCellsSizesAndMerges();
     void tableReaders();
+    void tableReadersBoundTheirDimensions();
 };
 
 // Creating the exchange registers the three modules; a script of the
@@ -497,6 +498,44 @@ void TestExchangeFileModules::tableReaders()
         {{QString::fromUtf8("ИмяФайла"), peerPath}, {QString::fromUtf8("ЗагрузитьСтрок"), 1}}));
     QCOMPARE(limitedPeer->getModel()->rowCount(), 1);
     QVERIFY(!limitedPeer->getModel()->index(1, 1).isValid());
+}
+
+// One far cell or a row of a million separators asked the item model for
+// billions of places; such tables are refused, an unclosed quote too.
+void TestExchangeFileModules::tableReadersBoundTheirDimensions()
+{
+    QTemporaryDir dir;
+    const QString xlsxPath = dir.filePath("far.xlsx");
+    {
+        QXlsx::Document doc;
+        doc.write(1, 1, QStringLiteral("first"));
+        doc.write(QStringLiteral("XFD1048576"), QStringLiteral("last"));
+        QVERIFY(doc.saveAs(xlsxPath));
+    }
+    QScopedPointer<zvxchange::IExchangeDataReader> xlsxReader(zvxchange::ExchangeDataReaderCreator::createReader(0));
+    QVERIFY(!xlsxReader->getModel({{QString::fromUtf8("ИмяФайла"), xlsxPath}}));
+    // Its first rows can still be read.
+    QScopedPointer<zvxchange::IExchangeDataModel> firstRows(
+        xlsxReader->getModel({{QString::fromUtf8("ИмяФайла"), xlsxPath}, {QString::fromUtf8("ЗагрузитьСтрок"), 10}}));
+    QVERIFY(firstRows);
+    QCOMPARE(firstRows->getModel()->index(0, 0).data().toString(), QStringLiteral("first"));
+
+    QScopedPointer<zvxchange::IExchangeDataReader> csvReader(
+        zvxchange::ExchangeDataReaderCreator::createReader(zvxchange::ExchangeDataReaderCreator::CSV));
+    const auto csvModel = [&](const QByteArray &text) {
+        const QString path = dir.filePath("t.csv");
+        QFile csv(path);
+        csv.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        csv.write(text);
+        csv.close();
+        return csvReader->getModel({{QString::fromUtf8("ИмяФайла"), path}});
+    };
+    QVERIFY(!csvModel("a;b\r\n" + QByteArray(1000000, ';') + "\r\n"));
+    QVERIFY(!csvModel("a;b\r\n1;\"open\r\n2;3\r\n"));
+    QScopedPointer<zvxchange::IExchangeDataModel> fine(csvModel("a;b\r1;2\r"));
+    QVERIFY(fine);
+    QCOMPARE(fine->getModel()->rowCount(), 2);
+    QCOMPARE(fine->getModel()->index(1, 1).data().toString(), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestExchangeFileModules)

@@ -26,6 +26,7 @@ private slots:
     void namesOfPaths();
     void importsExpandAndFollowChanges();
     void importCycleIsCut();
+    void eachSheetIsTakenInOnce();
     void appSheetFollowsItsImports();
     void sheetLookupOrderAndCache();
     void constantsMergeAcrossStorages_data();
@@ -140,6 +141,33 @@ void TestStyleHelper::importCycleIsCut()
     // A change inside the cycle reloads the sheet and ends.
     ThemeFixture::write(b, "B2{}\n@import 'a'\n");
     QTRY_COMPARE(wa.styleSheet(), QStringLiteral("A{}\nB2{}\n\n\n"));
+}
+
+// Two sheets on every level, each importing both sheets of the next level:
+// expanded naively, 27 levels give 2^27 copies of the deepest rule.
+void TestStyleHelper::eachSheetIsTakenInOnce()
+{
+    const int levels = 27;
+    for (int level = 0; level < levels; ++level) {
+        for (const char *side : {"a", "b"}) {
+            QByteArray text = QByteArray("L") + QByteArray::number(level) + side + "{}\n";
+            if (level + 1 < levels) {
+                text += "@import 'l" + QByteArray::number(level + 1) + "a'\n";
+                text += "@import 'l" + QByteArray::number(level + 1) + "b'\n";
+            }
+            fx->sheet(0, QStringLiteral("default"), QStringLiteral("l%1%2").arg(level).arg(QLatin1String(side)), text);
+        }
+    }
+    QWidget w;
+    helper->setStyleSheet(&w, QStringLiteral("l0a"));
+    const QString sheet = w.styleSheet();
+    QVERIFY2(sheet.size() < 4000, qPrintable(QString::number(sheet.size())));
+    for (int level = 1; level < levels; ++level) {
+        QCOMPARE(sheet.count(QStringLiteral("L%1a{}").arg(level)), 1);
+        QCOMPARE(sheet.count(QStringLiteral("L%1b{}").arg(level)), 1);
+    }
+    QVERIFY(!sheet.contains(QStringLiteral("@import")));
+    zvtest::takeLogLines();
 }
 
 void TestStyleHelper::appSheetFollowsItsImports()

@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QXmlStreamReader>
 #include <QSignalSpy>
+#include <QCryptographicHash>
+#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -122,10 +124,14 @@ void DbMailJournalsTest::exchangeDataForAllowedPeersOnly()
     NetEngine client(0);
     client.init(MailUtils::daemonClientOptions());
     QTRY_VERIFY_WITH_TIMEOUT(client.haveConnection(), 10000);
-    const auto ask = [&client](const QString &abbreviation, bool compress, bool base64) {
+    const QString secret = QStringLiteral("s3cret-of-the-peer");
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const auto ask = [&client, &secret](const QString &abbreviation, bool compress, bool base64) {
         Command request(client.getNetClientName(), client.getNetServerName(), QStringLiteral("0"), QStringLiteral("MSG"),
                         QStringLiteral("cDC"));
         request.AddArgument(QStringLiteral("pMN"), abbreviation);
+        request.AddArgument(QStringLiteral("pK"), secret);
         request.AddArgument(QStringLiteral("pNC"), compress ? QStringLiteral("false") : QStringLiteral("true"));
         request.AddArgument(QStringLiteral("pNB"), base64 ? QStringLiteral("false") : QStringLiteral("true"));
         Command answer(client.getNetServerName(), client.getNetClientName(), QStringLiteral("0"), QStringLiteral("MSG"),
@@ -154,7 +160,8 @@ void DbMailJournalsTest::exchangeDataForAllowedPeersOnly()
     objectHelper->setOptionValue(ru("КлиентыЗапросаДанныхОбмена"), QString());
     QCOMPARE(ask(ru("ВЫГТ"), false, false), QStringLiteral("Error. MailDaemon refused the request."));
 
-    objectHelper->setOptionValue(ru("КлиентыЗапросаДанныхОбмена"), QStringLiteral("someone, ") + client.getNetClientName());
+    objectHelper->setOptionValue(ru("КлиентыЗапросаДанныхОбмена"),
+                                 QStringLiteral("someone:00, ") + client.getNetClientName() + QLatin1Char(':') + digest);
     const QString plain = ask(ru("ВЫГТ"), false, false);
     QXmlStreamReader xml(plain);
     int elements = 0;
@@ -219,7 +226,8 @@ void DbMailJournalsTest::outboxRowsLeaveAsMessages()
     QCOMPARE(message.Cmd(), QStringLiteral("cOM"));
     QCOMPARE(message.Receiver(), QStringLiteral("MailDaemon"));
     QVERIFY(message.Sender().startsWith(QStringLiteral("MailDaemonClient_")));
-    QCOMPARE(message.Index(), QStringLiteral("0"));
+    // The index is the delivery's token, which the confirmation echoes.
+    QVERIFY(!QUuid::fromString(message.Index()).isNull());
     QCOMPARE(message.CmdType(), QStringLiteral("MSG"));
     QStringList args;
     for (const Argument &a : message.children())

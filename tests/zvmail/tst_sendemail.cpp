@@ -10,6 +10,7 @@
 #include "systemutils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +54,10 @@ private slots:
     void headerInjectionIsRefused_data();
     void headerInjectionIsRefused();
     void encodedWords();
+    void longHeadersAreFolded_data();
+    void longHeadersAreFolded();
+    void hostileServerEndsTheCall_data();
+    void hostileServerEndsTheCall();
 
 private:
     bool startServer(const QString &mode, QProcess &process, quint16 &port, QString &maildir);
@@ -264,6 +269,87 @@ void SendEMailTest::encodedWords()
     }
     QCOMPARE(decoded, text);
     QCOMPARE(MimeMessage::formatAddress(EmailAddress(QStringLiteral("a@b.c"))), QByteArray("<a@b.c>"));
+}
+
+void SendEMailTest::longHeadersAreFolded_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("senderName");
+    QString words;
+    for (int i = 0; words.size() < 1500; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    words = words.trimmed();
+    QTest::newRow("ASCII subject of 1500 characters") << words << QStringLiteral("Shop");
+    QTest::newRow("ASCII subject, one word of 1200") << QString(1200, QLatin1Char('s')) << QStringLiteral("Shop");
+    QTest::newRow("ASCII sender name of 1500 characters") << QStringLiteral("Report") << words;
+    QTest::newRow("sender name, one word of 1100") << QStringLiteral("Report") << QString(1100, QLatin1Char('n'));
+}
+
+void SendEMailTest::longHeadersAreFolded()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, senderName);
+    QProcess server;
+    quint16 port = 0;
+    QString maildir;
+    QVERIFY(startServer(QStringLiteral("plain"), server, port, maildir));
+    const QVariantMap params{{"smtpServer", "127.0.0.1"}, {"smtpPort", port},        {"useTls", false},
+                             {"sender", "sklad@example.org"}, {"senderName", senderName},
+                             {"receiver", "buh@example.org"}, {"subject", subject}, {"text", "t"}};
+    QVERIFY(mailUtils->sendEMail(params));
+    server.closeWriteChannel();
+    QVERIFY(server.waitForFinished(30000));
+    const QString eml = maildir + QStringLiteral("/1.eml");
+    QFile raw(eml);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    // Every line within the 998 characters a line may hold.
+    for (const QByteArray &line : raw.readAll().split('\n'))
+        QVERIFY2(line.size() <= 999, line.left(80).constData());
+    QProcess reader;
+    reader.start(python(), {sourceDir + QStringLiteral("/readmail.py"), eml});
+    QVERIFY(reader.waitForFinished(30000));
+    const QJsonObject m = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    QCOMPARE(m.value("subject").toString(), subject);
+    QCOMPARE(m.value("fromName").toString(), senderName);
+}
+
+void SendEMailTest::hostileServerEndsTheCall_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("endless greeting lines") << "endless";
+    QTest::newRow("one byte every 4 s") << "dribble";
+    QTest::newRow("a line without end") << "noline";
+}
+
+void SendEMailTest::hostileServerEndsTheCall()
+{
+    QFETCH(QString, mode);
+    QProcess server;
+    const quint16 port = freePort();
+    server.start(python(), {sourceDir + QStringLiteral("/hostilesmtp.py"), mode, QString::number(port)});
+    QVERIFY(server.waitForStarted(30000));
+    QVERIFY(server.waitForReadyRead(30000));
+    QCOMPARE(server.readLine().trimmed(), QByteArray("ready"));
+    const auto residentKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0LL;
+    };
+    const qint64 before = residentKiB();
+    QElapsedTimer clock;
+    clock.start();
+    // The greeting is promised within the connection limit (5 s): the call
+    // ends then, refused, whatever the server keeps sending.
+    QVERIFY(!mailUtils->sendEMail({{"smtpServer", "127.0.0.1"}, {"smtpPort", port}, {"useTls", false},
+                                   {"sender", "sklad@example.org"}, {"receiver", "buh@example.org"},
+                                   {"subject", "s"}, {"text", "t"}}));
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(residentKiB() - before < 64 * 1024, qPrintable(QString::number(residentKiB() - before)));
+    server.closeWriteChannel();
+    server.waitForFinished(10000);
 }
 
 QTEST_GUILESS_MAIN(SendEMailTest)

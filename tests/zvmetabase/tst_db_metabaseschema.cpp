@@ -355,6 +355,15 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
         for (QString &line : after)
             line.replace(idComment, QStringLiteral("\\1 "));
         QCOMPARE(after, before);
+        // Every link column has an index: a deleted row's referrers and a
+        // list of an owner's lines are looked up through it.
+        QCOMPARE(db.query(QStringLiteral(
+                     "SELECT c.conrelid::regclass || '.' || a.attname FROM pg_constraint c "
+                     "JOIN pg_namespace n ON n.oid = c.connamespace "
+                     "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1] "
+                     "WHERE c.contype = 'f' AND n.nspname = 's_content' AND NOT EXISTS (SELECT 1 FROM pg_index i "
+                     "WHERE i.indrelid = c.conrelid AND i.indkey[0] = c.conkey[1]) ORDER BY 1")),
+                 QStringList());
         QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_stores")),
                  QStringList{QStringLiteral("Основной склад")});
     }

@@ -848,7 +848,8 @@ private slots:
         QCOMPARE(texts(result.addChanges),
                  QStringList({"ALTER TABLE s_content.dict_a ADD COLUMN owner_id s_content.t_link;",
                               "ALTER TABLE s_content.dict_a ADD CONSTRAINT t_owner_id_fkey FOREIGN KEY (owner_id) "
-                              "REFERENCES s_content.dict_owner (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION;"}));
+                              "REFERENCES s_content.dict_owner (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION;",
+                              "CREATE INDEX IF NOT EXISTS dict_a_owner_id_idx ON s_content.dict_a (owner_id);"}));
         QCOMPARE(texts(result.commentChanges),
                  QStringList{"COMMENT ON COLUMN s_content.dict_a.owner_id IS 'Changed too';"});
     }
@@ -897,6 +898,7 @@ private slots:
         QCOMPARE(texts(result.deleteChanges), QStringList{"ALTER TABLE s_content.dict_a DROP CONSTRAINT t_owner_fkey;"});
         QCOMPARE(texts(result.addChanges),
                  QStringList({"ALTER TABLE s_content.dict_a RENAME owner TO holder;",
+                              "ALTER INDEX IF EXISTS s_content.dict_a_owner_idx RENAME TO dict_a_holder_idx;",
                               "ALTER TABLE s_content.dict_a ADD CONSTRAINT t_holder_fkey FOREIGN KEY (holder) REFERENCES "
                               "s_content.dict_owner (id) MATCH SIMPLE ON UPDATE CASCADE ON DELETE CASCADE;"}));
 

@@ -8,6 +8,7 @@
 #include "xsdvalidatorwrapper.h"
 
 #include <QDir>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -158,6 +159,61 @@ private slots:
                                    QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
                                                   "<xs:include schemaLocation=\"part.xsd\"/></xs:schema>"));
         QVERIFY2(XsdValidatorWrapper::validateXmlFile(xml, local, message), qPrintable(message));
+    }
+
+    // A hostile schema or document never makes the validator open a
+    // connection (a listener on the loopback address stands in for the
+    // address it names) nor read a file it was not given.
+    void nothingIsFetched_data()
+    {
+        QTest::addColumn<QString>("schemaText");
+        QTest::addColumn<QString>("documentPath");
+        const QString plainSchema = QString::fromUtf8(orderSchema);
+        const QString body = plainSchema.mid(plainSchema.indexOf(QLatin1String("<xs:schema")));
+        QTest::newRow("parameter entities in the schema")
+            << QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE xs:schema [\n"
+                              "<!ENTITY % secret SYSTEM \"file:///etc/hostname\">\n"
+                              "<!ENTITY % remote SYSTEM \"http://127.0.0.1:@PORT@/evil.dtd\">\n%remote;\n]>\n")
+                   + body
+            << QString();
+        QTest::newRow("external DTD of the schema")
+            << QStringLiteral("<!DOCTYPE xs:schema SYSTEM \"http://127.0.0.1:@PORT@/schema.dtd\">\n") + body
+            << QString();
+        QTest::newRow("include from an address")
+            << QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                              "<xs:include schemaLocation=\"http://127.0.0.1:@PORT@/part.xsd\"/></xs:schema>")
+            << QString();
+        QTest::newRow("document given as an address") << plainSchema << QStringLiteral("http://127.0.0.1:@PORT@/doc.xml");
+        QTest::newRow("document given as a file URL") << plainSchema << QStringLiteral("file://@FILE@");
+        QTest::newRow("document naming a schema address")
+            << plainSchema << QStringLiteral("@HINT@");
+    }
+
+    void nothingIsFetched()
+    {
+        QFETCH(QString, schemaText);
+        QFETCH(QString, documentPath);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(listener.serverPort());
+        const QString schema = file(QStringLiteral("hostile/schema.xsd"), QString(schemaText).replace(QLatin1String("@PORT@"), port));
+        const QString document = file(QStringLiteral("hostile/doc.xml"),
+                                      QStringLiteral("<order><number>1</number><quantity>2</quantity></order>"));
+        QString path = documentPath.isEmpty() ? document : documentPath;
+        path.replace(QLatin1String("@PORT@"), port).replace(QLatin1String("@FILE@"), document);
+        if (path == QLatin1String("@HINT@"))
+            path = file(QStringLiteral("hostile/hint.xml"),
+                        QStringLiteral("<order xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                       "xsi:noNamespaceSchemaLocation=\"http://127.0.0.1:%1/s.xsd\">"
+                                       "<number>1</number><quantity>2</quantity></order>").arg(port));
+        QString message;
+        const bool valid = XsdValidatorWrapper::validateXmlFile(path, schema, message);
+        QVERIFY(!listener.waitForNewConnection(200));
+        QVERIFY(!message.contains(QSysInfo::machineHostName()) || QSysInfo::machineHostName().isEmpty());
+        // A schema location inside a document is a hint; the given schema
+        // still decides.
+        if (QTest::currentDataTag() != QLatin1String("document naming a schema address"))
+            QVERIFY(!valid);
     }
 
     void textsWinOverFileNamesAndLeaveNoFiles()

@@ -1,7 +1,9 @@
+#include "outsidexml.h"
 #include "objectbasetemplate.h"
 #include "objecttemplateproperties.h"
 #include "templatetestenv.h"
 
+#include <QXmlStreamReader>
 #include <QtTest>
 
 // The template tree: the "gui" XML form read and written back, unreadable
@@ -18,6 +20,7 @@ private slots:
     void guiTextSurvivesReadAndWrite();
     void unreadableTextGivesMessageBox_data();
     void unreadableTextGivesMessageBox();
+    void nodeWithoutTagNameIsWrittenWellFormed();
     void propertiesAreReadByValueTag();
     void readerNormalisesWhatIsNotWritten();
     void connectionsDocument();
@@ -126,6 +129,42 @@ void TestObjectBaseTemplate::unreadableTextGivesMessageBox_data()
                                       << QStringLiteral("Ошибка разбора данных шаблона: ");
     QTest::newRow("root without node") << QByteArray("<gui version=\"0.1\"/>")
                                        << QStringLiteral("Ошибка разбора данных шаблона: не найден основной тэг");
+    // A form template from outside: an entity that would expand past a
+    // gigabyte, and 40,000 nested nodes (the reader and the tree recurse).
+    QTest::newRow("entity bomb")
+        << QByteArray("<!DOCTYPE gui [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><gui version=\"0.1\">"
+                      "<widget name=\"a\"><property name=\"p\"><string>" + QByteArray("&e;").repeated(280000)
+                      + "</string></property></widget></gui>")
+        << QStringLiteral("Ошибка разбора данных шаблона: ") + OutsideXml::dtdRefusedMessage();
+    QTest::newRow("40,000 levels")
+        << QByteArray("<gui version=\"0.1\">" + QByteArray("<widget name=\"w\">").repeated(40000)
+                      + QByteArray("</widget>").repeated(40000) + "</gui>")
+        << QStringLiteral("Ошибка разбора данных шаблона: ") + OutsideXml::depthMessage(256);
+}
+
+// A node made in code without a type (or with one that is no XML name) is
+// written under the tag of its kind, so the text stays well-formed.
+void TestObjectBaseTemplate::nodeWithoutTagNameIsWrittenWellFormed()
+{
+    ObjectBaseTemplate root;
+    root.setObjectType(QStringLiteral("widget"));
+    root.setObjectName(QStringLiteral("root"));
+    ObjectBaseTemplate *nameless = node(QString(), QStringLiteral("nameless"));
+    ObjectBaseTemplate *odd = node(QStringLiteral("two words"), QStringLiteral("odd"));
+    root.addChildObjectTemplate(nameless);
+    root.addChildObjectTemplate(odd);
+    const QString text = ObjectBaseTemplate::buildObjectTemplate(&root);
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString() + QLatin1Char('\n') + text));
+    ObjectBaseTemplate *back = ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
+    QCOMPARE(back->getChildObjectTemplates().size(), 2);
+    QCOMPARE(back->getChildObjectTemplates().at(0)->getObjectName(), QStringLiteral("nameless"));
+    QCOMPARE(back->getChildObjectTemplates().at(0)->getObjectType(), QStringLiteral("widget"));
+    ObjectBaseTemplate::deleteTree(back);
+    for (ObjectBaseTemplate *child : root.getChildObjectTemplates())
+        ObjectBaseTemplate::deleteTree(child);
 }
 
 void TestObjectBaseTemplate::unreadableTextGivesMessageBox()

@@ -55,6 +55,10 @@ private slots:
     void argumentAccess();
     void removeAllFilesDeletesOnlyFiles();
     void queueIsFirstInFirstOut();
+    void hostileLinesAreRefused_data();
+    void hostileLinesAreRefused();
+    void variantArgumentsDeclaringHugeListsAreRefused_data();
+    void variantArgumentsDeclaringHugeListsAreRefused();
 
 private:
     SystemUtils utils;
@@ -442,6 +446,84 @@ void CommandTest::queueIsFirstInFirstOut()
     QCOMPARE(queue.GetCommand().Cmd(), QStringLiteral("a"));
     QCOMPARE(queue.GetCommand().Cmd(), QStringLiteral("b"));
     QCOMPARE(queue.GetCommand().Cmd(), QString());
+}
+
+// Lines a peer may send before it has logged in: each is refused by the
+// header or the body reader, and none is taken for a command.
+void CommandTest::hostileLinesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("headerRead");
+
+    const QByteArray head = "<cmd sender=\"s\" receiver=\"r\" index=\"1\"><body type=\"MSG\" cmd=\"X\">";
+    // A 4,000-character entity used 280,000 times: an 844 KB line that
+    // expands to more than a gigabyte.
+    QByteArray bomb = "<!DOCTYPE cmd [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>" + head
+        + "<param name=\"p\" val=\"" + QByteArray("&e;").repeated(280000) + "\"/></body></cmd>\n";
+    QTest::newRow("entity bomb") << bomb << false;
+    QTest::newRow("DTD without entities")
+        << QByteArray("<!DOCTYPE cmd>" + head + "</body></cmd>\n") << false;
+    QTest::newRow("cut inside the arguments")
+        << QByteArray(head + "<param name=\"a\" val=\"1\"/><param name=\"b\" val=") << true;
+    QTest::newRow("cut after the arguments") << QByteArray(head + "<param name=\"a\" val=\"1\"/>") << true;
+    QTest::newRow("undeclared entity in a parameter")
+        << QByteArray(head + "<param name=\"a\" val=\"&nothing;\"/></body></cmd>\n") << true;
+    QTest::newRow("undeclared entity in a nested parameter")
+        << QByteArray(head + "<param name=\"a\" val=\"1\"><param name=\"b\" val=\"&x;\"/></param></body></cmd>")
+        << true;
+}
+
+void CommandTest::hostileLinesAreRefused()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, headerRead);
+    Command c;
+    QCOMPARE(c.ParseHeaderFromData(line, true), headerRead);
+    QVERIFY(!c.ParseBodyFromData(line, true));
+    QCOMPARE(c.GetArgsSize(), 0);
+    QVERIFY(!Command().ParseXmlFromData(line));
+}
+
+// A variant argument is a QDataStream text; its lists declare their length
+// first, and Qt reserves that room before reading an item.
+void CommandTest::variantArgumentsDeclaringHugeListsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    const auto variant = [](quint32 type, const QByteArray &body) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << type << qint8(0);
+        bytes += body;
+        return bytes;
+    };
+    const auto count = [](quint32 n) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << n;
+        return bytes;
+    };
+    QTest::newRow("variant list of 2^31") << variant(QMetaType::QVariantList, count(0x80000000u));
+    QTest::newRow("string list of 2^31") << variant(QMetaType::QStringList, count(0x80000000u));
+    QTest::newRow("map of 2^31") << variant(QMetaType::QVariantMap, count(0x80000000u));
+    QTest::newRow("nested list of 2^31")
+        << variant(QMetaType::QVariantList, count(1) + variant(QMetaType::QVariantList, count(0x7FFFFFFFu)));
+    QTest::newRow("user type") << variant(QMetaType::User, QByteArray("\0\0\0\4Evil", 8));
+    QTest::newRow("cut") << variant(QMetaType::QVariantList, count(3) + variant(QMetaType::Int, count(1)));
+}
+
+void CommandTest::variantArgumentsDeclaringHugeListsAreRefused()
+{
+    QFETCH(QByteArray, stream);
+    Argument a(QStringLiteral("v"), QString::fromLatin1(stream.toBase64()), Argument::Variant);
+    QVERIFY(!a.toVariant().isValid());
+
+    // Lists and maps that came from a peer honestly still read back.
+    Argument honest;
+    const QVariantMap map{{QStringLiteral("list"), QVariantList{1, QStringLiteral("two"), QStringList{"3"}}},
+                          {QStringLiteral("hash"), QVariantHash{{QStringLiteral("k"), 2.5}}},
+                          {QStringLiteral("date"), QDate(2026, 12, 19)}};
+    honest.AddVariantArgument(QStringLiteral("m"), map);
+    QCOMPARE(honest.GetArgument(QStringLiteral("m")).toVariant().toMap(), map);
 }
 
 QTEST_GUILESS_MAIN(CommandTest)

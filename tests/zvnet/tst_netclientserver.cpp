@@ -332,9 +332,9 @@ void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
     NetServer server(QStringLiteral("Srv"), 0);
     Collector serverCommands, connected, disconnected, events;
     watchServer(server, serverCommands, connected, disconnected, events);
-    // An owner that is slow to take the first command: the receiver's queue
-    // fills up and the connection stops reading until it drains.
-    QSemaphore gate;
+    // An owner that is slow to take the first command (deliveries run on
+    // the server's thread): the peer's undelivered commands reach their
+    // mark and the connection stops reading until they drain.
     QMutex orderMutex;
     QStringList order;
     connect(
@@ -343,7 +343,7 @@ void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
             if (cmd.Cmd() != QLatin1String("Q"))
                 return;
             if (cmd.Index() == QLatin1String("0"))
-                gate.acquire();
+                QThread::msleep(300);
             QMutexLocker lock(&orderMutex);
             order.append(cmd.Index());
         },
@@ -369,8 +369,6 @@ void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
     for (int i = 0; i < total; ++i)
         client.SendCommand(Command(QStringLiteral("C"), QStringLiteral("Srv"), QString::number(i),
                                    QStringLiteral("MSG"), QStringLiteral("Q")));
-    QTest::qWait(300);
-    gate.release();
     QStringList expected;
     for (int i = 0; i < total; ++i)
         expected.append(QString::number(i));
@@ -378,17 +376,29 @@ void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
     QCOMPARE(order, expected);
     QVERIFY(logged(QStringLiteral("NetServer::Connection::Receive is blocked")) >= 1);
 
-    // The other way: a burst far larger than the send queue waits and
-    // arrives whole (large enough that the writer cannot keep the queue
-    // under its mark however the threads are scheduled).
+    // The other way: a worker thread's burst far beyond the send mark
+    // (about 8 MiB) waits while the client reads and arrives whole.
     const int burst = 2000;
+    const QString payload(4096, QLatin1Char('p'));
     QStringList expectedBurst;
-    for (int i = 0; i < burst; ++i) {
+    for (int i = 0; i < burst; ++i)
         expectedBurst.append(QString::number(i));
-        QVERIFY(server.SendCommand(Command(QStringLiteral("Srv"), QStringLiteral("C"), QString::number(i),
-                                           QStringLiteral("MSG"), QStringLiteral("B")),
-                                   QStringLiteral("C")));
-    }
+    std::atomic<int> queued{0};
+    QThread *worker = QThread::create([&] {
+        for (int i = 0; i < burst; ++i) {
+            Command b(QStringLiteral("Srv"), QStringLiteral("C"), QString::number(i), QStringLiteral("MSG"),
+                      QStringLiteral("B"));
+            b.AddArgument(QStringLiteral("P"), payload);
+            queued += server.SendCommand(b, QStringLiteral("C")) ? 1 : 0;
+        }
+    });
+    worker->start();
+    // The client reads nothing for a while (this thread sleeps): the queue
+    // reaches its mark and the worker waits.
+    QThread::msleep(500);
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), waitMs);
+    delete worker;
+    QCOMPARE(int(queued), burst);
     QTRY_COMPARE_WITH_TIMEOUT(clientCommands.countOf(QStringLiteral("B")), burst, waitMs);
     QStringList got;
     for (const Command &c : clientCommands.commands)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,10 +37,43 @@ void TestCgiHost::initTestCase()
         QSKIP("curl is not installed (scripts/setup.sh)");
     QVERIFY(root.isValid());
     // Run as root, the web server runs its CGI programs as "nobody", who
-    // must reach them (with the group it had).
+    // must reach them (with the group it had) and cannot reach a build
+    // under a private home directory (/root is 0700): the host program and
+    // the project's libraries it loads are copied beside the web root, and
+    // the CGI program is a script that starts the copy on them.
     QVERIFY(QFile::setPermissions(root.path(), QFile::permissions(root.path()) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("cgi-bin")));
-    QVERIFY(QFile::link(host, root.filePath(QStringLiteral("cgi-bin/h"))));
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("program/lib")));
+    const QFileDevice::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const QString &dir : {QStringLiteral("cgi-bin"), QStringLiteral("program"), QStringLiteral("program/lib")})
+        QVERIFY(QFile::setPermissions(root.filePath(dir), shared));
+    const QString program = root.filePath(QStringLiteral("program/h"));
+    QVERIFY(QFile::copy(host, program));
+    QVERIFY(QFile::setPermissions(program, shared));
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {host});
+    QVERIFY(ldd.waitForFinished(20000));
+    int copied = 0;
+    for (const QString &line : QString::fromLocal8Bit(ldd.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        // "libzvsystem.so => /path/build/lib/libzvsystem.so (0x...)": the
+        // project's own libraries, not the system's.
+        const QString path = line.section(QStringLiteral("=> "), 1).section(QLatin1Char(' '), 0, 0);
+        if (!QFileInfo(path).fileName().startsWith(QLatin1String("libzv")))
+            continue;
+        const QString target = root.filePath(QStringLiteral("program/lib/") + QFileInfo(path).fileName());
+        QVERIFY2(QFile::copy(path, target), qPrintable(path));
+        QVERIFY(QFile::setPermissions(target, shared));
+        ++copied;
+    }
+    QVERIFY2(copied > 0, "ldd named none of the project's libraries");
+    QFile script(root.filePath(QStringLiteral("cgi-bin/h")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nLD_LIBRARY_PATH='%1' exec '%2' \"$@\"\n")
+                     .arg(root.filePath(QStringLiteral("program/lib")), program)
+                     .toUtf8());
+    script.close();
+    QVERIFY(QFile::setPermissions(script.fileName(), shared));
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));

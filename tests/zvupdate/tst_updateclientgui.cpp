@@ -71,6 +71,7 @@ void UpdateClientGuiTest::initTestCase()
                                                    QStringLiteral("Win"), QStringLiteral("x64"),
                                                    QStringLiteral("3.0.0.0"), script});
     sender.setWaitConfirmation();
+    sender.setPublisherKey(publisherKey());
     QVERIFY(sender.send(publisher, QStringLiteral("pub"), QStringLiteral("upd")));
     closeClient(publisher);
     QTRY_VERIFY_WITH_TIMEOUT(!server->getSettings()->products.products.isEmpty(), 20000);
@@ -153,8 +154,18 @@ void UpdateClientGuiTest::promptsOfACheck()
     questions.clear();
     errors.clear();
     answers = userAnswers;
-    const QString marker = QDir(QDir::tempPath()).filePath(QString::fromUtf8("Склад/dbviewer/installed"));
-    QFile::remove(marker);
+    // Each download lands in a fresh private directory "zvupdate-*" of the
+    // temporary directory; the script leaves its marker there.
+    const auto markers = [] {
+        QStringList found;
+        const QDir temp(QDir::tempPath());
+        for (const QString &d : temp.entryList({QStringLiteral("zvupdate-*")}, QDir::Dirs))
+            if (QFileInfo::exists(temp.filePath(d + QStringLiteral("/installed"))))
+                found.append(temp.filePath(d + QStringLiteral("/installed")));
+        return found;
+    };
+    for (const QString &m : markers())
+        QFile::remove(m);
 
     UpdateClientGui gui(QStringLiteral("upd"), QStringLiteral("127.0.0.1"), port, false);
     gui.checkForUpdates(QStringLiteral("Склад"), QStringLiteral("dbviewer"), QStringLiteral("Win"),
@@ -170,9 +181,9 @@ void UpdateClientGuiTest::promptsOfACheck()
         QCOMPARE(questions.at(1),
                  QString::fromUtf8("Файл обновления загружен|Выполнить обновление?|Обновить#default,Отмена#escape"));
     if (ran)
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!markers().isEmpty(), 10000);
     else
-        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(markers().isEmpty());
     QVERIFY(errors.isEmpty());
 }
 

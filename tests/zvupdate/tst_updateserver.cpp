@@ -39,6 +39,8 @@ Command request(const QString &from, const QString &to, const QString &name, con
     Command c(from, to, QString(), QString(), name);
     for (int i = 0; i < args.size(); ++i)
         c.AddArgument(names.at(i), args.at(i));
+    if (name == QLatin1String("cSetCurrentVersion"))
+        c.AddArgument(QStringLiteral("aPublisherKey"), publisherKey());
     return c;
 }
 
@@ -148,6 +150,7 @@ bool UpdateServerTest::upload(const Server &server, const QString &version, cons
         return false;
     NetEngineFileTransmitter sender(buildInfo(version, path));
     sender.setWaitConfirmation();
+    sender.setPublisherKey(publisherKey());
     const bool sent = sender.send(publisher, publisher->selfName(), server.base->getSettings()->general.serverName);
     closeClient(publisher);
     return sent;
@@ -169,7 +172,7 @@ void UpdateServerTest::uploadOfferAndDownload()
     QVERIFY(!v->throwdown);
     QCOMPARE(v->locations.size(), 1);
     const QString stored = v->locations.at(0).path;
-    QCOMPARE(stored, QDir(s.dir + QStringLiteral("/data")).filePath(QString::fromUtf8("Склад/dbviewer/Linux_x86_64/1/2/3/viewer-1.2.3.7.run")));
+    QCOMPARE(stored, QDir(s.dir + QStringLiteral("/data")).filePath(QString::fromUtf8("Склад/dbviewer/Linux_x86_64/1/2/3/7/viewer-1.2.3.7.run")));
     QCOMPARE(sha256(stored), sha256(build));
     // The configuration file records the build.
     UpdateServerSettingsLoader loader(s.config);
@@ -315,6 +318,8 @@ void UpdateServerTest::hostileUploadIsRefused()
         block.AddArgument("aBlockCount", QString::number(n));
         const QByteArray data(n < count ? int(MiB) : 10, 'e');
         block.AddArgument("aBlockDataSize", QString::number(data.size()));
+        // A peer holding the publishers' key: the blocks themselves are bad.
+        block.AddArgument("aPublisherKey", publisherKey());
         block.AddRawArgument("aBlockData", data);
         Command confirm(QString(), QString(), QStringLiteral("0"), QStringLiteral("MSG"), "cGetUpdateRspConfirm");
         QVERIFY(peer->sendCommandAndWaitCommand(block, confirm, 20));

@@ -216,6 +216,14 @@ void UpdateSettingsTest::unreadableFilesGiveNull_data()
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("not xml") << QByteArray("products: none") << true;
     QTest::newRow("truncated") << QByteArray("<configuration><general><servername>s</server") << true;
+    // A configuration from elsewhere: 40,000 nested elements (the DOM code
+    // recurses) or an entity declared to expand it.
+    QTest::newRow("40,000 levels") << QByteArray("<configuration>" + QByteArray("<general>").repeated(40000)
+                                                 + QByteArray("</general>").repeated(40000) + "</configuration>")
+                                   << true;
+    QTest::newRow("entity") << QByteArray("<!DOCTYPE configuration [<!ENTITY e \"s\">]><configuration><general>"
+                                          "<servername>&e;</servername></general></configuration>")
+                            << true;
 }
 
 void UpdateSettingsTest::unreadableFilesGiveNull()

@@ -2,6 +2,7 @@
 // received file byte for byte, and blocks that must be refused.
 
 #include "netenginefiletransmitter.h"
+#include "updateclientbase.h"
 #include "systemutils.h"
 #include "updatecommands.h"
 #include "updatetestutil.h"
@@ -16,7 +17,8 @@ const qint64 MiB = 1048576;
 
 // A block as a sender would build it, with every field open to change.
 Command block(qint64 number, qint64 count, qint64 fileSize, const QByteArray &data,
-              const QString &product = QStringLiteral("prod"), const QString &fileName = QStringLiteral("b.bin"))
+              const QString &product = QStringLiteral("prod"), const QString &fileName = QStringLiteral("b.bin"),
+              const QByteArray &whole = QByteArray())
 {
     Command c(QStringLiteral("pub"), QStringLiteral("srv"), QString(), QString(), QStringLiteral("cGetUpdateRsp"));
     c.AddArgument(QStringLiteral("aProductName"), product);
@@ -30,6 +32,11 @@ Command block(qint64 number, qint64 count, qint64 fileSize, const QByteArray &da
     c.AddArgument(QStringLiteral("aBlockCount"), QString::number(count));
     c.AddArgument(QStringLiteral("aBlockCount"), QString::number(number));
     c.AddArgument(QStringLiteral("aBlockDataSize"), QString::number(data.size()));
+    // The SHA-256 of the whole file the sender announces (of what it holds).
+    c.AddArgument(QStringLiteral("aFileDigest"),
+                  QString::fromLatin1(QCryptographicHash::hash(whole.isNull() ? QByteArray(int(fileSize), 'z') : whole,
+                                                               QCryptographicHash::Sha256)
+                                          .toHex()));
     c.AddRawArgument(QStringLiteral("aBlockData"), data);
     return c;
 }
@@ -46,6 +53,8 @@ private slots:
     void refusedSequences_data();
     void refusedSequences();
     void refusalAndSecondBlock();
+    void trustedLinks_data();
+    void trustedLinks();
 
 private:
     SystemUtils utils;
@@ -115,9 +124,18 @@ void UpdateTransferTest::blocksOnTheWire()
         QCOMPARE(receiver.getBlockCount(), blocks);
         QCOMPARE(receiver.getBlockNumber(), qint64(blocks));
         const QString target = receiver.getInfo()->filePath;
-        QCOMPARE(target, QDir(QDir::tempPath()).filePath(QStringLiteral("prod/comp/") + QFileInfo(path).fileName()));
+        // Received into a directory of its own, made for this transfer.
+        const QFileInfo dir(QFileInfo(target).absolutePath());
+        QCOMPARE(dir.absolutePath(), QDir(QDir::tempPath()).absolutePath());
+        QVERIFY(dir.fileName().startsWith(QLatin1String("zvupdate-")));
+        QCOMPARE(receiver.getReceiveDir(), dir.absoluteFilePath());
+        QCOMPARE(QFile::permissions(dir.absoluteFilePath()) & 0x0777, QFileDevice::Permissions(0x0700));
+        QCOMPARE(QFile::permissions(target) & 0x0777, QFileDevice::Permissions(0x0600));
+        QCOMPARE(QFileInfo(target).fileName(), QFileInfo(path).fileName());
         QCOMPARE(sha256(target), sha256(path));
         QCOMPARE(receiver.getInfo()->version, QStringLiteral("1.0.0.1"));
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir().rmdir(dir.absoluteFilePath()));
     }
     // A missing file is a failure, not a silent success.
     auto *gone = new UpdateInfo(*info);
@@ -151,6 +169,7 @@ void UpdateTransferTest::refusedSequences_data()
                                                  << "prod";
     QTest::newRow("short middle block") << QList<qint64>{1, 2} << qint64(3) << 2 * MiB + 5
                                         << QList<qint64>{MiB, 10} << "prod";
+    QTest::newRow("short first block") << QList<qint64>{1} << qint64(2) << size << QList<qint64>{100} << "prod";
     QTest::newRow("product leaves the directory") << QList<qint64>{1} << qint64(1) << qint64(10)
                                                   << QList<qint64>{10} << "..";
     QTest::newRow("product with a slash") << QList<qint64>{1} << qint64(1) << qint64(10) << QList<qint64>{10}
@@ -181,6 +200,13 @@ void UpdateTransferTest::refusedSequences()
     QCOMPARE(receiver.isOperationFinished(), complete);
     if (receiver.getInfo() && !complete)
         QVERIFY(!QFileInfo::exists(receiver.getInfo()->filePath));
+    // Nor is a directory of the refused transfer left behind.
+    if (complete) {
+        QFile::remove(receiver.getInfo()->filePath);
+        QDir().rmdir(receiver.getReceiveDir());
+    } else {
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("zvupdate-*")}, QDir::Dirs), QStringList());
+    }
     QVERIFY(!QFileInfo::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("b.bin"))));
     // Once refused, even a proper next block is not taken.
     QVERIFY(!receiver.processBlock(block(1, 1, 10, QByteArray(10, 'z'))));
@@ -197,15 +223,42 @@ void UpdateTransferTest::refusalAndSecondBlock()
 
     // The second block keeps the identity and size of the first.
     const qint64 size = MiB + 3;
-    QVERIFY(receiver.processBlock(block(1, 2, size, QByteArray(int(MiB), 'a'))));
+    const QByteArray whole = QByteArray(int(MiB), 'a') + QByteArray(3, 'b');
+    QVERIFY(receiver.processBlock(block(1, 2, size, QByteArray(int(MiB), 'a'), QStringLiteral("prod"),
+                                        QStringLiteral("b.bin"), whole)));
     const QString path = receiver.getInfo()->filePath;
-    Command second = block(2, 2, size, QByteArray(3, 'b'), QStringLiteral("prod"), QStringLiteral("other.bin"));
+    Command second = block(2, 2, size, QByteArray(3, 'b'), QStringLiteral("prod"), QStringLiteral("other.bin"), whole);
     second.GetArgument(QStringLiteral("aVersion")).setFilePath(QStringLiteral("9.9.9.9"));
     QVERIFY(receiver.processBlock(second));
     QVERIFY(receiver.isOperationFinished());
     QCOMPARE(receiver.getInfo()->filePath, path);
     QCOMPARE(receiver.getInfo()->version, QStringLiteral("1.0.0.1"));
     QCOMPARE(QFileInfo(path).size(), size);
+}
+
+void UpdateTransferTest::trustedLinks_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("TLS to another machine") << "updates.example.org" << true << true;
+    QTest::newRow("plain to another machine") << "updates.example.org" << false << false;
+    QTest::newRow("plain to an address of the network") << "10.0.0.7" << false << false;
+    QTest::newRow("plain to 127.0.0.1") << "127.0.0.1" << false << true;
+    QTest::newRow("plain to 127.1.2.3") << "127.1.2.3" << false << true;
+    QTest::newRow("plain to ::1") << "::1" << false << true;
+    QTest::newRow("plain to localhost") << "localhost" << false << true;
+    QTest::newRow("plain to a v4-mapped other") << "::ffff:10.0.0.7" << false << false;
+}
+
+void UpdateTransferTest::trustedLinks()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, secure);
+    QFETCH(bool, trusted);
+    // A client fetches a build only where the offered digest can be
+    // trusted: over TLS, or from this machine.
+    QCOMPARE(UpdateClientBase::isTrustedLink(address, secure), trusted);
 }
 
 QTEST_GUILESS_MAIN(UpdateTransferTest)

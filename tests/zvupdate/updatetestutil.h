@@ -52,7 +52,14 @@ inline QByteArray sha256(const QString &path)
     return h.result().toHex();
 }
 
-// A server configuration listening on 127.0.0.1 only.
+// The publishers' key of the test servers.
+inline QString publisherKey()
+{
+    return QStringLiteral("publisher-key-of-the-update-tests");
+}
+
+// A server configuration listening on 127.0.0.1 only, accepting builds from
+// the holder of publisherKey().
 inline bool writeConfig(const QString &path, const QString &serverName, int port, const QString &dataDir,
                         const UpdateServerProducts &products = UpdateServerProducts(),
                         const QList<UpdateServer> &upstream = QList<UpdateServer>())
@@ -63,6 +70,8 @@ inline bool writeConfig(const QString &path, const QString &serverName, int port
     s.general.networkMode = QStringLiteral("simple");
     s.general.dataDir = dataDir;
     s.general.listenAddress = QStringLiteral("127.0.0.1");
+    s.general.publisherKeyDigest =
+        QString::fromLatin1(QCryptographicHash::hash(publisherKey().toUtf8(), QCryptographicHash::Sha256).toHex());
     s.products = products;
     s.updateServers = upstream;
     UpdateServerSettingsSaver saver;

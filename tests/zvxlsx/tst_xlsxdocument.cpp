@@ -6,6 +6,7 @@
 #include <quazipnewinfo.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +76,57 @@ QMap<QString, QByteArray> zipEntries(const QString &path)
 
 const QString kData = QStringLiteral("Данные");
 
+// The parts of a one-sheet workbook around the given sheet and shared
+// strings.
+QList<QPair<QString, QByteArray>> minimalParts(const QByteArray &sheet, const QByteArray &strings)
+{
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+    return {
+        {QStringLiteral("[Content_Types].xml"),
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+        {QStringLiteral("_rels/.rels"),
+         "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+             + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {QStringLiteral("xl/workbook.xml"),
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + rel
+             + "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+             + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel
+             + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+        {QStringLiteral("xl/sharedStrings.xml"), strings},
+    };
+}
+
+bool writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &parts)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const auto &part : parts) {
+        QuaZipFile f(&zip);
+        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first), nullptr, 0, Z_DEFLATED, 9))
+            return false;
+        f.write(part.second);
+        f.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+QByteArray sheetWith(const QByteArray &cells)
+{
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+           "<row r=\"1\">" + cells + "</row></sheetData></worksheet>";
+}
+
+const QByteArray kStrings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<si><t>zero</t></si><si><t>one</t></si></sst>";
+
 } // namespace
 
 class tst_XlsxDocument : public QObject
@@ -93,6 +145,9 @@ private slots:
     void dateSerials();
     void numberFormatsTravelBetweenWorkbooks();
     void sheetAndMergeRules();
+    void hostilePackagesAreRefused_data();
+    void hostilePackagesAreRefused();
+    void sharedStringIndexesAreChecked();
 };
 
 void tst_XlsxDocument::writtenWorkbookOpensInIndependentReader()
@@ -590,6 +645,66 @@ void tst_XlsxDocument::sheetAndMergeRules()
     QVERIFY(!broken.isLoadPackage());
     QVERIFY(broken.sheetNames().isEmpty());
     QVERIFY(!broken.saveAs(dir.filePath(QStringLiteral("missing/dir/out.xlsx"))));
+}
+
+void tst_XlsxDocument::hostilePackagesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QByteArray>("strings");
+    const QByteArray cell = "<c r=\"A1\" t=\"s\"><v>0</v></c>";
+    // A few kilobytes packed: a 4,000-character entity used 280,000 times
+    // in the shared strings.
+    QTest::newRow("entity in the shared strings")
+        << sheetWith(cell)
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY e \"" + QByteArray(4000, 'x')
+                      + "\">]><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>"
+                      + QByteArray("&e;").repeated(280000) + "</t></si></sst>");
+    QTest::newRow("DTD in the sheet")
+        << QByteArray("<!DOCTYPE worksheet>" + sheetWith(cell)) << kStrings;
+    // Packs about a thousand to one: a bomb.
+    QTest::newRow("bomb part") << QByteArray(sheetWith(cell) + QByteArray(32 << 20, ' ')) << kStrings;
+}
+
+void tst_XlsxDocument::hostilePackagesAreRefused()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QByteArray, strings);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.xlsx"));
+    QVERIFY(writeZip(path, minimalParts(sheet, strings)));
+    QVERIFY(QFileInfo(path).size() < 64 * 1024);
+    QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    Document doc(path);
+    qInstallMessageHandler(old);
+    QVERIFY(!doc.isLoadPackage());
+    QVERIFY(doc.sheetNames().isEmpty());
+
+    // The same package without the hostile part loads.
+    QVERIFY(writeZip(path, minimalParts(sheetWith("<c r=\"A1\" t=\"s\"><v>1</v></c>"), kStrings)));
+    Document fine(path);
+    QVERIFY(fine.isLoadPackage());
+    QCOMPARE(fine.read(1, 1).toString(), QStringLiteral("one"));
+}
+
+// An index past the strings, or past the range of int, names no string:
+// it used to show string 0.
+void tst_XlsxDocument::sharedStringIndexesAreChecked()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("indexes.xlsx"));
+    QVERIFY(writeZip(path, minimalParts(sheetWith("<c r=\"A1\" t=\"s\"><v>1</v></c>"
+                                                  "<c r=\"B1\" t=\"s\"><v>4294967296</v></c>"
+                                                  "<c r=\"C1\" t=\"s\"><v>2</v></c>"
+                                                  "<c r=\"D1\" t=\"s\"><v>-1</v></c>"
+                                                  "<c r=\"E1\" t=\"s\"><v>zero</v></c>"
+                                                  "<c r=\"F1\" t=\"s\"><v> 0 </v></c>"),
+                                        kStrings)));
+    Document doc(path);
+    QVERIFY(doc.isLoadPackage());
+    QCOMPARE(doc.read(1, 1).toString(), QStringLiteral("one"));
+    for (int column = 2; column <= 5; ++column)
+        QVERIFY2(doc.read(1, column).toString().isEmpty(), qPrintable(QString::number(column)));
+    QCOMPARE(doc.read(1, 6).toString(), QStringLiteral("zero"));
 }
 
 QTEST_GUILESS_MAIN(tst_XlsxDocument)

@@ -293,6 +293,132 @@ private slots:
         QVERIFY(!UnZip::isZipValid(work.filePath("not-a.zip"), QString()));
         QVERIFY(!UnZip::isZipValid(work.filePath("absent.zip"), QString()));
     }
+    // Every single-byte change of a small archive ends, through both the
+    // check and the extraction; a failed extraction leaves the target as it
+    // was (the file already there keeps its content, nothing is added).
+    void everyFlippedByteEnds()
+    {
+        QTemporaryDir work;
+        const QString cleanPath = work.filePath("clean.zip");
+        writeRawArchive(cleanPath, {{"a.txt", QByteArray("alpha alpha alpha alpha beta\n").repeated(4)},
+                                    {"b/c.txt", "gamma"}});
+        QFile clean(cleanPath);
+        QVERIFY(clean.open(QIODevice::ReadOnly));
+        const QByteArray bytes = clean.readAll();
+        QVERIFY(bytes.size() < 400);
+        const QString outDir = work.filePath("out");
+        writeFile(outDir + "/a.txt", "kept");
+        const QMap<QString, QByteArray> before = snapshot(outDir);
+
+        const QString zipPath = work.filePath("flipped.zip");
+        int refused = 0;
+        for (int i = 0; i < bytes.size(); ++i) {
+            for (const int mask : {0x01, 0x80, 0xFF}) {
+                QByteArray damaged = bytes;
+                damaged[i] = char(damaged.at(i) ^ mask);
+                writeFile(zipPath, damaged);
+                QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+                UnZip::isZipValid(zipPath);
+                const bool unpacked = UnZip::zipDecompress(zipPath, outDir);
+                qInstallMessageHandler(old);
+                if (!unpacked) {
+                    ++refused;
+                    QCOMPARE(snapshot(outDir), before);
+                } else {
+                    // Put the kept file back for the next round.
+                    QDir(outDir).removeRecursively();
+                    writeFile(outDir + "/a.txt", "kept");
+                }
+            }
+        }
+        QVERIFY(refused > bytes.size());
+    }
+
+    // About one wrong password in 256 passes the one-byte check of
+    // traditional encryption and decrypts to garbage; each must end as
+    // invalid, none may spin.
+    void wrongPasswordsPassingTheByteCheckEnd()
+    {
+        QTemporaryDir work;
+        const QString zipPath = work.filePath("secret.zip");
+        QVERIFY(Zip::zipCompress(zipPath, sourceDir + "/data/binary.bin", QString(),
+                                 QStringLiteral("s3cret"), false));
+        QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        int accepted = 0;
+        for (int i = 0; i < 1500; ++i) {
+            if (UnZip::isZipValid(zipPath, QStringLiteral("guess%1").arg(i)))
+                ++accepted;
+        }
+        QTemporaryDir out;
+        bool unpacked = false;
+        for (int i = 0; i < 300 && !unpacked; ++i)
+            unpacked = UnZip::zipDecompress(zipPath, out.path(), QStringLiteral("guess%1").arg(i));
+        qInstallMessageHandler(old);
+        QCOMPARE(accepted, 0);
+        QVERIFY(!unpacked);
+        QVERIFY(QDir(out.path()).isEmpty());
+    }
+
+    void damagedEntryLeavesTargetAsItWas()
+    {
+        QTemporaryDir work;
+        const QString zipPath = work.filePath("damaged.zip");
+        QByteArray big;
+        for (int i = 0; i < 200000; ++i)
+            big.append(char(i * 31 % 251));
+        writeRawArchive(zipPath, {{"first.txt", "new first"}, {"data/binary.bin", big}});
+        QFile file(zipPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        file.write(QByteArray(32, '\x55'));
+        file.close();
+
+        const QString outDir = work.filePath("out");
+        writeFile(outDir + "/data/binary.bin", "old content");
+        writeFile(outDir + "/first.txt", "old first");
+        const QMap<QString, QByteArray> before = snapshot(outDir);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot unpack entry"));
+        QVERIFY(!UnZip::zipDecompress(zipPath, outDir, QString()));
+        QCOMPARE(snapshot(outDir), before);
+    }
+
+    void bombsAndOversizedArchivesAreRefused()
+    {
+        QTemporaryDir work;
+        const QString bombPath = work.filePath("bomb.zip");
+        {
+            QuaZip zip(bombPath);
+            QVERIFY(zip.open(QuaZip::mdCreate));
+            QuaZipFile file(&zip);
+            QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo("zeros.bin"), nullptr, 0, Z_DEFLATED, 9));
+            const QByteArray zeros(1 << 20, '\0');
+            for (int i = 0; i < 64; ++i)
+                QCOMPARE(file.write(zeros), qint64(zeros.size()));
+            file.close();
+            zip.close();
+        }
+        QVERIFY(QFileInfo(bombPath).size() < 200 * 1024);
+        const QString outDir = work.filePath("out");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unpacks 67108864 bytes from"));
+        QVERIFY(!UnZip::isZipValid(bombPath));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unpacks 67108864 bytes from"));
+        QVERIFY(!UnZip::zipDecompress(bombPath, outDir));
+        QVERIFY(QDir(outDir).isEmpty());
+
+        // The total is capped as well; ordinary archives pass the defaults.
+        const QString treePath = work.filePath("tree.zip");
+        QVERIFY(Zip::zipCompress(treePath, sourceDir, QString(), QString(), true));
+        QVERIFY(UnZip::isZipValid(treePath));
+        UnZip::Limits small;
+        small.maxTotalSize = 50000;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unpacks to more than 50000 bytes"));
+        QVERIFY(!UnZip::isZipValid(treePath, QString(), small));
+        UnZip::Limits few;
+        few.maxEntries = 2;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 2 entries"));
+        QVERIFY(!UnZip::zipDecompress(treePath, outDir, QString(), few));
+        QVERIFY(QDir(outDir).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestZip)

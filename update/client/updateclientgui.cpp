@@ -87,10 +87,15 @@ void UpdateClientGui::checkForUpdates(const QString &product, const QString &com
     inProgress = true;
     delete client;
     client = new UpdateClientBase(serverName, serverAddress, serverPort, secure, nullptr);
+    // The program waits for this check before its main window: a server that
+    // is not there costs a moment, not the engine's five attempts.
+    client->setQuickLimits(connectTimeoutMs, answerTimeoutMs);
     connect(client, &UpdateClientBase::updateFinished, this, &UpdateClientGui::onUpdateFinished);
     connect(client, &UpdateClientBase::updateProgress, this, &UpdateClientGui::onUpdateProgress);
     connect(client, &UpdateClientBase::questionMessage, this, &UpdateClientGui::onQuestionMessage);
     connect(client, &UpdateClientBase::informationMessage, this, &UpdateClientGui::onInformationMessage);
+    // What the user waits for is said from the first moment on.
+    onUpdateProgress(ru("Проверка наличия обновлений..."), true);
     client->checkForUpdates(product, component, platform, architecture, version);
 }
 
@@ -140,6 +145,8 @@ void UpdateClientGui::onQuestionMessage(QString _message, QString _title, QStrin
 void UpdateClientGui::onUpdateFinished(UpdateInfo *_updateInfo)
 {
     if (!_updateInfo) {
+        if (client && client->hasError())
+            ZV_LOG(Log::Messages) << "UpdateClientGui::No update check:" << client->getErrorText();
         releaseClient();
         inProgress = false;
         return;

@@ -24,6 +24,11 @@ public:
 
     bool inProgress = false;
     int updateResult = -1;
+    // The server accepts the connection within the first limit and answers
+    // the list of updates within the second, or the check ends without an
+    // update (a download then has the client's general wait per block).
+    static constexpr int connectTimeoutMs = 3000;
+    static constexpr int answerTimeoutMs = 15000;
 
     QString getServerName() const { return serverName; }
     QString getServerAddress() const { return serverAddress; }

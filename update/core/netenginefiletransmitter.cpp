@@ -7,6 +7,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace zvupdate;
 
@@ -19,9 +25,63 @@ NetEngineFileTransmitter::~NetEngineFileTransmitter()
         const bool partial = (file.openMode() & QIODevice::WriteOnly) && !operationFinished;
         file.close();
         if (partial)
-            file.remove();
+            removeReceived();
     }
+    delete hash;
     delete info;
+}
+
+bool NetEngineFileTransmitter::isVersionText(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{1,9}(\\.\\d{1,9}){0,3}$"));
+    return pattern.match(text).hasMatch();
+}
+
+void NetEngineFileTransmitter::removeReceived()
+{
+    // Only what this transfer made: its file and its directory.
+    if (receiveDir.isEmpty())
+        return;
+    if (!receivePath.isEmpty())
+        QFile::remove(receivePath);
+    ::rmdir(QFile::encodeName(receiveDir).constData());
+    receiveDir.clear();
+    receivePath.clear();
+}
+
+bool NetEngineFileTransmitter::openTarget(const QString &fileName)
+{
+    const QString base = receiveBase.isEmpty() ? QDir::tempPath() : receiveBase;
+    if (!QDir().mkpath(base))
+        return false;
+    // mkdtemp makes a new directory (mode 0700) and fails rather than reuse
+    // one that is there, so nothing another account prepared is entered.
+    QByteArray pattern = QFile::encodeName(QDir(base).filePath(QStringLiteral("zvupdate-XXXXXX")));
+    if (!::mkdtemp(pattern.data())) {
+        ZV_LOG(Log::ErrorMessages) << "NetEngineFileTransmitter::Error creating receive directory under" << base;
+        return false;
+    }
+    receiveDir = QFile::decodeName(pattern);
+    const QString target = QDir(receiveDir).filePath(fileName);
+    const int fd = ::open(QFile::encodeName(target).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ::rmdir(pattern.constData());
+        receiveDir.clear();
+        return false;
+    }
+    receivePath = target;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(target);
+        ::rmdir(pattern.constData());
+        receiveDir.clear();
+        receivePath.clear();
+        return false;
+    }
+    info->filePath = target;
+    ZV_LOG(Log::Messages) << "NetEngineFileTransmitter::Receiving into" << target;
+    return true;
 }
 
 bool NetEngineFileTransmitter::isPlainName(const QString &name)
@@ -52,6 +112,17 @@ bool NetEngineFileTransmitter::send(NetEngine *engine, const QString &senderName
         return true;
     }
     const qint64 count = size / blockSize + (size % blockSize ? 1 : 0);
+    // The digest announced with the blocks: the one given, else the file's.
+    QString digest = info->digest;
+    if (digest.isEmpty()) {
+        QCryptographicHash whole(QCryptographicHash::Sha256);
+        if (!whole.addData(&file)) {
+            file.close();
+            return false;
+        }
+        digest = QString::fromLatin1(whole.result().toHex());
+        file.seek(0);
+    }
     qint64 number = 0;
     for (;;) {
         const QByteArray bytes = file.read(blockSize);
@@ -72,6 +143,9 @@ bool NetEngineFileTransmitter::send(NetEngine *engine, const QString &senderName
         block.AddArgument(QString::fromLatin1(argBlockCount), QString::number(count));
         block.AddArgument(QString::fromLatin1(argBlockCount), QString::number(number));
         block.AddArgument(QString::fromLatin1(argBlockDataSize), QString::number(bytes.size()));
+        block.AddArgument(QString::fromLatin1(argFileDigest), digest);
+        if (!publisherKey.isEmpty())
+            block.AddArgument(QString::fromLatin1(argPublisherKey), publisherKey);
         block.AddRawArgument(QString::fromLatin1(argBlockData), bytes);
         if (!waitConfirmation) {
             if (!engine->sendCommand(block))
@@ -96,10 +170,11 @@ bool NetEngineFileTransmitter::refuse()
 {
     failed = true;
     lastRefused = true;
-    if (file.isOpen()) {
+    if (file.isOpen())
         file.close();
-        file.remove();
-    }
+    // A file received whole stays; anything less goes with its directory.
+    if (!operationFinished)
+        removeReceived();
     return false;
 }
 
@@ -123,44 +198,45 @@ bool NetEngineFileTransmitter::processBlock(const Command &block)
         return refuse();
 
     if (!file.isOpen()) {
+        if (blockNumber != 0)
+            return refuse(); // the file of this transfer is gone
         bool okSize = false;
         const qint64 size = block.GetArgument(QString::fromLatin1(argFileSize)).toString().toLongLong(&okSize);
         const QString product = block.GetArgument(QString::fromLatin1(argProductName)).toString();
         const QString component = block.GetArgument(QString::fromLatin1(argComponentName)).toString();
+        const QString platform = block.GetArgument(QString::fromLatin1(argPlatformName)).toString();
+        const QString architecture = block.GetArgument(QString::fromLatin1(argArchitectureName)).toString();
+        const QString version = block.GetArgument(QString::fromLatin1(argVersion)).toString();
         const QString fileName = block.GetArgument(QString::fromLatin1(argFileName)).toString();
-        // A transfer starts with block 1 and a block count that fits the size.
+        // A transfer starts with block 1 and a block count that fits the
+        // size; every name is one path component and the version a version.
+        // All of it, and the size of this block, is checked before anything
+        // is created.
         const qint64 expectedCount = okSize ? size / blockSize + (size % blockSize ? 1 : 0) : -1;
         if (number != 1 || !okSize || size <= 0 || announcedCount != expectedCount || !isPlainName(product) ||
-            !isPlainName(component) || !isPlainName(fileName))
+            !isPlainName(component) || !isPlainName(platform) || !isPlainName(architecture) ||
+            !isPlainName(fileName) || !isVersionText(version))
+            return refuse();
+        const qint64 firstBytes = announcedCount > 1 ? blockSize : size;
+        if (block.GetArgument(QString::fromLatin1(argBlockData)).toRaw().size() != firstBytes)
             return refuse();
         auto *received = new UpdateInfo;
         received->productName = product;
         received->componentName = component;
-        received->platformName = block.GetArgument(QString::fromLatin1(argPlatformName)).toString();
-        received->architectureName = block.GetArgument(QString::fromLatin1(argArchitectureName)).toString();
-        received->version = block.GetArgument(QString::fromLatin1(argVersion)).toString();
+        received->platformName = platform;
+        received->architectureName = architecture;
+        received->version = version;
+        received->digest = block.GetArgument(QString::fromLatin1(argFileDigest)).toString().toLower();
         delete info;
         info = received;
         blockCount = qint32(announcedCount);
         fileSize = size;
         receivedSize = 0;
         blockNumber = 0;
-
-        const QString relative = QStringLiteral("%2%1%3%1").arg(QDir::separator(), product, component);
-        QDir temp(QDir::tempPath());
-        QString dirPath = temp.filePath(relative);
-        if (temp.mkpath(relative)) {
-            ZV_LOG(Log::Messages) << "UpdateClientBase::Dir path created" << dirPath;
-        } else {
-            ZV_LOG(Log::ErrorMessages) << "UpdateClientBase::Error creating dir path" << dirPath;
-            dirPath = QDir::tempPath();
-        }
-        const QString target = QDir(dirPath).filePath(fileName);
-        QFile::remove(target);
-        info->filePath = target;
-        file.setFileName(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!openTarget(fileName))
             return refuse();
+        delete hash;
+        hash = new QCryptographicHash(QCryptographicHash::Sha256);
     }
 
     // Only the next block in order is taken: a repeated, skipped or extra
@@ -173,15 +249,35 @@ bool NetEngineFileTransmitter::processBlock(const Command &block)
         return refuse();
     if (file.write(bytes) != bytes.size())
         return refuse();
+    if (hash)
+        hash->addData(bytes);
     blockNumber = number;
     receivedSize += bytes.size();
     if (receivedSize == fileSize) {
         if (!file.flush())
             return refuse();
         file.close();
+        if (hash)
+            receivedDigest = hash->result().toHex();
+        // The bytes must be those announced (or expected): a file changed on
+        // the way, or by the sender mid-send, is not kept.
+        const QString wanted = expectedDigest.isEmpty() ? info->digest : expectedDigest;
+        if (wanted.isEmpty() || QString::fromLatin1(receivedDigest) != wanted) {
+            ZV_LOG(Log::NetError) << "NetEngineFileTransmitter::Received file does not match its digest";
+            return refuse();
+        }
+        info->digest = QString::fromLatin1(receivedDigest);
         operationFinished = true;
     }
     return true;
+}
+
+void NetEngineFileTransmitter::sendRefusal(const Command &block, NetEngine *engine)
+{
+    NetEngineFileTransmitter refusing;
+    refusing.waitConfirmation = true;
+    refusing.lastRefused = true;
+    refusing.sendConfirm(block, engine);
 }
 
 void NetEngineFileTransmitter::sendConfirm(const Command &block, NetEngine *engine)

@@ -2,6 +2,7 @@
 
 #include "zvupdate_global.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMetaType>
 #include <QString>
@@ -18,6 +19,9 @@ struct ZVUPDATE_EXPORT UpdateInfo
     QString architectureName;
     QString version;
     QString filePath;
+    // The SHA-256 (hex) of the file: announced when sending, what arrived
+    // once received.
+    QString digest;
 };
 
 Q_DECLARE_METATYPE(UpdateInfo *)
@@ -36,13 +40,33 @@ public:
     bool send(NetEngine *engine, const QString &senderName, const QString &receiverName);
     // Appends one received block. Blocks must come in order from 1, none
     // repeated and none beyond the announced size; anything else is refused
-    // and the partial file is removed.
+    // and the partial file is removed. The first block is checked whole
+    // (names, version, sizes) before anything is created; the file is then
+    // received into a directory made fresh for this transfer (mode 0700,
+    // under the receive base) and created there exclusively (mode 0600, no
+    // symbolic link followed), so no other account can see, replace or
+    // redirect it.
     bool processBlock(const Command &block);
+    // The directory under which the fresh receive directory is made: the
+    // system's temporary directory unless set (the update server uses its
+    // data directory, so that publishing is a rename).
+    void setReceiveBase(const QString &dir) { receiveBase = dir; }
+    // The directory made for this transfer (empty before the first block).
+    QString getReceiveDir() const { return receiveDir; }
+    // The SHA-256 (hex) of what was received, once the transfer finished.
+    QByteArray getReceivedDigest() const { return receivedDigest; }
     // Confirms a block when confirmations are on; a refused block is
     // answered with a refusal instead (result code and text).
     void sendConfirm(const Command &block, NetEngine *engine);
+    // Answers a block with the refusal, whatever transmitter it was for.
+    static void sendRefusal(const Command &block, NetEngine *engine);
 
     void setWaitConfirmation() { waitConfirmation = true; }
+    // A sender adds the publishers' key to each block.
+    void setPublisherKey(const QString &key) { publisherKey = key; }
+    // A receiver refuses the last block when the whole file's SHA-256 is not
+    // this one (nor, when empty, the one the first block announced).
+    void setExpectedDigest(const QString &digest) { expectedDigest = digest.toLower(); }
     bool isOperationFinished() const { return operationFinished; }
     // True once a block has been refused; the transmitter takes no more.
     bool isFailed() const { return failed; }
@@ -52,12 +76,23 @@ public:
 
     // A name that may serve as one path component.
     static bool isPlainName(const QString &name);
+    // A version text of one to four dot-separated decimal numbers.
+    static bool isVersionText(const QString &text);
 
 private:
     bool refuse();
+    bool openTarget(const QString &fileName);
+    void removeReceived();
 
     UpdateInfo *info = nullptr;
     QFile file;
+    QString receiveBase;
+    QString publisherKey;
+    QString expectedDigest;
+    QString receiveDir;
+    QString receivePath;
+    QByteArray receivedDigest;
+    QCryptographicHash *hash = nullptr;
     bool waitConfirmation = false;
     bool operationFinished = false;
     bool failed = false;

@@ -6,6 +6,7 @@
 #include "updatesettings.h"
 #include "zvconstants.h"
 
+#include <QHostAddress>
 #include <QTimer>
 #include <QUuid>
 
@@ -47,6 +48,22 @@ bool UpdateClientBase::isOffered(const QString &offered, const QString &current,
     return order > 0 || (throwDown == QLatin1String("true") && order != 0);
 }
 
+bool UpdateClientBase::isTrustedLink(const QString &serverAddress, bool secure)
+{
+    if (secure)
+        return true;
+    if (serverAddress.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(serverAddress))
+        return false;
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    if (v4)
+        address = QHostAddress(ipv4);
+    return address.isLoopback();
+}
+
 void UpdateClientBase::checkForUpdates(const QString &product, const QString &component, const QString &platform,
                                        const QString &architecture, const QString &version)
 {
@@ -69,12 +86,26 @@ void UpdateClientBase::checkForUpdates(const QString &product, const QString &co
     options.insert(ru(zv::netEngineServerAddress), serverAddress);
     options.insert(ru(zv::netEngineServerPort), serverPort);
     options.insert(ru(zv::netEngineUseSsl), secure);
+    if (quickConnectTimeout > 0) {
+        // One attempt; a refused connection ends the check after the short
+        // pause the engine makes before it gives up, one that nobody accepts
+        // when the time is up.
+        options.insert(ru(zv::netEngineAttempts), 1);
+        options.insert(ru(zv::netEngineAttemptTimeout), 100);
+        waitTimer->start(quickConnectTimeout);
+    }
     engine->init(options);
 }
 
 void UpdateClientBase::setWaitTimeout(int seconds)
 {
     waitTimeout = seconds * 1000;
+}
+
+void UpdateClientBase::setQuickLimits(int connectMs, int answerMs)
+{
+    quickConnectTimeout = qMax(0, connectMs);
+    quickAnswerTimeout = qMax(0, answerMs);
 }
 
 void UpdateClientBase::closeConnection()
@@ -121,7 +152,10 @@ void UpdateClientBase::on_client_started()
         emit updateProgress(QString(), false);
         closeConnection();
         fail(ru("Ошибка отправки запроса на сервер обновлений"));
+        return;
     }
+    if (quickAnswerTimeout > 0)
+        waitTimer->start(quickAnswerTimeout);
 }
 
 void UpdateClientBase::on_client_exited()
@@ -152,11 +186,19 @@ void UpdateClientBase::on_client_processCommand(const Command &_cmd)
             return;
         }
         offeredVersion = _cmd.GetArgument(QString::fromLatin1(argVersion)).toString();
+        offeredDigest = _cmd.GetArgument(QString::fromLatin1(argFileDigest)).toString();
         const QString throwDown = _cmd.GetArgument(QString::fromLatin1(argThrowDown)).toString();
         if (!isOffered(offeredVersion, currentVersion, throwDown)) {
             closeConnection();
             finished = true;
             emit updateFinished(nullptr);
+            return;
+        }
+        if (!isTrustedLink(serverAddress, secure)) {
+            // Over a plain link to another machine anyone on the way could
+            // hand over a build and its digest alike.
+            closeConnection();
+            fail(ru("Обновление по незащищенному соединению не загружается"));
             return;
         }
         emit questionMessage(ru("Для продукта %1 %2 доступна версия %3.").arg(productName, componentName,
@@ -175,8 +217,12 @@ void UpdateClientBase::on_client_processCommand(const Command &_cmd)
     }
     if (name == QLatin1String(cmdGetUpdateRsp)) {
         waitTimer->stop();
-        if (!transmitter)
+        if (!transmitter) {
+            // Received into a fresh private directory, and kept only when
+            // its bytes are those the server vouched for with the offer.
             transmitter = new NetEngineFileTransmitter();
+            transmitter->setExpectedDigest(offeredDigest);
+        }
         if (!transmitter->processBlock(_cmd)) {
             closeConnection();
             emit updateProgress(QString(), false);

@@ -26,12 +26,22 @@ public:
                          const QString &architecture, const QString &currentVersion);
     void sendLoadUpdateCommand();
     void setWaitTimeout(int seconds);
+    // A check that must not keep anybody waiting (the desktop program's at
+    // start-up): one connection attempt that the server must accept within
+    // connectMs, and an answer to the list of updates within answerMs;
+    // otherwise the check fails at once. Without it the engine makes its
+    // five attempts a second apart and every answer has the general wait.
+    void setQuickLimits(int connectMs, int answerMs);
     bool hasError() const { return errorFlag; }
     QString getErrorText() const { return errorText; }
     QString getClientName() const { return clientName; }
 
     // Whether the offered version is to be downloaded over the current one.
     static bool isOffered(const QString &offered, const QString &current, const QString &throwDown);
+    // Whether a build may be fetched over this link: the digest it is
+    // checked against comes from the server, so only a TLS link, or one to
+    // this machine's loopback, vouches for it.
+    static bool isTrustedLink(const QString &serverAddress, bool secure);
 
 signals:
     void updateFinished(UpdateInfo *_updateInfo);
@@ -62,10 +72,13 @@ protected:
     QString architectureName;
     QString currentVersion;
     QString offeredVersion;
+    QString offeredDigest;
     NetEngine *engine = nullptr;
     NetEngineFileTransmitter *transmitter = nullptr;
     QTimer *waitTimer = nullptr;
     int waitTimeout = 300000;
+    int quickConnectTimeout = 0;
+    int quickAnswerTimeout = 0;
     bool errorFlag = false;
     QString errorText;
     bool finished = false;

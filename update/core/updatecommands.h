@@ -25,6 +25,12 @@ inline constexpr char argFileSize[] = "aFileSize";
 inline constexpr char argBlockCount[] = "aBlockCount";
 inline constexpr char argBlockDataSize[] = "aBlockDataSize";
 inline constexpr char argBlockData[] = "aBlockData";
+// The publishers' key on uploads and "cSetCurrentVersion".
+inline constexpr char argPublisherKey[] = "aPublisherKey";
+// The SHA-256 (hex) of the whole build: announced by the publisher with each
+// upload block, offered by the server with the version and each download
+// block.
+inline constexpr char argFileDigest[] = "aFileDigest";
 
 inline constexpr char resultSuccess[] = "aResultSuccess";
 inline constexpr char resultProductNotFound[] = "aResultProductNotFound";
@@ -35,6 +41,8 @@ inline constexpr char resultBuildNotFound[] = "aResultBuildNotFound";
 // An upload block that the server could not take (out of order, repeated,
 // beyond the announced size, or not writable).
 inline constexpr char resultBlockRefused[] = "aResultBlockRefused";
+// A download whose bytes are not those the server vouched for.
+inline constexpr char textBuildNotVerified[] = "Загруженная сборка не совпадает с опубликованной";
 
 inline constexpr char textProductNotFound[] = "Не найдена информация о продукте \"%1\"";
 inline constexpr char textProductComponentNotFound[] = "Не найдена информация о компоненте \"%1\" продукта \"%2\"";

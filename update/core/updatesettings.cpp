@@ -1,4 +1,5 @@
 #include "updatesettings.h"
+#include "outsidexml.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -73,7 +74,7 @@ UpdateServerSettings *UpdateServerSettingsLoader::loadSettings()
     const QString text = QString::fromUtf8(file.readAll());
     file.close();
     QDomDocument doc;
-    if (!doc.setContent(text))
+    if (!OutsideXml::readDocument(&doc, text, false))
         return nullptr;
     settings = new UpdateServerSettings;
     forEachChildElement(doc.documentElement(), [this](const QDomElement &e) {
@@ -91,7 +92,7 @@ UpdateServerSettings *UpdateServerSettingsLoader::loadSettings()
 UpdateServerProducts UpdateServerSettingsLoader::productsFromString(const QString &text)
 {
     QDomDocument doc;
-    if (!doc.setContent(text) || doc.documentElement().tagName() != QLatin1String("products"))
+    if (!OutsideXml::readDocument(&doc, text, false) || doc.documentElement().tagName() != QLatin1String("products"))
         return UpdateServerProducts();
     return loadProducts(doc.documentElement());
 }
@@ -115,6 +116,8 @@ GeneralSettings UpdateServerSettingsLoader::loadGeneralSettings(const QDomNode &
             g.dataDir = e.text();
         else if (tag == QLatin1String("listenaddress"))
             g.listenAddress = e.text();
+        else if (tag == QLatin1String("publisherkey"))
+            g.publisherKeyDigest = e.text().trimmed().toLower();
     });
     return g;
 }
@@ -223,6 +226,7 @@ BuildLocation UpdateServerSettingsLoader::loadBuildLocation(const QDomNode &node
         return l;
     const QDomElement el = node.toElement();
     l.version = BuildVersion::fromString(el.attribute(QStringLiteral("version")));
+    l.digest = el.attribute(QStringLiteral("sha256"));
     l.path = el.text();
     return l;
 }
@@ -310,6 +314,8 @@ QDomElement UpdateServerSettingsSaver::createGeneral(QDomDocument &doc, const Ge
     e.appendChild(createDomElement(doc, QStringLiteral("datadir"), g.dataDir));
     if (!g.listenAddress.isEmpty())
         e.appendChild(createDomElement(doc, QStringLiteral("listenaddress"), g.listenAddress));
+    if (!g.publisherKeyDigest.isEmpty())
+        e.appendChild(createDomElement(doc, QStringLiteral("publisherkey"), g.publisherKeyDigest));
     return e;
 }
 
@@ -381,6 +387,8 @@ QDomElement UpdateServerSettingsSaver::createLocation(QDomDocument &doc, const B
 {
     QDomElement e = createDomElement(doc, QStringLiteral("location"), l.path);
     e.setAttribute(QStringLiteral("version"), l.version.toString());
+    if (!l.digest.isEmpty())
+        e.setAttribute(QStringLiteral("sha256"), l.digest);
     return e;
 }
 

@@ -40,6 +40,10 @@ struct ZVUPDATE_EXPORT GeneralSettings
     // The address the server listens on; empty listens on every address.
     // Written only when set, so files without it stay as they were.
     QString listenAddress;
+    // The SHA-256 (hex) of the publishers' key ("publisherkey"): uploads and
+    // changes of the current version must carry the key; without it set no
+    // peer may publish. Only the digest is kept, never the key.
+    QString publisherKeyDigest;
 };
 
 struct ZVUPDATE_EXPORT UpdateServer
@@ -54,6 +58,9 @@ struct ZVUPDATE_EXPORT BuildLocation
 {
     BuildVersion version;
     QString path;
+    // The SHA-256 (hex) of the build the publisher announced and the server
+    // checked on receipt ("sha256"); clients check downloads against it.
+    QString digest;
 };
 
 struct ZVUPDATE_EXPORT ComponentVersion

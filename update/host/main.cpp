@@ -1,9 +1,13 @@
 // Host program of the update service: runs UpdateServerBase on the main
 // thread's event loop until SIGINT or SIGTERM.
 //
-//   zvupdateserverhost [--config <path>]
+//   zvupdateserverhost [--config <path>] [--listen <address>]
 //
-// Without --config the server reads "config.xml" beside the program.
+// Without --config the server reads "config.xml" beside the program (and
+// writes the defaults there, listening on the loopback address, when it is
+// missing). A --config that names no file ends the program with 1: a typo
+// must not start a server with the defaults. --listen overrides the
+// configuration's listen address.
 
 #include "log.h"
 #include "systemutils.h"
@@ -11,10 +15,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +35,9 @@ void onSignal(int)
 
 int main(int argc, char *argv[])
 {
+    // What the server writes (received builds, its configuration, logs) is
+    // its account's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvupdateserverhost"));
     SystemUtils utils;
@@ -38,7 +47,18 @@ int main(int argc, char *argv[])
     QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Configuration file."),
                                     QStringLiteral("path"));
     parser.addOption(configOption);
+    QCommandLineOption listenOption(QStringLiteral("listen"),
+                                    QStringLiteral("Local address to listen on (overrides the configuration)."),
+                                    QStringLiteral("address"));
+    parser.addOption(listenOption);
+    parser.setApplicationDescription(QStringLiteral("The update server: serves the builds of its configuration."));
     parser.process(app);
+
+    if (parser.isSet(configOption) && !QFileInfo(parser.value(configOption)).isFile()) {
+        fprintf(stderr, "zvupdateserverhost: the configuration %s does not exist\n",
+                qPrintable(parser.value(configOption)));
+        return 1;
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return 2;
@@ -54,6 +74,8 @@ int main(int argc, char *argv[])
     UpdateServerBase server;
     if (parser.isSet(configOption))
         server.setConfigFilePath(parser.value(configOption));
+    if (parser.isSet(listenOption))
+        server.setListenAddress(parser.value(listenOption));
     if (!server.start()) {
         fprintf(stderr, "zvupdateserverhost: the update server did not start (configuration %s)\n",
                 qPrintable(server.getConfigFilePath()));

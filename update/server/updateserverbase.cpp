@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
 using namespace zvupdate;
 
 namespace {
@@ -86,6 +90,7 @@ NetEngineFileTransmitter *TransmitterRegistry::getTransmitter(const QString &sen
     if (!t) {
         t = new NetEngineFileTransmitter();
         t->setWaitConfirmation();
+        t->setReceiveBase(receiveBase);
         transmitters.insert(sender, t);
     }
     return t;
@@ -178,6 +183,9 @@ bool UpdateServerBase::start()
         settings->general.port = 24024;
         settings->general.networkMode = QStringLiteral("simple");
         settings->general.dataDir = QDir(programDir()).filePath(QStringLiteral("data"));
+        // The defaults serve this machine only; another address is a
+        // choice written into the configuration.
+        settings->general.listenAddress = QStringLiteral("127.0.0.1");
         configFilePath = QDir(programDir()).filePath(QStringLiteral("config.xml"));
         if (!QFileInfo::exists(configFilePath))
             saveConfig(configFilePath);
@@ -191,7 +199,11 @@ bool UpdateServerBase::start()
         return false;
 
     dataDir = g.dataDir.isEmpty() ? QDir(programDir()).filePath(QStringLiteral("data")) : g.dataDir;
-    QDir().mkpath(dataDir);
+    // The data directory also receives the uploads: the service's own.
+    if (!QFileInfo::exists(dataDir)) {
+        QDir().mkpath(dataDir);
+        QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 
     // The engine first: a port already taken means no service at all.
     engine = new NetEngine(1);
@@ -205,8 +217,9 @@ bool UpdateServerBase::start()
     options.insert(ru(zv::netEngineUseSsl), g.networkMode == QLatin1String("secure"));
     options.insert(ru(zv::netEngineCertificate), g.certificateFile);
     options.insert(ru(zv::netEnginePrivateKey), g.privateKeyFile);
-    if (!g.listenAddress.isEmpty())
-        options.insert(ru(zv::netEngineListenAddress), g.listenAddress);
+    const QString listenAddress = listenAddressOverride.isEmpty() ? g.listenAddress : listenAddressOverride;
+    if (!listenAddress.isEmpty())
+        options.insert(ru(zv::netEngineListenAddress), listenAddress);
     engine->init(options);
     if (!engine->getNetServer() || !engine->getNetServer()->isRunning()) {
         ZV_LOG(Log::ErrorMessages) << "UpdateServerBase::Not listening on port" << g.port;
@@ -218,6 +231,7 @@ bool UpdateServerBase::start()
     }
 
     transmitters = new TransmitterRegistry;
+    transmitters->setReceiveBase(dataDir);
     pool = new TaskPool;
     pool->setMaxThreads(20);
     pool->setData(QVariant::fromValue(settings->products));
@@ -307,16 +321,22 @@ void UpdateServerBase::setUpdate(UpdateInfo *_updateInfo)
         delete _updateInfo;
         return;
     }
-    ComponentVersion *entry = findEntry(settings->products, *_updateInfo, true);
-    entry->throwdown = false;
+    // The build is in place before the configuration names it.
     const QString path = moveFileToDataDir(_updateInfo);
     if (path.isEmpty()) {
         delete _updateInfo;
         return;
     }
+    ComponentVersion *entry = findEntry(settings->products, *_updateInfo, true);
+    entry->throwdown = false;
     BuildLocation location;
     location.version = BuildVersion::fromString(_updateInfo->version);
     location.path = path;
+    location.digest = _updateInfo->digest;
+    // A version received again replaces its earlier location.
+    for (int i = entry->locations.size() - 1; i >= 0; --i)
+        if (entry->locations.at(i).version == location.version)
+            entry->locations.removeAt(i);
     entry->locations.append(location);
     entry->current = location.version;
     handToPool();
@@ -350,27 +370,62 @@ QString UpdateServerBase::moveFileToDataDir(UpdateInfo *_updateInfo)
 {
     if (!_updateInfo)
         return QString();
+    const QFileInfo source(_updateInfo->filePath);
+    // The directory a transmitter made for the transfer goes with it.
+    const QString receiveDir = QFileInfo(source.absolutePath()).fileName().startsWith(QLatin1String("zvupdate-"))
+                                   ? source.absolutePath()
+                                   : QString();
+    auto removeReceiveDir = [&]() {
+        if (!receiveDir.isEmpty())
+            ::rmdir(QFile::encodeName(receiveDir).constData());
+    };
+    auto dropReceived = [&]() {
+        QFile::remove(_updateInfo->filePath);
+        removeReceiveDir();
+    };
     if (!NetEngineFileTransmitter::isPlainName(_updateInfo->productName) ||
         !NetEngineFileTransmitter::isPlainName(_updateInfo->componentName) ||
         !NetEngineFileTransmitter::isPlainName(_updateInfo->platformName) ||
-        !NetEngineFileTransmitter::isPlainName(_updateInfo->architectureName))
+        !NetEngineFileTransmitter::isPlainName(_updateInfo->architectureName) ||
+        !NetEngineFileTransmitter::isVersionText(_updateInfo->version) || !source.isFile() || source.isSymLink()) {
+        dropReceived();
         return QString();
+    }
     const BuildVersion v = BuildVersion::fromString(_updateInfo->version);
-    // product/component/platform_architecture/major/minor/build
+    // product/component/platform_architecture/major/minor/build/revision:
+    // every version keeps its own file.
     const QString relative = QStringList{_updateInfo->productName, _updateInfo->componentName,
                                          _updateInfo->platformName + QLatin1Char('_') + _updateInfo->architectureName,
                                          QString::number(quint32(v.major)), QString::number(quint32(v.minor)),
-                                         QString::number(quint32(v.build))}
-                                 .join(QDir::separator());
+                                         QString::number(quint32(v.build)), QString::number(quint32(v.revision))}
+                                 .join(QLatin1Char('/'));
     QDir base(dataDir);
-    if (!base.mkpath(relative))
+    if (!base.mkpath(relative)) {
+        dropReceived();
         return QString();
-    const QFileInfo source(_updateInfo->filePath);
-    if (!source.exists())
-        return QString();
+    }
     const QString target = QDir(base.filePath(relative)).filePath(source.fileName());
-    QFile::remove(target);
-    if (!QFile::rename(_updateInfo->filePath, target))
+    // One rename within the data directory: the received file replaces an
+    // earlier one of that name at once, and nothing else is touched.
+    auto renamed = [](const QString &from, const QString &to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    bool ok = renamed(_updateInfo->filePath, target);
+    if (!ok && errno == EXDEV) {
+        // A build fetched from upstream may sit on another file system:
+        // copied beside the target first, then renamed over it.
+        const QString part = target + QStringLiteral(".part");
+        QFile::remove(part);
+        ok = QFile::copy(_updateInfo->filePath, part) && renamed(part, target);
+        if (!ok)
+            QFile::remove(part);
+        QFile::remove(_updateInfo->filePath);
+    }
+    if (!ok) {
+        ZV_LOG(Log::ErrorMessages) << "UpdateServerBase::Error publishing" << _updateInfo->filePath << "as" << target;
+        dropReceived();
         return QString();
+    }
+    removeReceiveDir();
     return target;
 }

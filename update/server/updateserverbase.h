@@ -27,6 +27,9 @@ public:
     NetEngineFileTransmitter *getTransmitter(const QString &sender);
     NetEngineFileTransmitter *takeTransmitter(const QString &sender);
     int size();
+    // The directory under which each upload gets its own fresh receive
+    // directory (the server's data directory).
+    void setReceiveBase(const QString &dir) { receiveBase = dir; }
     // Held by a worker for the whole handling of one upload block: a peer
     // that sends its next block without awaiting the confirmation cannot
     // have two workers writing into one transmitter at once.
@@ -34,6 +37,7 @@ public:
 
 private:
     QMap<QString, NetEngineFileTransmitter *> transmitters;
+    QString receiveBase;
     QMutex lock;
     QMutex work;
 };
@@ -106,6 +110,9 @@ public:
     void stop();
     void setConfigFilePath(const QString &path) { configFilePath = path; }
     QString getConfigFilePath() const { return configFilePath; }
+    // The local address to listen on instead of the configuration's; set
+    // before start.
+    void setListenAddress(const QString &address) { listenAddressOverride = address; }
     // False when the configuration could not be written completely.
     bool saveConfig(const QString &path);
 
@@ -139,6 +146,7 @@ private:
     NetEngine *engine = nullptr;
     TaskPool *pool = nullptr;
     QString configFilePath;
+    QString listenAddressOverride;
     QString dataDir;
     UpdateServerSynchronizer *synchronizer = nullptr;
     TransmitterRegistry *transmitters = nullptr;

@@ -2,7 +2,11 @@
 
 #include "netengine.h"
 
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QMutexLocker>
+#include "log.h"
 #include "updatecommands.h"
 #include "updateserverbase.h"
 
@@ -13,6 +17,30 @@ QString arg(const Command &cmd, const char *name)
 {
     return cmd.GetArgument(QString::fromLatin1(name)).toString();
 }
+
+// Whether the peer address the engine reports (an address, or the host
+// name it resolved the address to) is this machine's loopback.
+bool isLoopbackPeer(const QString &text)
+{
+    QList<QHostAddress> addresses;
+    QHostAddress parsed;
+    if (parsed.setAddress(text))
+        addresses.append(parsed);
+    else if (!text.isEmpty())
+        addresses = QHostInfo::fromName(text).addresses();
+    if (addresses.isEmpty())
+        return false;
+    for (QHostAddress a : qAsConst(addresses)) {
+        bool v4 = false;
+        const quint32 ipv4 = a.toIPv4Address(&v4); // "::ffff:a.b.c.d" as well
+        if (v4)
+            a = QHostAddress(ipv4);
+        if (!a.isLoopback())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 UpdateServerTask::UpdateServerTask(const Command &cmd, NetEngine *engine, TransmitterRegistry *registry,
@@ -38,6 +66,10 @@ void UpdateServerTask::run(const QVariant &data)
     } else if (name == QLatin1String(cmdGetUpdateRsp)) {
         receiveBlock();
     } else if (name == QLatin1String(cmdSetCurrentVersion)) {
+        if (!fromPublisher()) {
+            ZV_LOG(Log::NetError) << "UpdateServerTask::Current version not set: not the publisher" << sender;
+            return;
+        }
         auto *info = new UpdateInfo;
         info->productName = arg(cmd, argProductName);
         info->componentName = arg(cmd, argComponentName);
@@ -49,6 +81,32 @@ void UpdateServerTask::run(const QVariant &data)
         else
             delete info;
     }
+}
+
+bool UpdateServerTask::fromPublisher() const
+{
+    if (!server || !server->getSettings())
+        return false;
+    const GeneralSettings &g = server->getSettings()->general;
+    const QByteArray expected = g.publisherKeyDigest.toLatin1();
+    const QString key = arg(cmd, argPublisherKey);
+    if (expected.isEmpty() || key.isEmpty()) {
+        ZV_LOG(Log::NetError) << "UpdateServerTask::No publishers' key" << (expected.isEmpty() ? "configured" : "given");
+        return false;
+    }
+    // The key never crosses a network in clear.
+    if (g.networkMode != QLatin1String("secure") &&
+        !isLoopbackPeer(engine ? engine->getAddrOnNetClientName(sender) : QString())) {
+        ZV_LOG(Log::NetError) << "UpdateServerTask::Publishers' key refused from" << sender << "without TLS";
+        return false;
+    }
+    const QByteArray offered = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
+    if (offered.size() != expected.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < offered.size(); ++i)
+        diff |= static_cast<unsigned char>(offered.at(i) ^ expected.at(i));
+    return diff == 0;
 }
 
 void UpdateServerTask::answerLookup(const QVariant &data)
@@ -97,6 +155,11 @@ void UpdateServerTask::answerLookup(const QVariant &data)
         answer.AddArgument(QString::fromLatin1(argPlatformName), platform);
         answer.AddArgument(QString::fromLatin1(argArchitectureName), architecture);
         answer.AddArgument(QString::fromLatin1(argVersion), v->current.toString());
+        // The digest of the offered build, which the client checks its
+        // download against.
+        for (const BuildLocation &l : v->locations)
+            if (l.version == v->current && !l.digest.isEmpty())
+                answer.AddArgument(QString::fromLatin1(argFileDigest), l.digest);
         answer.AddArgument(QString::fromLatin1(argThrowDown),
                            v->throwdown ? QStringLiteral("true") : QStringLiteral("false"));
         engine->sendCommand(answer);
@@ -120,6 +183,7 @@ void UpdateServerTask::answerLookup(const QVariant &data)
     info->architectureName = architecture;
     info->version = versionText;
     info->filePath = location->path;
+    info->digest = location->digest;
     NetEngineFileTransmitter transmitter(info);
     transmitter.send(engine, cmd.Receiver(), cmd.Sender());
 }
@@ -129,6 +193,14 @@ void UpdateServerTask::receiveBlock()
     if (!registry)
         return;
     QMutexLocker serial(registry->blockLock());
+    if (!fromPublisher()) {
+        // Only the publisher uploads: anyone else's block is refused and
+        // any upload begun under that connection's name is dropped.
+        ZV_LOG(Log::NetError) << "UpdateServerTask::Upload block refused: not the publisher" << sender;
+        NetEngineFileTransmitter::sendRefusal(cmd, engine);
+        delete registry->takeTransmitter(sender);
+        return;
+    }
     NetEngineFileTransmitter *transmitter = registry->getTransmitter(sender);
     const bool taken = transmitter->processBlock(cmd);
     if (!taken) {

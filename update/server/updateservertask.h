@@ -18,6 +18,9 @@ public:
 private:
     void answerLookup(const QVariant &data);
     void receiveBlock();
+    // Whether the command carries the publishers' key of the server's
+    // configuration, over TLS or from this machine.
+    bool fromPublisher() const;
 
     Command cmd;
     NetEngine *engine;

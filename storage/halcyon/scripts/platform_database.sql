@@ -1143,6 +1143,11 @@ BEGIN
             EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
                            t.name_schema, t.name_short, f.name_short);
         END IF;
+        -- A link column is indexed: deleting or changing a linked row looks
+        -- up the rows that refer to it, and lists filter by their owner.
+        IF f.is_link THEN
+            EXECUTE format('CREATE INDEX IF NOT EXISTS %2$s_%3$s_idx ON %1$s.%2$s (%3$s)', t.name_schema, t.name_short, f.name_short);
+        END IF;
         EXECUTE format('COMMENT ON COLUMN %s.%s.%s IS %L', t.name_schema, t.name_short, f.name_short, f.name_full);
     END LOOP;
     -- Unique columns: alone, or together when they share a group (the

@@ -18,6 +18,7 @@
 #include "businesslogichelper.h"
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
+#include "excel/excelbase.h"
 #include "fieldedits/fieldedit.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetable.h"
@@ -32,6 +33,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QStandardItem>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -159,6 +163,49 @@ private slots:
         QVERIFY(window->getCurrentObjectId() != 0);
         QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-stores"));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A hidden field (a user's password hash and salt) is no column of the
+    // list, in no cell of it, in no copied cell and in no column of the CSV
+    // export of its rows.
+    void hiddenFieldsAreNeverShown()
+    {
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET password_hash = 'HASH-MARK-' || id, "
+                                         "salt = 'SALT-MARK-' || id")));
+        DictTableWindow *window = openDictionary(zvbizlogictest::dictionary(QStringLiteral("Пользователи")));
+        QVERIFY(window);
+        BaseTableModel *model = window->getTable()->model();
+        QVERIFY(model->rowCount() > 0);
+        QVERIFY(columnOf(model, QStringLiteral("Логин")) >= 0);
+        QCOMPARE(columnOf(model, QStringLiteral("Пароль")), -1);
+        QCOMPARE(columnOf(model, QStringLiteral("Соль")), -1);
+        QStringList cells;
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->index(r, c).data().toString() << model->index(r, c).data(Qt::EditRole).toString();
+        QVERIFY(cells.join(QLatin1Char(' ')).contains(QStringLiteral("admin")));
+        QVERIFY(!cells.join(QLatin1Char(' ')).contains(QStringLiteral("-MARK-")));
+        // Every cell copied: the view's copy takes the current cell.
+        QTableView *view = window->getTable()->view();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            view->setCurrentIndex(model->index(0, c));
+            QApplication::clipboard()->clear();
+            QTest::keySequence(view, QKeySequence::Copy);
+            QVERIFY2(!QApplication::clipboard()->text().contains(QStringLiteral("-MARK-")), qPrintable(model->columnAlias(c)));
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("users.csv"));
+        QVERIFY(ExcelBase::exportToCsv(window->getDataSource()->getObjectDataUnit(), file, QList<QStandardItem *>(),
+                                       QList<uint>()));
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(csv.readAll());
+        QVERIFY(written.contains(QStringLiteral("admin")));
+        QVERIFY(!written.contains(QStringLiteral("-MARK-")));
+        QVERIFY(!written.contains(QStringLiteral("Хеш пароля")));
+        QVERIFY(!written.contains(QStringLiteral("Соль пароля")));
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-users"));
         guiLogicHelper->deleteGuiLogics();
     }
 

@@ -1,0 +1,181 @@
+# Shared steps of the desktop program's road tests (sourced, not run).
+# The caller sets: src, bin, tmp (a private directory), shots (screenshot
+# directory). The program is started by scripts/run.sh on a cluster of its
+# own under $tmp; every message box it opens is logged to $tmp/boxes.log and
+# the menu it builds to $tmp/menu.log.
+
+export XDG_DATA_HOME="$tmp/xdg" ZV_RUN_DATA_DIR="$tmp/cluster" ZV_SKIP_SETUP=1 ZV_SKIP_BUILD=1 \
+       ZV_BUILD_DIR="$bin" ZV_DEMO_USERS_PASSWORD="demo-Pass7" \
+       ZV_LOG_MESSAGE_BOXES="$tmp/boxes.log" ZV_LOG_MENU="$tmp/menu.log"
+pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)"
+pid=""
+wid=""
+
+road_pg() {  # pg_ctl arguments, as the cluster's owner
+  if [ "$(id -u)" = 0 ]; then
+    runuser -u postgres -- "$pgbin/pg_ctl" -D "$tmp/cluster/data" "$@"
+  else
+    "$pgbin/pg_ctl" -D "$tmp/cluster/data" "$@"
+  fi
+}
+
+road_cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  # The program's output and logs stay beside the screenshots.
+  local name; name="$(basename "$tmp" | cut -d. -f1)"
+  for f in app.log boxes.log menu.log; do
+    [ -f "$tmp/$f" ] && cp "$tmp/$f" "$shots/$name-$f" 2>/dev/null || true
+  done
+  road_pg -m immediate -w stop >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+
+sql() { psql -h "$tmp/cluster/run" -d zv_demo -tAc "$1"; }
+
+shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
+
+waitWindow() {  # name pattern, seconds; sets wid
+  local i
+  for ((i = 0; i < $2 * 4; i++)); do
+    wid="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
+    [ -n "$wid" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+visibleWindows() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort -u || true; }
+
+focusWindow() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" >/dev/null 2>&1 || true
+}
+
+alive() { [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; }
+
+boxCount() { [ -f "$tmp/boxes.log" ] && wc -l < "$tmp/boxes.log" || echo 0; }
+
+# Boxes logged after line $1 that count as errors: error boxes, and any box
+# saying something was not found or went wrong.
+errorBoxesSince() {
+  [ -f "$tmp/boxes.log" ] || return 0
+  tail -n +"$(($1 + 1))" "$tmp/boxes.log" | awk -F'\t' '$1 == 3 || /не найден|Ошибка|ошибка/'
+}
+
+# Closes the message boxes that are open (Return on each), at most $1.
+closeBoxes() {
+  local n box
+  for ((n = 0; n < ${1:-5}; n++)); do
+    box="$(xdotool search --onlyvisible --name '^(Ошибка|Внимание|Информация|Вопрос|Подтверждение)$' 2>/dev/null | head -n1 || true)"
+    [ -z "$box" ] && return 0
+    focusWindow "$box"
+    xdotool key Return
+    sleep 0.5
+  done
+}
+
+# Starts the program and logs in as $1 (the demo password); sets main to the
+# main window. The login field is preselected with the last user: it is
+# cleared and typed anew.
+startAndLogin() {
+  local user="$1" login
+  : > "$tmp/menu.log"
+  bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
+  pid=$!
+  waitWindow "Вход в комплекс" 90 || return 1
+  login=$wid
+  sleep 1
+  shot "road-$user-login"
+  xdotool mousemove --window "$login" 361 129 click 1; sleep 0.4
+  xdotool type --delay 30 demo-Pass7; sleep 0.3
+  xdotool mousemove --window "$login" 363 76 click 1; sleep 0.4
+  xdotool key ctrl+a BackSpace; sleep 0.2
+  xdotool type --delay 40 "$user"; sleep 0.3
+  xdotool key Return; sleep 0.3
+  loginClickAt=$(date +%s%N)
+  xdotool mousemove --window "$login" 357 236 click 1
+  waitWindow "пользователь - $user\$" 60 || return 1
+  main=$wid
+  sleep 1.5
+  return 0
+}
+
+# Ends the program through "Файл" → "Завершение работы" and the question.
+stopProgram() {
+  alive || { pid=""; return 0; }
+  closeBoxes 5
+  focusWindow "$main"
+  xdotool mousemove --window "$main" 27 12 click 1; sleep 0.7
+  xdotool mousemove --window "$main" 100 95 click 1; sleep 1.5
+  xdotool key Return
+  local i
+  for ((i = 0; i < 60; i++)); do
+    alive || break
+    sleep 0.25
+  done
+  if alive; then
+    kill "$pid" 2>/dev/null || true
+    sleep 1
+  fi
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+# Presses the keys that open a menu element: "Файл" is clicked, Right moves
+# to the bar menu number $1 (0 is "Файл"), Down to the item number $2
+# (counted without separators), Return triggers it.
+openMenuItem() {
+  local k
+  focusWindow "$main"
+  xdotool mousemove --window "$main" 27 12 click 1; sleep 0.5
+  for ((k = 0; k < $1; k++)); do xdotool key Right; sleep 0.15; done
+  sleep 0.3
+  for ((k = 0; k < $2; k++)); do xdotool key Down; sleep 0.1; done
+  sleep 0.2
+  xdotool key Return
+}
+
+# The newest visible window not in the list $1 (a file of window ids).
+newWindow() {
+  visibleWindows | comm -13 "$1" - | tail -n1
+}
+
+# Waits up to $2 seconds for a window not in file $1 or a box after line $3.
+waitForReaction() {
+  local i w
+  for ((i = 0; i < $2 * 4; i++)); do
+    alive || return 2
+    w="$(newWindow "$1")"
+    if [ -n "$w" ]; then wid=$w; return 0; fi
+    [ "$(boxCount)" -gt "$3" ] && { wid=""; return 0; }
+    sleep 0.25
+  done
+  return 1
+}
+
+# Escape on every open box (a question answered by its escape button).
+closeBoxesNo() {
+  local n box
+  for ((n = 0; n < 5; n++)); do
+    box="$(xdotool search --onlyvisible --name '^(Ошибка|Внимание|Информация|Вопрос|Подтверждение)$' 2>/dev/null | head -n1 || true)"
+    [ -z "$box" ] && return 0
+    focusWindow "$box"
+    xdotool key Escape
+    sleep 0.5
+  done
+}
+
+
+# Closes every visible window not in the list file $1 (Escape on each,
+# newest first; a question it raises answered by its escape button).
+closeWindowsSince() {
+  local round w
+  for ((round = 0; round < 6; round++)); do
+    alive || return 0
+    w="$(visibleWindows | comm -13 "$1" - | tail -n1)"
+    [ -n "$w" ] || return 0
+    focusWindow "$w"
+    xdotool key Escape
+    sleep 0.8
+    closeBoxesNo
+  done
+}

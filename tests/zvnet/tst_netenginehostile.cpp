@@ -1,0 +1,363 @@
+// A bare server engine on 127.0.0.1 against a raw hostile peer: relayed
+// commands naming server files, a flood of event listeners, commands before
+// registration (the connection tree), the transfer and temporary
+// directories after the run; log masking and the bounds of HTTP answers and
+// of compressed answers.
+#include "hostilepeer.h"
+#include "httprequest.h"
+#include "httpstub.h"
+#include "logmask.h"
+#include "netengine.h"
+#include "netserver.h"
+#include "nettestutil.h"
+#include "systemutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <vector>
+
+using namespace zvnettest;
+
+namespace {
+const int waitMs = 20000;
+
+QString ru(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray fileParam(const QByteArray &name, const QString &path)
+{
+    return "<param name=\"" + name + "\" val=\"" + path.toUtf8() + "\" type=\"8\"/>";
+}
+} // namespace
+
+class NetEngineHostileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void relayCarriesNoServerFiles_data();
+    void relayCarriesNoServerFiles();
+    void listenersAreBoundedAndLeaveWithThePeer();
+    void unregisteredPeersGetNothing();
+    void transferAndTemporaryDirectoriesGo();
+    void connectionCapsAndRegistrationDeadline();
+    void secretsAreMasked_data();
+    void secretsAreMasked();
+    void compressedAnswersAreBounded();
+    void httpAnswersAreBoundedAndTimed();
+
+private:
+    int registeredPeer(const QByteArray &name);
+
+    SystemUtils utils;
+    QTemporaryDir work;
+    quint16 port = 0;
+    NetEngine *server = nullptr;
+    Collector serverCommands;
+};
+
+void NetEngineHostileTest::initTestCase()
+{
+    QVERIFY(work.isValid());
+}
+
+void NetEngineHostileTest::init()
+{
+    port = freePort();
+    server = new NetEngine(1);
+    serverCommands.commands.clear();
+    connect(server, &NetEngine::processCommand, &serverCommands, &Collector::onCommand, Qt::QueuedConnection);
+    QVariantMap options;
+    options.insert(ru("ИмяСервера"), QStringLiteral("Hub"));
+    options.insert(ru("ПортСервера"), port);
+    options.insert(ru("АдресПрослушивания"), QStringLiteral("127.0.0.1"));
+    QSignalSpy started(server, &NetEngine::started);
+    server->init(options);
+    QVERIFY(started.wait(waitMs));
+}
+
+void NetEngineHostileTest::cleanup()
+{
+    server->shutdown(5000);
+    delete server;
+    server = nullptr;
+}
+
+int NetEngineHostileTest::registeredPeer(const QByteArray &name)
+{
+    const int fd = rawConnect("127.0.0.1", port);
+    if (fd < 0 || !rawSend(fd, rawLine(name, "-", "x", "REG", "REG")))
+        return -1;
+    // The answer comes once the server's thread has seen the registration.
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (!got.contains("RSC") && timer.elapsed() < waitMs) {
+        QCoreApplication::processEvents();
+        got += rawRead(fd, 20);
+    }
+    return got.contains("RSC") ? fd : -1;
+}
+
+void NetEngineHostileTest::relayCarriesNoServerFiles_data()
+{
+    QTest::addColumn<QByteArray>("receiver");
+    QTest::addColumn<bool>("withMissing");
+    QTest::newRow("to itself") << QByteArray("X") << false;
+    QTest::newRow("to itself, one file missing") << QByteArray("X") << true;
+    QTest::newRow("to another peer") << QByteArray("Y") << false;
+}
+
+void NetEngineHostileTest::relayCarriesNoServerFiles()
+{
+    QFETCH(QByteArray, receiver);
+    QFETCH(bool, withMissing);
+    const QString victim = work.filePath(QStringLiteral("victim.txt"));
+    const QString other = work.filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeFile(victim, "server secret"));
+    QVERIFY(writeFile(other, "another"));
+    const int x = registeredPeer("X");
+    QVERIFY(x >= 0);
+    const int y = receiver == "Y" ? registeredPeer("Y") : -1;
+    QByteArray params = fileParam("a", victim);
+    if (withMissing)
+        params += fileParam("b", work.filePath(QStringLiteral("missing")));
+    params += fileParam("c", other);
+    QVERIFY(rawSend(x, rawLine("X", receiver, "7", "MSG", "Steal", params)));
+    QByteArray toX, toY;
+    QElapsedTimer timer;
+    timer.start();
+    while (!toX.contains("SendError") && timer.elapsed() < waitMs) {
+        QCoreApplication::processEvents();
+        toX += rawRead(x, 20);
+    }
+    QTest::qWait(200);
+    toX += rawRead(x, 100);
+    if (y >= 0)
+        toY = rawRead(y, 300);
+    // Refused with a send error; no file was offered, read or removed.
+    QVERIFY(toX.contains("SendError"));
+    QVERIFY(!toX.contains("SendFile") && !toY.contains("SendFile") && !toY.contains("Steal"));
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("server secret"));
+    QVERIFY(QFile::exists(other));
+    ::close(x);
+    if (y >= 0)
+        ::close(y);
+}
+
+void NetEngineHostileTest::listenersAreBoundedAndLeaveWithThePeer()
+{
+    const int x = registeredPeer("X");
+    QVERIFY(x >= 0);
+    // 80,000 subscriptions in one line, each a distinct event name.
+    QByteArray params;
+    params.reserve(80000 * 40);
+    for (int i = 0; i < 80000; ++i)
+        params += "<param name=\"e\" val=\"event" + QByteArray::number(i) + "\"/>";
+    QVERIFY(rawSend(x, rawLine("X", "Hub", "1", "MSG", "ADDEVENTLST", params)));
+    // Another peer's name as the sender adds nothing to that peer.
+    QVERIFY(rawSend(x, rawLine("Victim", "Hub", "1", "MSG", "ADDEVENTLST", "<param name=\"e\" val=\"REG\"/>")));
+    QVERIFY(rawSend(x, rawLine("X", "Hub", "t", "CORE", "TEST")));
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (!got.contains("TESTRESULT") && timer.elapsed() < waitMs) {
+        QCoreApplication::processEvents();
+        got += rawRead(x, 20);
+    }
+    QVERIFY(got.contains("TESTRESULT"));
+    QCOMPARE(server->listenerCount(QStringLiteral("X")), NetEngine::maxListenersPerPeer);
+    QCOMPARE(server->listenerCount(QStringLiteral("Victim")), 0);
+    ::close(x);
+    QTRY_COMPARE_WITH_TIMEOUT(server->listenerCount(QStringLiteral("X")), 0, waitMs);
+}
+
+void NetEngineHostileTest::unregisteredPeersGetNothing()
+{
+    const int raw = rawConnect("127.0.0.1", port);
+    QVERIFY(raw >= 0);
+    // Its temporary name and a made-up one as the sender.
+    QVERIFY(rawSend(raw, rawLine("#1", "Hub", "1", "MSG", "TREE") + rawLine("Nobody", "Hub", "2", "MSG", "TREE") +
+                             rawLine("#1", "Hub", "3", "MSG", "GetUsers")));
+    const QByteArray got = rawRead(raw, 800);
+    QVERIFY2(!got.contains("TREE") && !got.contains("Parent"), got.constData());
+    QCOMPARE(serverCommands.countOf(QStringLiteral("GetUsers")), 0);
+    ::close(raw);
+    // A registered peer gets the tree.
+    const int x = registeredPeer("X");
+    QVERIFY(x >= 0);
+    QVERIFY(rawSend(x, rawLine("X", "Hub", "4", "MSG", "TREE")));
+    QByteArray tree;
+    QElapsedTimer timer;
+    timer.start();
+    while (!tree.contains("Parent") && timer.elapsed() < waitMs) {
+        QCoreApplication::processEvents();
+        tree += rawRead(x, 20);
+    }
+    QVERIFY(tree.contains("Parent"));
+    ::close(x);
+}
+
+void NetEngineHostileTest::transferAndTemporaryDirectoriesGo()
+{
+    const int x = registeredPeer("X");
+    QVERIFY(x >= 0);
+    QVERIFY(rawSend(x, rawLine("X", "Hub", "1", "MSG", "SendFile")));
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (!got.contains("SendFileResult") && timer.elapsed() < waitMs) {
+        QCoreApplication::processEvents();
+        got += rawRead(x, 20);
+    }
+    QVERIFY(got.contains("Success"));
+    const QStringList files = server->receivedFilesOf(QStringLiteral("X"));
+    QCOMPARE(files.size(), 1);
+    const QString dir = QFileInfo(files.first()).absolutePath();
+    const QString processDir = QFileInfo(dir).absolutePath();
+    QVERIFY(QFile::exists(files.first()));
+    // The engine's end removes what it made, the process's directory too.
+    server->shutdown(5000);
+    delete server;
+    server = nullptr;
+    QVERIFY(!QFile::exists(dir));
+    QVERIFY2(!QFile::exists(processDir), qPrintable(processDir));
+    ::close(x);
+    init();
+}
+
+void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
+{
+    QString certificate, key;
+    QVERIFY(makeCertificate(work.path(), &certificate, &key));
+    for (const bool tls : {false, true}) {
+        NetServer capped(QStringLiteral("Capped"), 0, tls, certificate, key);
+        capped.setListenAddress(QStringLiteral("127.0.0.1"));
+        capped.setConnectionLimits(6, 3);
+        capped.setRegistrationTimeout(700);
+        QVERIFY(capped.Init());
+        // Five from one address: three held, two closed at once.
+        std::vector<int> fromOne;
+        for (int i = 0; i < 5; ++i)
+            fromOne.push_back(rawConnect("127.0.0.5", capped.serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 3, waitMs);
+        // Three more from others fill the total; the next is refused too.
+        for (const char *source : {"127.0.0.6", "127.0.0.7", "127.0.0.8", "127.0.0.9"})
+            fromOne.push_back(rawConnect(source, capped.serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 3, waitMs);
+        QCOMPARE(capped.GetConnections(false).size(), 6);
+        // Nobody registers (over TLS nobody even starts the handshake):
+        // all are dropped after the registration time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 0, waitMs);
+        for (int fd : fromOne) {
+            QVERIFY(fd < 0 || rawClosedByPeer(fd, 2000));
+            if (fd >= 0)
+                ::close(fd);
+        }
+        capped.Exit();
+    }
+}
+
+void NetEngineHostileTest::secretsAreMasked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("command parameter") << "<param name=\"Password\" val=\"s3\"/><param name=\"AppName\" val=\"a\"/>"
+                                       << "<param name=\"Password\" val=\"***\"/><param name=\"AppName\" val=\"a\"/>";
+    QTest::newRow("json") << "{\"login\":\"a\",\"password\":\"s3 \\\"x\\\"\",\"n\":1}"
+                          << "{\"login\":\"a\",\"password\":***,\"n\":1}";
+    QTest::newRow("json number") << "{\"pin_secret\": 1234}" << "{\"pin_secret\": ***}";
+    QTest::newRow("json in an attribute") << "val=\"{&quot;Пароль&quot;:&quot;s3&quot;}\""
+                                          << "val=\"{&quot;Пароль&quot;:***}\"";
+    QTest::newRow("form") << "user=a&passwd=s3&x=1" << "user=a&passwd=***&x=1";
+    QTest::newRow("query") << "/cgi?token=abc" << "/cgi?token=***";
+    QTest::newRow("debug map") << "QMap((\"password\", QVariant(QString, \"s3\"))(\"u\", QVariant(int, 1)))"
+                               << "QMap((\"password\", QVariant(QString, ***))(\"u\", QVariant(int, 1)))";
+    QTest::newRow("nothing secret") << "<param name=\"AppName\" val=\"pass\"/>"
+                                    << "<param name=\"AppName\" val=\"pass\"/>";
+}
+
+void NetEngineHostileTest::secretsAreMasked()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(zvnet::maskSecrets(text), expected);
+    // A secret across the cut of an excerpt is masked whole.
+    const QString longText = QString(500, QLatin1Char('x')) + QStringLiteral("&password=") + QString(600, 'S');
+    const QString excerpt = zvnet::logExcerpt(longText, 512);
+    QVERIFY(!excerpt.contains(QStringLiteral("SSS")));
+    QVERIFY(excerpt.endsWith(QStringLiteral("(1110 characters)")));
+}
+
+void NetEngineHostileTest::compressedAnswersAreBounded()
+{
+    const QByteArray plain(3 * 1024 * 1024, 'z');
+    const QByteArray packed = qCompress(plain);
+    bool ok = false;
+    QCOMPARE(zvnet::boundedUncompress(packed, plain.size(), &ok), plain);
+    QVERIFY(ok);
+    // A bomb: stated size honest but beyond the bound, or lied about.
+    QVERIFY(zvnet::boundedUncompress(packed, plain.size() - 1, &ok).isEmpty());
+    QVERIFY(!ok);
+    QByteArray lying = packed;
+    lying[0] = 0;
+    lying[1] = 0;
+    lying[2] = 0;
+    lying[3] = 16;
+    QVERIFY(zvnet::boundedUncompress(lying, 1024 * 1024, &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(zvnet::boundedUncompress(QByteArray("\0\0\0\4garbage", 11), 1024, &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(zvnet::boundedUncompress(packed.left(packed.size() / 2), plain.size(), &ok).isEmpty());
+    QVERIFY(!ok);
+}
+
+void NetEngineHostileTest::httpAnswersAreBoundedAndTimed()
+{
+    HttpStub stub;
+    QByteArray body(5 * 1024 * 1024, 'a');
+    bool answer = false;
+    stub.handler = [&](const HttpStubRequest &) {
+        HttpStubResponse r;
+        if (!answer)
+            r.status = 0; // never answers
+        r.body = body;
+        return r;
+    };
+    HttpRequest silent(stub.url());
+    silent.setTimeout(500);
+    QElapsedTimer timer;
+    timer.start();
+    const QVariantMap none = silent.execute();
+    QVERIFY(timer.elapsed() < waitMs);
+    QCOMPARE(none.value(QStringLiteral("raw")).toString(), QString());
+
+    answer = true;
+    HttpRequest large(stub.url());
+    large.setTimeout(waitMs);
+    large.setMaxAnswerSize(1024 * 1024);
+    QCOMPARE(large.execute().value(QStringLiteral("raw")).toString(), QString());
+    HttpRequest fits(stub.url());
+    fits.setTimeout(waitMs);
+    QCOMPARE(fits.execute().value(QStringLiteral("raw")).toString().size(), body.size());
+}
+
+QTEST_GUILESS_MAIN(NetEngineHostileTest)
+#include "tst_netenginehostile.moc"

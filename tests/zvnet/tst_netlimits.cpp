@@ -1,0 +1,261 @@
+// The bare engine host (a process of its own, hosted like the daemons)
+// against hostile peers on the loopback: 2,000 connection attempts under
+// the 1024-descriptor limit, four peers flooding commands beside a peer that
+// asks for large answers and never reads, and a log of a run grepped for a
+// typed password. The well-behaved peer is served throughout (its latency
+// is printed, not asserted) and the host ends on SIGTERM.
+#include "hostilepeer.h"
+#include "log.h"
+#include "netclient.h"
+#include "nettestutil.h"
+#include "systemutils.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace zvnettest;
+
+namespace {
+const int waitMs = 20000;
+
+// Ping/Pong round trips of a registered client, in microseconds (the wait
+// ends the moment the answer is read).
+QVector<qint64> pingTimes(NetClient &client, Collector &answers, int count)
+{
+    QVector<qint64> times;
+    for (int i = 0; i < count; ++i) {
+        const QString index = QStringLiteral("p%1-%2").arg(answers.commands.size()).arg(i);
+        QEventLoop loop;
+        bool got = false;
+        const QMetaObject::Connection c =
+            QObject::connect(&client, &NetClient::ProcessCommand, &loop, [&](const Command &cmd) {
+                if (cmd.Cmd() == QLatin1String("Pong") && cmd.Index() == index) {
+                    got = true;
+                    loop.quit();
+                }
+            });
+        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+        QElapsedTimer timer;
+        timer.start();
+        client.SendCommand(Command(client.getName(), QStringLiteral("Host"), index, QStringLiteral("MSG"),
+                                   QStringLiteral("Ping")));
+        loop.exec();
+        const qint64 us = timer.nsecsElapsed() / 1000;
+        QObject::disconnect(c);
+        if (!got)
+            return {};
+        times.append(us);
+    }
+    return times;
+}
+
+qint64 medianOf(QVector<qint64> v)
+{
+    if (v.isEmpty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+NetClient *connectClient(const QString &name, quint16 port, Collector &answers)
+{
+    auto *client = new NetClient(name, QStringLiteral("127.0.0.1"), port, 20, 500, false);
+    QObject::connect(client, &NetClient::ProcessCommand, &answers, &Collector::onCommand, Qt::QueuedConnection);
+    client->Init();
+    // Registered once the server answers a first ping.
+    QTest::qWaitFor([&] { return client->HaveConnection(); }, waitMs);
+    for (int i = 0; i < 40 && answers.countOf(QStringLiteral("Pong")) == 0; ++i) {
+        client->SendCommand(Command(name, QStringLiteral("Host"), QStringLiteral("first"), QStringLiteral("MSG"),
+                                    QStringLiteral("Ping")));
+        QTest::qWaitFor([&] { return answers.countOf(QStringLiteral("Pong")) > 0; }, 500);
+    }
+    return client;
+}
+} // namespace
+
+class NetLimitsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectionFloodUnderTheDescriptorLimit();
+    void floodersAndASlowReaderStayBounded();
+    void secretsStayOutOfTheLog();
+
+private:
+    SystemUtils utils;
+};
+
+void NetLimitsTest::connectionFloodUnderTheDescriptorLimit()
+{
+    const quint16 port = freePort();
+    QProcess host;
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port,
+                      {QStringLiteral("--nofile"), QStringLiteral("1024"), QStringLiteral("--registration-ms"),
+                       QStringLiteral("2000")}));
+    Collector answers;
+    NetClient *good = connectClient(QStringLiteral("Good"), port, answers);
+    QVERIFY(!pingTimes(*good, answers, 1).isEmpty());
+    const qint64 idle = medianOf(pingTimes(*good, answers, 20));
+
+    // 2,000 attempts from twenty source addresses, all held open and idle.
+    std::vector<int> flood;
+    int connected = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray source = "127.0.0." + QByteArray::number(2 + i % 20);
+        const int fd = rawConnect(source.constData(), port, 100);
+        if (fd >= 0) {
+            flood.push_back(fd);
+            ++connected;
+        }
+        if (i % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCOMPARE(host.state(), QProcess::Running);
+    const qint64 threads = procStatus(host.processId(), "Threads");
+    const qint64 descriptors = openDescriptors(host.processId());
+    const qint64 rss = procStatus(host.processId(), "VmRSS");
+    const qint64 busy = medianOf(pingTimes(*good, answers, 20));
+    QVERIFY(busy > 0);
+    qInfo("2000 attempts (%d connected at TCP level): host threads %lld, descriptors %lld, RSS %lld kB; "
+          "ping median idle %lld us, under the flood %lld us",
+          connected, threads, descriptors, rss, idle, busy);
+    // Far below one thread per attempt, and inside the descriptor limit.
+    QVERIFY(threads < 500);
+    QVERIFY(descriptors < 1024);
+
+    // The unregistered flood is dropped after the registration time-out:
+    // a new peer gets in.
+    Collector lateAnswers;
+    QTest::qWait(2500);
+    NetClient *late = connectClient(QStringLiteral("Late"), port, lateAnswers);
+    QVERIFY(!pingTimes(*late, lateAnswers, 1).isEmpty());
+
+    // SIGTERM with the flood's sockets still open.
+    const qint64 stopMs = terminateHost(host);
+    qInfo("SIGTERM to exit: %lld ms", stopMs);
+    QVERIFY(stopMs >= 0);
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+    for (int fd : flood)
+        ::close(fd);
+    delete late;
+    delete good;
+}
+
+void NetLimitsTest::floodersAndASlowReaderStayBounded()
+{
+    const quint16 port = freePort();
+    QProcess host;
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port));
+    Collector answers;
+    NetClient *good = connectClient(QStringLiteral("Good"), port, answers);
+    QVERIFY(!pingTimes(*good, answers, 1).isEmpty());
+    const qint64 idle = medianOf(pingTimes(*good, answers, 20));
+    const qint64 baseRss = procStatus(host.processId(), "VmRSS");
+
+    // Four peers write cheap commands as fast as the host lets them; a
+    // fifth asks for 1 MiB answers (500 MB in all) and reads none.
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> floodLines{0};
+    std::vector<std::thread> flooders;
+    std::vector<int> sockets;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = rawConnect("127.0.0.1", port, 200);
+        QVERIFY(fd >= 0);
+        const QByteArray name = "F" + QByteArray::number(i);
+        QVERIFY(rawSend(fd, rawLine(name, "-", "x", "REG", "REG")));
+        sockets.push_back(fd);
+        flooders.emplace_back([fd, name, &stop, &floodLines] {
+            QByteArray batch;
+            for (int n = 0; n < 200; ++n)
+                batch += rawLine(name, "Host", "n", "MSG", "Noop", "<param name=\"a\" val=\"b\"/>");
+            while (!stop) {
+                if (rawSend(fd, batch))
+                    floodLines += 200;
+            }
+        });
+    }
+    const int reader = rawConnect("127.0.0.1", port, 2000);
+    QVERIFY(reader >= 0);
+    int bufferSize = 4096;
+    ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof(bufferSize));
+    QByteArray asks = rawLine("S", "-", "x", "REG", "REG");
+    for (int i = 0; i < 500; ++i)
+        asks += rawLine("S", "Host", QByteArray::number(i), "MSG", "Big");
+    QVERIFY(rawSend(reader, asks));
+
+    qint64 peakRss = 0;
+    QVector<qint64> busyTimes;
+    QElapsedTimer span;
+    span.start();
+    while (span.elapsed() < 4000) {
+        const QVector<qint64> t = pingTimes(*good, answers, 1);
+        QVERIFY(!t.isEmpty());
+        busyTimes += t;
+        peakRss = qMax(peakRss, procStatus(host.processId(), "VmRSS"));
+        QTest::qWait(20);
+    }
+    const qint64 busy = medianOf(busyTimes);
+    qInfo("four flooders (%lld lines taken) and a slow reader: ping median idle %lld us, busy %lld us (%.1fx); "
+          "host RSS %lld kB at start, peak %lld kB",
+          qint64(floodLines), idle, busy, idle > 0 ? double(busy) / double(idle) : 0.0, baseRss, peakRss);
+    // Without the marks the queues held gigabytes; now a few queues' worth.
+    QVERIFY2(peakRss - baseRss < 200 * 1024, qPrintable(QString::number(peakRss - baseRss)));
+
+    // SIGTERM ends the host within seconds, the flood still running.
+    const qint64 stopMs = terminateHost(host);
+    qInfo("SIGTERM to exit under the flood: %lld ms", stopMs);
+    QVERIFY(stopMs >= 0);
+    QCOMPARE(host.exitCode(), 0);
+    stop = true;
+    for (int fd : sockets)
+        ::shutdown(fd, SHUT_RDWR);
+    for (std::thread &t : flooders)
+        t.join();
+    for (int fd : sockets)
+        ::close(fd);
+    ::close(reader);
+    delete good;
+}
+
+void NetLimitsTest::secretsStayOutOfTheLog()
+{
+    const QByteArray secret = "S3cret-Тайна-42";
+    const quint16 port = freePort();
+    QProcess host;
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port,
+                      {QStringLiteral("--log"), QString::number(0x7fffffff)}));
+    const int fd = rawConnect("127.0.0.1", port);
+    QVERIFY(fd >= 0);
+    // A login request as the login client writes it, a JSON text with a
+    // password inside a parameter, and a long line cut in the log.
+    QByteArray lines = rawLine("P", "-", "x", "REG", "REG");
+    lines += rawLine("P", "Host", "1", "MSG", "CheckUser",
+                     "<param name=\"AppName\" val=\"admin\"/><param name=\"Password\" val=\"" + secret + "\"/>");
+    lines += rawLine("P", "Host", "2", "MSG", "Settings",
+                     "<param name=\"json\" val=\"{&quot;user&quot;:&quot;u&quot;,&quot;password&quot;:&quot;" + secret
+                         + "&quot;}\"/>");
+    lines += rawLine("P", "Host", "3", "MSG", "Long",
+                     "<param name=\"filler\" val=\"" + QByteArray(300, 'f') + "\"/><param name=\"user_pwd\" val=\""
+                         + secret + "\"/>");
+    lines += rawLine("P", "Host", "4", "MSG", "Ping");
+    QVERIFY(rawSend(fd, lines));
+    QVERIFY(rawRead(fd, 2000).contains("Pong"));
+    ::close(fd);
+    QVERIFY(terminateHost(host) >= 0);
+    const QByteArray log = host.readAllStandardError();
+    QVERIFY(log.contains("CheckUser"));
+    QVERIFY(log.contains("***"));
+    QVERIFY2(!log.contains(secret) && !log.contains("S3cret"), log.right(2000).constData());
+}
+
+QTEST_GUILESS_MAIN(NetLimitsTest)
+#include "tst_netlimits.moc"

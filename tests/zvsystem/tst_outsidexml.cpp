@@ -1,0 +1,121 @@
+// The guard every reader of outside XML goes through: no DTD (so no entity
+// of the text's own can expand it), nesting and size capped, the DOM built
+// only from text that passed.
+#include "outsidexml.h"
+
+#include <QBuffer>
+#include <QDomDocument>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+// A 4,000-character entity used 280,000 times: 844 KB that expand to more
+// than a gigabyte (the per-entity limit of the stream reader never trips).
+QByteArray entityBomb()
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE cmd [<!ENTITY e \"" + QByteArray(4000, 'x')
+        + "\">]><cmd>";
+    xml += QByteArray("&e;").repeated(280000);
+    xml += "</cmd>";
+    return xml;
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+} // namespace
+
+class TestOutsideXml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+
+        QTest::newRow("entity bomb") << entityBomb() << OutsideXml::dtdRefusedMessage() << 1;
+        QTest::newRow("external entity")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY s SYSTEM \"file:///etc/passwd\">]>\n<r>&s;</r>")
+            << OutsideXml::dtdRefusedMessage() << 2;
+        QTest::newRow("DTD alone") << QByteArray("<!DOCTYPE r><r/>") << OutsideXml::dtdRefusedMessage() << 1;
+        QTest::newRow("40,000 levels") << nested(40000) << OutsideXml::depthMessage(256) << 1;
+        QTest::newRow("one level too deep") << nested(257) << OutsideXml::depthMessage(256) << 1;
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, message);
+        QFETCH(int, line);
+        OutsideXml::Error error;
+        QVERIFY(!OutsideXml::check(xml, &error));
+        QCOMPARE(error.message, message);
+        QCOMPARE(error.line, line);
+
+        QDomDocument document;
+        OutsideXml::Error domError;
+        QVERIFY(!OutsideXml::readDocument(&document, xml, false, &domError));
+        QCOMPARE(domError.message, message);
+        QVERIFY(document.documentElement().isNull());
+
+        QBuffer buffer(&xml);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(!OutsideXml::check(&buffer));
+    }
+
+    void acceptedTextReadsAsBefore()
+    {
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c -->\n<gui a=\"1 &amp; 2\">"
+                               "<w>&lt;x&gt; &#1046;</w><![CDATA[raw]]>" + nested(255) + "</gui>";
+        QVERIFY(OutsideXml::check(xml));
+        QDomDocument document;
+        OutsideXml::Error error;
+        QVERIFY2(OutsideXml::readDocument(&document, xml, false, &error), qPrintable(error.message));
+        QCOMPARE(document.documentElement().attribute("a"), QStringLiteral("1 & 2"));
+        QCOMPARE(document.documentElement().firstChildElement("w").text(), QString::fromUtf8("<x> Ж"));
+        QVERIFY(OutsideXml::readDocument(&document, QString::fromUtf8(xml), true, &error));
+    }
+
+    void sizeIsCapped()
+    {
+        OutsideXml::Limits limits;
+        limits.maxSize = 1000;
+        OutsideXml::Error error;
+        QVERIFY(OutsideXml::check(QByteArray("<r>") + QByteArray(900, 'x') + "</r>", &error, limits));
+        QVERIFY(!OutsideXml::check(QByteArray("<r a=\"") + QByteArray(1200, 'x') + "\"/>", &error, limits));
+        QVERIFY(error.message.contains(QStringLiteral("1000")));
+    }
+
+    void malformedTextIsAnError()
+    {
+        OutsideXml::Error error;
+        QVERIFY(!OutsideXml::check(QByteArray("<r>&undeclared;</r>"), &error));
+        QVERIFY(!error.message.isEmpty());
+        QVERIFY(!OutsideXml::check(QByteArray("<r><a></r>"), &error));
+        QVERIFY(!OutsideXml::check(QByteArray("<r>"), &error));
+    }
+
+    void streamReadersStopAtTheDtd()
+    {
+        QXmlStreamReader plain("<?xml version=\"1.0\"?><root><a/></root>");
+        QVERIFY(OutsideXml::enterRoot(plain));
+        QCOMPARE(plain.name(), QStringLiteral("root"));
+
+        QXmlStreamReader hostile(entityBomb());
+        QVERIFY(!OutsideXml::enterRoot(hostile));
+        QCOMPARE(hostile.errorString(), OutsideXml::dtdRefusedMessage());
+
+        QVERIFY(OutsideXml::declaresDtd(entityBomb()));
+        QVERIFY(!OutsideXml::declaresDtd("<sst><si><t>&amp;</t></si></sst>"));
+        QVERIFY(!OutsideXml::declaresDtd("not xml"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutsideXml)
+#include "tst_outsidexml.moc"
