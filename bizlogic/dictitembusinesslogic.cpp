@@ -298,6 +298,7 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
     // refused when the row was written since (see "PUT").
     rowStamp = storedRowStamp(unit, objectInfo.objectId, false, nullptr);
 
+    const bool wasLocked = updateLockTimer != nullptr;
     if (objectInfo.objectId != 0 && !updateLockTimer && objectDataHelper) {
         bool sameUser = false;
         const QString lockMessage = objectDataHelper->checkLockTableItem(parentObjectInfo, itemUuid, lockItemId, sameUser);
@@ -348,8 +349,20 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
             properties.append(privateValue(QStringLiteral("lockHolder"), holder));
         }
     }
+    const bool lockedHere = updateLockTimer && !wasLocked;
     writeUserLog(QStringLiteral("Открытие записи"));
     BaseBusinessLogic::executeOperation(operation, properties);
+    // No form came of it (its template could not be read or built): the
+    // lock taken for that form is given back at once, not renewed until the
+    // program ends.
+    if (lockedHere && lastOperation == operation
+        && lastOperationResult.result != QLatin1String(zv::operationResultSuccess)) {
+        delete updateLockTimer;
+        updateLockTimer = nullptr;
+        if (objectDataHelper)
+            objectDataHelper->unlockTableItem(lockItemId);
+        ZV_LOG(Log::Messages) << "DictItemBusinessLogic::No form opened, lock released" << objectInfo.objectId;
+    }
 }
 
 // ---- POST -------------------------------------------------------------------

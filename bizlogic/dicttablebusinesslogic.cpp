@@ -5,9 +5,12 @@
 
 #include "businesslogichelper.h"
 #include "dbutils.h"
+#include "log.h"
 #include "objectbasetemplate.h"
 #include "objectdatahelper.h"
+#include "systemutils.h"
 #include "templatebuilding_p.h"
+#include "zvconstants.h"
 
 // ---- dictionary table ---------------------------------------------------------
 
@@ -169,41 +172,65 @@ ReportBusinessLogic::ReportBusinessLogic(const ObjectInfo &_objectInfo, const Ob
     setObjectName(QStringLiteral("ReportBusinessLogic"));
 }
 
-void ReportBusinessLogic::executeOperation(const QString &, const ObjectPropertyList &properties)
+void ReportBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
 {
     if (!objectDataHelper || !objectHelper)
         return;
+    const QString caption = objectHelper->fillObjectCaption(objectInfo, false);
+    // Every road that ends without a report tells the user why.
+    const auto refuse = [this, &operation, &properties, &caption](const QString &text, const QString &details) {
+        ZV_LOG(Log::ErrorMessages) << "ReportBusinessLogic::Report not started" << caption << text << details;
+        if (systemUtils)
+            systemUtils->showInformationMessage(text, details, QString(), QStringLiteral("Отчет «%1»").arg(caption));
+        operationFinished(operation,
+                          ObjectOperationResult(QLatin1String(zv::operationResultFail), text, details, 3, 0),
+                          properties);
+    };
+    // The report runs in the report executor procedure, whose logic a
+    // plug-in brings under the procedure's alias. Without the procedure or
+    // its plug-in (the executor is not yet part of the platform) no report
+    // can be shown.
+    const QString executorAlias = QStringLiteral("ReportExecuter");
+    const ObjectInfo executor = objectHelper->getObjectByAlias(executorAlias, ObjectInfo(QStringLiteral("procedure")),
+                                                               ObjectInfo(QStringLiteral("procedures")));
+    const QString executorKey =
+        QStringLiteral("%1.%2").arg(objectHelper->getObjectTypeAlias(QStringLiteral("procedure")), executorAlias);
+    if (executor.objectId == 0 || !businessLogicHelper || !businessLogicHelper->findCreator(executorKey)) {
+        refuse(QStringLiteral("Исполнитель отчетов не установлен"),
+               QStringLiteral("Отчет «%1» не может быть сформирован: в проекте нет процедуры исполнителя "
+                              "отчетов (ReportExecuter) или ее модуля.")
+                   .arg(caption));
+        return;
+    }
     ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(objectInfo, ObjectInfo(QStringLiteral("*")), ObjectInfo());
-    if (!meta)
-        return;
-    if (!meta->isRefreshed())
+    if (meta && !meta->isRefreshed())
         meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-    const QString reportAlias = meta->getObjectFieldValue(QStringLiteral("Псевдоним отчета"), 0).toString();
-    if (reportAlias.isEmpty())
-        return;
+    const QString reportAlias =
+        meta ? meta->getObjectFieldValue(QStringLiteral("Псевдоним отчета"), 0).toString() : QString();
     const ObjectInfo editor = objectHelper->getObjectByAlias(QStringLiteral("РедакторОтчетов"),
                                                              ObjectInfo(QStringLiteral("dict_table")),
                                                              ObjectInfo(QStringLiteral("dict_tables")));
-    ObjectDataUnit *reports = editor.objectId ? objectDataHelper->getContentDataUnit(
-                                                    editor, ObjectInfo(), ObjectInfo(QStringLiteral("forReportOpen")))
-                                              : nullptr;
-    if (!reports)
+    ObjectDataUnit *reports = (editor.objectId && !reportAlias.isEmpty())
+                                  ? objectDataHelper->getContentDataUnit(editor, ObjectInfo(),
+                                                                         ObjectInfo(QStringLiteral("forReportOpen")))
+                                  : nullptr;
+    if (reports) {
+        // The alias is bound, not written into the condition.
+        reports->refresh({QStringLiteral("РедакторОтчетов.Псевдоним = :reportAlias")},
+                         {QueryBindValue(QStringLiteral("reportAlias"), reportAlias)}, QStringList(), QStringList(),
+                         QStringList(), true);
+    }
+    if (!reports || reports->getDataItemsCount() == 0) {
+        refuse(QStringLiteral("Отчет не найден"),
+               QStringLiteral("Для отчета «%1» нет описания в редакторе отчетов.").arg(caption));
         return;
-    // The alias is bound, not written into the condition.
-    reports->refresh({QStringLiteral("РедакторОтчетов.Псевдоним = :reportAlias")},
-                     {QueryBindValue(QStringLiteral("reportAlias"), reportAlias)}, QStringList(), QStringList(),
-                     QStringList(), true);
-    if (reports->getDataItemsCount() == 0)
-        return;
+    }
     const quint64 reportId = reports->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
     const QVariantMap list{{QStringLiteral("1"),
                             QVariantMap{{QStringLiteral("idReport"), QVariant::fromValue(reportId)},
                                         {QStringLiteral("parameters"), QVariantMap()}}}};
     ObjectPropertyList extended = properties;
     extended.append(privateValue(QStringLiteral("reportListReports"), list));
-    const ObjectInfo executor = objectHelper->getObjectByAlias(QStringLiteral("ReportExecuter"),
-                                                               ObjectInfo(QStringLiteral("procedure")),
-                                                               ObjectInfo(QStringLiteral("procedures")));
     BaseBusinessLogic::executeOperation(executor, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("GET"),
                                         extended);
 }

@@ -12,6 +12,7 @@
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 
 namespace {
@@ -125,9 +126,16 @@ void BaseGuiLogic::executeOperation(const QString &_operation, const ObjectPrope
 {
     if (_operation != QLatin1String("SHOW"))
         return;
+    // A form that is not built, or a message shown in its place, is no
+    // opened form: the record logic then gives up what it took for it
+    // (the record's lock). The message has been shown already.
+    const ObjectOperationResult notOpened(QLatin1String(zv::operationResultFail), QString(), QString(), 3, 0,
+                                          QVariantMap());
     ObjectBaseTemplate *objectTemplate = getObjectTemplate(properties);
-    if (!objectTemplate)
+    if (!objectTemplate) {
+        operationFinished(_operation, notOpened, properties);
         return;
+    }
 
     bool uniqueGiven = false;
     const QVariant uniqueValue = valueOf(properties, QStringLiteral("unique"), &uniqueGiven);
@@ -144,25 +152,28 @@ void BaseGuiLogic::executeOperation(const QString &_operation, const ObjectPrope
         hideAndDelete(candidate);
         candidate = nullptr;
     }
+    bool opened = true;
     if (candidate) {
         ObjectBaseTemplate::deleteTree(objectTemplate);
         candidate->setProperties(properties);
         candidate->refreshWidget();
     } else {
-        buildForm(objectTemplate, properties);
+        opened = buildForm(objectTemplate, properties);
     }
-    operationFinished(_operation, ObjectOperationResult(QStringLiteral("SUCCESS"), QString(), QString(), 3, 0,
-                                                        QVariantMap()),
+    operationFinished(_operation,
+                      opened ? ObjectOperationResult(QStringLiteral("SUCCESS"), QString(), QString(), 3, 0,
+                                                     QVariantMap())
+                             : notOpened,
                       properties);
 }
 
-void BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties)
+bool BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties)
 {
     ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(objectTemplate, properties, nullptr, nullptr, true);
     if (!form) {
         // The creators hand the template back when they built nothing.
         ObjectBaseTemplate::deleteTree(objectTemplate);
-        return;
+        return false;
     }
     if (!form->getRootObject()) {
         // Neither listed nor shown: nothing would ever delete it.
@@ -170,15 +181,17 @@ void BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPro
             objectGuiHelper->deleteObject(form);
         else
             delete form;
-        return;
+        return false;
     }
     objectWidgets.append(ObjectWidgetPointer(form));
     QPointer<ObjectWidget> guard(form);
     form->refreshWidget();
     if (guard)
         form->showWidget();
+    bool opened = !guard.isNull();
     if (guard && checkValue(form->getAllPropertiesOfAllChildObjects(), QStringLiteral("deleteAfterShow"))) {
         deleteObject(form);
+        opened = false;
     } else if (guard) {
         ObjectBase *root = form->getRootObject();
         auto *controller = qobject_cast<BaseController *>(
@@ -198,6 +211,7 @@ void BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPro
         const ObjectWidgetPointer created(guard.data());
         systemUtils->execMethod(receiver->object.data(), method, Q_ARG(ObjectWidgetPointer, created));
     }
+    return opened;
 }
 
 void BaseGuiLogic::operationFinished(const QString &_operation, const ObjectOperationResult &result,

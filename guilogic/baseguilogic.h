@@ -66,7 +66,8 @@ private slots:
     void deleteObject(ObjectBase *object);
 
 private:
-    void buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties);
+    // True when the form stays open (not a message shown and deleted).
+    bool buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPropertyList &properties);
 
     ObjectInfo objectInfo;
     ObjectInfo parentObjectInfo;

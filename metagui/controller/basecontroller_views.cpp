@@ -439,7 +439,9 @@ void BaseController::groupSelected(DBSerial groupId)
         emit refresh();
         return;
     }
-    if (treeHiddenMode) {
+    // The list alone and the hierarchical list show every record below the
+    // root, whatever group the tree reports.
+    if (treeHiddenMode || showHierarchicalMode) {
         if (rootObjectId != 0) {
             where << QStringLiteral("%1.%2 ВИЕРАРХИИ(:rootObjectId)").arg(unit->tableMetaAlias, parent);
             binds << QueryBindValue(QStringLiteral("rootObjectId"), QVariant::fromValue<DBSerial>(rootObjectId));

@@ -13,6 +13,7 @@
 #include "advancedlineedit.h"
 #include "changeschecker.h"
 #include "guihelper.h"
+#include "log.h"
 #include "objecthelper.h"
 #include "objecttemplateproperties.h"
 #include "stylehelper.h"
@@ -234,6 +235,16 @@ void BaseFieldFrame::setProperties(const ObjectPropertyList &_properties)
     if (!fieldEditType.isEmpty())
         fieldInfo.fieldType.editType = fieldEditType;
     editor = FieldEditCreator::createFieldEdit(fieldInfo, changesChecker, ui.centralFrame, multiLine);
+    if (!editor && !multiLine && FieldEditCreator::getFieldEditCreator(QStringLiteral("label"))) {
+        // A type without an editor of its own (a file among the uploads)
+        // is shown read-only, so that the rest of the form can be used.
+        ZV_LOG(Log::ErrorMessages) << "BaseFieldFrame::No field editor of type" << fieldInfo.fieldType.editType
+                                   << "for" << fieldInfo.fieldMetaAlias << ", shown as a label";
+        FieldInfo shown = fieldInfo;
+        shown.fieldType.editType = QStringLiteral("label");
+        shown.setEditable(false);
+        editor = FieldEditCreator::createFieldEdit(shown, changesChecker, ui.centralFrame, false);
+    }
     if (!editor) {
         if (systemUtils) {
             systemUtils->hideWaitDialog(QString(), true);

@@ -53,6 +53,13 @@ QString groupAlias()
     return codecText("ПризнакГруппы");
 }
 
+// The root's caption of a tree that cannot be built.
+QString missingFieldsCaption(const QString &caption)
+{
+    return codecText("%1 (иерархия недоступна: в таблице нет полей %2 и %3)")
+        .arg(caption, parentAlias(), groupAlias());
+}
+
 } // namespace
 
 BaseGroupsTree::BaseGroupsTree(const ObjectPropertyList &properties)
@@ -410,6 +417,13 @@ void BaseGroupsTree::initialized(QString _dataPurpose, QVariantMap params)
         else
             otherFields.append(field);
     }
+    // A table marked hierarchical without the hierarchy fields has no
+    // tree: the root says so and no query is made (it would name no field).
+    hierarchyFieldsMissing = parentField.fieldMetaAlias.isEmpty() || groupMarkField.fieldMetaAlias.isEmpty();
+    if (hierarchyFieldsMissing) {
+        ZV_LOG(Log::ErrorMessages) << "BaseGroupsTree::No hierarchy fields in" << copy->tableMetaAlias;
+        rootCaption = missingFieldsCaption(rootCaption);
+    }
     viewField.fieldType.fieldKind = QStringLiteral("field");
     parentField.fieldType.fieldKind = QStringLiteral("system");
     groupMarkField.fieldType.fieldKind = QStringLiteral("system");
@@ -530,7 +544,7 @@ void BaseGroupsTree::refreshed(int itemsCount)
 
 void BaseGroupsTree::fillGroupItemChilds()
 {
-    if (!groupsFieldsHelper)
+    if (!groupsFieldsHelper || hierarchyFieldsMissing)
         return;
     const bool showAll = showAllItems || listHiddenMode;
     const DBSerial parentId = loadingParent ? itemId(loadingParent) : rootObjectId;
@@ -581,7 +595,7 @@ void BaseGroupsTree::fillGroupItemChilds()
 QList<DBSerial> BaseGroupsTree::getFatherIds(QStringList itemsIds)
 {
     QList<DBSerial> result;
-    if (itemsIds.isEmpty() || !groupsFieldsHelper || !dataHelper || !queryExecutor)
+    if (itemsIds.isEmpty() || !groupsFieldsHelper || !dataHelper || !queryExecutor || hierarchyFieldsMissing)
         return result;
     DataHelper::DataUnit *unit = dataHelper->getDataUnit(groupsFieldsHelper->getPurpose());
     if (!unit)
@@ -1058,6 +1072,8 @@ void BaseGroupsTree::makeGroupIdsForItem(DBSerial objectId, QList<DBSerial> &gro
 void BaseGroupsTree::scrollToItem(DBSerial objectId, int offset)
 {
     Q_UNUSED(offset)
+    if (hierarchyFieldsMissing)
+        return;
     FieldInfo field = parentField;
     emit refreshField(&field, objectId);
     const DBSerial parentId = field.currentValue.toULongLong();

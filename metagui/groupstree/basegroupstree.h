@@ -161,6 +161,8 @@ public slots:
     void setListHiddenMode(bool _listHiddenMode);
     void setFocus() override;
     void setRowIsCurrent(QTreeWidgetItem *item, bool setFocusOnTableView = true, bool selectAfterSetCurrent = true);
+    // False when the table lacks the hierarchy fields: the tree then loads nothing.
+    bool hasHierarchyFields() const { return !hierarchyFieldsMissing; }
     DBSerial getRootObjectId() const { return rootObjectId; }
     DBSerial getCurrentRowId() const;
     QVariant getCurrentRowIdForScript() const;
@@ -257,6 +259,8 @@ private:
     FieldInfo viewField;
     FieldInfo parentField;
     FieldInfo groupMarkField;
+    // The data unit lacks "ИдентификаторРодительскойЗаписи" or "ПризнакГруппы".
+    bool hierarchyFieldsMissing = false;
     FieldInfo idField;
     QList<FieldInfo> otherFields;
     DBSerial rootObjectId = 0;

@@ -551,6 +551,11 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMar
     if (objectId != 0)
         properties << ObjectPropertyPointer(
             new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId)));
+    // A new record of a hierarchy starts in the group the list shows.
+    if (objectId == 0 && dataSource->getCurrentGroupId() != 0)
+        properties << ObjectPropertyPointer(new ObjectQVariantProperty(
+                          QStringLiteral("parentObjectId"), QVariant::fromValue<quint64>(dataSource->getCurrentGroupId())))
+                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("groupMark"), false));
     if (readOnly)
         properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("readOnly"), true));
     // A new group: the record's form opens as a group's.

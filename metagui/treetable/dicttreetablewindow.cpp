@@ -9,6 +9,7 @@
 #include "table/basetable.h"
 
 #include "log.h"
+#include "systemutils.h"
 #include "objectbasetemplate.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@ DictTreeTableWindow::DictTreeTableWindow(const ObjectPropertyList &properties)
 {
     setObjectName(QStringLiteral("DictTreeTableWindow"));
     buildModeActions();
+    routeRecordActions();
 }
 
 DictTreeTableWindow::~DictTreeTableWindow() = default;
@@ -159,6 +161,8 @@ void DictTreeTableWindow::bindTree()
                     QOverload<DBSerial, int>::of(&BaseController::itemSelected), Qt::UniqueConnection);
     }
     groupsTree->setBaseGroupsTreeStretchLastSection(true);
+    connect(groupsTree.data(), QOverload<DBSerial, int>::of(&BaseGroupsTree::itemSelected), this,
+            &DictTreeTableWindow::updateRecordActions, Qt::UniqueConnection);
     placeInSplitter();
     // The window was refreshed before the tree was joined: load it now.
     treeDataSource->refreshDataSource();
@@ -221,32 +225,163 @@ void DictTreeTableWindow::updateModeActions()
     }
 }
 
+// The controller's mode switches give the list its selection without
+// loading it (the views are told what to show); the window loads it.
+void DictTreeTableWindow::reloadList()
+{
+    if (BaseDataSource *list = getDataSource())
+        list->refresh();
+    updateRecordActions();
+}
+
+void DictTreeTableWindow::showTreeGroup()
+{
+    // The list shows the group chosen in the tree (the top level without one).
+    if (!controller)
+        return;
+    const DBSerial group = groupsTree && groupsTree->hasHierarchyFields()
+                               ? (groupsTree->getCurrentItemGroupMark() ? groupsTree->getCurrentRowId()
+                                                                        : groupsTree->getCurrentItemParentId())
+                               : 0;
+    controller->groupSelected(group);
+    updateRecordActions();
+}
+
 void DictTreeTableWindow::setExplorerMode()
 {
-    if (controller)
+    if (controller) {
         controller->setNoHiddenMode();
+        showTreeGroup();
+    }
     updateModeActions();
 }
 
 void DictTreeTableWindow::setListMode()
 {
-    if (controller)
+    // Every record below the root.
+    if (controller) {
         controller->setTreeHiddenMode(true);
+        reloadList();
+    }
     updateModeActions();
 }
 
 void DictTreeTableWindow::setHierarchyMode()
 {
-    if (controller)
+    if (controller) {
         controller->setListHiddenMode(true);
+        showTreeGroup();
+    }
     updateModeActions();
 }
 
 void DictTreeTableWindow::setHierarchicalListMode()
 {
-    if (controller)
+    // The whole hierarchy in one list.
+    if (controller) {
         controller->setHierarchicalMode();
+        controller->onShowAllItems(true);
+        reloadList();
+    }
     updateModeActions();
+}
+
+bool DictTreeTableWindow::inHierarchyMode() const
+{
+    return controller && groupsTree && controller->getViewModeFeaturesMap().value(QStringLiteral("isInHierarchyViewMode"));
+}
+
+DBSerial DictTreeTableWindow::getCurrentObjectId() const
+{
+    // With the list hidden the record is the one chosen in the tree.
+    if (inHierarchyMode()) {
+        const DBSerial id = groupsTree->getCurrentRowId();
+        return id == groupsTree->getRootObjectId() ? 0 : id;
+    }
+    return DictTableWindow::getCurrentObjectId();
+}
+
+void DictTreeTableWindow::updateRecordActions()
+{
+    if (!inHierarchyMode())
+        return;
+    const bool haveRow = getCurrentObjectId() != 0;
+    for (const char *name : {"actionEdit", "actionView", "actionDelete"}) {
+        if (QAction *action = getAction(QLatin1String(name)))
+            action->setEnabled(haveRow && (qstrcmp(name, "actionView") == 0 || !isReadOnly()));
+    }
+}
+
+void DictTreeTableWindow::routeRecordActions()
+{
+    // The record commands of the command bar act on the tree's record in
+    // the hierarchy mode, on the list's otherwise.
+    const struct
+    {
+        const char *name;
+        void (DictTreeTableWindow::*slot)();
+    } commands[] = {{"actionAdd", &DictTreeTableWindow::addRecord},
+                    {"actionEdit", &DictTreeTableWindow::editRecord},
+                    {"actionView", &DictTreeTableWindow::viewRecord},
+                    {"actionDelete", &DictTreeTableWindow::deleteRecord}};
+    for (const auto &command : commands) {
+        QAction *action = getAction(QLatin1String(command.name));
+        if (!action)
+            continue;
+        disconnect(action, &QAction::triggered, this, nullptr);
+        connect(action, &QAction::triggered, this, command.slot);
+    }
+}
+
+void DictTreeTableWindow::addRecord()
+{
+    if (inHierarchyMode() && getDataSource()) {
+        // The new record goes into the tree's group (the chosen record's
+        // group when a record is chosen).
+        const DBSerial group = groupsTree->getCurrentItemGroupMark() ? groupsTree->getCurrentRowId()
+                                                                     : groupsTree->getCurrentItemParentId();
+        getDataSource()->setCurrentGroupId(group == groupsTree->getRootObjectId() ? 0 : group);
+    }
+    onAdd();
+}
+
+void DictTreeTableWindow::editRecord()
+{
+    if (!inHierarchyMode()) {
+        onEdit();
+        return;
+    }
+    const DBSerial id = getCurrentObjectId();
+    if (id != 0)
+        openRecord(id, isReadOnly());
+}
+
+void DictTreeTableWindow::viewRecord()
+{
+    if (!inHierarchyMode()) {
+        onView();
+        return;
+    }
+    const DBSerial id = getCurrentObjectId();
+    if (id != 0)
+        openRecord(id, true);
+}
+
+void DictTreeTableWindow::deleteRecord()
+{
+    if (!inHierarchyMode()) {
+        onDelete();
+        return;
+    }
+    const DBSerial id = getCurrentObjectId();
+    if (id == 0 || isReadOnly() || !systemUtils)
+        return;
+    if (systemUtils->showQuestionMessage(codecText("Удалить запись?"), QString(), QString(), QString(), QStringList(),
+                                         0, 4, true)
+        == 0)
+        return;
+    if (deleteRecords({id}) && groupsTree)
+        groupsTree->refreshCurrentGroup();
 }
 
 ZV_DEFINE_CONTAINER_CREATOR(DictTreeTableWindowCreator, "dictTreeTableWindow", "Окно иерархического справочника",

@@ -16,11 +16,14 @@ class QSplitter;
 // list to the group's records.
 //
 // The command bar adds the four view modes of the form (the controller keeps
-// the chosen one in the user's settings):
+// the chosen one in the user's settings; the window loads the list the mode
+// asks for):
 //   "Дерево и список"       tree and list (explorer view),
 //   "Список"                the list alone (tree hidden),
 //   "Иерархия"              the tree alone with the records (list hidden),
 //   "Иерархический список"  the list of the whole hierarchy.
+// In "Иерархия" the record commands (add, edit, view, delete) act on the
+// record chosen in the tree, a new record going into its group.
 class ZVMETAGUI_EXPORT DictTreeTableWindow : public DictTableWindow
 {
     Q_OBJECT
@@ -47,8 +50,19 @@ public slots:
     void setListMode();
     void setHierarchyMode();
     void setHierarchicalListMode();
+    // The record the commands act on: the tree's in the hierarchy mode.
+    DBSerial getCurrentObjectId() const;
+    void addRecord();
+    void editRecord();
+    void viewRecord();
+    void deleteRecord();
 
 private:
+    bool inHierarchyMode() const;
+    void reloadList();
+    void showTreeGroup();
+    void routeRecordActions();
+    void updateRecordActions();
     void bindTree();
     void buildModeActions();
     void placeInSplitter();

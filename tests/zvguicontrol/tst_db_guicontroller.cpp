@@ -16,6 +16,7 @@
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
+#include "objecttemplatehelper.h"
 #include "objectguihelper/objectguihelper.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
@@ -213,12 +214,17 @@ void TestGuiControllerDb::routing()
     QCOMPARE(failed.detailErrorMessage, failed.errorMessage);
 
     // The whole road: "GET" of a dictionary through its business logic to
-    // the GUI logic's "SHOW", which builds the form.
+    // the GUI logic's "SHOW", which builds the form (from the storage's
+    // template files, as the program reads them). Only a form that opened
+    // is a success.
     const ObjectInfo stores = zvguicontroltest::dictionary(QStringLiteral("Склады"));
     const ObjectInfo tables(QStringLiteral("dict_tables"));
     guiLogicHelper->deleteGuiLogics();
+    const bool fromFiles = objectTemplateHelper->useScriptsFromFiles();
+    objectTemplateHelper->setUseScriptsFromFiles(true);
     const ObjectOperationResult shown =
         objectGuiHelper->executeOperation(stores, tables, QStringLiteral("GET"), ObjectPropertyList());
+    objectTemplateHelper->setUseScriptsFromFiles(fromFiles);
     QCOMPARE(shown.result, QStringLiteral("SUCCESS"));
     BaseGuiLogic *logic = guiLogicHelper->findGuiLogic(stores, tables);
     QVERIFY(logic);

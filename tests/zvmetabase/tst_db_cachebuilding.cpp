@@ -109,7 +109,8 @@ void DbCacheBuildingTest::menuEntryOfAnUnknownTableKindHasNoPurpose()
                 "menu_caption, view_order) VALUES (2, 4002, 1901, 'Прочее', 'Прочее', 9)"));
     ObjectHelper helper(QStringLiteral("s_content_meta"));
     const QList<ObjectHelper::SubsystemChildObjectInfo> entries = helper.getSubsystemChilds(4002);
-    QCOMPARE(entries.size(), 5);
+    // The demo's five dictionaries of "Справочники", then this one.
+    QCOMPARE(entries.size(), 6);
     QCOMPARE(entries.last().objectInfo.objectPurpose, QString());
     QCOMPARE(entries.last().objectInfo.objectId, DBSerial(1901));
     // The cache building skips a table of that kind.

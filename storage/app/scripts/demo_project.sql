@@ -46,7 +46,8 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (1004, 2, 1, 'Склады', 'dict_stores', 'Склады', 'dict_stores', false, false, '', 4),
     (1005, 2, 1, 'АктивныеПользователи', 'dict_active_users', 'Активные пользователи', 'dict_active_users', false, true, '', 5),
     (1006, 2, 2, 'Заказы', 'func_orders', 'Заказы покупателей', 'func_orders', true, false, 'performscommit', 6),
-    (1007, 2, 4, 'СтрокиЗаказа', 'part_order_lines', 'Строки заказа', 'part_order_lines', false, false, '', 7),
+    (1007, 2, 4, 'СтрокиЗаказа', 'part_order_lines', 'Строки заказа', 'part_order_lines', false, false,
+     'useitemsbuffer_directedit', 7),
     (1008, 2, 3, 'ОстаткиТоваров', 'reg_stock', 'Остатки товаров', 'reg_stock', false, false, '', 8),
     (1010, 2, 1, 'ПодсистемыМеню', 'dict_menu_subsystems', 'Подсистемы меню', 'dict_menu_subsystems', false, false, '', 10);
 
@@ -123,8 +124,9 @@ INSERT INTO s_meta.t_table_field_group (id, module_id, table_id, alias, name_ful
     (2501, 2, 1003, 'Основное', 'Основное', 1);
 UPDATE s_meta.t_table_field SET table_field_group_id = 2501 WHERE id IN (2021, 2023);
 
--- The part table belongs to the orders through its "link" field; the
--- orders commit into the stock register.
+-- The part table belongs to the orders through its "link" field; its lines
+-- are edited in the order's form and kept there until the order is saved
+-- (written with it at once). The orders commit into the stock register.
 UPDATE s_meta.t_table SET link_field_id = 2061 WHERE id = 1007;
 INSERT INTO s_meta.t_table_table (module_id, parent_table_id, table_id, view_order) VALUES (2, 1006, 1008, 1);
 
@@ -310,6 +312,10 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2195, 2, 1065, 15, 2, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, false, false, false, '', 5, ''),
     (2196, 2, 1065, 21, 2, 'Версия', 'version_stamp', 'Версия записи', false, false, false, false, '', 6, ''),
     (2197, 2, 1065, 17, 1, 'Цена', 'price', 'Цена', false, false, false, false, '', 7, '');
+-- The catalogue is the demo's hierarchy: "Справочники" → "Каталог товаров".
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4002, NULL, 1065, NULL, NULL, 'Каталог товаров', 'Каталог товаров', 5);
 -- ---- end of the form data source checks' metadata ---------------------------
 
 -- ---- Exchange checks: deliveries with a complex field, a file and a virtual part --

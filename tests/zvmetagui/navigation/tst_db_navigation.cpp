@@ -409,8 +409,8 @@ private slots:
                           .arg(item.toMap().value(QStringLiteral("text")).toString());
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
-        QCOMPARE(levels.at(5), QStringLiteral("1:Склад"));
-        QCOMPARE(levels.size(), 2 + 4 + 4);
+        QCOMPARE(levels.at(6), QStringLiteral("1:Склад"));
+        QCOMPARE(levels.size(), 2 + 5 + 4);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));

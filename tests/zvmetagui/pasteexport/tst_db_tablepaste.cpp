@@ -88,9 +88,13 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QString error;
         QVERIFY2(prepare(m_db, fixtureSql, &error), qPrintable(error));
-        // The organisations' INN becomes a search field: metadata read again.
+        // The organisations' INN becomes a search field, and the order lines
+        // lose the demo's items buffer (each case chooses its own mode on the
+        // lines' data source): metadata read again.
         QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_meta.t_table_field SET search_field = true WHERE id = 2012; "
-                                            "UPDATE s_content_meta.t_table_field SET search_field = true WHERE id = 2012"), &error),
+                                            "UPDATE s_content_meta.t_table_field SET search_field = true WHERE id = 2012; "
+                                            "UPDATE s_meta.t_table SET purpose = '' WHERE id = 1007; "
+                                            "UPDATE s_content_meta.t_table SET purpose = '' WHERE id = 1007"), &error),
                  qPrintable(error));
         zvbizlogictest::reloadMetadata();
     }

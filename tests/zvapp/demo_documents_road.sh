@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# The demo's documents, registers, procedures, reports and hierarchies in
+# the desktop program on a real X screen, as the administrator: every
+# element of the menus "Справочники" and "Склад" opens its window without
+# an error box (the report tells that the report executor is not there);
+# the order "З-0001" opens with its lines, three of them are changed in the
+# table and written with one save of the order (PostgreSQL has the old
+# values until then and all three after it); in the catalogue a record
+# added while a group is shown is stored with that group as its parent and
+# is listed in it. Screenshots go to <build>/test-screenshots.
+# Runs itself under xvfb-run when no X display is there.
+set -euo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+if [ -z "${ZV_APP_ROAD_ON_X:-}" ]; then
+  export ZV_APP_ROAD_ON_X=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+shots="$bin/test-screenshots"
+mkdir -p "$shots"
+tmp="$(mktemp -d /tmp/zvapp-documents.XXXXXX)"
+chmod 755 "$tmp"
+export XDG_DATA_HOME="$tmp/xdg" ZV_RUN_DATA_DIR="$tmp/cluster" ZV_SKIP_SETUP=1 ZV_SKIP_BUILD=1 \
+       ZV_BUILD_DIR="$bin" ZV_DEMO_USERS_PASSWORD="demo-Pass7"
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  local pgbin; pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)"
+  if [ "$(id -u)" = 0 ]; then
+    runuser -u postgres -- "$pgbin/pg_ctl" -D "$tmp/cluster/data" -m immediate -w stop >/dev/null 2>&1 || true
+  else
+    "$pgbin/pg_ctl" -D "$tmp/cluster/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$shots/documents-failure.png" 2>/dev/null || true
+  echo "---- windows: $(windows)" >&2
+  echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true
+  exit 1
+}
+sql() { psql -h "$tmp/cluster/run" -d zv_demo -tAc "$1"; }
+windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+waitWindow() {  # name, seconds
+  local i
+  for ((i = 0; i < $2 * 4; i++)); do
+    wid="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
+    [ -n "$wid" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+# No message box of an error or a missing part is on the screen.
+noErrorBox() {  # where
+  local names; names="$(windows)"
+  case "$names" in
+    *Ошибка*|*Внимание*|*"не найден"*|*Error*) fail "$1: an error box is shown: $names" ;;
+  esac
+  grep -q "Шаблон графического интерфейса не найден\|Ошибка разбора шаблона\|Ошибка разбора запроса" "$tmp/app.log" \
+    && fail "$1: the program reported: $(grep -m1 "Шаблон графического интерфейса не найден\|Ошибка разбора" "$tmp/app.log")"
+  kill -0 "$pid" 2>/dev/null || fail "$1: the program is gone"
+  return 0
+}
+# The main window's menu (x of the menu title) and its item (y of the item).
+menu() {
+  xdotool windowraise "$main"; sleep 0.3
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
+  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
+}
+
+bash "$src/scripts/run.sh" > "$tmp/app.log" 2>&1 &
+pid=$!
+waitWindow "Вход в комплекс" 60 || fail "no login window"
+sleep 1
+login=$wid
+xdotool mousemove --window "$login" 361 129 click 1; sleep 0.5
+xdotool type --delay 30 demo-Pass7; sleep 0.3
+xdotool mousemove --window "$login" 363 76 click 1; sleep 0.5
+xdotool type --delay 30 admin; sleep 0.3
+xdotool key Return; sleep 0.3
+xdotool mousemove --window "$login" 357 236 click 1
+waitWindow "Демонстрационный проект, пользователь - admin" 30 || fail "no main window"
+main=$wid
+sleep 1
+# The order gets a third line before it is opened.
+sql "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES (1, 3, 2, 7, 99.00)" \
+  >/dev/null || fail "no third line"
+
+# ---- every menu element opens its window --------------------------------------
+# Menus: "Справочники" at x 105, "Склад" at x 187; items 28 px apart from y 39.
+for entry in "105|39|^Организации$|organizations" "105|66|^Номенклатура$|goods" "105|94|^Склады$|stores" \
+             "105|122|^Пользователи$|users" "105|150|^Каталог товаров$|catalogue" \
+             "187|66|^Остатки товаров$|stock" "187|94|^Процедура$|recalculation"; do
+  IFS='|' read -r x y title name <<<"$entry"
+  menu "$x" "$y"
+  waitWindow "$title" 20 || fail "menu element $name did not open '$title': $(windows)"
+  sleep 1.5
+  import -window root "$shots/documents-menu-$name.png"
+  noErrorBox "menu element $name"
+done
+# The report: the executor is not there, and the user is told so.
+menu 187 122
+waitWindow "^Отчет «Остатки товаров»$" 20 || fail "the report said nothing: $(windows)"
+sleep 0.7
+import -window root "$shots/documents-menu-report.png"
+xdotool key Return; sleep 0.7
+noErrorBox "report"
+
+# ---- the order: three lines changed, one save -----------------------------------
+menu 187 39
+waitWindow "^Заказы покупателей$" 20 || fail "no orders list"
+orders=$wid
+sleep 1.5
+import -window root "$shots/documents-orders.png"
+noErrorBox "orders list"
+xdotool windowraise "$orders"; xdotool windowactivate --sync "$orders" 2>/dev/null || true
+xdotool mousemove --window "$orders" 130 18 click 1
+waitWindow "^Заказы покупателей: З-0001$" 20 || fail "no order form: $(windows)"
+order=$wid
+sleep 1.5
+import -window root "$shots/documents-order.png"
+noErrorBox "order form"
+lines="$(sql "SELECT count(*) FROM s_content.part_order_lines WHERE link = 1")"
+[ "$lines" = 3 ] || fail "order lines before: $lines"
+# The quantities of the three lines, typed in the table (column x 587,
+# rows from y 245, 22 px apart), which keeps them in the form.
+xdotool windowactivate --sync "$order" 2>/dev/null || true
+row=0
+for value in 11 22 33; do
+  y=$((245 + row * 22))
+  # Enter opens the row in place, the click puts the cursor in its
+  # quantity, Enter writes the row into the form.
+  xdotool mousemove --window "$order" 587 "$y" click 1; sleep 0.5
+  xdotool key Return; sleep 0.8
+  xdotool mousemove --window "$order" 587 "$y" click 1; sleep 0.4
+  xdotool key ctrl+a; xdotool type --delay 60 "$value"; sleep 0.3
+  xdotool key Return; sleep 0.8
+  row=$((row + 1))
+done
+import -window root "$shots/documents-order-edited.png"
+before="$(sql "SELECT string_agg(quantity::text, ',' ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 1")"
+[ "$before" = "10,2,7" ] || fail "the lines were written before the order's save: $before"
+xdotool key Escape
+waitWindow "^Внимание$" 15 || fail "no save question for the order: $(windows)"
+sleep 0.7
+import -window root "$shots/documents-order-save-question.png"
+xdotool key Return
+after=""
+for ((i = 0; i < 40; i++)); do
+  after="$(sql "SELECT string_agg(quantity::text, ',' ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 1")"
+  [ "$after" = "11,22,33" ] && break
+  sleep 0.25
+done
+[ "$after" = "11,22,33" ] || fail "the three lines were not saved with the order: '$after'"
+sleep 1
+noErrorBox "order saved"
+
+# ---- the catalogue: a record added in a group -------------------------------------
+menu 105 150
+waitWindow "^Каталог товаров$" 20 || fail "no catalogue"
+catalogue=$wid
+sleep 1.5
+xdotool windowraise "$catalogue"; xdotool windowactivate --sync "$catalogue" 2>/dev/null || true
+import -window root "$shots/documents-catalogue.png"
+noErrorBox "catalogue"
+# The tree's root opened (its arrow), its first group "Бытовая химия"
+# chosen: the list shows that group's records.
+xdotool mousemove --window "$catalogue" 10 85 click 1; sleep 1
+xdotool mousemove --window "$catalogue" 120 107 click 1; sleep 1.5
+import -window root "$shots/documents-catalogue-group.png"
+group="$(sql "SELECT id FROM s_content.dict_catalogue WHERE name = 'Бытовая химия'")"
+xdotool mousemove --window "$catalogue" 40 18 click 1
+waitWindow "^Каталог товаров: " 20 || fail "no form for a new catalogue record: $(windows)"
+record=$wid
+sleep 1.5
+xdotool windowactivate --sync "$record" 2>/dev/null || true
+import -window root "$shots/documents-catalogue-new.png"
+xdotool mousemove --window "$record" 400 60 click 1; sleep 0.3
+xdotool key ctrl+a; xdotool type --delay 60 "Tea road 51"; sleep 0.5
+xdotool key Escape
+waitWindow "^Внимание$" 15 || fail "no save question for the new catalogue record: $(windows)"
+sleep 0.5
+xdotool key Return
+parent=""
+for ((i = 0; i < 40; i++)); do
+  parent="$(sql "SELECT coalesce(parent_id::text, 'NULL') FROM s_content.dict_catalogue WHERE name = 'Tea road 51'")"
+  [ -n "$parent" ] && break
+  sleep 0.25
+done
+[ "$parent" = "$group" ] || fail "the new record's parent is '$parent', the group shown was $group"
+sleep 1.5
+xdotool windowraise "$catalogue"; sleep 0.5
+import -window root "$shots/documents-catalogue-saved.png"
+noErrorBox "catalogue record saved"
+
+# ---- the end ------------------------------------------------------------------------
+xdotool windowraise "$main"; sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool mousemove --window "$main" 27 12 click 1; sleep 0.7
+xdotool mousemove --window "$main" 100 95 click 1; sleep 1.5
+xdotool key Return
+for ((i = 0; i < 80; i++)); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.25
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" = 0 ] || fail "exit status $status"
+echo "PASS"

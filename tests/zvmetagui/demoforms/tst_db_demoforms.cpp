@@ -1,0 +1,389 @@
+// The demo's forms opened the way the program opens them (the object's GUI
+// logic "SHOW" for a list, the business logic's child "GET" for a record):
+// every list and every generated record form of each kind of table the demo
+// has builds without an error box, the part tables among them as tables of
+// their rows; a record form that cannot be built gives its record lock back;
+// a table marked hierarchical without the hierarchy fields gets a tree that
+// says so and asks for nothing; a new record of a hierarchy starts in the
+// group the list shows.
+#include "formtestutil.h"
+
+#include "guilogictestenv.h"
+
+#include "baseguilogic.h"
+#include "guilogichelper.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "basebusinesslogic.h"
+#include "controller/basecontroller.h"
+#include "businesslogichelper.h"
+#include "datasource/basedatasource.h"
+#include "groupstree/basegroupstree.h"
+#include "parttable/parttablewidget.h"
+#include "table/basetable.h"
+#include "table/basetablemodel.h"
+#include "treetable/dicttreetablewindow.h"
+
+#include "hierarchicaltable.h"
+#include "objectbasetemplate.h"
+#include "platformtestenv.h"
+#include "scripthelper.h"
+#include "stylehelper.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QToolBar>
+#include <QtTest>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+namespace {
+
+template<class T>
+QList<T *> objectsOf(ObjectWidget *form)
+{
+    QList<T *> found;
+    if (!form)
+        return found;
+    if (auto *self = qobject_cast<T *>(form))
+        found << self;
+    for (const ObjectBasePointer &child : form->getAllChildObjects()) {
+        if (auto *object = qobject_cast<T *>(child.data()))
+            found << object;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestDbDemoForms : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase db;
+
+    ObjectInfo table(const QString &alias, const char *purpose)
+    {
+        return objectHelper->getObjectByAlias(alias, ObjectInfo(QLatin1String(purpose)),
+                                              ObjectInfo(QLatin1String(purpose) + QLatin1Char('s')));
+    }
+
+    // The forms the GUI logics hold now.
+    QList<ObjectWidget *> openForms()
+    {
+        QList<ObjectWidget *> forms;
+        for (BaseGuiLogic *logic : guiLogicHelper->getGuiLogics()) {
+            for (const ObjectWidgetPointer &form : logic->getObjectWidgets()) {
+                if (form)
+                    forms << form.data();
+            }
+        }
+        return forms;
+    }
+
+    // The record form opened by the table's child "GET" of the record.
+    ObjectWidget *openRecord(const ObjectInfo &tableInfo, DBSerial id)
+    {
+        BaseBusinessLogic *logic =
+            businessLogicHelper->createBusinessLogic(tableInfo, ObjectInfo(tableInfo.objectPurpose + QLatin1Char('s')));
+        if (!logic)
+            return nullptr;
+        const QList<ObjectWidget *> before = openForms();
+        ObjectPropertyList properties;
+        if (id != 0)
+            properties << ObjectPropertyPointer(
+                new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id)));
+        logic->executeChildOperation(QStringLiteral("GET"), properties);
+        for (ObjectWidget *form : openForms()) {
+            if (!before.contains(form))
+                return form;
+        }
+        return nullptr;
+    }
+
+    QString count(const QString &sql) { return db.query(sql).value(0); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
+        if (scriptHelper)
+            scriptHelper->init();
+        if (!styleHelper)
+            new StyleHelper();
+        // The record's business logic asks for its form as the program's
+        // GUI controller answers it.
+        connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+                [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result) {
+                    if (BaseGuiLogic *logic = BaseGuiLogic::executeOperation(object, parent, operation, properties))
+                        result = logic->operationResult;
+                },
+                Qt::DirectConnection);
+        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this,
+                [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result) {
+                    if (BaseBusinessLogic *logic =
+                            BaseBusinessLogic::executeChildOperation(object, parent, operation, properties))
+                        result = logic->lastOperationResult;
+                },
+                Qt::DirectConnection);
+    }
+
+    // The forms go, their logics with them, and the locks they left (a
+    // form closed by the user gives its lock back; these are deleted).
+    void cleanup()
+    {
+        if (guiLogicHelper)
+            guiLogicHelper->deleteGuiLogics();
+        if (businessLogicHelper)
+            businessLogicHelper->deleteBusinessLogics();
+        db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+    }
+
+    // Lists and records of every kind of table of the demo: dictionaries
+    // (with part tables, a virtual part table, a hierarchy), the orders (a
+    // function table with its lines) and the stock register.
+    void everyDemoFormBuilds_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<QString>("contentTable");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("dictionary") << "Склады" << "dict_table" << "dict_stores" << QStringList();
+        QTest::newRow("part table") << "Поставщики" << "dict_table" << "dict_suppliers"
+                                    << QStringList{"partTableWidget_КонтактыПоставщика"};
+        QTest::newRow("virtual part table") << "Номенклатура" << "dict_table" << "dict_goods"
+                                            << QStringList{"virtualPartTableWidget_ПоставкиНоменклатуры"};
+        QTest::newRow("lines with a complex field") << "Поставки" << "dict_table" << "dict_deliveries"
+                                                    << QStringList{"partTableWidget_СтрокиПоставки"};
+        QTest::newRow("hierarchy") << "КаталогТоваров" << "dict_table" << "dict_catalogue" << QStringList();
+        QTest::newRow("function table") << "Заказы" << "function_table" << "func_orders"
+                                        << QStringList{"partTableWidget_СтрокиЗаказа"};
+        QTest::newRow("register") << "ОстаткиТоваров" << "register_table" << "reg_stock" << QStringList();
+    }
+
+    void everyDemoFormBuilds()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, purpose);
+        QFETCH(QString, contentTable);
+        QFETCH(QStringList, parts);
+        zvbizlogictest::MessageRecorder messages;
+        const ObjectInfo tableInfo = table(alias, purpose.toLatin1().constData());
+        QVERIFY2(tableInfo.objectId != 0, qPrintable(alias));
+
+        BaseGuiLogic *listLogic = BaseGuiLogic::executeOperation(
+            tableInfo, ObjectInfo(purpose + QLatin1Char('s')), QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(listLogic && !listLogic->getObjectWidgets().isEmpty());
+        auto *list = qobject_cast<DictTableWindow *>(listLogic->getObjectWidgets().last().data());
+        QVERIFY2(list, qPrintable(listLogic->getObjectWidgets().last()->getObjectClass()));
+        QVERIFY(list->getDataSource());
+        // A hierarchy shows the top of its tree first.
+        const QString top = alias == QStringLiteral("КаталогТоваров")
+                                ? QStringLiteral(" WHERE parent_id IS NULL")
+                                : QString();
+        QCOMPARE(QString::number(list->getDataSource()->getRowCount()),
+                 count(QStringLiteral("SELECT count(*) FROM s_content.%1%2").arg(contentTable, top)));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+
+        // The first record, and a new one.
+        const DBSerial first = count(QStringLiteral("SELECT min(id) FROM s_content.%1").arg(contentTable)).toULongLong();
+        for (const DBSerial id : {first, DBSerial(0)}) {
+            ObjectWidget *form = openRecord(tableInfo, id);
+            QVERIFY2(form, qPrintable(QStringLiteral("%1 %2: %3").arg(alias).arg(id).arg(messages.errors.join('\n'))));
+            QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+            QStringList built;
+            for (PartTableWidget *part : objectsOf<PartTableWidget>(form)) {
+                built << part->getObjectName();
+                QVERIFY(part->getTable() && part->getDataSource());
+                QVERIFY(part->getTable()->model()->columnCount() > 0);
+            }
+            built.sort();
+            QCOMPARE(built, parts);
+            if (id == first && alias == QStringLiteral("Заказы")) {
+                // The order's lines are the rows of its part table.
+                PartTableWidget *lines = objectsOf<PartTableWidget>(form).value(0);
+                QCOMPARE(QString::number(lines->getDataSource()->getRowCount()),
+                         count(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = %1")
+                                   .arg(first)));
+                QVERIFY(lines->getAction(QStringLiteral("actionAdd"))->isEnabled());
+                form->getWidget()->resize(900, 600);
+                zvformtest::savePng(form->getWidget(), QStringLiteral("demoforms-order"));
+            }
+            if (!parts.isEmpty() && id == first && alias != QStringLiteral("Заказы")) {
+                form->getWidget()->resize(900, 600);
+                zvformtest::savePng(form->getWidget(), QStringLiteral("demoforms-%1").arg(contentTable));
+            }
+        }
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+    }
+
+    // A record form whose template cannot be built: the error is shown, no
+    // form stays, and the lock the opening took is gone at once. The same
+    // record with its usual form keeps its lock while the form is open.
+    void failedFormLeavesNoLock()
+    {
+        const ObjectInfo stores = table(QStringLiteral("Склады"), "dict_table");
+        {
+            ObjectWidget *form = openRecord(stores, 1);
+            QVERIFY(form);
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringLiteral("1"));
+            cleanup();
+        }
+        QString error;
+        db.query(QStringLiteral(
+                             "INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, script_text, "
+                             "folder) VALUES ('ЭлементСправочника.Склады', false, true, '<?xml version=\"1.0\"?>"
+                             "<gui version=\"0.1\"><widget class=\"noSuchWindow\" name=\"Форма\"/></gui>', "
+                             "'templates')"),
+                 &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        zvbizlogictest::MessageRecorder messages;
+        QVERIFY(!openRecord(stores, 1));
+        QVERIFY2(messages.errors.join('\n').contains(QStringLiteral("Ошибка разбора шаблона объекта")),
+                 qPrintable(messages.errors.join('\n')));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringLiteral("0"));
+        // And stays gone: the renewal timer went with the lock.
+        QTest::qWait(50);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")), QStringLiteral("0"));
+        db.query(QStringLiteral("DELETE FROM s_content.dict_templates"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        businessLogicHelper->deleteBusinessLogics();
+    }
+
+    // The demo's goods are marked hierarchical but have no hierarchy
+    // fields: the tree's root says so, no query names an empty field and no
+    // error box comes; the list shows all goods.
+    void hierarchyWithoutItsFieldsAsksNothing()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        zvtest::takeLogLines();
+        const ObjectInfo goods = table(QStringLiteral("Номенклатура"), "dict_table");
+        BaseGuiLogic *logic =
+            BaseGuiLogic::executeOperation(goods, ObjectInfo(QStringLiteral("dict_tables")), QStringLiteral("SHOW"),
+                                           ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window && window->getGroupsTree());
+        BaseGroupsTree *tree = window->getGroupsTree();
+        QVERIFY(!tree->hasHierarchyFields());
+        QCOMPARE(tree->tree()->topLevelItemCount(), 1);
+        tree->tree()->expandItem(tree->tree()->topLevelItem(0));
+        QVERIFY(tree->tree()->topLevelItem(0)->text(0).contains(QStringLiteral("иерархия недоступна")));
+        // Every mode of the window, none of them asks for the tree's rows.
+        for (const char *mode : {"actionHierarchyMode", "actionHierarchicalListMode", "actionListMode",
+                                 "actionExplorerMode"})
+            window->getToolBar()->findChild<QAction *>(QLatin1String(mode))->trigger();
+        const QStringList lines = zvtest::takeLogLines();
+        for (const QString &line : lines) {
+            QVERIFY2(!line.contains(QStringLiteral("WHERE . ")) && !line.contains(QStringLiteral("(. AS")),
+                     qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("Ошибка разбора запроса")), qPrintable(line));
+        }
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        window->setExplorerMode();
+        QCOMPARE(QString::number(window->getDataSource()->getRowCount()),
+                 count(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")));
+    }
+
+    // "Список" lists every record below the root, "Иерархический список"
+    // the whole hierarchy in one list; back in the tree and list the list
+    // shows the chosen group again.
+    void listModesShowTheWholeHierarchy()
+    {
+        const ObjectInfo catalogue = table(QStringLiteral("КаталогТоваров"), "dict_table");
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(catalogue, ObjectInfo(QStringLiteral("dict_tables")),
+                                                             QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window);
+        window->getGroupsTree()->scrollToItem(6, -1);
+        QCOMPARE(window->getDataSource()->getRowCount(), 5);
+        const QString all = count(QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue"));
+        for (const char *mode : {"actionListMode", "actionHierarchicalListMode"}) {
+            window->getToolBar()->findChild<QAction *>(QLatin1String(mode))->trigger();
+            window->getDataSource()->scroll(0, 99);
+            QVERIFY2(QString::number(window->getDataSource()->getRowCount()) == all,
+                     qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(mode)).arg(window->getDataSource()->getRowCount())));
+        }
+        window->getToolBar()->findChild<QAction *>(QStringLiteral("actionExplorerMode"))->trigger();
+        window->getGroupsTree()->scrollToItem(6, -1);
+        QCOMPARE(window->getDataSource()->getRowCount(), 5);
+    }
+
+    // With the list hidden the record commands act on the record chosen in
+    // the tree: its form opens, a new record goes into its group.
+    void hierarchyModeCommandsFollowTheTree()
+    {
+        const ObjectInfo catalogue = table(QStringLiteral("КаталогТоваров"), "dict_table");
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(catalogue, ObjectInfo(QStringLiteral("dict_tables")),
+                                                             QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window);
+        window->getToolBar()->findChild<QAction *>(QStringLiteral("actionHierarchyMode"))->trigger();
+        BaseGroupsTree *tree = window->getGroupsTree();
+        tree->scrollToItem(23, -1);
+        tree->selectItem(23, 0);
+        QCOMPARE(tree->getCurrentRowId(), DBSerial(23));
+        QCOMPARE(window->getCurrentObjectId(), DBSerial(23));
+        QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
+        const QList<ObjectWidget *> before = openForms();
+        window->getAction(QStringLiteral("actionEdit"))->trigger();
+        ObjectWidget *form = nullptr;
+        for (ObjectWidget *candidate : openForms()) {
+            if (!before.contains(candidate))
+                form = candidate;
+        }
+        QVERIFY(form);
+        BaseDataSource *record = nullptr;
+        for (BaseDataSource *source : objectsOf<BaseDataSource>(form)) {
+            if (source->getObjectInfo().objectPurpose == QLatin1String("dict_item"))
+                record = source;
+        }
+        QVERIFY(record);
+        QCOMPARE(record->getObjectInfo().objectId, DBSerial(23));
+        window->addRecord();
+        QCOMPARE(window->getDataSource()->getCurrentGroupId(), qulonglong(5));
+        window->setExplorerMode();
+    }
+
+    // A record added while the list shows a group starts in that group.
+    void newRecordStartsInTheShownGroup()
+    {
+        const ObjectInfo catalogue = table(QStringLiteral("КаталогТоваров"), "dict_table");
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(catalogue, ObjectInfo(QStringLiteral("dict_tables")),
+                                                             QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window);
+        window->getGroupsTree()->scrollToItem(6, -1);
+        QCOMPARE(window->getGroupsTree()->getCurrentItemGroupId(), DBSerial(3));
+        QCOMPARE(window->getDataSource()->getCurrentGroupId(), qulonglong(3));
+        const QList<ObjectWidget *> before = openForms();
+        window->onAdd();
+        ObjectWidget *form = nullptr;
+        for (ObjectWidget *candidate : openForms()) {
+            if (!before.contains(candidate))
+                form = candidate;
+        }
+        QVERIFY(form);
+        BaseDataSource *record = nullptr;
+        for (BaseDataSource *source : objectsOf<BaseDataSource>(form)) {
+            if (source->getObjectInfo().objectPurpose == QLatin1String("dict_item"))
+                record = source;
+        }
+        QVERIFY(record && record->getObjectDataUnit());
+        QCOMPARE(record->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("ИдентификаторРодительскойЗаписи"))
+                     .toULongLong(),
+                 quint64(3));
+    }
+};
+
+QTEST_MAIN(TestDbDemoForms)
+#include "tst_db_demoforms.moc"
