@@ -132,12 +132,12 @@ bool readDocument(QDomDocument *document, const QString &xml, bool namespaceProc
     return readDocumentText(document, xml, namespaceProcessing, error, limits);
 }
 
-bool enterRoot(QXmlStreamReader &reader)
+bool enterRoot(QXmlStreamReader &reader, bool bareAllowed)
 {
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            if (!declaresSomething(reader))
+            if (bareAllowed && !declaresSomething(reader))
                 break;
             reader.raiseError(dtdRefusedMessage());
             return false;

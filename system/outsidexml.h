@@ -51,8 +51,9 @@ ZVSYSTEM_EXPORT bool readDocument(QDomDocument *document, const QString &xml,
                                   const Limits &limits = Limits());
 
 // For stream readers: reads up to the root element, raising an error on the
-// reader at a DTD. True when the reader stands on the root start element.
-ZVSYSTEM_EXPORT bool enterRoot(QXmlStreamReader &reader);
+// reader at a DTD that declares something (at any DTD when bareAllowed is
+// false). True when the reader stands on the root start element.
+ZVSYSTEM_EXPORT bool enterRoot(QXmlStreamReader &reader, bool bareAllowed = true);
 
 // True when the reader stands on a document type declaration that declares
 // anything: entities, notations, an external subset or an internal one. A

@@ -70,7 +70,7 @@ bool SheetReader::Private::readStrings(const QString &path, const QString &part)
     if (!stringsDevice.open(QIODevice::ReadOnly))
         return true;  // a workbook without shared strings
     QXmlStreamReader r(&stringsDevice);
-    if (!OutsideXml::enterRoot(r))
+    if (!OutsideXml::enterRoot(r, false))
         return fail(r.errorString());
     while (r.readNextStartElement()) {
         if (localName(r) != QLatin1String("si")) {
@@ -109,7 +109,7 @@ bool SheetReader::Private::start(const QString &path, const QString &part)
     if (!device->open(QIODevice::ReadOnly))
         return fail(device->errorString());
     reader.setDevice(device.get());
-    if (!OutsideXml::enterRoot(reader))
+    if (!OutsideXml::enterRoot(reader, false))
         return fail(reader.errorString());
     return true;
 }
