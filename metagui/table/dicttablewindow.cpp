@@ -196,6 +196,9 @@ void DictTableWindow::buildToolBar()
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // As the bar's other buttons: the list keeps the keyboard focus
+        // (arrows, Enter, F5 go to the table, not to the first menu button).
+        button->setFocusPolicy(Qt::NoFocus);
         toolBar->addWidget(button);
         return menu;
     };
