@@ -319,7 +319,14 @@ QScriptValue ExchangeDataScriptHelperModule::saveToBDForScript(QScriptValue mess
     QScopedPointer<ExchangeData::RulesExchange> rules(ExchangeData::getRulesExchangeOnXML(rulesReader, info));
     QXmlStreamReader reader(xml);
     const int code = objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
-    return QScriptValue(code > 0 ? objectExchangeData->getLastError() : QString());
+    const QString error = code > 0 ? objectExchangeData->getLastError() : QString();
+    // A message is journalled as a file is.
+    ExchangeData::addInfoExchangeToLogExchange(QStringLiteral("Загрузка данных"),
+                                               QStringLiteral("Загрузка сообщения обмена"), QString(), QString(),
+                                               QVariantMap(),
+                                               code > 0 ? QStringLiteral("Загрузка не выполнена. %1.").arg(error)
+                                                        : QStringLiteral("Загрузка выполнена успешно!"));
+    return QScriptValue(error);
 }
 
 QScriptValue ExchangeDataScriptHelperModule::readFileByProtocol(QScriptValue nameFile, QScriptValue protocol,

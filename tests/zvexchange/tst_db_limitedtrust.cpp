@@ -98,6 +98,7 @@ private slots:
     void carriedScriptsRunWithTheUsersPower_data();
     void carriedScriptsRunWithTheUsersPower();
     void theAdministratorsCarriedScriptsKeepTheirLevel();
+    void carriedRulesWriteOnlyWhatTheUserMay();
     void loweredScriptsStayLowInEveryEngineTheyStart();
     void metadataImportIsTheAdministrators();
     void aMetadataRuleWritesOnlyTheMetabase();
@@ -168,7 +169,7 @@ void TestLimitedTrust::carriedScriptsRunWithTheUsersPower_data()
     QTest::addColumn<bool>("journalled");
     QTest::newRow("readFileByProtocol") << "x.readFileByProtocol(p, 0)" << true;
     QTest::newRow("readFileByProtocolPreferFileProptocols") << "x.readFileByProtocolPreferFileProptocols(p, 0)" << true;
-    QTest::newRow("saveToBDForScript") << "x.saveToBDForScript(message)" << false;
+    QTest::newRow("saveToBDForScript") << "x.saveToBDForScript(message)" << true;
 }
 
 void TestLimitedTrust::carriedScriptsRunWithTheUsersPower()
@@ -207,6 +208,32 @@ void TestLimitedTrust::theAdministratorsCarriedScriptsKeepTheirLevel()
     systemUtils->setGlobalVariable(QStringLiteral("carriedLevel"), QVariant());
     run(QStringLiteral("x.readFileByProtocol(p, 0)"));
     QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("carriedLevel")).toInt(), ScriptHelper::fullLevel);
+    logIn(storekeeperId, QStringLiteral("storekeeper"));
+}
+
+// The records a file's own rules write go through the user's rights: the
+// storekeeper's file making him an administrator of the users dictionary
+// fails and changes nothing; the administrator's same file is written.
+void TestLimitedTrust::carriedRulesWriteOnlyWhatTheUserMay()
+{
+    const QByteArray content =
+        "<root><packageInfo/><rules type=\"data\" versionRules=\"2.1\"><rule name=\"Пользователи\">"
+        "<source>Пользователи</source><receiver>Пользователи</receiver><overwrite>true</overwrite><properties>"
+        "<property name=\"Логин\" forSync=\"true\"><source>Логин</source><receiver>Логин</receiver></property>"
+        "<property name=\"Администратор\"><source>Администратор</source><receiver>Администратор</receiver>"
+        "</property></properties></rule></rules><content><Пользователи><Логин>storekeeper</Логин>"
+        "<Администратор>true</Администратор></Пользователи></content></root>";
+    const QString path = write(QStringLiteral("users.xml"), content);
+    engine->globalObject().setProperty(QStringLiteral("p"), path);
+    const QString admin = QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE login = 'storekeeper'");
+    QCOMPARE(one(admin), QStringLiteral("f"));
+    logIn(storekeeperId, QStringLiteral("storekeeper"));
+    QVERIFY(!run(QStringLiteral("x.readFileByProtocol(p, 0).resultDownload")).toString().isEmpty());
+    QCOMPARE(one(admin), QStringLiteral("f"));
+    logIn(adminId, QStringLiteral("admin"));
+    QCOMPARE(run(QStringLiteral("x.readFileByProtocol(p, 0).resultDownload")).toString(), QString());
+    QCOMPARE(one(admin), QStringLiteral("t"));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET is_admin = false WHERE login = 'storekeeper'")));
     logIn(storekeeperId, QStringLiteral("storekeeper"));
 }
 
