@@ -203,7 +203,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         // An exchange file carries no document type declaration: its
         // entities could expand a short file without bound or name files
         // to read.
-        if (reader.readNext() == QXmlStreamReader::DTD)
+        if (reader.readNext() == QXmlStreamReader::DTD && !OutsideXml::isBareDoctype(reader))
             return kodReturn(18, OutsideXml::dtdRefusedMessage());
         if (reader.isEndElement() && reader.name() == QLatin1String("root"))
             break;

@@ -383,7 +383,7 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
     RulesExchange *rules = new RulesExchange(false);
     info.clear();
     while (!reader.atEnd() && !reader.hasError()) {
-        if (reader.readNext() == QXmlStreamReader::DTD)
+        if (reader.readNext() == QXmlStreamReader::DTD && !OutsideXml::isBareDoctype(reader))
             reader.raiseError(OutsideXml::dtdRefusedMessage());
         if (!reader.isStartElement())
             continue;

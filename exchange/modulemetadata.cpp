@@ -432,7 +432,7 @@ QString MetadataSerializer::deserialize(QSharedPointer<MetadataModel> &model, QF
     QXmlStreamReader reader(&file);
     while (!reader.atEnd() && !reader.hasError()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::DTD)
+        if (token == QXmlStreamReader::DTD && !OutsideXml::isBareDoctype(reader))
             return OutsideXml::dtdRefusedMessage();
         if (token != QXmlStreamReader::StartElement)
             continue;

@@ -15,6 +15,13 @@ QString depthMessage(int maxDepth)
     return QStringLiteral("Вложенность элементов XML больше %1").arg(maxDepth);
 }
 
+bool isBareDoctype(const QXmlStreamReader &reader)
+{
+    return reader.tokenType() == QXmlStreamReader::DTD && reader.dtdSystemId().isEmpty()
+        && reader.dtdPublicId().isEmpty() && reader.entityDeclarations().isEmpty()
+        && reader.notationDeclarations().isEmpty() && !reader.text().contains(QLatin1Char('['));
+}
+
 namespace {
 
 bool fail(Error *error, const QXmlStreamReader &reader, const QString &message)
@@ -36,6 +43,9 @@ bool checkReader(QXmlStreamReader &reader, Error *error, const Limits &limits)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
+            if (!isBareDoctype(reader))
+                return fail(error, reader, dtdRefusedMessage());
+            break;
         case QXmlStreamReader::EntityReference:
             return fail(error, reader, dtdRefusedMessage());
         case QXmlStreamReader::StartElement:
@@ -68,7 +78,9 @@ template<typename Text>
 bool readDocumentText(QDomDocument *document, const Text &xml, bool namespaceProcessing,
                       Error *error, const Limits &limits)
 {
-    if (!check(xml, error, limits))
+    Limits checked = limits;
+    checked.namespaceProcessing = namespaceProcessing;
+    if (!check(xml, error, checked))
         return false;
     QString message;
     int line = 0;
@@ -89,18 +101,21 @@ bool readDocumentText(QDomDocument *document, const Text &xml, bool namespacePro
 bool check(const QByteArray &xml, Error *error, const Limits &limits)
 {
     QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);
 }
 
 bool check(const QString &xml, Error *error, const Limits &limits)
 {
     QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);
 }
 
 bool check(QIODevice *device, Error *error, const Limits &limits)
 {
     QXmlStreamReader reader(device);
+    reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);
 }
 
@@ -121,6 +136,8 @@ bool enterRoot(QXmlStreamReader &reader)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
+            if (isBareDoctype(reader))
+                break;
             reader.raiseError(dtdRefusedMessage());
             return false;
         case QXmlStreamReader::StartElement:
@@ -138,6 +155,8 @@ bool declaresDtd(const QByteArray &xml)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
+            if (isBareDoctype(reader))
+                break;
             return true;
         case QXmlStreamReader::StartElement:
         case QXmlStreamReader::Invalid:

@@ -15,13 +15,17 @@ class QXmlStreamReader;
 // nesting breaks the recursive DOM code) and expands to at most maxSize
 // characters of text and attribute values. One pass of QXmlStreamReader
 // checks all three before a DOM is built; stream readers call enterRoot
-// first and so never meet a declared entity.
+// first and so never meet a declared entity. A bare "<!DOCTYPE name>" (no
+// identifiers, no internal subset) declares nothing and is let through: the
+// DOM writer of older exchange files puts one in front.
 namespace OutsideXml {
 
 struct Limits
 {
     int maxDepth = 256;
     qint64 maxSize = qint64(512) << 20;
+    // Prefixes must be declared; readDocument sets it from its argument.
+    bool namespaceProcessing = true;
 };
 
 struct Error
@@ -50,12 +54,17 @@ ZVSYSTEM_EXPORT bool readDocument(QDomDocument *document, const QString &xml,
                                   const Limits &limits = Limits());
 
 // For stream readers: reads up to the root element, raising an error on the
-// reader at a DTD. True when the reader stands on the root start element.
+// reader at a DTD that declares anything. True when the reader stands on the
+// root start element.
 ZVSYSTEM_EXPORT bool enterRoot(QXmlStreamReader &reader);
 
-// True when the text declares a DTD before its root element (read no
-// further than that).
+// True when the text declares a DTD (other than a bare name) before its
+// root element (read no further than that).
 ZVSYSTEM_EXPORT bool declaresDtd(const QByteArray &xml);
+
+// For readers that meet the DTD token themselves: true when the reader
+// stands on a bare "<!DOCTYPE name>".
+ZVSYSTEM_EXPORT bool isBareDoctype(const QXmlStreamReader &reader);
 
 // The messages of the refusals, for readers that report them their own way.
 ZVSYSTEM_EXPORT QString dtdRefusedMessage();

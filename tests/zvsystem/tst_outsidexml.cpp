@@ -43,7 +43,8 @@ private slots:
         QTest::newRow("external entity")
             << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY s SYSTEM \"file:///etc/passwd\">]>\n<r>&s;</r>")
             << OutsideXml::dtdRefusedMessage() << 2;
-        QTest::newRow("DTD alone") << QByteArray("<!DOCTYPE r><r/>") << OutsideXml::dtdRefusedMessage() << 1;
+        QTest::newRow("empty internal subset") << QByteArray("<!DOCTYPE r []><r/>") << OutsideXml::dtdRefusedMessage() << 1;
+        QTest::newRow("external DTD") << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r/>") << OutsideXml::dtdRefusedMessage() << 1;
         QTest::newRow("40,000 levels") << nested(40000) << OutsideXml::depthMessage(256) << 1;
         QTest::newRow("one level too deep") << nested(257) << OutsideXml::depthMessage(256) << 1;
     }
@@ -80,6 +81,14 @@ private slots:
         QCOMPARE(document.documentElement().attribute("a"), QStringLiteral("1 & 2"));
         QCOMPARE(document.documentElement().firstChildElement("w").text(), QString::fromUtf8("<x> Ж"));
         QVERIFY(OutsideXml::readDocument(&document, QString::fromUtf8(xml), true, &error));
+
+        // A bare name declares nothing: the DOM writer of older exchange
+        // files puts one in front.
+        QVERIFY(OutsideXml::check(QByteArray("<!DOCTYPE FileExchange>\n<FileExchange/>")));
+        QVERIFY(!OutsideXml::declaresDtd("<!DOCTYPE FileExchange><FileExchange/>"));
+        // Without namespace processing an undeclared prefix is a name.
+        QVERIFY(!OutsideXml::check(QByteArray("<xsd:schema/>")));
+        QVERIFY(OutsideXml::readDocument(&document, QByteArray("<xsd:schema/>"), false, &error));
     }
 
     void sizeIsCapped()
