@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "outsidexml.h"
 
 namespace {
 
@@ -10,7 +11,10 @@ bool readHeader(QXmlStreamReader &reader, QVariantMap &info, QString *hash)
     while (!inPackage) {
         if (reader.atEnd())
             return true;
-        reader.readNext();
+        // The header of a file with a DTD is not read: its entities could
+        // expand the attributes read here without bound.
+        if (reader.readNext() == QXmlStreamReader::DTD && OutsideXml::declaresSomething(reader))
+            reader.raiseError(OutsideXml::dtdRefusedMessage());
         if (reader.isStartElement()) {
             const QXmlStreamAttributes attributes = reader.attributes();
             if (reader.name() == QLatin1String("root")) {

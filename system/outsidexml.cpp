@@ -41,9 +41,6 @@ bool checkReader(QXmlStreamReader &reader, Error *error, const Limits &limits)
 {
     // Only the predefined entities and character references are known
     // without a DTD; any other reference is an error of the reader itself.
-    // Prefixes are the DOM reader's business (it may read without
-    // namespaces, where an undeclared prefix is no error).
-    reader.setNamespaceProcessing(false);
     int depth = 0;
     qint64 size = 0;
     while (!reader.atEnd()) {
@@ -84,7 +81,9 @@ template<typename Text>
 bool readDocumentText(QDomDocument *document, const Text &xml, bool namespaceProcessing,
                       Error *error, const Limits &limits)
 {
-    if (!check(xml, error, limits))
+    Limits checked = limits;
+    checked.namespaceProcessing = namespaceProcessing;
+    if (!check(xml, error, checked))
         return false;
     QString message;
     int line = 0;
@@ -105,18 +104,21 @@ bool readDocumentText(QDomDocument *document, const Text &xml, bool namespacePro
 bool check(const QByteArray &xml, Error *error, const Limits &limits)
 {
     QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);
 }
 
 bool check(const QString &xml, Error *error, const Limits &limits)
 {
     QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);
 }
 
 bool check(QIODevice *device, Error *error, const Limits &limits)
 {
     QXmlStreamReader reader(device);
+    reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);
 }
 

@@ -15,13 +15,17 @@ class QXmlStreamReader;
 // nesting breaks the recursive DOM code) and expands to at most maxSize
 // characters of text and attribute values. One pass of QXmlStreamReader
 // checks all three before a DOM is built; stream readers call enterRoot
-// first and so never meet a declared entity.
+// first and so never meet a declared entity. A bare "<!DOCTYPE name>" (no
+// identifiers, no internal subset) declares nothing and is let through: the
+// DOM writer of older exchange files puts one in front.
 namespace OutsideXml {
 
 struct Limits
 {
     int maxDepth = 256;
     qint64 maxSize = qint64(512) << 20;
+    // Prefixes must be declared; readDocument sets it from its argument.
+    bool namespaceProcessing = true;
 };
 
 struct Error

@@ -1,6 +1,7 @@
 // The header reader of exchange files: both layouts, the hash attributes,
 // Base64 values, the entry limit and malformed documents.
 #include "exchangedata.h"
+#include "outsidexml.h"
 
 #include <QtTest>
 
@@ -110,6 +111,13 @@ void TestExchangeHeader::malformedDocuments()
     QXmlStreamReader none(QByteArray("<other><x/></other>"));
     QVERIFY(ExchangeData::readInfoFileExchange(none, info));
     QVERIFY(info.isEmpty());
+    // A DTD: refused before its entities reach the header's attributes.
+    info.clear();
+    QXmlStreamReader declared("<!DOCTYPE root [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><root><FileExchange Comment=\""
+                              + QByteArray("&e;").repeated(280000) + "\"/></root>");
+    QVERIFY(!ExchangeData::readInfoFileExchange(declared, info));
+    QCOMPARE(info.value(QStringLiteral("error")).toString(), OutsideXml::dtdRefusedMessage());
+    QVERIFY(!info.contains(QStringLiteral("Комментарий")));
 }
 
 QTEST_MAIN(TestExchangeHeader)

@@ -82,6 +82,14 @@ private slots:
         QCOMPARE(document.documentElement().attribute("a"), QStringLiteral("1 & 2"));
         QCOMPARE(document.documentElement().firstChildElement("w").text(), QString::fromUtf8("<x> Ж"));
         QVERIFY(OutsideXml::readDocument(&document, QString::fromUtf8(xml), true, &error));
+
+        // A bare name declares nothing: the DOM writer of older exchange
+        // files puts one in front.
+        QVERIFY(OutsideXml::check(QByteArray("<!DOCTYPE FileExchange>\n<FileExchange/>")));
+        QVERIFY(!OutsideXml::declaresDtd("<!DOCTYPE FileExchange><FileExchange/>"));
+        // Without namespace processing an undeclared prefix is a name.
+        QVERIFY(!OutsideXml::check(QByteArray("<xsd:schema/>")));
+        QVERIFY(OutsideXml::readDocument(&document, QByteArray("<xsd:schema/>"), false, &error));
     }
 
     void sizeIsCapped()

@@ -662,7 +662,7 @@ void tst_XlsxDocument::hostilePackagesAreRefused_data()
                       + "\">]><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>"
                       + QByteArray("&e;").repeated(280000) + "</t></si></sst>");
     QTest::newRow("DTD in the sheet")
-        << QByteArray("<!DOCTYPE worksheet>" + sheetWith(cell)) << kStrings;
+        << QByteArray("<!DOCTYPE worksheet SYSTEM \"sheet.dtd\">" + sheetWith(cell)) << kStrings;
     // Packs about a thousand to one: a bomb.
     QTest::newRow("bomb part") << QByteArray(sheetWith(cell) + QByteArray(32 << 20, ' ')) << kStrings;
 }
@@ -752,7 +752,7 @@ void tst_XlsxDocument::sheetReaderStreamsRows()
 
     // A DTD in a part, a bomb part and a damaged sheet are refused.
     const QByteArray cell = "<c r=\"A1\" t=\"s\"><v>0</v></c>";
-    QVERIFY(writeZip(path, minimalParts("<!DOCTYPE worksheet>" + sheetWith(cell), kStrings)));
+    QVERIFY(writeZip(path, minimalParts("<!DOCTYPE worksheet [<!ENTITY e \"x\">]>" + sheetWith(cell), kStrings)));
     SheetReader dtd(path);
     QVERIFY(!dtd.readRow(&row, &values));
     QVERIFY(!dtd.errorString().isEmpty());
