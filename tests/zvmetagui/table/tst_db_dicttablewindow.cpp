@@ -547,6 +547,38 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The connection lost under an open list: a page read inside data() (as
+    // a paint makes it) asks nothing and shows nothing, the cell stays
+    // empty, and the list reloads after the paint, where the reconnect
+    // question is asked once; answered "Да", the rows are read again on the
+    // new connection. (Last: it ends every connection of the program.)
+    void lostConnectionReloadsAfterThePaint()
+    {
+        QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (name) "
+                                         "SELECT 'Склад ' || lpad(g::text, 4, '0') FROM generate_series(1, 450) g")));
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        BaseTableModel *model = window->getTable()->model();
+        QVERIFY(model->rowCount() > 420);
+        const QString far = stored(QStringLiteral("SELECT name FROM s_content.dict_stores ORDER BY id OFFSET 420 LIMIT 1"));
+        messages->questions.clear();
+        messages->errors.clear();
+        messages->answer = 1;
+        QVERIFY(db.runSql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                         "WHERE datname = current_database() AND pid <> pg_backend_pid()")));
+        QTest::qWait(300);
+        QVERIFY(!model->index(420, 0).data().isValid());
+        QVERIFY(!model->index(421, 0).data().isValid());
+        QVERIFY2(messages->questions.isEmpty(), qPrintable(messages->questions.join(QLatin1Char('\n'))));
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('\n'))));
+        QTRY_VERIFY_WITH_TIMEOUT(!messages->questions.isEmpty(), 10000);
+        QVERIFY(messages->questions.first().contains(QStringLiteral("Соединение с базой данных потеряно")));
+        QTRY_COMPARE_WITH_TIMEOUT(model->index(420, 0).data().toString(), far, 10000);
+        QCOMPARE(messages->questions.size(), 1);
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('\n'))));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
 private:
     static int columnOf(const BaseTableModel *model, const QString &alias)
     {
