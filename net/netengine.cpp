@@ -260,22 +260,27 @@ void NetEngine::dropPeer(const QString &peer)
     // another would create the process's temporary directory.
     if (!receivedFiles.contains(peer))
         return;
-    receivedFiles.remove(peer);
+    ZV_LOG(Log::Net) << "NetEngine::Client" << peer << "disconnected, remove its received files";
+    removeReceivedFiles(peer);
+}
+
+void NetEngine::removeReceivedFiles(const QString &peer)
+{
+    // Only the files this engine received go, then the directory if that
+    // left it empty: another engine of the process may use the same one.
+    const QSet<QString> files = receivedFiles.take(peer);
+    for (const QString &file : files)
+        QFile::remove(file);
     const QString dir = transferDirectory(peer);
-    ZV_LOG(Log::Net) << "NetEngine::Client" << peer << "disconnected, remove tmp dir" << dir;
-    if (!dir.isEmpty())
-        facade()->removeDir(dir);
+    if (!dir.isEmpty() && QDir(dir).exists() && QDir(dir).isEmpty())
+        QDir().rmdir(dir);
 }
 
 void NetEngine::removeTransferDirectories()
 {
     const QStringList peers = receivedFiles.keys();
-    for (const QString &peer : peers) {
-        const QString dir = transferDirectory(peer);
-        if (!dir.isEmpty())
-            facade()->removeDir(dir);
-    }
-    receivedFiles.clear();
+    for (const QString &peer : peers)
+        removeReceivedFiles(peer);
     if (!madeTransferDirectory)
         return;
     madeTransferDirectory = false;

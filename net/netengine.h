@@ -96,6 +96,7 @@ private:
     bool filesReceivedFrom(const Command &cmd, const QString &peer) const;
     void forgetFiles(const Command &cmd, const QString &peer);
     void dropPeer(const QString &peer);
+    void removeReceivedFiles(const QString &peer);
     void removeTransferDirectories();
     QString option(const char *key, const QString &defaultValue) const;
     int intOption(const char *key, int defaultValue) const;

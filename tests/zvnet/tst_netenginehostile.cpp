@@ -273,6 +273,33 @@ void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
         }
         capped.Exit();
     }
+
+    // A registered peer that says nothing for the idle time-out is closed;
+    // one that keeps talking stays.
+    NetServer idle(QStringLiteral("Idle"), 0);
+    idle.setListenAddress(QStringLiteral("127.0.0.1"));
+    idle.setIdleTimeout(3000);
+    QVERIFY(idle.Init());
+    const int silent = rawConnect("127.0.0.1", idle.serverPort());
+    const int talker = rawConnect("127.0.0.1", idle.serverPort());
+    QVERIFY(silent >= 0 && talker >= 0);
+    QVERIFY(rawSend(silent, rawLine("Silent", "-", "x", "REG", "REG")));
+    QVERIFY(rawSend(talker, rawLine("Talker", "-", "x", "REG", "REG")));
+    QTRY_COMPARE_WITH_TIMEOUT(idle.GetConnections(false).size(), 2, waitMs);
+    QElapsedTimer timer;
+    timer.start();
+    bool closed = false;
+    while (!closed && timer.elapsed() < waitMs) {
+        rawSend(talker, rawLine("Talker", "Idle", "t", "MSG", "Chat"));
+        QTest::qWait(500);
+        closed = rawClosedByPeer(silent, 10);
+    }
+    QVERIFY(closed);
+    QTRY_COMPARE_WITH_TIMEOUT(idle.GetConnections(false).size(), 1, waitMs);
+    QCOMPARE(idle.GetConnections(false).first().name, QStringLiteral("Talker"));
+    ::close(silent);
+    ::close(talker);
+    idle.Exit();
 }
 
 void NetEngineHostileTest::secretsAreMasked_data()
