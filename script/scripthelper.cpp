@@ -17,7 +17,14 @@
 #include <QScriptEngineDebugger>
 #include <QTimer>
 
+#include <algorithm>
+
 ScriptHelper *scriptHelper = nullptr;
+
+namespace {
+// Released engines that may wait for their deferred delete at one time.
+constexpr int maxWaitingEngines = 8;
+} // namespace
 
 void createScriptHelper()
 {
@@ -140,7 +147,17 @@ void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
 
     if (SystemUtils::isGuiThread()) {
         // Script objects that are being torn down may still reach into the
-        // engine from pending events; it goes a second later.
+        // engine from pending events; it goes a second later. A long call
+        // that does not return to the event loop (records through the
+        // business logic one after the other) would keep every engine it
+        // released: past a few waiting, the oldest goes now.
+        static QList<QPointer<QScriptEngine>> waiting;
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                     [](const QPointer<QScriptEngine> &e) { return e.isNull(); }),
+                      waiting.end());
+        while (waiting.size() >= maxWaitingEngines)
+            delete waiting.takeFirst().data();
+        waiting.append(engine);
         QTimer::singleShot(1000, engine, [engine] { delete engine; });
     } else {
         delete engine;
