@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QTextStream>
 
@@ -114,6 +115,43 @@ void registryGrowth(const ObjectInfo &table)
     }
 }
 
+// The resident set in kilobytes (Linux).
+long residentKb()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Records through the logic with one subscription in one call (the event
+// loop does not run): the memory each record leaves behind.
+void memoryPerRecord(ObjectDataUnit *unit)
+{
+    long previous = 0;
+    for (int records : {200, 2000}) {
+        logicRate(unit, 50);
+        const long before = residentKb();
+        logicRate(unit, records);
+        const long grown = residentKb() - before;
+        const long bareBefore = residentKb();
+        directRate(unit, records);
+        const long bareGrown = residentKb() - bareBefore;
+        out << "1 subscription, " << records << " records in one call: +" << grown << " KB resident, "
+            << QString::number(double(grown) / records, 'f', 1) << " KB per record (the plain insert +" << bareGrown
+            << " KB, " << QString::number(double(bareGrown) / records, 'f', 1) << " KB per record)";
+        if (previous > 0 || records > 200)
+            out << " (x" << QString::number(double(qMax(1L, grown)) / qMax(1L, previous), 'f', 1)
+                << " for x10 records)";
+        out << "\n";
+        out.flush();
+        previous = grown;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,6 +187,9 @@ int main(int argc, char **argv)
             << businessLogicHelper->businessLogicsCount() << "\n";
         out.flush();
     }
+    setSubscriptions(db, suppliers.objectId, 1);
+    memoryPerRecord(unit);
+    setSubscriptions(db, suppliers.objectId, 0);
     registryGrowth(suppliers);
     return 0;
 }

@@ -48,6 +48,9 @@ int guardLevel(QScriptEngine *engine)
     return level.isValid() ? level.toInt() : ScriptHelper::fullLevel;
 }
 
+// Released engines that may wait for their deferred delete at one time.
+constexpr int maxWaitingEngines = 8;
+
 } // namespace
 
 ScriptHelper::LevelCeiling::LevelCeiling(int level)
@@ -203,7 +206,23 @@ void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
 
     if (SystemUtils::isGuiThread()) {
         // Script objects that are being torn down may still reach into the
-        // engine from pending events; it goes a second later.
+        // engine from pending events; it goes a second later. A long call
+        // that does not return to the event loop (records through the
+        // business logic one after the other) would keep every engine it
+        // released: past a few waiting, the oldest goes now.
+        static QList<QPointer<QScriptEngine>> waiting;
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                     [](const QPointer<QScriptEngine> &e) { return e.isNull(); }),
+                      waiting.end());
+        // An engine still running a script (released from inside its own
+        // run) is never deleted early: it waits for its timer.
+        for (int i = 0; waiting.size() >= maxWaitingEngines && i < waiting.size();) {
+            if (waiting.at(i)->isEvaluating())
+                ++i;
+            else
+                delete waiting.takeAt(i).data();
+        }
+        waiting.append(engine);
         QTimer::singleShot(1000, engine, [engine] { delete engine; });
     } else {
         delete engine;

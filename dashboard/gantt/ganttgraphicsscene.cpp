@@ -315,10 +315,22 @@ void GraphicsScene::clearItems()
     }
     for (ConstraintGraphicsItem *ci : qAsConst(lines))
         delete ci;
+    // The scene looks an item up in its lists from the front: the bars go in
+    // the order they came in, each found at once (in the order of the hashes
+    // every delete would search the scene's lists).
+    QSet<QGraphicsItem *> bars;
+    bars.reserve(d->planItems.size() + d->factItems.size());
     for (GraphicsItem *item : qAsConst(d->planItems))
-        delete item;
+        bars.insert(item);
     for (GraphicsItem *item : qAsConst(d->factItems))
-        delete item;
+        bars.insert(item);
+    if (!bars.isEmpty()) {
+        const QList<QGraphicsItem *> order = items(Qt::AscendingOrder);
+        for (QGraphicsItem *item : order)
+            if (bars.remove(item))
+                delete item;
+        qDeleteAll(bars);
+    }
     d->planItems.clear();
     d->factItems.clear();
     d->dragSource = nullptr;

@@ -226,6 +226,13 @@ QModelIndex GraphicsView::indexAt(const QPoint &pos) const
 
 void GraphicsView::walkRows(const QModelIndex &first)
 {
+    // The rows go down one after the other: the controller may answer each
+    // from the one above.
+    struct Walk {
+        AbstractRowController *controller;
+        explicit Walk(AbstractRowController *c) : controller(c) { controller->beginRowWalk(); }
+        ~Walk() { controller->endRowWalk(); }
+    } walk(d->rowController);
     QModelIndex idx = first;
     while (idx.isValid()) {
         d->scene->updateRow(summaryHandlingModel()->mapFromSource(idx));

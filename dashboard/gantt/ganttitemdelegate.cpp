@@ -83,6 +83,24 @@ static QRectF eventSquare(const QRectF &r)
     return QRectF(r.left() - r.height() / 2., r.top(), r.height(), r.height());
 }
 
+// A caption's width, shaped once per text and font: the plan and the fact
+// bar of a cell carry the same caption, and a relayout asks again.
+static int textWidth(const QFontMetrics &metrics, const QString &text)
+{
+    static QFontMetrics measuredBy(QFont{});
+    static QHash<QString, int> widths;
+    if (!(metrics == measuredBy) || widths.size() > 100000) {
+        widths.clear();
+        measuredBy = metrics;
+    }
+    auto it = widths.constFind(text);
+    if (it != widths.constEnd())
+        return it.value();
+    const int w = metrics.horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
+}
+
 Span ItemDelegate::itemBoundingSpan(const StyleOptionGanttItem &opt, const QModelIndex &idx) const
 {
     if (!idx.isValid())
@@ -92,12 +110,18 @@ Span ItemDelegate::itemBoundingSpan(const StyleOptionGanttItem &opt, const QMode
     QRectF r = opt.itemRect;
     if (type == TypeEvent)
         r = eventSquare(r);
-    const qreal e = opt.fontMetrics.horizontalAdvance(text) + int(r.height() / 2.);
+    // The caption's width counts only beside the bar (measuring a text
+    // shapes it).
+    const auto extent = [&]() { return textWidth(opt.fontMetrics, text) + int(r.height() / 2.); };
     switch (opt.labelPosition) {
-    case StyleOptionGanttItem::LabelLeft:
+    case StyleOptionGanttItem::LabelLeft: {
+        const qreal e = extent();
         return Span(r.left() - e, r.width() + e);
-    case StyleOptionGanttItem::LabelRight:
+    }
+    case StyleOptionGanttItem::LabelRight: {
+        const qreal e = extent();
         return Span(r.left(), r.width() + e);
+    }
     case StyleOptionGanttItem::LabelCenter:
     case StyleOptionGanttItem::LabelHidden:
         return Span(r.left(), r.width());

@@ -1,6 +1,7 @@
 #include "ganttrowcontroller.h"
 
 #include <QHeaderView>
+#include <QRect>
 #include <QListView>
 #include <QScrollBar>
 #include <QTreeView>
@@ -59,6 +60,68 @@ class TreeViewRowController::Private
 public:
     QTreeView *view;
     QAbstractProxyModel *proxy;
+
+    // During a walk: the last row answered (its first-column index), its
+    // top in content coordinates and its height. The tree finds a row's top
+    // by summing the heights of the rows above it when heights may differ;
+    // a walk takes the next row's top from the last one instead.
+    bool walking = false;
+    QModelIndex lastRow;
+    int lastY = 0;
+    int lastHeight = 0;
+
+    // What the tree answers an empty rectangle for at once, whatever the row.
+    bool answeredEmpty(const QModelIndex &src) const
+    {
+        return !src.isValid() || src.model() != view->model() || view->header()->isSectionHidden(src.column())
+               || view->isRowHidden(src.row(), src.parent());
+    }
+
+    // The row's top and height from the last row when it is that row or the
+    // row below it.
+    bool fromLast(const QModelIndex &row0, Span *span)
+    {
+        if (!lastRow.isValid())
+            return false;
+        if (row0 != lastRow) {
+            if (view->indexBelow(lastRow) != row0)
+                return false;
+            lastY += lastHeight;
+            lastHeight = static_cast<TreeAccess *>(view)->rowHeight(row0);
+            lastRow = row0;
+        }
+        *span = Span(lastY, lastHeight);
+        return true;
+    }
+
+    void remember(const QModelIndex &row0, const QRect &r)
+    {
+        if (r.isNull()) {
+            lastRow = QModelIndex();
+            return;
+        }
+        lastRow = row0;
+        lastY = r.y();
+        lastHeight = r.height();
+    }
+
+    // The width the tree gives the cell's rectangle (the column, or the
+    // whole header for a spanning row, less the indentation in the tree
+    // column).
+    int cellWidth(const QModelIndex &src) const
+    {
+        QHeaderView *header = view->header();
+        int w = view->isFirstColumnSpanned(src.row(), src.parent()) ? header->length()
+                                                                    : view->columnWidth(src.column());
+        const int treeColumn = view->treePosition() >= 0 ? view->treePosition() : header->logicalIndex(0);
+        if (src.column() == treeColumn) {
+            int level = view->rootIsDecorated() ? 1 : 0;
+            for (QModelIndex p = src.parent(); p.isValid() && p != view->rootIndex(); p = p.parent())
+                ++level;
+            w -= level * view->indentation();
+        }
+        return w;
+    }
 };
 
 TreeViewRowController::TreeViewRowController(QTreeView *view, QAbstractProxyModel *proxy)
@@ -88,6 +151,12 @@ int TreeViewRowController::totalHeight() const
 
 bool TreeViewRowController::isRowVisible(const QModelIndex &idx) const
 {
+    if (d->walking) {
+        const QModelIndex src = d->proxy->mapToSource(idx);
+        Span span;
+        if (!d->answeredEmpty(src) && d->fromLast(src.sibling(src.row(), 0), &span))
+            return span.length() > 0 && d->cellWidth(src) > 0;
+    }
     return isRowVisibleIn(d->view, d->proxy, idx);
 }
 
@@ -98,7 +167,32 @@ bool TreeViewRowController::isRowExpanded(const QModelIndex &idx) const
 
 Span TreeViewRowController::rowGeometry(const QModelIndex &idx) const
 {
+    if (d->walking) {
+        const QModelIndex src = d->proxy->mapToSource(idx);
+        if (!d->answeredEmpty(src)) {
+            const QModelIndex row0 = src.sibling(src.row(), 0);
+            Span span;
+            if (d->fromLast(row0, &span))
+                return span;
+            const QRect r = d->view->visualRect(src);
+            d->remember(row0, r.translated(0, verticalOffsetOf(d->view)));
+            if (!r.isNull())
+                return Span(d->lastY, d->lastHeight);
+        }
+    }
     return rowGeometryIn(d->view, d->proxy, idx);
+}
+
+void TreeViewRowController::beginRowWalk()
+{
+    d->walking = true;
+    d->lastRow = QModelIndex();
+}
+
+void TreeViewRowController::endRowWalk()
+{
+    d->walking = false;
+    d->lastRow = QModelIndex();
 }
 
 QModelIndex TreeViewRowController::indexAt(int height) const

@@ -29,6 +29,12 @@ public:
     virtual QModelIndex indexAt(int height) const = 0;
     virtual QModelIndex indexAbove(const QModelIndex &idx) const = 0;
     virtual QModelIndex indexBelow(const QModelIndex &idx) const = 0;
+
+    // A walk down the rows (the scene laid out row after row) may let the
+    // controller answer each row from the one before; between begin and end
+    // the view's rows must not change. The default answers each row afresh.
+    virtual void beginRowWalk() {}
+    virtual void endRowWalk() {}
 };
 
 class ZVDASHBOARD_EXPORT TreeViewRowController : public AbstractRowController
@@ -48,6 +54,8 @@ public:
     QModelIndex indexAt(int height) const override;
     QModelIndex indexAbove(const QModelIndex &idx) const override;
     QModelIndex indexBelow(const QModelIndex &idx) const override;
+    void beginRowWalk() override;
+    void endRowWalk() override;
 
 private:
     class Private;

@@ -36,7 +36,7 @@ QByteArray readPart(const QString &path, const QString &part)
     if (!device.open(QIODevice::ReadOnly))
         return QByteArray();
     const QByteArray data = device.readAll();
-    if (device.failed() || OutsideXml::declaresDtd(data))
+    if (device.failed() || OutsideXml::declaresDtd(data, false))
         return QByteArray();
     return data;
 }

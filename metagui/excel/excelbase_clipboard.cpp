@@ -154,7 +154,7 @@ QStringList ExcelBase::getExcelRowsFromData(QByteArray data)
         data = systemUtils->readDataFromFile(target + QStringLiteral("/content.xml"));
     }
     // Clipboard XML carries no DTD, whose entities could expand it.
-    if (OutsideXml::declaresDtd(data))
+    if (OutsideXml::declaresDtd(data, false))
         data.clear();
 
     QStringList rows;

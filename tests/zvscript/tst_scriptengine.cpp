@@ -4,6 +4,7 @@
 
 #include "systemutils.h"
 
+#include <algorithm>
 #include <QPointer>
 #include <QScriptEngine>
 #include <QScriptEngineDebugger>
@@ -525,6 +526,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000);
 
         scriptHelper->deleteScriptEngine(nullptr);
+    }
+
+    void releasedEnginesDoNotPileUpOutsideTheLoop()
+    {
+        // A long call releasing engine after engine without returning to the
+        // event loop keeps only the last few waiting for their delete.
+        QList<QPointer<QScriptEngine>> guards;
+        for (int i = 0; i < 20; ++i) {
+            QScriptEngine *engine = scriptHelper->createScriptEngine();
+            eval(engine, "var big = []; for (var i = 0; i < 100; ++i) big.push('x' + i);");
+            guards << engine;
+            scriptHelper->deleteScriptEngine(engine);
+        }
+        int alive = 0;
+        for (int i = 0; i < guards.size(); ++i) {
+            alive += guards[i].isNull() ? 0 : 1;
+            if (i < 12)
+                QVERIFY2(guards[i].isNull(), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(alive, 8);
+        // The newest still go by their timer.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(guards.cbegin(), guards.cend(), [](const QPointer<QScriptEngine> &g) {
+                                     return g.isNull();
+                                 }),
+                                 20000);
     }
 
     void runKeepsEngineWithParent()
