@@ -89,6 +89,9 @@ sleep 1
 # The order gets a third line before it is opened.
 sql "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES (1, 3, 2, 7, 99.00)" \
   >/dev/null || fail "no third line"
+# The demo's order is committed, and a committed order opens for viewing
+# only: the road changes its lines, so the commit is taken back first.
+sql "UPDATE s_content.func_orders SET committed = false WHERE id = 1" >/dev/null || fail "order not uncommitted"
 
 # ---- every menu element opens its window --------------------------------------
 # Menus: "Справочники" at x 105, "Склад" at x 187; items 28 px apart from y 39.
@@ -118,6 +121,8 @@ sleep 1.5
 import -window root "$shots/documents-orders.png"
 noErrorBox "orders list"
 xdotool windowraise "$orders"; xdotool windowactivate --sync "$orders" 2>/dev/null || true
+# The first order is chosen, then "Изменить".
+xdotool mousemove --window "$orders" 60 84 click 1; sleep 0.5
 xdotool mousemove --window "$orders" 130 18 click 1
 waitWindow "^Заказы покупателей: З-0001$" 20 || fail "no order form: $(windows)"
 order=$wid
