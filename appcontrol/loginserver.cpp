@@ -28,6 +28,12 @@ void LoginServer::setTls(const QString &certificate, const QString &privateKey)
     privateKeyFile = privateKey;
 }
 
+void LoginServer::setConnectionLimits(int total, int perAddress)
+{
+    maxTotal = total;
+    maxPerAddress = perAddress;
+}
+
 bool LoginServer::init()
 {
     serverName = objectHelper
@@ -40,6 +46,17 @@ bool LoginServer::init()
     port = optionPort > 0 && optionPort < 65536 ? quint16(optionPort) : quint16(3103);
     netServer = new NetServer(serverName, port, usesTls(), certificateFile, privateKeyFile);
     netServer->SetHostInfoUsed(false);
+    // The connection caps, in all and per source address: set in code, else
+    // by the options, else the engine's defaults (0 stands for those).
+    int total = maxTotal;
+    int perAddress = maxPerAddress;
+    if (objectHelper && total <= 0)
+        total = objectHelper->getOptionValue(QStringLiteral("МаксимумСоединенийСервераАвторизации"), QVariant()).toInt();
+    if (objectHelper && perAddress <= 0)
+        perAddress =
+            objectHelper->getOptionValue(QStringLiteral("МаксимумСоединенийСАдресаСервераАвторизации"), QVariant())
+                .toInt();
+    netServer->setConnectionLimits(total, perAddress);
     // Passwords and the database account travel in these commands: in clear
     // they stay on this machine.
     if (!usesTls())
@@ -98,12 +115,15 @@ void LoginServer::processCommandFromNetServer(Command recvCmd)
         QVariantMap params;
         usersHelper->getUsers(QString(), users, params);
         Command answer(serverName, origin, QStringLiteral("0"), QStringLiteral("MSG"), QStringLiteral("Users"));
-        for (const QString &login : users)
-            answer.AddArgument(QStringLiteral("AppName"), login);
+        // A hidden list is not sent at all: the answer says only that it is
+        // hidden, and the client asks for the login to be typed.
+        const bool hidden = params.value(QStringLiteral("hideUserList")).toBool();
+        if (!hidden) {
+            for (const QString &login : users)
+                answer.AddArgument(QStringLiteral("AppName"), login);
+        }
         if (params.contains(QStringLiteral("hideUserList")))
-            answer.AddArgument(QStringLiteral("HideUserList"),
-                               params.value(QStringLiteral("hideUserList")).toBool() ? QStringLiteral("yes")
-                                                                                      : QStringLiteral("no"));
+            answer.AddArgument(QStringLiteral("HideUserList"), hidden ? QStringLiteral("yes") : QStringLiteral("no"));
         netServer->SendCommand(answer, origin);
     } else if (cmd.Cmd() == QLatin1String("CheckUser")) {
         Command answer(serverName, origin, QStringLiteral("0"), QStringLiteral("MSG"),

@@ -32,6 +32,11 @@ public:
     // 127.0.0.1 only and checks no login of a peer beyond the loopback: the
     // password and the database account never travel in clear.
     void setTls(const QString &certificateFile, const QString &privateKeyFile);
+    // The caps on connections in all and per source address (0: the
+    // options "МаксимумСоединенийСервераАвторизации" and
+    // "МаксимумСоединенийСАдресаСервераАвторизации", else the net engine's
+    // defaults); call before init.
+    void setConnectionLimits(int total, int perAddress);
     bool usesTls() const { return !certificateFile.isEmpty(); }
 
     QString getServerName() const { return serverName; }
@@ -56,4 +61,6 @@ private:
     QString clientPassword;
     QString certificateFile;
     QString privateKeyFile;
+    int maxTotal = 0;
+    int maxPerAddress = 0;
 };

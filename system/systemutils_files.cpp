@@ -10,12 +10,75 @@
 #include <QStandardPaths>
 #include <QTextCodec>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// The base of the temporary files, without creating anything.
+QString temporaryBase()
+{
+    return QDir::fromNativeSeparators(globalProjectSettings.getUseDefaultTemporaryDir() ||
+                                              globalProjectSettings.getTemporaryDir().isEmpty()
+                                          ? QDir::tempPath()
+                                          : globalProjectSettings.getTemporaryDir());
+}
+
+// Whether the path lies inside this process's own temporary directory
+// (once it has one).
+bool inProcessTemporaryDir(const QString &path)
+{
+    const QString sub = globalProjectSettings.getTemporarySubDir();
+    if (sub.isEmpty())
+        return false;
+    const QString own = QDir::cleanPath(temporaryBase() + QLatin1Char('/') + sub);
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return target == own || target.startsWith(own + QLatin1Char('/'));
+}
+
+// A directory of this account only (mode 0700): made here, or found as a
+// real directory (no symbolic link) owned by this account.
+bool makePrivateDir(const QString &path, bool *madeHere = nullptr)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (madeHere)
+        *madeHere = false;
+    if (::mkdir(native.constData(), 0700) == 0) {
+        if (madeHere)
+            *madeHere = true;
+        return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 0077) != 0)
+        return ::chmod(native.constData(), 0700) == 0;
+    return true;
+}
 
 bool makeParentPath(const QString &path)
 {
     const QString dir = QFileInfo(path).absolutePath();
-    return QDir().mkpath(dir);
+    if (!inProcessTemporaryDir(dir))
+        return QDir().mkpath(dir);
+    // Below the process's temporary directory every level is private.
+    if (QFileInfo(dir).isDir())
+        return true;
+    const QString parent = QFileInfo(dir).absolutePath();
+    if (parent != dir && !makeParentPath(dir))
+        return false;
+    return makePrivateDir(dir);
+}
+
+// A file the platform writes into the process's temporary directory is
+// readable by this account only.
+void keepPrivate(QFile &file)
+{
+    if (inProcessTemporaryDir(file.fileName()))
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // The last component of a path written with either separator.
@@ -53,6 +116,7 @@ bool SystemUtils::writeDataToFile(QString path, QByteArray data, bool makePath)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    keepPrivate(file);
     file.write(data);
     return true;
 }
@@ -69,6 +133,7 @@ bool SystemUtils::appendDataToFile(QString path, QByteArray data, bool makePath)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return writeDataToFile(path, data, makePath);
+    keepPrivate(file);
     file.write(data);
     return true;
 }
@@ -215,24 +280,34 @@ QString SystemUtils::getTemporaryDir()
 
 QString SystemUtils::getTmpDir(bool useTemporarySubDir)
 {
-    QString dir = globalProjectSettings.getUseDefaultTemporaryDir() || globalProjectSettings.getTemporaryDir().isEmpty()
-                      ? QDir::tempPath()
-                      : globalProjectSettings.getTemporaryDir();
-    if (useTemporarySubDir) {
-        if (globalProjectSettings.getTemporarySubDir().isEmpty()) {
-            // One sub-directory per process, shared by all its temporary files.
-            QString name;
-            do {
-                name = generateUuid().right(8);
-            } while (QFileInfo::exists(dir + QLatin1Char('/') + name));
+    QString dir = temporaryBase();
+    if (!useTemporarySubDir) {
+        if (!QDir(dir).exists())
+            QDir().mkdir(dir);
+        return dir;
+    }
+    // One sub-directory per process, shared by all its temporary files and
+    // private to this account (mode 0700). A generated name is taken only
+    // when the directory is made here (mkdir fails on any name that exists,
+    // a symbolic link too); a name set beforehand is kept when it is this
+    // account's own real directory.
+    if (!QDir(dir).exists())
+        QDir().mkpath(dir);
+    QString sub = globalProjectSettings.getTemporarySubDir();
+    if (!sub.isEmpty() && makePrivateDir(dir + QLatin1Char('/') + sub))
+        return dir + QLatin1Char('/') + sub;
+    if (!sub.isEmpty())
+        ZV_LOG(Log::ErrorMessages) << "SystemUtils::Temporary subdir" << sub << "is not this account's own, another is made";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = generateUuid().right(8);
+        bool made = false;
+        if (makePrivateDir(dir + QLatin1Char('/') + name, &made) && made) {
             globalProjectSettings.setTemporarySubDir(name);
             ZV_LOG(Log::Messages) << "SystemUtils::Generated temporary subdir" << name << "from" << dir;
+            return dir + QLatin1Char('/') + name;
         }
-        dir += QLatin1Char('/') + globalProjectSettings.getTemporarySubDir();
     }
-    dir = QDir::fromNativeSeparators(dir);
-    if (!QDir(dir).exists())
-        QDir().mkdir(dir);
+    ZV_LOG(Log::ErrorMessages) << "SystemUtils::No temporary subdir could be made in" << dir;
     return dir;
 }
 
@@ -264,9 +339,8 @@ QString SystemUtils::makeUniqueTempDir()
         path += QLatin1Char('/');
     path += QLatin1Char('_') + generateUuid();
     ZV_LOG(Log::AppMessages) << "SystemUtils::Создание временного каталога" << path;
-    if (QFileInfo::exists(path))
-        return QString();
-    return QDir().mkdir(path) ? path : QString();
+    bool made = false;
+    return makePrivateDir(path, &made) && made ? path : QString();
 }
 
 bool SystemUtils::killUniqueTempDir(QString dirPath)

@@ -12,6 +12,7 @@
 #include "loginclient.h"
 #include "loginserver.h"
 #include "logmask.h"
+#include "netserver.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -20,6 +21,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -76,8 +78,12 @@ public:
         while (socket.canReadLine()) {
             const QByteArray line = socket.readLine().trimmed();
             Command cmd;
-            if (!line.isEmpty() && cmd.ParseXml(QString::fromUtf8(line)) && cmd.Cmd() == QLatin1String("CheckUserResult"))
+            if (line.isEmpty() || !cmd.ParseXml(QString::fromUtf8(line)))
+                continue;
+            if (cmd.Cmd() == QLatin1String("CheckUserResult"))
                 answers.append(cmd);
+            else if (cmd.Cmd() == QLatin1String("Users"))
+                userLists.append(cmd);
         }
         return answers;
     }
@@ -102,7 +108,17 @@ public:
     QTcpSocket socket;
     bool connected = false;
     QList<Command> answers;
+    QList<Command> userLists;
 };
+
+// Messages come from the connections' threads too.
+QMutex capturedLock;
+QStringList capturedLog;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    QMutexLocker lock(&capturedLock);
+    capturedLog.append(text);
+}
 
 QDateTime timeOf(const QVariantMap &error, const char *key)
 {
@@ -127,6 +143,9 @@ private slots:
     void withoutTlsOnlyTheLoopback_data();
     void withoutTlsOnlyTheLoopback();
     void commandLogsMaskSecrets();
+    void aLoginAtTheMostVerboseLevelLogsNoSecret();
+    void aHiddenUserListIsNotSent();
+    void connectionCapsFromTheSettings();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvloginsrv")};
@@ -281,6 +300,121 @@ void TestLoginServer::commandLogsMaskSecrets()
     const QString masked = zvnet::maskSecrets(cmd.MakeXml(false));
     QVERIFY2(masked.contains(QStringLiteral("name=\"Password\" val=\"***\"")), qPrintable(masked));
     QVERIFY(masked.contains(QStringLiteral("val=\"admin\"")));
+}
+
+// Every line the process logs at the most verbose level while the real
+// server takes a wrong and a right password and hands out the client
+// account: the logins and commands are there, no password in any form.
+void TestLoginServer::aLoginAtTheMostVerboseLevelLogsNoSecret()
+{
+    RawPeer peer(QStringLiteral("127.0.0.9"), QStringLiteral("Verbose"), port);
+    QVERIFY(peer.connected);
+    QTest::qWait(200);
+    const int before = logLevel;
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    logLevel = int(Log::MaximumWithDebug | Log::NetFullCommands);
+    peer.checkUser(QStringLiteral("admin"), QStringLiteral("wrong-Тайна-9"));
+    peer.checkUser(QStringLiteral("admin"), demoPassword);
+    const bool answered = peer.waitForResults(2);
+    logLevel = before;
+    qInstallMessageHandler(previous);
+    QVERIFY(answered);
+    QCOMPARE(peer.answers.at(1).GetArgument(QStringLiteral("Id")).toString(), QStringLiteral("1"));
+    QString log;
+    {
+        QMutexLocker lock(&capturedLock);
+        log = capturedLog.join(QLatin1Char('\n'));
+    }
+    QVERIFY2(log.contains(QStringLiteral("CheckUser")), qPrintable(log.left(2000)));
+    const QStringList secrets{QStringLiteral("wrong-Тайна-9"), demoPassword, QStringLiteral("client-secret"),
+                              UsersHelper::encodeString(QStringLiteral("client-secret")),
+                              peer.answers.at(1).GetArgument(QStringLiteral("Password")).toString()};
+    for (const QString &secret : secrets)
+        QVERIFY2(!secret.isEmpty() && !log.contains(secret), qPrintable(secret));
+}
+
+// With "СкрыватьСписокПользователей" on, the answer to "GetUsers" carries
+// no login at all, only that the list is hidden; with it off the list comes.
+void TestLoginServer::aHiddenUserListIsNotSent()
+{
+    auto setHidden = [](bool on) {
+        QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+        query.prepare(QStringLiteral("UPDATE %1.t_option SET default_value = :value WHERE alias = :alias")
+                          .arg(objectHelper->getCurrentMetaSchema()));
+        query.bindValue(QStringLiteral(":value"), on ? QStringLiteral("true") : QStringLiteral("false"));
+        query.bindValue(QStringLiteral(":alias"), QStringLiteral("СкрыватьСписокПользователей"));
+        return query.exec() && query.numRowsAffected() == 1;
+    };
+    RawPeer peer(QStringLiteral("127.0.0.5"), QStringLiteral("Lister"), port);
+    QVERIFY(peer.connected);
+    QTest::qWait(200);
+    const Command ask(QStringLiteral("Lister"), QStringLiteral("LoginServer"), QStringLiteral("0"),
+                      QStringLiteral("MSG"), QStringLiteral("GetUsers"));
+    auto nextList = [&](int count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (peer.userLists.size() < count && timer.elapsed() < waitMs) {
+            peer.results();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return peer.userLists.size() >= count;
+    };
+    for (const bool hidden : {false, true, false}) {
+        QVERIFY(setHidden(hidden));
+        peer.write(ask);
+        QVERIFY(nextList(peer.userLists.size() + 1));
+        const Command &answer = peer.userLists.last();
+        QStringList logins;
+        for (const Argument &login : answer.GetArgs(QStringLiteral("AppName")))
+            logins.append(login.toString());
+        QCOMPARE(answer.GetArgument(QStringLiteral("HideUserList")).toString(),
+                 hidden ? QStringLiteral("yes") : QStringLiteral("no"));
+        if (hidden)
+            QVERIFY2(logins.isEmpty() && !answer.MakeXml(false).contains(QStringLiteral("admin")),
+                     qPrintable(answer.MakeXml(false)));
+        else
+            QVERIFY2(logins.contains(QStringLiteral("admin")), qPrintable(answer.MakeXml(false)));
+    }
+}
+
+// The login server's own net server takes the connection caps set for it;
+// unset, they are the net engine's defaults.
+void TestLoginServer::connectionCapsFromTheSettings()
+{
+    QCOMPARE(loginServer->getNetServer()->maxConnections(), NetServer::defaultMaxConnections());
+    const quint16 ownPort = freePort();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), ownPort);
+    LoginServer capped;
+    capped.setConnectionLimits(3, 2);
+    QVERIFY(capped.init());
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
+    QCOMPARE(capped.getNetServer()->maxConnections(), 3);
+    QCOMPARE(capped.getNetServer()->maxConnectionsPerAddress(), 2);
+    QList<QTcpSocket *> sockets;
+    auto open = [&](const QString &address) {
+        auto *socket = new QTcpSocket;
+        sockets.append(socket);
+        socket->bind(QHostAddress(address));
+        socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), ownPort);
+        return socket->waitForConnected(3000);
+    };
+    // Two from one address stay, the third from it is closed; another
+    // address gets the last place of the three, and the fourth is closed.
+    const QStringList addresses{QStringLiteral("127.0.0.6"), QStringLiteral("127.0.0.6"), QStringLiteral("127.0.0.6"),
+                                QStringLiteral("127.0.0.7"), QStringLiteral("127.0.0.8")};
+    for (const QString &address : addresses) {
+        QVERIFY(open(address));
+        QTest::qWait(150);
+    }
+    QTest::qWait(500);
+    QList<bool> open_;
+    for (QTcpSocket *socket : sockets) {
+        socket->waitForReadyRead(50);
+        open_.append(socket->state() == QAbstractSocket::ConnectedState);
+    }
+    QCOMPARE(open_, (QList<bool>{true, true, false, true, false}));
+    qDeleteAll(sockets);
 }
 
 QTEST_GUILESS_MAIN(TestLoginServer)

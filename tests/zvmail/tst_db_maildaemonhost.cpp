@@ -182,6 +182,14 @@ void DbMailDaemonHostTest::cleanupTestCase()
         ::kill(pid_t(host.processId()), SIGTERM);
         host.waitForFinished(20000);
     }
+    // The host's log of the whole run holds neither the database password
+    // nor the exporter's secret.
+    QFile log(work.filePath(QStringLiteral("mail.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = log.readAll();
+    QVERIFY(!exporterSecret.isEmpty() && !text.contains(exporterSecret.toUtf8()));
+    QVERIFY(server.password.isEmpty() || !text.contains(server.password.toUtf8()));
 }
 
 bool DbMailDaemonHostTest::putOutbox(const QString &uuid, const QString &address, int seconds)

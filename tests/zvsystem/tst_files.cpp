@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+
 namespace {
 
 void touch(const QString &path, const QByteArray &content = "x")
@@ -166,6 +168,56 @@ private slots:
         QCOMPARE(m_utils.getTmpDir(false), QDir::tempPath());
         globalProjectSettings.setTemporaryDir(base, false);
         QCOMPARE(m_utils.getTemporaryDir(), base);
+    }
+
+    // The process's temporary directory and what the platform writes into
+    // it belong to this account only, whatever the umask; a name set
+    // beforehand that is a symbolic link is not used.
+    void temporaryDirectoryIsPrivate()
+    {
+        auto mode = [](const QString &path) {
+            struct stat st;
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const mode_t before = ::umask(022);
+        const QString kept = globalProjectSettings.getTemporarySubDir();
+        globalProjectSettings.setTemporarySubDir(QString());
+        const QString tmp = m_utils.getTmpDir();
+        QCOMPARE(mode(tmp), 0700);
+        QVERIFY(m_utils.writeDataToFile(tmp + "/plain.txt", "secret"));
+        QCOMPARE(mode(tmp + "/plain.txt"), 0600);
+        QVERIFY(m_utils.appendDataToFile(tmp + "/a/b/appended.txt", "secret", true));
+        QCOMPARE(mode(tmp + "/a"), 0700);
+        QCOMPARE(mode(tmp + "/a/b"), 0700);
+        QCOMPARE(mode(tmp + "/a/b/appended.txt"), 0600);
+        QVERIFY(m_utils.writeTextToFile(m_utils.generateTmpPath("report@.txt"), "secret"));
+        QCOMPARE(mode(tmp + "/report1.txt"), 0600);
+        const QString job = m_utils.makeUniqueTempDir();
+        QCOMPARE(mode(job), 0700);
+        // Outside it the umask decides, as before.
+        QVERIFY(m_utils.writeDataToFile(work("public.txt"), "x"));
+        QCOMPARE(mode(work("public.txt")), 0644);
+
+        // A name of this account's own directory with a wide mode is narrowed.
+        QVERIFY(QDir().mkdir(m_configuredTmp.filePath("widened")));
+        QVERIFY(QFile::setPermissions(m_configuredTmp.filePath("widened"), QFileDevice::Permissions(0x7755)));
+        globalProjectSettings.setTemporarySubDir("widened");
+        QCOMPARE(m_utils.getTmpDir(), m_configuredTmp.filePath("widened"));
+        QCOMPARE(mode(m_configuredTmp.filePath("widened")), 0700);
+        // A name that is a symbolic link (to a directory others may use) is
+        // replaced by a directory made here.
+        QVERIFY(QDir().mkdir(work("elsewhere")));
+        QVERIFY(QFile::link(work("elsewhere"), m_configuredTmp.filePath("linked")));
+        globalProjectSettings.setTemporarySubDir("linked");
+        const QString replaced = m_utils.getTmpDir();
+        QVERIFY2(replaced != m_configuredTmp.filePath("linked"), qPrintable(replaced));
+        QCOMPARE(QFileInfo(replaced).absolutePath(), m_configuredTmp.path());
+        QCOMPARE(mode(replaced), 0700);
+        QVERIFY(m_utils.writeDataToFile(m_utils.generateTmpPath("x.txt"), "secret"));
+        QVERIFY(QDir(work("elsewhere")).isEmpty());
+
+        globalProjectSettings.setTemporarySubDir(kept);
+        ::umask(before);
     }
 
     void temporaryFileNames()

@@ -41,6 +41,9 @@ inline constexpr char resultBuildNotFound[] = "aResultBuildNotFound";
 // An upload block that the server could not take (out of order, repeated,
 // beyond the announced size, or not writable).
 inline constexpr char resultBlockRefused[] = "aResultBlockRefused";
+// A download asked for while the same peer's earlier one still runs or waits.
+inline constexpr char resultDownloadBusy[] = "aResultDownloadBusy";
+inline constexpr char textDownloadBusy[] = "Загрузка сборки уже выполняется: дождитесь её окончания";
 // A download whose bytes are not those the server vouched for.
 inline constexpr char textBuildNotVerified[] = "Загруженная сборка не совпадает с опубликованной";
 

@@ -122,6 +122,7 @@ UpdateServerBase::UpdateServerBase(QObject *parent) : QObject(parent)
 UpdateServerBase::~UpdateServerBase()
 {
     noticeTimer.stop();
+    dropDownloads();
     if (pool) {
         pool->stop();
         delete pool;
@@ -232,8 +233,11 @@ bool UpdateServerBase::start()
 
     transmitters = new TransmitterRegistry;
     transmitters->setReceiveBase(dataDir);
+    dropDownloads();
+    downloadsRunning = 0;
+    downloadsPerAddress.clear();
     pool = new TaskPool;
-    pool->setMaxThreads(20);
+    pool->setMaxThreads(maxWorkers);
     pool->setData(QVariant::fromValue(settings->products));
 
     synchronizer = new UpdateServerSynchronizer(settings->updateServers, settings->products);
@@ -252,6 +256,7 @@ void UpdateServerBase::stop()
 {
     if (engine)
         engine->exit();
+    dropDownloads();
     if (pool)
         pool->stop();
 }
@@ -264,6 +269,14 @@ void UpdateServerBase::on_server_clientDisconnected(QString _client)
 {
     if (pool)
         pool->removeTasks(_client);
+    // A waiting download of a peer that left goes; a running one gives its
+    // place back when its worker ends.
+    for (int i = waitingDownloads.size() - 1; i >= 0; --i) {
+        if (waitingDownloads.at(i).peer == _client) {
+            downloadPeers.remove(_client);
+            delete waitingDownloads.takeAt(i).task;
+        }
+    }
     // An upload that its peer left half-way is dropped with its file.
     if (transmitters) {
         QMutexLocker serial(transmitters->blockLock());
@@ -275,9 +288,74 @@ void UpdateServerBase::on_server_processCommand(const Command &_cmd)
 {
     if (!pool)
         return;
+    if (_cmd.Cmd() == QLatin1String(cmdGetUpdate)) {
+        const QString peer = _cmd.Origin().isEmpty() ? _cmd.Sender() : _cmd.Origin();
+        if (downloadPeers.contains(peer)) {
+            ZV_LOG(Log::NetError) << "UpdateServerBase::Second download refused for" << peer;
+            Command answer(_cmd.Receiver(), _cmd.Sender(), QString(), QString(), _cmd.Cmd());
+            answer.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(resultDownloadBusy));
+            answer.AddArgument(QString::fromLatin1(argResultText), QString::fromUtf8(textDownloadBusy));
+            if (engine)
+                engine->sendCommand(answer);
+            return;
+        }
+        const QString address = engine ? engine->getAddrOnNetClientName(peer) : QString();
+        auto *task = new UpdateServerTask(_cmd, engine, transmitters, this);
+        downloadPeers.insert(peer);
+        if (canStartDownload(address))
+            startDownload(task, address);
+        else
+            waitingDownloads.append({task, peer, address});
+        return;
+    }
     auto *task = new UpdateServerTask(_cmd, engine, transmitters, this);
     if (!pool->addTask(task))
         delete task;
+}
+
+bool UpdateServerBase::canStartDownload(const QString &address) const
+{
+    return downloadsRunning < maxDownloads && downloadsPerAddress.value(address) < maxDownloadsPerAddress;
+}
+
+void UpdateServerBase::startDownload(UpdateServerTask *task, const QString &address)
+{
+    ++downloadsRunning;
+    ++downloadsPerAddress[address];
+    task->holdDownloadPlace(address);
+    // A task the pool does not take gives its place back as it goes.
+    if (!pool || !pool->addTask(task))
+        delete task;
+}
+
+void UpdateServerBase::downloadEnded(const QString &peer, const QString &address)
+{
+    downloadPeers.remove(peer);
+    downloadsRunning = qMax(0, downloadsRunning - 1);
+    auto it = downloadsPerAddress.find(address);
+    if (it != downloadsPerAddress.end() && --it.value() <= 0)
+        downloadsPerAddress.erase(it);
+    startWaitingDownloads();
+}
+
+void UpdateServerBase::startWaitingDownloads()
+{
+    for (int i = 0; i < waitingDownloads.size() && downloadsRunning < maxDownloads;) {
+        if (!canStartDownload(waitingDownloads.at(i).address)) {
+            ++i;
+            continue;
+        }
+        const WaitingDownload next = waitingDownloads.takeAt(i);
+        startDownload(next.task, next.address);
+    }
+}
+
+void UpdateServerBase::dropDownloads()
+{
+    for (const WaitingDownload &w : qAsConst(waitingDownloads))
+        delete w.task;
+    waitingDownloads.clear();
+    downloadPeers.clear();
 }
 
 void UpdateServerBase::notice(int _type, const QVariant &_data)

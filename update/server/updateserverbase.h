@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
@@ -18,6 +19,7 @@ class NetEngine;
 class TaskPool;
 class UpdateClientSync;
 class UpdateServerBase;
+class UpdateServerTask;
 
 // One receiving transmitter per uploading peer.
 class ZVUPDATESERVER_EXPORT TransmitterRegistry
@@ -128,6 +130,20 @@ public:
     // of waiting for their times; applies to the next start.
     void setSynchronizeAtStart(bool on) { synchronizeAtStart = on; }
 
+    // The workers, and the downloads among them: a peer has one download
+    // running or waiting at a time (a second is refused with
+    // "aResultDownloadBusy"); at most maxDownloadsPerAddress run for one
+    // source address and maxDownloads in all, the others wait in order.
+    // A worker sending to a peer that reads nothing waits up to the stall
+    // time-out, so the places left over stay for lookups and product data.
+    static constexpr int maxWorkers = 20;
+    static constexpr int maxDownloads = 16;
+    static constexpr int maxDownloadsPerAddress = 4;
+    int runningDownloads() const { return downloadsRunning; }
+    int waitingDownloadCount() const { return waitingDownloads.size(); }
+    // A download's place is free again (the server's thread).
+    void downloadEnded(const QString &peer, const QString &address);
+
 public slots:
     void on_server_started();
     void on_server_clientConnected(QString _client);
@@ -141,6 +157,10 @@ public slots:
 
 private:
     void handToPool();
+    bool canStartDownload(const QString &address) const;
+    void startDownload(UpdateServerTask *task, const QString &address);
+    void startWaitingDownloads();
+    void dropDownloads();
 
     UpdateServerSettings *settings = nullptr;
     NetEngine *engine = nullptr;
@@ -155,4 +175,14 @@ private:
     QTimer noticeTimer;
     int synchronizerInterval = 600000;
     bool synchronizeAtStart = false;
+    struct WaitingDownload
+    {
+        UpdateServerTask *task;
+        QString peer;
+        QString address;
+    };
+    QList<WaitingDownload> waitingDownloads;
+    QSet<QString> downloadPeers;
+    QMap<QString, int> downloadsPerAddress;
+    int downloadsRunning = 0;
 };

@@ -52,6 +52,23 @@ UpdateServerTask::UpdateServerTask(const Command &cmd, NetEngine *engine, Transm
     sender = cmd.Origin().isEmpty() ? cmd.Sender() : cmd.Origin();
 }
 
+UpdateServerTask::~UpdateServerTask()
+{
+    if (!holdsPlace || !server)
+        return;
+    UpdateServerBase *owner = server;
+    const QString peer = sender;
+    const QString address = peerAddress;
+    QMetaObject::invokeMethod(
+        owner, [owner, peer, address] { owner->downloadEnded(peer, address); }, Qt::QueuedConnection);
+}
+
+void UpdateServerTask::holdDownloadPlace(const QString &address)
+{
+    holdsPlace = true;
+    peerAddress = address;
+}
+
 void UpdateServerTask::run(const QVariant &data)
 {
     const QString name = cmd.Cmd();

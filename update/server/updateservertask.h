@@ -13,7 +13,12 @@ class ZVUPDATESERVER_EXPORT UpdateServerTask : public PoolTask
 {
 public:
     UpdateServerTask(const Command &cmd, NetEngine *engine, TransmitterRegistry *registry, UpdateServerBase *server);
+    ~UpdateServerTask() override;
     void run(const QVariant &data) override;
+    // Marks the task as a download holding one of the server's download
+    // places for the peer at this address; the place is given back to the
+    // server's thread when the task ends or is dropped.
+    void holdDownloadPlace(const QString &address);
 
 private:
     void answerLookup(const QVariant &data);
@@ -26,4 +31,6 @@ private:
     NetEngine *engine;
     TransmitterRegistry *registry;
     UpdateServerBase *server;
+    bool holdsPlace = false;
+    QString peerAddress;
 };
