@@ -7,7 +7,9 @@
 namespace zvnet {
 
 namespace {
-const QString secretWords = QStringLiteral("pass|pwd|парол|secret|token|credential|auth");
+// "key" and "pk": the update publisher's key ("aPublisherKey") and the mail
+// exchange peer's secret ("pK").
+const QString secretWords = QStringLiteral("pass|pwd|парол|secret|token|credential|auth|key|pk");
 
 QString maskGroup(const QString &text, const QRegularExpression &re, int group)
 {

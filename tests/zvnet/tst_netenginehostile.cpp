@@ -317,6 +317,9 @@ void NetEngineHostileTest::secretsAreMasked_data()
     QTest::newRow("query") << "/cgi?token=abc" << "/cgi?token=***";
     QTest::newRow("debug map") << "QMap((\"password\", QVariant(QString, \"s3\"))(\"u\", QVariant(int, 1)))"
                                << "QMap((\"password\", QVariant(QString, ***))(\"u\", QVariant(int, 1)))";
+    QTest::newRow("publisher key and exchange secret")
+        << "<param name=\"aPublisherKey\" val=\"k1\"/><param name=\"pK\" val=\"k2\"/>"
+        << "<param name=\"aPublisherKey\" val=\"***\"/><param name=\"pK\" val=\"***\"/>";
     QTest::newRow("nothing secret") << "<param name=\"AppName\" val=\"pass\"/>"
                                     << "<param name=\"AppName\" val=\"pass\"/>";
 }
