@@ -116,14 +116,21 @@ bool DictItemBusinessLogic::storedVersionIs(ObjectDataUnit *unit, quint64 id, co
     const QueryBindValueList bindValues{
         QueryBindValue(QStringLiteral("zvVersionRecordId"), QVariant::fromValue<quint64>(id))};
     if (!dbUtils->execQuery(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
+        dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
         if (queryFailed)
             *queryFailed = true;
         return false;
     }
     // A record deleted meanwhile is out of date as well.
-    if (!query.next())
+    const bool found = query.next();
+    const QDateTime value = found ? query.value(0).toDateTime() : QDateTime();
+    // The statement ran on the connection's thread and is let go there: a
+    // result freed on this thread while that thread runs the next statement
+    // puts the connection out of step ("message type ... arrived from
+    // server while idle") and can stall it.
+    dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
+    if (!found)
         return false;
-    const QDateTime value = query.value(0).toDateTime();
     if (stored)
         *stored = value;
     if (!value.isValid())
@@ -150,12 +157,16 @@ QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, 
     const QueryBindValueList bindValues{
         QueryBindValue(QStringLiteral("zvStampRecordId"), QVariant::fromValue<quint64>(id))};
     if (!dbUtils->execQuery(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
+        dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
         if (queryFailed)
             *queryFailed = true;
         return QString();
     }
     // A record deleted meanwhile has no stamp.
-    return query.next() ? query.value(0).toString() : QString();
+    const QString stamp = query.next() ? query.value(0).toString() : QString();
+    // Let go on the connection's thread (see storedVersionIs).
+    dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
+    return stamp;
 }
 
 bool DictItemBusinessLogic::finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties)
