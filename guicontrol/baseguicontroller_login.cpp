@@ -114,23 +114,34 @@ ObjectWidget *BaseGuiController::createDialog(const QString &objectClass, const 
 
 void BaseGuiController::showLoginWindow()
 {
-    if (loginWindow)
-        return;
-    ObjectPropertyList properties;
-    properties.append(ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("guiControllerQObject"), this, false)));
-    loginWindow = createDialog(QStringLiteral("enterWindow"), codecText("ОкноВходаВКомплекс"), properties);
     if (loginWindow) {
-        loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionStarted(ObjectWidget*)"), this,
-                                            QStringLiteral("2userConnectionStarted(ObjectWidget*)"));
-        loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionSuccess(ObjectWidget*)"), this,
-                                            QStringLiteral("2userConnectionSuccess(ObjectWidget*)"));
-        loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionFail(ObjectWidget*,bool,QVariantMap)"), this,
-                                            QStringLiteral("2userConnectionFail(ObjectWidget*,bool,QVariantMap)"));
-        loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionFinished()"), this,
-                                            QStringLiteral("2userConnectionFinished()"));
-        loginWindow->refreshWidget();
-        maskSecretFields(loginWindow);
+        // The window shown again (a new login after the last one ended)
+        // starts with an empty password (as a refused one leaves it).
+        if (ObjectWidget *password =
+                findChildWidget(loginWindow, QStringLiteral("baseFieldEditFrame"), codecText("ПолеВводаПароля")))
+            password->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), QString());
+        if (loginRefreshTimer)
+            return; // still up
+        loginWindow->setVisible(true);
         loginWindow->showWidget();
+    } else {
+        ObjectPropertyList properties;
+        properties.append(
+            ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("guiControllerQObject"), this, false)));
+        loginWindow = createDialog(QStringLiteral("enterWindow"), codecText("ОкноВходаВКомплекс"), properties);
+        if (loginWindow) {
+            loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionStarted(ObjectWidget*)"), this,
+                                                QStringLiteral("2userConnectionStarted(ObjectWidget*)"));
+            loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionSuccess(ObjectWidget*)"), this,
+                                                QStringLiteral("2userConnectionSuccess(ObjectWidget*)"));
+            loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionFail(ObjectWidget*,bool,QVariantMap)"),
+                                                this, QStringLiteral("2userConnectionFail(ObjectWidget*,bool,QVariantMap)"));
+            loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionFinished()"), this,
+                                                QStringLiteral("2userConnectionFinished()"));
+            loginWindow->refreshWidget();
+            maskSecretFields(loginWindow);
+            loginWindow->showWidget();
+        }
     }
     if (guiHelper) {
         loginConnections.append(connect(guiHelper, &GuiHelper::refreshGui, this, &BaseGuiController::refreshLoginWindow));

@@ -132,11 +132,12 @@ noErrorBox "order form"
 lines="$(sql "SELECT count(*) FROM s_content.part_order_lines WHERE link = 1")"
 [ "$lines" = 3 ] || fail "order lines before: $lines"
 # The quantities of the three lines, typed in the table (column x 587,
-# rows from y 245, 22 px apart), which keeps them in the form.
+# rows from y 280 under the command bar, 22 px apart), which keeps them in
+# the form.
 xdotool windowactivate --sync "$order" 2>/dev/null || true
 row=0
 for value in 11 22 33; do
-  y=$((245 + row * 22))
+  y=$((280 + row * 22))
   # Enter opens the row in place, the click puts the cursor in its
   # quantity, Enter writes the row into the form.
   xdotool mousemove --window "$order" 587 "$y" click 1; sleep 0.5

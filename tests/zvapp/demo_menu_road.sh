@@ -38,11 +38,7 @@ trap road_cleanup EXIT
 # Remove an entry when the branch that mends it is merged (the road reports
 # "XPASS" for an entry that no longer fails).
 EXPECTED_FAIL=(
-  "*|Справочники|Номенклатура|items 3, 4: the hierarchy's fields, part-table widgets of the record form"
-  "*|Склад|Заказы|item 1: the function item's GUI templates"
-  "*|Склад|Остатки|item 1: the register's GUI templates"
-  "*|Склад|Пересчет|item 1: the procedure's GUI template"
-  "*|Склад|Отчет|item 2: the report says nothing"
+  "*|Склад|Пересчет|the procedure has no form of its own: the general procedure window says so, no record to view"
 )
 # ---- end of the list -----------------------------------------------------------------
 

@@ -2,7 +2,8 @@
 // the storage's component, a wrong password typed with xdotool refused
 // with the reason shown in the window (the button clicked), the right one
 // ending the wait with the user selected (Enter pressed); the next login
-// window offers the user who came in last.
+// window offers the user who came in last; a window shown again has an
+// empty password.
 #include "guicontroltestenv.h"
 
 #include "windowtest.h"
@@ -49,6 +50,7 @@ private slots:
     void cleanupTestCase();
     void wrongPasswordRefusedRightOneAccepted();
     void lastUserPreselected();
+    void shownAgainWithoutThePassword();
 
 private:
     ObjectWidget *child(const QString &name) const;
@@ -187,6 +189,34 @@ void TestLoginWindow::lastUserPreselected()
     QCOMPARE(login->getValue(QStringLiteral("fieldEditCurrentView"), QString()).toString(), QStringLiteral("admin"));
     zvwindowtest::saveScreenshot(controller->getLoginWindow()->getWidget()->window()->grab().toImage(),
                                  QStringLiteral("guicontrol-login-lastuser"));
+    controller->hideLoginWindow();
+}
+
+// A login window shown again is up on the screen with an empty password,
+// whatever the last one held.
+void TestLoginWindow::shownAgainWithoutThePassword()
+{
+    controller->showLoginWindow();
+    ObjectWidget *password = child(QStringLiteral("ПолеВводаПароля"));
+    QVERIFY(password && password->getWidget());
+    QLineEdit *edit = password->getWidget()->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    edit->setText(demoPassword);
+    password->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), demoPassword);
+    controller->hideLoginWindow();
+    waitFor(200);
+    QWidget *window = controller->getLoginWindow()->getWidget()->window();
+    QVERIFY(!window->isVisible());
+
+    controller->showLoginWindow();
+    waitFor(200);
+    QVERIFY(window->isVisible());
+    QCOMPARE(password->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QString());
+    QCOMPARE(edit->text(), QString());
+    // Shown twice without a hide: one window, still empty.
+    edit->setText(QStringLiteral("x"));
+    controller->showLoginWindow();
+    QCOMPARE(edit->text(), QString());
     controller->hideLoginWindow();
 }
 

@@ -197,6 +197,15 @@ private slots:
             ObjectWidget *form = openRecord(tableInfo, id);
             QVERIFY2(form, qPrintable(QStringLiteral("%1 %2: %3").arg(alias).arg(id).arg(messages.errors.join('\n'))));
             QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+            // Every record form begins with its command bar, whose buttons
+            // the controller joins by their names.
+            for (const char *name : {"ПанельКомандЗаписи", "КнопкаСохранитьИЗакрыть", "КнопкаСохранить",
+                                     "КнопкаЗакрыть", "КнопкаСправки"}) {
+                ObjectBase *command = form->findObjectInChildObjects(QString::fromUtf8(name));
+                QVERIFY2(command, qPrintable(QStringLiteral("%1: %2").arg(alias, QString::fromUtf8(name))));
+                auto *widget = qobject_cast<ObjectWidget *>(command);
+                QVERIFY2(widget && widget->getWidget(), name);
+            }
             QStringList built;
             for (PartTableWidget *part : objectsOf<PartTableWidget>(form)) {
                 built << part->getObjectName();

@@ -36,6 +36,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QPixmap>
@@ -511,6 +512,62 @@ private slots:
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
         QVERIFY(!table->isInDirectEditing());
         QCOMPARE(stored(quantity.arg(first)), QStringLiteral("9"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // Typing into a line of the buffer open in place marks the lines
+    // changed: keys typed into the focused quantity's line (the row's
+    // editors made before, the integer editor tracks typing while it has
+    // the focus), and a change the line's editor reports itself.
+    void typedLineMarksTheLinesChanged()
+    {
+        const OrderTableForm opened = openOrderTable(
+            8, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        QVERIFY(opened.table && opened.controller && opened.order);
+        BaseTable *table = opened.table;
+        QWidget *window = opened.form->getWidget()->window();
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const auto editOf = [table](const char *alias) -> FieldEdit * {
+            for (const FieldEditPointer &pointer : table->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QString::fromUtf8(alias))
+                    return edit;
+            }
+            return nullptr;
+        };
+        for (const bool typed : {true, false}) {
+            table->editRow(typed ? 0 : 1);
+            QVERIFY(table->isInDirectEditing());
+            // The row's editors are there and settled before anything changes.
+            QTest::qWait(50);
+            opened.lines->setDataChanged(false);
+            opened.order->setDataChanged(false);
+            QVERIFY(!opened.lines->getDataChanged());
+            QSignalSpy changed(table, SIGNAL(setDataChanged(bool)));
+            FieldEdit *count = editOf("Количество");
+            QVERIFY(count && count->focusWidget());
+            if (typed) {
+                auto *line = qobject_cast<QLineEdit *>(count->focusWidget());
+                QVERIFY(line);
+                line->setFocus(Qt::MouseFocusReason);
+                QTRY_VERIFY(line->hasFocus());
+                line->selectAll();
+                QTest::keyClicks(line, QStringLiteral("17"));
+                QCOMPARE(line->text(), QStringLiteral("17"));
+            } else {
+                count->setChanged(true);
+            }
+            // Reported after the typing pause at the latest, to the lines'
+            // data source (whose part-table widget marks the record).
+            QTRY_VERIFY_WITH_TIMEOUT(opened.lines->getDataChanged(), 5000);
+            QVERIFY(!changed.isEmpty());
+            QCOMPARE(changed.last().value(0).toBool(), true);
+            table->commitAllRows(false, false, false);
+        }
+        QCOMPARE(stored(QStringLiteral("SELECT quantity FROM s_content.part_order_lines WHERE link = 8 ORDER BY serialNumber")),
+                 QStringLiteral("4"));
         objectGuiHelper->deleteObject(opened.form);
     }
 
