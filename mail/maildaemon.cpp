@@ -1,4 +1,5 @@
 #include "maildaemon.h"
+#include "peeraddress.h"
 
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
@@ -40,28 +41,6 @@ QVariant option(const char *name)
 
 const char *const typeMessage = "MSG";
 
-// Whether the peer address the engine reports (an address, or the host
-// name it resolved the address to) is this machine's loopback.
-bool isLoopbackPeer(const QString &text)
-{
-    QList<QHostAddress> addresses;
-    QHostAddress parsed;
-    if (parsed.setAddress(text))
-        addresses.append(parsed);
-    else if (!text.isEmpty())
-        addresses = QHostInfo::fromName(text).addresses();
-    if (addresses.isEmpty())
-        return false;
-    for (QHostAddress a : qAsConst(addresses)) {
-        bool v4 = false;
-        const quint32 ipv4 = a.toIPv4Address(&v4); // "::ffff:a.b.c.d" as well
-        if (v4)
-            a = QHostAddress(ipv4);
-        if (!a.isLoopback())
-            return false;
-    }
-    return true;
-}
 
 
 // The nine journal fields of a message and their arguments in "cOM", in
@@ -362,7 +341,7 @@ bool MailDaemon::exchangeRequestAllowed(const Command &cmd) const
         return false;
     }
     if (!secureServer) {
-        if (!isLoopbackPeer(mailServer->getAddrOnNetClientName(peer))) {
+        if (!zvnet::isLoopbackPeer(mailServer->getAddrOnNetClientName(peer))) {
             ZV_LOG(Log::NetError) << "MailDaemon::Error, exchange data request from" << peer
                                   << "refused: not over TLS and not from this machine";
             return false;

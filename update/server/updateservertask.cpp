@@ -1,4 +1,5 @@
 #include "updateservertask.h"
+#include "peeraddress.h"
 
 #include "netengine.h"
 
@@ -18,28 +19,6 @@ QString arg(const Command &cmd, const char *name)
     return cmd.GetArgument(QString::fromLatin1(name)).toString();
 }
 
-// Whether the peer address the engine reports (an address, or the host
-// name it resolved the address to) is this machine's loopback.
-bool isLoopbackPeer(const QString &text)
-{
-    QList<QHostAddress> addresses;
-    QHostAddress parsed;
-    if (parsed.setAddress(text))
-        addresses.append(parsed);
-    else if (!text.isEmpty())
-        addresses = QHostInfo::fromName(text).addresses();
-    if (addresses.isEmpty())
-        return false;
-    for (QHostAddress a : qAsConst(addresses)) {
-        bool v4 = false;
-        const quint32 ipv4 = a.toIPv4Address(&v4); // "::ffff:a.b.c.d" as well
-        if (v4)
-            a = QHostAddress(ipv4);
-        if (!a.isLoopback())
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -113,7 +92,7 @@ bool UpdateServerTask::fromPublisher() const
     }
     // The key never crosses a network in clear.
     if (g.networkMode != QLatin1String("secure") &&
-        !isLoopbackPeer(engine ? engine->getAddrOnNetClientName(sender) : QString())) {
+        !zvnet::isLoopbackPeer(engine ? engine->getAddrOnNetClientName(sender) : QString())) {
         ZV_LOG(Log::NetError) << "UpdateServerTask::Publishers' key refused from" << sender << "without TLS";
         return false;
     }
