@@ -1,6 +1,7 @@
 // The lines of a record inside its form: a frame with the line commands and
 // the table of the rows of its own data source.
 #include "parttable/parttablewidget.h"
+#include "table/listtablebinding.h"
 
 #include "containers/containers_p.h"
 #include "controller/basecontroller.h"
@@ -193,19 +194,9 @@ void PartTableWidget::refreshWidget()
 void PartTableWidget::bindTable()
 {
     if (!table) {
-        table = qobject_cast<BaseTable *>(zvcontroller::objectByName(this, QStringLiteral("baseTable"),
-                                                                     QStringLiteral("*")));
+        table = zvtable::bindListTable(this, this, [this] { onEdit(); });
         if (!table)
             return;
-        if (BaseTableView *view = table->view()) {
-            view->horizontalHeader()->setStretchLastSection(true);
-            table->setShowMultiSelectionMode(true);
-            view->installEventFilter(this);
-            connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-                if (table && !table->isDirectEdit() && index.isValid())
-                    onEdit();
-            });
-        }
     }
     if (dataSource)
         return;

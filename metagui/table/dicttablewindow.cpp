@@ -1,6 +1,7 @@
 // The list window of a dictionary: the table of its rows with the commands
 // that open, add and delete records.
 #include "table/dicttablewindow.h"
+#include "table/listtablebinding.h"
 
 #include "controller/basecontroller.h"
 #include "controller/controller_p.h"
@@ -290,20 +291,9 @@ void DictTableWindow::refreshWidget()
 void DictTableWindow::bindTable()
 {
     if (!table) {
-        table = qobject_cast<BaseTable *>(zvcontroller::objectByName(this, QStringLiteral("baseTable"),
-                                                                     QStringLiteral("*")));
+        table = zvtable::bindListTable(this, this, [this] { onEdit(); });
         if (!table)
             return;
-        if (BaseTableView *view = table->view()) {
-            view->horizontalHeader()->setStretchLastSection(true);
-            // Several records can be chosen (to delete them together).
-            table->setShowMultiSelectionMode(true);
-            view->installEventFilter(this);
-            connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-                if (table && !table->isDirectEdit() && index.isValid())
-                    onEdit();
-            });
-        }
     }
     if (dataSource)
         return;

@@ -1,0 +1,31 @@
+#include "table/listtablebinding.h"
+
+#include "controller/controller_p.h"
+#include "table/basetable.h"
+
+#include <QHeaderView>
+#include <QPointer>
+
+namespace zvtable {
+
+BaseTable *bindListTable(ObjectBase *owner, QObject *filter, const std::function<void()> &edit)
+{
+    auto *table = qobject_cast<BaseTable *>(zvcontroller::objectByName(owner, QStringLiteral("baseTable"),
+                                                                       QStringLiteral("*")));
+    if (!table)
+        return nullptr;
+    if (BaseTableView *view = table->view()) {
+        view->horizontalHeader()->setStretchLastSection(true);
+        // Several records can be chosen (to delete them together).
+        table->setShowMultiSelectionMode(true);
+        view->installEventFilter(filter);
+        QPointer<BaseTable> guarded(table);
+        QObject::connect(view, &QAbstractItemView::doubleClicked, filter, [guarded, edit](const QModelIndex &index) {
+            if (guarded && !guarded->isDirectEdit() && index.isValid())
+                edit();
+        });
+    }
+    return table;
+}
+
+} // namespace zvtable
