@@ -21,20 +21,9 @@ shots="$bin/test-screenshots"
 mkdir -p "$shots"
 tmp="$(mktemp -d /tmp/zvapp-documents.XXXXXX)"
 chmod 755 "$tmp"
-export XDG_DATA_HOME="$tmp/xdg" ZV_RUN_DATA_DIR="$tmp/cluster" ZV_SKIP_SETUP=1 ZV_SKIP_BUILD=1 \
-       ZV_BUILD_DIR="$bin" ZV_DEMO_USERS_PASSWORD="demo-Pass7"
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  local pgbin; pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)"
-  if [ "$(id -u)" = 0 ]; then
-    runuser -u postgres -- "$pgbin/pg_ctl" -D "$tmp/cluster/data" -m immediate -w stop >/dev/null 2>&1 || true
-  else
-    "$pgbin/pg_ctl" -D "$tmp/cluster/data" -m immediate -w stop >/dev/null 2>&1 || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+trap road_cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   import -window root "$shots/documents-failure.png" 2>/dev/null || true
@@ -42,17 +31,7 @@ fail() {
   echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true
   exit 1
 }
-sql() { psql -h "$tmp/cluster/run" -d zv_demo -tAc "$1"; }
 windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
-waitWindow() {  # name, seconds
-  local i
-  for ((i = 0; i < $2 * 4; i++)); do
-    wid="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
-    [ -n "$wid" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 # No message box of an error or a missing part is on the screen.
 noErrorBox() {  # where
   local names; names="$(windows)"
