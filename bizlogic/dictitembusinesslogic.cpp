@@ -456,6 +456,8 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
                                   properties);
     if (!isSuccess(result))
         return fail(result);
+    // The new row as this form wrote it: its next save is compared with it.
+    rowStamp = storedRowStamp(unit, newId, false, nullptr);
     if (began && dbUtils && !dbUtils->commitTransaction(DBUtils::defaultConnectionName))
         return fail(failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")));
     unit->setPrefilledType(ObjectDataUnit::NotPrefilled);

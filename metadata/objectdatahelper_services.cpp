@@ -11,10 +11,10 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 
-#include <QUuid>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 namespace {
 

@@ -3,7 +3,8 @@
 # the desktop program on a real X screen, as the administrator: every
 # element of the menus "Справочники" and "Склад" opens its window without
 # an error box (the report tells that the report executor is not there);
-# the order "З-0001" opens with its lines, three of them are changed in the
+# a goods record opens (its generated form has a virtual part table); the
+# order "З-0001" opens with its lines, three of them are changed in the
 # table and written with one save of the order (PostgreSQL has the old
 # values until then and all three after it); in the catalogue a record
 # added while a group is shown is stored with that group as its parent and
@@ -91,6 +92,19 @@ sleep 0.7
 import -window root "$shots/documents-menu-report.png"
 xdotool key Return; sleep 0.7
 noErrorBox "report"
+
+# ---- a goods record (generated form with a virtual part table) --------------------
+goods="$(xdotool search --onlyvisible --name "^Номенклатура$" | head -n1)"
+xdotool windowraise "$goods"; sleep 0.3
+xdotool windowactivate --sync "$goods" 2>/dev/null || true
+xdotool mousemove --window "$goods" 600 113 click 1; sleep 0.5
+xdotool mousemove --window "$goods" 130 18 click 1
+waitWindow "^Номенклатура: " 20 || fail "no goods record form: $(windows)"
+sleep 1.5
+import -window root "$shots/documents-goods-record.png"
+noErrorBox "goods record"
+xdotool key Escape; sleep 1
+noErrorBox "goods record closed"
 
 # ---- the order: three lines changed, one save -----------------------------------
 menu 187 39
