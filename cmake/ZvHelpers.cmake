@@ -54,6 +54,18 @@ function(zv_add_plugin name)
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${ZV_PLATFORM_STORAGE_BINARY_DIR}/plugins/${ARG_KIND}")
   add_dependencies(${name} zv_storage)
+  # Plug-ins outside the tests are parts of the program: zvapp depends on
+  # every one of them, so the run command builds the whole feature set.
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/tests/" in_tests)
+  if(NOT in_tests EQUAL 0)
+    zv_add_program_part(${name})
+  endif()
+endfunction()
+
+# zv_add_program_part(target): a target zvapp needs at run time (a plug-in
+# or a helper program it starts).
+function(zv_add_program_part target)
+  set_property(GLOBAL APPEND PROPERTY ZV_PROGRAM_PARTS ${target})
 endfunction()
 
 # zv_add_executable(name QT ... DEPENDS ... SOURCES ...)
