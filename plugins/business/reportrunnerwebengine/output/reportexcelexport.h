@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QEventLoop;
 class QTemporaryDir;
 
 // What the Excel export needs of the report executor dialog: its reports in
@@ -117,6 +118,7 @@ private:
     qlonglong pendingTotal = 0;
     int pageWaitLimit = 60000;
     int pageWaited = 0;
-    bool waiting = false;
+    bool directEnded = false;
+    QEventLoop *directLoop = nullptr;
     std::unique_ptr<QTemporaryDir> workDir;
 };
