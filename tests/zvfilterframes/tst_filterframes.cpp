@@ -239,6 +239,66 @@ private slots:
         QVERIFY(hint && hint->parentWidget()->isHidden());
     }
 
+    // The form's fixed elements come first; the user's elements and blocks
+    // keep the order in which they were saved.
+    void restoresPrefilledFirstAndKeepsTheUsersOrder()
+    {
+        const auto element = [](const char *value, bool prefilled, bool editable) {
+            return QVariant(QVariantMap{{QStringLiteral("fma"), QStringLiteral("ИНН")},
+                                        {QStringLiteral("tma"), QStringLiteral("Организации")},
+                                        {QStringLiteral("a"), true},
+                                        {QStringLiteral("p"), prefilled},
+                                        {QStringLiteral("e"), editable},
+                                        {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), QLatin1String(value)}}}}});
+        };
+        const QVariantList children{element("user", false, true), element("fixed", true, false),
+                                    QVariantMap{{QStringLiteral("fo"), QStringLiteral("operatorOr")},
+                                                {QStringLiteral("ch"), QVariantList{element("inner", false, true)}}},
+                                    element("locked", false, false)};
+        EditorForm form({organisationFields(),
+                         value(QStringLiteral("settingFilters"),
+                               QVariantList{QVariantMap{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
+                                                        {QStringLiteral("ch"), children}}})});
+        QStringList order;
+        for (ObjectWidget *child : elementsOf(mainBlock(form.editor))) {
+            order << (child->getObjectClass() == QLatin1String("conditionBlockFrame")
+                          ? QStringLiteral("block")
+                          : child->getValue(QStringLiteral("filterInfo")).toMap().value(QStringLiteral("c")).toList()
+                                .value(0).toMap().value(QStringLiteral("v")).toString());
+        }
+        QCOMPARE(order, (QStringList{"fixed", "locked", "user", "block"}));
+        // The user's part leaves out the prefilled element only.
+        const QVariantList user = filters(form.editor, "getUserFilters").value(0).toMap().value(QStringLiteral("ch")).toList();
+        QCOMPARE(user.size(), 3);
+    }
+
+    void quickFiltersModeAndHint()
+    {
+        ObjectWidget *editor = create(QStringLiteral("filterEditorFrame"), QStringLiteral("Фильтры"),
+                                      {value(QStringLiteral("filterEditorFrameQuickFiltersMode"), true),
+                                       value(QStringLiteral("frameHintText"), QStringLiteral("Перетащите поле сюда"))});
+        QVERIFY(editor);
+        ObjectWidget *main = mainBlock(editor);
+        QVERIFY(main);
+        QCOMPARE(editor->getChildObjects().size(), 1);
+        const QVariantMap info = main->getValue(QStringLiteral("operatorInfo")).toMap();
+        QCOMPARE(info.value(QStringLiteral("operatorCaption")).toString(), QString());
+        QCOMPARE(info.value(QStringLiteral("operatorIsDeleteable")).toBool(), false);
+        auto *hint = main->getWidget()->findChild<QLabel *>(QStringLiteral("hintLabel"));
+        QVERIFY(hint);
+        QCOMPARE(hint->text(), QStringLiteral("Перетащите поле сюда"));
+        // The hint is made once: a later text does not reach it.
+        editor->setProperties({value(QStringLiteral("frameHintText"), QStringLiteral("другой"))});
+        editor->refreshWidget();
+        QCOMPARE(hint->text(), QStringLiteral("Перетащите поле сюда"));
+        // The header row of every block is hidden in this mode.
+        QVERIFY(dropOn(main->getWidget(), operatorData(QStringLiteral("operatorOr"))));
+        QWidget *title = elementsOf(main).value(0)->getWidget()->findChild<QWidget *>(QStringLiteral("operatorTitle"));
+        QVERIFY(title);
+        QVERIFY(!title->findChild<QLabel *>(QStringLiteral("pillowLabel"))->isVisibleTo(title));
+        delete editor;
+    }
+
     void composesEdgeCases()
     {
         EditorForm form;
