@@ -437,6 +437,53 @@ private slots:
                  "an empty text leaves that background");
     }
 
+    // A drag over the box itself lights it; leaving or dropping puts it out.
+    void dropBinTakesDrags()
+    {
+        EditorForm form;
+        QWidget *box = form.bin->getWidget();
+        QMimeData mime;
+        mime.setData(QStringLiteral("itemNames"), QByteArray("x"));
+        QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(box->property("selected").toBool());
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(box, &leave);
+        QVERIFY(!box->property("selected").toBool());
+        QApplication::sendEvent(box, &enter);
+        QDropEvent drop(QPoint(2, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(!box->property("selected").toBool());
+    }
+
+    // Expanding the tree item of a link field offers its fields.
+    void linkFieldExpansion()
+    {
+        FieldInfo link;
+        link.fieldMetaAlias = QStringLiteral("Организация");
+        link.tableMetaAlias = QStringLiteral("Заказы");
+        link.comment = QStringLiteral("Организация");
+        link.fieldType = FieldType(QStringLiteral("link"));
+        FieldInfo text = link;
+        text.fieldMetaAlias = QStringLiteral("Номер");
+        text.fieldType = FieldType(QStringLiteral("string"));
+        EditorForm form({ObjectPropertyPointer(new ObjectFieldsProperty(QStringLiteral("allFields"), {link, text}))});
+        QSignalSpy expanded(form.editor, SIGNAL(afterExpandLinkField(FieldInfo, QVariantMap)));
+        const auto expand = [&](const QString &field, bool cf) {
+            QVariantMap item = fieldData(QStringLiteral("Заказы"), field);
+            item.insert(QStringLiteral("cf"), cf);
+            QMetaObject::invokeMethod(form.editor, "afterExpandFilterEditorTreeItem", Q_ARG(QVariantMap, item));
+        };
+        expand(QStringLiteral("Номер"), false);
+        expand(QStringLiteral("Организация"), true);
+        QCOMPARE(expanded.count(), 0);
+        expand(QStringLiteral("Организация"), false);
+        QCOMPARE(expanded.count(), 1);
+        QCOMPARE(expanded.first().first().value<FieldInfo>().fieldMetaAlias, QStringLiteral("Организация"));
+    }
+
     // [a asc, b desc nulls first] through load and save keeps its order; a
     // dropped field comes first; the bottom row decides the closing "Код".
     void sortFrameKeepsItsOrder()
