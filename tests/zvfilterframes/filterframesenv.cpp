@@ -180,6 +180,7 @@ void mouse(QWidget *root, QEvent::Type type, QWidget *at, const QPoint &point)
     QMouseEvent event(type, inRoot, root->mapToGlobal(inRoot), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(root, &event);
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace zvfiltertest

@@ -437,6 +437,41 @@ private slots:
                  "an empty text leaves that background");
     }
 
+    // A block's delete button takes the block and all inside it out of the
+    // tree; an element's own deletion takes it alone; a negation that lost
+    // its child takes a field again.
+    void deletionWalksTheTree()
+    {
+        EditorForm form;
+        ObjectWidget *main = mainBlock(form.editor);
+        QVERIFY(dropOn(main->getWidget(), operatorData(QStringLiteral("operatorOr"))));
+        ObjectWidget *orBlock = lastElement(main);
+        QVERIFY(dropField(orBlock, QStringLiteral("ИНН"), QStringLiteral("1")));
+        QVERIFY(dropOn(orBlock->getWidget(), operatorData(QStringLiteral("operatorNot"))));
+        ObjectWidget *negation = lastElement(orBlock);
+        ObjectWidget *negated = dropField(negation, QStringLiteral("ИНН"), QStringLiteral("2"));
+        ObjectWidget *single = dropField(main, QStringLiteral("ИНН"), QStringLiteral("3"));
+        QCOMPARE(form.editor->getChildObjects().size(), 6);
+
+        QPointer<ObjectWidget> negatedGuard(negated);
+        QMetaObject::invokeMethod(negated, "requestDeletion");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(negatedGuard.isNull());
+        QVERIFY(elementsOf(negation).isEmpty());
+        QCOMPARE(negation->getValue(QStringLiteral("operatorAcceptableDrops")).toBool(), true);
+        QVERIFY(dropField(negation, QStringLiteral("ИНН"), QStringLiteral("4")));
+
+        QList<QPointer<ObjectWidget>> inside{orBlock, negation, lastElement(negation)};
+        QMetaObject::invokeMethod(orBlock, "on_deleteOperatorButton_clicked");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<ObjectWidget> &gone : inside)
+            QVERIFY(gone.isNull());
+        QCOMPARE(elementsOf(main), QList<ObjectWidget *>{single});
+        QCOMPARE(form.editor->getChildObjects().size(), 2);
+        QCOMPARE(filters(form.editor).value(0).toMap().value(QStringLiteral("cmSQL")).toString(),
+                 QStringLiteral(" (Организации.ИНН = '3') "));
+    }
+
     // A drag over the box itself lights it; leaving or dropping puts it out.
     void dropBinTakesDrags()
     {

@@ -118,6 +118,7 @@ private:
     bool isFilterElement(const ObjectWidget *element) const;
     void styleWidget(QWidget *widget) const;
     void setHintVisible(bool visible);
+    void releaseElement(ObjectWidget *element);
     QVariantMap dataMapOfDrag(const QMimeData *mimeData) const;
 
     // ---- data (filtereditorframe_data.cpp) ----

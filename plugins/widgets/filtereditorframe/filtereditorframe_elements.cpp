@@ -9,6 +9,7 @@
 
 #include <QDataStream>
 #include <QDropEvent>
+#include <QLayout>
 #include <QMimeData>
 
 using namespace zvfilterframe;
@@ -213,8 +214,10 @@ void FilterEditorFrame::on_addNewFilterElement(QObject *sourceObject, QEvent *ev
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto *drag = static_cast<QDragEnterEvent *>(event);
-        if (!drag->mimeData() || !drag->mimeData()->hasFormat(QLatin1String(mimeJson)))
+        if (!drag->mimeData() || !drag->mimeData()->hasFormat(QLatin1String(mimeJson))) {
+            drag->ignore();
             return;
+        }
         if (dataMapOfDrag(drag->mimeData()).isEmpty()) {
             drag->ignore();
             return;
@@ -282,11 +285,27 @@ void FilterEditorFrame::on_filterElementDeleted(ObjectWidget *deletedFilterEleme
                 on_filterElementDeleted(child);
             } else {
                 registry.remove(child->getWidget());
-                delete child.data();
+                releaseElement(child);
             }
         }
     }
     registry.remove(widget);
-    delete deletedFilterElement;
+    releaseElement(deletedFilterElement);
     filterEditorFrameDataChanged(true);
+}
+
+// The element leaves the tree at once; the object goes when control is
+// back in the event loop, since the deletion may come from a signal of the
+// element itself (its delete button).
+void FilterEditorFrame::releaseElement(ObjectWidget *element)
+{
+    if (!element)
+        return;
+    if (QWidget *widget = element->getWidget()) {
+        if (widget->parentWidget() && widget->parentWidget()->layout())
+            widget->parentWidget()->layout()->removeWidget(widget);
+        widget->hide();
+        widget->setParent(nullptr);
+    }
+    element->deleteLater();
 }
