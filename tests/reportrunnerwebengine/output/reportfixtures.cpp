@@ -115,7 +115,9 @@ QString run(const QString &program, const QStringList &arguments, int timeoutMs,
         qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
         return QString();
     }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    // Success is never a null string, even without output.
+    return out.isNull() ? QStringLiteral("") : out;
 }
 
 int pdfPages(const QString &pdfPath)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,7 +26,44 @@ QString tmpBase()
     return base;
 }
 
+// Numeric character references (&#1057; or &#x421;) as the characters
+// themselves, so that a placeholder an office program wrote that way is
+// found; the characters of the markup stay references.
+QString decodeCharacterReferences(const QString &xml)
+{
+    static const QRegularExpression reference(QStringLiteral("&#(x[0-9A-Fa-f]+|[0-9]+);"));
+    QString out;
+    int from = 0;
+    auto it = reference.globalMatch(xml);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString code = m.captured(1);
+        bool ok = false;
+        const uint value = code.startsWith(QLatin1Char('x')) ? code.mid(1).toUInt(&ok, 16) : code.toUInt(&ok, 10);
+        const bool markup = value == '<' || value == '&' || value == '>' || value == '"' || value == '\'';
+        if (!ok || markup || value < 0x20 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            continue;
+        out += xml.midRef(from, m.capturedStart() - from);
+        out += QString::fromUcs4(&value, 1);
+        from = m.capturedEnd();
+    }
+    out += xml.midRef(from);
+    return out;
+}
+
 } // namespace
+
+bool ReportOfficeTemplate::isFilledPart(Kind kind, const QString &entry)
+{
+    static const QRegularExpression sheet(QStringLiteral("^xl/worksheets/sheet[0-9]*\\.xml$"));
+    static const QRegularExpression headerFooter(QStringLiteral("^word/(header|footer)[0-9]*\\.xml$"));
+    switch (kind) {
+    case Xlsx: return entry == contentPart(kind) || sheet.match(entry).hasMatch();
+    case Odt: return entry == contentPart(kind) || entry == QLatin1String("styles.xml");
+    case Docx: break;
+    }
+    return entry == contentPart(kind) || headerFooter.match(entry).hasMatch();
+}
 
 ReportOfficeTemplate::Kind ReportOfficeTemplate::kindForFileName(const QString &fileName)
 {
@@ -122,12 +160,14 @@ bool ReportOfficeTemplate::fill(const QString &templatePath, Kind kind, const QM
     if (!work.isValid() || !UnZip::readFiles(templatePath, &files))
         return failed(QStringLiteral("Ошибка распаковки файла отчета"), unpackDetail);
 
+    // The text part, and the parts that hold text beside it: the sheets of
+    // a workbook (inline strings), headers and footers.
     const QString part = contentPart(kind);
     bool partFound = false;
     for (auto &file : files) {
-        if (file.first == part) {
-            file.second = fillText(QString::fromUtf8(file.second), rows).toUtf8();
-            partFound = true;
+        if (isFilledPart(kind, file.first)) {
+            file.second = fillText(decodeCharacterReferences(QString::fromUtf8(file.second)), rows).toUtf8();
+            partFound = partFound || file.first == part || kind == Xlsx;
         }
     }
     if (!partFound)

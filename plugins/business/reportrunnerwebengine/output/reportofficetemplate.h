@@ -26,6 +26,9 @@ public:
     static QString saveFilter(Kind kind);
     // The part that holds the placeholders, relative to the archive root.
     static QString contentPart(Kind kind);
+    // The parts that are filled: the text part and those beside it that
+    // hold text (the sheets of a workbook, headers and footers).
+    static bool isFilledPart(Kind kind, const QString &entry);
 
     // Replaces the placeholders of the rows in text: for each query (name to
     // its first row), "#<query>.<field>" followed by the longest field name

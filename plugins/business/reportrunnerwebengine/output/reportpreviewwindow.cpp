@@ -10,6 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QSizePolicy>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -141,7 +142,8 @@ QToolButton *ReportPreviewWindow::columnCarryToggle() const
 }
 
 QToolButton *ReportPreviewWindow::makeButton(QToolBar *toolBar, const QString &objectName, const QString &text,
-                                             const QString &toolTip, const QString &icon, bool checkable)
+                                             const QString &toolTip, const QString &icon, bool checkable,
+                                             int fallbackIcon)
 {
     auto *button = new QToolButton(toolBar);
     button->setObjectName(objectName);
@@ -150,8 +152,11 @@ QToolButton *ReportPreviewWindow::makeButton(QToolBar *toolBar, const QString &o
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
     button->setCheckable(checkable);
-    if (styleHelper)
-        button->setIcon(styleHelper->getIcon(icon));
+    QIcon themed = styleHelper ? styleHelper->getIcon(icon) : QIcon();
+    // Without the theme's icon a standard one keeps the button small.
+    if (themed.isNull())
+        themed = toolBar->style()->standardIcon(QStyle::StandardPixmap(fallbackIcon));
+    button->setIcon(themed);
     return button;
 }
 
@@ -174,8 +179,13 @@ void ReportPreviewWindow::rearrangeToolBar(QToolBar *toolBar)
             action->setVisible(false);
             continue;
         }
-        if (captions[which].icon && styleHelper)
-            action->setIcon(programIcon(captions[which].icon));
+        // The program's icon where the theme has one; the toolkit's stays
+        // otherwise.
+        if (captions[which].icon) {
+            const QIcon icon = programIcon(captions[which].icon);
+            if (!icon.isNull())
+                action->setIcon(icon);
+        }
         if (which == Print || which == ZoomOut || which == ZoomIn)
             front = action;
     }
@@ -196,7 +206,7 @@ void ReportPreviewWindow::rearrangeToolBar(QToolBar *toolBar)
     QToolButton *refresh = makeButton(toolBar, QStringLiteral("updatePreviewButton"),
                                       QStringLiteral("Обновление предпросмотра"),
                                       QStringLiteral("Обновление предпросмотра печати"),
-                                      QStringLiteral("menu/reportRefresh"), false);
+                                      QStringLiteral("menu/reportRefresh"), false, QStyle::SP_BrowserReload);
     connect(refresh, &QToolButton::clicked, this, &ReportPreviewWindow::updatePreview);
     placeWidget(refresh);
     if (entry(0) && known[PreviousPage])
@@ -204,7 +214,7 @@ void ReportPreviewWindow::rearrangeToolBar(QToolBar *toolBar)
 
     widthToggle = makeButton(toolBar, QStringLiteral("printPrinterWidthCompressionButton"),
                              QStringLiteral("Маштабирование по ширине"), QStringLiteral("Маштабирование по ширине"),
-                             QStringLiteral("menu/reportScalingByWidth"), true);
+                             QStringLiteral("menu/reportScalingByWidth"), true, QStyle::SP_TitleBarMaxButton);
     connect(widthToggle.data(), &QToolButton::clicked, this,
             &ReportPreviewWindow::widthCompressionButtonButtonClicked);
     placeWidget(widthToggle);
@@ -212,7 +222,7 @@ void ReportPreviewWindow::rearrangeToolBar(QToolBar *toolBar)
     carryToggle = makeButton(toolBar, QStringLiteral("isRedefineBreakdownButton"),
                              QStringLiteral("Режим переноса колонок"),
                              QStringLiteral("Включить режим переноса колонок"),
-                             QStringLiteral("tree_table_field_groups"), true);
+                             QStringLiteral("tree_table_field_groups"), true, QStyle::SP_FileDialogListView);
     connect(carryToggle.data(), &QToolButton::clicked, this, &ReportPreviewWindow::isRedefineBreakdownButtonClicked);
     placeWidget(carryToggle);
     place(known[Portrait]);
@@ -221,7 +231,7 @@ void ReportPreviewWindow::rearrangeToolBar(QToolBar *toolBar)
 
     QToolButton *pdf = makeButton(toolBar, QStringLiteral("printPdfButton"), QStringLiteral("Экспорт в Pdf"),
                                   QStringLiteral("Экспорт в Pdf"), QStringLiteral("menu/reportExportPdfPanel"),
-                                  false);
+                                  false, QStyle::SP_DialogSaveButton);
     connect(pdf, &QToolButton::clicked, this, &ReportPreviewWindow::printPdfButton);
     placeWidget(pdf);
     place(entry(2));

@@ -59,7 +59,7 @@ public slots:
 
 private:
     QToolButton *makeButton(QToolBar *toolBar, const QString &objectName, const QString &text,
-                            const QString &toolTip, const QString &icon, bool checkable);
+                            const QString &toolTip, const QString &icon, bool checkable, int fallbackIcon);
 
     ReportPrintJob *job = nullptr;
     QList<ReportPrintLayout *> reports;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
@@ -75,9 +76,26 @@ void ReportPrintJob::nextPage()
         printerObject->newPage();
 }
 
+bool ReportPrintJob::canChangePageLayout() const
+{
+    // A printer refuses layout changes while it prints, a PDF file takes
+    // them for its next page.
+    if (painterObject->isActive() || printerObject->printerState() == QPrinter::Active) {
+        const QPaintEngine *engine = printerObject->paintEngine();
+        return engine && engine->type() == QPaintEngine::Pdf;
+    }
+    return true;
+}
+
 bool ReportPrintJob::printReportsStart()
 {
     pageCounter = 0;
+    // The margins are saved and set to 0 before the painter begins: cells
+    // are placed from the paper's corner.
+    if (canChangePageLayout()) {
+        savedMargins = printerObject->pageLayout().margins(QPageLayout::Millimeter);
+        printerObject->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
     if (!painterObject->isActive()) {
         painterObject->begin(printerObject.get());
         if (!painterObject->isActive()) {
@@ -94,8 +112,6 @@ bool ReportPrintJob::printReportsStart()
     printRange = printerObject->printRange();
     firstPage = printerObject->fromPage() - 1;
     lastPage = printerObject->toPage() - 1;
-    savedMargins = printerObject->pageLayout().margins(QPageLayout::Millimeter);
-    printerObject->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     return true;
 }
 
@@ -104,7 +120,8 @@ bool ReportPrintJob::printReportsEnd()
     pageCounter = 0;
     if (painterObject->isActive())
         painterObject->end();
-    printerObject->setPageMargins(savedMargins, QPageLayout::Millimeter);
+    if (canChangePageLayout())
+        printerObject->setPageMargins(savedMargins, QPageLayout::Millimeter);
     return true;
 }
 
@@ -114,7 +131,7 @@ bool ReportPrintJob::processingReportPrintData(const QList<ReportPrintLayout *> 
         printReportsEnd();
         return false;
     }
-    if (reports.first())
+    if (reports.first() && canChangePageLayout())
         printerObject->setPageOrientation(reports.first()->getOrientationPage() == QPrinter::Landscape
                                               ? QPageLayout::Landscape
                                               : QPageLayout::Portrait);

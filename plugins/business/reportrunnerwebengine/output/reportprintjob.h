@@ -54,6 +54,10 @@ public:
     bool printReportsStart();
     // Ends the painter and gives the printer back its saved margins.
     bool printReportsEnd();
+    // Whether the printer takes page size, orientation and margins now: not
+    // while a printer (or the preview) is being painted on; a PDF file
+    // takes them for its next page.
+    bool canChangePageLayout() const;
 
     // One drawing pass over the reports, in order, each after the other on
     // new pages: the preview regenerating its pages, printing and the PDF

@@ -116,13 +116,15 @@ QRectF ReportPrintLayout::refreshPageSize(bool needUpdateSizeParam)
     QPrinter *printer = printJob ? printJob->printer() : nullptr;
     if (!printer)
         return contentRect;
-    if (needUpdateSizeParam) {
+    if (needUpdateSizeParam && printJob->canChangePageLayout()) {
         printer->setPageSize(QPageSize(QPageSize::PageSizeId(pageSizeId)));
         printer->setPageOrientation(pageOrientation == QPrinter::Landscape ? QPageLayout::Landscape
                                                                            : QPageLayout::Portrait);
         const QMarginsF margins(pageMarginLeft, pageMarginTop, pageMarginRight, pageMarginBottom);
         printer->setPageMargins(margins, QPageLayout::Millimeter);
         printJob->savedMargins = margins;
+    } else if (needUpdateSizeParam) {
+        printJob->savedMargins = QMarginsF(pageMarginLeft, pageMarginTop, pageMarginRight, pageMarginBottom);
     }
     pageMarginLeft = printJob->savedMargins.left();
     pageMarginTop = printJob->savedMargins.top();
