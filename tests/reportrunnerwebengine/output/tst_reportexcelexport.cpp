@@ -237,6 +237,27 @@ private slots:
         QVERIFY(errors.at(0).contains("Второй"));
     }
 
+    void pageErrorEndsTheExport()
+    {
+        StandInDialog dialog;
+        ReportExcelExport excel(&dialog);
+        standIn(dialog, excel, {"Первый", "Второй"});
+        dialog.rendered[1] = false;
+        const QString target = tmp.filePath("error.xlsx");
+        excel.setDirectMode(true, target);
+        // The page of the second report reports an error while it is waited
+        // for; the dialog ends the export.
+        QTimer::singleShot(600, &excel, &ReportExcelExport::endDirectWait);
+        excel.excelExportAll();
+        QVERIFY(!excel.isAllRunning());
+        dialog.rendered[1] = true;
+        QTest::qWait(700);
+        QVERIFY(!QFileInfo::exists(target));
+        // A step arriving afterwards (no export running) changes nothing.
+        excel.excelStep(2, QVariantMap(), 1);
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     void longExportReleasesFinishedPages()
     {
         StandInDialog dialog;

@@ -167,6 +167,21 @@ private slots:
         }
     }
 
+    void freshDirectoryEachTime()
+    {
+        // A Word document filled first leaves nothing behind for the
+        // OpenDocument filled next into the same target name.
+        const QString target = tmp.filePath("again.zip");
+        QVERIFY(ReportOfficeTemplate::fill(tmp.filePath("template.docx"), ReportOfficeTemplate::Docx, rows, target));
+        QVERIFY(ReportOfficeTemplate::fill(tmp.filePath("template.odt"), ReportOfficeTemplate::Odt, rows, target));
+        QVector<QPair<QString, QByteArray>> parts;
+        QVERIFY(UnZip::readFiles(target, &parts));
+        QStringList names;
+        for (const auto &p : parts)
+            names << p.first;
+        QCOMPARE(names, QStringList({"mimetype", "META-INF/manifest.xml", "content.xml"}));
+    }
+
     void exportFlow()
     {
         const QString target = tmp.filePath("export.docx");

@@ -122,6 +122,7 @@ private slots:
         used << base;
         QCOMPARE(ReportXlsxWriter::sheetTitle("Итоги", used, &base), QString("Итоги3"));
         QCOMPARE(ReportXlsxWriter::sheetTitle("Доход/расход: 2024?", {}), QString("Доход-расход- 2024-"));
+        QCOMPARE(ReportXlsxWriter::sheetTitle("a\\b*'c'", {}), QString("a-b--c-"));
         const QString forty(40, QChar(0x416));
         QCOMPARE(ReportXlsxWriter::sheetTitle(forty, {}).size(), 28);
         QCOMPARE(ReportXlsxWriter::sheetTitle(forty, {forty.left(28)}).size(), 29);

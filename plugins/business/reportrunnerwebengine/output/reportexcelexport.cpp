@@ -105,6 +105,7 @@ void ReportExcelExport::beginExport()
     excelUsedTitles.clear();
     excelTotalRows = 0;
     pageWaited = 0;
+    active = true;
 }
 
 void ReportExcelExport::excelExportReport(int position)
@@ -164,6 +165,13 @@ void ReportExcelExport::excelExportAll()
 
 void ReportExcelExport::endDirectWait()
 {
+    // A page error ends the export: later answers of the pages are ignored.
+    if (active) {
+        active = false;
+        excelAllRunning = 0;
+        if (systemUtils)
+            systemUtils->hideWaitDialog(QString(), true);
+    }
     directEnded = true;
     if (directLoop)
         directLoop->quit();
@@ -176,6 +184,8 @@ void ReportExcelExport::excelStepSlot()
 
 void ReportExcelExport::excelStep(int tabNumber, const QVariantMap &excelData, qlonglong totalStringsCount)
 {
+    if (!active)
+        return;
     const int count = host ? host->excelReportCount() : 0;
     if (excelReportIndex >= 0 || tabNumber >= count) {
         excelTotalRows += totalStringsCount;
@@ -236,6 +246,7 @@ void ReportExcelExport::storeReport(int position, const QVariantMap &excelData)
 
 void ReportExcelExport::finishExport()
 {
+    active = false;
     excelAllRunning = 0;
     makeExcelFilesFromMultidata();
 }
@@ -279,6 +290,7 @@ bool ReportExcelExport::makeExcelFilesFromMultidata()
 
 void ReportExcelExport::failWait(int position)
 {
+    active = false;
     excelAllRunning = 0;
     workDir.reset();
     if (systemUtils) {

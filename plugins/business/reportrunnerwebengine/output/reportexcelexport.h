@@ -89,7 +89,8 @@ public slots:
     // Connected to ReportPrint::excelStep of every report: tabNumber is the
     // position of the report that answered plus 1.
     void excelStep(int tabNumber, const QVariantMap &excelData, qlonglong totalStringsCount);
-    // Ends the direct-mode wait (a page reported an error).
+    // Ends the running export without a workbook and the direct-mode wait
+    // (a page reported an error).
     void endDirectWait();
 
 private slots:
@@ -119,6 +120,7 @@ private:
     int pageWaitLimit = 60000;
     int pageWaited = 0;
     bool directEnded = false;
+    bool active = false; // an export is collecting or writing
     QEventLoop *directLoop = nullptr;
     std::unique_ptr<QTemporaryDir> workDir;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -36,6 +37,13 @@ public:
     PartWriter &operator<<(const QString &s)
     {
         buffer += s.toUtf8();
+        if (buffer.size() > (1 << 20))
+            flush();
+        return *this;
+    }
+    PartWriter &operator<<(const QByteArray &s)
+    {
+        buffer += s;
         if (buffer.size() > (1 << 20))
             flush();
         return *this;
@@ -93,41 +101,6 @@ double scaled(double value, double factor)
 QString shortNumber(double v)
 {
     return QString::number(v, 'g', 15);
-}
-
-// A span of a cell: absent, empty or not a number counts as 1.
-int spanOf(const QVariant &v)
-{
-    const QString t = v.toString();
-    if (t.isEmpty())
-        return 1;
-    const int n = int(t.toDouble());
-    return n < 1 ? 1 : n;
-}
-
-// The text of a border flag as the style key sees it; "" only for a text
-// that is empty.
-QString borderText(const QVariantMap &cell, const char *key)
-{
-    const QVariant v = cell.value(QLatin1String(key));
-    if (!v.isValid())
-        return QStringLiteral("absent");
-    return v.toString();
-}
-
-bool borderIsOne(const QVariantMap &cell, const char *key)
-{
-    return cell.value(QLatin1String(key)).toString() == QLatin1String("1");
-}
-
-bool borderIsZero(const QVariantMap &cell, const char *key)
-{
-    const QVariant v = cell.value(QLatin1String(key));
-    if (!v.isValid())
-        return false;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && d == 0.0 && !v.toString().isEmpty();
 }
 
 QString horizontalAlignment(const QString &align)
@@ -255,6 +228,9 @@ struct ReportXlsxWriter::Private
         return true;
     }
     bool writeSheet(const ReportXlsxSheet &sheet, int number);
+    int cellFormat(const QString &style, const QString &size, const QString &textColor, QString fontFamily,
+                   const QString &bt, const QString &bl, const QString &br, const QString &bb,
+                   const QString &backColor, int numFmt, const QString &align, const QString &vAlign);
     int sharedIndex(const QString &escaped);
 };
 
@@ -392,92 +368,61 @@ int ReportXlsxWriter::Private::sharedIndex(const QString &escaped)
     return index;
 }
 
+namespace {
+
+// Texts of values a page may give as numbers or texts.
+QString str(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String: return v.toString();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        return d == std::floor(d) && std::fabs(d) < 1e15 ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+    }
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return QString();
+    }
+}
+
+int span(const QJsonValue &v)
+{
+    const int n = v.isDouble() ? int(v.toDouble()) : int(str(v).toDouble());
+    return n < 1 ? 1 : n;
+}
+
+bool isOne(const QJsonValue &v)
+{
+    return v.isDouble() ? v.toDouble() == 1.0 : str(v) == QLatin1String("1");
+}
+
+// The number 0 (or its text); an absent value is no 0.
+bool isZero(const QJsonValue &v)
+{
+    return v.isDouble() ? v.toDouble() == 0.0 : (v.isString() && v.toString() == QLatin1String("0"));
+}
+
+// The style key text of a border flag: "" only for an empty text.
+QString borderKey(const QJsonValue &v)
+{
+    return v.isUndefined() || v.isNull() ? QStringLiteral("-") : str(v);
+}
+
+struct SheetCell
+{
+    int x;
+    QJsonObject cell;
+};
+
+struct SheetRow
+{
+    double height = 0.1;
+    QVector<SheetCell> cells;
+};
+
+} // namespace
+
 bool ReportXlsxWriter::Private::writeSheet(const ReportXlsxSheet &sheet, int number)
 {
-    const QString normalisedPath = dir + QStringLiteral("/workData%1.wd2").arg(number);
-
-    // First pass: coordinates, row heights, fillers of merged cells.
-    {
-        QFile source(sheet.workFilePath);
-        PartWriter out;
-        if (!out.open(normalisedPath))
-            return fail(QStringLiteral("Не удалось создать рабочий файл листа %1").arg(normalisedPath));
-        if (source.open(QIODevice::ReadOnly)) {
-            QList<QVariantList> pendingSpanCells;
-            while (!source.atEnd()) {
-                const QByteArray line = source.readLine().trimmed();
-                if (line.isEmpty())
-                    continue;
-                addProgress(2);
-                const QJsonDocument doc = QJsonDocument::fromJson(line);
-                QVariantMap row = doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
-                double rowHeight = 0.1;
-                QVariantList cells = row.value(QStringLiteral("cells")).toList();
-                const QVariantList fillers = pendingSpanCells.isEmpty() ? QVariantList() : pendingSpanCells.takeFirst();
-                const int count = cells.size();
-                for (int k = 0; k < count; ++k) {
-                    QVariantMap cell = cells.at(k).toMap();
-                    const QString coord = cell.value(QStringLiteral("coord")).toString();
-                    const int c = coord.indexOf(QLatin1Char('C'));
-                    const int rowNumber = c < 0 ? 0 : coord.mid(1, c - 1).toInt();
-                    const int column = c < 0 ? 0 : coord.mid(c + 1).toInt();
-                    cell.insert(QStringLiteral("coord_x"), column);
-                    const int colSpan = spanOf(cell.value(QStringLiteral("colSpan")));
-                    const int rowSpan = spanOf(cell.value(QStringLiteral("rowSpan")));
-                    if (rowSpan == 1)
-                        rowHeight = qMax(rowHeight,
-                                         scaled(cell.value(QStringLiteral("height")).toDouble(), 4));
-                    if (colSpan > 1 || rowSpan > 1) {
-                        if (borderIsOne(cell, "topBorder"))
-                            for (int x = column + 1; x < column + colSpan; ++x)
-                                cells.append(QVariantMap{{QStringLiteral("topBorder"), 1},
-                                                         {QStringLiteral("coord_x"), x},
-                                                         {QStringLiteral("coord"),
-                                                          QStringLiteral("R%1C%2").arg(rowNumber).arg(x)}});
-                        if (borderIsOne(cell, "leftBorder"))
-                            for (int k2 = 0; k2 + 1 < rowSpan; ++k2) {
-                                while (pendingSpanCells.size() <= k2)
-                                    pendingSpanCells.append(QVariantList());
-                                pendingSpanCells[k2].append(QVariantMap{
-                                    {QStringLiteral("leftBorder"), 1},
-                                    {QStringLiteral("topBorder"), 0},
-                                    {QStringLiteral("coord_x"), column},
-                                    {QStringLiteral("coord"), QStringLiteral("R%1C%2").arg(rowNumber + k2 + 1).arg(column)}});
-                            }
-                    }
-                    cells[k] = cell;
-                }
-                cells += fillers;
-                std::stable_sort(cells.begin(), cells.end(), [](const QVariant &a, const QVariant &b) {
-                    return a.toMap().value(QStringLiteral("coord_x")).toInt()
-                        < b.toMap().value(QStringLiteral("coord_x")).toInt();
-                });
-                row.insert(QStringLiteral("height"), rowHeight);
-                row.insert(QStringLiteral("cells"), cells);
-                out << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact))
-                    << "\n";
-            }
-            source.close();
-            if (removeWorkFiles)
-                QFile::remove(sheet.workFilePath);
-        }
-        if (!out.close())
-            return fail(QStringLiteral("Не удалось записать рабочий файл листа %1").arg(normalisedPath));
-    }
-
-    QFile normalised(normalisedPath);
-    auto rows = [&normalised](const std::function<bool(int, const QVariantMap &)> &visit) {
-        normalised.close();
-        if (!normalised.open(QIODevice::ReadOnly))
-            return;
-        for (int i = 0; !normalised.atEnd(); ++i) {
-            const QByteArray line = normalised.readLine();
-            if (!visit(i, QJsonDocument::fromJson(line).object().toVariantMap()))
-                break;
-        }
-        normalised.close();
-    };
-
     PartWriter part;
     if (!part.open(dir + QStringLiteral("/xl/worksheets/sheet%1.xml").arg(number)))
         return fail(QStringLiteral("Не удалось создать лист книги %1").arg(number));
@@ -488,213 +433,294 @@ bool ReportXlsxWriter::Private::writeSheet(const ReportXlsxSheet &sheet, int num
          << "workbookViewId=\"0\"><selection activeCell=\"D5\" sqref=\"D5\"/></sheetView></sheetViews>"
          << "<sheetFormatPr defaultRowHeight=\"15\" x14ac:dyDescent=\"0.25\"/>";
 
-    // Second pass: column widths from the first 50 rows.
-    QList<double> columnWidths;
-    rows([&columnWidths](int i, const QVariantMap &row) {
-        if (i >= 50)
-            return false;
-        for (const QVariant &v : row.value(QStringLiteral("cells")).toList()) {
-            const QVariantMap cell = v.toMap();
-            const int x = cell.value(QStringLiteral("coord_x")).toInt();
-            if (x < 0 || x >= ReportXlsxWriter::maxColumns)
-                continue;
-            while (columnWidths.size() <= x)
-                columnWidths.append(0);
-            if (spanOf(cell.value(QStringLiteral("colSpan"))) == 1) {
-                const QVariant width = cell.value(QStringLiteral("width"));
-                columnWidths[x] = qMax(columnWidths.at(x), scaled(width.isValid() ? width.toDouble() : 5.0, 0.7));
-            }
-        }
-        return true;
-    });
-    // An empty cols element is not allowed: it is left out for a sheet
-    // without cells.
-    if (!columnWidths.isEmpty()) {
-        part << "<cols>";
-        for (int i = 0; i < columnWidths.size(); ++i)
-            part << QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>")
-                        .arg(i + 1)
-                        .arg(shortNumber(columnWidths.at(i)));
-        part << "</cols>";
-    }
-    part << "<sheetData>";
+    QVector<QByteArray> letters; // column letters by coord_x, filled on use
+    auto columnRef = [&letters](int x) -> const QByteArray & {
+        while (letters.size() <= x)
+            letters.append(ReportXlsxWriter::columnLetters(letters.size() + 1).toLatin1());
+        return letters.at(x);
+    };
+    QHash<QString, int> xfBySignature;
+    QByteArray merges;
+    int mergeCount = 0;
+    int rowNumber = 0;
+    QByteArray spans;
 
-    // Third pass: rows and cells.
-    const QString spans = columnWidths.isEmpty() ? QString()
-                                                 : QStringLiteral(" spans=\"1:%1\"").arg(columnWidths.size());
-    rows([&](int i, const QVariantMap &row) {
-        addProgress(2);
-        part << QStringLiteral("<row r=\"%1\" ht=\"%2\" customHeight=\"1\"%3 x14ac:dyDescent=\"0.25\">")
-                    .arg(i + 1)
-                    .arg(QString::number(row.value(QStringLiteral("height")).toDouble(), 'g', 6), spans);
+    // One row of the work file with its coordinates, height and the fillers
+    // that give merged cells their lines.
+    QList<QVector<SheetCell>> pendingSpanCells;
+    auto normalise = [&pendingSpanCells](const QByteArray &line) {
+        SheetRow row;
+        const QJsonArray cells = QJsonDocument::fromJson(line).object().value(QLatin1String("cells")).toArray();
+        const QVector<SheetCell> fillers = pendingSpanCells.isEmpty() ? QVector<SheetCell>() : pendingSpanCells.takeFirst();
+        row.cells.reserve(cells.size() + fillers.size());
+        for (const QJsonValue &v : cells) {
+            const QJsonObject cell = v.toObject();
+            const QString coord = str(cell.value(QLatin1String("coord")));
+            const int c = coord.indexOf(QLatin1Char('C'));
+            const int r = c < 0 ? 0 : coord.midRef(1, c - 1).toInt();
+            const int x = c < 0 ? 0 : coord.midRef(c + 1).toInt();
+            const int colSpan = span(cell.value(QLatin1String("colSpan")));
+            const int rowSpan = span(cell.value(QLatin1String("rowSpan")));
+            if (rowSpan == 1)
+                row.height = qMax(row.height, scaled(cell.value(QLatin1String("height")).toVariant().toDouble(), 4));
+            if (colSpan > 1 || rowSpan > 1) {
+                if (isOne(cell.value(QLatin1String("topBorder"))))
+                    for (int fx = x + 1; fx < x + colSpan; ++fx)
+                        row.cells.append({fx, QJsonObject{{QStringLiteral("topBorder"), 1}}});
+                if (isOne(cell.value(QLatin1String("leftBorder"))))
+                    for (int k = 0; k + 1 < rowSpan; ++k) {
+                        while (pendingSpanCells.size() <= k)
+                            pendingSpanCells.append(QVector<SheetCell>());
+                        pendingSpanCells[k].append(
+                            {x, QJsonObject{{QStringLiteral("leftBorder"), 1}, {QStringLiteral("topBorder"), 0}}});
+                    }
+            }
+            Q_UNUSED(r)
+            row.cells.append({x, cell});
+        }
+        row.cells += fillers;
+        std::stable_sort(row.cells.begin(), row.cells.end(),
+                         [](const SheetCell &a, const SheetCell &b) { return a.x < b.x; });
+        return row;
+    };
+
+    auto writeRow = [&](const SheetRow &row) {
+        ++rowNumber;
+        const QByteArray r = QByteArray::number(rowNumber);
+        QByteArray out;
+        out.reserve(128 + row.cells.size() * 48);
+        out += "<row r=\"" + r + "\" ht=\"" + QByteArray::number(row.height, 'g', 6) + "\" customHeight=\"1\""
+            + spans + " x14ac:dyDescent=\"0.25\">";
         int lastColumn = -1;
-        for (const QVariant &v : row.value(QStringLiteral("cells")).toList()) {
-            const QVariantMap cell = v.toMap();
-            const int x = cell.value(QStringLiteral("coord_x")).toInt();
+        for (const SheetCell &sc : row.cells) {
+            const int x = sc.x;
             // One cell per column, within the sheet's columns.
             if (x <= lastColumn || x < 0 || x >= ReportXlsxWriter::maxColumns)
                 continue;
-            QString value = cell.value(QStringLiteral("text")).toString();
+            const QJsonObject &cell = sc.cell;
+            QString value = str(cell.value(QLatin1String("text")));
             if (value == QLatin1String("null"))
                 value.clear();
-            value.replace(QStringLiteral("<br>"), QStringLiteral("\n")).replace(QStringLiteral("&nbsp;"),
-                                                                                QStringLiteral(" "));
+            if (value.contains(QLatin1Char('&')) || value.contains(QLatin1Char('<')))
+                value.replace(QStringLiteral("<br>"), QStringLiteral("\n"))
+                    .replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
             const QString escaped = ReportXlsxWriter::xmlEscaped(value);
-            const QString backColor = cell.value(QStringLiteral("backColor")).toString();
-            if (escaped.isEmpty() && backColor.isEmpty() && borderIsZero(cell, "topBorder")
-                && borderIsZero(cell, "leftBorder") && borderIsZero(cell, "rightBorder")
-                && borderIsZero(cell, "bottomBorder"))
+            const QString backColor = str(cell.value(QLatin1String("backColor")));
+            const QJsonValue top = cell.value(QLatin1String("topBorder")), left = cell.value(QLatin1String("leftBorder")),
+                             right = cell.value(QLatin1String("rightBorder")),
+                             bottom = cell.value(QLatin1String("bottomBorder"));
+            if (escaped.isEmpty() && backColor.isEmpty() && isZero(top) && isZero(left) && isZero(right)
+                && isZero(bottom))
                 continue;
             lastColumn = x;
 
-            QString fontFamily = cell.value(QStringLiteral("fontFamily")).toString();
-            fontFamily.remove(QLatin1Char('"'));
-            if (fontFamily.trimmed().isEmpty())
-                fontFamily = QStringLiteral("Arial");
-            const QString textColor = cell.value(QStringLiteral("textColor")).toString();
-            const QString style = cell.value(QStringLiteral("textStyleString")).toString();
-            bool sizeOk = false;
-            const double size = cell.value(QStringLiteral("fontSize")).toString().toDouble(&sizeOk);
-            const QString fontSize = sizeOk && size > 0 ? shortNumber(size) : QStringLiteral("10");
-            const QString align = horizontalAlignment(cell.value(QStringLiteral("align")).toString());
-            const QString vAlign = verticalAlignment(cell.value(QStringLiteral("vAlign")).toString());
-            const bool isNumType = cell.value(QStringLiteral("isNumType")).toBool();
-            QString numberText = value.trimmed();
-            numberText.replace(QLatin1Char(','), QLatin1Char('.'));
-            const int digits = QString(numberText).remove(QLatin1Char('.')).size();
-            bool parses = false;
-            const double numberValue = numberText.toDouble(&parses);
-            // A number the spreadsheet can hold exactly; a longer digit run
-            // (a code) or a text that is no number stays a text.
-            const bool numeric = isNumType && digits <= 15 && !numberText.isEmpty() && parses
-                && std::isfinite(numberValue);
-
-            int shared = -1;
-            if (!numeric && !escaped.isEmpty())
-                shared = sharedIndex(escaped);
-
-            const QString colorAttr = (textColor.isEmpty() || !textColor.contains(QLatin1Char(','))
-                                       || textColor.startsWith(QLatin1Char(',')))
-                ? QStringLiteral("theme=\"1\"")
-                : QStringLiteral("rgb=\"%1\"").arg(ReportXlsxWriter::colorToArgb(textColor, QStringLiteral("FF000000")));
-            const QString fontKey = style + QLatin1Char('\x1f') + fontSize + QLatin1Char('\x1f') + colorAttr
-                + QLatin1Char('\x1f') + fontFamily;
-            int font = fonts.find(fontKey);
-            if (font < 0) {
-                QString xml = QStringLiteral("<font>");
-                if (style.contains(QLatin1Char('B')))
-                    xml += QLatin1String("<b/>");
-                if (style.contains(QLatin1Char('I')))
-                    xml += QLatin1String("<i/>");
-                if (style.contains(QLatin1Char('U')))
-                    xml += QLatin1String("<u/>");
-                xml += QStringLiteral("<sz val=\"%1\"/><color %2/><name val=\"%3\"/><family val=\"2\"/></font>")
-                           .arg(fontSize, colorAttr, ReportXlsxWriter::xmlEscaped(fontFamily));
-                font = fonts.add(fontKey, xml);
+            const QJsonValue numType = cell.value(QLatin1String("isNumType"));
+            const bool isNumType = numType.isBool() ? numType.toBool() : numType.toVariant().toBool();
+            QString numberText;
+            bool numeric = false;
+            double numberValue = 0;
+            if (isNumType) {
+                numberText = value.trimmed();
+                numberText.replace(QLatin1Char(','), QLatin1Char('.'));
+                const int digits = numberText.size() - numberText.count(QLatin1Char('.'));
+                bool parses = false;
+                numberValue = numberText.toDouble(&parses);
+                // A number the spreadsheet holds exactly; a longer digit run
+                // (a code) or a text that is no number stays a text.
+                numeric = digits <= 15 && !numberText.isEmpty() && parses && std::isfinite(numberValue);
+            }
+            const int numFmt = !numeric ? 0
+                : (std::fabs(numberValue) < 2147483647.0 && numberValue == std::floor(numberValue)) ? 3
+                                                                                                    : 4;
+            const QString style = str(cell.value(QLatin1String("textStyleString")));
+            const QString size = str(cell.value(QLatin1String("fontSize")));
+            const QString textColor = str(cell.value(QLatin1String("textColor")));
+            const QString family = str(cell.value(QLatin1String("fontFamily")));
+            const QString align = str(cell.value(QLatin1String("align")));
+            const QString vAlign = str(cell.value(QLatin1String("vAlign")));
+            const QString bt = borderKey(top), bl = borderKey(left), br = borderKey(right), bb = borderKey(bottom);
+            const QChar sep(0x1f);
+            const QString signature = style + sep + size + sep + textColor + sep + family + sep + bt + sep + bl + sep
+                + br + sep + bb + sep + backColor + sep + QString::number(numFmt) + sep + align + sep + vAlign;
+            int xf = xfBySignature.value(signature, -1);
+            if (xf < 0) {
+                xf = cellFormat(style, size, textColor, family, bt, bl, br, bb, backColor, numFmt, align, vAlign);
+                xfBySignature.insert(signature, xf);
             }
 
-            int border = 0;
-            const QString bt = borderText(cell, "topBorder"), bl = borderText(cell, "leftBorder"),
-                          br = borderText(cell, "rightBorder"), bb = borderText(cell, "bottomBorder");
-            if (!bt.isEmpty() || !bl.isEmpty() || !br.isEmpty() || !bb.isEmpty()) {
-                const QString key = bt + QLatin1Char('\x1f') + bl + QLatin1Char('\x1f') + br + QLatin1Char('\x1f') + bb;
-                border = borders.find(key);
-                if (border < 0) {
-                    auto side = [](const char *name, bool on) {
-                        return on ? QStringLiteral("<%1 style=\"thin\"><color indexed=\"64\"/></%1>")
-                                        .arg(QLatin1String(name))
-                                  : QStringLiteral("<%1/>").arg(QLatin1String(name));
-                    };
-                    border = borders.add(key, QStringLiteral("<border>") + side("left", bl == QLatin1String("1"))
-                                                  + side("right", br == QLatin1String("1"))
-                                                  + side("top", bt == QLatin1String("1"))
-                                                  + side("bottom", bb == QLatin1String("1"))
-                                                  + QStringLiteral("<diagonal/></border>"));
+            const QByteArray &ref = columnRef(x);
+            out += "<c r=\"" + ref + r + "\" s=\"" + QByteArray::number(xf) + '"';
+            if (numeric)
+                out += "><v>" + numberText.toLatin1() + "</v></c>";
+            else if (escaped.isEmpty())
+                out += "/>";
+            else
+                out += " t=\"s\"><v>" + QByteArray::number(sharedIndex(escaped)) + "</v></c>";
+
+            const int colSpan = span(cell.value(QLatin1String("colSpan")));
+            const int rowSpan = span(cell.value(QLatin1String("rowSpan")));
+            if ((colSpan > 1 || rowSpan > 1) && x + colSpan <= ReportXlsxWriter::maxColumns) {
+                merges += "<mergeCell ref=\"" + ref + r + ':' + columnRef(x + colSpan - 1)
+                    + QByteArray::number(rowNumber + rowSpan - 1) + "\"/>";
+                ++mergeCount;
+            }
+        }
+        out += "</row>";
+        part << out;
+        addProgress(5);
+    };
+
+    // Column widths come from the first 50 rows: those are held until the
+    // widths are known, every later row is written as it is read.
+    QVector<SheetRow> head;
+    bool streaming = false;
+    auto startData = [&]() {
+        QVector<double> widths;
+        for (const SheetRow &row : qAsConst(head))
+            for (const SheetCell &sc : row.cells) {
+                if (sc.x < 0 || sc.x >= ReportXlsxWriter::maxColumns)
+                    continue;
+                if (widths.size() <= sc.x)
+                    widths.resize(sc.x + 1);
+                if (span(sc.cell.value(QLatin1String("colSpan"))) == 1) {
+                    const QJsonValue w = sc.cell.value(QLatin1String("width"));
+                    widths[sc.x] = qMax(widths.at(sc.x), scaled(w.isUndefined() ? 5.0 : w.toVariant().toDouble(), 0.7));
                 }
             }
-
-            int fill = 0;
-            if (!backColor.isEmpty()) {
-                fill = fills.find(backColor);
-                if (fill < 0)
-                    fill = fills.add(backColor,
-                                     QStringLiteral("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"%1\"/>"
-                                                    "<bgColor indexed=\"64\"/></patternFill></fill>")
-                                         .arg(ReportXlsxWriter::colorToArgb(backColor, QStringLiteral("FFFFFFFF"))));
-                // Fills 0 and 1 are the two the format reserves.
-            }
-
-            int numFmt = 0;
-            if (numeric)
-                numFmt = (std::fabs(numberValue) < 2147483647.0 && numberValue == double(qint32(std::floor(numberValue))))
-                    ? 3
-                    : 4;
-
-            const QString xfKey = QStringLiteral("%1|%2|%3|%4|").arg(font).arg(fill).arg(border).arg(numFmt) + align
-                + QLatin1Char('|') + vAlign;
-            int xf = cellXfs.find(xfKey);
-            if (xf < 0) {
-                QString xml = QStringLiteral("<xf numFmtId=\"%1\" fontId=\"%2\" fillId=\"%3\" borderId=\"%4\" xfId=\"0\"")
-                                  .arg(numFmt)
-                                  .arg(font)
-                                  .arg(fill)
-                                  .arg(border);
-                if (numFmt != 0)
-                    xml += QLatin1String(" applyNumberFormat=\"1\"");
-                xml += QLatin1String(" applyAlignment=\"1\" applyFont=\"1\"");
-                if (fill != 0)
-                    xml += QLatin1String(" applyFill=\"1\"");
-                if (border != 0)
-                    xml += QLatin1String(" applyBorder=\"1\"");
-                xml += QLatin1String("><alignment");
-                if (!align.isEmpty())
-                    xml += QStringLiteral(" horizontal=\"%1\"").arg(align);
-                xml += QStringLiteral(" vertical=\"%1\" wrapText=\"1\"/></xf>").arg(vAlign);
-                xf = cellXfs.add(xfKey, xml);
-            }
-
-            const QString ref = ReportXlsxWriter::columnLetters(x + 1) + QString::number(i + 1);
-            if (numeric)
-                part << QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>").arg(ref).arg(xf).arg(numberText);
-            else if (escaped.isEmpty())
-                part << QStringLiteral("<c r=\"%1\" s=\"%2\"/>").arg(ref).arg(xf);
-            else
-                part << QStringLiteral("<c r=\"%1\" s=\"%2\" t=\"s\"><v>%3</v></c>").arg(ref).arg(xf).arg(shared);
+        // An empty cols element is not allowed: none for a sheet without
+        // cells.
+        if (!widths.isEmpty()) {
+            QByteArray cols = "<cols>";
+            for (int i = 0; i < widths.size(); ++i)
+                cols += "<col min=\"" + QByteArray::number(i + 1) + "\" max=\"" + QByteArray::number(i + 1)
+                    + "\" width=\"" + QByteArray::number(widths.at(i), 'g', 15) + "\" customWidth=\"1\"/>";
+            cols += "</cols>";
+            part << cols;
+            spans = " spans=\"1:" + QByteArray::number(widths.size()) + '"';
         }
-        part << "</row>";
-        return true;
-    });
+        part << "<sheetData>";
+        streaming = true;
+        for (const SheetRow &row : qAsConst(head))
+            writeRow(row);
+        head.clear();
+    };
+
+    QFile source(sheet.workFilePath);
+    if (source.open(QIODevice::ReadOnly)) {
+        while (!source.atEnd()) {
+            const QByteArray line = source.readLine().trimmed();
+            if (line.isEmpty())
+                continue;
+            SheetRow row = normalise(line);
+            if (streaming) {
+                writeRow(row);
+            } else {
+                head.append(std::move(row));
+                if (head.size() == 50)
+                    startData();
+            }
+            if (!part.isOk())
+                break;
+        }
+        source.close();
+        if (removeWorkFiles)
+            QFile::remove(sheet.workFilePath);
+    }
+    if (!streaming)
+        startData();
     part << "</sheetData>";
-
-    // Fourth pass: merged cells.
-    QString merges;
-    int mergeCount = 0;
-    rows([&](int i, const QVariantMap &row) {
-        addProgress(1);
-        for (const QVariant &v : row.value(QStringLiteral("cells")).toList()) {
-            const QVariantMap cell = v.toMap();
-            const int colSpan = spanOf(cell.value(QStringLiteral("colSpan")));
-            const int rowSpan = spanOf(cell.value(QStringLiteral("rowSpan")));
-            if (colSpan == 1 && rowSpan == 1)
-                continue;
-            const int x = cell.value(QStringLiteral("coord_x")).toInt();
-            const QString first = ReportXlsxWriter::columnLetters(x + 1);
-            const QString last = ReportXlsxWriter::columnLetters(x + colSpan);
-            if (first.isEmpty() || last.isEmpty())
-                continue;
-            merges += QStringLiteral("<mergeCell ref=\"%1%2:%3%4\"/>").arg(first).arg(i + 1).arg(last).arg(i + rowSpan);
-            ++mergeCount;
-        }
-        return true;
-    });
     if (mergeCount > 0)
-        part << QStringLiteral("<mergeCells count=\"%1\">").arg(mergeCount) << merges << "</mergeCells>";
+        part << "<mergeCells count=\"" << QString::number(mergeCount) << "\">" << merges << "</mergeCells>";
     part << "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
             "</worksheet>";
-    QFile::remove(normalisedPath);
     if (!part.close())
         return fail(QStringLiteral("Не удалось записать лист книги %1").arg(number));
     return true;
+}
+
+int ReportXlsxWriter::Private::cellFormat(const QString &style, const QString &sizeText, const QString &textColor,
+                                          QString fontFamily, const QString &bt, const QString &bl, const QString &br,
+                                          const QString &bb, const QString &backColor, int numFmt,
+                                          const QString &alignText, const QString &vAlignText)
+{
+    fontFamily.remove(QLatin1Char('"'));
+    if (fontFamily.trimmed().isEmpty())
+        fontFamily = QStringLiteral("Arial");
+    bool sizeOk = false;
+    const double size = sizeText.toDouble(&sizeOk);
+    const QString fontSize = sizeOk && size > 0 ? shortNumber(size) : QStringLiteral("10");
+    const QString align = horizontalAlignment(alignText);
+    const QString vAlign = verticalAlignment(vAlignText);
+
+    const QString colorAttr = (textColor.isEmpty() || !textColor.contains(QLatin1Char(','))
+                               || textColor.startsWith(QLatin1Char(',')))
+        ? QStringLiteral("theme=\"1\"")
+        : QStringLiteral("rgb=\"%1\"").arg(ReportXlsxWriter::colorToArgb(textColor, QStringLiteral("FF000000")));
+    const QChar sep(0x1f);
+    const QString fontKey = style + sep + fontSize + sep + colorAttr + sep + fontFamily;
+    int font = fonts.find(fontKey);
+    if (font < 0) {
+        QString xml = QStringLiteral("<font>");
+        if (style.contains(QLatin1Char('B')))
+            xml += QLatin1String("<b/>");
+        if (style.contains(QLatin1Char('I')))
+            xml += QLatin1String("<i/>");
+        if (style.contains(QLatin1Char('U')))
+            xml += QLatin1String("<u/>");
+        xml += QStringLiteral("<sz val=\"%1\"/><color %2/><name val=\"%3\"/><family val=\"2\"/></font>")
+                   .arg(fontSize, colorAttr, ReportXlsxWriter::xmlEscaped(fontFamily));
+        font = fonts.add(fontKey, xml);
+    }
+
+    int border = 0;
+    if (!bt.isEmpty() || !bl.isEmpty() || !br.isEmpty() || !bb.isEmpty()) {
+        const QString key = bt + sep + bl + sep + br + sep + bb;
+        border = borders.find(key);
+        if (border < 0) {
+            auto side = [](const char *name, bool on) {
+                return on ? QStringLiteral("<%1 style=\"thin\"><color indexed=\"64\"/></%1>").arg(QLatin1String(name))
+                          : QStringLiteral("<%1/>").arg(QLatin1String(name));
+            };
+            border = borders.add(key, QStringLiteral("<border>") + side("left", bl == QLatin1String("1"))
+                                          + side("right", br == QLatin1String("1"))
+                                          + side("top", bt == QLatin1String("1"))
+                                          + side("bottom", bb == QLatin1String("1")) + QStringLiteral("<diagonal/></border>"));
+        }
+    }
+
+    // Fills 0 and 1 are the two the format reserves.
+    int fill = 0;
+    if (!backColor.isEmpty()) {
+        fill = fills.find(backColor);
+        if (fill < 0)
+            fill = fills.add(backColor, QStringLiteral("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"%1\"/>"
+                                                       "<bgColor indexed=\"64\"/></patternFill></fill>")
+                                            .arg(ReportXlsxWriter::colorToArgb(backColor, QStringLiteral("FFFFFFFF"))));
+    }
+
+    const QString xfKey = QStringLiteral("%1|%2|%3|%4|").arg(font).arg(fill).arg(border).arg(numFmt) + align
+        + QLatin1Char('|') + vAlign;
+    int xf = cellXfs.find(xfKey);
+    if (xf < 0) {
+        QString xml = QStringLiteral("<xf numFmtId=\"%1\" fontId=\"%2\" fillId=\"%3\" borderId=\"%4\" xfId=\"0\"")
+                          .arg(numFmt)
+                          .arg(font)
+                          .arg(fill)
+                          .arg(border);
+        if (numFmt != 0)
+            xml += QLatin1String(" applyNumberFormat=\"1\"");
+        xml += QLatin1String(" applyAlignment=\"1\" applyFont=\"1\"");
+        if (fill != 0)
+            xml += QLatin1String(" applyFill=\"1\"");
+        if (border != 0)
+            xml += QLatin1String(" applyBorder=\"1\"");
+        xml += QLatin1String("><alignment");
+        if (!align.isEmpty())
+            xml += QStringLiteral(" horizontal=\"%1\"").arg(align);
+        xml += QStringLiteral(" vertical=\"%1\" wrapText=\"1\"/></xf>").arg(vAlign);
+        xf = cellXfs.add(xfKey, xml);
+    }
+    return xf;
 }
 
 bool ReportXlsxWriter::write(const QString &targetPath, const QList<ReportXlsxSheet> &sheets)
