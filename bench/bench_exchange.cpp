@@ -227,8 +227,10 @@ int main(int argc, char **argv)
         QXmlStreamReader reader(xml);
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuMs();
         const int importCode = objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap());
         const qint64 importMs = timer.elapsed();
+        const double importCpu = cpuMs() - cpuBefore;
         const qint64 copyInMs = runPsql(environment, QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"),
                                         copyInput);
         const QStringList stored = db.query(
@@ -246,7 +248,7 @@ int main(int argc, char **argv)
         same = same && equal;
         out << "import of " << size << " objects, code " << importCode << ", inserted "
             << objectExchangeData->getCountInsertedItems() << "\n";
-        out << "  import: " << importMs << " ms; COPY FROM STDIN: " << copyInMs << " ms; ratio import/COPY: "
+        out << "  import: " << importMs << " ms (" << qRound(importCpu) << " ms CPU in this process); COPY FROM STDIN: " << copyInMs << " ms; ratio import/COPY: "
             << (copyInMs > 0 ? double(importMs) / copyInMs : 0) << "\n";
         out << "  stores written against the file: " << (equal ? "equal" : "DIFFERENT") << "\n";
         out.flush();
