@@ -238,10 +238,14 @@ int main(int argc, char **argv)
                            "s_content.dict_stores WHERE name LIKE '%1%%' AND uuid IS NOT NULL")
                 .arg(prefix));
         // The names in byte order, as the collation "C" sorts them.
-        std::sort(expected.begin(), expected.end(),
-                  [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
-        const QByteArray expectedMd5 =
-            QCryptographicHash::hash(expected.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Md5).toHex();
+        QList<QByteArray> bytes;
+        for (const QString &name : qAsConst(expected))
+            bytes << name.toUtf8();
+        std::sort(bytes.begin(), bytes.end());
+        QByteArray joined;
+        for (const QByteArray &name : qAsConst(bytes))
+            joined += (joined.isEmpty() ? QByteArray() : QByteArray("\n")) + name;
+        const QByteArray expectedMd5 = QCryptographicHash::hash(joined, QCryptographicHash::Md5).toHex();
         const QStringList counted = stored.value(0).split(QLatin1Char('|'));
         const bool equal = importCode == 0 && counted.value(0).toInt() == size
                            && counted.value(1).toLatin1() == expectedMd5;
