@@ -7,7 +7,9 @@
 #include "reportprintjob.h"
 #include "reportprintlayout.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -173,6 +175,33 @@ private slots:
         QCOMPARE(QFileInfo(pdf).fileName(), QString("both.pdf"));
         QCOMPARE(pdfPages(pdf), 10);
         QVERIFY(pageText(pdf, 5).contains("Колонка0"));
+    }
+
+    void pictureAndBackground()
+    {
+        // A JPEG picture as the page sends it: Base64 of the data URL, "+"
+        // written as "plusplusplus".
+        QImage picture(64, 32, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPEG"));
+        QString image = QString::fromLatin1(("data:image/jpeg;base64," + jpeg.toBase64()).toBase64());
+        image.replace("+", "plusplusplus");
+        QVariantMap withPicture = printCell(0, 0, 60, 30, QString());
+        withPicture.insert("image", image);
+        QVariantMap coloured = printCell(0, 30, 60, 10, "Фон");
+        coloured.insert("backColor", "rgb(200, 230, 255)");
+        ReportPrintJob job;
+        ReportPrintLayout layout;
+        setUp(layout, "picture", {{withPicture}, {coloured}});
+        const QString pdf = exportPdf(job, {&layout}, "picture.pdf");
+        QCOMPARE(pdfPages(pdf), 1);
+        const QStringList images = run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+        // The header lines and one picture.
+        QCOMPARE(images.size(), 3);
+        QVERIFY(pdfText(pdf).contains("Фон"));
     }
 
     void unwritableTarget()
