@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,12 +36,12 @@ private:
 
     // A report laid out on A4 with 10 mm margins from its rows.
     void setUp(ReportPrintLayout &layout, const QString &name, const QList<QVariantList> &rows,
-               const QString &orientation = QStringLiteral("P"))
+               const QString &orientation = QStringLiteral("P"), const QString &size = QStringLiteral("A4"))
     {
         const QString work = tmp.filePath(name + QStringLiteral(".tmp"));
         QVERIFY(writePrintWorkFile(work, rows));
         layout.reportName = name;
-        layout.printPreviewInit(QVariantMap{{"pageSize", "A4"},
+        layout.printPreviewInit(QVariantMap{{"pageSize", size},
                                             {"orientation", orientation},
                                             {"leftFieldValue", 10},
                                             {"topFieldValue", 10},
@@ -115,6 +116,18 @@ private slots:
         // 190 mm of content height: 23 rows to a page.
         QCOMPARE(pdfPages(pdf), 6);
         QVERIFY(pageText(pdf, 2).contains("Склад №24"));
+    }
+
+    void tallReportOnA3()
+    {
+        ReportPrintJob job;
+        ReportPrintLayout layout;
+        setUp(layout, "stock", stockRows(), "P", "A3");
+        const QString pdf = exportPdf(job, {&layout}, "a3.pdf");
+        // 400 mm of content height: 50 rows to a page.
+        QCOMPARE(pdfPages(pdf), 3);
+        QVERIFY(run("pdfinfo", {pdf}).contains("842 x 1191 pts"));
+        QVERIFY(pageText(pdf, 2).contains("Склад №51"));
     }
 
     void wideReport()
@@ -202,6 +215,21 @@ private slots:
         // The header lines and one picture.
         QCOMPARE(images.size(), 3);
         QVERIFY(pdfText(pdf).contains("Фон"));
+    }
+
+    void reportsOfTwoOrientations()
+    {
+        // Each report keeps its own page set-up in one document.
+        ReportPrintJob job;
+        ReportPrintLayout portrait, landscape;
+        setUp(portrait, "portrait", stockRows());
+        setUp(landscape, "landscape", stockRows(), "L");
+        const QString pdf = exportPdf(job, {&portrait, &landscape}, "orientations.pdf");
+        QCOMPARE(pdfPages(pdf), 10);
+        const QString sizes = run("pdfinfo", {"-f", "1", "-l", "10", pdf});
+        QVERIFY2(sizes.contains(QRegularExpression("Page +4 size: +595 x 842")), qPrintable(sizes));
+        QVERIFY2(sizes.contains(QRegularExpression("Page +5 size: +842 x 595")), qPrintable(sizes));
+        QVERIFY(pageText(pdf, 5).contains("Склад №1 "));
     }
 
     void unwritableTarget()
