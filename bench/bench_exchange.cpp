@@ -227,8 +227,10 @@ int main(int argc, char **argv)
         QXmlStreamReader reader(xml);
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuMs();
         const int importCode = objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap());
         const qint64 importMs = timer.elapsed();
+        const double importCpu = cpuMs() - cpuBefore;
         const qint64 copyInMs = runPsql(environment, QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"),
                                         copyInput);
         const QStringList stored = db.query(
@@ -236,17 +238,21 @@ int main(int argc, char **argv)
                            "s_content.dict_stores WHERE name LIKE '%1%%' AND uuid IS NOT NULL")
                 .arg(prefix));
         // The names in byte order, as the collation "C" sorts them.
-        std::sort(expected.begin(), expected.end(),
-                  [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
-        const QByteArray expectedMd5 =
-            QCryptographicHash::hash(expected.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Md5).toHex();
+        QList<QByteArray> bytes;
+        for (const QString &name : qAsConst(expected))
+            bytes << name.toUtf8();
+        std::sort(bytes.begin(), bytes.end());
+        QByteArray joined;
+        for (const QByteArray &name : qAsConst(bytes))
+            joined += (joined.isEmpty() ? QByteArray() : QByteArray("\n")) + name;
+        const QByteArray expectedMd5 = QCryptographicHash::hash(joined, QCryptographicHash::Md5).toHex();
         const QStringList counted = stored.value(0).split(QLatin1Char('|'));
         const bool equal = importCode == 0 && counted.value(0).toInt() == size
                            && counted.value(1).toLatin1() == expectedMd5;
         same = same && equal;
         out << "import of " << size << " objects, code " << importCode << ", inserted "
             << objectExchangeData->getCountInsertedItems() << "\n";
-        out << "  import: " << importMs << " ms; COPY FROM STDIN: " << copyInMs << " ms; ratio import/COPY: "
+        out << "  import: " << importMs << " ms (" << qRound(importCpu) << " ms CPU in this process); COPY FROM STDIN: " << copyInMs << " ms; ratio import/COPY: "
             << (copyInMs > 0 ? double(importMs) / copyInMs : 0) << "\n";
         out << "  stores written against the file: " << (equal ? "equal" : "DIFFERENT") << "\n";
         out.flush();

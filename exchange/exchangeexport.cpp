@@ -676,6 +676,15 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     for (const PropertyRuleExchange *property : order)
         propertyColumns.append(property->isGroup || !columns.contains(property->source) ? -2
                                                                                           : cells.number(property->source));
+    // The value of a property in the current row; false when the rows have
+    // no such column or a null value is left out.
+    const auto cellOf = [&](int p, QVariant &value) {
+        const int column = propertyColumns.at(p);
+        if (column == -2)
+            return false;
+        value = cells.valueAt(column);
+        return !(rules->notUnloadNullElements && value.isNull());
+    };
     for (const QVariant &row : result.records) {
         cells.setRow(row);
         if (cancelled())
@@ -729,19 +738,16 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         if (direct) {
             int made = 0;
             for (int p = 0; p < order.size(); ++p) {
-                const int column = propertyColumns.at(p);
-                if (column == -2)
-                    continue;
-                const QVariant value = cells.valueAt(column);
-                if (rules->notUnloadNullElements && value.isNull())
+                QVariant value;
+                if (!cellOf(p, value))
                     continue;
                 ObjectExchange::Property fresh(order.at(p)->name, QString());
                 if (made < rowProperties.size())
                     rowProperties[made] = std::move(fresh);
                 else
                     rowProperties.append(fresh);
-                const int code = createProperty(cells.typeAt(column).toULongLong(), value, order.at(p), rules, writer,
-                                                registry, rowProperties[made], rule->source);
+                const int code = createProperty(cells.typeAt(propertyColumns.at(p)).toULongLong(), value, order.at(p),
+                                                rules, writer, registry, rowProperties[made], rule->source);
                 if (code != 0)
                     return code;
                 ++made;
@@ -762,13 +768,10 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             if (cancelled())
                 return fail(33, QString());
             if (!property->isGroup) {
-                const int column = propertyColumns.at(p);
-                if (column == -2)
+                QVariant value;
+                if (!cellOf(p, value))
                     continue;
-                const QVariant value = cells.valueAt(column);
-                if (rules->notUnloadNullElements && value.isNull())
-                    continue;
-                const qulonglong typeId = cells.typeAt(column).toULongLong();
+                const qulonglong typeId = cells.typeAt(propertyColumns.at(p)).toULongLong();
                 // Made in its place in the list (a property is large to copy).
                 object->properties.append(ObjectExchange::Property(property->name, QString()));
                 const int code = createProperty(typeId, value, property, rules, writer, registry,

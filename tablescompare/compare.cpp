@@ -175,8 +175,10 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     Progress progress;
     const int leftCount = left->rows.size();
     const int rightCount = right->rows.size();
-    left->rowInfos.reserve(leftCount + rightCount);
-    right->rowInfos.reserve(leftCount + rightCount);
+    // The records are worked on in vectors indexed by data row and written
+    // into the models' hashes once, at the end.
+    QVector<TablesCompareModelRowsInfo> leftInfo(leftCount);
+    QVector<TablesCompareModelRowsInfo> rightInfo(rightCount);
     QHash<QString, int> keyIndex;
     keyIndex.reserve(qMax(leftCount, rightCount));
     auto groupOf = [this, &keyIndex](const QString &key) {
@@ -195,7 +197,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
         const QPair<QString, QString> strings = getKeyString(left, j);
         const int g = groupOf(strings.first);
         addRef(groups[g].leftRows, &groups[g].leftIndex, strings.second, CompareRowRef{j, StateDelited});
-        TablesCompareModelRowsInfo &info = left->rowInfos[j];
+        TablesCompareModelRowsInfo &info = leftInfo[j];
         info.state = StateDelited;
         info.userValue = StateDelited;
         info.pairedRow = -1;
@@ -208,7 +210,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
         const QPair<QString, QString> strings = getKeyString(right, k);
         const int g = groupOf(strings.first);
         addRef(groups[g].rightRows, &groups[g].rightIndex, strings.second, CompareRowRef{k, StateAdded});
-        TablesCompareModelRowsInfo &info = right->rowInfos[k];
+        TablesCompareModelRowsInfo &info = rightInfo[k];
         info.state = StateAdded;
         info.userValue = -1;
         info.pairedRow = -1;
@@ -251,12 +253,12 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
                     CompareRowRef &r = partnerValues.refs[i];
                     l.state = StateNone;
                     r.state = StateNone;
-                    TablesCompareModelRowsInfo &li = left->rowInfos[l.row];
+                    TablesCompareModelRowsInfo &li = leftInfo[l.row];
                     li.state = StateNone;
                     li.userValue = StateNone;
                     li.pairedRow = r.row;
                     li.isEmptyRow = false;
-                    TablesCompareModelRowsInfo &ri = right->rowInfos[r.row];
+                    TablesCompareModelRowsInfo &ri = rightInfo[r.row];
                     ri.state = StateNone;
                     ri.userValue = l.row;
                     ri.pairedRow = l.row;
@@ -275,11 +277,11 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
             CompareRowRef &r = group.rightRows[0].refs[0];
             l.state = StateModified;
             r.state = StateModified;
-            TablesCompareModelRowsInfo &li = left->rowInfos[l.row];
+            TablesCompareModelRowsInfo &li = leftInfo[l.row];
             li.state = StateModified;
             li.userValue = StateModified;
             li.pairedRow = r.row;
-            TablesCompareModelRowsInfo &ri = right->rowInfos[r.row];
+            TablesCompareModelRowsInfo &ri = rightInfo[r.row];
             ri.state = StateModified;
             ri.userValue = l.row;
             ri.pairedRow = l.row;
@@ -296,33 +298,34 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
         const QVector<QString> emptyRight(right->fields.size());
         for (int i = 0; i < leftCount; ++i) {
             progress.tenth(i);
-            TablesCompareModelRowsInfo &li = left->rowInfos[i];
-            if (li.state != StateDelited)
+            if (leftInfo.at(i).state != StateDelited)
                 continue;
             right->rows.append(emptyRight);
             const int newRow = right->rows.size() - 1;
-            TablesCompareModelRowsInfo &ri = right->rowInfos[newRow];
+            TablesCompareModelRowsInfo ri;
             ri.state = StateDelited;
             ri.userValue = i;
             ri.pairedRow = i;
             ri.isEmptyRow = true;
-            li.pairedRow = newRow;
+            rightInfo.append(ri);
+            leftInfo[i].pairedRow = newRow;
         }
         const QVector<QString> emptyLeft(left->fields.size());
         for (const CompareGroup &group : qAsConst(groups)) {
             for (const CompareValueRows &values : group.rightRows) {
                 for (const CompareRowRef &ref : values.refs) {
                     progress.tenth(ref.row);
-                    TablesCompareModelRowsInfo &ri = right->rowInfos[ref.row];
-                    if (ri.state != StateAdded)
+                    if (rightInfo.at(ref.row).state != StateAdded)
                         continue;
                     left->rows.append(emptyLeft);
                     const int newRow = left->rows.size() - 1;
-                    TablesCompareModelRowsInfo &li = left->rowInfos[newRow];
+                    TablesCompareModelRowsInfo li;
                     li.state = StateAdded;
                     li.userValue = StateAdded;
                     li.pairedRow = ref.row;
                     li.isEmptyRow = true;
+                    leftInfo.append(li);
+                    TablesCompareModelRowsInfo &ri = rightInfo[ref.row];
                     ri.pairedRow = newRow;
                     ri.userValue = newRow;
                 }
@@ -336,18 +339,21 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
         systemUtils->changeWaitDialogText(QStringLiteral("Сортировка данных"));
     logStep("TablesCompare : Сортировка данных исходной модели");
     int counters[4] = {0, countNone, countNone + countModified, countNone + countModified + countDelited};
-    auto place = [left](int row, int &counter) {
-        left->displayOrder.insert(counter, row);
-        left->rowInfos[row].position = counter;
+    // Display position -> data row, both sides (-1: no row there).
+    QVector<int> leftOrder(left->rows.size(), -1);
+    auto place = [&leftOrder, &leftInfo](int row, int &counter) {
+        while (counter >= leftOrder.size())
+            leftOrder.append(-1);
+        leftOrder[counter] = row;
+        leftInfo[row].position = counter;
         ++counter;
     };
-    left->displayOrder.reserve(left->rows.size());
     int placed = 0;
     for (const CompareGroup &group : qAsConst(groups)) {
         for (const CompareValueRows &values : group.leftRows) {
             for (const CompareRowRef &ref : values.refs) {
                 progress.tenth(placed);
-                const int state = left->rowInfos.value(ref.row).state;
+                const int state = leftInfo.at(ref.row).state;
                 if (state == StateNone || state == StateModified || state == StateDelited) {
                     place(ref.row, counters[state == StateNone ? 0 : state == StateModified ? 1 : 2]);
                     ++placed;
@@ -357,8 +363,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     }
     if (addEmptyRows) {
         for (int row = placed; row < placed + countAdded; ++row) {
-            const auto it = left->rowInfos.constFind(row);
-            if (it != left->rowInfos.constEnd() && it->state == StateAdded)
+            if (row < leftInfo.size() && leftInfo.at(row).state == StateAdded)
                 place(row, counters[3]);
         }
     }
@@ -366,35 +371,69 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     // 14. The right display order: each left position's partner at the same
     // position, then (without empty rows) the rows only in the target.
     logStep("TablesCompare : Переиндексация и сортировка целевой модели");
-    right->displayOrder.reserve(right->rows.size());
+    QVector<int> rightOrder(right->rows.size(), -1);
+    auto placeRight = [&rightOrder](int position, int row) {
+        while (position >= rightOrder.size())
+            rightOrder.append(-1);
+        rightOrder[position] = row;
+    };
     int k = 0;
     const int leftRowsNow = left->rows.size();
     for (int i = 0; i < leftRowsNow; ++i) {
         progress.tenth(i);
-        const int r = left->displayOrder.value(i, 0);
-        const int p = left->rowInfos.value(r).pairedRow;
-        if (p < 0)
+        const int r = i < leftOrder.size() && leftOrder.at(i) >= 0 ? leftOrder.at(i) : 0;
+        const int p = r < leftInfo.size() ? leftInfo.at(r).pairedRow : -1;
+        if (p < 0 || p >= rightInfo.size())
             continue;
         ++k;
-        TablesCompareModelRowsInfo &ri = right->rowInfos[p];
+        TablesCompareModelRowsInfo &ri = rightInfo[p];
         ri.userValue = r;
         ri.position = i;
-        right->displayOrder.insert(i, p);
+        placeRight(i, p);
     }
     // Rows only in the target, in row order (a stable order).
-    for (int row = 0; row < right->rows.size(); ++row) {
-        const auto it = right->rowInfos.find(row);
-        if (it == right->rowInfos.end() || it->pairedRow != -1)
+    for (int row = 0; row < rightInfo.size(); ++row) {
+        TablesCompareModelRowsInfo &ri = rightInfo[row];
+        if (ri.pairedRow != -1)
             continue;
-        it->userValue = k;
-        it->position = k;
-        right->displayOrder.insert(k, row);
+        ri.userValue = k;
+        ri.position = k;
+        placeRight(k, row);
         ++k;
     }
 
-    // 15., 16.
-    left->refilter(false);
-    right->refilter(false);
+    // 15. The filter shows every state: when every row has a position the
+    // view rows are the display order itself; otherwise the model filters.
+    auto store = [](ModelTableCompare *model, QVector<TablesCompareModelRowsInfo> &infos, const QVector<int> &order) {
+        bool dense = order.size() == model->rows.size();
+        for (int p = 0; dense && p < order.size(); ++p)
+            dense = order.at(p) >= 0;
+        model->displayOrder.reserve(order.size());
+        for (int p = 0; p < order.size(); ++p)
+            if (order.at(p) >= 0)
+                model->displayOrder.insert(p, order.at(p));
+        int emptyRows = 0;
+        if (dense) {
+            for (int p = 0; p < order.size(); ++p) {
+                TablesCompareModelRowsInfo &info = infos[order.at(p)];
+                info.viewRow = p;
+                if (info.isEmptyRow)
+                    ++emptyRows;
+            }
+        }
+        model->rowInfos.reserve(infos.size());
+        for (int row = 0; row < infos.size(); ++row)
+            model->rowInfos.insert(row, infos.at(row));
+        if (dense) {
+            model->viewRows = model->displayOrder;
+            model->visibleRowCount = model->rows.size();
+            model->realRowCount = model->visibleRowCount - emptyRows;
+        } else {
+            model->refilter(false);
+        }
+    };
+    store(left, leftInfo, leftOrder);
+    store(right, rightInfo, rightOrder);
     right->endRebuild();
     left->endRebuild();
     if (systemUtils)

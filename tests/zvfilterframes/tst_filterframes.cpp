@@ -573,6 +573,8 @@ private slots:
         QCOMPARE(created.count(), 1);
         QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("По возрастанию (пустые значения в начале)"));
         QVERIFY(!(tree->topLevelItem(0)->flags() & Qt::ItemIsEditable));
+        frame->getWidget()->resize(720, 160);
+        QVERIFY(!savePng(frame->getWidget(), QStringLiteral("filterframes-sort")).isEmpty());
         tree->setCurrentItem(tree->topLevelItem(1));
         QMetaObject::invokeMethod(frame, "onItemMoveDownClicked");
         QMetaObject::invokeMethod(frame, "save");
@@ -588,7 +590,6 @@ private slots:
         QCOMPARE(deleted.count(), 3);
         QMetaObject::invokeMethod(frame, "save");
         QCOMPARE(sent.takeFirst().first().toList(), QVariantList{entry("Код", "ASC")});
-        QVERIFY(!savePng(frame->getWidget(), QStringLiteral("filterframes-sort")).isEmpty());
         delete frame;
     }
 

@@ -259,6 +259,23 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("/Остатки_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d\\.xlsx$")).match(name).hasMatch(),
                  qPrintable(name));
         QCOMPARE(dialog->form().leNone->text(), QStringLiteral("30"));
+
+        // A failed export (the folder is a file) leaves the dialog open; a
+        // written one closes it.
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Messages messages;
+        QVERIFY(QMetaObject::invokeMethod(&window, "on_runToExcel", Q_ARG(int, 3), Q_ARG(uchar, uchar(15)),
+                                          Q_ARG(QString, dir.filePath(QStringLiteral("blocker/x.xlsx"))),
+                                          Q_ARG(bool, false)));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!messages.texts.contains(QStringLiteral("Операция завершена")));
+        QVERIFY(QMetaObject::invokeMethod(&window, "on_runToExcel", Q_ARG(int, 3), Q_ARG(uchar, uchar(15)),
+                                          Q_ARG(QString, dir.filePath(QStringLiteral("written.xlsx"))),
+                                          Q_ARG(bool, false)));
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(messages.texts.last(), QStringLiteral("Операция завершена"));
     }
 
     void workbooksInDisplayOrder_data()

@@ -801,29 +801,23 @@ QList<QPair<QString, QByteArray>> formattedParts()
         "borderId=\"0\"/><xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" applyFont=\"1\" "
         "applyBorder=\"1\"/><xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" applyNumberFormat=\"1\"/>"
         "<xf numFmtId=\"14\" fontId=\"1\" fillId=\"0\" borderId=\"0\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
-    return {
-        {QStringLiteral("[Content_Types].xml"),
-         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-         "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
-        {QStringLiteral("_rels/.rels"),
-         "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + rel
-             + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {QStringLiteral("xl/workbook.xml"),
-         "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><workbookPr date1904=\"1\"/><bookViews>"
-             "<workbookView activeTab=\"1\"/></bookViews><sheets><sheet name=\"Первый\" sheetId=\"1\" r:id=\"rId1\"/>"
-             "<sheet name=\"Второй\" sheetId=\"2\" r:id=\"rId3\"/></sheets></workbook>"},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-         "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + rel
-             + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel
-             + "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel
-             + "/worksheet\" Target=\"worksheets/sheet2.xml\"/><Relationship Id=\"rId4\" Type=\"" + rel
-             + "/styles\" Target=\"styles.xml\"/></Relationships>"},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), first},
-        {QStringLiteral("xl/worksheets/sheet2.xml"), second},
-        {QStringLiteral("xl/sharedStrings.xml"), kStrings},
-        {QStringLiteral("xl/styles.xml"), styles},
-    };
+    QList<QPair<QString, QByteArray>> parts = minimalParts(first, kStrings);
+    for (auto &part : parts) {
+        if (part.first == QLatin1String("xl/workbook.xml"))
+            part.second = "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><workbookPr date1904=\"1\"/>"
+                          "<bookViews><workbookView activeTab=\"1\"/></bookViews><sheets><sheet name=\"Первый\" "
+                          "sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Второй\" sheetId=\"2\" r:id=\"rId3\"/></sheets>"
+                          "</workbook>";
+        else if (part.first == QLatin1String("xl/_rels/workbook.xml.rels"))
+            part.second = "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+                          + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel
+                          + "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel
+                          + "/worksheet\" Target=\"worksheets/sheet2.xml\"/><Relationship Id=\"rId4\" Type=\"" + rel
+                          + "/styles\" Target=\"styles.xml\"/></Relationships>";
+    }
+    parts.append({QStringLiteral("xl/worksheets/sheet2.xml"), second});
+    parts.append({QStringLiteral("xl/styles.xml"), styles});
+    return parts;
 }
 
 void tst_XlsxDocument::sheetReaderGivesTheCellsOfADocument_data()

@@ -296,8 +296,6 @@ void TableDiffFrame::showModel(QScriptValue _dataObject, QVariantMap _params)
     }
     leftModel = dataObject->leftModel;
     rightModel = dataObject->rightModel;
-    for (ModelTableCompare *model : {leftModel.data(), rightModel.data()})
-        connect(model, &QObject::destroyed, this, &TableDiffFrame::onModelDestroyed, Qt::UniqueConnection);
 
     // 6.-9.
     if (showParams.contains(QStringLiteral("captionLeftTable"))) {
@@ -344,6 +342,9 @@ void TableDiffFrame::showModel(QScriptValue _dataObject, QVariantMap _params)
     // 12.-14.
     ui.tableViewLeft->setModel(leftModel);
     ui.tableViewRight->setModel(rightModel);
+    // After the views: when a model goes, the views let go of it first.
+    for (ModelTableCompare *model : {leftModel.data(), rightModel.data()})
+        connect(model, &QObject::destroyed, this, &TableDiffFrame::onModelDestroyed, Qt::UniqueConnection);
     QHeaderView *leftHeader = ui.tableViewLeft->horizontalHeader();
     QHeaderView *rightHeader = ui.tableViewRight->horizontalHeader();
     const int last = qMin(100, rightModel->rows.size());

@@ -7,7 +7,10 @@
 #include "reportprintjob.h"
 #include "reportprintlayout.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,12 +36,12 @@ private:
 
     // A report laid out on A4 with 10 mm margins from its rows.
     void setUp(ReportPrintLayout &layout, const QString &name, const QList<QVariantList> &rows,
-               const QString &orientation = QStringLiteral("P"))
+               const QString &orientation = QStringLiteral("P"), const QString &size = QStringLiteral("A4"))
     {
         const QString work = tmp.filePath(name + QStringLiteral(".tmp"));
         QVERIFY(writePrintWorkFile(work, rows));
         layout.reportName = name;
-        layout.printPreviewInit(QVariantMap{{"pageSize", "A4"},
+        layout.printPreviewInit(QVariantMap{{"pageSize", size},
                                             {"orientation", orientation},
                                             {"leftFieldValue", 10},
                                             {"topFieldValue", 10},
@@ -115,6 +118,18 @@ private slots:
         QVERIFY(pageText(pdf, 2).contains("Склад №24"));
     }
 
+    void tallReportOnA3()
+    {
+        ReportPrintJob job;
+        ReportPrintLayout layout;
+        setUp(layout, "stock", stockRows(), "P", "A3");
+        const QString pdf = exportPdf(job, {&layout}, "a3.pdf");
+        // 400 mm of content height: 50 rows to a page.
+        QCOMPARE(pdfPages(pdf), 3);
+        QVERIFY(run("pdfinfo", {pdf}).contains("842 x 1191 pts"));
+        QVERIFY(pageText(pdf, 2).contains("Склад №51"));
+    }
+
     void wideReport()
     {
         ReportPrintJob job;
@@ -173,6 +188,48 @@ private slots:
         QCOMPARE(QFileInfo(pdf).fileName(), QString("both.pdf"));
         QCOMPARE(pdfPages(pdf), 10);
         QVERIFY(pageText(pdf, 5).contains("Колонка0"));
+    }
+
+    void pictureAndBackground()
+    {
+        // A JPEG picture as the page sends it: Base64 of the data URL, "+"
+        // written as "plusplusplus".
+        QImage picture(64, 32, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPEG"));
+        QString image = QString::fromLatin1(("data:image/jpeg;base64," + jpeg.toBase64()).toBase64());
+        image.replace("+", "plusplusplus");
+        QVariantMap withPicture = printCell(0, 0, 60, 30, QString());
+        withPicture.insert("image", image);
+        QVariantMap coloured = printCell(0, 30, 60, 10, "Фон");
+        coloured.insert("backColor", "rgb(200, 230, 255)");
+        ReportPrintJob job;
+        ReportPrintLayout layout;
+        setUp(layout, "picture", {{withPicture}, {coloured}});
+        const QString pdf = exportPdf(job, {&layout}, "picture.pdf");
+        QCOMPARE(pdfPages(pdf), 1);
+        const QStringList images = run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+        // The header lines and one picture.
+        QCOMPARE(images.size(), 3);
+        QVERIFY(pdfText(pdf).contains("Фон"));
+    }
+
+    void reportsOfTwoOrientations()
+    {
+        // Each report keeps its own page set-up in one document.
+        ReportPrintJob job;
+        ReportPrintLayout portrait, landscape;
+        setUp(portrait, "portrait", stockRows());
+        setUp(landscape, "landscape", stockRows(), "L");
+        const QString pdf = exportPdf(job, {&portrait, &landscape}, "orientations.pdf");
+        QCOMPARE(pdfPages(pdf), 10);
+        const QString sizes = run("pdfinfo", {"-f", "1", "-l", "10", pdf});
+        QVERIFY2(sizes.contains(QRegularExpression("Page +4 size: +595 x 842")), qPrintable(sizes));
+        QVERIFY2(sizes.contains(QRegularExpression("Page +5 size: +842 x 595")), qPrintable(sizes));
+        QVERIFY(pageText(pdf, 5).contains("Склад №1 "));
     }
 
     void unwritableTarget()

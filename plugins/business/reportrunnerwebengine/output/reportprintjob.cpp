@@ -131,10 +131,12 @@ bool ReportPrintJob::processingReportPrintData(const QList<ReportPrintLayout *> 
         printReportsEnd();
         return false;
     }
-    if (reports.first() && canChangePageLayout())
-        printerObject->setPageOrientation(reports.first()->getOrientationPage() == QPrinter::Landscape
-                                              ? QPageLayout::Landscape
-                                              : QPageLayout::Portrait);
+    // The first report's page set-up before the painter begins: the first
+    // page of the document takes it.
+    if (reports.first() && canChangePageLayout()) {
+        reports.first()->setJob(this);
+        reports.first()->refreshPageSize(true);
+    }
     printReportsStart();
     for (int i = 0; i < reports.size(); ++i) {
         ReportPrintLayout *report = reports.at(i);

@@ -192,6 +192,12 @@ bool ReportPrintLayout::printReportEndInit()
     return true;
 }
 
+bool ReportPrintLayout::printReportWorkDataFile(const QString &path)
+{
+    setWorkFilePath(path);
+    return printReportWorkDataFile();
+}
+
 bool ReportPrintLayout::printReportWorkDataFile()
 {
     QFile file(workFileName);

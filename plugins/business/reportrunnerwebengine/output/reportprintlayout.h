@@ -76,6 +76,7 @@ public:
     // Prints the report from its print work file (column-carry pre-pass
     // first when the job's switch is on and columnCarryPending is set).
     bool printReportWorkDataFile();
+    bool printReportWorkDataFile(const QString &workFilePath);
     // One row: "false" (more rows follow), "true" (last row printed) or
     // "continue" (the page range is exhausted).
     QString printDataPortion(QVariantList &cells, int currentRowNumber, int allRowCount);

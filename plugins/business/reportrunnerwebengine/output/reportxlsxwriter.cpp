@@ -548,7 +548,8 @@ bool ReportXlsxWriter::Private::writeSheet(const ReportXlsxSheet &sheet, int num
                 xfBySignature.insert(signature, xf);
             }
 
-            const QByteArray &ref = columnRef(x);
+            // A copy: looking up a further column may move the cached letters.
+            const QByteArray ref = columnRef(x);
             out += "<c r=\"" + ref + r + "\" s=\"" + QByteArray::number(xf) + '"';
             if (numeric)
                 out += "><v>" + numberText.toLatin1() + "</v></c>";
