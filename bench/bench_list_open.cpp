@@ -28,8 +28,10 @@
 #include "objecthelper.h"
 #include "testdatabase.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QList>
+#include <QTableView>
 #include <QPixmap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -46,6 +48,26 @@ qint64 heapInUse()
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks) + qint64(info.hblkhd);
 }
+
+// The bare Qt list: a table view over the counted rows, the first page's
+// names in the first column.
+class BareListModel : public QAbstractTableModel
+{
+public:
+    BareListModel(int rows, const QStringList &names) : rows(rows), names(names) {}
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.column() != 0 || index.row() >= names.size())
+            return QVariant();
+        return names.at(index.row());
+    }
+
+private:
+    int rows;
+    QStringList names;
+};
 
 } // namespace
 
@@ -133,12 +155,30 @@ int main(int argc, char **argv)
         }
     };
 
+    // The bare SQL shown in a bare Qt list: a table view over the count with
+    // the first page, painted once.
+    qint64 bareListHeap = 0;
+    const auto bareList = [&] {
+        const qint64 before = heapInUse();
+        bareSql();
+        BareListModel model(bareCount, bareNames);
+        QTableView view;
+        view.setModel(&model);
+        view.resize(1000, 600);
+        view.show();
+        QApplication::processEvents();
+        const QPixmap painted = view.grab();
+        Q_UNUSED(painted)
+        bareListHeap = heapInUse() - before;
+    };
+
     bool same = true;
     int added = 0;
     int previousRows = 0;
     qint64 previousList = 0;
     qint64 previousBare = 0;
     qint64 previousHeap = 0;
+    qint64 previousBareListHeap = 0;
     for (const int rows : qAsConst(sizes)) {
         if (rows > added) {
             if (!db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (name) SELECT 'Склад ' || lpad(g::text, 7, "
@@ -157,9 +197,11 @@ int main(int argc, char **argv)
         benchtiming::Interleaved runs;
         const int list = runs.add(openList);
         const int baseline = runs.add(bareSql);
+        const int qtList = runs.add(bareList);
         runs.run(benchtiming::defaultRounds());
         const qint64 listTime = runs.best(list);
         const qint64 bareTime = runs.best(baseline);
+        const qint64 qtListTime = runs.best(qtList);
 
         out << "bench_list_open: " << bareCount << QStringLiteral(" rows of \"Склады\", ") << benchtiming::defaultRounds()
             << " rounds\n";
@@ -169,13 +211,17 @@ int main(int argc, char **argv)
             << bareTime << " us\n";
         out << "  ratio " << benchtiming::ratio(listTime, bareTime) << " (median of the rounds' ratios "
             << QString::number(runs.roundRatio(list, baseline), 'f', 2) << ")\n";
+        out << "  bare Qt list (the same SQL, a table view over the count, one paint):                  "
+            << qtListTime << " us, ratio " << benchtiming::ratio(listTime, qtListTime) << " (median "
+            << QString::number(runs.roundRatio(list, qtList), 'f', 2) << ")\n";
         out << "  rows the list's unit read: " << unitRows << "; heap the open window holds: " << windowHeap / 1024
-            << " KiB\n";
+            << " KiB, the bare Qt list " << bareListHeap / 1024 << " KiB\n";
         if (previousRows > 0) {
             out << "  growth for x" << QString::number(double(rows) / previousRows, 'f', 0) << " rows: list time x"
                 << QString::number(double(listTime) / previousList, 'f', 2) << ", bare time x"
                 << QString::number(double(bareTime) / previousBare, 'f', 2) << ", window heap "
-                << (windowHeap - previousHeap) / 1024 << " KiB more\n";
+                << (windowHeap - previousHeap) / 1024 << " KiB more (the bare Qt list "
+                << (bareListHeap - previousBareListHeap) / 1024 << " KiB more)\n";
         }
         const bool sameHere = listRows == bareCount && listNames == bareNames;
         out << "  the list shows the same rows: " << (sameHere ? "yes" : "NO") << " (" << listRows << " rows)\n";
@@ -185,6 +231,7 @@ int main(int argc, char **argv)
         previousList = listTime;
         previousBare = bareTime;
         previousHeap = windowHeap;
+        previousBareListHeap = bareListHeap;
     }
     return same ? 0 : 1;
 }
