@@ -156,8 +156,8 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
     (3012, 2, 'ProcessIncomingMessage', 'Обработка входящего сообщения', 'Ответ на принятое сообщение'),
     (3013, 2, 'ProcessOutgoingConfirmation', 'Подтверждение доставки', 'Событие о доставленном сообщении'),
     (3014, 2, 'ProcessDeliveryTimeExceed', 'Сообщение не доставлено', 'Событие о недоставленном сообщении');
-INSERT INTO s_meta.t_report (id, module_id, name_short, name_full, description) VALUES
-    (3101, 2, 'ОтчетОстатки', 'Остатки товаров', 'Остатки товаров по складам');
+INSERT INTO s_meta.t_report (id, module_id, name_short, name_full, description, report_alias) VALUES
+    (3101, 2, 'ОтчетОстатки', 'Остатки товаров', 'Остатки товаров по складам', 'ОтчетОстатки');
 
 -- A subscription run by the application, on the orders.
 INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, script_name, script_text, create_trigger) VALUES
@@ -809,6 +809,64 @@ UPDATE s_content.dict_field_conversion_rules SET parent_id = 5 WHERE id = 2;
 SELECT setval('s_content.dict_information_structures_id_seq', 2), setval('s_content.dict_is_entities_id_seq', 6),
        setval('s_content.dict_is_entity_fields_id_seq', 19), setval('s_content.dict_exchange_protocols_id_seq', 1),
        setval('s_content.dict_entity_conversion_rules_id_seq', 2), setval('s_content.dict_field_conversion_rules_id_seq', 5);
+
+-- ---------------------------------------------------------------------------
+-- Reports of the report executor: the stock report of "Склад → Отчет", a
+-- goods card printed from a Номенклатура record (the record comes as the
+-- parameter "Документ"), a goods list wider than an A4 page, and a search of
+-- organizations by name (the parameter "Имя" reaches the query as a bound
+-- value). Each query text is stored in base64 of UTF-8.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_content.dict_reports (id, name, alias, definition, template_text, data_sources, report_version) VALUES
+    (1, 'Остатки товаров', 'ОтчетОстатки', 'Остатки товаров по складам',
+     '{"title": "Остатки товаров", "query": "Остатки", "orientation": "P", "columns": ['
+     '{"field": "Склад", "caption": "Склад", "width": 60}, {"field": "Товар", "caption": "Товар", "width": 80}, '
+     '{"field": "Количество", "caption": "Количество", "width": 30, "number": true}]}', 'Остатки', '1'),
+    (2, 'Карточка товара', 'КарточкаТовара', 'Наименование и цена товара',
+     '{"title": "Карточка товара", "query": "Товар", "orientation": "P", "columns": ['
+     '{"field": "Наименование", "caption": "Наименование", "width": 90}, '
+     '{"field": "Цена", "caption": "Цена", "width": 30, "number": true}]}', 'Товар', '1'),
+    (3, 'Номенклатура (широкий)', 'НоменклатураШирокий', 'Номенклатура на странице шире А4',
+     '{"title": "Номенклатура", "query": "Товары", "orientation": "L", "columns": ['
+     '{"field": "Код", "caption": "Код", "width": 30, "number": true}, '
+     '{"field": "Наименование", "caption": "Наименование", "width": 70}, '
+     '{"field": "Группа", "caption": "Группа", "width": 60}, '
+     '{"field": "Цена", "caption": "Цена", "width": 40, "number": true}, '
+     '{"field": "ЭтоГруппа", "caption": "Это группа", "width": 40}, '
+     '{"field": "ЦенаПовтор", "caption": "Цена (повтор)", "width": 50, "number": true}, '
+     '{"field": "НаименованиеПовтор", "caption": "Наименование (повтор)", "width": 70}]}', 'Товары', '1'),
+    (4, 'Поиск организации', 'ПоискОрганизации', 'Организации с наименованием, равным параметру',
+     '{"title": "Поиск организации", "query": "Организации", "orientation": "P", "columns": ['
+     '{"field": "Наименование", "caption": "Наименование", "width": 90}, '
+     '{"field": "ИНН", "caption": "ИНН", "width": 50}]}', 'Организации', '1');
+INSERT INTO s_content.dict_report_queries (report_id, name, query_text)
+SELECT q.report_id, q.name, replace(encode(convert_to(q.text, 'UTF8'), 'base64'), E'\n', '')
+  FROM (VALUES
+    (1, 'Остатки', 'SELECT о.Склад.Наименование AS Склад, о.Номенклатура.Наименование AS Товар, о.Количество AS Количество '
+                   'FROM ОстаткиТоваров о ORDER BY о.Количество DESC'),
+    (2, 'Товар', 'SELECT н.Наименование AS Наименование, н.Цена AS Цена FROM Номенклатура н WHERE н.Код = #Документ.Код'),
+    (3, 'Товары', 'SELECT н.Код AS Код, н.Наименование AS Наименование, н.Родитель.Наименование AS Группа, н.Цена AS Цена, '
+                  'н.ЭтоГруппа AS ЭтоГруппа, н.Цена AS ЦенаПовтор, н.Наименование AS НаименованиеПовтор '
+                  'FROM Номенклатура н ORDER BY н.Код'),
+    (4, 'Организации', 'SELECT о.Наименование AS Наименование, о.ИНН AS ИНН FROM Организации о '
+                       'WHERE о.Наименование = ''#Имя'' ORDER BY о.Код')) q(report_id, name, text);
+INSERT INTO s_content.part_report_query_params (link, name, type_uuid, default_value, default_value_code, required, is_list)
+VALUES
+    (2, 'Документ', (SELECT uuid FROM s_content_meta.t_type WHERE id = 1103), '', '', false, false),
+    (4, 'Имя', (SELECT uuid FROM s_content_meta.t_type WHERE id = 11), 'ООО «Ромашка»', '', false, false);
+INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias, list_order) VALUES
+    ('Номенклатура', 2, 'КарточкаТовара', 1);
+SELECT setval('s_content.dict_reports_id_seq', 4);
+-- The storekeeper runs the reports: he reads their queries and parameters
+-- and keeps parameter sets of his own (the executor limits every change of
+-- a set to the current user's).
+INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
+SELECT 2, a.id, NULL, e.entity, true
+  FROM s_service.access_actions a
+  JOIN (VALUES ('dict_report_queries', 'SELECT'), ('part_report_query_params', 'SELECT'),
+               ('dict_report_settings', 'SELECT,INSERT,UPDATE,DELETE'),
+               ('part_report_setting_params', 'SELECT,INSERT,UPDATE,DELETE')) e(entity, actions)
+    ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 
 -- ---------------------------------------------------------------------------
 -- Demo user passwords (application control)

@@ -151,6 +151,17 @@ private slots:
         QString error;
         QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
         QVERIFY2(m_db.runSql(QString::fromUtf8(organizationOrders), &error), qPrintable(error));
+        // The project has its report executor, help and link search: each
+        // procedure has a form of its own (a row of the templates
+        // dictionary), so printing, help and find-links run them instead of
+        // saying that the feature comes later.
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, "
+                                 "script_text, folder) SELECT 'Процедура.' || p, false, true, "
+                                 "'<gui version=\"0.1\"><widget class=\"baseDataWindow\" name=\"Окно\"/></gui>', "
+                                 "'templates' FROM unnest(ARRAY['ReportExecuter', 'Help', 'FindLinks']) p"),
+                             &error),
+                 qPrintable(error));
         QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId, false), qPrintable(error));
         // The history's log lines need the objects-data level.
         initGlobals(0x00ff0100);
@@ -187,6 +198,21 @@ private slots:
                                                   ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
                                                   ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
         QVERIFY(m_orders.objectId != 0);
+    }
+
+    // The print road ends in the procedure "ReportExecuter": with its
+    // plug-in in the build the procedure's own logic opens the executor,
+    // without it the general procedure window is asked for.
+    bool reportExecuterRan() const
+    {
+        if (!relay->lastProperties.isEmpty() && !findPropertyAs<ObjectQVariantProperty>(relay->lastProperties,
+                                                                                        QStringLiteral("reportListReports")))
+            return false;
+        const QString key =
+            QStringLiteral("%1.ReportExecuter").arg(objectHelper->getObjectTypeAlias(QStringLiteral("procedure")));
+        if (businessLogicHelper->findCreator(key) && relay->operations.value(relay->operations.size() - 1) == QLatin1String("GET"))
+            return guiOperations.isEmpty();
+        return guiOperations == QStringList{QStringLiteral("SHOW ReportExecuter")};
     }
 
     void cleanupTestCase()
@@ -591,7 +617,7 @@ private slots:
         QVERIFY(orderController->getFeature(QStringLiteral("showPrintButtons")));
         guiOperations.clear();
         orderController->print();
-        QCOMPARE(guiOperations, QStringList{QStringLiteral("SHOW ReportExecuter")});
+        QVERIFY2(reportExecuterRan(), qPrintable(guiOperations.join(QLatin1Char(','))));
         const QVariantMap orderDocument = valueOf(relay->lastProperties, "reportListReports")
                                               .toMap().value(QStringLiteral("1")).toMap()
                                               .value(QStringLiteral("parameters")).toMap()
@@ -614,7 +640,7 @@ private slots:
         relay->operations.clear();
         guiOperations.clear();
         printButton->click();
-        QCOMPARE(guiOperations, QStringList{QStringLiteral("SHOW ReportExecuter")});
+        QVERIFY2(reportExecuterRan(), qPrintable(guiOperations.join(QLatin1Char(','))));
         const QVariantMap reports = valueOf(relay->lastProperties, "reportListReports").toMap();
         const QVariantMap definition = reports.value(QStringLiteral("1")).toMap();
         QCOMPARE(definition.value(QStringLiteral("idReport")).toString(), report);
@@ -640,7 +666,7 @@ private slots:
         guiOperations.clear();
         auto *listController = objectOf<BaseController>(list, QStringLiteral("Контроллер"));
         listController->print(1);
-        QCOMPARE(guiOperations, QStringList{QStringLiteral("SHOW ReportExecuter")});
+        QVERIFY2(reportExecuterRan(), qPrintable(guiOperations.join(QLatin1Char(','))));
         // The records that refer to the chosen one.
         guiOperations.clear();
         listController->findLinks(1);
