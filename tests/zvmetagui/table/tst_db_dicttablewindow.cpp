@@ -438,11 +438,16 @@ private slots:
         for (const char *name : {"actionAddGroup", "actionMoveToGroup"})
             QVERIFY2(!window->getAction(QString::fromUtf8(name))->isVisible(), name);
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-commands"));
+        // Printing has its executor in this build: the stores have no
+        // report mapped, which is what the user is told.
         for (const char *name : {"actionPrint", "actionFindLinks", "actionSearch", "actionHelp"}) {
             messages->errors.clear();
             window->getAction(QString::fromUtf8(name))->trigger();
             QCOMPARE(messages->errors.size(), 1);
-            QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")), qPrintable(messages->errors.first()));
+            const QString expected = qstrcmp(name, "actionPrint") == 0
+                                         ? QStringLiteral("не предусмотрена возможность печати")
+                                         : QStringLiteral("пока недоступ");
+            QVERIFY2(messages->errors.first().contains(expected), qPrintable(messages->errors.first()));
         }
         // A filter by the current value keeps that record current and the
         // status bar says that a filter is set; a sort keeps it current too.
@@ -523,14 +528,16 @@ private slots:
             QVERIFY2(messages->errors.first().startsWith(QStringLiteral("Справка пока недоступна")),
                      qPrintable(road.what + QStringLiteral(": ") + messages->errors.first()));
         }
-        for (const auto &feature : {std::function<void()>([&] { controller->print(); }),
-                                    std::function<void()>([&] { controller->findLinks(id); })}) {
-            messages->errors.clear();
-            feature();
-            QCOMPARE(messages->errors.size(), 1);
-            QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")),
-                     qPrintable(messages->errors.first()));
-        }
+        messages->errors.clear();
+        controller->print();
+        QCOMPARE(messages->errors.size(), 1);
+        QVERIFY2(messages->errors.first().contains(QStringLiteral("не предусмотрена возможность печати")),
+                 qPrintable(messages->errors.first()));
+        messages->errors.clear();
+        controller->findLinks(id);
+        QCOMPARE(messages->errors.size(), 1);
+        QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")),
+                 qPrintable(messages->errors.first()));
 
         // The row goes again whatever the outcome: the later tests know
         // no help form.
