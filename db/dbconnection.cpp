@@ -234,7 +234,13 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             countStatements();
             result = query->exec(withValues);
             if (!result) {
-                operation->params().insert(keyFailedStep, QStringLiteral("exec"));
+                // The server names every error it reports; a failure without
+                // a code came from the connection, which a prepared run
+                // would have met at its prepare: it is told as that step's,
+                // so that a lost connection is handled alike.
+                const bool fromServer = !query->lastError().nativeErrorCode().isEmpty();
+                operation->params().insert(keyFailedStep,
+                                           fromServer ? QStringLiteral("exec") : QStringLiteral("prepare"));
                 noteFailedRun(withValues, params.value(keyQueryStr).toString());
             }
         } else {
