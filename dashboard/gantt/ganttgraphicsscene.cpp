@@ -460,7 +460,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
         // One geometry look-up serves both bars of the cell: the tree's
         // answer costs a walk over the rows above when heights may differ.
         const Span cellSpan = d->rowController->rowGeometry(sourceCell);
-        fact->updateItem(cellSpan, pcell, true);
+        fact->updateItem(cellSpan, pcell, true, type);
         GraphicsItem *plan = findItem(pcell);
         if (!plan) {
             plan = createItem(static_cast<ItemType>(type));
@@ -469,7 +469,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             insertItem(pcell, plan);
         }
         d->mark(plan);
-        plan->updateItem(cellSpan, pcell, false);
+        plan->updateItem(cellSpan, pcell, false, type);
     }
     blockSignals(blocked);
 }
