@@ -28,10 +28,7 @@ struct IndexMaker : QAbstractItemModel {
 
 QModelIndex ForwardingProxyModel::mapToSource(const QModelIndex &proxyIndex) const
 {
-    if (!proxyIndex.isValid())
-        return QModelIndex();
-    QAbstractItemModel *source = sourceModel();
-    if (!source)
+    if (!proxyIndex.isValid() || !source)
         return QModelIndex();
     return static_cast<IndexMaker *>(source)->createIndex(proxyIndex.row(), proxyIndex.column(),
                                                           proxyIndex.internalPointer());
@@ -42,8 +39,10 @@ void ForwardingProxyModel::setSourceModel(QAbstractItemModel *model)
     if (sourceModel())
         sourceModel()->disconnect(this);
     QAbstractProxyModel::setSourceModel(model);
+    source = sourceModel();
     if (!model)
         return;
+    connect(model, &QObject::destroyed, this, [this] { source = nullptr; });
     connect(model, SIGNAL(modelAboutToBeReset()), this, SLOT(sourceModelAboutToBeReset()));
     connect(model, SIGNAL(modelReset()), this, SLOT(sourceModelReset()));
     connect(model, SIGNAL(layoutAboutToBeChanged()), this, SLOT(sourceLayoutAboutToBeChanged()));
