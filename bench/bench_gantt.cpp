@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdio>
@@ -123,51 +124,72 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         GraphicsView *gfx = view.graphicsView();
 
-        // Each round starts from the event loop, as a refresh the user asks
-        // for does (the scene has polished the items it had).
-        // A relayout of the rows shown (the bars are kept and moved), and a
-        // first layout into an empty scene (every bar made).
-        const double gantt = bestOf(3, [&]() {
-            QApplication::processEvents();
-            QElapsedTimer timer;
-            timer.start();
-            gfx->updateScene();
-            return timer.nsecsElapsed() / 1e6;
-        });
-        const QList<QRectF> relaidRects = ganttRects(gfx->scene());
-        const double first = bestOf(3, [&]() {
-            gfx->clearItems();
-            QApplication::processEvents();
-            QElapsedTimer timer;
-            timer.start();
-            gfx->updateScene();
-            return timer.nsecsElapsed() / 1e6;
-        });
+        // The layout the rounds compare with: a first layout into an empty
+        // scene.
+        gfx->clearItems();
+        QApplication::processEvents();
+        gfx->updateScene();
         const QList<QRectF> rects = ganttRects(gfx->scene());
-        const bool relaidSame = relaidRects == rects;
-        same = same && relaidSame;
-        std::printf("  items of the relayout against the first layout: %s\n", relaidSame ? "identical" : "DIFFERENT");
-        // Bare: the rectangles of the last round cleared, the new ones added.
         QGraphicsScene bareScene;
         bareScene.setItemIndexMethod(QGraphicsScene::NoIndex);
-        QGraphicsScene &scene = bareScene;
-        const double bare = bestOf(3, [&]() {
+
+        // Each round runs the three once, each from the event loop as a
+        // refresh the user asks for does (the scene has polished the items
+        // it had): a relayout of the rows shown (the bars are kept and
+        // moved), a first layout into an empty scene (every bar made; the
+        // clearing is not timed), and the bare scene clearing the last
+        // round's rectangles and adding the same ones. The fastest round of
+        // each and the median of the rounds' ratios are printed.
+        const int rounds = qMax(3, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"));
+        QVector<double> relayouts, firsts, bares;
+        bool relaidSame = true;
+        for (int round = 0; round < rounds; ++round) {
             QApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
-            scene.clear();
+            gfx->updateScene();
+            relayouts << timer.nsecsElapsed() / 1e6;
+            relaidSame = relaidSame && ganttRects(gfx->scene()) == rects;
+
+            gfx->clearItems();
+            QApplication::processEvents();
+            timer.restart();
+            gfx->updateScene();
+            firsts << timer.nsecsElapsed() / 1e6;
+
+            QApplication::processEvents();
+            timer.restart();
+            bareScene.clear();
             for (const QRectF &r : qAsConst(rects)) {
                 auto *item = new QGraphicsRectItem(0, 0, r.width(), r.height());
                 item->setPos(r.topLeft());
-                scene.addItem(item);
+                bareScene.addItem(item);
             }
-            return timer.nsecsElapsed() / 1e6;
-        });
+            bares << timer.nsecsElapsed() / 1e6;
+        }
+        relaidSame = relaidSame && ganttRects(gfx->scene()) == rects;
+        same = same && relaidSame;
+        std::printf("  items of the relayout against the first layout: %s\n", relaidSame ? "identical" : "DIFFERENT");
+        const auto fastest = [](const QVector<double> &times) { return *std::min_element(times.begin(), times.end()); };
+        const auto medianRatio = [](const QVector<double> &times, const QVector<double> &base) {
+            QVector<double> ratios;
+            for (int i = 0; i < times.size(); ++i)
+                ratios << times.at(i) / base.at(i);
+            std::sort(ratios.begin(), ratios.end());
+            return ratios.size() % 2 ? ratios.at(ratios.size() / 2)
+                                     : (ratios.at(ratios.size() / 2 - 1) + ratios.at(ratios.size() / 2)) / 2;
+        };
+        const double gantt = fastest(relayouts);
+        const double first = fastest(firsts);
+        const double bare = fastest(bares);
+        const double relayoutMedian = medianRatio(relayouts, bares);
+        const double firstMedian = medianRatio(firsts, bares);
         const double perRow = gantt / rows;
         const double firstPerRow = first / rows;
         std::printf("updateScene, %d rows (%d items): relayout %9.1f ms, first layout %9.1f ms, bare scene %7.1f ms, "
-                    "ratio %6.2f (first layout %6.2f)",
-                    rows, int(rects.size()), gantt, first, bare, gantt / bare, first / bare);
+                    "ratio %6.2f (first layout %6.2f; medians of the rounds' ratios %.2f / %.2f)",
+                    rows, int(rects.size()), gantt, first, bare, gantt / bare, first / bare, relayoutMedian,
+                    firstMedian);
         if (previousRows > 0)
             std::printf(", time per row x%.2f (first layout x%.2f) for x%.0f rows", perRow / previousPerRow,
                         firstPerRow / previousFirstPerRow, double(rows) / previousRows);

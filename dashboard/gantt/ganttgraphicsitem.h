@@ -8,7 +8,6 @@
 #include "ganttglobal.h"
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QGraphicsItem>
 #include <QPersistentModelIndex>
 
@@ -46,7 +45,12 @@ public:
 
     GraphicsScene *scene() const;
     void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact);
+    // The same for a cell whose type (ItemTypeRole) the caller has read.
+    void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact, int type);
     StyleOptionGanttItem styleOption() const;
+    // What styleOption gives of the caption: its side, alignment and text.
+    void captionPlace(int *labelPosition, Qt::Alignment *alignment, QString *text) const;
+    StyleOptionGanttItem styleOption(int labelPosition, Qt::Alignment alignment, const QString &text) const;
     bool canEdit() const;
 
     void addOutgoingConstraint(ConstraintGraphicsItem *item);
@@ -96,7 +100,7 @@ private:
         int type = -1;
         int labelPosition = -1;
         QSizeF size;
-        QFontMetrics metrics{QFont()};
+        QFont font;
         Span span;
     };
     MeasuredSpan m_measured;

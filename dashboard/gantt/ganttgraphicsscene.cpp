@@ -427,8 +427,13 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
     QAbstractProxyModel *proxy = d->summaryHandlingModel;
     const QModelIndex sidx = proxy->mapToSource(rowidx);
     Span rowSpan = d->rowController->rowGeometry(sidx);
+    // The row's own type serves its first cell too.
+    int rowType = TypeNone;
     for (QModelIndex p = sidx; p.isValid(); p = p.parent()) {
-        if (p.data(ItemTypeRole).toInt() == TypeMulti && !d->rowController->isRowExpanded(p))
+        const int type = p.data(ItemTypeRole).toInt();
+        if (p == sidx)
+            rowType = type;
+        if (type == TypeMulti && !d->rowController->isRowExpanded(p))
             rowSpan = d->rowController->rowGeometry(p);
     }
 
@@ -436,7 +441,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
     for (int col = 0; col < proxy->columnCount(rowidx.parent()); ++col) {
         const QModelIndex cell = proxy->index(rowidx.row(), col, rowidx.parent());
         const QModelIndex sourceCell = proxy->mapToSource(cell);
-        const int type = proxy->data(cell, ItemTypeRole).toInt();
+        const int type = cell == rowidx ? rowType : proxy->data(cell, ItemTypeRole).toInt();
         const bool expanded = d->rowController->isRowExpanded(sourceCell);
         if (type == TypeNone) {
             removeItem(cell);
@@ -460,7 +465,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
         // One geometry look-up serves both bars of the cell: the tree's
         // answer costs a walk over the rows above when heights may differ.
         const Span cellSpan = d->rowController->rowGeometry(sourceCell);
-        fact->updateItem(cellSpan, pcell, true);
+        fact->updateItem(cellSpan, pcell, true, type);
         GraphicsItem *plan = findItem(pcell);
         if (!plan) {
             plan = createItem(static_cast<ItemType>(type));
@@ -469,7 +474,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             insertItem(pcell, plan);
         }
         d->mark(plan);
-        plan->updateItem(cellSpan, pcell, false);
+        plan->updateItem(cellSpan, pcell, false, type);
     }
     blockSignals(blocked);
 }
