@@ -251,7 +251,7 @@ private slots:
         // Should nothing close the form, this ends the wait.
         QTimer::singleShot(10000, objectGuiHelper, &ObjectGuiHelper::closeSelectItemFromDict);
         QCOMPARE(objectGuiHelper->selectItemFromDict(QStringLiteral("Склады")), DBSerial(south));
-        QCOMPARE(rows, 4);
+        QCOMPARE(rows, 5);
         QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
         QCOMPARE(controller.propertyNames(),
                  (QStringList{"lineEdit", "refreshReceiver", "refreshMethod", "closedMethod", "modal", "isMultipleSelect"}));
