@@ -69,6 +69,33 @@ bool translationFailed(const Translator::ResultTranslate &result)
     return result.errorCode > 0;
 }
 
+// The columns of the record's own table among the fields (the table of the
+// first field that names one), as a JSON object of column name to the value
+// as it is bound; physicalTable gets "schema.table". Empty without any.
+QString recordColumnsJson(const QList<FieldInfo> &fieldInfos, QString &physicalTable)
+{
+    physicalTable.clear();
+    QJsonObject columns;
+    for (const FieldInfo &field : fieldInfos) {
+        if (field.fieldName.isEmpty() || field.tableName.isEmpty() || field.fieldName == QLatin1String("id"))
+            continue;
+        const QString fieldTable = QStringLiteral("%1.%2").arg(
+            field.tableSchema.isEmpty() ? QStringLiteral("s_content") : field.tableSchema, field.tableName);
+        if (physicalTable.isEmpty())
+            physicalTable = fieldTable;
+        if (fieldTable != physicalTable)
+            continue;
+        const QString editType = FieldInfo::isComplexType(field.fieldType.editType) && objectHelper
+                                     ? objectHelper->getTypeEditTypeByAlias(field.currentType)
+                                     : QString();
+        columns.insert(field.fieldName,
+                       QJsonValue::fromVariant(FieldInfo::convertFieldValueForBind(field.currentValue, field, editType)));
+    }
+    if (columns.isEmpty())
+        return QString();
+    return QString::fromUtf8(QJsonDocument(columns).toJson(QJsonDocument::Compact));
+}
+
 ObjectInfo dataUnitObject(const QString &dataPurpose)
 {
     const DataHelper::DataUnit unit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
@@ -129,6 +156,7 @@ void SecurityHelper::refreshAccessInfo()
     userRoles.clear();
     objectFunctionalFeatures.clear();
     superUser = false;
+    accessUserId = globalProjectSettings.getUser().id;
     const QString userId = currentUserId();
 
     QueryResult roles = runNative(
@@ -399,9 +427,21 @@ void SecurityHelper::recordObjectNames(const ObjectInfo &objectInfo, QString &al
     }
 }
 
+void SecurityHelper::followCurrentUser()
+{
+    // The start-up writes its login record before the program refreshes the
+    // rights of the user who logged in.
+    if (globalProjectSettings.getUser().id != accessUserId) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Rights of user" << globalProjectSettings.getUser().id
+                                      << "loaded before a decision";
+        refreshAccessInfo();
+    }
+}
+
 bool SecurityHelper::isAccessCurrentUser(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                          const QString &action)
 {
+    followCurrentUser();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::isAccessCurrentUser" << action << "for"
                                   << objectInfo.objectPurpose << objectInfo.objectId << "parent"
                                   << parentObjectInfo.objectPurpose << parentObjectInfo.objectId;
@@ -565,6 +605,7 @@ void SecurityHelper::rememberNewRecord(const QString &dataPurpose, quint64 recor
 
 bool SecurityHelper::CheckAccessNewObject(const ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos)
 {
+    followCurrentUser();
     if (superUser)
         return true;
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::CheckAccessNewObject" << objectInfo.objectPurpose
@@ -593,6 +634,8 @@ bool SecurityHelper::CheckAccessNewObject(const ObjectInfo &objectInfo, const QL
             return true;
         filters.append(entry.filter);
     }
+    QString physicalTable;
+    const QString newRecord = recordColumnsJson(fieldInfos, physicalTable);
     for (const QString &filter : qAsConst(filters)) {
         QString text = filter + QLatin1Char(' ');
         text.replace(QStringLiteral("#currentUserId"), currentUserId());
@@ -608,7 +651,18 @@ bool SecurityHelper::CheckAccessNewObject(const ObjectInfo &objectInfo, const QL
         const Translator::ResultTranslate translated = translatePrivileged(text);
         if (translationFailed(translated))
             break;
-        if (passes(runNative(QStringLiteral("NATIVE %1").arg(translated.textSQL), 1, bindValues)))
+        // A record filter (it selects the records of the table it allows)
+        // is asked about the new record alone: the record, as it is to be
+        // stored, stands in place of its table, as the translator does with
+        // an INSERT meta query. Filters of another form run as they are.
+        QString sql = translated.textSQL;
+        const QString from = QStringLiteral("\nFROM\n") + physicalTable + QStringLiteral(" AS ");
+        if (!newRecord.isEmpty() && sql.contains(from)) {
+            sql.replace(from, QStringLiteral("\nFROM\n(SELECT (json_populate_record(NULL::%1, CAST(:zvNewRecord AS json))).*) AS ")
+                                  .arg(physicalTable));
+            bindValues << QueryBindValue(QStringLiteral("zvNewRecord"), newRecord);
+        }
+        if (passes(runNative(QStringLiteral("NATIVE %1").arg(sql), 1, bindValues)))
             return true;
     }
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check CheckAccessNewObject: FAIL";
@@ -640,6 +694,7 @@ QString recordFilterText(QString text, const QString &alias, quint64 objectId)
 
 bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 objectId, const QString &action)
 {
+    followCurrentUser();
     if (superUser)
         return true;
     QString alias;
@@ -669,6 +724,7 @@ bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 obj
 bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 objectId, const QString &action,
                                        const QList<FieldInfo> &fieldInfos)
 {
+    followCurrentUser();
     if (superUser)
         return true;
     QString alias;
@@ -719,6 +775,7 @@ bool SecurityHelper::CheckAccessObject(const ObjectInfo &objectInfo, quint64 obj
 bool SecurityHelper::CheckAccessChangedObject(const ObjectInfo &objectInfo, quint64 objectId, const QString &action,
                                               const QList<FieldInfo> &fieldInfos)
 {
+    followCurrentUser();
     if (superUser)
         return true;
     QString alias;
@@ -727,25 +784,9 @@ bool SecurityHelper::CheckAccessChangedObject(const ObjectInfo &objectInfo, quin
         return false;
     // The changed columns of the record's table, as JSON laid over the row.
     QString physicalTable;
-    QJsonObject changes;
-    for (const FieldInfo &field : fieldInfos) {
-        if (field.fieldName.isEmpty() || field.tableName.isEmpty() || field.fieldName == QLatin1String("id"))
-            continue;
-        const QString fieldTable = QStringLiteral("%1.%2").arg(
-            field.tableSchema.isEmpty() ? QStringLiteral("s_content") : field.tableSchema, field.tableName);
-        if (physicalTable.isEmpty())
-            physicalTable = fieldTable;
-        if (fieldTable != physicalTable)
-            continue;
-        const QString editType = FieldInfo::isComplexType(field.fieldType.editType) && objectHelper
-                                     ? objectHelper->getTypeEditTypeByAlias(field.currentType)
-                                     : QString();
-        changes.insert(field.fieldName,
-                       QJsonValue::fromVariant(FieldInfo::convertFieldValueForBind(field.currentValue, field, editType)));
-    }
-    if (changes.isEmpty())
+    const QString changesText = recordColumnsJson(fieldInfos, physicalTable);
+    if (changesText.isEmpty())
         return true;
-    const QString changesText = QString::fromUtf8(QJsonDocument(changes).toJson(QJsonDocument::Compact));
     bool anyFilter = false;
     for (const InfoObjectAccess &entry : *entries) {
         if (entry.action != action || entry.fieldsName != table)

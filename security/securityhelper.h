@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "zvsecurity_global.h"
 
 #include "fieldinfo.h"
@@ -155,6 +157,11 @@ private:
     QHash<QString, QList<InfoObjectAccess>> objectsAccess;
     QList<quint64> userRoles;
     bool superUser = false;
+    // The user whose rights are loaded; a decision asked for another one
+    // (the current user changed and nobody refreshed yet) loads the current
+    // user's rights first, so that no decision is made on another user's.
+    quint64 accessUserId = std::numeric_limits<quint64>::max();
+    void followCurrentUser();
     QHash<QString, QList<quint64>> objectFunctionalFeatures;
     // Objects whose decision is running: a feature that lists itself through
     // other features must not recurse without end.

@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QGraphicsLineItem>
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QWidget>
@@ -83,31 +84,49 @@ bool GraphicsItem::canEdit() const
     return (m_index.model()->flags(m_index) & Qt::ItemIsEditable) && (flags() & QGraphicsItem::ItemIsMovable);
 }
 
+// The caption's side and alignment and the caption itself, as the cell's
+// data and the item's lines give them.
+void GraphicsItem::captionPlace(int *labelPosition, Qt::Alignment *alignment, QString *text) const
+{
+    const QVariant label = m_index.isValid() ? m_index.data(LabelPositionRole) : QVariant();
+    if (label.isValid())
+        *labelPosition = label.toInt();
+    else if (m_incoming.size() >= m_outgoing.size())
+        *labelPosition = StyleOptionGanttItem::LabelRight;
+    else
+        *labelPosition = StyleOptionGanttItem::LabelLeft;
+    const QVariant align = m_index.isValid() ? m_index.data(Qt::TextAlignmentRole) : QVariant();
+    if (align.isValid()) {
+        *alignment = static_cast<Qt::Alignment>(align.toInt());
+    } else {
+        switch (*labelPosition) {
+        case StyleOptionGanttItem::LabelLeft: *alignment = Qt::AlignLeft | Qt::AlignTop; break;
+        case StyleOptionGanttItem::LabelRight: *alignment = Qt::AlignRight | Qt::AlignTop; break;
+        default: *alignment = Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignTop; break;
+        }
+    }
+    *text = m_index.isValid() ? m_index.data(Qt::DisplayRole).toString() : QString();
+}
+
 StyleOptionGanttItem GraphicsItem::styleOption() const
+{
+    int labelPosition = 0;
+    Qt::Alignment alignment;
+    QString text;
+    captionPlace(&labelPosition, &alignment, &text);
+    return styleOption(labelPosition, alignment, text);
+}
+
+StyleOptionGanttItem GraphicsItem::styleOption(int labelPosition, Qt::Alignment alignment, const QString &text) const
 {
     StyleOptionGanttItem opt;
     opt.itemRect = m_rect;
     opt.boundingRect = m_boundingRect;
-    const QVariant label = m_index.isValid() ? m_index.data(LabelPositionRole) : QVariant();
-    if (label.isValid())
-        opt.labelPosition = label.toInt();
-    else if (m_incoming.size() >= m_outgoing.size())
-        opt.labelPosition = StyleOptionGanttItem::LabelRight;
-    else
-        opt.labelPosition = StyleOptionGanttItem::LabelLeft;
-    const QVariant align = m_index.isValid() ? m_index.data(Qt::TextAlignmentRole) : QVariant();
-    if (align.isValid()) {
-        opt.displayAlignment = static_cast<Qt::Alignment>(align.toInt());
-    } else {
-        switch (opt.labelPosition) {
-        case StyleOptionGanttItem::LabelLeft: opt.displayAlignment = Qt::AlignLeft | Qt::AlignTop; break;
-        case StyleOptionGanttItem::LabelRight: opt.displayAlignment = Qt::AlignRight | Qt::AlignTop; break;
-        default: opt.displayAlignment = Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignTop; break;
-        }
-    }
+    opt.labelPosition = labelPosition;
+    opt.displayAlignment = alignment;
+    opt.text = text;
     if (GraphicsScene *s = scene())
         opt.grid = s->grid();
-    opt.text = m_index.isValid() ? m_index.data(Qt::DisplayRole).toString() : QString();
     if (isEnabled())
         opt.state |= QStyle::State_Enabled;
     if (isSelected())
@@ -119,10 +138,15 @@ StyleOptionGanttItem GraphicsItem::styleOption() const
 
 void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact)
 {
+    updateItem(rowGeometry, idx, fact, idx.isValid() ? idx.data(ItemTypeRole).toInt() : TypeNone);
+}
+
+void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact, int type)
+{
     const bool wasUpdating = m_updating;
     m_updating = true;
     GraphicsScene *s = scene();
-    if (!idx.isValid() || idx.data(ItemTypeRole).toInt() == TypeMulti || !s || !s->grid()) {
+    if (!idx.isValid() || type == TypeMulti || !s || !s->grid()) {
         setRect(QRectF());
         hide();
         m_updating = wasUpdating;
@@ -142,25 +166,57 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
     setVisible(true);
     setPos(QPointF(span.start(), rowGeometry.start()));
     qreal height = rowGeometry.length();
-    if (idx.data(ItemTypeRole).toInt() == TypeSummaryPF && !s->getListPlanFakt().isEmpty())
+    if (type == TypeSummaryPF && !s->getListPlanFakt().isEmpty())
         height = s->getListPlanFakt().size() * rowGeometry.length();
-    setRect(QRectF(0., 0., span.length(), height));
-    setIndex(idx);
-    const StyleOptionGanttItem opt = styleOption();
-    const Span bs = s->itemDelegate() ? s->itemDelegate()->itemBoundingSpan(opt, idx) : Span(0., span.length());
-    setBoundingRect(QRectF(bs.start(), 0., bs.length(), rowGeometry.length()));
+    // The bar, its caption's extent and the bar within a row taller than a
+    // bar may be are worked out first and set together: one geometry change
+    // and one repaint for the item (a relayout moves every bar).
+    QRectF rect(0., 0., span.length(), height);
+    if (m_index != idx)
+        m_index = idx;
+    int labelPosition = 0;
+    Qt::Alignment alignment;
+    QString text;
+    captionPlace(&labelPosition, &alignment, &text);
+    Span bs(0., span.length());
+    if (ItemDelegate *delegate = s->itemDelegate()) {
+        // The extent depends on the bar's size, the caption, its side, the
+        // cell's type and the font: measured again (with the whole style
+        // option) only when one changed.
+        const QFont font = QGuiApplication::font();
+        MeasuredSpan &m = m_measured;
+        if (m.delegate != delegate || m.type != type || m.labelPosition != labelPosition || m.size != rect.size()
+            || m.text != text || !(m.font == font)) {
+            StyleOptionGanttItem opt = styleOption(labelPosition, alignment, text);
+            opt.itemRect = rect;
+            m.delegate = delegate;
+            m.type = type;
+            m.labelPosition = labelPosition;
+            m.size = rect.size();
+            m.text = text;
+            m.font = font;
+            m.span = delegate->itemBoundingSpan(opt, idx);
+        }
+        bs = m.span;
+    }
+    const QRectF bounding(bs.start(), 0., bs.length(), rowGeometry.length());
     if (s->rowController() && rowGeometry.length() > s->rowController()->maximumItemHeight()) {
         const qreal maxHeight = s->rowController()->maximumItemHeight();
-        QRectF r = m_rect;
-        r.setHeight(maxHeight);
-        if (opt.displayAlignment & Qt::AlignTop)
+        rect.setHeight(maxHeight);
+        if (alignment & Qt::AlignTop)
             ;
-        else if (opt.displayAlignment & Qt::AlignBottom)
-            r.moveTop(rowGeometry.length() - maxHeight);
+        else if (alignment & Qt::AlignBottom)
+            rect.moveTop(rowGeometry.length() - maxHeight);
         else
-            r.moveTop((rowGeometry.length() - maxHeight) / 2.);
-        setRect(r);
+            rect.moveTop((rowGeometry.length() - maxHeight) / 2.);
     }
+    if (rect != m_rect || bounding != m_boundingRect) {
+        prepareGeometryChange();
+        m_rect = rect;
+        m_boundingRect = bounding;
+    }
+    updateConstraintAnchors();
+    update();
     m_updating = wasUpdating;
 }
 

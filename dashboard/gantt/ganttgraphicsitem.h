@@ -7,6 +7,7 @@
 #include "ganttconstraint.h"
 #include "ganttglobal.h"
 
+#include <QFont>
 #include <QGraphicsItem>
 #include <QPersistentModelIndex>
 
@@ -38,10 +39,18 @@ public:
     void setFact(bool fact) { m_fact = fact; }
     bool isFact() const { return m_fact; }
     bool isUpdating() const { return m_updating; }
+    // The scene's relayout that last laid this bar out.
+    quint32 layoutPass() const { return m_layoutPass; }
+    void setLayoutPass(quint32 pass) { m_layoutPass = pass; }
 
     GraphicsScene *scene() const;
     void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact);
+    // The same for a cell whose type (ItemTypeRole) the caller has read.
+    void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact, int type);
     StyleOptionGanttItem styleOption() const;
+    // What styleOption gives of the caption: its side, alignment and text.
+    void captionPlace(int *labelPosition, Qt::Alignment *alignment, QString *text) const;
+    StyleOptionGanttItem styleOption(int labelPosition, Qt::Alignment alignment, const QString &text) const;
     bool canEdit() const;
 
     void addOutgoingConstraint(ConstraintGraphicsItem *item);
@@ -81,6 +90,20 @@ private:
     QPersistentModelIndex m_index;
     bool m_updating = false;
     bool m_fact = false;
+    quint32 m_layoutPass = 0;
+    // What the caption's extent was last measured from (a relayout of an
+    // unchanged cell measures nothing again).
+    struct MeasuredSpan
+    {
+        const void *delegate = nullptr;
+        QString text;
+        int type = -1;
+        int labelPosition = -1;
+        QSizeF size;
+        QFont font;
+        Span span;
+    };
+    MeasuredSpan m_measured;
     QPointF m_pressScenePos;
     qreal m_pressEdgeOffset = 0.;
     QGraphicsLineItem *m_dragLine = nullptr;

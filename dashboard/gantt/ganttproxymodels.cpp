@@ -28,10 +28,10 @@ struct IndexMaker : QAbstractItemModel {
 
 QModelIndex ForwardingProxyModel::mapToSource(const QModelIndex &proxyIndex) const
 {
-    if (!proxyIndex.isValid() || !sourceModel())
+    if (!proxyIndex.isValid() || !source)
         return QModelIndex();
-    return static_cast<IndexMaker *>(sourceModel())
-        ->createIndex(proxyIndex.row(), proxyIndex.column(), proxyIndex.internalPointer());
+    return static_cast<IndexMaker *>(source)->createIndex(proxyIndex.row(), proxyIndex.column(),
+                                                          proxyIndex.internalPointer());
 }
 
 void ForwardingProxyModel::setSourceModel(QAbstractItemModel *model)
@@ -39,8 +39,10 @@ void ForwardingProxyModel::setSourceModel(QAbstractItemModel *model)
     if (sourceModel())
         sourceModel()->disconnect(this);
     QAbstractProxyModel::setSourceModel(model);
+    source = sourceModel();
     if (!model)
         return;
+    connect(model, &QObject::destroyed, this, [this] { source = nullptr; });
     connect(model, SIGNAL(modelAboutToBeReset()), this, SLOT(sourceModelAboutToBeReset()));
     connect(model, SIGNAL(modelReset()), this, SLOT(sourceModelReset()));
     connect(model, SIGNAL(layoutAboutToBeChanged()), this, SLOT(sourceLayoutAboutToBeChanged()));
@@ -242,10 +244,14 @@ int ProxyModel::columnCount(const QModelIndex &parent) const
 
 QModelIndex ProxyModel::sourceCell(const QModelIndex &idx, int role) const
 {
-    if (!idx.isValid() || !sourceModel())
+    if (!idx.isValid())
         return QModelIndex();
-    const int column = d->columnMap.contains(role) ? d->columnMap.value(role) : idx.column();
-    return sourceModel()->index(idx.row(), column, mapToSource(idx.parent()));
+    const auto mapped = d->columnMap.constFind(role);
+    const int column = mapped != d->columnMap.constEnd() ? mapped.value() : idx.column();
+    // The cell beside the row's own: a sibling (a model keeping its items'
+    // parents in the indexes finds it without looking the parent up).
+    const QModelIndex source = mapToSource(idx);
+    return column == source.column() ? source : source.sibling(source.row(), column);
 }
 
 QVariant ProxyModel::data(const QModelIndex &idx, int role) const
@@ -253,7 +259,8 @@ QVariant ProxyModel::data(const QModelIndex &idx, int role) const
     const QModelIndex cell = sourceCell(idx, role);
     if (!cell.isValid())
         return QVariant();
-    return sourceModel()->data(cell, d->roleMap.value(role, role));
+    const auto mapped = d->roleMap.constFind(role);
+    return cell.model()->data(cell, mapped != d->roleMap.constEnd() ? mapped.value() : role);
 }
 
 bool ProxyModel::setData(const QModelIndex &idx, const QVariant &value, int role)
@@ -318,7 +325,7 @@ QVariant SummaryHandlingProxyModel::data(const QModelIndex &proxyIndex, int role
     if (!sidx.isValid())
         return QVariant();
     if ((role != StartTimeRole && role != EndTimeRole) || !Private::isSummary(sidx))
-        return sourceModel()->data(sidx, role);
+        return sidx.model()->data(sidx, role);
 
     auto it = d->cache.constFind(sidx);
     if (it == d->cache.constEnd()) {

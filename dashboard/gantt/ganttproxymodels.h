@@ -49,6 +49,11 @@ protected slots:
     virtual void sourceRowsInserted(const QModelIndex &parent, int start, int end);
     virtual void sourceRowsAboutToBeRemoved(const QModelIndex &parent, int start, int end);
     virtual void sourceRowsRemoved(const QModelIndex &parent, int start, int end);
+
+private:
+    // The source model as sourceModel() gives it (null when none or gone),
+    // kept for mapToSource, which runs for every role a chart reads.
+    QAbstractItemModel *source = nullptr;
 };
 
 class ZVDASHBOARD_EXPORT ProxyModel : public ForwardingProxyModel

@@ -52,9 +52,20 @@ void BaseController::connectCommandButtons()
         {"КнопкаИсторииИзменений", SLOT(showWriteHistory()), nullptr},
         {"КнопкаИзбранного", nullptr, [this] { addRecordToFavorites(); }},
         {"КнопкаПометкиУдаления", nullptr, [this] { toggleRecordDeletionMark(); }},
-        {"КнопкаПечати", nullptr, [] { zvcontroller::announceLaterFeature(LaterFeature::Reports); }},
-        {"КнопкаНайтиСсылки", nullptr, [] { zvcontroller::announceLaterFeature(LaterFeature::FindLinks); }},
-        {"КнопкаСправки", nullptr, [] { zvcontroller::announceLaterFeature(LaterFeature::Help); }},
+        // Printing, the link search and help run their procedures when the
+        // project has them, and say the feature comes later when not.
+        {"КнопкаПечати", nullptr, [this] { print(); }},
+        {"КнопкаНайтиСсылки", nullptr,
+         [this] {
+             BaseController *top = topController();
+             const DBSerial id = top->mainDataSource ? top->mainDataSource->getObjectInfo().objectId : 0;
+             if (id == 0 && zvcontroller::featureReadyOrAnnounced(LaterFeature::FindLinks) && systemUtils)
+                 systemUtils->showInformationMessage(codecText("Запись не сохранена"),
+                                                     codecText("Ссылки ищутся на сохранённую запись."));
+             else if (id != 0)
+                 findLinks(id);
+         }},
+        {"КнопкаСправки", nullptr, [this] { showHelp(); }},
     };
     // A button the template joins itself keeps what the template says.
     QSet<QString> joinedByTemplate;

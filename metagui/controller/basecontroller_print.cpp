@@ -93,6 +93,10 @@ void BaseController::print()
     }
     if (!mainDataSource || !objectGuiHelper)
         return;
+    // Without the report executor the user is told so before anything is
+    // saved or looked up.
+    if (!zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::Reports))
+        return;
     // The print forms read the stored record: a form with changes is saved
     // first, and nothing is printed when the user declines.
     if (!checkAndSave())
@@ -107,7 +111,8 @@ void BaseController::print(DBSerial objectId)
         top->print(objectId);
         return;
     }
-    if (!mainDataSource || !objectGuiHelper)
+    if (!mainDataSource || !objectGuiHelper
+        || !zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::Reports))
         return;
     objectGuiHelper->showReport(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), objectId, 0),
                                 mainDataSource->getObjectInfo());
@@ -120,7 +125,8 @@ void BaseController::findLinks(DBSerial objectId)
         top->findLinks(objectId);
         return;
     }
-    if (!mainDataSource || !objectGuiHelper)
+    if (!mainDataSource || !objectGuiHelper
+        || !zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::FindLinks))
         return;
     objectGuiHelper->findLinks(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), objectId, 0),
                                mainDataSource->getObjectInfo(), isModal());
@@ -137,7 +143,7 @@ void BaseController::showHelp()
         emit showHelpSignal();
         return;
     }
-    if (!objectGuiHelper)
+    if (!objectGuiHelper || !zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::Help))
         return;
     if (mainDataSource) {
         objectGuiHelper->showHelp(mainDataSource->getObjectInfo(), mainDataSource->getParentObjectInfo(),

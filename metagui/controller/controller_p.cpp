@@ -83,7 +83,14 @@ QList<FieldEdit *> fieldEditsOf(ObjectWidget *widget)
 
 } // namespace zvcontroller
 
+#include "dbutils.h"
+#include "log.h"
+#include "objecttemplatehelper.h"
 #include "systemutils.h"
+
+#ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
+#include "businesslogichelper.h"
+#endif
 
 namespace zvcontroller {
 
@@ -125,6 +132,66 @@ void announceLaterFeature(LaterFeature feature)
     if (systemUtils)
         systemUtils->showInformationMessage(laterFeatureTitle(feature), laterFeatureText(feature), QString(),
                                             QString(), 0);
+}
+
+QString laterFeatureProcedure(LaterFeature feature)
+{
+    switch (feature) {
+    case LaterFeature::Reports:
+        return QStringLiteral("ReportExecuter");
+    case LaterFeature::FindLinks:
+        return QStringLiteral("FindLinks");
+    case LaterFeature::Help:
+        return QStringLiteral("Help");
+    case LaterFeature::FullTextSearch:
+        break;
+    }
+    return QString();
+}
+
+bool procedureHasOwnRoad(const QString &procedureAlias)
+{
+    if (procedureAlias.isEmpty() || !objectHelper)
+        return false;
+    const ObjectHelper::ObjectInfo procedure =
+        objectHelper->getObjectByAlias(procedureAlias, ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    if (procedure.isEmpty())
+        return false;
+    const QString typeAlias = objectHelper->fillObjectTypeAlias(procedure, false, DBUtils::defaultConnectionName);
+    if (typeAlias.isEmpty())
+        return false;
+    const QString key = QStringLiteral("%1.%2").arg(typeAlias, procedureAlias);
+#ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
+    if (businessLogicHelper && businessLogicHelper->findCreator(key))
+        return true;
+#endif
+    if (!objectTemplateHelper || !systemUtils)
+        return false;
+    const QVariantMap params{{QStringLiteral("objectTypeAlias"), typeAlias},
+                             {QStringLiteral("objectAlias"), procedureAlias}};
+    // Its own file (the project's storage, then the platform's); the general
+    // "<type alias>.gui" does not count.
+    for (unsigned int kind : {0u, 1u}) {
+        const QString path = objectTemplateHelper->generateTemplateFilePath(kind, QString(), params);
+        if (!path.isEmpty() && systemUtils->findFile(path))
+            return true;
+    }
+    // Its own row of the templates dictionary: the row found is named by the
+    // procedure's key, not by the type alias alone.
+    QByteArray data;
+    const QString found = objectTemplateHelper->getTemplateDataFromDb(data, QString(), params, QPointer<ObjectDataUnit>());
+    return !data.isEmpty() && found.endsWith(QLatin1Char('/') + key);
+}
+
+bool featureReadyOrAnnounced(LaterFeature feature)
+{
+    if (procedureHasOwnRoad(laterFeatureProcedure(feature)))
+        return true;
+    ZV_LOG(Log::Messages) << "Controller::No procedure of its own for" << laterFeatureProcedure(feature)
+                          << "- the feature is announced as a later one";
+    announceLaterFeature(feature);
+    return false;
 }
 
 } // namespace zvcontroller

@@ -77,5 +77,18 @@ QString laterFeatureTitle(LaterFeature feature);
 QString laterFeatureText(LaterFeature feature);
 // Shows the message (an information box).
 void announceLaterFeature(LaterFeature feature);
+// The procedure of the metadata that carries the feature ("ReportExecuter",
+// "FindLinks", "Help"); empty for a feature no procedure carries.
+QString laterFeatureProcedure(LaterFeature feature);
+// Whether the procedure of that alias has a road of its own: a business
+// logic made for it (a plug-in's creator under "<type alias>.<alias>") or a
+// form template of its own ("<type alias>.<alias>.gui" in a storage, or its
+// row in the templates dictionary). Without one, showing it would end in the
+// general procedure window or in "Шаблон графического интерфейса не найден".
+bool procedureHasOwnRoad(const QString &procedureAlias);
+// True when the feature's procedure has its own road (the caller goes on
+// and runs it); otherwise the feature is announced as a later one and the
+// answer is false.
+bool featureReadyOrAnnounced(LaterFeature feature);
 
 } // namespace zvcontroller

@@ -163,10 +163,25 @@ void DictTableWindow::buildToolBar()
              if (table && !isReadOnly())
                  table->onDeleteMark();
          }},
+        // The record's print forms and the records referring to it: the
+        // form's controller runs the procedures, which say that the
+        // feature comes later when the project has no road for them.
         {"actionPrint", "Печать", "Печатные формы записи",
-         [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::Reports); }},
+         [this] {
+             BaseController *controller = formController();
+             if (controller && getCurrentObjectId() != 0)
+                 controller->print(getCurrentObjectId());
+             else if (!controller)
+                 zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::Reports);
+         }},
         {"actionFindLinks", "Найти ссылки", "Записи, ссылающиеся на выбранную запись",
-         [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::FindLinks); }},
+         [this] {
+             BaseController *controller = formController();
+             if (controller && getCurrentObjectId() != 0)
+                 controller->findLinks(getCurrentObjectId());
+             else if (!controller)
+                 zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::FindLinks);
+         }},
         {"actionHistory", "История изменений", "История изменений выбранной записи",
          [this] {
              if (BaseController *controller = formController())
@@ -186,7 +201,12 @@ void DictTableWindow::buildToolBar()
         {"actionSearch", "Поиск", "Поиск по всем данным",
          [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::FullTextSearch); }},
         {"actionHelp", "Справка", "Справка по списку (F1)",
-         [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::Help); }},
+         [this] {
+             if (BaseController *controller = formController())
+                 controller->showHelp();
+             else
+                 zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::Help);
+         }},
     };
     // The bar keeps the everyday commands; the exports and the record's
     // periphery are drop-down menus of it.
@@ -473,10 +493,26 @@ bool DictTableWindow::selectObjectId(DBSerial objectId)
     return true;
 }
 
+void DictTableWindow::announceReadOnly(const char *what)
+{
+    // The commands are greyed out; a key (Insert, Delete) says why nothing
+    // happens instead of doing nothing.
+    if (systemUtils)
+        systemUtils->showInformationMessage(
+            codecText("Только просмотр"),
+            codecText("Список «%1» открыт только для просмотра: %2 в нём нельзя.")
+                .arg(getWidget() && !getWidget()->window()->windowTitle().isEmpty() ? getWidget()->window()->windowTitle()
+                                                                                    : getObjectName(),
+                     codecText(what)),
+            QString(), QString(), 0);
+}
+
 void DictTableWindow::onAdd()
 {
-    if (isReadOnly())
+    if (isReadOnly()) {
+        announceReadOnly("добавлять записи");
         return;
+    }
     // A dictionary edited in place adds its row in the table.
     if (table && table->isDirectEdit()) {
         table->addRow();
@@ -590,8 +626,10 @@ void DictTableWindow::childSaved(ObjectPropertyList properties)
 
 void DictTableWindow::onDelete()
 {
-    if (isReadOnly())
+    if (isReadOnly()) {
+        announceReadOnly("удалять записи");
         return;
+    }
     const QList<DBSerial> ids = getSelectedObjectIds();
     if (ids.isEmpty() || !systemUtils)
         return;

@@ -83,6 +83,8 @@ private:
     void showFilterState();
     void exportListToCsv();
     bool hasTableFeature(const QString &feature) const;
+    // Tells the user that the read-only list does not let him do that.
+    void announceReadOnly(const char *what);
 
     QPointer<QToolBar> toolBar;
     QPointer<BaseTable> table;

@@ -589,7 +589,8 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QCOMPARE(db.query(QStringLiteral("SELECT conname FROM pg_constraint WHERE conrelid = 's_content.reg_stock'::regclass "
                                      "AND contype = 'u' ORDER BY conname")),
              (QStringList{"unique_stockkey_reg_stock", "unique_uuid_reg_stock"}));
-    QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_stores")), QStringList{QStringLiteral("Основной склад")});
+    QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_stores ORDER BY id")),
+             (QStringList{QStringLiteral("Основной склад"), QStringLiteral("Склад №2")}));
     // The register keeps dimension and value fields; the menu tree hangs
     // from the project's menu subsystem.
     QCOMPARE(db.query(QStringLiteral("SELECT purpose, count(*) FROM s_content_meta.t_table_field WHERE table_id = 1008 "

@@ -37,15 +37,13 @@ startAndLogin admin || fail "no login or main window"
 grep -q "not part of this build" "$tmp/app.log" && fail "the start-up still skips tables compare"
 grep -q "libtablediffframe.so" "$tmp/app.log" || fail "the frame plug-in was not loaded"
 
-# The second store: the same tea, other coffee, sugar only in the first
-# store, salt only in the second.
-sql "INSERT INTO s_content.dict_stores (name) VALUES ('Склад №2');
-     INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES ('Сахар', 1, 60, false), ('Соль', 1, 25, false);
+# The demo's second store has the same tea and other coffee; sugar goes
+# only into the first store, salt only into the second.
+sql "INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES ('Сахар', 1, 60, false), ('Соль', 1, 25, false);
      INSERT INTO s_content.reg_stock (store, goods, quantity)
-     SELECT s.id, g.id, v.q FROM (VALUES ('Основной склад', 'Сахар', 7), ('Склад №2', 'Чай чёрный', 10),
-                                         ('Склад №2', 'Кофе молотый', 5), ('Склад №2', 'Соль', 4)) v(store, goods, q)
+     SELECT s.id, g.id, v.q FROM (VALUES ('Основной склад', 'Сахар', 7), ('Склад №2', 'Соль', 4)) v(store, goods, q)
        JOIN s_content.dict_stores s ON s.name = v.store JOIN s_content.dict_goods g ON g.name = v.goods;" >/dev/null \
-  || fail "the second store could not be added"
+  || fail "the goods of the comparison could not be added"
 [ "$(sql "SELECT count(*) FROM s_content.reg_stock")" = 6 ] || fail "the stock rows are not there"
 
 # The element's place in the menu the program built.

@@ -289,7 +289,7 @@ void DbDataUnitsTest::deleteManyRemovesTheListedRows()
     dbUtils->clearQuery(query);
     QCOMPARE(runScalar(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM s_content.dict_stores"), {})
                  .toString(),
-             QStringLiteral("Основной склад,C"));
+             QStringLiteral("Основной склад,Склад №2,C"));
 }
 
 void DbDataUnitsTest::registeredUnitIsReusedAndRebuiltOnRequest()

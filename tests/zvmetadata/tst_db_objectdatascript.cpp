@@ -16,11 +16,11 @@ using objectdatatest::setCurrentUser;
 
 namespace {
 
-// 249 more stores (250 rows), and rows of the platform's mapping of
+// 248 more stores (250 rows with the demo's two), and rows of the platform's mapping of
 // archived and new classifier positions: A <- B <- T (two links), C <- D <- C (a cycle
 // that avoids every target).
 const char *extraSql = R"sql(
-INSERT INTO s_content.dict_stores (name) SELECT 'Склад ' || lpad(n::text, 3, '0') FROM generate_series(1, 249) n;
+INSERT INTO s_content.dict_stores (name) SELECT 'Склад ' || lpad(n::text, 3, '0') FROM generate_series(1, 248) n;
 INSERT INTO s_content.dict_position_mapping (new_classifier, new_uuid, source_classifier, source_uuid) VALUES
     (1, 'A', 1, 'B'), (1, 'B', 2, 'T'), (1, 'C', 1, 'D'), (1, 'D', 1, 'C'), (1, 'A', 3, 'E');
 )sql";
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(roundTrip.property(0).toInt32(), 250);
         QCOMPARE(roundTrip.property(1).toInt32(), 250);
         QCOMPARE(roundTrip.property(2).toInt32(), 250);
-        QCOMPARE(roundTrip.property(3).toString(), QStringLiteral("Склад 123"));
+        QCOMPARE(roundTrip.property(3).toString(), QStringLiteral("Склад 122"));
         QCOMPARE(m_db.query(QStringLiteral("SELECT id || ':' || name FROM s_content.dict_stores ORDER BY id")).join('\n'),
                  before);
     }

@@ -264,6 +264,71 @@ private slots:
             organisations, fieldsWith(organisations, {{"ИНН", "7701' OR '1' = '1"}})));
     }
 
+    // The storekeeper keeps his own settings, table settings, saved filters
+    // and favourites: their record filter ("... ГДЕ н.Пользователь =
+    // #currentUserId") is asked about the new record itself, so his first
+    // record of each passes and one made out for another user does not.
+    void ownNewRecordsPassTheirRecordFilter_data()
+    {
+        QTest::addColumn<quint64>("table");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<quint64>("owner");
+        QTest::addColumn<bool>("allowed");
+        const struct
+        {
+            const char *name;
+            quint64 id;
+            const char *purpose;
+        } tables[] = {{"settings", 106, "dict_table"},
+                      {"table settings", 105, "register_table"},
+                      {"saved filters", 107, "dict_table"},
+                      {"favourites", 38001, "dict_table"}};
+        for (const auto &t : tables) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, his own").arg(QLatin1String(t.name))))
+                << t.id << t.purpose << storekeeperId << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, the administrator's").arg(QLatin1String(t.name))))
+                << t.id << t.purpose << adminId << false;
+        }
+    }
+
+    void ownNewRecordsPassTheirRecordFilter()
+    {
+        QFETCH(quint64, table);
+        QFETCH(QString, purpose);
+        QFETCH(quint64, owner);
+        QFETCH(bool, allowed);
+        setUser(storekeeperId);
+        const ObjectInfo object(purpose, table);
+        const QList<FieldInfo> fields = fieldsWith(object, {{"Пользователь", QVariant::fromValue(owner)}});
+        QVERIFY2(!fields.isEmpty(), "no field Пользователь");
+        QCOMPARE(securityHelper->CheckAccessNewObject(object, fields), allowed);
+    }
+
+    // The start-up writes the login record before it refreshes the rights of
+    // the user who logged in: a decision made then loads that user's rights
+    // first instead of deciding on the previous user's (or on none).
+    void decisionsFollowTheCurrentUser()
+    {
+        const ObjectInfo userLog(QStringLiteral("dict_table"), 1808);
+        const QList<FieldInfo> entry = fieldsWith(userLog, {{"Действие", QStringLiteral("Вход в систему")}});
+        QVERIFY(!entry.isEmpty());
+        setUser(99);
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = storekeeperId;
+        globalProjectSettings.setUser(user);
+        QVERIFY(securityHelper->CheckAccessNewObject(userLog, entry));
+        QVERIFY(securityHelper->isAccessCurrentUser(goods, QStringLiteral("SELECT")));
+        QVERIFY(!securityHelper->isCurrentUserSuperUser());
+        user.id = 99;
+        globalProjectSettings.setUser(user);
+        QVERIFY(!securityHelper->CheckAccessNewObject(userLog, entry));
+        QVERIFY(!securityHelper->isAccessCurrentUser(goods, QStringLiteral("SELECT")));
+        user.id = adminId;
+        globalProjectSettings.setUser(user);
+        QVERIFY(securityHelper->isAccessCurrentUser(goods, QStringLiteral("INSERT")));
+        QVERIFY(securityHelper->isCurrentUserSuperUser());
+    }
+
     void severalRecordsAreAllOrNothing()
     {
         // One refused record refuses the whole call.

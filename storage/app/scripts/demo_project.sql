@@ -199,9 +199,8 @@ UPDATE s_meta.t_subsystem_structure SET image = 'iVBORw0KGgoAAAANSUhEUgAAADAAAAA
 -- The procedure "СравнениеОстатков" under "Склад": its form
 -- (templates/Процедура.СравнениеОстатков.gui of this storage) holds the
 -- comparison frame "tableDiffFrame", fed by a "tablesCompare" script with
--- the stock of the first two stores of "Склады". The demo has one store (the
--- tests count the demo's stores and goods), so the second table stays empty
--- until a second store holds stock.
+-- the stock of the first two stores of "Склады" ("Основной склад" and
+-- "Склад №2").
 INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
     (3501, 2, 'СравнениеОстатков', 'Сравнение остатков складов', 'Сравнивает остатки товаров двух складов',
      'menu/export_compare');
@@ -489,6 +488,13 @@ SELECT setval('s_content.dict_deliveries_id_seq', 2);
 INSERT INTO s_content.reg_stock (store, goods, quantity, registrar) VALUES
     (1, 2, 10, 1),
     (1, 3, 2, 1);
+-- A second store, so the stock comparison has two sides: the same tea,
+-- more coffee.
+INSERT INTO s_content.dict_stores (id, name) VALUES (2, 'Склад №2');
+SELECT setval('s_content.dict_stores_id_seq', 2);
+INSERT INTO s_content.reg_stock (store, goods, quantity) VALUES
+    (2, 2, 10),
+    (2, 3, 5);
 SELECT setval('s_content.dict_users_id_seq', 2), setval('s_content.dict_organizations_id_seq', 2),
        setval('s_content.dict_goods_id_seq', 3), setval('s_content.func_orders_id_seq', 1);
 

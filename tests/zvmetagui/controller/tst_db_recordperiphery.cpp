@@ -151,6 +151,17 @@ private slots:
         QString error;
         QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
         QVERIFY2(m_db.runSql(QString::fromUtf8(organizationOrders), &error), qPrintable(error));
+        // The project has its report executor, help and link search: each
+        // procedure has a form of its own (a row of the templates
+        // dictionary), so printing, help and find-links run them instead of
+        // saying that the feature comes later.
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, "
+                                 "script_text, folder) SELECT 'Процедура.' || p, false, true, "
+                                 "'<gui version=\"0.1\"><widget class=\"baseDataWindow\" name=\"Окно\"/></gui>', "
+                                 "'templates' FROM unnest(ARRAY['ReportExecuter', 'Help', 'FindLinks']) p"),
+                             &error),
+                 qPrintable(error));
         QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId, false), qPrintable(error));
         // The history's log lines need the objects-data level.
         initGlobals(0x00ff0100);

@@ -51,6 +51,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <functional>
+
 typedef ObjectHelper::ObjectInfo ObjectInfo;
 
 // The record form's field container, while the form layer has no class of
@@ -436,11 +438,16 @@ private slots:
         for (const char *name : {"actionAddGroup", "actionMoveToGroup"})
             QVERIFY2(!window->getAction(QString::fromUtf8(name))->isVisible(), name);
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-commands"));
+        // Printing has its executor in this build: the stores have no
+        // report mapped, which is what the user is told.
         for (const char *name : {"actionPrint", "actionFindLinks", "actionSearch", "actionHelp"}) {
             messages->errors.clear();
             window->getAction(QString::fromUtf8(name))->trigger();
             QCOMPARE(messages->errors.size(), 1);
-            QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")), qPrintable(messages->errors.first()));
+            const QString expected = qstrcmp(name, "actionPrint") == 0
+                                         ? QStringLiteral("не предусмотрена возможность печати")
+                                         : QStringLiteral("пока недоступ");
+            QVERIFY2(messages->errors.first().contains(expected), qPrintable(messages->errors.first()));
         }
         // A filter by the current value keeps that record current and the
         // status bar says that a filter is set; a sort keeps it current too.
@@ -479,6 +486,88 @@ private slots:
 
     // The list window keeps its size and position: moved and resized,
     // closed and opened again it stands where it was left.
+    // Help, the link search and printing say that they come later while
+    // their procedures have no road of their own (F1 as well); once the
+    // project gives the procedure "Help" a form of its own (its row in the
+    // templates dictionary), F1 and the command open that form and nothing
+    // is announced.
+    void laterFeaturesRunTheirProcedureOnceItHasAForm()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        const DBSerial id = window->getCurrentObjectId();
+        window->openRecord(id, true);
+        QPointer<ObjectWidget> form = recordForm(id);
+        QVERIFY(form);
+        BaseController *controller = nullptr;
+        for (const ObjectBasePointer &object : form->getAllChildObjects()) {
+            if (!controller)
+                controller = qobject_cast<BaseController *>(object.data());
+        }
+        QVERIFY(controller);
+        const auto helpWindow = [] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->windowTitle() == QStringLiteral("Справка по складу"))
+                    return top;
+            }
+            return static_cast<QWidget *>(nullptr);
+        };
+        const struct
+        {
+            const char *what;
+            std::function<void()> run;
+        } roads[] = {
+            {"F1", [&] { controller->keyPressed(Qt::Key_F1, Qt::NoModifier); }},
+            {"button", [&] { commandButton(form, "КнопкаСправки")->click(); }},
+            {"slot", [&] { controller->showHelp(); }},
+        };
+        for (const auto &road : roads) {
+            messages->errors.clear();
+            road.run();
+            QCOMPARE(messages->errors.size(), 1);
+            QVERIFY2(messages->errors.first().startsWith(QStringLiteral("Справка пока недоступна")),
+                     qPrintable(road.what + QStringLiteral(": ") + messages->errors.first()));
+        }
+        messages->errors.clear();
+        controller->print();
+        QCOMPARE(messages->errors.size(), 1);
+        QVERIFY2(messages->errors.first().contains(QStringLiteral("не предусмотрена возможность печати")),
+                 qPrintable(messages->errors.first()));
+        messages->errors.clear();
+        controller->findLinks(id);
+        QCOMPARE(messages->errors.size(), 1);
+        QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")),
+                 qPrintable(messages->errors.first()));
+
+        // The row goes again whatever the outcome: the later tests know
+        // no help form.
+        struct Row
+        {
+            zvtest::TestDatabase &db;
+            ~Row() { db.runSql(QStringLiteral("DELETE FROM s_content.dict_templates WHERE object_alias = 'Процедура.Help'")); }
+        } row{db};
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                               "INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, "
+                               "script_text, folder) VALUES ('Процедура.Help', false, true, $gui$"
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\">"
+                               "<widget class=\"baseDataWindow\" name=\"ОкноСправки\"><property name=\"windowTitle\">"
+                               "<string>Справка по складу</string></property></widget></gui>$gui$, 'templates')"),
+                           &error),
+                 qPrintable(error));
+        for (const auto &road : roads) {
+            messages->errors.clear();
+            road.run();
+            QTRY_VERIFY2_WITH_TIMEOUT(helpWindow(), road.what, 2000);
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(road.what + QStringLiteral(": ") + joined(messages->errors)));
+            helpWindow()->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!helpWindow(), 2000);
+        }
+        commandButton(form, "КнопкаЗакрыть")->click();
+        QVERIFY(closedSoon(form));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     void listWindowKeepsItsPlace()
     {
         DictTableWindow *window = openStores();
