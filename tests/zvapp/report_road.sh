@@ -62,6 +62,62 @@ shot "report-stock"
 noErrorBox "stock report"
 xdotool getwindowgeometry "$executor" >/dev/null || fail "the executor window went away"
 
+# ---- the workbook of the shown report -------------------------------------------
+# "Excel (все)": the page hands its rows over, the program writes the
+# workbook (zip) in the process that runs the web engine.
+book="$tmp/stock.xlsx"
+focusWindow "$executor"
+xdotool mousemove --window "$executor" 345 15 click 1
+waitWindow "^Выберите путь к файлу$" 20 || fail "no file dialog for the workbook: $(windows)"
+dialog=$wid
+sleep 1
+focusWindow "$dialog"
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 20 "$book"; sleep 0.3
+xdotool key Return
+for ((i = 0; i < 80; i++)); do
+  [ -s "$book" ] && break
+  sleep 0.25
+done
+[ -s "$book" ] || fail "no workbook written at $book"
+sleep 1
+shot "report-stock-workbook"
+closeBoxesNo
+/usr/bin/python3 - "$book" <<'PY' || fail "the workbook does not hold the stock rows"
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+rows = [[c.value for c in row] for row in sheet.iter_rows()]
+print(rows)
+assert ["Основной склад", "Чай чёрный", 10] in [r[:3] for r in rows], rows
+assert isinstance(rows[1][2], int), rows
+PY
+noErrorBox "workbook"
+
+# ---- the PDF file of the shown report --------------------------------------------
+# "PDF": the page hands its laid-out rows over (the print work file), the
+# program draws them into the file.
+pdf="$tmp/stock.pdf"
+focusWindow "$executor"
+xdotool mousemove --window "$executor" 516 15 click 1
+waitWindow "^Сохранить отчет в PDF$" 30 || fail "no file dialog for the PDF: $(windows)"
+dialog=$wid
+sleep 1
+focusWindow "$dialog"
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 20 "$pdf"; sleep 0.3
+xdotool key Return
+for ((i = 0; i < 80; i++)); do
+  [ -s "$pdf" ] && break
+  sleep 0.25
+done
+[ -s "$pdf" ] || fail "no PDF written at $pdf"
+sleep 1
+closeBoxesNo
+[ "$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')" = 1 ] || fail "the PDF has not one page: $(pdfinfo "$pdf")"
+pdftotext "$pdf" - | grep -q "Чай чёрный" || fail "the PDF lacks the stock row: $(pdftotext "$pdf" - | head -20)"
+pdftoppm -png -r 50 -f 1 -l 1 "$pdf" "$shots/report-stock-pdf" || true
+noErrorBox "pdf"
+
 # The window closes on Escape like the program's other windows.
 focusWindow "$executor"
 xdotool key Escape; sleep 1.5

@@ -86,6 +86,9 @@ ReportExecutorWidget::ReportExecutorWidget(const QVariantMap &reportList, const 
 {
     if (!reportListFileName.isEmpty())
         excelPresetFileName = reportListFileName;
+    excel = new ReportExcelExport(this, this);
+    // A page's error ends an export's wait for the pages.
+    connect(this, &ReportExecutorWidget::webOperationConnectionEnded, excel, &ReportExcelExport::endDirectWait);
     build(reportList, properties);
 }
 
@@ -107,6 +110,8 @@ ReportExecutorWidget::~ReportExecutorWidget()
             delete formObject;
     }
     delete workDir;
+    delete preview;
+    delete excel;
 }
 
 QString ReportExecutorWidget::workDirectory()
@@ -313,6 +318,8 @@ void ReportExecutorWidget::build(const QVariantMap &reportList, const ObjectProp
     }
     if (first->pageRendered)
         on_excelExportAll_clicked();
+    // The direct mode has no window to close: its work is done.
+    deleteLater();
 }
 
 void ReportExecutorWidget::attachPage(ReportPrint *report, bool load)

@@ -7,6 +7,9 @@
 
 #include "dbutils.h"
 #include "objectproperty.h"
+#include "reportexcelexport.h"
+#include "reportpreviewwindow.h"
+#include "reportprintjob.h"
 
 #include <QList>
 #include <QObject>
@@ -23,7 +26,7 @@ class QTabWidget;
 class QTreeWidgetItem;
 class ReportPrint;
 
-class ReportExecutorWidget : public QObject
+class ReportExecutorWidget : public QObject, public ReportExcelHost
 {
     Q_OBJECT
 
@@ -48,6 +51,21 @@ public:
     // The private directory of the dialog's work files and of the files the
     // pages write (removed with the dialog).
     QString workDirectory();
+    // The Excel work file of a report or part number: a file of the
+    // running export's own directory.
+    QString excelWorkFilePath(int objNumber);
+    ReportPrintJob &printJob() { return job; }
+    ReportExcelExport *excelExport() const { return excel; }
+
+    // ReportExcelHost: the export reaches the reports' pages through these.
+    int excelReportCount() const override;
+    QString excelReportName(int position) const override;
+    bool excelPageRendered(int position) const override;
+    bool excelHasView(int position) const override;
+    void excelLoadPage(int position) override;
+    void excelReleasePage(int position) override;
+    void excelRunScript(int position, const QString &script) override;
+    void excelOfferFile(const QString &question, const QString &path) override;
 
     // The first report entry per 1-based position, in the order the dialog
     // takes them (keys ascending as texts).
@@ -80,6 +98,10 @@ public slots:
     bool creatingWorkFile(ReportPrint *report);
     void clearDataWorkCurrentListReport(bool needRemoveWorkFiles = false, int currentReportNumber = -1);
     bool removeDataFiles(int startReportNumber = 0, int endReportNumber = 0);
+    bool execPreviewPrintReport();
+    bool execInstantPrintReportSelected();
+    bool execExportPdfReport();
+    bool processingReportPrintData();
     QString isQTMode();
     QString isLinux();
     QString getReloadedLoaderIndicatorFullPath();
@@ -102,6 +124,8 @@ private:
     // The action of a print run (preview, printer, PDF) over the selected
     // reports, and the Excel export; both come from the output side.
     void runPrintAction(int mode);
+    QList<ReportPrintLayout *> selectedLayouts() const;
+    void showQuestionForMessageOpenFile(const QString &textQuestion, const QString &fileAbsPath);
 
     ObjectWidget *formObject = nullptr;
     BaseDataDialog *dialogObject = nullptr;
@@ -117,7 +141,10 @@ private:
     int excelReportIndex = -1;
     QTemporaryDir *workDir = nullptr;
 
-    // The print run.
+    // The print run, its preview and the Excel export (the output side).
+    ReportPrintJob job;
+    ReportPreviewWindow *preview = nullptr;
+    ReportExcelExport *excel = nullptr;
     int printMode = PrintModeNone;
     QList<ReportPrint *> selectedReports;
     int currentReport = 0;

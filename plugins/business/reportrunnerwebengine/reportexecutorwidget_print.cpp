@@ -83,6 +83,11 @@ void ReportExecutorWidget::selectedReportsInitStart(int mode)
         return;
     printMode = mode;
     runActive = true;
+    // A new printer and painter for the run; every selected report draws
+    // through it.
+    job.reset();
+    for (ReportPrint *report : qAsConst(selectedReports))
+        report->layout.setJob(&job);
     if (systemUtils)
         systemUtils->showWaitDialog(true, false);
     excelAllRunning = true;

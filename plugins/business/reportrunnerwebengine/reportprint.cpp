@@ -3,6 +3,7 @@
 #include "reportprint.h"
 
 #include "reportexecutorwidget.h"
+#include "reportofficetemplate.h"
 
 #include "log.h"
 #include "objectdatahelper.h"
@@ -272,9 +273,15 @@ QVariantMap ReportPrint::getDataQueries(QString pPrams)
 {
     const QVariantMap texts = replaceParamsValues(getRequests(), pPrams);
     if (reportFileId != 0 && !reportFileName.isEmpty()) {
-        // The office template is filled by the output side; without it the
-        // page is told the same, as a failed export would be.
-        ZV_LOG(Log::ErrorMessages) << "ReportPrint: office template export is not part of this build" << reportFileName;
+        // The report fills its office template with the first row of each
+        // query (the output side reports its own failures).
+        QMap<QString, QString> finals;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            finals.insert(it.key(), it.value().toString());
+        ReportOfficeTemplate::exportReport(
+            reportFileName, reportFileId, finals,
+            [this](const QString &path) { return objectDataHelper && objectDataHelper->loadFileFromDBById(reportFileId, path); },
+            [this](const QString &name, const QString &text) { return getDataQuery(name, text); });
         return QVariantMap{{QStringLiteral("hasReportFile"), true}};
     }
     QVariantMap result;
@@ -335,6 +342,9 @@ bool ReportPrint::createEmptyWorkFile(QString workFileNameNew)
     workFile.setFileName(name);
     issuedFiles.insert(QDir::cleanPath(name));
     maxRightEdge = 1.0;
+    layout.maxRightEdge = 1.0;
+    layout.reportName = reportName;
+    layout.setWorkFilePath(name);
     return true;
 }
 
@@ -412,6 +422,7 @@ double ReportPrint::recalculateCompressionWidthByCell(QVariantMap cell)
     const double right = cell.value(QStringLiteral("left")).toDouble() + cell.value(QStringLiteral("width")).toDouble();
     if (right > maxRightEdge)
         maxRightEdge = right;
+    layout.recalculateCompressionWidthByCell(cell);
     return maxRightEdge;
 }
 
@@ -419,7 +430,10 @@ void ReportPrint::printPreviewInit(QVariantMap params, int rowCount)
 {
     printParams = params;
     allRowCount = rowCount;
-    if (reportWidget)
+    layout.reportName = reportName;
+    // The layout may ask about a very long report first; a refusal ends
+    // the preparation here.
+    if (layout.printPreviewInit(params, rowCount) && reportWidget)
         reportWidget->printPreviewInitEnd();
 }
 
@@ -445,7 +459,8 @@ void ReportPrint::returnExcelDataPortion(QString objNumber, QVariantMap excelDat
     objNumber.toInt(&numeric);
     if (!numeric)
         return;
-    const QString name = insideRunDirectory(QStringLiteral("workData%1.wd").arg(objNumber.toInt()));
+    const QString name = reportWidget ? reportWidget->excelWorkFilePath(objNumber.toInt())
+                                      : insideRunDirectory(QStringLiteral("workData%1.wd").arg(objNumber.toInt()));
     if (name.isEmpty())
         return;
     QFile file(name);
@@ -532,5 +547,5 @@ QString ReportPrint::fileToUser(QString fileText, QString bs, QString doCreate, 
 
 void ReportPrint::preparePrintPage(bool firstOfRun)
 {
-    Q_UNUSED(firstOfRun)
+    layout.refreshPageSize(firstOfRun);
 }

@@ -12,6 +12,7 @@
 
 #include "dbutils.h"
 #include "querybindvalue.h"
+#include "reportprintlayout.h"
 
 #include <QFile>
 #include <QHash>
@@ -63,7 +64,10 @@ public:
     QMap<QString, QString> requests;
     QMap<QString, ParameterObject> parameterObjects;
 
-    // ---- print state (read by the output side) -------------------------------------------------
+    // ---- print state ----------------------------------------------------------------------------
+    // The output side's layout of this report: pagination, drawing and the
+    // pages to the right read the print work file through it.
+    ReportPrintLayout layout;
     bool firstPortion = true;
     QFile workFile;
     QTextStream workStream;
