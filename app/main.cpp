@@ -5,10 +5,28 @@
 #include "halcyontq9controller.h"
 #include "zvconstants.h"
 
+#ifdef ZVAPP_WITH_WEB_ENGINE
+#include "basewebview.h"
+#endif
+
 #include <QApplication>
+
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
+#ifdef ZVAPP_WITH_WEB_ENGINE
+    // Report pages and other web views: the engine may first start inside
+    // a plug-in, after the application exists, so the shared OpenGL context
+    // is asked for before. Chromium refuses to run as root with its
+    // sandbox; any other user keeps it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web view's creator "baseWebView" registers when its library is
+    // loaded; naming the class keeps the library in the program.
+    BaseWebPage::isLocalPlatformUrl(QUrl());
+#endif
     QApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Qt's own texts (context menus, OK/Cancel) in Russian.

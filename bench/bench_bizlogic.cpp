@@ -1,22 +1,41 @@
-// Records per second through the business logic's record operation against
-// the object data helper's plain insert (the same row, the same
-// connection), with 0, 1 and 5 subscriptions; and the time of an operation
-// on a new record after 1,000, 10,000 and 100,000 records have been
-// worked on, against a bare hash of the same number of entries.
+// Records through the business logic's record operation against a bare
+// prepared INSERT + COMMIT of the same row on a plain connection of its own
+// (and the object data helper's plain insert against the same), with 0, 1
+// and 5 subscriptions, in rounds that run all three one after the other,
+// with the statements each sends per record; the heap and resident memory
+// 1,000 and 10,000 records with one subscription leave behind in one call
+// (the event loop not running); the time of an operation on a new record
+// after 1,000, 10,000 and 100,000 records have been worked on, against a
+// bare hash of the same number of entries.
 //
 // Needs the throwaway PostgreSQL server and the build's storage:
 //   eval "$(bash scripts/pg-throwaway.sh start)"
 //   ZV_SOURCE_DIR=$PWD ZV_STORAGE_DIR=$PWD/build/storage build/bin/bench_bizlogic
+// ZV_BENCH_ROUNDS sets the rounds (default 5), ZV_BENCH_RECORDS the records
+// of one round (default 200), ZV_BENCH_SUBSCRIPTIONS the numbers of
+// subscriptions compared (default "0,1,5"; given, the memory and registry
+// parts are left out).
 #include "basebusinesslogic.h"
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
+#include "dbsession.h"
+#include "dbutils.h"
 #include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "platformtestenv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
+
+#include <algorithm>
+#include <malloc.h>
+#include <vector>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
 
@@ -33,28 +52,96 @@ QList<FieldInfo> supplierFields(ObjectDataUnit *unit, int n)
     return fields;
 }
 
-double directRate(ObjectDataUnit *unit, int count)
+// Milliseconds for count records by the plain insert, each in a
+// transaction of its own.
+// The test set-up keeps the log lines in a list (a program writes them to
+// its log file): they are let go every so many records, outside the time.
+void dropLogLines(int i, QElapsedTimer &timer, qint64 &skipped)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < count; ++i) {
-        quint64 id = 0;
-        dbUtils->startTransaction();
-        objectDataHelper->insertObject(unit->getDataPurpose(), id, supplierFields(unit, i), false);
-        dbUtils->commitTransaction();
-    }
-    return count * 1000.0 / qMax<qint64>(1, timer.elapsed());
+    if (i % 100 != 99)
+        return;
+    const qint64 start = timer.nsecsElapsed();
+    zvtest::takeLogLines();
+    skipped += timer.nsecsElapsed() - start;
 }
 
-double logicRate(ObjectDataUnit *unit, int count)
+double directInserts(ObjectDataUnit *unit, int count, int from)
 {
     QElapsedTimer timer;
     timer.start();
+    qint64 skipped = 0;
     for (int i = 0; i < count; ++i) {
+        dropLogLines(i, timer, skipped);
         quint64 id = 0;
-        BaseBusinessLogic::insertObject(unit, id, supplierFields(unit, i));
+        dbUtils->startTransaction();
+        objectDataHelper->insertObject(unit->getDataPurpose(), id, supplierFields(unit, from + i), false);
+        dbUtils->commitTransaction();
     }
-    return count * 1000.0 / qMax<qint64>(1, timer.elapsed());
+    return (timer.nsecsElapsed() - skipped) / 1e6;
+}
+
+double logicInserts(ObjectDataUnit *unit, int count, int from)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 skipped = 0;
+    for (int i = 0; i < count; ++i) {
+        dropLogLines(i, timer, skipped);
+        quint64 id = 0;
+        BaseBusinessLogic::insertObject(unit, id, supplierFields(unit, from + i));
+    }
+    return (timer.nsecsElapsed() - skipped) / 1e6;
+}
+
+// The bare baseline: the row the logic writes for a new supplier (its other
+// values as in the server log of the logic's insert: '', 0, FALSE, '') by
+// one INSERT prepared once, each in a transaction of its own: BEGIN,
+// EXECUTE, COMMIT.
+struct BareInsert
+{
+    QSqlDatabase db;
+    QSqlQuery insert;
+
+    bool prepare(QString *error)
+    {
+        insert = QSqlQuery(db);
+        if (insert.prepare(QStringLiteral("INSERT INTO s_content.dict_suppliers (name, inn, rating, committed, note) "
+                                          "VALUES (?, ?, ?, ?, ?) RETURNING id")))
+            return true;
+        *error = insert.lastError().text();
+        return false;
+    }
+
+    double run(int count, int from)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i) {
+            db.transaction();
+            insert.bindValue(0, QStringLiteral("Поставщик %1").arg(from + i));
+            insert.bindValue(1, QStringLiteral(""));
+            insert.bindValue(2, 0);
+            insert.bindValue(3, false);
+            insert.bindValue(4, QStringLiteral(""));
+            if (!insert.exec() || !insert.next())
+                out << "bare insert failed: " << insert.lastError().text() << "\n";
+            db.commit();
+        }
+        return timer.nsecsElapsed() / 1e6;
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values.at(values.size() / 2);
+}
+
+int envInt(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
 }
 
 // The subscriptions of the suppliers: none, or `count` that answer "SUCCESS".
@@ -73,6 +160,52 @@ void setSubscriptions(zvtest::TestDatabase &db, quint64 tableId, int count)
     }
     objectHelper->prepareCache();
     BaseBusinessLogic::clearScriptTexts();
+}
+
+// One line per number of subscriptions: the logic, the plain insert and the
+// bare insert run one after the other in each round; the ratios are those
+// of one round's times, their median printed (and the best rounds' ratio).
+void compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectDataUnit *unit, BareInsert &bare,
+             int subscriptions, int rounds, int count, int &serial)
+{
+    setSubscriptions(db, suppliers.objectId, subscriptions);
+    logicInserts(unit, 20, serial);
+    serial += 20;
+    std::vector<double> logicRatios, directRatios, logicTimes, directTimes, bareTimes;
+    quint64 logicStatements = 0;
+    quint64 directStatements = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const double bareTime = bare.run(count, serial);
+        serial += count;
+        quint64 before = zvdb::statementsSent();
+        const double logicTime = logicInserts(unit, count, serial);
+        logicStatements += zvdb::statementsSent() - before;
+        serial += count;
+        before = zvdb::statementsSent();
+        const double directTime = directInserts(unit, count, serial);
+        directStatements += zvdb::statementsSent() - before;
+        serial += count;
+        zvtest::takeLogLines();
+        logicRatios.push_back(logicTime / bareTime);
+        directRatios.push_back(directTime / bareTime);
+        logicTimes.push_back(logicTime);
+        directTimes.push_back(directTime);
+        bareTimes.push_back(bareTime);
+    }
+    const double bestLogic = *std::min_element(logicTimes.begin(), logicTimes.end());
+    const double bestBare = *std::min_element(bareTimes.begin(), bareTimes.end());
+    const double bestDirect = *std::min_element(directTimes.begin(), directTimes.end());
+    const double records = double(count) * rounds;
+    out << subscriptions << " subscriptions: BaseBusinessLogic::insertObject " << qRound(count * 1000.0 / bestLogic)
+        << " records/s, " << QString::number(median(logicRatios), 'f', 2) << "x the bare insert (best rounds "
+        << QString::number(bestLogic / bestBare, 'f', 2) << "x), "
+        << QString::number(logicStatements / records, 'f', 1) << " statements per record against 3; "
+        << "ObjectDataHelper::insertObject " << QString::number(median(directRatios), 'f', 2) << "x (best rounds "
+        << QString::number(bestDirect / bestBare, 'f', 2) << "x), "
+        << QString::number(directStatements / records, 'f', 1) << " statements per record; the bare insert "
+        << qRound(count * 1000.0 / bestBare) << " records/s; live logics "
+        << businessLogicHelper->businessLogicsCount() << "\n";
+    out.flush();
 }
 
 // Microseconds per "UNLOCK" on a record not seen before, once `live`
@@ -127,28 +260,51 @@ long residentKb()
     return 0;
 }
 
-// Records through the logic with one subscription in one call (the event
-// loop does not run): the memory each record leaves behind.
-void memoryPerRecord(ObjectDataUnit *unit)
+// The heap in use in kilobytes: what the allocator has handed out and not
+// taken back (steadier than the resident set, which keeps freed pages).
+double heapKb()
 {
-    long previous = 0;
-    for (int records : {200, 2000}) {
-        logicRate(unit, 50);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+// Records through the logic with one subscription in one call (the event
+// loop does not run): the memory each record leaves behind, against the
+// plain insert's.
+void memoryPerRecord(ObjectDataUnit *unit, int &serial)
+{
+    double previous = 0;
+    for (int records : {1000, 10000}) {
+        logicInserts(unit, 50, serial);
+        serial += 50;
+        // The log lines the test set-up keeps go before each reading.
+        zvtest::takeLogLines();
+        const double heapBefore = heapKb();
         const long before = residentKb();
-        logicRate(unit, records);
+        logicInserts(unit, records, serial);
+        serial += records;
+        zvtest::takeLogLines();
+        const double heapGrown = heapKb() - heapBefore;
         const long grown = residentKb() - before;
-        const long bareBefore = residentKb();
-        directRate(unit, records);
-        const long bareGrown = residentKb() - bareBefore;
-        out << "1 subscription, " << records << " records in one call: +" << grown << " KB resident, "
-            << QString::number(double(grown) / records, 'f', 1) << " KB per record (the plain insert +" << bareGrown
-            << " KB, " << QString::number(double(bareGrown) / records, 'f', 1) << " KB per record)";
-        if (previous > 0 || records > 200)
-            out << " (x" << QString::number(double(qMax(1L, grown)) / qMax(1L, previous), 'f', 1)
-                << " for x10 records)";
+        const double plainHeapBefore = heapKb();
+        directInserts(unit, records, serial);
+        serial += records;
+        zvtest::takeLogLines();
+        const double plainHeapGrown = heapKb() - plainHeapBefore;
+        const double perRecord = heapGrown / records;
+        out << "1 subscription, " << records << " records in one call: heap +" << qRound(heapGrown) << " KB, "
+            << QString::number(perRecord, 'f', 2) << " KB per record (resident +" << grown
+            << " KB); the plain insert: heap +" << qRound(plainHeapGrown) << " KB, "
+            << QString::number(plainHeapGrown / records, 'f', 2) << " KB per record";
+        // Below 0.05 KB a record the heap is flat: the allocator's own
+        // noise; a growth is printed only between two sizes above it.
+        if (previous > 0.05 && perRecord > 0.05)
+            out << "; per record x" << QString::number(perRecord / previous, 'f', 2) << " for x10 records";
+        else if (previous != 0)
+            out << "; flat (below 0.05 KB per record)";
         out << "\n";
         out.flush();
-        previous = grown;
+        previous = qMax(perRecord, 1e-6);
     }
 }
 
@@ -174,21 +330,37 @@ int main(int argc, char **argv)
     // below run.
     businessLogicHelper->setUseScriptsFromFiles(false);
 
-    const int count = 300;
-    directRate(unit, 20);
-    const double direct = directRate(unit, count);
-    out << "ObjectDataHelper::insertObject:             " << qRound(direct) << " records/s\n";
-    for (int subscriptions : {0, 1, 5}) {
-        setSubscriptions(db, suppliers.objectId, subscriptions);
-        logicRate(unit, 20);
-        const double rate = logicRate(unit, count);
-        out << "BaseBusinessLogic::insertObject, " << subscriptions << " subscriptions: " << qRound(rate)
-            << " records/s, " << QString::number(direct / rate, 'f', 2) << "x the plain insert; live logics "
-            << businessLogicHelper->businessLogicsCount() << "\n";
-        out.flush();
+    BareInsert bare;
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bench_bizlogic: bare connection failed: " << error << "\n";
+        return 1;
     }
+    bare.db = QSqlDatabase::database(QStringLiteral("bare"), false);
+    if (!bare.prepare(&error)) {
+        out << "bench_bizlogic: bare insert: " << error << "\n";
+        return 1;
+    }
+    const int rounds = envInt("ZV_BENCH_ROUNDS", 5);
+    const int count = envInt("ZV_BENCH_RECORDS", 200);
+    int serial = 0;
+    bare.run(20, 1000000);
+    directInserts(unit, 20, serial);
+    serial += 20;
+    // ZV_BENCH_SUBSCRIPTIONS="0" (a list) runs only those numbers and
+    // skips the memory and registry parts, for profiling.
+    QList<int> numbers{0, 1, 5};
+    const QString only = qEnvironmentVariable("ZV_BENCH_SUBSCRIPTIONS");
+    if (!only.isEmpty()) {
+        numbers.clear();
+        for (const QString &number : only.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            numbers.append(number.trimmed().toInt());
+    }
+    for (int subscriptions : qAsConst(numbers))
+        compare(db, suppliers, unit, bare, subscriptions, rounds, count, serial);
+    if (!only.isEmpty())
+        return 0;
     setSubscriptions(db, suppliers.objectId, 1);
-    memoryPerRecord(unit);
+    memoryPerRecord(unit, serial);
     setSubscriptions(db, suppliers.objectId, 0);
     registryGrowth(suppliers);
     return 0;

@@ -2,13 +2,16 @@
 // and a fact item per row, each mapped through the grid and the row
 // controller, the old items cleared first) against a bare QGraphicsScene
 // adding rectangles of the same geometry, in the same run, at each size
-// given (default 1,000 and 10,000 rows) with the growth of the time per row;
+// given (default 1,000, 10,000 and 100,000 rows) with the growth of the time
+// per row, as a relayout of the rows shown (the bars kept) and as a first
+// layout into an empty scene;
 // the items' rectangles are checked against the layout of the same tree told
 // its rows are all alike (where the tree answers a row's top at once). Then
 // one background and foreground paint of a 1920-unit wide chart area at day
 // width 29000 (the minute scale, where the per-day pass walks one unit at a
-// time to the first day boundary) against a bare fill and 192 lines; both
-// count the pixels they changed.
+// time to the first day boundary) against a bare fill and 192 lines; the
+// pixels each drew over the background it filled (the most frequent colour)
+// are counted once, after the timed rounds, and a paint that drew none fails.
 // Run by hand: bench_gantt [rows...] (offscreen unless QT_QPA_PLATFORM says otherwise).
 #include "ganttgraphicsitem.h"
 #include "ganttgraphicsscene.h"
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -63,15 +67,21 @@ QList<QRectF> ganttRects(QGraphicsScene *scene)
     return rects;
 }
 
-int changedPixels(const QImage &image)
+// The pixels that differ from the image's most frequent colour (the
+// background the paint filled, a weekend's colour at the minute scale): what
+// the paint drew over it.
+int drawnPixels(const QImage &image)
 {
-    int n = 0;
+    QHash<QRgb, int> colours;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            n += line[x] != 0xffffffffu ? 1 : 0;
+            ++colours[line[x]];
     }
-    return n;
+    int background = 0;
+    for (auto it = colours.constBegin(); it != colours.constEnd(); ++it)
+        background = qMax(background, it.value());
+    return image.width() * image.height() - background;
 }
 
 double bestOf(int runs, const std::function<double()> &f)
@@ -93,10 +103,11 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         sizes << QString::fromLocal8Bit(argv[i]).toInt();
     if (sizes.isEmpty())
-        sizes = {1000, 10000};
+        sizes = {1000, 10000, 100000};
 
     bool same = true;
     double previousPerRow = 0.;
+    double previousFirstPerRow = 0.;
     int previousRows = 0;
     for (const int rows : qAsConst(sizes)) {
         QStandardItemModel model;
@@ -114,6 +125,8 @@ int main(int argc, char **argv)
 
         // Each round starts from the event loop, as a refresh the user asks
         // for does (the scene has polished the items it had).
+        // A relayout of the rows shown (the bars are kept and moved), and a
+        // first layout into an empty scene (every bar made).
         const double gantt = bestOf(3, [&]() {
             QApplication::processEvents();
             QElapsedTimer timer;
@@ -121,7 +134,19 @@ int main(int argc, char **argv)
             gfx->updateScene();
             return timer.nsecsElapsed() / 1e6;
         });
+        const QList<QRectF> relaidRects = ganttRects(gfx->scene());
+        const double first = bestOf(3, [&]() {
+            gfx->clearItems();
+            QApplication::processEvents();
+            QElapsedTimer timer;
+            timer.start();
+            gfx->updateScene();
+            return timer.nsecsElapsed() / 1e6;
+        });
         const QList<QRectF> rects = ganttRects(gfx->scene());
+        const bool relaidSame = relaidRects == rects;
+        same = same && relaidSame;
+        std::printf("  items of the relayout against the first layout: %s\n", relaidSame ? "identical" : "DIFFERENT");
         // Bare: the rectangles of the last round cleared, the new ones added.
         QGraphicsScene bareScene;
         bareScene.setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -139,12 +164,16 @@ int main(int argc, char **argv)
             return timer.nsecsElapsed() / 1e6;
         });
         const double perRow = gantt / rows;
-        std::printf("updateScene, %d rows (%d items): %9.1f ms, bare scene %7.1f ms, ratio %6.2f", rows,
-                    int(rects.size()), gantt, bare, gantt / bare);
+        const double firstPerRow = first / rows;
+        std::printf("updateScene, %d rows (%d items): relayout %9.1f ms, first layout %9.1f ms, bare scene %7.1f ms, "
+                    "ratio %6.2f (first layout %6.2f)",
+                    rows, int(rects.size()), gantt, first, bare, gantt / bare, first / bare);
         if (previousRows > 0)
-            std::printf(", time per row x%.2f for x%.0f rows", perRow / previousPerRow, double(rows) / previousRows);
+            std::printf(", time per row x%.2f (first layout x%.2f) for x%.0f rows", perRow / previousPerRow,
+                        firstPerRow / previousFirstPerRow, double(rows) / previousRows);
         std::printf("\n");
         previousPerRow = perRow;
+        previousFirstPerRow = firstPerRow;
         previousRows = rows;
 
         // The same tree told its rows are all alike answers each row's top
@@ -190,9 +219,9 @@ int main(int argc, char **argv)
         scene->render(&painter, QRectF(0, 0, 1920, 1000), area);
         const double ms = timer.nsecsElapsed() / 1e6;
         painter.end();
-        drawn = changedPixels(image);
         return ms;
     });
+    drawn = drawnPixels(image);
     // Bare: the same area filled and crossed by a line every 10 units.
     int bareDrawn = 0;
     const double barePaint = bestOf(3, [&]() {
@@ -206,9 +235,9 @@ int main(int argc, char **argv)
             painter.drawLine(QPointF(x, 0), QPointF(x, 1000));
         const double ms = timer.nsecsElapsed() / 1e6;
         painter.end();
-        bareDrawn = changedPixels(image);
         return ms;
     });
+    bareDrawn = drawnPixels(image);
     std::printf("background+foreground, 1920 units at day width 29000: %7.2f ms (%d pixels drawn), bare fill and "
                 "192 lines %6.2f ms (%d pixels), ratio %6.1f\n",
                 paint, drawn, barePaint, bareDrawn, paint / barePaint);

@@ -98,7 +98,10 @@ protected:
     // The stamp of the stored row's current version (its xmin; empty when
     // the row or the table's names cannot be read), optionally locking the
     // row for the write's transaction; a failed query sets queryFailed.
-    QString storedRowStamp(ObjectDataUnit *unit, quint64 id, bool forUpdate, bool *queryFailed);
+    // The stored row's stamp (xmin) and, when uuid is given, its uuid read in
+    // the same statement (left empty when the table names no uuid column).
+    QString storedRowStamp(ObjectDataUnit *unit, quint64 id, bool forUpdate, bool *queryFailed,
+                           QString *uuid = nullptr);
     // Takes the record lock (and starts its renewal); false when another
     // holder has it, and then nothing is renewed.
     bool startLockTimer();

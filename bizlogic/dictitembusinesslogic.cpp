@@ -115,7 +115,7 @@ bool DictItemBusinessLogic::storedVersionIs(ObjectDataUnit *unit, quint64 id, co
                             .arg(column, table.schemaName, table.tableName, table.tableId);
     const QueryBindValueList bindValues{
         QueryBindValue(QStringLiteral("zvVersionRecordId"), QVariant::fromValue<quint64>(id))};
-    if (!dbUtils->execQuery(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
+    if (!dbUtils->execQueryWithValues(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
         dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
         if (queryFailed)
             *queryFailed = true;
@@ -138,7 +138,8 @@ bool DictItemBusinessLogic::storedVersionIs(ObjectDataUnit *unit, quint64 id, co
     return expected.isValid() && value.toMSecsSinceEpoch() == expected.toMSecsSinceEpoch();
 }
 
-QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, bool forUpdate, bool *queryFailed)
+QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, bool forUpdate, bool *queryFailed,
+                                              QString *uuid)
 {
     if (!dbUtils || !dataHelper || !unit || id == 0)
         return QString();
@@ -148,22 +149,27 @@ QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, 
         if (!plain.match(name).hasMatch())
             return QString();
     }
+    const bool withUuid = uuid && plain.match(table.tableUuid).hasMatch();
     // xmin names the transaction that wrote the row's current version: every
     // write of the row, by anybody, changes it, on every table.
     QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
-    const QString sql = QStringLiteral("SELECT xmin::text FROM \"%1\".\"%2\" WHERE \"%3\" = :zvStampRecordId%4")
+    const QString sql = QStringLiteral("SELECT xmin::text%5 FROM \"%1\".\"%2\" WHERE \"%3\" = :zvStampRecordId%4")
                             .arg(table.schemaName, table.tableName, table.tableId,
-                                 forUpdate ? QStringLiteral(" FOR UPDATE") : QString());
+                                 forUpdate ? QStringLiteral(" FOR UPDATE") : QString(),
+                                 withUuid ? QStringLiteral(", \"%1\"::text").arg(table.tableUuid) : QString());
     const QueryBindValueList bindValues{
         QueryBindValue(QStringLiteral("zvStampRecordId"), QVariant::fromValue<quint64>(id))};
-    if (!dbUtils->execQuery(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
+    if (!dbUtils->execQueryWithValues(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
         dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
         if (queryFailed)
             *queryFailed = true;
         return QString();
     }
     // A record deleted meanwhile has no stamp.
-    const QString stamp = query.next() ? query.value(0).toString() : QString();
+    const bool found = query.next();
+    const QString stamp = found ? query.value(0).toString() : QString();
+    if (withUuid && found)
+        *uuid = query.value(1).toString();
     // Let go on the connection's thread (see storedVersionIs).
     dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
     return stamp;
@@ -457,7 +463,11 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     if (!isSuccess(result))
         return fail(result);
     // The new row as this form wrote it: its next save is compared with it.
-    rowStamp = storedRowStamp(unit, newId, false, nullptr);
+    // The uuid comes with it: the record written without a form needs it
+    // for the user log and the lock, and reading it alone is one more
+    // statement per record.
+    QString storedUuid;
+    rowStamp = storedRowStamp(unit, newId, false, nullptr, &storedUuid);
     if (began && dbUtils && !dbUtils->commitTransaction(DBUtils::defaultConnectionName))
         return fail(failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")));
     unit->setPrefilledType(ObjectDataUnit::NotPrefilled);
@@ -483,7 +493,8 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
             stored->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
         readIdentity(stored);
     } else {
-        itemUuid = objectDataHelper->getItemUuidById(parentObjectInfo, objectInfo.objectId);
+        itemUuid = !storedUuid.isEmpty() ? storedUuid
+                                         : objectDataHelper->getItemUuidById(parentObjectInfo, objectInfo.objectId);
         const QString viewField = unit->getDataUnit() ? unit->getDataUnit()->tableViewMetaAlias : QString();
         itemView = unit->getObjectFieldView(viewField, 0);
         if (itemView.isEmpty())

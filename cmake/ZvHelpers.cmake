@@ -103,3 +103,15 @@ function(zv_add_test name)
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZV_BINARY_DIR=${CMAKE_BINARY_DIR};ZV_STORAGE_DIR=${ZV_STORAGE_BINARY_DIR}")
 endfunction()
+
+# zv_add_plugin_subdirectories(): adds every subdirectory of the current one
+# that holds a CMakeLists.txt (the plug-in directories keep one plug-in each).
+function(zv_add_plugin_subdirectories)
+  file(GLOB dirs LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT dirs)
+  foreach(dir IN LISTS dirs)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -1,6 +1,7 @@
 #include "dbconnection.h"
 
 #include "dblog_p.h"
+#include "dbsession.h"
 #include "dbthreadpool.h"
 #include "dbutils.h"
 #include "dbutilsdrivercreator.h"
@@ -33,6 +34,40 @@ const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyFailedStep = QStringLiteral("failedStep");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
+const QString keyName = QStringLiteral("name");
+const QString keyValue = QStringLiteral("value");
+
+QAtomicInteger<quint64> sentStatements;
+
+void countStatements(int count = 1)
+{
+    sentStatements.fetchAndAddRelaxed(quint64(count));
+}
+
+// The last failed runs that had their values written into them, with the
+// texts they were written from (for the error messages shown of them).
+constexpr int keptFailedRuns = 16;
+
+QMutex &failedRunsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QList<QPair<QString, QString>> &failedRuns()
+{
+    static QList<QPair<QString, QString>> runs;
+    return runs;
+}
+
+void noteFailedRun(const QString &executed, const QString &text)
+{
+    QMutexLocker locker(&failedRunsMutex());
+    QList<QPair<QString, QString>> &runs = failedRuns();
+    runs.append(qMakePair(executed, text));
+    while (runs.size() > keptFailedRuns)
+        runs.removeFirst();
+}
 
 QString fromUtf8(const char *text)
 {
@@ -106,6 +141,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             return;
         result = m_db.isOpen();
     } else if (name == QLatin1String("closeDB")) {
+        forgetSession();
         if (m_db.isOpen())
             m_db.close();
         // The driver belongs to this thread: release and remove the Qt SQL
@@ -117,6 +153,8 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         result = m_db.isOpen();
     } else if (name == QLatin1String("reconnectDB")) {
         m_haveTransaction = false;
+        // The new session has none of the old one's settings.
+        forgetSession();
         m_db.close();
         if (m_db.open())
             afterOpen();
@@ -127,9 +165,13 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         // A start inside a running transaction begins nothing.
         if (!m_haveTransaction) {
             ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Start transaction";
+            countStatements();
             result = m_db.transaction();
             if (result) {
                 m_haveTransaction = true;
+                m_transactionFailed = false;
+                m_settingsBeforeTransaction.clear();
+                m_settingsUnknownBeforeTransaction.clear();
             } else {
                 ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't start transaction"
                                            << m_db.lastError().databaseText()
@@ -145,8 +187,10 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
                                              : "DBUtils::DBOperation::Rollback transaction");
             // The transaction is over either way; what the server answered
             // is the result, so a refused commit is not reported as saved.
+            countStatements();
             result = commit ? m_db.commit() : m_db.rollback();
             m_haveTransaction = false;
+            transactionEnded(commit && result);
             if (!result) {
                 ZV_LOG(Log::ErrorMessages)
                     << (commit ? "DBUtils::DBOperation::Can't commit transaction"
@@ -165,10 +209,13 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         if (!query) {
             result = false;
         } else {
+            countStatements(2); // PREPARE, and the DEALLOCATE that ends it
             result = query->prepare(operation->getParams().value(keyQueryStr).toString());
             if (result)
                 bindValues(operation);
         }
+    } else if (name == QLatin1String("setSessionSetting")) {
+        result = setSessionSetting(operation);
     } else if (name == QLatin1String("prepareAndExecQuery")) {
         // Prepare, bind and run in one visit to this thread; the caller
         // learns from "failedStep" which step failed ("prepare" or "exec").
@@ -184,10 +231,14 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         if (!query) {
             result = false;
         } else if (!withValues.isEmpty()) {
+            countStatements();
             result = query->exec(withValues);
-            if (!result)
+            if (!result) {
                 operation->params().insert(keyFailedStep, QStringLiteral("exec"));
+                noteFailedRun(withValues, params.value(keyQueryStr).toString());
+            }
         } else {
+            countStatements(3); // PREPARE, EXECUTE and the DEALLOCATE that ends it
             const bool prepared = query->prepare(params.value(keyQueryStr).toString());
             if (prepared)
                 bindValues(operation);
@@ -200,16 +251,23 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             result = false;
         } else {
             bindValues(operation);
+            countStatements();
             result = query->exec();
         }
     } else if (name == QLatin1String("execQuery")) {
+        countStatements();
         result = query ? query->exec() : false;
     } else if (name == QLatin1String("execQueryWithoutPrepare")) {
+        countStatements();
         result = query ? query->exec(operation->getParams().value(keyQueryStr).toString()) : false;
     }
     const bool ranQuery = name == QLatin1String("execPreparedQuery") || name == QLatin1String("execQuery")
                           || name == QLatin1String("prepareAndExecQuery")
                           || name == QLatin1String("execQueryWithoutPrepare");
+    // A failed statement aborts the running transaction: its commit is a
+    // rollback, whatever the server answers to it.
+    if (m_haveTransaction && !result && (ranQuery || name == QLatin1String("setSessionSetting")))
+        m_transactionFailed = true;
     if (ranQuery && query && result && query->isSelect()) {
         // The caller reads the result on its own thread, while this thread
         // keeps the connection's socket and consumes notifications. Reading
@@ -316,6 +374,7 @@ bool DBConnection::openDB(DBOperation *operation)
     m_db.setUserName(userName);
     m_db.setPassword(password);
     m_haveTransaction = false;
+    forgetSession();
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         const QString text = fromUtf8("Ошибка подключения к базе данных\nСообщение БД: %1\nСообщение драйвера: %2")
@@ -335,6 +394,7 @@ void DBConnection::afterOpen()
     // safe only while backslashes are ordinary characters in them.
     if (m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
         QSqlQuery query(m_db);
+        countStatements();
         if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")))
             ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set standard_conforming_strings"
                                        << query.lastError().text();
@@ -404,4 +464,115 @@ void DBConnection::bindValues(DBOperation *operation)
     QSqlQuery *query = operation->getQuery();
     for (const QueryBindValue &bindValue : list)
         query->bindValue(QLatin1Char(':') + bindValue.name(), bindValue.value(), QSql::In);
+}
+
+// ---- session settings and the statement count ---------------------------------
+
+quint64 DBConnection::statementsSent()
+{
+    return sentStatements.loadRelaxed();
+}
+
+quint64 zvdb::statementsSent()
+{
+    return DBConnection::statementsSent();
+}
+
+bool DBConnection::sessionHasSetting(const QString &connectionName, const QString &name, const QString &value)
+{
+    const DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    if (!connection)
+        return false;
+    QMutexLocker locker(&connection->m_settingsMutex);
+    const auto known = connection->m_settings.constFind(name);
+    return known != connection->m_settings.constEnd() && known->isNull() == value.isNull()
+        && known->toString() == value;
+}
+
+bool zvdb::setSessionSetting(const QString &name, const QString &value, const QString &connectionName)
+{
+    if (!dbUtils)
+        return false;
+    if (DBConnection::sessionHasSetting(connectionName, name, value))
+        return true;
+    QVariantMap params;
+    params.insert(keyName, name);
+    params.insert(keyValue, value);
+    return dbUtils->execDBOperation(
+        DBOperation::createOperation(QStringLiteral("setSessionSetting"), connectionName, params, nullptr));
+}
+
+QString DBConnection::textOfFailedRun(const QString &executed)
+{
+    QMutexLocker locker(&failedRunsMutex());
+    const QList<QPair<QString, QString>> &runs = failedRuns();
+    for (int i = runs.size() - 1; i >= 0; --i) {
+        if (runs.at(i).first == executed)
+            return runs.at(i).second;
+    }
+    return QString();
+}
+
+void DBConnection::forgetSession()
+{
+    {
+        QMutexLocker locker(&m_settingsMutex);
+        m_settings.clear();
+    }
+    m_settingsBeforeTransaction.clear();
+    m_settingsUnknownBeforeTransaction.clear();
+    m_transactionFailed = false;
+}
+
+void DBConnection::transactionEnded(bool committed)
+{
+    // What the transaction set stays only when it was committed whole.
+    if (!committed || m_transactionFailed) {
+        QMutexLocker locker(&m_settingsMutex);
+        for (auto it = m_settingsBeforeTransaction.constBegin(); it != m_settingsBeforeTransaction.constEnd(); ++it)
+            m_settings.insert(it.key(), it.value());
+        for (const QString &name : qAsConst(m_settingsUnknownBeforeTransaction))
+            m_settings.remove(name);
+    }
+    m_settingsBeforeTransaction.clear();
+    m_settingsUnknownBeforeTransaction.clear();
+    m_transactionFailed = false;
+}
+
+bool DBConnection::setSessionSetting(DBOperation *operation)
+{
+    const QString name = operation->getParams().value(keyName).toString();
+    const QVariant value = operation->getParams().value(keyValue);
+    const auto known = m_settings.constFind(name);
+    if (known != m_settings.constEnd() && known->isNull() == value.isNull() && known->toString() == value.toString())
+        return true;
+    if (m_haveTransaction && !m_settingsBeforeTransaction.contains(name)
+        && !m_settingsUnknownBeforeTransaction.contains(name)) {
+        if (known != m_settings.constEnd())
+            m_settingsBeforeTransaction.insert(name, known.value());
+        else
+            m_settingsUnknownBeforeTransaction.insert(name);
+    }
+    // The name and the value are data: written as the driver writes bound
+    // values, never joined into the text.
+    const QString text = DBUtils::statementWithValues(
+        QStringLiteral("SELECT set_config(:zvSettingName, :zvSettingValue, false)"),
+        QueryBindValueList{QueryBindValue(QStringLiteral("zvSettingName"), name),
+                           QueryBindValue(QStringLiteral("zvSettingValue"), value)},
+        m_db.driver());
+    QSqlQuery query(m_db);
+    countStatements();
+    const bool result = !text.isEmpty() && query.exec(text);
+    {
+        QMutexLocker locker(&m_settingsMutex);
+        if (result)
+            m_settings.insert(name, value);
+        else
+            m_settings.remove(name);
+    }
+    if (!result) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set session setting" << name
+                                   << query.lastError().databaseText();
+    }
+    return result;
 }

@@ -4,10 +4,13 @@
 #include "dboperation.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QMetaObject>
+#include <QMutex>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QThread>
+#include <QVariant>
 
 // The worker thread of one connection name. Its QSqlDatabase is added,
 // opened, used and closed on this thread only; operations arrive as queued
@@ -33,6 +36,20 @@ public:
     void markClosing() { m_closing.storeRelease(1); }
     bool isClosing() const { return m_closing.loadAcquire() != 0; }
 
+    // Statements sent to the server by every connection of the process
+    // (each plain statement, transaction command, PREPARE and EXECUTE counts
+    // one; a statement the driver prepares counts three, the DEALLOCATE
+    // that ends it included): what the benches report per record.
+    static quint64 statementsSent();
+    // The text with placeholders of a recent failed run that had its values
+    // written into it (error messages show it instead of the values); empty
+    // for any other text.
+    static QString textOfFailedRun(const QString &executed);
+    // Whether the session of the named connection has the setting at this
+    // value, as far as its thread knows (asked from the caller's thread, so
+    // that a setting already made costs no visit to the connection).
+    static bool sessionHasSetting(const QString &connectionName, const QString &name, const QString &value);
+
 signals:
     void runned();
 
@@ -48,6 +65,9 @@ private:
     bool subscribe(DBOperation *operation, bool subscribe);
     void bindValues(DBOperation *operation);
     void resubscribe();
+    bool setSessionSetting(DBOperation *operation);
+    void transactionEnded(bool committed);
+    void forgetSession();
 
     QString m_connectionName;
     QSqlDatabase m_db;
@@ -55,6 +75,16 @@ private:
     QMetaObject::Connection m_notificationConnection;
     // Channels subscribed on this connection, renewed after a reconnection.
     QSet<QString> m_subscriptions;
+    // Session settings as this connection last set them, and their values
+    // before the running transaction changed them (a rollback undoes the
+    // change; a name absent from m_settings is unknown).
+    QHash<QString, QVariant> m_settings;
+    mutable QMutex m_settingsMutex; // m_settings, read from callers' threads
+    QHash<QString, QVariant> m_settingsBeforeTransaction;
+    QSet<QString> m_settingsUnknownBeforeTransaction;
+    // A statement of the running transaction failed: the server ends it as
+    // a rollback, whatever its commit answers.
+    bool m_transactionFailed = false;
     QAtomicInt m_runned;
     QAtomicInt m_closing;
 };

@@ -1,6 +1,7 @@
 #include "dbutils.h"
 
 #include "dblog_p.h"
+#include "dbconnection.h"
 #include "dbthreadpool.h"
 #include "dbutilsdrivercreator.h"
 #include "dbutilsscripthelpermodule.h"
@@ -535,7 +536,10 @@ bool DBUtils::execInternal(QString queryStr, QueryBindValueList bindValues, DBSe
     // The query is made on the database of the connection it runs on, so
     // that a named connection is used consistently from prepare to clear.
     QSqlQuery query(getDb(connectionName));
-    const bool result = prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName);
+    // Run once and let go here: one statement with the values written into
+    // it (three when prepared: PREPARE, EXECUTE, DEALLOCATE).
+    const bool result = prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
+                                       !bindValues.isEmpty());
     if (result && id && query.first()) {
         bool ok = false;
         const DBSerial value = query.value(0).toULongLong(&ok);
@@ -640,7 +644,12 @@ QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasF
                                   QList<QString> skipThisErrors, QVariantMap &lastErrorStrings)
 {
     const QSqlError error = query.lastError();
-    const QString lastQuery = query.lastQuery();
+    // A statement run with its values written into it is shown as it was
+    // written, with its placeholders, as a prepared one is.
+    QString lastQuery = query.lastQuery();
+    const QString writtenText = DBConnection::textOfFailedRun(lastQuery);
+    if (!writtenText.isEmpty())
+        lastQuery = writtenText;
     const QString driverText = error.driverText();
     const QString databaseText = error.databaseText();
     QString errorCode = error.nativeErrorCode();

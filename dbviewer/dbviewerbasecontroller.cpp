@@ -4,6 +4,7 @@
 
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
+#include "compare.h"
 #include "datahelper.h"
 #include "dbutils.h"
 #include "exportimporthelper.h"
@@ -265,9 +266,8 @@ bool DBViewerBaseController::init()
     if (enableSimpleMode())
         return true;
 
-    // The tables compare module comes with its own library; until then the
-    // program starts without it.
-    ZV_LOG(Log::Messages) << "DBViewerBaseController::Tables compare is not part of this build, skipped";
+    // The script module "tablesCompare" (lives until the process ends).
+    Compare::init();
     guiHelper->loadFonts();
     applyUserTheme();
     systemUtils->setDefaultTheme(systemUtils->getStartingTheme(), false);

@@ -286,7 +286,7 @@ public:
         // After a page of the rule's scan: its rows up to id are passed;
         // entries the scan met move to the bounded cache.
         void scannedUpTo(const QString &rule, qulonglong id);
-        void remember(const QString &rule, qulonglong id, const StructUploaded &entry);
+        void remember(const QString &rule, qulonglong id, StructUploaded entry);
         QStringList ids(const QString &rule) const;
         // Entries held now (objects, pending links and cached keys).
         int heldEntries() const;

@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QVector>
 
+#include <charconv>
 #include <functional>
 #include <QDir>
 #include <QMultiMap>
@@ -40,9 +41,29 @@ QString valueText(const QVariant &value, bool multiKey = false)
     case QVariant::Double: {
         if (multiKey)
             return QString::number(value.toDouble(), 'g', 6);
-        QString text = QString::number(value.toDouble(), 'f', 15);
-        while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
-            text.chop(1);
+        // Trailing zeros go, then a trailing point. A finite value of
+        // moderate size is formatted by the standard library: fixed
+        // notation with 15 decimals is correctly rounded by both, so the
+        // digits are Qt's, made several times faster.
+        const double number = value.toDouble();
+        QString text;
+        if (qIsFinite(number) && qAbs(number) < 1e15) {
+            char buffer[64];
+            const std::to_chars_result made =
+                std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 15);
+            text = made.ec == std::errc() ? QString::fromLatin1(buffer, int(made.ptr - buffer))
+                                          : QString::number(number, 'f', 15);
+        } else {
+            text = QString::number(number, 'f', 15);
+        }
+        if (text.contains(QLatin1Char('.'))) {
+            int end = text.size();
+            while (end > 0 && text.at(end - 1) == QLatin1Char('0'))
+                --end;
+            if (end > 0 && text.at(end - 1) == QLatin1Char('.'))
+                --end;
+            text.truncate(end);
+        }
         return text;
     }
     case QVariant::Int:
@@ -175,6 +196,10 @@ public:
                 m_numbers.insert(names.at(i), i);
     }
     void setRow(const QVariant &row) { m_row = &row; }
+    // The position of a column (-1: none), for the reads by position.
+    int number(const QString &column) const { return m_numbers.value(column, -1); }
+    QVariant valueAt(int number) const { return partAt(number, QueryExecutor::QueryResult::CellValue); }
+    QVariant typeAt(int number) const { return partAt(number, QueryExecutor::QueryResult::CellType); }
     QVariant value(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellValue); }
     QVariant view(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellView); }
     QVariant type(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellType); }
@@ -186,6 +211,12 @@ private:
         if (number == m_numbers.cend() || !m_row)
             return QVariant();
         return m_result.cellPart(*m_row, number.value(), which);
+    }
+    QVariant partAt(int number, QueryExecutor::QueryResult::CellPart which) const
+    {
+        if (number < 0 || !m_row)
+            return QVariant();
+        return m_result.cellPart(*m_row, number, which);
     }
 
     const QueryExecutor::QueryResult &m_result;
@@ -239,7 +270,7 @@ void ExchangeData::UploadRegistry::scannedUpTo(const QString &rule, qulonglong i
     state.scannedUpTo = qMax(state.scannedUpTo, id);
     for (auto it = state.entries.begin(); it != state.entries.end();) {
         if (it->scanned && it.key() <= state.scannedUpTo) {
-            remember(rule, it.key(), it.value());
+            remember(rule, it.key(), std::move(it.value()));
             it = state.entries.erase(it);
         } else {
             ++it;
@@ -247,7 +278,7 @@ void ExchangeData::UploadRegistry::scannedUpTo(const QString &rule, qulonglong i
     }
 }
 
-void ExchangeData::UploadRegistry::remember(const QString &rule, qulonglong id, const StructUploaded &entry)
+void ExchangeData::UploadRegistry::remember(const QString &rule, qulonglong id, StructUploaded entry)
 {
     if (keyCacheLimit <= 0)
         return;
@@ -257,9 +288,13 @@ void ExchangeData::UploadRegistry::remember(const QString &rule, qulonglong id, 
         m_recent = 0;
     }
     RuleState &state = m_rules[rule];
-    if (!state.recent.contains(id))
+    auto it = state.recent.find(id);
+    if (it == state.recent.end()) {
         ++m_recent;
-    state.recent.insert(id, entry);
+        state.recent.insert(id, std::move(entry));
+    } else {
+        it.value() = std::move(entry);
+    }
 }
 
 QStringList ExchangeData::UploadRegistry::ids(const QString &rule) const
@@ -345,7 +380,7 @@ public:
         if (!m_children.isEmpty())
             m_children.last() = true;
         m_text += QLatin1Char('\n');
-        m_text += QString(4 * (m_depth + m_names.size()), QLatin1Char(' '));
+        indent(m_depth + m_names.size());
         m_text += QLatin1Char('<');
         m_text += name;
         m_names.append(name);
@@ -384,15 +419,22 @@ public:
         }
         if (children) {
             m_text += QLatin1Char('\n');
-            m_text += QString(4 * (m_depth + m_names.size()), QLatin1Char(' '));
+            indent(m_depth + m_names.size());
         }
         m_text += QLatin1String("</");
         m_text += name;
         m_text += QLatin1Char('>');
     }
     const QString &text() const { return m_text; }
+    void reserve(int size) { m_text.reserve(size); }
 
 private:
+    void indent(int levels)
+    {
+        static const QString spaces(4 * 64, QLatin1Char(' '));
+        for (int left = 4 * levels; left > 0; left -= spaces.size())
+            m_text += QStringRef(&spaces, 0, qMin(left, spaces.size()));
+    }
     void finishStart()
     {
         if (m_startOpen) {
@@ -402,6 +444,19 @@ private:
     }
     void escape(const QString &text, bool attribute)
     {
+        // Most values need no escape: appended whole.
+        bool plain = true;
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u < 0x20 || u == '<' || u == '>' || u == '&' || u == '"' || u >= 0xfffe) {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            m_text += text;
+            return;
+        }
         for (const QChar c : text) {
             switch (c.unicode()) {
             case '<': m_text += QLatin1String("&lt;"); break;
@@ -437,9 +492,15 @@ void writeProperties21(Writer &writer, const QList<ObjectExchange::Property> &or
         for (const ObjectExchange::Property &property : original)
             changed.append(property);
     const QList<ObjectExchange::Property> &properties = getAttributeEntityNsi ? changed : original;
+    // Attributes of other properties (virtual part rows): looked for only
+    // when there are any.
+    static const QString attributeKind = QStringLiteral("Атрибут");
+    bool attributes = false;
+    for (const ObjectExchange::Property &p : properties)
+        attributes = attributes || p.kind == attributeKind;
     for (int i = 0; i < properties.size(); ++i) {
         const ObjectExchange::Property &p = properties.at(i);
-        if (p.kind == QStringLiteral("Атрибут"))
+        if (attributes && p.kind == attributeKind)
             continue;
         if (getAttributeEntityNsi && p.name == QStringLiteral("Атрибут") && !p.value.isEmpty()) {
             const QString entity = getNsiAttributeEntity(p.value);
@@ -453,12 +514,12 @@ void writeProperties21(Writer &writer, const QList<ObjectExchange::Property> &or
         }
         writer.writeStartElement(p.name);
         if (!p.entity.isEmpty()) {
-            writer.writeAttribute(QStringLiteral("entity"), QStringLiteral("Справочник.%1").arg(p.entity));
+            writer.writeAttribute(QStringLiteral("entity"), QStringLiteral("Справочник.") + p.entity);
             if (!p.field.isEmpty())
                 writer.writeAttribute(QStringLiteral("field"), p.field);
-        } else {
+        } else if (attributes) {
             for (const ObjectExchange::Property &q : qAsConst(properties))
-                if (q.kind == QStringLiteral("Атрибут") && q.owner == p.name)
+                if (q.kind == attributeKind && q.owner == p.name)
                     writer.writeAttribute(q.name, q.value);
         }
         for (auto it = p.attributes.cbegin(); it != p.attributes.cend(); ++it) {
@@ -584,6 +645,19 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             return kodReturn(code, detail);
     }
     const QList<const PropertyRuleExchange *> order = orderedProperties(rule->properties);
+    // A rule without parts, virtual parts and scripts, written as version
+    // 2.1 text to a device: each row's properties are written into the
+    // page's text as they are made, with no object built for the row (the
+    // text is the same; the page still goes to the device after the objects
+    // its links exported on the spot).
+    bool direct = write && rules->versionRules == QLatin1String("2.1") && writer.device() && !getAttributeEntityNsi
+                  && rule->scriptBeforeUnload.isEmpty() && rule->scriptAfterUnload.isEmpty();
+    for (const PropertyRuleExchange *property : order)
+        direct = direct && !property->isGroup;
+    QScopedPointer<TextXml> directText(direct ? new TextXml(2) : nullptr);
+    QList<ObjectExchange::Property> rowProperties; // the row's properties, kept from row to row
+    int directWritten = 0;
+    const QString tag = rule->nameTag.isEmpty() ? rule->name : rule->nameTag;
 
     QList<ObjectExchange *> objects;
     QHash<qulonglong, QString> pageKeys; // the 2.0 writer's "uuid" attributes
@@ -594,6 +668,23 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         return kodReturn(code, detail);
     };
     Cells cells(result);
+    // The position of each property's column, found once per page (-2: the
+    // rows have no such column).
+    const int codeColumn = cells.number(QStringLiteral("Код"));
+    QVector<int> propertyColumns;
+    propertyColumns.reserve(order.size());
+    for (const PropertyRuleExchange *property : order)
+        propertyColumns.append(property->isGroup || !columns.contains(property->source) ? -2
+                                                                                          : cells.number(property->source));
+    // The value of a property in the current row; false when the rows have
+    // no such column or a null value is left out.
+    const auto cellOf = [&](int p, QVariant &value) {
+        const int column = propertyColumns.at(p);
+        if (column == -2)
+            return false;
+        value = cells.valueAt(column);
+        return !(rules->notUnloadNullElements && value.isNull());
+    };
     for (const QVariant &row : result.records) {
         cells.setRow(row);
         if (cancelled())
@@ -601,7 +692,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         ++count;
         qulonglong id = 0;
         if (hasCode) {
-            id = cells.value(QStringLiteral("Код")).toULongLong();
+            id = cells.valueAt(codeColumn).toULongLong();
             if (id == 0)
                 return fail(3, rule->source);
             pageLastId = id;
@@ -644,25 +735,51 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             continue;
         if (hasCode)
             registry.insert(rule->name, id).uploaded = true;
+        if (direct) {
+            int made = 0;
+            for (int p = 0; p < order.size(); ++p) {
+                QVariant value;
+                if (!cellOf(p, value))
+                    continue;
+                ObjectExchange::Property fresh(order.at(p)->name, QString());
+                if (made < rowProperties.size())
+                    rowProperties[made] = std::move(fresh);
+                else
+                    rowProperties.append(fresh);
+                const int code = createProperty(cells.typeAt(propertyColumns.at(p)).toULongLong(), value, order.at(p),
+                                                rules, writer, registry, rowProperties[made], rule->source);
+                if (code != 0)
+                    return code;
+                ++made;
+            }
+            while (rowProperties.size() > made)
+                rowProperties.removeLast();
+            ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(id);
+            directText->writeStartElement(tag);
+            writeProperties21(*directText, rowProperties, false, nullptr);
+            directText->writeEndElement();
+            ++directWritten;
+            ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(id);
+            continue;
+        }
         QScopedPointer<ObjectExchange> object(new ObjectExchange(id));
-        for (const PropertyRuleExchange *property : order) {
+        for (int p = 0; p < order.size(); ++p) {
+            const PropertyRuleExchange *property = order.at(p);
             if (cancelled())
                 return fail(33, QString());
             if (!property->isGroup) {
-                if (!columns.contains(property->source))
+                QVariant value;
+                if (!cellOf(p, value))
                     continue;
-                const QVariant value = cells.value(property->source);
-                if (rules->notUnloadNullElements && value.isNull())
-                    continue;
-                const qulonglong typeId = cells.type(property->source).toULongLong();
-                ObjectExchange::Property made(property->name, QString());
-                const int code =
-                    createProperty(typeId, value, property, rules, writer, registry, made, rule->source);
+                const qulonglong typeId = cells.typeAt(propertyColumns.at(p)).toULongLong();
+                // Made in its place in the list (a property is large to copy).
+                object->properties.append(ObjectExchange::Property(property->name, QString()));
+                const int code = createProperty(typeId, value, property, rules, writer, registry,
+                                                object->properties.last(), rule->source);
                 if (code != 0) {
                     qDeleteAll(objects);
                     return code;
                 }
-                object->properties.append(made);
             } else if (!property->ruleSync.isEmpty()) {
                 RuleExchange *linked = getRuleOnName(property->ruleSync, rules, false);
                 if (!linked)
@@ -691,6 +808,14 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     lastRowId = pageLastId;
     if (!write)
         return 0;
+    if (direct) {
+        if (!directText->text().isEmpty())
+            writer.device()->write(directText->text().toUtf8());
+        registry.written += directWritten;
+        if (scan && hasCode)
+            registry.scannedUpTo(rule->name, pageLastId);
+        return 0;
+    }
     ZV_LOG(Log::AppMessages) << "Get properties parts object:" << rule->name;
     if (cancelled())
         return fail(33, QString());
@@ -699,6 +824,16 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         qDeleteAll(objects);
         return parts;
     }
+    // A writer on a device gets the page's version 2.1 objects as text, in
+    // one write (the writer itself has no start tag open between objects).
+    QScopedPointer<TextXml> pageText;
+    if (rules->versionRules == QLatin1String("2.1") && writer.device())
+        pageText.reset(new TextXml(2));
+    const auto writePageText = [&pageText, &writer]() {
+        if (pageText && !pageText->text().isEmpty())
+            writer.device()->write(pageText->text().toUtf8());
+        pageText.reset(new TextXml(2));
+    };
     for (ObjectExchange *object : qAsConst(objects)) {
         if (cancelled())
             return fail(33, QString());
@@ -708,14 +843,16 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             // itself has no start tag open between objects).
             const QString tag = rule->nameTag.isEmpty() ? rule->name : rule->nameTag;
             const auto entityOf = [this](const QString &value) { return getNsiAttributeEntity(value); };
-            if (QIODevice *device = writer.device()) {
-                TextXml text(2);
-                writeObject21(text, tag, *object, getAttributeEntityNsi, entityOf);
-                device->write(text.text().toUtf8());
+            if (pageText) {
+                writeObject21(*pageText, tag, *object, getAttributeEntityNsi, entityOf);
             } else {
                 writeObject21(writer, tag, *object, getAttributeEntityNsi, entityOf);
             }
             if (!rule->scriptAfterUnload.isEmpty()) {
+                // The script may write to the file itself: what came before
+                // goes first.
+                if (pageText)
+                    writePageText();
                 scriptParameters.remove(QStringLiteral("source"));
                 executeScript(rule->scriptAfterUnload, object, scriptParameters);
             }
@@ -742,6 +879,8 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         }
         ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(object->id);
     }
+    if (pageText)
+        writePageText();
     registry.written += objects.size();
     qDeleteAll(objects);
     lastRowId = pageLastId;

@@ -4,13 +4,15 @@
 #include "log.h"
 #include "xlsxcell.h"
 #include "xlsxcellrange.h"
-#include "xlsxdocument.h"
 #include "xlsxformat.h"
-#include "xlsxworksheet.h"
+#include "xlsxsheetreader.h"
 
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QHash>
+#include <QVector>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -184,61 +186,129 @@ IExchangeDataModel *CSVExchangeDataReader::getModel(const QHash<QString, QVarian
     return data;
 }
 
+// The workbook's current sheet streamed row by row (a loaded Document held
+// the whole package and every cell: 2.5 GB for a million rows of ten
+// cells); the items are made as the rows come and the merged ranges, which
+// follow the cells in the sheet, set at the end. A refused or damaged
+// package gives an empty table, as the sheet a Document could not load did.
 IExchangeDataModel *XLSXExchangeDataReader::getModel(const QHash<QString, QVariant> &parameters)
 {
     const QString path = fileOf(parameters);
     if (path.isEmpty())
         return nullptr;
-    QXlsx::Document document(path);
-    const QXlsx::CellRange used = document.dimension();
-    int rows = qMax(used.lastRow(), 0);
-    const int columns = qMax(used.lastColumn(), 0);
     const int limit = rowLimit(parameters);
-    if (limit > 0 && limit < rows)
-        rows = limit;
-    if (!fits(rows, columns))
-        return nullptr;
+    QXlsx::SheetReader reader(path, QString(), QXlsx::SheetReader::Formats | QXlsx::SheetReader::ActiveSheet);
+    // What each cell format gives an item, worked out once per format.
+    struct Look
+    {
+        QFont font;
+        bool date = false;
+        QString dateForm;
+        bool left, right, top, bottom;
+        QColor leftColor, rightColor, topColor, bottomColor;
+    };
+    QHash<int, Look> looks;
+    const auto lookOf = [&](int style) -> const Look & {
+        auto it = looks.find(style);
+        if (it != looks.end())
+            return it.value();
+        const QXlsx::Format format = reader.format(style);
+        Look look;
+        look.font = format.font();
+        look.date = format.isDateTimeFormat();
+        const int index = format.numberFormatIndex();
+        look.dateForm = index == 14   ? QStringLiteral("dd.MM.yyyy")
+                        : index == 21 ? QStringLiteral("hh:mm:ss")
+                                      : QStringLiteral("dd.MM.yyyy hh:mm:ss");
+        look.left = format.leftBorderStyle() != QXlsx::Format::BorderNone;
+        look.right = format.rightBorderStyle() != QXlsx::Format::BorderNone;
+        look.top = format.topBorderStyle() != QXlsx::Format::BorderNone;
+        look.bottom = format.bottomBorderStyle() != QXlsx::Format::BorderNone;
+        look.leftColor = format.leftBorderColor();
+        look.rightColor = format.rightBorderColor();
+        look.topColor = format.topBorderColor();
+        look.bottomColor = format.bottomBorderColor();
+        return looks.insert(style, look).value();
+    };
+    struct Placed
+    {
+        int row;
+        int column;
+        QStandardItem *item;
+    };
+    QVector<Placed> placed;
+    const auto dropPlaced = [&placed]() {
+        for (const Placed &p : qAsConst(placed))
+            delete p.item;
+        placed.clear();
+    };
+    int rows = 0;
+    int columns = 0;
+    int number = 0;
+    QVector<QXlsx::SheetReader::RowCell> cells;
+    while (reader.readRow(&number, &cells)) {
+        int last = 0;
+        for (const QXlsx::SheetReader::RowCell &cell : qAsConst(cells))
+            last = qMax(last, cell.column);
+        if (limit > 0 && number > limit) {
+            // The rows past the limit only widen the table, as the
+            // dimension of the whole sheet did.
+            int rest = 0;
+            reader.skipToEnd(&rest);
+            columns = qMax(columns, qMax(last, rest));
+            rows = limit;
+            break;
+        }
+        if (!fits(qMax(rows, number), qMax(columns, last))) {
+            dropPlaced();
+            return nullptr;
+        }
+        rows = qMax(rows, number);
+        columns = qMax(columns, last);
+        for (const QXlsx::SheetReader::RowCell &cell : qAsConst(cells)) {
+            const Look &look = lookOf(cell.style);
+            const QVariant value = cell.cell.value();
+            QString text;
+            if (look.date && cell.cell.cellType() == QXlsx::Cell::NumberType && value.isValid())
+                text = cell.cell.dateTime().toString(look.dateForm);
+            else
+                text = value.toString();
+            auto *item = new QStandardItem(text);
+            item->setFont(look.font);
+            if (look.left)
+                setBorder(item, Qt::UserRole + 3, look.leftColor);
+            if (look.right)
+                setBorder(item, Qt::UserRole + 6, look.rightColor);
+            if (look.top)
+                setBorder(item, Qt::UserRole + 9, look.topColor);
+            if (look.bottom)
+                setBorder(item, Qt::UserRole + 12, look.bottomColor);
+            placed.append(Placed{number - 1, cell.column - 1, item});
+        }
+    }
     auto *data = new ExchangeTableDataModel();
+    if (!reader.errorString().isEmpty()) {
+        ZV_LOG(Log::ErrorMessages) << "Exchange table reader:" << reader.errorString();
+        dropPlaced();
+        return data;
+    }
+    if (!fits(rows, columns)) {
+        dropPlaced();
+        delete data;
+        return nullptr;
+    }
     QStandardItemModel *model = data->itemModel();
     model->setColumnCount(columns);
     model->setRowCount(rows);
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= columns; ++c) {
-            const QXlsx::Cell *cell = document.cellAt(r, c);
-            if (!cell)
-                continue;
-            const QXlsx::Format format = cell->format();
-            QString text;
-            if (cell->isDateTime()) {
-                const int index = format.numberFormatIndex();
-                text = cell->dateTime().toString(index == 14   ? QStringLiteral("dd.MM.yyyy")
-                                                 : index == 21 ? QStringLiteral("hh:mm:ss")
-                                                               : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-            } else {
-                text = cell->value().toString();
-            }
-            auto *item = new QStandardItem(text);
-            item->setFont(format.font());
-            if (format.leftBorderStyle() != QXlsx::Format::BorderNone)
-                setBorder(item, Qt::UserRole + 3, format.leftBorderColor());
-            if (format.rightBorderStyle() != QXlsx::Format::BorderNone)
-                setBorder(item, Qt::UserRole + 6, format.rightBorderColor());
-            if (format.topBorderStyle() != QXlsx::Format::BorderNone)
-                setBorder(item, Qt::UserRole + 9, format.topBorderColor());
-            if (format.bottomBorderStyle() != QXlsx::Format::BorderNone)
-                setBorder(item, Qt::UserRole + 12, format.bottomBorderColor());
-            model->setItem(r - 1, c - 1, item);
-        }
-    }
-    if (QXlsx::Worksheet *sheet = document.currentWorksheet()) {
-        const QList<QXlsx::CellRange> merged = sheet->mergedCells();
-        for (const QXlsx::CellRange &range : merged) {
-            const QModelIndex index = model->index(range.firstRow() - 1, range.firstColumn() - 1);
-            if (!index.isValid())
-                continue;
-            model->setData(index, range.lastRow() - range.firstRow() + 1, RowSpanRole);
-            model->setData(index, range.lastColumn() - range.firstColumn() + 1, ColumnSpanRole);
-        }
+    for (const Placed &p : qAsConst(placed))
+        model->setItem(p.row, p.column, p.item);
+    placed.clear();
+    for (const QXlsx::CellRange &range : reader.mergedCells()) {
+        const QModelIndex index = model->index(range.firstRow() - 1, range.firstColumn() - 1);
+        if (!index.isValid())
+            continue;
+        model->setData(index, range.lastRow() - range.firstRow() + 1, RowSpanRole);
+        model->setData(index, range.lastColumn() - range.firstColumn() + 1, ColumnSpanRole);
     }
     return data;
 }

@@ -287,6 +287,7 @@ ObjectHelper::ObjectCache ObjectHelper::objectCacheCopy(const QString &objectAli
 
 void ObjectHelper::clearCache()
 {
+    ObjectHelperPrivate::forgetCommitRegisters();
     {
         QMutexLocker locker(&mutex);
         objectCaches.clear();
@@ -628,6 +629,7 @@ PreparedCache ObjectHelper::readPreparedCache()
 
 void ObjectHelper::applyPreparedCache(const PreparedCache &prepared)
 {
+    ObjectHelperPrivate::forgetCommitRegisters();
     {
         QMutexLocker locker(&mutex);
         for (const PreparedObject &object : prepared.objects) {
@@ -824,6 +826,7 @@ QVariant ObjectHelper::getCache()
 
 void ObjectHelper::setCache(QVariantMap cacheMap)
 {
+    ObjectHelperPrivate::forgetCommitRegisters();
     typeCaches = TypeCache::typeCachesFromVariantMap(cacheMap.value(QLatin1String(zv::cacheMapTypes)).toMap());
     typeCachesByAlias =
         TypeCache::typeCachesByAliasFromVariantMap(cacheMap.value(QLatin1String(zv::cacheMapTypesByAlias)).toMap());

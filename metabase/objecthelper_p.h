@@ -101,4 +101,9 @@ inline UserDataUnitProperties *userDataUnitDefinition(const ObjectHelper::Object
     return property.value<UserDataUnitPropertiesPointer>().data();
 }
 
+// The commit registers of the tables as last read from the metabase (one
+// look-up per record written otherwise); forgotten whenever the caches
+// are made anew or cleared.
+void forgetCommitRegisters();
+
 } // namespace ObjectHelperPrivate

@@ -2,9 +2,11 @@
 // of records, and the commit registers of a table.
 
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "systemutils.h"
 
+#include <QMutex>
 #include <QSqlQuery>
 #include <QTextCodec>
 
@@ -68,11 +70,42 @@ QMap<QString, QString> ObjectHelper::getSubscriptionEvents()
         {QStringLiteral("event_edit_commit"), text("ИзменениеЗафиксированного")}};
 }
 
+namespace {
+
+QMutex &commitRegistersMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// By object helper and table id.
+QHash<QPair<const void *, DBSerial>, QList<ObjectHelper::ObjectInfo>> &commitRegisters()
+{
+    static QHash<QPair<const void *, DBSerial>, QList<ObjectHelper::ObjectInfo>> registers;
+    return registers;
+}
+
+} // namespace
+
+void ObjectHelperPrivate::forgetCommitRegisters()
+{
+    QMutexLocker locker(&commitRegistersMutex());
+    commitRegisters().clear();
+}
+
 QList<ObjectHelper::ObjectInfo> ObjectHelper::getCommitRegisters(DBSerial tableId)
 {
     QList<ObjectInfo> result;
     if (!dbUtils)
         return result;
+    // Asked for every record written to a table with the commit field: read
+    // once per table until the metadata caches are made anew.
+    {
+        QMutexLocker locker(&commitRegistersMutex());
+        const auto kept = commitRegisters().constFind(qMakePair(static_cast<const void *>(this), tableId));
+        if (kept != commitRegisters().constEnd())
+            return kept.value();
+    }
     const QString connectionName = DBUtils::defaultConnectionName;
     const QString statement = QStringLiteral(
         "SELECT t_table_table.table_id AS object_id, t_table_type.name_short AS object_purpose, "
@@ -82,7 +115,8 @@ QList<ObjectHelper::ObjectInfo> ObjectHelper::getCommitRegisters(DBSerial tableI
         "t_table_table.view_order::integer");
     QSqlQuery query(dbUtils->getDb(connectionName));
     const QueryBindValueList binds{QueryBindValue(QStringLiteral("parent_table_id"), QVariant::fromValue(tableId))};
-    if (dbUtils->execQuery(statement.arg(getCurrentMetaSchema()), binds, query, true, connectionName)) {
+    const bool read = dbUtils->execQueryWithValues(statement.arg(getCurrentMetaSchema()), binds, query, true, connectionName);
+    if (read) {
         while (query.next()) {
             result.append(ObjectInfo(getObjectPurposeByAlias(query.value(1).toString()),
                                      query.value(0).toULongLong(), query.value(2).toULongLong()));
@@ -91,6 +125,10 @@ QList<ObjectHelper::ObjectInfo> ObjectHelper::getCommitRegisters(DBSerial tableI
         }
     }
     dbUtils->clearQuery(query, connectionName);
+    if (read) {
+        QMutexLocker locker(&commitRegistersMutex());
+        commitRegisters().insert(qMakePair(static_cast<const void *>(this), tableId), result);
+    }
     return result;
 }
 

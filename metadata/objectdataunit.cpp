@@ -1041,6 +1041,7 @@ void ObjectDataUnit::clearDataItems(bool updateTotalItemsCount)
 
 void ObjectDataUnit::setDataItemsCount(int _totalItemsCount, bool makeEmptyDataItems)
 {
+    countOnDemand = false;
     totalItemsCount = _totalItemsCount;
     if (!makeEmptyDataItems)
         return;
@@ -1053,6 +1054,11 @@ void ObjectDataUnit::setDataItemsCount(int _totalItemsCount, bool makeEmptyDataI
 
 int ObjectDataUnit::getDataItemsCount()
 {
+    if (countOnDemand) {
+        countOnDemand = false;
+        if (totalItemsCount == -1)
+            countRows(true);
+    }
     return totalItemsCount;
 }
 

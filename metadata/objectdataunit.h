@@ -318,6 +318,9 @@ public:
     QString getCountMetaQueryStr(bool withConditions, bool makeDefault);
     void fillChangesHistoryFields(int itemNumber);
     bool refreshItemCalcFields(int itemNumber);
+    // Refreshed without a count and not counted since (getDataItemsCount
+    // would count the rows now, or answer -1).
+    bool isDataItemsCountOpen() const { return totalItemsCount == -1; }
     void setPrivilegeMode(bool _privilegeMode);
     bool isPrivilegeMode();
     // Not a slot either: what getObjectFieldValue and getObjectFieldView give, in one look-up
@@ -398,6 +401,12 @@ private:
     int sequentialEnd = -1;
     int sequentialRun = 0;
     int sequentialWindow = 0;
+    // Refreshed without a count, the rows are read page by page all the
+    // same: a window that comes back short ends the rows, a full one leaves
+    // the count to a COUNT with the list's conditions, run when the count
+    // is first asked for (getDataItemsCount).
+    bool pagesWithoutCount() const;
+    bool countOnDemand = false;
     void resolveDataObjectInfo();
     void readMetaRecord();
     void buildSelectText(bool withCasts);

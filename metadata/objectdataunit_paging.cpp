@@ -124,6 +124,9 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     QueryBindValueList pagingValues;
     bool keyset = false;
     bool backward = false;
+    // The count is not known: the window is read with its limit all the
+    // same (see pagesWithoutCount).
+    const bool uncounted = pagesWithoutCount();
 
     if (needUseWhereInsteadOfOffset && isParsedSortOrdersValidForQuery()) {
         // The anchor row: before the window (forward), after it (backward),
@@ -206,7 +209,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
                 // A backward read always carries its limit: the answer is
                 // numbered down from the window's end and must not run past
                 // its start.
-                if (totalItemsCount > pageSize || backward) {
+                if (totalItemsCount > pageSize || backward || uncounted) {
                     text += QStringLiteral("\nLIMIT #limitForMeta");
                     pagingValues.append(QueryBindValue(QStringLiteral("limitForMeta"), itemsCount));
                 } else if (limitItemsCount > 0) {
@@ -219,7 +222,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     if (!keyset) {
         text = getMetaQueryStr(true);
         if (!doNotUseOffset) {
-            if (totalItemsCount > pageSize || offset > 0) {
+            if (totalItemsCount > pageSize || offset > 0 || uncounted) {
                 text += QStringLiteral("\nOFFSET #offsetForMeta ROWS FETCH NEXT #countForMeta ROWS ONLY");
                 pagingValues.append(QueryBindValue(QStringLiteral("offsetForMeta"), offset));
                 pagingValues.append(QueryBindValue(QStringLiteral("countForMeta"), itemsCount));
@@ -338,6 +341,12 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         totalItemsCount = 0;
         return;
     }
+    if (keyset && rowsRead < itemsCount && uncounted) {
+        // Short where the rows may simply end: the count tells.
+        countRows(true);
+        if (totalItemsCount == offset + rowsRead)
+            return;
+    }
     if (keyset && rowsRead < itemsCount) {
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Loaded items count" << rowsRead << "less then needed"
                                    << itemsCount << "with WHERE - switch to use OFFSET";
@@ -347,6 +356,16 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         needUseWhereInsteadOfOffset = false;
         loadDataItems(offset, itemsCount);
         return;
+    }
+    if (uncounted) {
+        // A full window leaves the count open; a short one (or none past
+        // the first row) ends the rows.
+        if (rowsRead < itemsCount && (rowsRead > 0 || offset > 0))
+            totalItemsCount = offset + rowsRead;
+        else if (rowsRead > 0)
+            countOnDemand = true;
+        if (rowsRead > 0 || offset > 0)
+            return;
     }
     if (rowsRead == 0) {
         const DataItem item = makeEmptyDataItem();

@@ -119,6 +119,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
     dataItems.clear();
     objectItemNumbers.clear();
     emptyDataItem.clear();
+    countOnDemand = false;
 
     if (metaDataUnit) {
         dataObjectInfo = objectInfo;
@@ -263,8 +264,17 @@ void ObjectDataUnit::resolveDataObjectInfo()
     dataUnit = dataHelper ? dataHelper->findDataUnit(dataObjectInfo.objectPurpose) : DataHelper::DataUnit();
 }
 
+bool ObjectDataUnit::pagesWithoutCount() const
+{
+    // A limit of its own (a list that is not scrolled freely) and a unit
+    // read whole keep their reads as they are.
+    return totalItemsCount == -1 && limitItemsCount <= 0 && !doNotUseOffset && isUsableForSelect(dataUnit)
+           && queryExecutor;
+}
+
 void ObjectDataUnit::countRows(bool performCountQuery)
 {
+    countOnDemand = false;
     if (!isUsableForSelect(dataUnit) || !performCountQuery || !queryExecutor) {
         totalItemsCount = -1;
         return;

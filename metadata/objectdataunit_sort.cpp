@@ -83,7 +83,7 @@ int ObjectDataUnit::findDataItem(DBSerial objectId, bool findOnlyInPreparedDataI
         return int(known.value());
     if (findOnlyInPreparedDataItems || prefilledType != NotPrefilled)
         return -1;
-    if (dataItems.size() == totalItemsCount)
+    if (dataItems.size() == getDataItemsCount())
         return -1;
     if (!objectTranslator || !queryExecutor)
         return -1;

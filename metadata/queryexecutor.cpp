@@ -1,6 +1,7 @@
 // The query executor: a meta query from text to rows.
 #include "queryexecutor.h"
 
+#include "dbsession.h"
 #include "log.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
@@ -102,21 +103,18 @@ QString emptyListCondition(const QString &sql, const QString &name)
 
 // The application user a database session works for, in the session
 // setting "zv.app_user": the change history records it (one database login
-// is shared by many application users). It is set before every statement
-// that is not a plain SELECT, since a setting made inside a transaction that
-// is rolled back is undone, and a reconnect starts a session without it.
+// is shared by many application users). It is made sure of before every
+// statement that is not a plain SELECT; the connection sends it only when
+// its session may not have it (the first time, after another user, after a
+// rolled back or failed transaction, which undoes it, and after a
+// reconnection, which starts a session without it).
 void announceApplicationUser(const QString &sql, const QString &connectionName)
 {
     static const QRegularExpression plainSelect(QStringLiteral("^\\s*\\(?\\s*SELECT\\b"),
                                                 QRegularExpression::CaseInsensitiveOption);
     if (plainSelect.match(sql).hasMatch())
         return;
-    QSqlQuery query(dbUtils->getDb(connectionName));
-    dbUtils->execQuery(QStringLiteral("SELECT set_config('zv.app_user', :zvAppUser, false)"),
-                       QueryBindValueList{QueryBindValue(QStringLiteral("zvAppUser"),
-                                                         globalProjectSettings.getUser().appName)},
-                       query, false, connectionName);
-    dbUtils->clearQuery(query, connectionName);
+    zvdb::setSessionSetting(QStringLiteral("zv.app_user"), globalProjectSettings.getUser().appName, connectionName);
 }
 
 QVariantList rowsOfResult(const QueryResult &result)
@@ -413,9 +411,14 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         executed = false;
     } else if (bindValues.isEmpty() && !alwaysPrepare) {
         executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
-    } else if (valuesInText && !alwaysPrepare) {
+    } else if (!alwaysPrepare) {
+        // Run once: one statement with the values written into it where they
+        // can be (a prepared one is three: PREPARE, EXECUTE, DEALLOCATE),
+        // whether or not the caller asked for it (valuesInText).
+        Q_UNUSED(valuesInText)
         executed = dbUtils->execQueryWithValues(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     } else {
+        // Kept for runs with other values (execPreparedQuery).
         executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     }
     queryResult.result = executed;

@@ -238,10 +238,13 @@ QString UserSettings::getSettingValue(const QString &name, int kind)
     QueryBindValueList bindValues{QueryBindValue(QStringLiteral("setting"), name)};
     addUserCondition(whereConditions, bindValues);
     record->needsReload = false;
+    // One statement: the user's row of the setting, if there is one (no
+    // count of rows first).
     unit->refresh(whereConditions, bindValues, QStringList(), QStringList(),
-                  QStringList{QStringLiteral("Код"), valueField}, true);
-    if (unit->getDataItemsCount() > 0) {
-        record->id = unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+                  QStringList{QStringLiteral("Код"), valueField}, false);
+    const ObjectDataUnit::DataItem row = unit->getObjectDataItem(0, 1);
+    if (!row.emptyItem && row.id != 0) {
+        record->id = row.id;
         record->value = unit->getObjectFieldValue(valueField, 0).toString();
         record->isNew = false;
     }
@@ -263,9 +266,10 @@ void UserSettings::setSettingValue(const QString &name, const QString &value, in
         return;
     }
     const quint64 id = record->id;
+    // The record by its id: read with its first cell, no count first.
     unit->refresh(QStringList{QStringLiteral("Код = :id")},
                   QueryBindValueList{QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(id))},
-                  QStringList(), QStringList(), QStringList(), true);
+                  QStringList(), QStringList(), QStringList(), false);
     unit->setObjectFieldValue(valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName), value, 0, false);
     if (kind != 6 && kind != 99)
         unit->setObjectFieldValue(QStringLiteral("МоментВремени"), now(), 0, false);

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QRegularExpression>
@@ -50,6 +51,89 @@ int guardLevel(QScriptEngine *engine)
 
 // Released engines that may wait for their deferred delete at one time.
 constexpr int maxWaitingEngines = 8;
+constexpr int engineDeleteDelayMsec = 1000;
+
+// Released engines waiting for their delete, oldest first, with the time
+// each was released.
+struct WaitingEngine
+{
+    QPointer<QScriptEngine> engine;
+    qint64 releasedAt = 0;
+};
+
+QList<WaitingEngine> &waitingEngines()
+{
+    static QList<WaitingEngine> waiting;
+    return waiting;
+}
+
+QElapsedTimer &waitClock()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock;
+}
+
+QPointer<QTimer> &engineSweeper()
+{
+    static QPointer<QTimer> timer;
+    return timer;
+}
+
+// Deletes the waiting engines whose second is over, and sets the timer for
+// the next.
+void sweepWaitingEngines()
+{
+    QList<WaitingEngine> &waiting = waitingEngines();
+    const qint64 now = waitClock().elapsed();
+    qint64 next = -1;
+    for (int i = 0; i < waiting.size();) {
+        const WaitingEngine &entry = waiting.at(i);
+        if (entry.engine.isNull()) {
+            waiting.removeAt(i);
+        } else if (now - entry.releasedAt >= engineDeleteDelayMsec && !entry.engine->isEvaluating()) {
+            delete waiting.takeAt(i).engine.data();
+        } else {
+            const qint64 due = entry.engine->isEvaluating() ? engineDeleteDelayMsec
+                                                            : entry.releasedAt + engineDeleteDelayMsec - now;
+            next = next < 0 ? due : std::min(next, due);
+            ++i;
+        }
+    }
+    if (next >= 0 && engineSweeper())
+        engineSweeper()->start(int(std::max<qint64>(1, next)));
+}
+
+// Script objects that are being torn down may still reach into the engine
+// from pending events; it goes a second later. A long call that does not
+// return to the event loop (records through the business logic one after
+// the other) would keep every engine it released: past a few waiting, the
+// oldest goes now. One timer serves them all: a timer of each engine's own
+// would stay behind it, with its slot, until the event loop ran.
+void deleteEngineLater(QScriptEngine *engine)
+{
+    QList<WaitingEngine> &waiting = waitingEngines();
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [](const WaitingEngine &e) { return e.engine.isNull(); }),
+                  waiting.end());
+    // An engine still running a script (released from inside its own run)
+    // is never deleted early: it waits for its time.
+    for (int i = 0; waiting.size() >= maxWaitingEngines && i < waiting.size();) {
+        if (waiting.at(i).engine->isEvaluating())
+            ++i;
+        else
+            delete waiting.takeAt(i).engine.data();
+    }
+    waiting.append({engine, waitClock().elapsed()});
+    if (!engineSweeper()) {
+        engineSweeper() = new QTimer(QCoreApplication::instance());
+        engineSweeper()->setSingleShot(true);
+        QObject::connect(engineSweeper().data(), &QTimer::timeout, &sweepWaitingEngines);
+    }
+    if (!engineSweeper()->isActive())
+        engineSweeper()->start(engineDeleteDelayMsec);
+}
 
 } // namespace
 
@@ -204,29 +288,10 @@ void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
         delete agent;
     }
 
-    if (SystemUtils::isGuiThread()) {
-        // Script objects that are being torn down may still reach into the
-        // engine from pending events; it goes a second later. A long call
-        // that does not return to the event loop (records through the
-        // business logic one after the other) would keep every engine it
-        // released: past a few waiting, the oldest goes now.
-        static QList<QPointer<QScriptEngine>> waiting;
-        waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                     [](const QPointer<QScriptEngine> &e) { return e.isNull(); }),
-                      waiting.end());
-        // An engine still running a script (released from inside its own
-        // run) is never deleted early: it waits for its timer.
-        for (int i = 0; waiting.size() >= maxWaitingEngines && i < waiting.size();) {
-            if (waiting.at(i)->isEvaluating())
-                ++i;
-            else
-                delete waiting.takeAt(i).data();
-        }
-        waiting.append(engine);
-        QTimer::singleShot(1000, engine, [engine] { delete engine; });
-    } else {
+    if (SystemUtils::isGuiThread())
+        deleteEngineLater(engine);
+    else
         delete engine;
-    }
 }
 
 void ScriptHelper::registerModule(const QString &name, QObject *module, int minimumLevel)

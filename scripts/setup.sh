@@ -51,6 +51,12 @@ PACKAGES=(
   # ---- task daemon and CGI hosts: curl is the CGI handler's peer (behind
   # python3 -m http.server --cgi) ----
   curl
+  # ---- report executor: office templates and converted files in the tests,
+  # and the metric-compatible fonts of the report pages (Arial, Times New
+  # Roman, Calibri) ----
+  libreoffice-writer-nogui python3-docx
+  fonts-liberation fonts-liberation2 fonts-crosextra-carlito
+  # ---- end of the report executor ----
 )
 
 SUDO=""

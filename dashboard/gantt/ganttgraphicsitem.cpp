@@ -122,7 +122,8 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
     const bool wasUpdating = m_updating;
     m_updating = true;
     GraphicsScene *s = scene();
-    if (!idx.isValid() || idx.data(ItemTypeRole).toInt() == TypeMulti || !s || !s->grid()) {
+    const int type = idx.isValid() ? idx.data(ItemTypeRole).toInt() : TypeNone;
+    if (!idx.isValid() || type == TypeMulti || !s || !s->grid()) {
         setRect(QRectF());
         hide();
         m_updating = wasUpdating;
@@ -142,25 +143,51 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
     setVisible(true);
     setPos(QPointF(span.start(), rowGeometry.start()));
     qreal height = rowGeometry.length();
-    if (idx.data(ItemTypeRole).toInt() == TypeSummaryPF && !s->getListPlanFakt().isEmpty())
+    if (type == TypeSummaryPF && !s->getListPlanFakt().isEmpty())
         height = s->getListPlanFakt().size() * rowGeometry.length();
-    setRect(QRectF(0., 0., span.length(), height));
-    setIndex(idx);
-    const StyleOptionGanttItem opt = styleOption();
-    const Span bs = s->itemDelegate() ? s->itemDelegate()->itemBoundingSpan(opt, idx) : Span(0., span.length());
-    setBoundingRect(QRectF(bs.start(), 0., bs.length(), rowGeometry.length()));
+    // The bar, its caption's extent and the bar within a row taller than a
+    // bar may be are worked out first and set together: one geometry change
+    // and one repaint for the item (a relayout moves every bar).
+    QRectF rect(0., 0., span.length(), height);
+    if (m_index != idx)
+        m_index = idx;
+    StyleOptionGanttItem opt = styleOption();
+    opt.itemRect = rect;
+    Span bs(0., span.length());
+    if (ItemDelegate *delegate = s->itemDelegate()) {
+        // The extent depends on the bar's size, the caption, its side, the
+        // cell's type and the font: measured again only when one changed.
+        MeasuredSpan &m = m_measured;
+        if (m.delegate != delegate || m.type != type || m.labelPosition != opt.labelPosition || m.size != rect.size()
+            || m.text != opt.text || !(m.metrics == opt.fontMetrics)) {
+            m.delegate = delegate;
+            m.type = type;
+            m.labelPosition = opt.labelPosition;
+            m.size = rect.size();
+            m.text = opt.text;
+            m.metrics = opt.fontMetrics;
+            m.span = delegate->itemBoundingSpan(opt, idx);
+        }
+        bs = m.span;
+    }
+    const QRectF bounding(bs.start(), 0., bs.length(), rowGeometry.length());
     if (s->rowController() && rowGeometry.length() > s->rowController()->maximumItemHeight()) {
         const qreal maxHeight = s->rowController()->maximumItemHeight();
-        QRectF r = m_rect;
-        r.setHeight(maxHeight);
+        rect.setHeight(maxHeight);
         if (opt.displayAlignment & Qt::AlignTop)
             ;
         else if (opt.displayAlignment & Qt::AlignBottom)
-            r.moveTop(rowGeometry.length() - maxHeight);
+            rect.moveTop(rowGeometry.length() - maxHeight);
         else
-            r.moveTop((rowGeometry.length() - maxHeight) / 2.);
-        setRect(r);
+            rect.moveTop((rowGeometry.length() - maxHeight) / 2.);
     }
+    if (rect != m_rect || bounding != m_boundingRect) {
+        prepareGeometryChange();
+        m_rect = rect;
+        m_boundingRect = bounding;
+    }
+    updateConstraintAnchors();
+    update();
     m_updating = wasUpdating;
 }
 

@@ -7,6 +7,8 @@
 #include "ganttconstraint.h"
 #include "ganttglobal.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QGraphicsItem>
 #include <QPersistentModelIndex>
 
@@ -38,6 +40,9 @@ public:
     void setFact(bool fact) { m_fact = fact; }
     bool isFact() const { return m_fact; }
     bool isUpdating() const { return m_updating; }
+    // The scene's relayout that last laid this bar out.
+    quint32 layoutPass() const { return m_layoutPass; }
+    void setLayoutPass(quint32 pass) { m_layoutPass = pass; }
 
     GraphicsScene *scene() const;
     void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact);
@@ -81,6 +86,20 @@ private:
     QPersistentModelIndex m_index;
     bool m_updating = false;
     bool m_fact = false;
+    quint32 m_layoutPass = 0;
+    // What the caption's extent was last measured from (a relayout of an
+    // unchanged cell measures nothing again).
+    struct MeasuredSpan
+    {
+        const void *delegate = nullptr;
+        QString text;
+        int type = -1;
+        int labelPosition = -1;
+        QSizeF size;
+        QFontMetrics metrics{QFont()};
+        Span span;
+    };
+    MeasuredSpan m_measured;
     QPointF m_pressScenePos;
     qreal m_pressEdgeOffset = 0.;
     QGraphicsLineItem *m_dragLine = nullptr;

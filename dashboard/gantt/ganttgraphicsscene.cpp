@@ -37,7 +37,34 @@ public:
     QPointer<QAbstractProxyModel> summaryHandlingModel;
     QPointer<ConstraintModel> constraintModel;
     QPointer<QItemSelectionModel> selectionModel;
+    // The relayout under way (0: none) and the last one begun.
+    quint32 layoutPass = 0;
+    quint32 lastLayoutPass = 0;
+    void mark(GraphicsItem *item) const
+    {
+        if (layoutPass)
+            item->setLayoutPass(layoutPass);
+    }
 };
+
+namespace {
+
+// Deletes bars in the order the scene holds them: the scene looks an item up
+// in its lists from the front, so each is found at once (in the order of a
+// hash every delete would search the lists).
+void deleteInSceneOrder(QGraphicsScene *scene, QSet<QGraphicsItem *> &bars)
+{
+    if (bars.isEmpty())
+        return;
+    const QList<QGraphicsItem *> order = scene->items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : order)
+        if (bars.remove(item))
+            delete item;
+    qDeleteAll(bars);
+    bars.clear();
+}
+
+} // namespace
 
 GraphicsScene::GraphicsScene(QObject *parent) : QGraphicsScene(parent), d(new Private)
 {
@@ -315,25 +342,65 @@ void GraphicsScene::clearItems()
     }
     for (ConstraintGraphicsItem *ci : qAsConst(lines))
         delete ci;
-    // The scene looks an item up in its lists from the front: the bars go in
-    // the order they came in, each found at once (in the order of the hashes
-    // every delete would search the scene's lists).
     QSet<QGraphicsItem *> bars;
     bars.reserve(d->planItems.size() + d->factItems.size());
     for (GraphicsItem *item : qAsConst(d->planItems))
         bars.insert(item);
     for (GraphicsItem *item : qAsConst(d->factItems))
         bars.insert(item);
-    if (!bars.isEmpty()) {
-        const QList<QGraphicsItem *> order = items(Qt::AscendingOrder);
-        for (QGraphicsItem *item : order)
-            if (bars.remove(item))
-                delete item;
-        qDeleteAll(bars);
-    }
+    deleteInSceneOrder(this, bars);
     d->planItems.clear();
     d->factItems.clear();
     d->dragSource = nullptr;
+}
+
+void GraphicsScene::beginRelayout()
+{
+    d->layoutPass = ++d->lastLayoutPass;
+    if (d->layoutPass == 0)
+        d->layoutPass = ++d->lastLayoutPass;
+    d->dragSource = nullptr;
+}
+
+void GraphicsScene::endRelayout()
+{
+    const quint32 pass = d->layoutPass;
+    d->layoutPass = 0;
+    if (!pass)
+        return;
+    // The bars the relayout did not reach go, with the dependency lines that
+    // end at a plan bar among them.
+    QSet<QGraphicsItem *> bars;
+    QSet<ConstraintGraphicsItem *> lines;
+    for (auto it = d->planItems.begin(); it != d->planItems.end();) {
+        GraphicsItem *item = it.value();
+        if (item->layoutPass() == pass) {
+            ++it;
+            continue;
+        }
+        for (ConstraintGraphicsItem *ci : item->outgoingConstraints())
+            lines.insert(ci);
+        for (ConstraintGraphicsItem *ci : item->incomingConstraints())
+            lines.insert(ci);
+        bars.insert(item);
+        it = d->planItems.erase(it);
+    }
+    for (auto it = d->factItems.begin(); it != d->factItems.end();) {
+        if (it.value()->layoutPass() == pass) {
+            ++it;
+            continue;
+        }
+        bars.insert(it.value());
+        it = d->factItems.erase(it);
+    }
+    for (ConstraintGraphicsItem *ci : qAsConst(lines)) {
+        for (GraphicsItem *plan : qAsConst(d->planItems)) {
+            plan->removeOutgoingConstraint(ci);
+            plan->removeIncomingConstraint(ci);
+        }
+        delete ci;
+    }
+    deleteInSceneOrder(this, bars);
 }
 
 void GraphicsScene::deleteSubtree(const QModelIndex &idx)
@@ -389,6 +456,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             fact->setIndex(pcell);
             insertFactItem(pcell, fact);
         }
+        d->mark(fact);
         // One geometry look-up serves both bars of the cell: the tree's
         // answer costs a walk over the rows above when heights may differ.
         const Span cellSpan = d->rowController->rowGeometry(sourceCell);
@@ -400,6 +468,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             plan->setIndex(pcell);
             insertItem(pcell, plan);
         }
+        d->mark(plan);
         plan->updateItem(cellSpan, pcell, false);
     }
     blockSignals(blocked);
@@ -414,6 +483,7 @@ void GraphicsScene::updateCollapsedMultiRow(const Span &rowSpan, const QModelInd
         item->setIndex(pidx);
         insertItem(pidx, item);
     }
+    d->mark(item);
     item->updateItem(rowSpan, pidx, false);
     const QAbstractItemModel *m = idx.model();
     for (int row = 0;; ++row) {

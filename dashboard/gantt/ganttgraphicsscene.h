@@ -67,6 +67,11 @@ public:
     void deleteSubtree(const QModelIndex &idx);
     void updateRow(const QModelIndex &idx);
     void clearItems();
+    // A relayout of every row keeps the bars of the cells it lays out
+    // again (updateRow finds them) and deletes, at its end, the bars of the
+    // cells it did not reach (rows gone, hidden or of an earlier model).
+    void beginRelayout();
+    void endRelayout();
     void updateItems();
 
     GraphicsItem *dragSource() const;

@@ -244,10 +244,15 @@ void GraphicsView::walkRows(const QModelIndex &first)
 
 void GraphicsView::updateScene()
 {
-    d->scene->clearItems();
-    if (!model() || !d->rowController)
+    if (!model() || !d->rowController) {
+        d->scene->clearItems();
         return;
+    }
+    // The bars of cells laid out again are kept and moved; the others go
+    // when the walk is done.
+    d->scene->beginRelayout();
     walkRows(model()->index(0, 0, d->scene->rootIndex()));
+    d->scene->endRelayout();
     updateSceneRect();
     if (scene())
         scene()->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);

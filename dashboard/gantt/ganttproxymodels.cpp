@@ -244,7 +244,8 @@ QModelIndex ProxyModel::sourceCell(const QModelIndex &idx, int role) const
 {
     if (!idx.isValid() || !sourceModel())
         return QModelIndex();
-    const int column = d->columnMap.contains(role) ? d->columnMap.value(role) : idx.column();
+    const auto mapped = d->columnMap.constFind(role);
+    const int column = mapped != d->columnMap.constEnd() ? mapped.value() : idx.column();
     return sourceModel()->index(idx.row(), column, mapToSource(idx.parent()));
 }
 

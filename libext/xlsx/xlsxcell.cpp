@@ -19,7 +19,8 @@ QDateTime Cell::dateTime() const
 {
     if (!isDateTime())
         return QDateTime();
-    const bool date1904 = m_parent && m_parent->workbook() && m_parent->workbook()->isDate1904();
+    const bool date1904 =
+        m_parent ? m_parent->workbook() && m_parent->workbook()->isDate1904() : m_date1904;
     return xml::serialToDateTime(m_value.toDouble(), date1904);
 }
 

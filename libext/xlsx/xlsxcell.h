@@ -34,6 +34,7 @@ public:
 
 private:
     friend class Worksheet;
+    friend class SheetReader;
 
     QVariant m_value;
     CellType m_type = NumberType;
@@ -44,6 +45,8 @@ private:
     // while the value is unchanged.
     QByteArray m_richText;
     Worksheet *m_parent = nullptr;
+    // The date system of a cell without a sheet (one a SheetReader gave).
+    bool m_date1904 = false;
 };
 
 } // namespace QXlsx

@@ -1,4 +1,5 @@
 #include "xlsxdocument.h"
+#include "xlsxcellxml_p.h"
 #include "xlsxworkbook_p.h"
 
 #include <QFile>
@@ -16,39 +17,8 @@ namespace {
 const QString kContentTypesPart = QStringLiteral("[Content_Types].xml");
 const QString kRootRelsPart = QStringLiteral("_rels/.rels");
 
-QStringRef localName(const QXmlStreamReader &r)
-{
-    const QStringRef name = r.name();
-    const int colon = name.indexOf(QLatin1Char(':'));
-    return colon < 0 ? name : name.mid(colon + 1);
-}
-
-// The text of a shared string item, and the item itself when it carries
-// runs of its own formatting.
-QPair<QString, QByteArray> readSharedString(QXmlStreamReader &r)
-{
-    const QByteArray item = xml::copyElement(r);
-    QXmlStreamReader s(item);
-    s.setNamespaceProcessing(false);
-    QString text;
-    bool rich = false;
-    int phonetic = 0;
-    while (!s.atEnd()) {
-        s.readNext();
-        if (s.isStartElement()) {
-            const QStringRef n = localName(s);
-            if (n == QLatin1String("r"))
-                rich = true;
-            else if (n == QLatin1String("rPh"))
-                ++phonetic;
-            else if (n == QLatin1String("t") && !phonetic)
-                text += s.readElementText();
-        } else if (s.isEndElement() && localName(s) == QLatin1String("rPh")) {
-            --phonetic;
-        }
-    }
-    return {xml::decodeCellText(text), rich ? item : QByteArray()};
-}
+using xml::localName;
+using xml::readSharedString;
 
 AbstractSheet::SheetType sheetTypeOf(const QString &relType)
 {

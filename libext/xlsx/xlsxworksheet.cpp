@@ -1,4 +1,5 @@
 #include "xlsxworksheet.h"
+#include "xlsxcellxml_p.h"
 #include "xlsxformat_p.h"
 #include "xlsxstyles.h"
 #include "xlsxworkbook.h"
@@ -495,89 +496,15 @@ void Worksheet::readSheetData(QXmlStreamReader &r, const QVector<QPair<QString, 
                 r.skipCurrentElement();
                 continue;
             }
-            const QXmlStreamAttributes ca = r.attributes();
-            int row = rowNumber;
-            if (ca.hasAttribute(QLatin1String("r"))) {
-                const CellReference ref(ca.value(QLatin1String("r")).toString());
-                row = ref.row();
-                columnNumber = ref.column();
-            } else {
-                ++columnNumber;
-            }
-            const QString type = ca.value(QLatin1String("t")).toString();
-            const int style = ca.value(QLatin1String("s")).toInt();
-            auto cell = std::make_unique<Cell>(QVariant(), Cell::BlankType, styles->xfFormat(style), this);
-            QString v;
-            bool hasValue = false;
-            QString inlineText;
-            bool hasInline = false;
-            while (r.readNextStartElement()) {
-                if (r.name() == QLatin1String("v")) {
-                    v = r.readElementText();
-                    hasValue = true;
-                } else if (r.name() == QLatin1String("f")) {
-                    cell->m_formulaAttributes = xml::attributesOf(r);
-                    cell->m_formula = r.readElementText();
-                } else if (r.name() == QLatin1String("is")) {
-                    hasInline = true;
-                    int depth = 1;
-                    bool inPhonetic = false;
-                    while (depth > 0 && !r.atEnd()) {
-                        r.readNext();
-                        if (r.isStartElement()) {
-                            ++depth;
-                            if (r.name() == QLatin1String("rPh"))
-                                inPhonetic = true;
-                            else if (r.name() == QLatin1String("t") && !inPhonetic)
-                                inlineText += r.readElementText(), --depth;
-                        } else if (r.isEndElement()) {
-                            --depth;
-                            if (r.name() == QLatin1String("rPh"))
-                                inPhonetic = false;
-                        }
-                    }
-                } else {
-                    r.skipCurrentElement();
-                }
-            }
-            if (type == QLatin1String("s")) {
-                // An index that is no number in range names no string (and
-                // never string 0, which a failed conversion would give).
-                bool isIndex = false;
-                const int index = v.trimmed().toInt(&isIndex);
-                if (hasValue && isIndex && index >= 0 && index < sharedStrings.size()) {
-                    cell->m_type = Cell::StringType;
-                    cell->m_value = sharedStrings.at(index).first;
-                    cell->m_richText = sharedStrings.at(index).second;
-                }
-            } else if (type == QLatin1String("inlineStr")) {
-                if (hasInline) {
-                    cell->m_type = Cell::StringType;
-                    cell->m_value = xml::decodeCellText(inlineText);
-                }
-            } else if (type == QLatin1String("str")) {
-                cell->m_type = Cell::StringType;
-                cell->m_value = xml::decodeCellText(v);
-            } else if (type == QLatin1String("b")) {
-                cell->m_type = Cell::BooleanType;
-                if (hasValue)
-                    cell->m_value = v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true");
-            } else if (type == QLatin1String("e")) {
-                cell->m_type = Cell::ErrorType;
-                cell->m_value = v;
-            } else if (type == QLatin1String("d")) {
-                cell->m_type = Cell::NumberType;
-                const QDateTime dt = QDateTime::fromString(v, Qt::ISODateWithMs);
-                if (dt.isValid())
-                    cell->m_value = xml::dateTimeToSerial(dt, date1904);
-            } else if (hasValue && !v.isEmpty()) {
-                cell->m_type = Cell::NumberType;
-                cell->m_value = v.toDouble();
-            } else if (!cell->m_formula.isEmpty() || !cell->m_formulaAttributes.isEmpty()) {
-                cell->m_type = Cell::NumberType;
-            }
-            if (inRange(row, columnNumber))
-                d->cells[row][columnNumber] = std::move(cell);
+            xml::CellXml parsed;
+            xml::readCellXml(r, rowNumber, columnNumber, parsed);
+            columnNumber = parsed.column;
+            auto cell = std::make_unique<Cell>(QVariant(), Cell::BlankType, styles->xfFormat(parsed.style), this);
+            cell->m_formula = parsed.formula;
+            cell->m_formulaAttributes = parsed.formulaAttributes;
+            xml::cellValue(parsed, sharedStrings, date1904, cell->m_value, cell->m_type, &cell->m_richText);
+            if (inRange(parsed.row, parsed.column))
+                d->cells[parsed.row][parsed.column] = std::move(cell);
         }
     }
 }

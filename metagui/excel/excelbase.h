@@ -121,7 +121,10 @@ public:
     static QStringList getExcelRowsFromText(const QString &text);
 
     // ---- tables compare --------------------------------------------------------
-    // False when the user cancelled or the workbook could not be made.
+    // False when the user cancelled or the workbook could not be made. The
+    // column arguments point to a CompareFieldList, the rows-info arguments
+    // to a CompareRowInfos (tablescomparerows.h), as the comparison models
+    // hold them.
     static bool exportTablesCompareToExcel(const QString &fileName, int exportKind, uchar filter, bool emptyRows,
                                            int identicalCount, int differingCount, int onlyInTargetCount,
                                            int onlyInSourceCount, const QVector<QVector<QString>> *sourceData,

@@ -1,6 +1,8 @@
 // The result of a table comparison as a workbook: the source table, the
 // target table or both side by side, each data cell styled by its row's
-// compare state.
+// compare state. The field lists and row records are those of the
+// comparison models (tablescomparerows.h); a field without a view column
+// (visibled false) has no workbook column either.
 #include "excelbase.h"
 #include "excelbase_p.h"
 
@@ -15,8 +17,8 @@
 
 namespace {
 
-using RowsInfo = QHash<int, TablesCompareModelRowsInfo>;
-using Columns = QList<TablesCompareColumn *>;
+using RowsInfo = CompareRowInfos;
+using Columns = CompareFieldList;
 using Data = QVector<QVector<QString>>;
 
 struct SheetColumn
@@ -24,6 +26,8 @@ struct SheetColumn
     QString caption;
     int width = 0;
     QString headerStyle;
+    // The cell index of the column's field in a data row (-1: separator).
+    int field = -1;
 };
 
 QString cellText(const Data *data, int row, int column)
@@ -38,13 +42,13 @@ QString stateStyle(const RowsInfo *rowsInfo, int dataRow, int column, const Data
 {
     const TablesCompareModelRowsInfo info = rowsInfo ? rowsInfo->value(dataRow) : TablesCompareModelRowsInfo();
     switch (info.state) {
-    case 1:
+    case StateModified:
         if (info.pairedRow != -1 && cellText(data, dataRow, column) != cellText(otherData, info.pairedRow, column))
             return QStringLiteral("21");
         return QStringLiteral("18");
-    case 2:
+    case StateAdded:
         return QStringLiteral("19");
-    case 3:
+    case StateDelited:
         return QStringLiteral("20");
     default:
         return QStringLiteral("17");
@@ -72,19 +76,11 @@ bool ExcelBase::tableCompareIsFilter(int row, const QHash<int, TablesCompareMode
                                      const QHash<int, int> *rowMap, uchar filter)
 {
     const int dataRow = rowMap ? rowMap->value(row, 0) : 0;
-    const int state = rowsInfo ? rowsInfo->value(dataRow).state : 0;
-    switch (state) {
-    case 0:
-        return filter & 1;
-    case 1:
-        return filter & 2;
-    case 2:
-        return filter & 4;
-    case 3:
-        return filter & 8;
-    default:
+    const int state = rowsInfo ? rowsInfo->value(dataRow).state : int(StateNone);
+    // Unlike the model's filter, a state outside 0..3 is never written.
+    if (state < StateNone || state > StateDelited)
         return false;
-    }
+    return compareStatePasses(state, filter);
 }
 
 bool ExcelBase::exportTablesCompareToExcel(const QString &fileName, int exportKind, uchar filter, bool emptyRows,
@@ -112,17 +108,18 @@ bool ExcelBase::exportTablesCompareToExcel(const QString &fileName, int exportKi
     auto addColumns = [&columns](const Columns *list) {
         if (!list)
             return;
-        for (const TablesCompareColumn *column : *list) {
-            if (column)
-                columns.append({column->caption, column->width / 5,
-                                column->kind == 0 ? QStringLiteral("22") : QStringLiteral("2")});
+        for (int i = 0; i < list->size(); ++i) {
+            const CompareField &field = list->at(i);
+            if (field.visibled)
+                columns.append({field.name, field.width / 5,
+                                field.type == FieldKey ? QStringLiteral("22") : QStringLiteral("2"), i});
         }
     };
     if (exportKind == 1 || exportKind == 3)
         addColumns(sourceCols);
     const int sourceColumnCount = columns.size();
     if (exportKind == 3)
-        columns.append({QString(), 1, QStringLiteral("2")});
+        columns.append({QString(), 1, QStringLiteral("2"), -1});
     if (exportKind == 2 || exportKind == 3)
         addColumns(targetCols);
     const int columnCount = columns.size();
@@ -241,29 +238,30 @@ bool ExcelBase::exportTablesCompareToExcel(const QString &fileName, int exportKi
             const int dataRow = map ? map->value(position, 0) : 0;
             const Data *data = source ? sourceData : targetData;
             const Data *other = source ? targetData : sourceData;
-            for (int column = 0; column < columnCount; ++column)
-                writeCell(column + 1, row,
-                          stateStyle(source ? sourceInfo : targetInfo, dataRow, column, data, other),
-                          cellText(data, dataRow, column));
+            for (int column = 0; column < columnCount; ++column) {
+                const int field = columns.at(column).field;
+                writeCell(column + 1, row, stateStyle(source ? sourceInfo : targetInfo, dataRow, field, data, other),
+                          cellText(data, dataRow, field));
+            }
         } else if (exportKind == 3) {
             const bool sourceRow = sourceRowMap && sourceRowMap->contains(position) && inSource;
             const bool targetRow = targetRowMap && targetRowMap->contains(position) && inTarget;
             const int sourceDataRow = sourceRowMap ? sourceRowMap->value(position, 0) : 0;
             const int targetDataRow = targetRowMap ? targetRowMap->value(position, 0) : 0;
             for (int column = 0; column < columnCount; ++column) {
+                const int field = columns.at(column).field;
                 if (column < sourceWidth) {
                     writeCell(column + 1, row,
-                              sourceRow ? stateStyle(sourceInfo, sourceDataRow, column, sourceData, targetData)
+                              sourceRow ? stateStyle(sourceInfo, sourceDataRow, field, sourceData, targetData)
                                         : QStringLiteral("0"),
-                              sourceRow ? cellText(sourceData, sourceDataRow, column) : QString());
+                              sourceRow ? cellText(sourceData, sourceDataRow, field) : QString());
                 } else if (column == sourceWidth) {
                     writeCell(column + 1, row, QStringLiteral("2"), QString());
                 } else {
-                    const int targetColumn = column - sourceWidth - 1;
                     writeCell(column + 1, row,
-                              targetRow ? stateStyle(targetInfo, targetDataRow, targetColumn, targetData, sourceData)
+                              targetRow ? stateStyle(targetInfo, targetDataRow, field, targetData, sourceData)
                                         : QStringLiteral("0"),
-                              targetRow ? cellText(targetData, targetDataRow, targetColumn) : QString());
+                              targetRow ? cellText(targetData, targetDataRow, field) : QString());
                 }
             }
         }

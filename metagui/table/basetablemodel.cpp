@@ -186,10 +186,17 @@ void BaseTableModel::setDataSource(BaseDataSource *dataSource)
         disconnect(source, nullptr, this, nullptr);
     source = dataSource;
     if (source) {
-        connect(source, &BaseDataSource::refreshed, this, &BaseTableModel::reset);
-        connect(source, &BaseDataSource::refreshAllFinished, this, &BaseTableModel::reset);
+        connect(source, &BaseDataSource::refreshed, this, [this] {
+            awaitingFirstRefresh = false;
+            reset();
+        });
+        connect(source, &BaseDataSource::refreshAllFinished, this, [this] {
+            awaitingFirstRefresh = false;
+            reset();
+        });
     }
     reset();
+    awaitingFirstRefresh = source != nullptr;
 }
 
 void BaseTableModel::reset()
@@ -214,7 +221,10 @@ void BaseTableModel::reset()
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
             // A hidden field (a password hash) is never a column.
             columns = zvfields::shownFields(unit->getObjectFields(false));
-            rows = countUnknown ? 0 : qMax(0, source->getRowCount());
+            // A unit bound before its first counted refresh has no count
+            // yet: the refresh that follows the binding brings it (asking
+            // now would count the rows once more).
+            rows = countUnknown || unit->isDataItemsCountOpen() ? 0 : qMax(0, source->getRowCount());
         }
     }
     takeShownRows();
@@ -664,13 +674,19 @@ void BaseTableModel::addSortColumn(int column, Qt::SortOrder order)
 
 void BaseTableModel::setSortColumns(const QList<QPair<int, Qt::SortOrder>> &columns_, bool apply)
 {
+    const bool hadSorting = !sorting.isEmpty();
     sorting.clear();
     for (const auto &sorted : columns_) {
         if (!columnAlias(sorted.first).isEmpty())
             sorting.append(sorted);
     }
     rebuildHeader();
-    if (apply)
+    // Just bound, before the source's first refresh, with no sort and no
+    // filter to give it: the refresh that follows the binding reads the rows
+    // (one more here would count them once more).
+    const bool nothingToApply =
+        awaitingFirstRefresh && !hadSorting && sorting.isEmpty() && filters.isEmpty() && setupFilter.isEmpty();
+    if (apply && !nothingToApply)
         applyConditions();
 }
 
@@ -731,6 +747,7 @@ void BaseTableModel::applyConditions()
 {
     if (!source)
         return;
+    awaitingFirstRefresh = false;
     // Field names come from the table's own fields, values only ever as
     // bound values.
     ObjectDataUnit *unit = source->getObjectDataUnit();

@@ -206,6 +206,9 @@ private:
     int newRow = -1;
     DBSerial newRowId = 0;
     bool countUnknown = false;
+    // Bound to a source that has not announced a refresh since, nor been
+    // given the model's sort and filters.
+    bool awaitingFirstRefresh = false;
     QVariantMap styleConstants;
     // Where each column's cells are in the unit's rows (found once).
     mutable QVector<ObjectDataUnit::FieldPlace> fieldPlaces;

@@ -59,6 +59,31 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
     TokenList buffer;
     buffer.reserve(qMin(int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 2, 24));
     QueryInfoPtr current = node;
+    // Clauses that a query part holds once, and no further source after its
+    // conditions: a second WHERE, or a FROM after the WHERE, would be glued
+    // to the first condition without an operator. (Several FROM lists in a
+    // row are sources joined one after the other.)
+    quint32 clausesSeen = 0;
+    const auto clauseBit = [](int clauseKey) -> quint32 {
+        switch (clauseKey) {
+        case TokenKind::FROM_KW: return 1u << 0;
+        case TokenKind::WHERE_KW: return 1u << 1;
+        case TokenKind::GROUP_KW: return 1u << 2;
+        case TokenKind::ORDER_KW: return 1u << 3;
+        case TokenKind::LIMIT_KW: return 1u << 4;
+        case TokenKind::OFFSET_KW: return 1u << 5;
+        default: return 0;
+        }
+    };
+    const auto enterClause = [&](int clauseKey, quint64 at) -> ErrorCode {
+        const quint32 bit = clauseBit(clauseKey);
+        const quint32 afterSources = ~clauseBit(TokenKind::FROM_KW);
+        if (bit == clauseBit(TokenKind::FROM_KW) ? (clausesSeen & afterSources) != 0 : (clausesSeen & bit) != 0)
+            return ErrorCode(2, QStringLiteral("предложение повторяется или стоит не на своем месте"), at);
+        clausesSeen |= bit;
+        return ErrorCode();
+    };
+    clausesSeen |= clauseBit(key);
 
     while (position < quint64(tokens.size())) {
         const Token &token = tokens.at(int(position));
@@ -99,18 +124,26 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 part->unionType = tok.text;
                 current->unionParts.append(part);
                 current = part;
+                clausesSeen = 0;
                 break;
             }
             case SaNewGroup: {
                 const ErrorCode r = closeClauseOf(key, buffer, current, tok.position);
                 if (r.failed())
                     return r;
+                const ErrorCode again = enterClause(tok.kindId, tok.position);
+                if (again.failed())
+                    return again;
                 key = tok.kindId;
                 break;
             }
-            case SaSetGroup:
+            case SaSetGroup: {
+                const ErrorCode again = enterClause(tok.kindId, tok.position);
+                if (again.failed())
+                    return again;
                 key = tok.kindId;
                 break;
+            }
             case SaSetTypeUnionAll:
                 current->unionType += QStringLiteral(" ALL");
                 break;

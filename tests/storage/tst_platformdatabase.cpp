@@ -260,7 +260,8 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "НастройкаКонтрольныхСумм,ПереченьПолей,КлючиПереходаДанных,ПозицииКлассификаторов,"
                        "КаталогАтрибутовЕМД,РегламентОбмена,ПравилаКонвертацииРегламента,"
                        "Избранное,РедакторОтчетов,ТипыШаблонов,КонструкторШаблонов,КонструкторШаблоновЗапросы,"
-                       "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам"};
+                       "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам,Запросы,ПараметрыЗапросов,"
+                       "НастройкиОтчетовСистемный,ОбязательныеПараметры"};
     QTest::newRow("part tables of the platform belong to their owners")
         << "SELECT string_agg(t.alias || '>' || o.alias, ',' ORDER BY t.id) FROM s_content_meta.t_table t "
            "JOIN s_content_meta.t_table_field f ON f.id = t.link_field_id JOIN s_content_meta.t_type ty ON ty.id = f.type_id "
@@ -268,7 +269,8 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
         << QStringList{"СущностиСтатуснойМодели>СтатусныеМодели,ДоступНаРедактирование>Статусы,"
                        "НастройкаПравДоступа>ГрафПереходовСтатусов,СоответствиеРолейИПользователей>СтатусныеМодели,"
                        "ТипПоля>ПоляСущностейИс,ПараметрыПротоколов>ПротоколыОбмена,ПараметрыPackageinfo>ПротоколыОбмена,"
-                       "ПереченьПолей>НастройкаКонтрольныхСумм,ПравилаКонвертацииРегламента>РегламентОбмена"};
+                       "ПереченьПолей>НастройкаКонтрольныхСумм,ПравилаКонвертацииРегламента>РегламентОбмена,"
+                       "ПараметрыЗапросов>РедакторОтчетов,ОбязательныеПараметры>НастройкиОтчетовСистемный"};
 }
 
 void TestPlatformDatabase::seedRowsOfTheMetabase()
@@ -548,7 +550,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"63", "2", "12", "4", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"65", "2", "14", "4", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included)
     // The storekeeper reads every platform dictionary, and may write those

@@ -2,7 +2,7 @@
 # The demo's documents, registers, procedures, reports and hierarchies in
 # the desktop program on a real X screen, as the administrator: every
 # element of the menus "Справочники" and "Склад" opens its window without
-# an error box (the report tells that the report executor is not there);
+# an error box (the report opens the report executor's window);
 # a goods record opens (its generated form has a virtual part table); the
 # order "З-0001" opens with its lines, three of them are changed in the
 # table and written with one save of the order (PostgreSQL has the old
@@ -91,12 +91,14 @@ for entry in "105|39|^Организации$|organizations" "105|66|^Номен
   import -window root "$shots/documents-menu-$name.png"
   noErrorBox "menu element $name"
 done
-# The report: the executor is not there, and the user is told so.
+# The report: the report executor's window with the stock report (its page
+# is checked by report_road.sh); Escape closes it.
 menu 187 122
-waitWindow "^Отчет «Остатки товаров»$" 20 || fail "the report said nothing: $(windows)"
-sleep 0.7
+waitWindow "^Исполнитель отчетов$" 30 || fail "the report opened no executor: $(windows)"
+sleep 3
 import -window root "$shots/documents-menu-report.png"
-xdotool key Return; sleep 0.7
+focusWindow "$wid"
+xdotool key Escape; sleep 1
 noErrorBox "report"
 
 # ---- a goods record (generated form with a virtual part table) --------------------

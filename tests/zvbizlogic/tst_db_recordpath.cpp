@@ -9,6 +9,7 @@
 #include "dictbusinesslogic.h"
 #include "objectdatahelper.h"
 #include "objectitem.h"
+#include "projectsettings.h"
 #include "scripthelper.h"
 #include "zvconstants.h"
 
@@ -244,6 +245,32 @@ private slots:
         if (name.isEmpty())
             QCOMPARE(result.properties.value(QStringLiteral("invalidNecessaryFieldMetaAliases")).toStringList(),
                      QStringList{QStringLiteral("Наименование")});
+    }
+
+    // The history names the application user also after a save whose
+    // transaction the database refused: the user's setting was sent inside
+    // that transaction and went with it, so the next save sends it again
+    // (the connection sends it only when its session may lack it).
+    void historyNamesTheUserAfterARefusedSave()
+    {
+        const UserInfo user = globalProjectSettings.getUser();
+        globalProjectSettings.setUserAppName(QStringLiteral("кладовщик после отказа"));
+        quint64 id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(QStringLiteral("COMMITFAIL"))).result,
+                 QStringLiteral("FAIL"));
+        const ObjectOperationResult saved =
+            BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(QStringLiteral("ООО «После отказа»")));
+        globalProjectSettings.setUser(user);
+        QCOMPARE(saved.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT user_name FROM s_content.dict_change_history WHERE alias = 'Поставщики' "
+                                    "AND id_record = %1 AND operation = 'INSERT'")
+                         .arg(id)),
+                 QStringLiteral("кладовщик после отказа"));
+        // The uuid of the new record (read with its stamp) is the stored one.
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log l JOIN s_content.dict_suppliers s "
+                                    "ON s.uuid::text = l.object_uuid WHERE s.id = %1")
+                         .arg(id)),
+                 QStringLiteral("1"));
     }
 
     // "PUT" without a record id is refused before any subscription runs.

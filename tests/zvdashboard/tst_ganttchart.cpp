@@ -32,7 +32,9 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace KDGantt;
 using gantttest::at;
@@ -89,6 +91,7 @@ private slots:
     void collapseAndExpand();
     void wheelZoomAndHeaderMenu();
     void itemsFollowTheModel();
+    void relayoutKeepsBarsAndLines();
     void toolTips();
 
 private:
@@ -700,6 +703,109 @@ void TestGanttChart::itemsFollowTheModel()
     QCOMPARE(constraintItemCount(), 0);
     gfx()->clearItems();
     QCOMPARE(scene()->items().size(), 0);
+}
+
+// A relayout (a refresh of the scene) keeps the bars of the rows it lays out
+// again and their dependency lines, laid out as a first layout into an empty
+// scene lays them out; the bars of rows gone and of a model reset go.
+void TestGanttChart::relayoutKeepsBarsAndLines()
+{
+    const QModelIndex a = rowIndex(20), b = rowIndex(21), d = rowIndex(23);
+    constraints->addConstraint(Constraint(a, b));
+    constraints->addConstraint(Constraint(d, a));
+    QCOMPARE(constraintItemCount(), 2);
+    // Every bar's geometry and every line's ends, in the scene's order of rows.
+    const auto layout = [this]() {
+        QList<QPair<QRectF, QRectF>> bars;
+        QList<QPair<QPointF, QPointF>> lines;
+        for (QGraphicsItem *item : scene()->items(Qt::AscendingOrder)) {
+            if (item->type() == GanttItemType) {
+                auto *bar = static_cast<GraphicsItem *>(item);
+                bars << qMakePair(bar->mapRectToScene(bar->rect()), bar->mapRectToScene(bar->boundingRect()));
+            } else if (item->type() == ConstraintItemType) {
+                auto *line = static_cast<ConstraintGraphicsItem *>(item);
+                lines << qMakePair(line->start(), line->end());
+            }
+        }
+        const auto byPlace = [](const QPair<QRectF, QRectF> &x, const QPair<QRectF, QRectF> &y) {
+            return std::make_tuple(x.first.y(), x.first.x(), x.first.width(), x.first.height(), x.second.x(),
+                                   x.second.width())
+                   < std::make_tuple(y.first.y(), y.first.x(), y.first.width(), y.first.height(), y.second.x(),
+                                     y.second.width());
+        };
+        std::sort(bars.begin(), bars.end(), byPlace);
+        std::sort(lines.begin(), lines.end(), [](const QPair<QPointF, QPointF> &x, const QPair<QPointF, QPointF> &y) {
+            return std::make_tuple(x.first.y(), x.first.x()) < std::make_tuple(y.first.y(), y.first.x());
+        });
+        return qMakePair(bars, lines);
+    };
+    GraphicsItem *planA = planItem(a);
+    GraphicsItem *factB = factItem(b);
+    const int itemCount = scene()->items().size();
+
+    // The tree's rows grow taller: every bar moves, none is made again.
+    gfx()->updateScene();
+    QCOMPARE(planItem(a), planA);
+    QCOMPARE(factItem(b), factB);
+    QCOMPARE(scene()->items().size(), itemCount);
+    QCOMPARE(constraintItemCount(), 2);
+    const auto before = layout();
+    const qreal topOfA = planA->mapRectToScene(planA->rect()).top();
+    static_cast<QTreeView *>(view->leftView())->setIconSize(QSize(40, 40));
+    for (int r = 0; r < model->rowCount(); ++r)
+        model->setData(model->index(r, 0), QSize(20, 44), Qt::SizeHintRole);
+    QApplication::processEvents();
+    gfx()->updateScene();
+    QCOMPARE(planItem(a), planA);
+    QVERIFY(planA->mapRectToScene(planA->rect()).top() > topOfA);
+    const auto relaid = layout();
+    QVERIFY(relaid != before);
+    // A first layout into an empty scene puts every bar and line where the
+    // relayout put them. It measures a bar's caption before the lines of
+    // the rows below exist (the caption's side follows the lines); the next
+    // relayout measures it with the lines in place, as the relayout above.
+    gfx()->clearItems();
+    gfx()->updateScene();
+    const auto first = layout();
+    QCOMPARE(first.second, relaid.second);
+    const auto rects = [](const QList<QPair<QRectF, QRectF>> &bars) {
+        QList<QRectF> list;
+        for (const auto &bar : bars)
+            list << bar.first;
+        return list;
+    };
+    QCOMPARE(rects(first.first), rects(relaid.first));
+    gfx()->updateScene();
+    QCOMPARE(layout(), relaid);
+    QCOMPARE(scene()->items().size(), itemCount);
+
+    // A removed row's bars and lines go at the next relayout.
+    planA = planItem(a);
+    model->removeRow(23);
+    QApplication::processEvents();
+    gfx()->updateScene();
+    QCOMPARE(planItem(a), planA);
+    QCOMPARE(constraintItemCount(), 1);
+    QVERIFY(planA->incomingConstraints().isEmpty());
+    QCOMPARE(scene()->items().size(), itemCount - 3);
+
+    // A reset model: new bars only, none of the old ones left behind.
+    QStandardItemModel other;
+    gantttest::fillPlan(&other);
+    view->setModel(&other);
+    view->expandAll();
+    QApplication::processEvents();
+    gfx()->updateScene();
+    int bars = 0;
+    for (QGraphicsItem *item : scene()->items())
+        bars += item->type() == GanttItemType ? 1 : 0;
+    gfx()->clearItems();
+    gfx()->updateScene();
+    int fresh = 0;
+    for (QGraphicsItem *item : scene()->items())
+        fresh += item->type() == GanttItemType ? 1 : 0;
+    QCOMPARE(bars, fresh);
+    view->setModel(model);
 }
 
 void TestGanttChart::toolTips()

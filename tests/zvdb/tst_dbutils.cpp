@@ -5,6 +5,7 @@
 #include "dbtestenv.h"
 
 #include "dbthreadpool.h"
+#include "dbsession.h"
 #include "dbutils.h"
 #include "log.h"
 #include "projectsettings.h"
@@ -57,6 +58,9 @@ private slots:
     void valuesWrittenIntoTheText_data();
     void valuesWrittenIntoTheText();
     void execQueryWithIdReadsTheFirstColumn();
+    void statementsAreCountedAsTheServerGetsThem();
+    void failedRunWithValuesInTextShowsItsPlaceholders();
+    void sessionSettingIsSentOnlyWhenTheSessionMayLackIt();
     void bindValuesAreLoggedShortOrFull();
     void failingStatementIsReportedOnceWithMappedCode();
     void failingStatementWithoutMessageStillRollsBack();
@@ -88,6 +92,16 @@ private slots:
 
 private:
     QSqlQuery queryOn(const QString &connectionName) { return QSqlQuery(dbUtils->getDb(connectionName)); }
+    // The first value of a statement run without binds (NULL as invalid).
+    QVariant valueOf(const QString &sql, const QString &connectionName = DBUtils::defaultConnectionName)
+    {
+        QSqlQuery query = queryOn(connectionName);
+        QVariant value;
+        if (dbUtils->execQueryWithoutPrepare(sql, query, true, connectionName) && query.next())
+            value = query.value(0);
+        dbUtils->clearQuery(query, connectionName);
+        return value;
+    }
 
     zvtest::TestDatabase m_db{QStringLiteral("zvdb")};
 };
@@ -388,6 +402,101 @@ void DBUtilsTest::valuesWrittenIntoTheText()
     if (!value.isNull() && !written.isEmpty() && text == QLatin1String("SELECT :v"))
         QCOMPARE(query.value(0).toString(), value.type() == QVariant::Bool ? QStringLiteral("TRUE") : value.toString());
     dbUtils->clearQuery(query);
+}
+
+void DBUtilsTest::statementsAreCountedAsTheServerGetsThem()
+{
+    auto sent = [](auto run) {
+        const quint64 start = zvdb::statementsSent();
+        run();
+        return int(zvdb::statementsSent() - start);
+    };
+    const QString text = QStringLiteral("SELECT name FROM t_items WHERE id = :id");
+    const QueryBindValueList bindValues{QueryBindValue(QStringLiteral("id"), -1)};
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    // PREPARE, EXECUTE and the DEALLOCATE that ends it; written into the
+    // text, one; a transaction, its start and end.
+    QCOMPARE(sent([&] { QVERIFY(dbUtils->execQuery(text, bindValues, query)); }), 3);
+    QCOMPARE(sent([&] { QVERIFY(dbUtils->execQueryWithValues(text, bindValues, query)); }), 1);
+    QCOMPARE(sent([&] { QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT 1"), query)); }), 1);
+    dbUtils->clearQuery(query);
+    QCOMPARE(sent([&] {
+                 QVERIFY(dbUtils->startTransaction());
+                 QVERIFY(dbUtils->commitTransaction());
+             }),
+             2);
+    // A statement run once for an id is written with its values.
+    DBSerial id = 0;
+    QCOMPARE(sent([&] {
+                 QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES (:name) RETURNING id"),
+                                            {QueryBindValue(QStringLiteral("name"), utf8("один раз"))}, &id));
+             }),
+             1);
+    QVERIFY(id > 0);
+    QCOMPARE(valueOf(QStringLiteral("SELECT name FROM t_items WHERE id = %1").arg(id)).toString(), utf8("один раз"));
+}
+
+void DBUtilsTest::failedRunWithValuesInTextShowsItsPlaceholders()
+{
+    const QString text = QStringLiteral("SELECT 10 / CAST(:divisor AS int)");
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QVERIFY(!dbUtils->execQueryWithValues(text, {QueryBindValue(QStringLiteral("divisor"), 0)}, query, false));
+    QCOMPARE(shown.count(), 0);
+    QVariantMap lastErrorStrings;
+    QCOMPARE(dbUtils->showErrorMessage(query, {}, {}, lastErrorStrings), QString());
+    QCOMPARE(lastErrorStrings.value(QStringLiteral("lastErrorCode")).toString(), QStringLiteral("22012"));
+    // The statement as written, as for a prepared one, not with the value.
+    QCOMPARE(lastErrorStrings.value(QStringLiteral("lastExecutedQueryString")).toString(), text);
+    QVERIFY(shown.first().at(2).toString().startsWith(text));
+    dbUtils->clearQuery(query);
+}
+
+void DBUtilsTest::sessionSettingIsSentOnlyWhenTheSessionMayLackIt()
+{
+    const QString name = QStringLiteral("zv.test_setting");
+    const QString read = QStringLiteral("SELECT current_setting('zv.test_setting', true)");
+    auto set = [&](const QString &value) {
+        const quint64 start = zvdb::statementsSent();
+        const bool done = zvdb::setSessionSetting(name, value, DBUtils::defaultConnectionName);
+        return done ? int(zvdb::statementsSent() - start) : -1;
+    };
+    QVERIFY(set(QStringLiteral("first")) > 0);
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("first"));
+    QCOMPARE(set(QStringLiteral("first")), 0);
+    QVERIFY(set(QStringLiteral("second")) > 0);
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("second"));
+    // The other connection's session has its own settings.
+    QVERIFY(zvdb::setSessionSetting(name, QStringLiteral("other"), otherConnection));
+    QCOMPARE(valueOf(read, otherConnection).toString(), QStringLiteral("other"));
+    QCOMPARE(set(QStringLiteral("second")), 0);
+
+    // Committed, it stays; rolled back, the server has the value from
+    // before, and the value set inside is sent again.
+    QVERIFY(dbUtils->startTransaction());
+    QVERIFY(set(QStringLiteral("committed")) > 0);
+    QVERIFY(dbUtils->commitTransaction());
+    QCOMPARE(set(QStringLiteral("committed")), 0);
+    QVERIFY(dbUtils->startTransaction());
+    QVERIFY(set(QStringLiteral("rolled back")) > 0);
+    QCOMPARE(set(QStringLiteral("rolled back")), 0);
+    QVERIFY(dbUtils->rollbackTransaction());
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("committed"));
+    QCOMPARE(set(QStringLiteral("committed")), 0);
+    QVERIFY(set(QStringLiteral("rolled back")) > 0);
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("rolled back"));
+
+    // A failed statement ends the transaction (its failure handling rolls
+    // it back): the setting made in it is undone and sent again.
+    QVERIFY(dbUtils->startTransaction());
+    QVERIFY(set(QStringLiteral("in a failed transaction")) > 0);
+    QSqlQuery failing = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(!dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT 1 / 0"), failing, false));
+    dbUtils->clearQuery(failing);
+    dbUtils->commitTransaction();
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("rolled back"));
+    QVERIFY(set(QStringLiteral("in a failed transaction")) > 0);
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("in a failed transaction"));
 }
 
 void DBUtilsTest::execQueryWithIdReadsTheFirstColumn()
@@ -769,6 +878,8 @@ void DBUtilsTest::endedBackendReconnectsOnNextQueryAndKeepsItsChannels()
     QVERIFY(query.next());
     const QString pid = query.value(0).toString();
     dbUtils->clearQuery(query, name);
+    // A session setting of the ended session.
+    QVERIFY(zvdb::setSessionSetting(QStringLiteral("zv.test_setting"), QStringLiteral("before"), name));
 
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
              QStringList{QStringLiteral("t")});
@@ -789,6 +900,12 @@ void DBUtilsTest::endedBackendReconnectsOnNextQueryAndKeepsItsChannels()
     QCOMPARE(asked.count(), 1);
     QCOMPARE(shown.count(), 0);
     QVERIFY(!dbUtils->isReconnecting(name));
+    // The new session does not have it: it is sent again.
+    const quint64 sentBefore = zvdb::statementsSent();
+    QVERIFY(zvdb::setSessionSetting(QStringLiteral("zv.test_setting"), QStringLiteral("before"), name));
+    QVERIFY(zvdb::statementsSent() > sentBefore);
+    QCOMPARE(valueOf(QStringLiteral("SELECT current_setting('zv.test_setting', true)"), name).toString(),
+             QStringLiteral("before"));
 
     // The channel subscribed before the loss is subscribed again.
     QSignalSpy notified(dbUtils, &DBUtils::notification);

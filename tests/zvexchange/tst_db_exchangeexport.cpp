@@ -172,6 +172,8 @@ private slots:
     void scanRemembersOnlyWhatLinksNeed_data();
     void scanRemembersOnlyWhatLinksNeed();
     void textOfTheRecordsAsQtWritesIt();
+    void recordsWrittenAsTextEqualQtsWriter_data();
+    void recordsWrittenAsTextEqualQtsWriter();
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
@@ -576,6 +578,71 @@ void TestExchangeExport::textOfTheRecordsAsQtWritesIt()
                                                                                     QStringLiteral("\r\n")));
     QCOMPARE(textOf(fromDevice.documentElement().firstChildElement(QStringLiteral("content"))),
              textOf(fromString.documentElement().firstChildElement(QStringLiteral("content"))));
+}
+
+void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter_data()
+{
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<QVariantMap>("options");
+    QTest::newRow("one page") << 0 << QVariantMap();
+    QTest::newRow("pages of two, parents exported on the spot") << 2 << QVariantMap();
+    QTest::newRow("no empty elements") << 2 << QVariantMap{{QStringLiteral("notUnloadNullElements"), true}};
+    QTest::newRow("texts in Base64") << 3 << QVariantMap{{QStringLiteral("stringToBase64"), true}};
+    QTest::newRow("link entities") << 2 << QVariantMap{{QStringLiteral("addLinkEntityAttributes"), true}};
+}
+
+// A rule without parts and scripts has its records written as text straight
+// from the rows (on a device); the same export on a string goes token by
+// token through Qt's writer with the objects built. Both give the same
+// objects, in the same order, to the byte: links (parents exported where a
+// record needs them, before it), empty values, Base64 texts, entities.
+void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter()
+{
+    QFETCH(int, pageSize);
+    QFETCH(QVariantMap, options);
+    QVERIFY(db.runSql(QStringLiteral(
+        "INSERT INTO s_content.dict_goods (id, name, is_group, parent, price) VALUES "
+        "(230, 'Группа <&>', true, NULL, NULL), (231, E'Товар \\\"кавычки\\\"', false, 230, 0.1), "
+        "(232, 'Товар без цены', false, 230, NULL), (233, 'Товар 3', false, 231, -12345.678901)")));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (233, 232, 231, 230)"));
+    });
+    // The children first in key order, so that their parents are exported
+    // on the spot.
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, "
+                                                 "Номенклатура.Родитель, Номенклатура.Цена, Номенклатура.ЭтоГруппа "
+                                                 "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код "
+                                                 "IN (233, 232, 231) ORDER BY Номенклатура.Код DESC")}}};
+    QVariantMap parameters = options;
+    parameters.insert(QStringLiteral("uploadPackageSize"), pageSize);
+    parameters.insert(QStringLiteral("addRulesInFile"), false);
+    const QVariantMap params{{QStringLiteral("autoGenerate"), true}, {QStringLiteral("parameters"), parameters}};
+    QByteArray onDevice;
+    {
+        QBuffer buffer(&onDevice);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        QVariantMap given = params;
+        QCOMPARE(objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr), 0);
+    }
+    QString onString;
+    {
+        QXmlStreamWriter writer(&onString);
+        QVariantMap given = params;
+        QCOMPARE(objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr), 0);
+    }
+    const auto objectsOf = [](const QByteArray &xml) {
+        const int start = xml.indexOf("<content>");
+        const int end = xml.lastIndexOf("</content>");
+        return start < 0 || end < start ? QByteArray() : xml.mid(start, end - start).trimmed();
+    };
+    const QByteArray objects = objectsOf(onDevice);
+    QVERIFY(objects.count("<Номенклатура") == 4 || objects.count("<Номенклатура>") == 4);
+    QCOMPARE(QString::fromUtf8(objects), QString::fromUtf8(objectsOf(onString.toUtf8())));
+    // The parent of 233 (231) is written before it, 230 before 231.
+    QVERIFY(objects.indexOf("Товар 3") > objects.indexOf("кавычки") || options.contains("stringToBase64"));
 }
 
 void TestExchangeExport::queryHelpers()

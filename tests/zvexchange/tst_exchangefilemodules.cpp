@@ -474,6 +474,43 @@ void TestExchangeFileModules::tableReaders()
     const QString png = QDir::temp().filePath(QStringLiteral("zvexchange-tablereader.png"));
     QVERIFY(view.grab().save(png));
 
+    // The sheet is streamed: the current sheet of the workbook, a row limit
+    // with a wider row after it (the table keeps the width of the whole
+    // sheet, as the dimension of a loaded workbook gave it) and the merged
+    // ranges, which follow the rows in the file.
+    const QString widePath = dir.filePath("wide.xlsx");
+    {
+        QXlsx::Document doc;
+        doc.write(1, 1, QStringLiteral("первый лист"));
+        QVERIFY(doc.addSheet(QStringLiteral("Данные")));
+        doc.write(1, 1, QStringLiteral("a1"));
+        doc.write(2, 2, 2.5);
+        doc.write(5, 7, QStringLiteral("g5"));
+        QVERIFY(doc.mergeCells(QXlsx::CellRange(1, 1, 2, 1)));
+        QVERIFY(doc.saveAs(widePath));
+    }
+    QScopedPointer<zvxchange::IExchangeDataModel> wide(
+        xlsxReader->getModel({{QString::fromUtf8("ИмяФайла"), widePath}, {QString::fromUtf8("ЗагрузитьСтрок"), 2}}));
+    QVERIFY(wide);
+    QCOMPARE(wide->getModel()->rowCount(), 2);
+    QCOMPARE(wide->getModel()->columnCount(), 7);
+    QCOMPARE(wide->getModel()->index(0, 0).data().toString(), QStringLiteral("a1"));
+    QCOMPARE(wide->getModel()->index(1, 1).data().toString(), QStringLiteral("2.5"));
+    QCOMPARE(wide->getModel()->index(0, 0).data(Qt::UserRole + 2).toInt(), 2);
+    QScopedPointer<zvxchange::IExchangeDataModel> whole(xlsxReader->getModel({{QString::fromUtf8("ИмяФайла"), widePath}}));
+    QCOMPARE(whole->getModel()->rowCount(), 5);
+    QCOMPARE(whole->getModel()->index(4, 6).data().toString(), QStringLiteral("g5"));
+    // A damaged sheet gives an empty table, as a workbook that does not load.
+    {
+        QFile damaged(dir.filePath("damaged.xlsx"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("PK not a package");
+    }
+    QScopedPointer<zvxchange::IExchangeDataModel> empty(
+        xlsxReader->getModel({{QString::fromUtf8("ИмяФайла"), dir.filePath("damaged.xlsx")}}));
+    QVERIFY(empty);
+    QCOMPARE(empty->getModel()->rowCount(), 0);
+
     // A workbook made by openpyxl: a merge, a left and a bottom border.
     if (!hasOpenpyxl())
         QSKIP("python3-openpyxl is not installed");

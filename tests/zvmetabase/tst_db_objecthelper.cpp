@@ -356,7 +356,7 @@ void DbObjectHelperTest::childrenFromCacheEqualChildrenFromDatabase()
 void DbObjectHelperTest::menuStructureOfSubsystems()
 {
     const QList<ObjectHelper::SubsystemChildObjectInfo> stock = objectHelper->getSubsystemChilds(4003);
-    QCOMPARE(stock.size(), 4);
+    QCOMPARE(stock.size(), 5);
     QCOMPARE(stock.at(0).objectInfo, ObjectInfo("function_table", 1006));
     QCOMPARE(stock.at(0).menuCaption, QStringLiteral("Заказы покупателей"));
     QCOMPARE(stock.at(0).objectInfo.moduleId, DBSerial(2));
@@ -364,6 +364,7 @@ void DbObjectHelperTest::menuStructureOfSubsystems()
     QCOMPARE(stock.at(2).objectInfo, ObjectInfo("procedure", 3001));
     QCOMPARE(stock.at(3).objectInfo, ObjectInfo("report", 3101));
     QVERIFY(stock.at(3).params.isEmpty());
+    QCOMPARE(stock.at(4).objectInfo, ObjectInfo("procedure", 3501));
 
     const QList<ObjectHelper::SubsystemChildObjectInfo> main = objectHelper->getSubsystemChilds(4001);
     QCOMPARE(main.size(), 2);

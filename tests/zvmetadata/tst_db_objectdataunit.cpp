@@ -35,6 +35,77 @@ ObjectHelper::ObjectInfo dictionary(const QString &alias)
                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
 }
 
+// Runs the statements of the process's executor and notes, per statement,
+// its meta query and the rows it handed to the reader (-1: a statement run
+// without a reader, a count).
+class RecordingExecutor : public ::QueryExecutor::QueryExecutor
+{
+public:
+    struct Statement
+    {
+        QString text;
+        int rows = -1;
+    };
+    QList<Statement> statements;
+    bool readingRows = false;
+
+    ::QueryExecutor::QueryResult execQueryRows(const RowReader &reader, QString queryStr,
+                                             ::QueryExecutor::QueryParams queryParams, bool isPrivilegeMode,
+                                             QueryBindValueList constBindValues, QueryBindValueList replaceValues,
+                                             bool isShowErrorMessageOnError, bool simpleSQL,
+                                             QString connectionName) override
+    {
+        statements.append({queryStr, 0});
+        const int at = statements.size() - 1;
+        const bool outer = !readingRows;
+        readingRows = true;
+        const RowReader counting = [this, at, &reader](const ::QueryExecutor::QueryResult &result,
+                                                       ::QueryExecutor::QueryResult::CompactRow &row) {
+            ++statements[at].rows;
+            reader(result, row);
+        };
+        const ::QueryExecutor::QueryResult result = ::QueryExecutor::QueryExecutor::execQueryRows(
+            counting, queryStr, queryParams, isPrivilegeMode, constBindValues, replaceValues,
+            isShowErrorMessageOnError, simpleSQL, connectionName);
+        readingRows = !outer;
+        return result;
+    }
+    ::QueryExecutor::QueryResult execQuery(QString queryStr, ::QueryExecutor::QueryParams queryParams,
+                                         bool isPrivilegeMode, QueryBindValueList constBindValues,
+                                         QueryBindValueList replaceValues, bool isShowErrorMessageOnError,
+                                         bool simpleSQL, QString connectionName) override
+    {
+        // The rows' statement runs through here too.
+        if (!readingRows)
+            statements.append({queryStr, -1});
+        return ::QueryExecutor::QueryExecutor::execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, replaceValues,
+                                        isShowErrorMessageOnError, simpleSQL, connectionName);
+    }
+    int rowsRead() const
+    {
+        int rows = 0;
+        for (const Statement &statement : statements)
+            rows += qMax(0, statement.rows);
+        return rows;
+    }
+    int counts() const
+    {
+        int n = 0;
+        for (const Statement &statement : statements)
+            n += statement.text.contains(QLatin1String("COUNT(*)"), Qt::CaseInsensitive) ? 1 : 0;
+        return n;
+    }
+};
+
+// The process's executor replaced by a recording one for a scope.
+struct RecordingScope
+{
+    RecordingExecutor recorder;
+    ::QueryExecutor::QueryExecutor *kept = queryExecutor;
+    RecordingScope() { queryExecutor = &recorder; }
+    ~RecordingScope() { queryExecutor = kept; }
+};
+
 QList<DBSerial> idsOf(ObjectDataUnit &unit, int from, int to)
 {
     QList<DBSerial> ids;
@@ -355,6 +426,78 @@ private slots:
         QCOMPARE(read.toList(), expected);
         // The windows after the first were read by keyset, not by position.
         QVERIFY(unit.needUseWhereInsteadOfOffset);
+    }
+
+    // A unit refreshed without a count (a form binding its source before
+    // the list's own refresh) reads the page asked for, never the whole
+    // table: a full page leaves the count to one COUNT with the unit's
+    // conditions when it is asked for, a short one ends the rows. Walking
+    // on, finding a record and the end of the rows give what a counted unit
+    // gives.
+    void uncountedUnitReadsPages_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("whole table") << QString() << 3003 << true;
+        QTest::newRow("rows ending on a window's end") << QStringLiteral("Номенклатура.Код <= 200") << 200 << true;
+        QTest::newRow("fewer rows than a page") << QStringLiteral("Номенклатура.Код <= 30") << 30 << false;
+    }
+
+    void uncountedUnitReadsPages()
+    {
+        QFETCH(QString, condition);
+        QFETCH(int, rows);
+        QFETCH(bool, counted);
+        const QStringList where = condition.isEmpty() ? QStringList() : QStringList{condition};
+        ObjectDataUnit reference(dictionary(QStringLiteral("Номенклатура")));
+        reference.refresh(where);
+        QCOMPARE(reference.getDataItemsCount(), rows);
+        QList<DBSerial> ids;
+        for (int i = 0; i < rows; ++i)
+            ids << reference.getObjectDataItem(i, 100).id;
+        const DBSerial far = ids.last();
+        const int farRow = reference.findDataItem(far);
+        QCOMPARE(farRow, rows - 1);
+
+        RecordingScope scope;
+        RecordingExecutor &recorder = scope.recorder;
+        ObjectDataUnit unit(dictionary(QStringLiteral("Номенклатура")));
+        unit.refresh(where, QStringList(), QStringList(), QStringList(), false);
+        QCOMPARE(recorder.counts(), 0);
+        QVERIFY(unit.isDataItemsCountOpen());
+        const int before = recorder.statements.size();
+        QCOMPARE(DBSerial(unit.getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong()), ids.first());
+        QCOMPARE(recorder.statements.size(), before + 1);
+        const RecordingExecutor::Statement page = recorder.statements.last();
+        QCOMPARE(page.rows, qMin(rows, 100));
+        QVERIFY2(page.text.contains(QLatin1String("FETCH NEXT #countForMeta ROWS ONLY")), qPrintable(page.text));
+
+        QCOMPARE(unit.getDataItemsCount(), rows);
+        QCOMPARE(recorder.counts(), counted ? 1 : 0);
+        QCOMPARE(unit.getDataItemsCount(), rows);
+        QCOMPARE(recorder.counts(), counted ? 1 : 0);
+
+        // A record beyond the page is found where the counted unit has it.
+        QCOMPARE(unit.findDataItem(far), farRow);
+
+        // Every row once, as the counted unit reads them; the end stays the end.
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(unit.getObjectDataItem(i, 100).id, ids.at(i));
+        QVERIFY(unit.getObjectDataItem(rows, 100).emptyItem);
+        QCOMPARE(unit.getDataItemsCount(), rows);
+        QCOMPARE(recorder.rowsRead(), rows);
+        for (const RecordingExecutor::Statement &statement : qAsConst(recorder.statements))
+            QVERIFY2(statement.rows <= 6400, qPrintable(statement.text));
+
+        // A walk that never asks the count finds the end of the rows.
+        ObjectDataUnit walker(dictionary(QStringLiteral("Номенклатура")));
+        walker.refresh(where, QStringList(), QStringList(), QStringList(), false);
+        int walked = 0;
+        while (walked <= rows && !walker.getObjectDataItem(walked, 100).emptyItem)
+            ++walked;
+        QCOMPARE(walked, rows);
+        QCOMPARE(walker.getDataItemsCount(), rows);
     }
 
     // A reader going down the rows gets windows that double from the third

@@ -474,6 +474,17 @@ void TestMetaQueryParser::unreadableTextIsRefused_data()
                "U0VMRUNULSO1RUxFQ1QtI7XQu9DQQ7W8CtC70NAAIkNDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ7wKAA==")
                .replace('\0', ' '))
         << quint64(28) << QStringLiteral("не закрыта кавычка имени");
+    // A clause given twice in one query part (a fuzzer finding: the second
+    // FROM's condition was glued to the first WHERE's field).
+    QTest::newRow("second FROM after a bare WHERE field")
+        << QStringLiteral("SELECT g. id FROM Контрагенты c WHERE c.Наименование FROM Товары g LEFT JOIN "
+                          "(SELECT c.Код AS id FROM Контрагенты c WHERE c.Наименование LIKE '%2') xвщик "
+                          "WHERE POSITION('%2', g.Наименование) > 0 AND M_MATCH(g.Наименование, '%1') AND "
+                          "g.Код ВИЕРАРХИИ('%4') FROM Заказы o")
+        << quint64(53) << QStringLiteral("предложение повторяется или стоит не на своем месте");
+    QTest::newRow("second WHERE")
+        << QStringLiteral("SELECT g.Код FROM Товары g WHERE g.Цена > 1 WHERE g.Код < 9") << quint64(44)
+        << QStringLiteral("предложение повторяется или стоит не на своем месте");
 }
 
 void TestMetaQueryParser::unreadableTextIsRefused()

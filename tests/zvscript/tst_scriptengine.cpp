@@ -5,6 +5,7 @@
 #include "systemutils.h"
 
 #include <algorithm>
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <QScriptEngine>
 #include <QScriptEngineDebugger>
@@ -533,6 +534,12 @@ private slots:
         // A long call releasing engine after engine without returning to the
         // event loop keeps only the last few waiting for their delete.
         QList<QPointer<QScriptEngine>> guards;
+        // Nothing else stays behind each released engine either: a timer
+        // of its own (a child of the event dispatcher until it fires) would
+        // be kept for every record a long call writes.
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        QVERIFY(dispatcher);
+        const int dispatcherChildren = dispatcher->children().size();
         for (int i = 0; i < 20; ++i) {
             QScriptEngine *engine = scriptHelper->createScriptEngine();
             eval(engine, "var big = []; for (var i = 0; i < 100; ++i) big.push('x' + i);");
@@ -546,6 +553,7 @@ private slots:
                 QVERIFY2(guards[i].isNull(), qPrintable(QString::number(i)));
         }
         QCOMPARE(alive, 8);
+        QCOMPARE(dispatcher->children().size(), dispatcherChildren);
         // The newest still go by their timer.
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(guards.cbegin(), guards.cend(), [](const QPointer<QScriptEngine> &g) {
                                      return g.isNull();

@@ -1,4 +1,6 @@
 #include <xlsxdocument.h>
+#include <xlsxworkbook.h>
+#include <xlsxworksheet.h>
 #include <xlsxsheetreader.h>
 #include <xlsxstyles.h>
 
@@ -150,6 +152,8 @@ private slots:
     void hostilePackagesAreRefused();
     void sharedStringIndexesAreChecked();
     void sheetReaderStreamsRows();
+    void sheetReaderGivesTheCellsOfADocument_data();
+    void sheetReaderGivesTheCellsOfADocument();
 };
 
 void tst_XlsxDocument::writtenWorkbookOpensInIndependentReader()
@@ -760,6 +764,162 @@ void tst_XlsxDocument::sheetReaderStreamsRows()
     QVERIFY(writeZip(path, minimalParts(sheetWith(cell) + QByteArray(32 << 20, ' '), kStrings)));
     QVERIFY(!SheetReader(path).isOpen());
     qInstallMessageHandler(old);
+}
+
+// A hand-made workbook of two sheets, the second one active, in the 1904
+// date system: cells of every type, a blank cell with a format, a date of
+// type "d", a cell reference-less, formats with a date, a custom date and a
+// bold border, merged ranges, and a row far wider than the others after
+// the first rows.
+QList<QPair<QString, QByteArray>> formattedParts()
+{
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const QByteArray first = "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                             "</sheetData></worksheet>";
+    const QByteArray second =
+        "<worksheet xmlns=\"" + main + "\"><dimension ref=\"A1:C2\"/><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>45000.5</v></c>"
+        "<c r=\"C1\" s=\"3\"><v>1</v></c><c r=\"D1\" s=\"1\"/><c t=\"b\"><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><t>на</t></r><r><t>бор</t></r></is></c>"
+        "<c r=\"B2\" t=\"d\" s=\"2\"><v>2024-02-29T10:30:00</v></c><c r=\"C2\" t=\"e\"><v>#DIV/0!</v></c>"
+        "<c r=\"D2\" t=\"str\"><f>CONCAT(\"a\",\"b\")</f><v>ab</v></c><c r=\"E2\"><f>1+1</f></c>"
+        "<c r=\"F2\" t=\"s\"><v>7</v></c></row>"
+        "<row r=\"5\"><c r=\"A5\"><v>-2.25E-3</v></c></row>"
+        "<row r=\"6\"><c r=\"K6\" s=\"3\"><v>3</v></c></row>"
+        "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"A1:B2\"/><mergeCell ref=\"C5:D6\"/></mergeCells>"
+        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+        "</worksheet>";
+    const QByteArray styles =
+        "<styleSheet xmlns=\"" + main + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yy hh:mm\"/>"
+        "</numFmts><fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font><font><b/><i/><sz val=\"9\"/>"
+        "<color rgb=\"FFFF0000\"/><name val=\"Arial\"/></font></fonts><fills count=\"1\"><fill><patternFill "
+        "patternType=\"none\"/></fill></fills><borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/>"
+        "</border><border><left style=\"thin\"><color rgb=\"FF00FF00\"/></left><right/><top style=\"double\"/>"
+        "<bottom/><diagonal/></border></borders><cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+        "borderId=\"0\"/><xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" applyFont=\"1\" "
+        "applyBorder=\"1\"/><xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" applyNumberFormat=\"1\"/>"
+        "<xf numFmtId=\"14\" fontId=\"1\" fillId=\"0\" borderId=\"0\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    QList<QPair<QString, QByteArray>> parts = minimalParts(first, kStrings);
+    for (auto &part : parts) {
+        if (part.first == QLatin1String("xl/workbook.xml"))
+            part.second = "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><workbookPr date1904=\"1\"/>"
+                          "<bookViews><workbookView activeTab=\"1\"/></bookViews><sheets><sheet name=\"Первый\" "
+                          "sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Второй\" sheetId=\"2\" r:id=\"rId3\"/></sheets>"
+                          "</workbook>";
+        else if (part.first == QLatin1String("xl/_rels/workbook.xml.rels"))
+            part.second = "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+                          + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel
+                          + "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel
+                          + "/worksheet\" Target=\"worksheets/sheet2.xml\"/><Relationship Id=\"rId4\" Type=\"" + rel
+                          + "/styles\" Target=\"styles.xml\"/></Relationships>";
+    }
+    parts.append({QStringLiteral("xl/worksheets/sheet2.xml"), second});
+    parts.append({QStringLiteral("xl/styles.xml"), styles});
+    return parts;
+}
+
+void tst_XlsxDocument::sheetReaderGivesTheCellsOfADocument_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("hand-made: 1904, active second sheet, every cell type") << QStringLiteral("hand");
+    QTest::newRow("our writer: dates, formats, merges") << QStringLiteral("writer");
+    QTest::newRow("openpyxl") << QStringLiteral("openpyxl");
+}
+
+// With its formats the streaming reader gives every cell of every sheet as
+// a loaded Document holds it (value, type, format, date, formula), the
+// Document's current sheet as its active one, and the merged ranges.
+void tst_XlsxDocument::sheetReaderGivesTheCellsOfADocument()
+{
+    QFETCH(QString, source);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formats.xlsx"));
+    if (source == QLatin1String("hand")) {
+        QVERIFY(writeZip(path, formattedParts()));
+    } else if (source == QLatin1String("writer")) {
+        Document doc;
+        Format bold;
+        bold.setFontBold(true);
+        bold.setTopBorderStyle(Format::BorderMedium);
+        bold.setTopBorderColor(QColor(10, 20, 30));
+        Format date;
+        date.setNumberFormat(QStringLiteral("yyyy-mm-dd hh:mm"));
+        doc.write(1, 1, QStringLiteral("заголовок"), bold);
+        doc.write(2, 1, QDateTime(QDate(2026, 1, 31), QTime(23, 59, 1)), date);
+        doc.write(2, 2, QDate(1900, 2, 28));
+        doc.write(2, 3, QTime(6, 15));
+        doc.write(3, 4, 1e-7);
+        QVERIFY(doc.mergeCells(CellRange(4, 1, 5, 3), bold));
+        QVERIFY(doc.addSheet(QStringLiteral("Второй")));
+        doc.write(1, 2, QStringLiteral("b1"));
+        QVERIFY(doc.selectSheet(QStringLiteral("Sheet1")));
+        QVERIFY(doc.saveAs(path));
+    } else {
+        if (!haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed");
+        QVERIFY(probe(QStringLiteral("make"), path));
+    }
+    Document doc(path);
+    QVERIFY(doc.isLoadPackage());
+    for (const QString &name : doc.sheetNames()) {
+        auto *sheet = dynamic_cast<Worksheet *>(doc.workbook()->sheet(doc.sheetNames().indexOf(name)));
+        if (!sheet)
+            continue;
+        SheetReader reader(path, name, SheetReader::Formats);
+        QVERIFY2(reader.isOpen(), qPrintable(reader.errorString()));
+        QCOMPARE(reader.isDate1904(), doc.workbook()->isDate1904());
+        int row = 0;
+        int cells = 0;
+        QVector<SheetReader::RowCell> streamed;
+        while (reader.readRow(&row, &streamed)) {
+            for (const SheetReader::RowCell &c : qAsConst(streamed)) {
+                const QString where = QStringLiteral("%1!R%2C%3").arg(name).arg(row).arg(c.column);
+                const Cell *held = sheet->cellAt(row, c.column);
+                QVERIFY2(held, qPrintable(where));
+                ++cells;
+                QCOMPARE(c.cell.value(), held->value());
+                QCOMPARE(c.cell.cellType(), held->cellType());
+                QVERIFY2(c.cell.format() == held->format(), qPrintable(where));
+                QCOMPARE(c.cell.isDateTime(), held->isDateTime());
+                QCOMPARE(c.cell.dateTime(), held->dateTime());
+                QCOMPARE(c.cell.formula(), held->formula());
+            }
+        }
+        QVERIFY2(reader.errorString().isEmpty(), qPrintable(reader.errorString()));
+        int held = 0;
+        const CellRange used = sheet->dimension();
+        for (int r = 1; r <= used.lastRow(); ++r)
+            for (int c = 1; c <= used.lastColumn(); ++c)
+                held += sheet->cellAt(r, c) ? 1 : 0;
+        QCOMPARE(cells, held);
+        QCOMPARE(reader.mergedCells(), sheet->mergedCells());
+    }
+    SheetReader active(path, QString(), SheetReader::Formats | SheetReader::ActiveSheet);
+    QVERIFY(active.isOpen());
+    int row = 0;
+    QVector<QVariant> values;
+    QVector<QVariant> expected;
+    QVERIFY(active.readRow(&row, &values));
+    for (int c = 1; c <= doc.dimension().lastColumn(); ++c)
+        if (doc.cellAt(row, c) && doc.cellAt(row, c)->cellType() == Cell::StringType)
+            QCOMPARE(values.value(c - 1).toString(), doc.cellAt(row, c)->value().toString());
+
+    // Passing over the rows still finds the merges and the widest row.
+    SheetReader skipping(path, QString(), SheetReader::ActiveSheet);
+    QVERIFY(skipping.readRow(&row, &values));
+    int lastColumn = -1;
+    skipping.skipToEnd(&lastColumn);
+    QVERIFY(skipping.errorString().isEmpty());
+    QCOMPARE(skipping.mergedCells(), doc.currentWorksheet()->mergedCells());
+    if (source == QLatin1String("hand")) {
+        QCOMPARE(doc.currentSheet()->sheetName(), QString::fromUtf8("Второй"));
+        QCOMPARE(lastColumn, 11);
+        QVERIFY(doc.workbook()->isDate1904());
+        QVERIFY(doc.cellAt(1, 2)->isDateTime());
+        QCOMPARE(doc.cellAt(2, 1)->value().toString(), QString::fromUtf8("набор"));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_XlsxDocument)

@@ -348,7 +348,10 @@ CREATE TABLE t_report (
     name_full text,
     description text,
     image text,
-    params text
+    params text,
+    -- The alias of the report's record in "РедакторОтчетов" (the meta field
+    -- "Псевдоним отчета" of the report data unit).
+    report_alias text
 );
 
 CREATE TABLE t_subsystem (
@@ -1842,6 +1845,62 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 -- ---------------------------------------------------------------------------
 
 -- ---------------------------------------------------------------------------
+-- Report executor: what a report of "РедакторОтчетов" needs beyond its name
+-- and alias (the page's template, the data sources, an office template
+-- file, the version), its queries "Запросы" (the text in base64 of UTF-8),
+-- the parameters of its queries (part table "ПараметрыЗапросов"), and the
+-- users' stored parameter sets "НастройкиОтчетовСистемный" with their values
+-- (part table "ОбязательныеПараметры").
+-- Ids 38008-38011, 38106, 38214-38217 and 38271-38299.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (38008, 1, 1, 'Запросы', 'dict_report_queries', 'Запросы отчетов', 'dict_report_queries', 0),
+    (38009, 1, 4, 'ПараметрыЗапросов', 'part_report_query_params', 'Параметры запросов', 'part_report_query_params', 0),
+    (38010, 1, 1, 'НастройкиОтчетовСистемный', 'dict_report_settings', 'Настройки отчетов', 'dict_report_settings', 0),
+    (38011, 1, 4, 'ОбязательныеПараметры', 'part_report_setting_params', 'Параметры настройки отчета',
+     'part_report_setting_params', 0);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (38106, 1, 26, 38010, 'СсылкаНаНастройкиОтчетовСистемный', 'link', 'Ссылка на настройку отчета', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (38214, 1, 38002, 10, 1, 'Шаблон', 'template_text', 'Шаблон', false, 4, ''),
+    (38215, 1, 38002, 10, 1, 'ИсточникиДанных', 'data_sources', 'Источники данных', false, 5, ''),
+    (38216, 1, 38002, 38105, 1, 'ФайлОтчета', 'report_file', 'Файл отчета', false, 6, 'SET NULL'),
+    (38217, 1, 38002, 11, 1, 'ВерсияОтчета', 'report_version', 'Версия отчета', false, 7, ''),
+
+    (38271, 1, 38008, 38102, 1, 'Ссылка', 'report_id', 'Отчет', false, 1, 'CASCADE'),
+    (38272, 1, 38008, 11, 1, 'Наименование', 'name', 'Наименование', true, 2, ''),
+    (38273, 1, 38008, 10, 1, 'ТекстЗапроса', 'query_text', 'Текст запроса', false, 3, ''),
+
+    (38281, 1, 38009, 38102, 3, 'Ссылка', 'link', 'Отчет', false, 0, 'CASCADE'),
+    (38282, 1, 38009, 11, 1, 'Параметр', 'name', 'Параметр', true, 1, ''),
+    (38283, 1, 38009, 11, 1, 'Тип', 'type_uuid', 'Тип', false, 2, ''),
+    (38284, 1, 38009, 10, 1, 'ЗначениеПоУмолчанию', 'default_value', 'Значение по умолчанию', false, 3, ''),
+    (38285, 1, 38009, 11, 1, 'ЗначениеПоУмолчаниюКод', 'default_value_code', 'Код значения по умолчанию', false, 4, ''),
+    (38286, 1, 38009, 11, 1, 'ЗначениеПоУмолчаниюКодУуид', 'default_value_uuid', 'УУИД значения по умолчанию', false, 5, ''),
+    (38287, 1, 38009, 11, 1, 'ТипUuid', 'type_record_uuid', 'УУИД типа', false, 6, ''),
+    (38288, 1, 38009, 18, 1, 'Обязательный', 'required', 'Обязательный', false, 7, ''),
+    (38289, 1, 38009, 18, 1, 'Список', 'is_list', 'Список', false, 8, ''),
+
+    (38291, 1, 38010, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38292, 1, 38010, 11, 1, 'Отчет', 'report_name', 'Отчет', false, 2, ''),
+    (38293, 1, 38010, 11, 1, 'Пользователь', 'user_id', 'Пользователь', false, 3, ''),
+    (38294, 1, 38010, 11, 1, 'ЗагружатьПоУмолчанию', 'load_by_default', 'Загружать по умолчанию', false, 4, ''),
+    (38295, 1, 38010, 11, 1, 'ВерсияОтчета', 'report_version', 'Версия отчета', false, 5, ''),
+    (38296, 1, 38010, 11, 1, 'Дата', 'setting_date', 'Дата', false, 6, ''),
+
+    (38297, 1, 38011, 38106, 3, 'Ссылка', 'link', 'Настройка', false, 0, 'CASCADE'),
+    (38298, 1, 38011, 11, 1, 'Параметр', 'name', 'Параметр', true, 1, ''),
+    (38299, 1, 38011, 10, 1, 'Значение', 'param_value', 'Значение', false, 2, ''),
+    (38290, 1, 38011, 11, 1, 'ЗначениеКод', 'param_value_code', 'Код значения', false, 3, '');
+UPDATE s_meta.t_table SET link_field_id = 38281 WHERE id = 38009;
+UPDATE s_meta.t_table SET link_field_id = 38297 WHERE id = 38011;
+-- ---------------------------------------------------------------------------
+-- End of the report executor block (the view s_content.user_reports comes
+-- after the content tables).
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
 -- Navigation: the favourites "Избранное" filed in folders. A folder is a
 -- record with "ПризнакГруппы" set; "ИдентификаторРодительскойЗаписи" names
 -- the folder a favourite is filed in (empty at the top level). A favourite
@@ -2081,6 +2140,19 @@ BEGIN
     END LOOP;
 END
 $platform_tables$;
+
+-- Report executor: the reports a page may open by alias (the id is the
+-- record of "РедакторОтчетов"). Read through a function, so that the view
+-- does not hold the content table: the schema generator drops and makes
+-- content tables anew.
+CREATE FUNCTION s_content.f_user_reports() RETURNS TABLE (id bigint, alias text, name text)
+    LANGUAGE plpgsql STABLE
+    AS $$
+BEGIN
+    RETURN QUERY SELECT r.id::bigint, r.alias::text, r.name::text FROM s_content.dict_reports r;
+END
+$$;
+CREATE VIEW s_content.user_reports AS SELECT id, alias, name FROM s_content.f_user_reports();
 
 -- Exchange dictionaries: the fixed rows.
 -- "Ис" of an entity field names the structure of the field's entity; the

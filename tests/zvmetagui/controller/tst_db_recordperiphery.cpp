@@ -200,6 +200,21 @@ private slots:
         QVERIFY(m_orders.objectId != 0);
     }
 
+    // The print road ends in the procedure "ReportExecuter": with its
+    // plug-in in the build the procedure's own logic opens the executor,
+    // without it the general procedure window is asked for.
+    bool reportExecuterRan() const
+    {
+        if (!relay->lastProperties.isEmpty() && !findPropertyAs<ObjectQVariantProperty>(relay->lastProperties,
+                                                                                        QStringLiteral("reportListReports")))
+            return false;
+        const QString key =
+            QStringLiteral("%1.ReportExecuter").arg(objectHelper->getObjectTypeAlias(QStringLiteral("procedure")));
+        if (businessLogicHelper->findCreator(key) && relay->operations.value(relay->operations.size() - 1) == QLatin1String("GET"))
+            return guiOperations.isEmpty();
+        return guiOperations == QStringList{QStringLiteral("SHOW ReportExecuter")};
+    }
+
     void cleanupTestCase()
     {
         if (guiLogicHelper)
@@ -602,7 +617,7 @@ private slots:
         QVERIFY(orderController->getFeature(QStringLiteral("showPrintButtons")));
         guiOperations.clear();
         orderController->print();
-        QCOMPARE(guiOperations, QStringList{QStringLiteral("SHOW ReportExecuter")});
+        QVERIFY2(reportExecuterRan(), qPrintable(guiOperations.join(QLatin1Char(','))));
         const QVariantMap orderDocument = valueOf(relay->lastProperties, "reportListReports")
                                               .toMap().value(QStringLiteral("1")).toMap()
                                               .value(QStringLiteral("parameters")).toMap()
@@ -625,7 +640,7 @@ private slots:
         relay->operations.clear();
         guiOperations.clear();
         printButton->click();
-        QCOMPARE(guiOperations, QStringList{QStringLiteral("SHOW ReportExecuter")});
+        QVERIFY2(reportExecuterRan(), qPrintable(guiOperations.join(QLatin1Char(','))));
         const QVariantMap reports = valueOf(relay->lastProperties, "reportListReports").toMap();
         const QVariantMap definition = reports.value(QStringLiteral("1")).toMap();
         QCOMPARE(definition.value(QStringLiteral("idReport")).toString(), report);
@@ -651,7 +666,7 @@ private slots:
         guiOperations.clear();
         auto *listController = objectOf<BaseController>(list, QStringLiteral("Контроллер"));
         listController->print(1);
-        QCOMPARE(guiOperations, QStringList{QStringLiteral("SHOW ReportExecuter")});
+        QVERIFY2(reportExecuterRan(), qPrintable(guiOperations.join(QLatin1Char(','))));
         // The records that refer to the chosen one.
         guiOperations.clear();
         listController->findLinks(1);

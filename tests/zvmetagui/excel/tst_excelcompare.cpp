@@ -15,15 +15,25 @@ namespace {
 // Source and target of four positions: 0 identical, 1 differing (only the
 // second column differs), 2 only in the source, 3 only in the target; the
 // tables have empty rows for each other's extra rows.
+TablesCompareModelRowsInfo info(int state, int pairedRow)
+{
+    TablesCompareModelRowsInfo record;
+    record.state = state;
+    record.pairedRow = pairedRow;
+    return record;
+}
+
 struct Compare
 {
-    QVector<QVector<QString>> sourceData{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"", ""}};
-    QVector<QVector<QString>> targetData{{"1", "a"}, {"2", "B"}, {"", ""}, {"4", "d"}};
-    TablesCompareColumn key{QStringLiteral("Код"), QStringLiteral("code"), 0, 250};
-    TablesCompareColumn data{QStringLiteral("Имя"), QStringLiteral("name"), 1, 4};
-    QList<TablesCompareColumn *> columns{&key, &data};
-    QHash<int, TablesCompareModelRowsInfo> sourceInfo{{0, {0, 0, -1}}, {1, {1, 0, 1}}, {2, {3, 0, -1}}, {3, {2, 0, -1}}};
-    QHash<int, TablesCompareModelRowsInfo> targetInfo{{0, {0, 0, -1}}, {1, {1, 0, 1}}, {2, {3, 0, -1}}, {3, {2, 0, -1}}};
+    QVector<QVector<QString>> sourceData{{"1", "h", "a"}, {"2", "h", "b"}, {"3", "h", "c"}, {"", "", ""}};
+    QVector<QVector<QString>> targetData{{"1", "h", "a"}, {"2", "h", "B"}, {"", "", ""}, {"4", "h", "d"}};
+    // A third field without a view column has no workbook column.
+    CompareFieldList columns{{QStringLiteral("Код"), QStringLiteral("code"), FieldKey, 250, 0, false, true},
+                             {QStringLiteral("Скрытое"), QStringLiteral("hidden"), FieldUnused, 80, 0, false, false},
+                             {QStringLiteral("Имя"), QStringLiteral("name"), FieldData, 4, 0, false, true}};
+    CompareRowInfos sourceInfo{{0, info(StateNone, 0)}, {1, info(StateModified, 1)}, {2, info(StateDelited, -1)},
+                               {3, info(StateAdded, -1)}};
+    CompareRowInfos targetInfo = sourceInfo;
     QHash<int, int> sourceMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}};
     QHash<int, int> targetMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}};
 
@@ -77,6 +87,9 @@ private slots:
         compare.sourceInfo.remove(2);
         QCOMPARE(ExcelBase::tableCompareIsFilter(2, &compare.sourceInfo, &compare.sourceMap, uchar(filter)),
                  bool(filter & 1));
+        // A state outside 0..3 is never written.
+        compare.sourceInfo[1].state = 5;
+        QVERIFY(!ExcelBase::tableCompareIsFilter(1, &compare.sourceInfo, &compare.sourceMap, uchar(filter)));
     }
 
     void sheets_data()
@@ -169,7 +182,7 @@ private slots:
         compare.sourceMap.clear();
         compare.sourceInfo.clear();
         for (int i = 0; i < 600; ++i) {
-            compare.sourceData.append({QString::number(i), QStringLiteral("x")});
+            compare.sourceData.append({QString::number(i), QStringLiteral("h"), QStringLiteral("x")});
             compare.sourceMap.insert(i, i);
         }
         QObject cancel;

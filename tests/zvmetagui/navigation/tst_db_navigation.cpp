@@ -180,7 +180,8 @@ private slots:
         QCOMPARE(source->getObjectInfo().objectId, DBSerial(4003));
         QCOMPARE(captions(lists.first().first().toList()).join(QLatin1Char(';')),
                  (QStringList{QStringLiteral("Заказы покупателей"), QStringLiteral("Остатки товаров"),
-                              QStringLiteral("Пересчет остатков"), QStringLiteral("Остатки товаров")}).join(QLatin1Char(';')));
+                              QStringLiteral("Пересчет остатков"), QStringLiteral("Остатки товаров"),
+                              QStringLiteral("Сравнение остатков складов")}).join(QLatin1Char(';')));
         QCOMPARE(bar->headersCount(), 2);
         QCOMPARE(bar->headerLabelAt(1)->text(), QStringLiteral("Склад"));
         QCOMPARE(bar->headerLabelAt(0)->property("linkLabel").toBool(), true);
@@ -410,7 +411,7 @@ private slots:
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(6), QStringLiteral("1:Склад"));
-        QCOMPARE(levels.size(), 2 + 5 + 4);
+        QCOMPARE(levels.size(), 2 + 5 + 5);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));

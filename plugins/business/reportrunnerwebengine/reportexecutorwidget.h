@@ -1,0 +1,125 @@
+#pragma once
+
+// The report executor's window: the form of the storage component
+// "executorReportsDialog" with one tab per report, each tab a web view of
+// the report page whose channel object "QT" is the tab's ReportPrint. The
+// dialog deletes itself once its window has closed.
+
+#include "dbutils.h"
+#include "objectproperty.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantMap>
+
+class BaseDataDialog;
+class ObjectWidget;
+class ObjectBaseTemplate;
+class QTabWidget;
+class QTreeWidgetItem;
+class ReportPrint;
+
+class ReportExecutorWidget : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum PrintReportModeType {
+        PrintModeNone = -1,
+        PrintModePreview = 2,
+        PrintModePrinter = 3,
+        PrintModePdf = 4,
+    };
+
+    ReportExecutorWidget(const QVariantMap &reportList, const QString &reportListFileName,
+                         const ObjectPropertyList &properties);
+    ~ReportExecutorWidget() override;
+
+    // The reports in tab order (owned).
+    const QList<ReportPrint *> &reports() const { return reportsList; }
+    QTabWidget *tabWidget() const { return tabs; }
+    ObjectWidget *form() const { return formObject; }
+    QUrl pageUrl() const { return reportPageUrl; }
+    bool isDirectExcelMode() const { return directExcelMode; }
+    // The private directory of the dialog's work files and of the files the
+    // pages write (removed with the dialog).
+    QString workDirectory();
+
+    // The first report entry per 1-based position, in the order the dialog
+    // takes them (keys ascending as texts).
+    static QList<QPair<QString, QVariantMap>> orderedEntries(const QVariantMap &reportList);
+
+signals:
+    void webOperationConnectionEnded();
+
+public slots:
+    void writeDataToFile(QString path, QByteArray data, bool makePath);
+    void disableQTButtons();
+    void enableQTButtons();
+    void excelStep(int tabNumber, QVariantMap excelData, qlonglong totalStringsCount);
+    void on_printButton_clicked();
+    void on_excelExport_clicked();
+    void on_btnBuildReport_clicked();
+    void on_excelExportAll_clicked();
+    void tabs_currentChanged(int index);
+    void on_printReportButton_clicked();
+    void on_printPrinterReporButton_clicked();
+    void on_printPdfReportButton_clicked();
+    void selectedReportsInitStart(int mode);
+    void selectedReportInitStart();
+    void selectedReportInitEnd();
+    void printPreviewInitEnd();
+    void startGetDocPdfArrayFromIndexMatrixEnd();
+    void selectedReportsInitEnd();
+    QList<ReportPrint *> showSelectedReportForPrintDialog(QList<ReportPrint *> reportPrintListSelected);
+    bool renderReportTabWorkData(ReportPrint *report);
+    bool creatingWorkFile(ReportPrint *report);
+    void clearDataWorkCurrentListReport(bool needRemoveWorkFiles = false, int currentReportNumber = -1);
+    bool removeDataFiles(int startReportNumber = 0, int endReportNumber = 0);
+    QString isQTMode();
+    QString isLinux();
+    QString getReloadedLoaderIndicatorFullPath();
+    int onlyConditionNeeded();
+    QVariantMap getDefaultParams(DBSerial idReport, QVariantMap userReportParams = QVariantMap());
+    QVariantMap getTypesData();
+    bool lessThenByOrder(QVariantMap type1, QVariantMap type2);
+    bool cellsListSort(QVariant value1, QVariant value2);
+
+private slots:
+    void onCloseCompleted();
+
+private:
+    void build(const QVariantMap &reportList, const ObjectPropertyList &properties);
+    void attachPage(ReportPrint *report, bool load);
+    void replaceView(ReportPrint *report, bool load);
+    void endRunAborted();
+    void runOnPage(ReportPrint *report, const QString &script);
+    void setButtonsEnabled(bool enabled);
+    // The action of a print run (preview, printer, PDF) over the selected
+    // reports, and the Excel export; both come from the output side.
+    void runPrintAction(int mode);
+
+    ObjectWidget *formObject = nullptr;
+    BaseDataDialog *dialogObject = nullptr;
+    QList<ObjectWidget *> buttons;
+    QTabWidget *tabs = nullptr;
+    bool directExcelMode = false;
+    QUrl reportPageUrl;
+    QList<ReportPrint *> reportsList;
+    QString excelPresetFileName;
+    int currentTabIndex = 0;
+    bool busy = false;
+    bool excelAllRunning = false;
+    int excelReportIndex = -1;
+    QTemporaryDir *workDir = nullptr;
+
+    // The print run.
+    int printMode = PrintModeNone;
+    QList<ReportPrint *> selectedReports;
+    int currentReport = 0;
+    bool runActive = false;
+};

@@ -1,0 +1,179 @@
+#pragma once
+
+// The object a report page reaches on its web channel as "QT": it holds the
+// report (template, data sources, queries, parameters) the dialog read for
+// the tab, answers the page's requests for data, takes the laid-out report
+// back into the print and Excel work files and keeps the user's parameter
+// sets. Every slot runs on the GUI thread.
+//
+// Files a page names are kept inside the report's run directory (a private
+// directory of the dialog): a page can create, extend, show or replace only
+// files this object made there, never a path of its own choosing.
+
+#include "dbutils.h"
+#include "querybindvalue.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTextStream>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QWebEnginePage;
+class QWebEngineView;
+class ReportExecutorWidget;
+
+class ReportPrint : public QObject
+{
+    Q_OBJECT
+
+public:
+    ReportPrint(QObject *parent, ReportExecutorWidget *widget);
+    ~ReportPrint() override;
+
+    // An object the caller gives as a parameter's value.
+    struct ParameterObject
+    {
+        quint64 idObject = 0;
+        QString uuidObject;
+        QString viewObject;
+    };
+
+    // ---- what the dialog fills in --------------------------------------------------------------
+    ReportExecutorWidget *reportWidget = nullptr;
+    qlonglong excelRowsTotal = 0;
+    QVariantMap multiExcelData;
+    QString templateText;
+    QString dataSources;
+    QString reportName;
+    quint64 reportFileId = 0;
+    QString reportFileName;
+    DBSerial reportId = 0;
+    int reportIndex = 0;
+    QWebEngineView *webView = nullptr;
+    QWebEnginePage *webPage = nullptr;
+    bool pageRendered = false;
+    QVariantMap defaultParams;
+    QVariantMap typesData;
+    QMap<QString, QString> requests;
+    QMap<QString, ParameterObject> parameterObjects;
+
+    // ---- print state (read by the output side) -------------------------------------------------
+    bool firstPortion = true;
+    QFile workFile;
+    QTextStream workStream;
+    int allRowCount = 0;
+    QVariantMap printParams;
+    bool columnCarryPending = false;
+    double widthCoef = 1.0;
+    double maxRightEdge = 1.0;
+
+    // The directory the report's files live in (the print work file, the
+    // files the page writes for the user). The dialog gives every report
+    // the same private directory; without one a private one is made on
+    // first need and removed with this object.
+    void setRunDirectory(const QString &path);
+    QString runDirectory();
+
+    // The parameter descriptions with today's date and the caller's objects
+    // put in (the "defaultParams" of getReportData).
+    QVariantList replaceDefaultParamsValues();
+    QString loadObjectUuidById(QString typeUuid, DBSerial objectId);
+
+    // The query texts with the values of pPrams put in. Values go in as bind
+    // values (":zvParamN" in the texts); the values that have to stand in
+    // the text (ids, lists, a placeholder inside a longer literal) with every
+    // single quote doubled. Each text this object gave out keeps its bind
+    // values, so the page may run it again through executeQuery.
+    QVariantMap substituteParams(const QVariantMap &requests, const QString &pPrams, QHash<QString, QueryBindValueList> *binds);
+    // The script that hands the caller's objects to the page
+    // (applyParamsStructure); empty without objects.
+    QString paramsStructureScript() const;
+    // Page size, orientation and margins for a print run: the first report
+    // of the run sets them, the others take them.
+    void preparePrintPage(bool firstOfRun);
+
+signals:
+    void disableQTButtons();
+    void enableQTButtons();
+    void excelStep(int number, QVariantMap excelData, qlonglong totalStringsCount);
+    void pageIsRendered_();
+
+public slots:
+    // ---- page life, report data, queries, files, errors ----------------------------------------
+    QString disableQTButtons_();
+    QString enableQTButtons_();
+    QString isQTMode();
+    QString isLinux();
+    QString getReloadedLoaderIndicatorFullPath();
+    int onlyConditionNeeded();
+
+    // ---- data hand-over and work files ---------------------------------------------------------
+    void returnExcelDataPortion(QString objNumber, QVariantMap excelData, int processedStringsCount,
+                                int totalStringrsCount);
+    bool createEmptyWorkFile(QString workFileNameNew = QString());
+    QString setPartPrintData(QVariantMap printData, int currentRowNumber, int allRowCount);
+    bool addDataPortionFromWorkFile(QVariantList &cells, int currentRowNumber, int allRowCount);
+
+    // ---- printing: the page's side of the hand-over ----------------------------------------------
+    void printPreviewInit(QVariantMap printParams, int allRowCount);
+    void startGetDocPdfArrayFromIndexMatrixEnd();
+    double recalculateCompressionWidthByCell(QVariantMap cell);
+
+    void returnExcelDataEnd(QString objNumber);
+    void returnExcelData(QString objNumber, QVariantMap excelData);
+    QVariantMap getRequests();
+    QVariantMap getDataQuery(QString queryName, QString queryText);
+    QVariantMap getDataQueries(QString pPrams);
+    QVariantMap getDataQueriesReload(QString pPrams);
+    QVariantMap replaceParamsValues(QVariantMap requests, QString pPrams);
+    QVariantMap prepareWorkTextForListParam(QString defaultValue, QString tableAlias);
+    void pageIsReady();
+    QString getTemplateText();
+    QVariantMap getReportData();
+    QString getDataSources();
+    void pageIsRendered();
+    QVariantMap executeQuery(QString query, QString paramsValuesJSON);
+    QString signalError(QString errorText);
+    QVariantMap getMultiExcelData();
+
+    // ---- value choice and report links ---------------------------------------------------------
+    QVariantMap chooseValue(QString typeUuid);
+    QVariantMap chooseValueByNameEntity(QString name_entity);
+    QVariantMap getChooseValueByTypeTableId(DBSerial typeTableId);
+    QVariantMap openChooseListParamArray(QString name_entity);
+    QString openElementForm(qint64 objectId, QString typeAlias, QString nameEntity);
+    QString openReportWithParams(qint64 reportId, QVariantList params);
+    QString getReportIdByAlias(QString reportAlias);
+    QVariantMap getDefaultParams();
+    QString fileToUser(QString fileText, QString bs, QString doCreate, QString doAppend, QString doShow,
+                       QString tmpPathInWork);
+    QString getValueIdByUuid(QString typeUuid, QString inUuid);
+    QVariantMap getTypesData();
+
+    // ---- stored parameter sets -----------------------------------------------------------------
+    QString saveUserParams(QVariantMap setting, QVariantMap paramsStructure);
+    QVariantMap getUserParamStructureById(QString settingCode);
+    QVariantMap getUserDefaultParamStructure();
+
+private:
+    QVariantMap runRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error);
+    QVariantMap userParamsOfSet(const QString &settingCode);
+    // A path the page may use: one this object issued inside the run
+    // directory; empty when the page names any other path.
+    QString issuedPath(const QString &path) const;
+    QString insideRunDirectory(const QString &name);
+    void runScript(const QString &script);
+
+    QString runDir;
+    class QTemporaryDir *ownRunDir = nullptr;
+    QSet<QString> issuedFiles;
+    // Bind values of the texts replaceParamsValues gave out.
+    QHash<QString, QueryBindValueList> issuedBinds;
+    int bindCounter = 0;
+};

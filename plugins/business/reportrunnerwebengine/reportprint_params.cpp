@@ -1,0 +1,658 @@
+// ReportPrint: report parameters, stored parameter sets, value choice and
+// report links.
+#include "reportprint.h"
+
+#include "reportexecutorwidget.h"
+
+#include "basebusinesslogic.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace {
+
+const char *baseStringTypeUuid = "42cae285-8728-a38b-c731-2248d3854d50";
+
+QString quoted(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+ObjectDataUnit *recordTable(const QString &alias)
+{
+    if (!objectHelper || !objectDataHelper || alias.isEmpty())
+        return nullptr;
+    const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+        alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")), ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    if (table.objectId == 0)
+        return nullptr;
+    return objectDataHelper->getContentDataUnit(table, ObjectHelper::ObjectInfo(),
+                                                ObjectHelper::ObjectInfo(QStringLiteral("forReportFrame")));
+}
+
+QString tableAliasOf(DBSerial tableId)
+{
+    if (!objectHelper || tableId == 0)
+        return QString();
+    return objectHelper->fillObjectAlias(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), tableId),
+                                         ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName);
+}
+
+QString idField(ObjectDataUnit *unit)
+{
+    const QString alias = unit->getDataUnit()->tableIdMetaAlias;
+    return alias.isEmpty() ? QStringLiteral("Код") : alias;
+}
+
+QString uuidField(ObjectDataUnit *unit)
+{
+    const QString alias = unit->getDataUnit()->tableUuidMetaAlias;
+    return alias.isEmpty() ? QStringLiteral("УУИД") : alias;
+}
+
+QString viewField(ObjectDataUnit *unit)
+{
+    const QString alias = unit->getDataUnit()->tableViewMetaAlias;
+    return alias.isEmpty() ? QStringLiteral("Наименование") : alias;
+}
+
+void refreshById(ObjectDataUnit *unit, const QString &alias, DBSerial id)
+{
+    unit->refresh(QStringList{QStringLiteral("%1.Код='%2'").arg(alias).arg(id)}, QStringList(), QStringList(),
+                  QStringList(), true);
+}
+
+void refreshByUuid(ObjectDataUnit *unit, const QString &alias, const QString &uuid)
+{
+    unit->refresh(QStringList{QStringLiteral("%1.УУИД = :zvRecordUuid").arg(alias)},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("zvRecordUuid"), uuid)}, QStringList(), QStringList(),
+                  QStringList(), true);
+}
+
+bool identifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// One placeholder form of a parameter ("#Имя", "#Имя.Код") with what it
+// stands for: a bind value, or text to put in as it is (already quoted or a
+// number).
+struct Replacement
+{
+    QString suffix;
+    QVariant value;
+    bool inline_ = false;
+};
+
+// Puts the values of one parameter into a text. A placeholder counts only
+// whole: "#Дата" is not found inside "#ДатаКонца". A placeholder written as
+// a literal of its own ('#Имя') becomes a bind value; one inside a longer
+// literal ('%#Имя%') the value with its quotes doubled; one outside any
+// literal a bind value (or the inline text of ids and lists).
+QString substitute(const QString &text, const QString &name, const QList<Replacement> &forms,
+                   QueryBindValueList &binds, int &counter)
+{
+    const QString marker = QLatin1Char('#') + name;
+    QString out;
+    out.reserve(text.size());
+    bool inLiteral = false;
+    int i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'')) {
+            inLiteral = !inLiteral;
+            out.append(c);
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('#') || !text.midRef(i).startsWith(marker)) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        int end = i + marker.size();
+        const Replacement *found = nullptr;
+        for (const Replacement &form : forms) {
+            if (form.suffix.isEmpty())
+                continue;
+            if (text.midRef(end).startsWith(form.suffix)
+                && (end + form.suffix.size() >= text.size() || !identifierChar(text.at(end + form.suffix.size())))) {
+                found = &form;
+                end += form.suffix.size();
+                break;
+            }
+        }
+        if (!found) {
+            if (end < text.size() && identifierChar(text.at(end))) {
+                // Another parameter's name that begins with this one.
+                out.append(c);
+                ++i;
+                continue;
+            }
+            for (const Replacement &form : forms) {
+                if (form.suffix.isEmpty())
+                    found = &form;
+            }
+            if (!found) {
+                out.append(c);
+                ++i;
+                continue;
+            }
+            // ".Код" and the like that this parameter does not fill stay
+            // after the value, as text.
+        }
+        const bool wholeLiteral = inLiteral && i > 0 && text.at(i - 1) == QLatin1Char('\'') && end < text.size()
+                                  && text.at(end) == QLatin1Char('\'');
+        if (found->inline_) {
+            // Numbers, and list texts whose parts are quoted already.
+            out.append(found->value.toString());
+        } else if (inLiteral && !wholeLiteral) {
+            out.append(found->value.toString().replace(QLatin1Char('\''), QStringLiteral("''")));
+        } else {
+            const QString bindName = QStringLiteral("zvParam%1").arg(++counter);
+            binds.append(QueryBindValue(bindName, found->value));
+            if (wholeLiteral) {
+                // The quotes go with the placeholder.
+                out.chop(1);
+                out.append(QLatin1Char(':') + bindName);
+                inLiteral = false;
+                i = end + 1;
+                continue;
+            }
+            out.append(QLatin1Char(':') + bindName);
+        }
+        i = end;
+    }
+    return out;
+}
+
+// A value typed as a date by the page (dd.MM.yyyy) is bound as a date, so
+// that the server's date style does not decide what it means.
+QVariant boundValue(const QString &value)
+{
+    static const QRegularExpression date(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{4})$"));
+    const QRegularExpressionMatch match = date.match(value);
+    if (match.hasMatch()) {
+        const QDate parsed(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+        if (parsed.isValid())
+            return parsed;
+    }
+    return value;
+}
+
+QVariantList jsonList(const QString &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    return document.isArray() ? document.array().toVariantList() : QVariantList();
+}
+
+} // namespace
+
+// ---- parameters ----------------------------------------------------------------------------------
+
+QString ReportPrint::loadObjectUuidById(QString typeUuid, DBSerial objectId)
+{
+    if (objectId == 0 || !objectHelper)
+        return QString();
+    const DBSerial typeId = objectHelper->getTypeIdByUuid(typeUuid);
+    const DBSerial tableId = typeId ? objectHelper->getTypeTableId(typeId) : 0;
+    const QString alias = tableAliasOf(tableId);
+    ObjectDataUnit *unit = recordTable(alias);
+    if (!unit)
+        return QString();
+    refreshById(unit, alias, objectId);
+    return unit->getDataItemsCount() > 0 ? unit->getObjectFieldValue(uuidField(unit), 0).toString() : QString();
+}
+
+QVariantList ReportPrint::replaceDefaultParamsValues()
+{
+    const QVariantList views =
+        defaultParams.value(QStringLiteral("queryResult")).toMap().value(QStringLiteral("views")).toList();
+    QVariantList result;
+    for (const QVariant &element : views) {
+        QVariantMap description = element.toMap();
+        const QString name = description.value(QStringLiteral("Параметр")).toString();
+        const QString type = description.value(QStringLiteral("Тип")).toString();
+        if (description.value(QStringLiteral("ЗначениеПоУмолчанию")).toString() == QLatin1String("current_date"))
+            description.insert(QStringLiteral("ЗначениеПоУмолчанию"),
+                               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        if (parameterObjects.contains(name)) {
+            const ParameterObject object = parameterObjects.value(name);
+            const QString uuid = loadObjectUuidById(type, object.idObject);
+            description.insert(QStringLiteral("ЗначениеПоУмолчаниюКод"), uuid.isNull() ? QString() : uuid);
+            if (!object.viewObject.isEmpty())
+                description.insert(QStringLiteral("ЗначениеПоУмолчанию"), object.viewObject);
+        }
+        result.append(description);
+    }
+    return result;
+}
+
+QVariantMap ReportPrint::prepareWorkTextForListParam(QString defaultValue, QString tableAlias)
+{
+    QString ids, uuids, views;
+    ObjectDataUnit *unit = recordTable(tableAlias);
+    if (unit) {
+        for (const QVariant &element : jsonList(defaultValue)) {
+            const QVariantMap item = element.toMap();
+            const QString raw = item.value(QStringLiteral("raw")).toString();
+            const QString display = item.value(QStringLiteral("display")).toString();
+            refreshByUuid(unit, tableAlias, raw);
+            const QString id =
+                unit->getDataItemsCount() > 0 ? QString::number(unit->getObjectFieldValue(idField(unit), 0).toULongLong())
+                                              : QString();
+            if (ids.isEmpty()) {
+                ids = id;
+                uuids = quoted(raw);
+                views = quoted(display);
+            } else {
+                ids = QStringLiteral(" %1 , %2").arg(ids, id);
+                uuids += QStringLiteral(", ") + quoted(raw);
+                views += QStringLiteral(", ") + quoted(display);
+            }
+        }
+    }
+    return QVariantMap{{QStringLiteral("resId"), ids}, {QStringLiteral("resUUID"), uuids},
+                       {QStringLiteral("resDisplayValue"), views}};
+}
+
+QVariantMap ReportPrint::substituteParams(const QVariantMap &texts, const QString &pPrams,
+                                          QHash<QString, QueryBindValueList> *bindsOut)
+{
+    QVariantMap result = texts;
+    const QVariantList sent = jsonList(pPrams);
+    if (!sent.isEmpty())
+        defaultParams = QVariantMap{{QStringLiteral("queryResult"), QVariantMap{{QStringLiteral("views"), sent}}}};
+    const QVariantList views =
+        defaultParams.value(QStringLiteral("queryResult")).toMap().value(QStringLiteral("views")).toList();
+    QHash<QString, QueryBindValueList> binds;
+    for (auto it = result.cbegin(); it != result.cend(); ++it)
+        binds.insert(it.key(), QueryBindValueList());
+    if (result.isEmpty() || views.isEmpty() || !objectHelper) {
+        if (bindsOut)
+            *bindsOut = binds;
+        return result;
+    }
+    QString errors;
+    const auto apply = [&](const QString &name, const QList<Replacement> &forms) {
+        for (auto it = result.begin(); it != result.end(); ++it)
+            it.value() = substitute(it.value().toString(), name, forms, binds[it.key()], bindCounter);
+    };
+    for (const QVariant &element : views) {
+        const QVariantMap description = element.toMap();
+        const QString name = description.value(QStringLiteral("Параметр")).toString();
+        const QString typeUuid = description.value(QStringLiteral("Тип")).toString();
+        const QString value = description.value(QStringLiteral("ЗначениеПоУмолчанию")).toString();
+        const QString code = description.value(QStringLiteral("ЗначениеПоУмолчаниюКод")).toString();
+        const bool list = description.value(QStringLiteral("Список")).toBool();
+        const bool necessary = description.value(QStringLiteral("Обязательный")).toBool();
+        if (name.isEmpty())
+            continue;
+        DBSerial typeId = objectHelper->getTypeIdByUuid(typeUuid);
+        if (typeId == 0)
+            typeId = objectHelper->getTypeIdByUuid(QLatin1String(baseStringTypeUuid));
+        const DBSerial tableId = typeId ? objectHelper->getTypeTableId(typeId) : 0;
+        if (tableId == 0) {
+            // A base type, or a type this metabase does not know.
+            apply(name, {Replacement{QString(), boundValue(value), false}});
+            continue;
+        }
+        if (parameterObjects.contains(name)) {
+            const ParameterObject object = parameterObjects.value(name);
+            QList<Replacement> forms;
+            if (object.idObject)
+                forms.append(Replacement{QStringLiteral(".Код"), QString::number(object.idObject), true});
+            if (!object.uuidObject.isEmpty()) {
+                forms.append(Replacement{QStringLiteral(".uuid"), object.uuidObject, false});
+                forms.append(Replacement{QStringLiteral(".Гуид"), object.uuidObject, false});
+            }
+            forms.append(Replacement{QString(), value, false});
+            apply(name, forms);
+            continue;
+        }
+        const QString alias = tableAliasOf(tableId);
+        if (alias.isEmpty()) {
+            errors += QStringLiteral("\nДля ссылочного параметра %1 не найден псевдоним соответствующего ему таблицы").arg(name);
+            continue;
+        }
+        ObjectDataUnit *unit = recordTable(alias);
+        if (!unit) {
+            errors += QStringLiteral("\nДля параметра %1 не найден объект таблицы с псевдонимом %2").arg(name, alias);
+            continue;
+        }
+        if (list) {
+            const QVariantMap prepared = prepareWorkTextForListParam(value, alias);
+            apply(name, {Replacement{QStringLiteral(".Код"), prepared.value(QStringLiteral("resId")), true},
+                         Replacement{QStringLiteral(".uuid"), prepared.value(QStringLiteral("resUUID")), true},
+                         Replacement{QStringLiteral(".Гуид"), prepared.value(QStringLiteral("resUUID")), true},
+                         Replacement{QString(), prepared.value(QStringLiteral("resDisplayValue")), true}});
+            continue;
+        }
+        refreshByUuid(unit, alias, code);
+        if (necessary && unit->getDataItemsCount() == 0) {
+            errors += QStringLiteral("\nДля параметра %1 в таблице %2 нет записи с УУИД = '%3'").arg(name, alias, code);
+            continue;
+        }
+        const bool found = unit->getDataItemsCount() > 0;
+        const QString id = found ? QString::number(unit->getObjectFieldValue(idField(unit), 0).toULongLong()) : QString();
+        const QString view = found ? unit->getObjectFieldValue(viewField(unit), 0).toString() : QString();
+        apply(name, {Replacement{QStringLiteral(".Представление"), view, false},
+                     Replacement{QStringLiteral(".Код"), id.isEmpty() ? QStringLiteral("0") : id, true},
+                     Replacement{QStringLiteral(".uuid"), code, false},
+                     Replacement{QStringLiteral(".Гуид"), code, false},
+                     Replacement{QString(), value, false}});
+    }
+    if (!errors.isEmpty() && systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Внимание!"), QStringLiteral("Ошибка установки параметров запросов"),
+                                      errors, QString(), 0, 3);
+    if (bindsOut)
+        *bindsOut = binds;
+    return result;
+}
+
+QVariantMap ReportPrint::replaceParamsValues(QVariantMap texts, QString pPrams)
+{
+    QHash<QString, QueryBindValueList> binds;
+    const QVariantMap result = substituteParams(texts, pPrams, &binds);
+    for (auto it = result.cbegin(); it != result.cend(); ++it)
+        issuedBinds.insert(it.value().toString(), binds.value(it.key()));
+    return result;
+}
+
+// ---- stored parameter sets -----------------------------------------------------------------------
+
+namespace {
+
+QueryExecutor::QueryResult runSettingsQuery(const QString &text, const QueryBindValueList &binds,
+                                            const QStringList &fields = QStringList())
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    return queryExecutor->execQuery(text, fields.isEmpty() ? QueryExecutor::QueryParams() : QueryExecutor::QueryParams(3, fields),
+                                    false, binds, QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+}
+
+QString currentUser()
+{
+    return QString::number(globalProjectSettings.getUser().id);
+}
+
+} // namespace
+
+QVariantMap ReportPrint::userParamsOfSet(const QString &settingCode)
+{
+    bool numeric = false;
+    const qulonglong code = settingCode.toULongLong(&numeric);
+    if (!numeric)
+        return QVariantMap{{QStringLiteral("error"), QStringLiteral("error in query")}};
+    const QueryExecutor::QueryResult result = runSettingsQuery(
+        QStringLiteral("SELECT п.Значение AS value, п.ЗначениеКод AS value_code, п.Параметр AS title "
+                       "FROM ОбязательныеПараметры п WHERE п.Ссылка = :zvSetting ORDER BY п.Код"),
+        {QueryBindValue(QStringLiteral("zvSetting"), QVariant::fromValue(code))},
+        {QStringLiteral("value"), QStringLiteral("value_code"), QStringLiteral("title")});
+    if (!result.result)
+        return QVariantMap{{QStringLiteral("error"), QStringLiteral("error in query")}};
+    QVariantMap entries;
+    int number = 0;
+    for (const QVariant &record : result.records) {
+        entries.insert(QString::number(number++),
+                       QVariantMap{{QStringLiteral("value"), result.getRecordValue(QStringLiteral("value"), record).toString()},
+                                   {QStringLiteral("value_code"),
+                                    result.getRecordValue(QStringLiteral("value_code"), record).toString()},
+                                   {QStringLiteral("title"), result.getRecordValue(QStringLiteral("title"), record).toString()}});
+    }
+    return QVariantMap{{QStringLiteral("necessary_params"), entries}};
+}
+
+QVariantMap ReportPrint::getUserParamStructureById(QString settingCode)
+{
+    return userParamsOfSet(settingCode);
+}
+
+QVariantMap ReportPrint::getUserDefaultParamStructure()
+{
+    const QueryExecutor::QueryResult result = runSettingsQuery(
+        QStringLiteral("SELECT н.Код AS Код FROM НастройкиОтчетовСистемный н WHERE н.Отчет = :zvReport "
+                       "AND н.Пользователь = :zvUser AND н.ЗагружатьПоУмолчанию = 'true' ORDER BY н.Код"),
+        {QueryBindValue(QStringLiteral("zvReport"), reportName), QueryBindValue(QStringLiteral("zvUser"), currentUser())},
+        {QStringLiteral("Код")});
+    if (!result.result)
+        return QVariantMap{{QStringLiteral("error"), QStringLiteral("error in query 0")}};
+    QString code;
+    for (const QVariant &record : result.records)
+        code = result.getRecordValue(QStringLiteral("Код"), record).toString();
+    if (code.isEmpty())
+        return QVariantMap{{QStringLiteral("ok"), QStringLiteral("have not default params")}};
+    return userParamsOfSet(code);
+}
+
+QString ReportPrint::saveUserParams(QVariantMap setting, QVariantMap paramsStructure)
+{
+    const QString missing = QStringLiteral("Отсутствует справочник 'Настройки отчетов'");
+    const QString name = setting.value(QStringLiteral("name_full")).toString();
+    const QString version = setting.value(QStringLiteral("report_version")).toString();
+    const QString date = setting.value(QStringLiteral("date")).toString();
+    const QString isDefault = setting.contains(QStringLiteral("its_default"))
+                                  ? setting.value(QStringLiteral("its_default")).toString()
+                                  : QStringLiteral("false");
+    const QString report = setting.contains(QStringLiteral("report")) ? reportName : QString();
+    const QString user = currentUser();
+    const QueryBindValue nameBind(QStringLiteral("zvName"), name);
+    const QueryBindValue reportBind(QStringLiteral("zvReport"), report);
+    const QueryBindValue userBind(QStringLiteral("zvUser"), user);
+
+    if (!runSettingsQuery(QStringLiteral("DELETE FROM НастройкиОтчетовСистемный WHERE Наименование = :zvName "
+                                         "AND Отчет = :zvReport AND Пользователь = :zvUser"),
+                          {nameBind, reportBind, userBind})
+             .result)
+        return missing;
+    if (isDefault == QLatin1String("true")
+        && !runSettingsQuery(QStringLiteral("UPDATE НастройкиОтчетовСистемный SET ЗагружатьПоУмолчанию = 'false' "
+                                            "WHERE Отчет = :zvReport AND Пользователь = :zvUser"),
+                             {reportBind, userBind})
+                .result)
+        return missing;
+
+    const QueryExecutor::QueryResult inserted = runSettingsQuery(
+        QStringLiteral("INSERT INTO НастройкиОтчетовСистемный (Наименование, Отчет, Пользователь, ЗагружатьПоУмолчанию, "
+                       "ВерсияОтчета, Дата) VALUES (:zvName, :zvReport, :zvUser, :zvDefault, :zvVersion, :zvDate)"),
+        {nameBind, reportBind, userBind, QueryBindValue(QStringLiteral("zvDefault"), isDefault),
+         QueryBindValue(QStringLiteral("zvVersion"), version), QueryBindValue(QStringLiteral("zvDate"), date)});
+    const QueryExecutor::QueryResult created = runSettingsQuery(
+        QStringLiteral("SELECT н.Код AS Код FROM НастройкиОтчетовСистемный н WHERE н.Наименование = :zvName "
+                       "AND н.Отчет = :zvReport AND н.Пользователь = :zvUser ORDER BY н.Код DESC"),
+        {nameBind, reportBind, userBind}, {QStringLiteral("Код")});
+    const QString code = created.result && !created.records.isEmpty()
+                             ? created.getRecordValue(QStringLiteral("Код"), created.records.first()).toString()
+                             : QString();
+    // Without the set's record its values would belong to no set: the save
+    // stops and says so.
+    if (!inserted.result || code.isEmpty())
+        return QStringLiteral("Ошибка в запросе сохранения параметров настройки - %1 %2 %3")
+            .arg(QStringLiteral("НастройкиОтчетовСистемный"), inserted.errorStr, inserted.errorDetailStr);
+
+    const QString rowInsert = QStringLiteral(
+        "INSERT INTO ОбязательныеПараметры (Ссылка, Параметр, Значение, ЗначениеКод) "
+        "VALUES (:zvSetting, :zvParameter, :zvValue, :zvValueCode)");
+    const QVariantMap necessary = paramsStructure.value(QStringLiteral("necessary_params")).toMap();
+    for (auto it = necessary.cbegin(); it != necessary.cend(); ++it) {
+        const QVariantMap entry = it.value().toMap();
+        const QueryExecutor::QueryResult row = runSettingsQuery(
+            rowInsert, {QueryBindValue(QStringLiteral("zvSetting"), QVariant::fromValue(code.toULongLong())),
+                        QueryBindValue(QStringLiteral("zvParameter"), entry.value(QStringLiteral("parameter")).toString()),
+                        QueryBindValue(QStringLiteral("zvValue"), entry.value(QStringLiteral("value")).toString()),
+                        QueryBindValue(QStringLiteral("zvValueCode"), entry.value(QStringLiteral("value_code")).toString())});
+        if (!row.result) {
+            // A set with part of its values would load as if whole: it goes.
+            runSettingsQuery(QStringLiteral("DELETE FROM НастройкиОтчетовСистемный WHERE Код = :zvSetting"),
+                             {QueryBindValue(QStringLiteral("zvSetting"), QVariant::fromValue(code.toULongLong()))});
+            return QStringLiteral("Ошибка в запросе сохранения параметров настройки - %1 %2 %3")
+                .arg(rowInsert, row.errorStr, row.errorDetailStr);
+        }
+    }
+    return QStringLiteral("ok");
+}
+
+// ---- value choice and report links ---------------------------------------------------------------
+
+QVariantMap ReportPrint::getChooseValueByTypeTableId(DBSerial typeTableId)
+{
+    const QVariantMap none{{QStringLiteral("id"), QString()}, {QStringLiteral("view"), QString()}};
+    if (systemUtils) {
+        systemUtils->showWaitDialog();
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Получение необходимых данных"), 0);
+    }
+    const QString alias = tableAliasOf(typeTableId);
+    const DBSerial chosen = (objectGuiHelper && !alias.isEmpty()) ? objectGuiHelper->selectItemFromDict(alias) : 0;
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Обработка полученных значений"), 0);
+    QVariantMap answer = none;
+    if (ObjectDataUnit *unit = chosen ? recordTable(alias) : nullptr) {
+        refreshById(unit, alias, chosen);
+        if (unit->getDataItemsCount() > 0)
+            answer = QVariantMap{{QStringLiteral("id"), QVariant::fromValue<qulonglong>(chosen)},
+                                 {QStringLiteral("view"), unit->getObjectFieldValue(viewField(unit), 0)},
+                                 {QStringLiteral("uuid"), unit->getObjectFieldValue(uuidField(unit), 0)}};
+    }
+    if (systemUtils)
+        systemUtils->hideWaitDialog(QString(), true);
+    return answer;
+}
+
+QVariantMap ReportPrint::chooseValue(QString typeUuid)
+{
+    const DBSerial typeId = objectHelper ? objectHelper->getTypeIdByUuid(typeUuid) : 0;
+    const DBSerial tableId = typeId ? objectHelper->getTypeTableId(typeId) : 0;
+    if (tableId == 0) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Не удается открыть для выбора таблицу с uuid типа = ") + typeUuid,
+                                          QString(), QString(), QString(), 0, 3);
+        return QVariantMap();
+    }
+    return getChooseValueByTypeTableId(tableId);
+}
+
+QVariantMap ReportPrint::chooseValueByNameEntity(QString name_entity)
+{
+    const QString typeAlias = objectHelper ? objectHelper->getTypeAliasByNameEntity(name_entity) : QString();
+    const DBSerial typeId = typeAlias.isEmpty() ? 0 : objectHelper->getTypeId(typeAlias);
+    const DBSerial tableId = typeId ? objectHelper->getTypeTableId(typeId) : 0;
+    if (tableId == 0) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(
+                QStringLiteral("Не удается открыть для выбора таблицу с наименованием сущности = ") + name_entity, QString(),
+                QString(), QString(), 0, 3);
+        return QVariantMap();
+    }
+    return getChooseValueByTypeTableId(tableId);
+}
+
+QVariantMap ReportPrint::openChooseListParamArray(QString name_entity)
+{
+    if (!objectHelper || !objectGuiHelper)
+        return QVariantMap();
+    const QString typeAlias = objectHelper->getTypeAliasByNameEntity(name_entity);
+    const DBSerial typeId = typeAlias.isEmpty() ? 0 : objectHelper->getTypeId(typeAlias);
+    const QString alias = tableAliasOf(typeId ? objectHelper->getTypeTableId(typeId) : 0);
+    if (alias.isEmpty())
+        return QVariantMap();
+    const QList<DBSerial> chosen = objectGuiHelper->selectItemsFromDict(alias);
+    ObjectDataUnit *unit = recordTable(alias);
+    QVariantMap answer;
+    if (!unit)
+        return answer;
+    int i = 0;
+    for (DBSerial id : chosen) {
+        refreshById(unit, alias, id);
+        const QString uuid = unit->getDataItemsCount() ? unit->getObjectFieldValue(uuidField(unit), 0).toString() : QString();
+        const QString view = unit->getDataItemsCount() ? unit->getObjectFieldValue(viewField(unit), 0).toString() : QString();
+        answer.insert(QString::number(i++), QVariantMap{{QStringLiteral("raw"), uuid},
+                                                        {QStringLiteral("display"), view},
+                                                        {QStringLiteral("value"), uuid},
+                                                        {QStringLiteral("view"), view},
+                                                        {QStringLiteral("type"), QString()},
+                                                        {QStringLiteral("baseType"), QString()},
+                                                        {QStringLiteral("formAddress"), QString()}});
+    }
+    return answer;
+}
+
+QString ReportPrint::getValueIdByUuid(QString typeUuid, QString inUuid)
+{
+    return QString::number(objectDataHelper ? objectDataHelper->getItemIdByUuid(typeUuid, inUuid) : 0);
+}
+
+QString ReportPrint::openElementForm(qint64 objectId, QString typeAlias, QString nameEntity)
+{
+    if (!objectHelper || !objectGuiHelper || objectId <= 0)
+        return QString();
+    const QString type = typeAlias.isEmpty() ? objectHelper->getTypeAliasByNameEntity(nameEntity) : typeAlias;
+    const QString tableAlias = type.mid(8);
+    const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+        tableAlias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")), ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectPropertyList properties{
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId))),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true))};
+    return objectGuiHelper->executeChildOperation(table, ObjectHelper::ObjectInfo(), QStringLiteral("GET"), properties).result;
+}
+
+QString ReportPrint::getReportIdByAlias(QString reportAlias)
+{
+    QString answer = QStringLiteral("-1");
+    if (queryExecutor) {
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            QStringLiteral("NATIVE SELECT id FROM s_content.user_reports WHERE alias = :zvAlias"),
+            QueryExecutor::QueryParams(1, 1), true, {QueryBindValue(QStringLiteral("zvAlias"), reportAlias)},
+            QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+        if (result.result && !result.records.isEmpty())
+            answer = result.getRecordValue(0, result.records.first()).toString();
+    }
+    if (answer == QLatin1String("-1"))
+        return QStringLiteral("Ошибка: отчета с таким псевдонимом не найдено");
+    return answer;
+}
+
+QString ReportPrint::openReportWithParams(qint64 id, QVariantList params)
+{
+    QVariantMap parameters;
+    for (const QVariant &element : params) {
+        const QVariantMap item = element.toMap();
+        const QString value = item.value(QStringLiteral("value")).toString();
+        // The record's id travels as "value_code" and its text as
+        // "displayed_value"; a page that sends only "value" gives both.
+        const QString code = item.contains(QStringLiteral("value_code"))
+                                 ? item.value(QStringLiteral("value_code")).toString()
+                                 : value;
+        const QString view = item.contains(QStringLiteral("displayed_value"))
+                                 ? item.value(QStringLiteral("displayed_value")).toString()
+                                 : value;
+        parameters.insert(item.value(QStringLiteral("title")).toString(),
+                          QVariantMap{{QStringLiteral("idObject"), code},
+                                      {QStringLiteral("objectTableAlias"), QString()},
+                                      {QStringLiteral("uuidObject"), QString()},
+                                      {QStringLiteral("viewObject"), view}});
+    }
+    const QVariantMap entry{{QStringLiteral("idReport"), QVariant::fromValue<quint64>(id > 0 ? quint64(id) : 0)},
+                            {QStringLiteral("parameters"), parameters}};
+    ObjectPropertyList properties{ObjectPropertyPointer(
+        new ObjectQVariantProperty(QStringLiteral("reportListReports"), QVariantMap{{QStringLiteral("1"), entry}}))};
+    if (objectHelper) {
+        const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+            QStringLiteral("ReportExecuter"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+            ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+        BaseBusinessLogic::executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
+                                            QStringLiteral("GET"), properties);
+    }
+    return QString();
+}

@@ -1,0 +1,360 @@
+// The report page's object "QT" on the demo database: parameter values
+// reach the queries as bound values, parameter sets are stored per user and
+// report, the print work file has one JSON row per line, and the files a
+// page names stay inside the report's run directory.
+#include "objectdatatestenv.h"
+#include "testdatabase.h"
+
+#include "reportexecutorprocedure.h"
+#include "reportprint.h"
+
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScriptEngine>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString typeUuid(zvtest::TestDatabase &db, int typeId)
+{
+    return db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = %1").arg(typeId)).value(0);
+}
+
+// The page's parameter descriptions, as JSON text.
+QString params(const QList<QVariantMap> &descriptions)
+{
+    QVariantList list;
+    for (const QVariantMap &description : descriptions)
+        list.append(description);
+    return QString::fromUtf8(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap param(const QString &name, const QString &type, const QString &value)
+{
+    return QVariantMap{{QStringLiteral("Параметр"), name},
+                       {QStringLiteral("Тип"), type},
+                       {QStringLiteral("ЗначениеПоУмолчанию"), value}};
+}
+
+QStringList rowsOf(const QVariantMap &answer, const QString &query, const QString &field)
+{
+    QStringList values;
+    const QVariantList rows = answer.value(query).toMap().value(QStringLiteral("dataQuery")).toMap()
+                                  .value(QStringLiteral("views")).toList();
+    for (const QVariant &row : rows)
+        values.append(row.toMap().value(field).toString());
+    return values;
+}
+
+QStringList linesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no file>")};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestReportPrintDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0);
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &m_error), qPrintable(m_error));
+        systemUtils->setShowErrorMessages(false);
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) VALUES "
+                                  "('O''Brien', '7701000101'), ('O''Brien Ltd', '7701000102'), ('OBrien', '7701000103')"));
+        m_text = typeUuid(m_db, 11);
+        m_goods = typeUuid(m_db, 1103);
+        QVERIFY(!m_text.isEmpty() && !m_goods.isEmpty());
+    }
+
+    // A value with a quote finds exactly its row, and one shaped like SQL
+    // finds nothing: the value is bound, never part of the statement.
+    void valuesReachTheQueryBound_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("quote") << QStringLiteral("O'Brien") << QStringList{QStringLiteral("O'Brien")};
+        QTest::newRow("injection") << QStringLiteral("x' OR '1'='1") << QStringList();
+        QTest::newRow("comment") << QStringLiteral("O'Brien'; DELETE FROM s_content.dict_organizations; --")
+                                 << QStringList();
+    }
+    void valuesReachTheQueryBound()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, found);
+        ReportPrint report(nullptr, nullptr);
+        report.requests.insert(QStringLiteral("Организации"),
+                               QStringLiteral("SELECT о.Наименование AS Наименование FROM Организации о "
+                                              "WHERE о.Наименование = '#Имя' ORDER BY о.Код"));
+        const QString sent = params({param(QStringLiteral("Имя"), m_text, value)});
+        const QVariantMap texts = report.replaceParamsValues(report.getRequests(), sent);
+        const QString text = texts.value(QStringLiteral("Организации")).toString();
+        QVERIFY2(!text.contains(value) && text.contains(QStringLiteral(":zvParam")), qPrintable(text));
+        QCOMPARE(rowsOf(report.getDataQueries(sent), QStringLiteral("Организации"), QStringLiteral("Наименование")), found);
+        // The page may run the text it was given: its bound value goes with it.
+        const QVariantMap again = report.executeQuery(text, QString());
+        QCOMPARE(again.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        QCOMPARE(again.value(QStringLiteral("views")).toList().size(), found.size());
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0),
+                 QStringLiteral("5"));
+    }
+
+    // Placeholders count whole: "#Дата" is no part of "#ДатаКонца", and a
+    // value in a longer literal keeps its quotes doubled.
+    void placeholdersAreTakenWhole()
+    {
+        ReportPrint report(nullptr, nullptr);
+        QHash<QString, QueryBindValueList> binds;
+        const QVariantMap texts = report.substituteParams(
+            QVariantMap{{QStringLiteral("q"), QStringLiteral("A '#Дата' B '#ДатаКонца' C '%#Имя%' D #Имя.Код")}},
+            params({param(QStringLiteral("Дата"), m_text, QStringLiteral("x")),
+                    param(QStringLiteral("ДатаКонца"), m_text, QStringLiteral("y")),
+                    param(QStringLiteral("Имя"), m_text, QStringLiteral("O'B"))}),
+            &binds);
+        QCOMPARE(texts.value(QStringLiteral("q")).toString(),
+                 QStringLiteral("A :zvParam1 B :zvParam2 C '%O''B%' D :zvParam3.Код"));
+        QStringList values;
+        for (const QueryBindValue &bind : binds.value(QStringLiteral("q")))
+            values.append(bind.name() + QLatin1Char('=') + bind.value().toString());
+        QCOMPARE(values, (QStringList{QStringLiteral("zvParam1=x"), QStringLiteral("zvParam2=y"),
+                                      QStringLiteral("zvParam3=O'B")}));
+    }
+
+    // A date the page sends as dd.MM.yyyy is bound as a date: the server's
+    // date style does not turn 15.01 into the first of the fifteenth month.
+    void datesAreBoundAsDates()
+    {
+        // The program's own session reads dates month first.
+        QVERIFY(queryExecutor->execQuery(QStringLiteral("NATIVE SET DateStyle = 'ISO, MDY'"), QueryExecutor::QueryParams(), true)
+                    .result);
+        const QueryExecutor::QueryResult style =
+            queryExecutor->execQuery(QStringLiteral("NATIVE SHOW DateStyle"), QueryExecutor::QueryParams(1, 1), true);
+        QCOMPARE(style.getRecordValue(0, style.records.value(0)).toString(), QStringLiteral("ISO, MDY"));
+        ReportPrint report(nullptr, nullptr);
+        report.requests.insert(QStringLiteral("Заказы"),
+                               QStringLiteral("SELECT з.Номер AS Номер FROM Заказы з WHERE з.Дата = '#Дата'"));
+        const QVariantMap answer =
+            report.getDataQueries(params({param(QStringLiteral("Дата"), m_text, QStringLiteral("15.01.2026"))}));
+        QCOMPARE(rowsOf(answer, QStringLiteral("Заказы"), QStringLiteral("Номер")), QStringList{QStringLiteral("З-0001")});
+    }
+
+    // The caller's record: its id into "#Документ.Код", and the stored
+    // descriptions of the report with today's date for "current_date".
+    void callerObjectsAndDefaults()
+    {
+        ReportPrint report(nullptr, nullptr);
+        report.requests.insert(QStringLiteral("Товар"), QStringLiteral("SELECT н.Наименование AS Наименование FROM "
+                                                                      "Номенклатура н WHERE н.Код = #Документ.Код"));
+        report.parameterObjects.insert(QStringLiteral("Документ"), ReportPrint::ParameterObject{2, QString(), QStringLiteral("Чай")});
+        const QString sent = params({param(QStringLiteral("Документ"), m_goods, QStringLiteral("Чай"))});
+        QCOMPARE(rowsOf(report.getDataQueries(sent), QStringLiteral("Товар"), QStringLiteral("Наименование")),
+                 QStringList{QStringLiteral("Чай чёрный")});
+
+        report.defaultParams = QVariantMap{
+            {QStringLiteral("queryResult"),
+             QVariantMap{{QStringLiteral("views"),
+                          QVariantList{param(QStringLiteral("С"), m_text, QStringLiteral("current_date")),
+                                       param(QStringLiteral("Документ"), m_goods, QString())}}}}};
+        const QVariantList described = report.replaceDefaultParamsValues();
+        QCOMPARE(described.value(0).toMap().value(QStringLiteral("ЗначениеПоУмолчанию")).toString(),
+                 QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(described.value(1).toMap().value(QStringLiteral("ЗначениеПоУмолчанию")).toString(), QStringLiteral("Чай"));
+        QCOMPARE(described.value(1).toMap().value(QStringLiteral("ЗначениеПоУмолчаниюКод")).toString(),
+                 m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = 2")).value(0));
+    }
+
+    // One settings row per saved set, its values in the part table; the
+    // default mark moves to the set saved last with it.
+    void parameterSetsPerUserAndReport()
+    {
+        UserInfo user;
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+        ReportPrint report(nullptr, nullptr);
+        report.reportName = QStringLiteral("ПоискОрганизации");
+        QCOMPARE(report.getUserDefaultParamStructure(),
+                 (QVariantMap{{QStringLiteral("ok"), QStringLiteral("have not default params")}}));
+        const QVariantMap values{
+            {QStringLiteral("necessary_params"),
+             QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("Имя")},
+                                                           {QStringLiteral("value"), QStringLiteral("O'Brien")},
+                                                           {QStringLiteral("value_code"), QString()}}},
+                         {QStringLiteral("1"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("ИНН")},
+                                                           {QStringLiteral("value"), QStringLiteral("7701000101")}}}}},
+            {QStringLiteral("unnecessary_params"), QVariantList{QStringLiteral("not stored")}}};
+        const QVariantMap set{{QStringLiteral("name_full"), QStringLiteral("Моя 'настройка'")},
+                              {QStringLiteral("report"), true},
+                              {QStringLiteral("report_version"), QStringLiteral("1")},
+                              {QStringLiteral("date"), QStringLiteral("19.12.2026")},
+                              {QStringLiteral("its_default"), QStringLiteral("true")}};
+        QCOMPARE(report.saveUserParams(set, values), QStringLiteral("ok"));
+        QCOMPARE(report.saveUserParams(set, values), QStringLiteral("ok"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT name || '|' || report_name || '|' || user_id || '|' || load_by_default "
+                                           "FROM s_content.dict_report_settings")),
+                 QStringList{QStringLiteral("Моя 'настройка'|ПоискОрганизации|1|true")});
+        QCOMPARE(m_db.query(QStringLiteral("SELECT p.name || '=' || p.param_value FROM s_content.part_report_setting_params p "
+                                           "JOIN s_content.dict_report_settings s ON s.id = p.link ORDER BY p.id")),
+                 (QStringList{QStringLiteral("Имя=O'Brien"), QStringLiteral("ИНН=7701000101")}));
+        const QVariantMap loaded = report.getUserDefaultParamStructure().value(QStringLiteral("necessary_params")).toMap();
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.value(QStringLiteral("0")).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("O'Brien"));
+
+        QVariantMap second = set;
+        second.insert(QStringLiteral("name_full"), QStringLiteral("Вторая"));
+        QCOMPARE(report.saveUserParams(second, QVariantMap()), QStringLiteral("ok"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT name || '=' || load_by_default FROM s_content.dict_report_settings "
+                                           "ORDER BY id")),
+                 (QStringList{QStringLiteral("Моя 'настройка'=false"), QStringLiteral("Вторая=true")}));
+        QCOMPARE(report.getUserDefaultParamStructure(),
+                 (QVariantMap{{QStringLiteral("necessary_params"), QVariantMap()}}));
+        QCOMPARE(report.getUserParamStructureById(QStringLiteral("1; DELETE")),
+                 (QVariantMap{{QStringLiteral("error"), QStringLiteral("error in query")}}));
+    }
+
+    void reportIdsByAlias()
+    {
+        ReportPrint report(nullptr, nullptr);
+        QCOMPARE(report.getReportIdByAlias(QStringLiteral("ОтчетОстатки")), QStringLiteral("1"));
+        QCOMPARE(report.getReportIdByAlias(QStringLiteral("x' OR '1'='1")),
+                 QStringLiteral("Ошибка: отчета с таким псевдонимом не найдено"));
+    }
+
+    // The print work file: one compact JSON array per row, empty cells
+    // dropped (a top border of 1 keeps a cell, 2 does not).
+    void printWorkFileRows()
+    {
+        QTemporaryDir run;
+        ReportPrint report(nullptr, nullptr);
+        report.setRunDirectory(run.path());
+        report.reportIndex = 2;
+        report.reportId = 7;
+        QVERIFY(report.createEmptyWorkFile());
+        QCOMPARE(report.workFile.fileName(), run.filePath(QStringLiteral("workDataFileReport_2_7.tmp")));
+        const QVariantMap text{{QStringLiteral("left"), 10}, {QStringLiteral("width"), 300},
+                               {QStringLiteral("letters"), QVariantList{QVariantMap{{QStringLiteral("l"), QStringLiteral("0KA=")}}}}};
+        const QVariantMap line{{QStringLiteral("left"), 0}, {QStringLiteral("width"), 5}, {QStringLiteral("topBorder"), 1}};
+        const QVariantMap none{{QStringLiteral("left"), 0}, {QStringLiteral("width"), 500}, {QStringLiteral("topBorder"), 2}};
+        QVariantList first{none, text, none, line};
+        QVariantList empty{none};
+        QVERIFY(report.addDataPortionFromWorkFile(first, 1, 3));
+        QVERIFY(report.addDataPortionFromWorkFile(empty, 2, 3));
+        QVariantList last{line};
+        QVERIFY(report.addDataPortionFromWorkFile(last, 3, 3));
+        QVERIFY(!report.workFile.isOpen());
+        QCOMPARE(first.size(), 2);
+        const QStringList lines = linesOf(report.workFile.fileName());
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(QJsonDocument::fromJson(lines.at(0).toUtf8()).array().size(), 2);
+        QCOMPARE(lines.at(1), QStringLiteral("[]"));
+        QCOMPARE(lines.at(3), QString());
+        QCOMPARE(report.maxRightEdge, 310.0);
+        // A second work file of the report replaces the first.
+        QVERIFY(report.createEmptyWorkFile());
+        QCOMPARE(QFileInfo(report.workFile.fileName()).size(), 0);
+        QCOMPARE(QDir(run.path()).entryList(QDir::Files).size(), 1);
+    }
+
+    // What a page names outside its run directory is neither written nor
+    // removed; a path is usable only after this object gave it out.
+    void pagePathsStayInTheRunDirectory()
+    {
+        QTemporaryDir outside;
+        QTemporaryDir run;
+        const QString victim = outside.filePath(QStringLiteral("keep.txt"));
+        QFile keep(victim);
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.write("keep");
+        keep.close();
+        ReportPrint report(nullptr, nullptr);
+        report.setRunDirectory(run.path());
+        const QString relative = QDir(run.path()).relativeFilePath(victim);
+        QVERIFY(relative.startsWith(QStringLiteral("../")));
+        for (const QString &path : {victim, relative, run.filePath(relative), run.filePath(QStringLiteral("new.xlsx"))}) {
+            QCOMPARE(report.fileToUser(QString(), QString(), QStringLiteral("1"), QString(), QString(), path), QString());
+            QCOMPARE(report.fileToUser(QString(), QStringLiteral("65;"), QString(), QStringLiteral("1"), QString(), path),
+                     QString());
+            QVERIFY2(!report.createEmptyWorkFile(path), qPrintable(path));
+        }
+        QVERIFY(!report.createEmptyWorkFile(QStringLiteral("..")));
+        QCOMPARE(linesOf(victim), QStringList{QStringLiteral("keep")});
+        QCOMPARE(QDir(run.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
+
+        // A file of its own: created, extended byte by byte, kept inside.
+        const QString own = report.fileToUser(QString(), QString(), QStringLiteral("1"), QString(), QString(),
+                                              QStringLiteral("-"));
+        QVERIFY2(own.startsWith(run.path() + QLatin1Char('/')) && own.endsWith(QStringLiteral(".xlsx")), qPrintable(own));
+        QCOMPARE(report.fileToUser(QString(), QStringLiteral("80;75;3;4;9"), QString(), QStringLiteral("1"), QString(), own), own);
+        // A value that is no byte spoils the piece: nothing of it is written.
+        report.fileToUser(QString(), QStringLiteral("1;300;"), QString(), QStringLiteral("1"), QString(), own);
+        QFile written(own);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("PK\x03\x04", 4));
+    }
+
+    // The caller's objects reach the page as one string literal: a quote or
+    // a backslash in a title stays text.
+    void paramsStructureScriptIsOneLiteral()
+    {
+        ReportPrint report(nullptr, nullptr);
+        QCOMPARE(report.paramsStructureScript(), QString());
+        const QString title = QStringLiteral("a'b\"c\\d');alert(1);//");
+        report.parameterObjects.insert(title, ReportPrint::ParameterObject{5, QStringLiteral("u'\"\\"), QStringLiteral("x\"\"y'z\\")});
+        QScriptEngine engine;
+        engine.evaluate(QStringLiteral("var got = null; function applyParamsStructure(s) { got = s; } "
+                                       "function alert(t) { got = 'alert: ' + t; }"));
+        engine.evaluate(report.paramsStructureScript());
+        QVERIFY2(!engine.hasUncaughtException(), qPrintable(engine.uncaughtException().toString()));
+        const QVariantMap got = engine.globalObject().property(QStringLiteral("got")).toVariant().toMap();
+        const QVariantMap entry = got.value(QStringLiteral("necessary_params")).toList().value(0).toMap();
+        QCOMPARE(entry.value(QStringLiteral("title")).toString(), title);
+        QCOMPARE(entry.value(QStringLiteral("uuid")).toString(), QStringLiteral("u'\"\\"));
+        QCOMPARE(entry.value(QStringLiteral("value")).toString(), QStringLiteral("x``y`z|"));
+        QCOMPARE(entry.value(QStringLiteral("value_code")).toString(), QStringLiteral("5"));
+    }
+
+    // The report list of an operation: "reportListReports" as given; a
+    // run by alias without it; a property meant for another object counts
+    // as absent.
+    void reportListOfAnOperation()
+    {
+        using Logic = ReportExecutorProcedureBusinessLogic;
+        const auto value = [](const QString &name, const QVariant &v) {
+            return ObjectPropertyPointer(new ObjectQVariantProperty(name, v));
+        };
+        const QVariantMap list{{QStringLiteral("1"), QVariantMap{{QStringLiteral("idReport"), 3}}}};
+        QCOMPARE(Logic::reportListOf({value(QStringLiteral("reportListReports"), list)}), list);
+        QCOMPARE(Logic::reportListOf({value(QStringLiteral("reportAlias"), QStringLiteral("ОтчетОстатки")),
+                                      value(QStringLiteral("reportName"), QStringLiteral("Остатки"))}),
+                 (QVariantMap{{QStringLiteral("1"), QVariantMap{{QStringLiteral("aliasReport"), QStringLiteral("ОтчетОстатки")},
+                                                                {QStringLiteral("nameReport"), QStringLiteral("Остатки")}}}}));
+        ObjectPropertyPointer aimed = value(QStringLiteral("reportListReports"), list);
+        aimed->targetNames = QStringList{QStringLiteral("другой")};
+        QCOMPARE(Logic::reportListOf({aimed, value(QStringLiteral("reportListReports"), list)}), QVariantMap());
+    }
+
+private:
+    zvtest::TestDatabase m_db{QStringLiteral("zvreportprint")};
+    QString m_error;
+    QString m_text;
+    QString m_goods;
+};
+
+QTEST_MAIN(TestReportPrintDb)
+#include "tst_db_reportprint.moc"

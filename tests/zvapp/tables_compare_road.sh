@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The stock comparison of two stores in the desktop program on a real X
+# screen, as the administrator: the start-up registers the script module
+# "tablesCompare" (no "not part of this build" line) and loads the frame
+# plug-in; a second store with stock is added to the road's own demo
+# database (psql); "Склад → Сравнение остатков" opens the procedure's form,
+# whose script compares the two stores and shows them in the frame
+# "tableDiffFrame" (screenshot); "Удалить данные сравнения" makes the
+# script module free the pair while the frame shows it, and the program
+# goes on ("Обновить" compares again, screenshot). Screenshots go to
+# <build>/test-screenshots (tables-compare-*). Runs itself under xvfb-run
+# when no X display is there.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+if [ -z "${ZV_APP_ROAD_ON_X:-}" ]; then
+  export ZV_APP_ROAD_ON_X=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+shots="$bin/test-screenshots"
+mkdir -p "$shots"
+tmp="$(mktemp -d /tmp/zvapp-tablescompare.XXXXXX)"
+chmod 755 "$tmp"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+trap road_cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  shot "tables-compare-failure"
+  echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true
+  exit 1
+}
+compared() { grep -c "TablesCompare : Сравнение заверешно" "$tmp/app.log" || true; }
+
+startAndLogin admin || fail "no login or main window"
+grep -q "not part of this build" "$tmp/app.log" && fail "the start-up still skips tables compare"
+grep -q "libtablediffframe.so" "$tmp/app.log" || fail "the frame plug-in was not loaded"
+
+# The second store: the same tea, other coffee, sugar only in the first
+# store, salt only in the second.
+sql "INSERT INTO s_content.dict_stores (name) VALUES ('Склад №2');
+     INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES ('Сахар', 1, 60, false), ('Соль', 1, 25, false);
+     INSERT INTO s_content.reg_stock (store, goods, quantity)
+     SELECT s.id, g.id, v.q FROM (VALUES ('Основной склад', 'Сахар', 7), ('Склад №2', 'Чай чёрный', 10),
+                                         ('Склад №2', 'Кофе молотый', 5), ('Склад №2', 'Соль', 4)) v(store, goods, q)
+       JOIN s_content.dict_stores s ON s.name = v.store JOIN s_content.dict_goods g ON g.name = v.goods;" >/dev/null \
+  || fail "the second store could not be added"
+[ "$(sql "SELECT count(*) FROM s_content.reg_stock")" = 6 ] || fail "the stock rows are not there"
+
+# The element's place in the menu the program built.
+mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
+barIndex=-1
+for n in "${!bars[@]}"; do [ "${bars[$n]}" = "Склад" ] && barIndex=$n; done
+[ "$barIndex" -ge 0 ] || fail "no menu \"Склад\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+itemIndex="$(awk -F'\t' '$1 == "item" && $2 == "Склад" && NF == 3 && $3 != "-" { if ($3 == "Сравнение остатков") { print k + 0; exit } k++ }' "$tmp/menu.log")"
+[ -n "$itemIndex" ] || fail "no element \"Сравнение остатков\" in \"Склад\""
+
+before="$(compared)"
+openMenuItem "$barIndex" "$itemIndex"
+waitWindow "Сравнение остатков складов" 20 || fail "the procedure's form did not open"
+form=$wid
+sleep 2
+shot "tables-compare-frame"
+alive || fail "the program ended when the form opened"
+[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+[ "$(compared)" -gt "$before" ] || fail "the form's script compared nothing"
+grep -q "Шаблон графического интерфейса не найден\|Ошибка разбора" "$tmp/app.log" && fail "the form's template was not read"
+
+# The pair is freed while the frame shows it.
+focusWindow "$form"
+xdotool mousemove --window "$form" 125 22 click 1
+sleep 1.5
+alive || fail "the program ended when the compared data was deleted"
+shot "tables-compare-deleted"
+before="$(compared)"
+xdotool mousemove --window "$form" 30 22 click 1
+sleep 1.5
+alive || fail "the program ended when the comparison was made again"
+[ "$(compared)" -gt "$before" ] || fail "\"Обновить\" compared nothing"
+shot "tables-compare-again"
+focusWindow "$form"
+xdotool key Escape
+sleep 0.8
+stopProgram
+echo "PASS"
