@@ -130,6 +130,9 @@ private:
     QString elementAlias(const QString &metaAlias, const ObjectPropertyList &properties);
     ObjectDataUnit *formUnit(const ObjectPropertyList &properties);
     ObjectBaseTemplate *partTableWidget(const ObjectInfo &table, bool virtualPart);
+    // Whether the current user may read the rows a virtual part table lists
+    // (true while security is off).
+    bool mayReadVirtualPart(const ObjectInfo &table);
 
 private slots:
     void updateLockTimerTimeout();

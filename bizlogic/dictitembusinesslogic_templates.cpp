@@ -12,6 +12,9 @@
 #include "templatebuilding_p.h"
 #include "objectdatahelper.h"
 #include "objecttemplateproperties.h"
+#ifdef ZVBIZLOGIC_WITH_SECURITY
+#include "securityhelper.h"
+#endif
 
 #include <algorithm>
 
@@ -359,6 +362,19 @@ QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::fieldChildTemplates(c
     return result;
 }
 
+bool DictItemBusinessLogic::mayReadVirtualPart(const ObjectInfo &table)
+{
+#ifdef ZVBIZLOGIC_WITH_SECURITY
+    if (securityHelper && objectHelper) {
+        const ObjectInfo linked = objectHelper->getLinkTable(parentObjectInfo, table);
+        return linked.isEmpty() || securityHelper->isAccessCurrentUser(linked, QStringLiteral("SELECT"));
+    }
+#else
+    Q_UNUSED(table)
+#endif
+    return true;
+}
+
 QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::getObjectChildTemplates(const ObjectPropertyList &properties)
 {
     QList<ChildItem> result = fieldChildTemplates(properties, false);
@@ -370,6 +386,14 @@ QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::getObjectChildTemplat
         if (!tables)
             continue;
         for (const ObjectInfo &table : tables->getChildInfos()) {
+            // A virtual part lists the rows of another table: one the user
+            // may not read stays out of his form (its rows would only be
+            // refused, in an error box, each time the form opens).
+            if (virtualPart && !mayReadVirtualPart(table)) {
+                ZV_LOG(Log::Messages) << "DictItemBusinessLogic::Virtual part table" << aliasOf(table)
+                                      << "left out: the user may not read its rows";
+                continue;
+            }
             if (ObjectBaseTemplate *widget = partTableWidget(table, virtualPart))
                 result.append(ChildItem(widget, aliasOf(table), purpose, true));
         }

@@ -439,9 +439,10 @@ void BaseController::groupSelected(DBSerial groupId)
         emit refresh();
         return;
     }
-    // The list alone and the hierarchical list show every record below the
-    // root, whatever group the tree reports.
-    if (treeHiddenMode || showHierarchicalMode) {
+    // The list alone shows every record below the root, whatever group the
+    // tree reports. The hierarchical list shows one level, the group's, with
+    // the groups above it standing over its rows (the table's tree mode).
+    if (treeHiddenMode) {
         if (rootObjectId != 0) {
             where << QStringLiteral("%1.%2 ВИЕРАРХИИ(:rootObjectId)").arg(unit->tableMetaAlias, parent);
             binds << QueryBindValue(QStringLiteral("rootObjectId"), QVariant::fromValue<DBSerial>(rootObjectId));

@@ -200,6 +200,11 @@ public slots:
     void setShowMultiSelectionMode(bool _multiSelection);
     void setTreeHiddenMode(bool _treeHiddenMode);
     void setListHiddenMode(bool _listHiddenMode);
+    // Switches the tree mode ("showTree") on or off at run time: the list
+    // window of a hierarchical dictionary turns it on for its hierarchical
+    // list. The parent-group rows follow at once.
+    void setShowTree(bool _showTree);
+    bool getShowTree() const { return showTree; }
     void setFrozenColumnCount(int count);
     // Keeps the rows whose value in the current cell's column equals it.
     void filterByCurrentValue();

@@ -10,9 +10,12 @@
 
 #include "log.h"
 #include "stylehelper.h"
+#include "zvconstants.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -30,6 +33,25 @@ QString cellText(const FieldInfo &column, const ObjectDataUnit::DataItem::DataFi
         return field.getView().section(QLatin1Char('\n'), 0, 0);
     if (value.isNull() || (FieldInfo::isLinkedType(column.fieldType.editType) && value.toULongLong() == 0))
         return QString();
+    // Dates and time stamps as the rows show them, also when the group's
+    // item brought them as ISO text.
+    if (value.type() == QVariant::Date)
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (value.type() == QVariant::DateTime)
+        return value.toDateTime().toString(QLatin1String(zv::dateTimeFormatRu));
+    if (value.type() == QVariant::String) {
+        const QString text = value.toString();
+        static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2})?"));
+        if (iso.match(text).hasMatch()) {
+            // The seconds are enough: fractions and the zone are left out.
+            const QDateTime stamp = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+            if (stamp.isValid())
+                return stamp.toString(QLatin1String(zv::dateTimeFormatRu));
+            const QDate date = QDate::fromString(text, Qt::ISODate);
+            if (date.isValid())
+                return date.toString(QStringLiteral("dd.MM.yyyy"));
+        }
+    }
     return value.toString().section(QLatin1Char('\n'), 0, 0);
 }
 
@@ -53,6 +75,15 @@ void BaseTable::getFixedGroupItems(QHash<quint32, ObjectDataUnit::DataItem> *gro
     }
 }
 
+void BaseTable::setShowTree(bool _showTree)
+{
+    if (showTree == _showTree)
+        return;
+    ZV_LOG(Log::Objects) << "BaseTable::Set show tree" << getObjectName() << _showTree;
+    showTree = _showTree;
+    refreshFixedGroups();
+}
+
 void BaseTable::refreshFixedGroups()
 {
     if (!tableView || !tableModel)
@@ -63,7 +94,13 @@ void BaseTable::refreshFixedGroups()
     if (items.isEmpty()) {
         if (fixedGroups) {
             tableView->setTopWidget(nullptr, 0);
-            delete fixedGroups.data();
+            // The rows may go from within their own view's double click
+            // (the top group activated shows the top level): the view is
+            // deleted once its event is over.
+            QTableView *gone = fixedGroups.data();
+            fixedGroups.clear();
+            gone->hide();
+            gone->deleteLater();
         }
         return;
     }

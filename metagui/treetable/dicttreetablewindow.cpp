@@ -15,8 +15,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QLayout>
+#include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using zvcontroller::codecText;
@@ -101,7 +103,28 @@ void DictTreeTableWindow::buildModeActions()
     QToolBar *bar = getToolBar();
     if (!bar)
         return;
-    bar->addSeparator();
+    // The view modes are a drop-down "Вид" beside "Обновить": the bar of a
+    // hierarchy is long (groups, moves, deletion marks) and its end goes
+    // behind the bar's overflow button in a window of the usual width.
+    auto *menu = new QMenu(bar);
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QStringLiteral("viewModesButton"));
+    button->setText(codecText("Вид"));
+    button->setToolTip(codecText("Дерево и список, список, иерархия или иерархический список"));
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFocusPolicy(Qt::NoFocus);
+    QAction *before = nullptr;
+    const QList<QAction *> onBar = bar->actions();
+    for (int i = 0; i < onBar.size(); ++i) {
+        if (onBar.at(i)->objectName() == QLatin1String("actionRefresh") && i + 1 < onBar.size())
+            before = onBar.at(i + 1);
+    }
+    if (before)
+        bar->insertWidget(before, button);
+    else
+        bar->addWidget(button);
     modeActions = new QActionGroup(this);
     modeActions->setExclusive(true);
     const struct
@@ -116,7 +139,7 @@ void DictTreeTableWindow::buildModeActions()
         {"actionHierarchicalListMode", "Иерархический список", &DictTreeTableWindow::setHierarchicalListMode},
     };
     for (const auto &mode : modes) {
-        QAction *action = bar->addAction(codecText(mode.text));
+        QAction *action = menu->addAction(codecText(mode.text));
         action->setObjectName(QLatin1String(mode.name));
         action->setCheckable(true);
         modeActions->addAction(action);
@@ -160,6 +183,12 @@ void DictTreeTableWindow::bindTree()
             connect(list, &BaseDataSource::selectItem, controller,
                     QOverload<DBSerial, int>::of(&BaseController::itemSelected), Qt::UniqueConnection);
     }
+    // In the hierarchical list the table's own group rows lead up and down
+    // the hierarchy: an activated group (a parent above the rows, or a
+    // group among them) shows that group's level.
+    if (controller && getTable())
+        connect(getTable(), &BaseTable::groupSelected, this, &DictTreeTableWindow::showListGroup,
+                Qt::UniqueConnection);
     groupsTree->setBaseGroupsTreeStretchLastSection(true);
     connect(groupsTree.data(), QOverload<DBSerial, int>::of(&BaseGroupsTree::itemSelected), this,
             &DictTreeTableWindow::updateRecordActions, Qt::UniqueConnection);
@@ -206,6 +235,11 @@ void DictTreeTableWindow::updateModeActions()
         groupsTree->getWidget()->setVisible(treeShown);
     if (getTable() && getTable()->getWidget())
         getTable()->getWidget()->setVisible(listShown);
+    // The hierarchical list is the table in its tree mode: the groups from
+    // the top down to the shown one stand above that group's rows.
+    if (getTable())
+        getTable()->setShowTree(map.value(QStringLiteral("isInHierarchicalListViewMode"))
+                                && groupsTree && groupsTree->hasHierarchyFields());
     QToolBar *bar = getToolBar();
     if (!bar)
         return;
@@ -277,13 +311,32 @@ void DictTreeTableWindow::setHierarchyMode()
 
 void DictTreeTableWindow::setHierarchicalListMode()
 {
-    // The whole hierarchy in one list.
+    // The hierarchy in one list: the level of the group shown so far (the
+    // tree's, or the list's own), the groups above it over its rows; a group
+    // activated goes down into it, a group above goes up.
     if (controller) {
+        const DBSerial group = getDataSource() ? getDataSource()->getCurrentGroupId() : 0;
         controller->setHierarchicalMode();
-        controller->onShowAllItems(true);
-        reloadList();
+        updateModeActions();
+        showListGroup(group);
+        return;
     }
     updateModeActions();
+}
+
+void DictTreeTableWindow::showListGroup(DBSerial groupId)
+{
+    if (!controller || !controller->getViewModeFeaturesMap().value(QStringLiteral("isInHierarchicalListViewMode")))
+        return;
+    // The tree keeps up, so that the explorer view comes back on the same
+    // group.
+    if (groupsTree && groupsTree->hasHierarchyFields() && groupId != 0)
+        groupsTree->scrollToItem(groupId, -1);
+    // The data source's current group ends the chain of groups above the
+    // rows (read again when the rows come) and takes the records added here.
+    if (getDataSource())
+        getDataSource()->setCurrentGroupId(groupId);
+    controller->groupSelected(groupId);
 }
 
 bool DictTreeTableWindow::inHierarchyMode() const

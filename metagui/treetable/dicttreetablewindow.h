@@ -21,7 +21,10 @@ class QSplitter;
 //   "Дерево и список"       tree and list (explorer view),
 //   "Список"                the list alone (tree hidden),
 //   "Иерархия"              the tree alone with the records (list hidden),
-//   "Иерархический список"  the list of the whole hierarchy.
+//   "Иерархический список"  one list with the hierarchy in it: the level of
+//                           a group, the groups above it standing over its
+//                           rows (the table's tree mode); activating a group
+//                           goes down into it, a group above goes up.
 // In "Иерархия" the record commands (add, edit, view, delete) act on the
 // record chosen in the tree, a new record going into its group.
 class ZVMETAGUI_EXPORT DictTreeTableWindow : public DictTableWindow
@@ -50,6 +53,8 @@ public slots:
     void setListMode();
     void setHierarchyMode();
     void setHierarchicalListMode();
+    // The hierarchical list shows the level of this group (0: the top).
+    void showListGroup(DBSerial groupId);
     // The record the commands act on: the tree's in the hierarchy mode.
     DBSerial getCurrentObjectId() const;
     void addRecord();

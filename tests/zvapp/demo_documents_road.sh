@@ -8,7 +8,9 @@
 # table and written with one save of the order (PostgreSQL has the old
 # values until then and all three after it); in the catalogue a record
 # added while a group is shown is stored with that group as its parent and
-# is listed in it. Screenshots go to <build>/test-screenshots.
+# is listed in it; "Вид" → "Иерархический список" shows that group's level
+# with the group above its rows, and the group above leads up to the top
+# level. Screenshots go to <build>/test-screenshots.
 # Runs itself under xvfb-run when no X display is there.
 set -euo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -44,6 +46,10 @@ noErrorBox() {  # where
   kill -0 "$pid" 2>/dev/null || fail "$1: the program is gone"
   return 0
 }
+# The catalogue window's "Вид" button (x on the command bar) and the row of
+# the group above the records in the hierarchical list (y).
+viewModesX=440
+parentGroupRowY=84
 # The main window's menu (x of the menu title) and its item (y of the item).
 menu() {
   xdotool windowraise "$main"; sleep 0.3
@@ -77,7 +83,7 @@ sql "UPDATE s_content.func_orders SET committed = false WHERE id = 1" >/dev/null
 # Menus: "Справочники" at x 105, "Склад" at x 187; items 28 px apart from y 39.
 for entry in "105|39|^Организации$|organizations" "105|66|^Номенклатура$|goods" "105|94|^Склады$|stores" \
              "105|122|^Пользователи$|users" "105|150|^Каталог товаров$|catalogue" \
-             "187|66|^Остатки товаров$|stock" "187|94|^Процедура$|recalculation"; do
+             "187|66|^Остатки товаров$|stock" "187|94|^Пересчет остатков$|recalculation"; do
   IFS='|' read -r x y title name <<<"$entry"
   menu "$x" "$y"
   waitWindow "$title" 20 || fail "menu element $name did not open '$title': $(windows)"
@@ -197,6 +203,28 @@ sleep 1.5
 xdotool windowraise "$catalogue"; sleep 0.5
 import -window root "$shots/documents-catalogue-saved.png"
 noErrorBox "catalogue record saved"
+
+# ---- the catalogue as a hierarchical list -------------------------------------------
+# "Вид" → "Иерархический список": the tree goes, the list shows the level of
+# the group shown ("Бытовая химия", with the new record), that group
+# standing above its rows; the mode is kept in the user's settings. A double
+# click on the group above goes up to the top level.
+xdotool windowactivate --sync "$catalogue" 2>/dev/null || true
+xdotool mousemove --window "$catalogue" "$viewModesX" 18 click 1; sleep 0.7
+import -window root "$shots/documents-catalogue-view-menu.png"
+xdotool key Down Down Down Down Return; sleep 1.5
+import -window root "$shots/documents-catalogue-hierarchical-list.png"
+noErrorBox "hierarchical list"
+mode=""
+for ((i = 0; i < 20; i++)); do
+  mode="$(sql "SELECT setting_data FROM s_content.dict_user_settings WHERE name LIKE '%dict_catalogue%.representation'")"
+  [ "$mode" = showHierarchicalMode ] && break
+  sleep 0.25
+done
+[ "$mode" = showHierarchicalMode ] || fail "the hierarchical list was not chosen: '$mode'"
+xdotool mousemove --window "$catalogue" 120 "$parentGroupRowY" click --repeat 2 --delay 120 1; sleep 1.5
+import -window root "$shots/documents-catalogue-hierarchical-top.png"
+noErrorBox "hierarchical list, the level above"
 
 # ---- the end ------------------------------------------------------------------------
 xdotool windowraise "$main"; sleep 0.5

@@ -9,9 +9,12 @@
 # it does in a box that is not an error), a list window opens its first
 # record ("Просмотр"), the record form is closed (Escape) and then the list.
 # Any error box, any box saying something was not found or a crash fails
-# the element; an element where no new window is seen, and a record form
-# not reached, are reported at the end (not yet failed: the walk's
-# navigation by keys is not proven on every element).
+# the element, and so does a dictionary ("Справочники") whose first record
+# does not open; an element where no new window is seen, and a record form
+# not reached in the other lists (the storekeeper's stock register may show
+# him no rows), are reported at the end. Procedures and reports open their
+# window or box and have no record to view. Each user's login must be in
+# the user log (written with his own rights) and among the active users.
 #
 # Screenshots of every step are kept in <build>/test-screenshots (road-*).
 # Elements still expected to fail are listed below: they are tried and
@@ -38,7 +41,6 @@ trap road_cleanup EXIT
 # Remove an entry when the branch that mends it is merged (the road reports
 # "XPASS" for an entry that no longer fails).
 EXPECTED_FAIL=(
-  "*|Склад|Пересчет|the procedure has no form of its own: the general procedure window says so, no record to view"
 )
 # ---- end of the list -----------------------------------------------------------------
 
@@ -47,7 +49,7 @@ xpasses=()
 notes=()
 expected() {  # user menu element -> 0 when listed
   local entry u m e
-  for entry in "${EXPECTED_FAIL[@]}"; do
+  for entry in ${EXPECTED_FAIL[@]+"${EXPECTED_FAIL[@]}"}; do
     IFS='|' read -r u m e _ <<< "$entry"
     if { [ "$u" = "*" ] || [ "$u" = "$1" ]; } && [ "$m" = "$2" ] && [ "$e" = "$3" ]; then
       return 0
@@ -97,18 +99,27 @@ walkUser() {
   local user="$1" expectedMenu actualMenu line bar item barIndex itemIndex before after boxes0 reason ok list record n
   [ -n "$(sql "SELECT 1 FROM s_content.dict_active_users a JOIN s_content.dict_users u ON u.id = a.user_id
                WHERE u.login = '$user'")" ] || failures+=("$user: no active-user row after the login")
+  # The login is in the user log, written with the user's own rights.
+  [ "$(sql "SELECT count(*) FROM s_content.dict_user_log l JOIN s_content.dict_users u ON u.id = l.user_id
+            WHERE u.login = '$user' AND l.action = 'Вход в систему'")" -gt 0 ] \
+    || failures+=("$user: no login record in the user log")
   n="$(errorBoxesSince "$loginBoxes")"
   [ -z "$n" ] || failures+=("$user: error boxes at the login: $(echo "$n" | cut -f3,4 | tr '\t\n' ' ;')")
   grep -q "^label	." "$tmp/menu.log" || failures+=("$user: no user name on the main window")
   shot "road-$user-main"
 
-  expectedMenu="$(psql -h "$tmp/cluster/run" -d zv_demo -tA -v user="$user" -f - <<'EOF'
+  # The menu of the demo database for this user: "bar<TAB>element", and
+  # with kinds=yes a third column saying what the element opens (a table's
+  # list, a procedure, a report).
+  menuOf() {
+    psql -h "$tmp/cluster/run" -d zv_demo -tA -v user="$user" -v kinds="$1" -f - <<'EOF'
 WITH u AS (SELECT id FROM s_service.access_users WHERE login = :'user'),
 roles AS (SELECT r.id, r.super_role FROM s_service.access_role r
           JOIN s_service.access_roles_user_rel x ON x.id_role = r.id WHERE x.id_user = (SELECT id FROM u)),
 may AS (SELECT ao.nameentity FROM s_service.access_objects ao JOIN s_service.access_actions a ON a.id = ao.id_action
         WHERE a.abbreviation = 'VIEW' AND ao.access AND ao.id_role IN (SELECT id FROM roles))
-SELECT top.caption || E'\t' || el.caption
+SELECT top.caption || E'\t' || el.caption || CASE WHEN :'kinds' = 'yes' THEN E'\t'
+       || CASE WHEN t.id IS NOT NULL THEN 'table' WHEN p.id IS NOT NULL THEN 'procedure' ELSE 'report' END ELSE '' END
   FROM s_content_meta.t_subsystem_structure top
   JOIN s_content_meta.t_subsystem sub ON sub.id = top.childsubsystem_id
   JOIN s_content_meta.t_subsystem_structure el ON el.subsystem_id = top.childsubsystem_id AND el.childsubsystem_id IS NULL
@@ -121,7 +132,12 @@ SELECT top.caption || E'\t' || el.caption
             AND COALESCE(t.name_entity, p.name_short, rp.name_short) IN (SELECT nameentity FROM may)))
  ORDER BY top.view_order, el.view_order;
 EOF
-)"
+  }
+  expectedMenu="$(menuOf no)"
+  kindOf=()
+  while IFS=$'\t' read -r bar item kind; do
+    [ -n "$bar" ] && kindOf["$bar|$item"]="$kind"
+  done < <(menuOf yes)
   actualMenu="$(awk -F'\t' '$1 == "item" && $2 != "Файл" && $2 != "Помощь" && $2 != "Отладка" && NF == 3 { print $2 "\t" $3 }' "$tmp/menu.log")"
   if [ "$expectedMenu" != "$actualMenu" ]; then
     failures+=("$user: the menu differs from the demo database's (expected: $(echo "$expectedMenu" | tr '\t\n' '/;'), shown: $(echo "$actualMenu" | tr '\t\n' '/;'))")
@@ -155,6 +171,10 @@ EOF
     esac
     sleep 1.5
     list="$wid"
+    # A box (the report tells that its executor is not there) and the
+    # window of a procedure are no list with records to view.
+    [ "$(boxCount)" -gt "$boxes0" ] && list=""
+    [ "${kindOf["$bar|$item"]:-table}" = table ] || list=""
     shot "$tag-opened"
     [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }$(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
     closeBoxes 5
@@ -176,7 +196,13 @@ EOF
         waitForRecord "$listName" 10 "$boxes0"
       }
       case $? in
-        1) notes+=("$user: $bar → $item: \"Просмотр\" opened no record form"); noted=1 ;;
+        # Every dictionary of the demo has records, and each user may view
+        # the ones his menu shows: there the record form must come.
+        1) if [ "$bar" = "Справочники" ]; then
+             reason="${reason:+$reason; }\"Просмотр\" opened no record form"
+           else
+             notes+=("$user: $bar → $item: \"Просмотр\" opened no record form"); noted=1
+           fi ;;
         2) reason="${reason:+$reason; }the program ended at the record form (crash)" ;;
       esac
       sleep 1.5
@@ -200,7 +226,7 @@ EOF
   done <<< "$expectedMenu"
 }
 
-declare -A seenCount
+declare -A seenCount kindOf
 walkUser admin
 stopProgram
 seenCount=()

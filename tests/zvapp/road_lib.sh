@@ -100,8 +100,13 @@ startAndLogin() {
   return 0
 }
 
-# Ends the program through "Файл" → "Завершение работы" and the question.
+# Ends the program through "Файл" → "Завершение работы" and the question
+# (a screenshot of the question goes to $1 when given). Sets exitStatus to
+# the program's exit status, or to "killed" when it did not end by itself
+# within 15 seconds.
+exitStatus=""
 stopProgram() {
+  exitStatus=""
   alive || { pid=""; return 0; }
   closeBoxes 5
   xdotool windowraise "$main" 2>/dev/null || true
@@ -109,6 +114,7 @@ stopProgram() {
   focusWindow "$main"
   xdotool mousemove --window "$main" 27 12 click 1; sleep 0.7
   xdotool mousemove --window "$main" 100 95 click 1; sleep 1.5
+  [ -n "${1:-}" ] && shot "$1"
   xdotool key Return
   local i
   for ((i = 0; i < 60; i++)); do
@@ -118,8 +124,12 @@ stopProgram() {
   if alive; then
     kill "$pid" 2>/dev/null || true
     sleep 1
+    wait "$pid" 2>/dev/null || true
+    exitStatus=killed
+  else
+    wait "$pid" 2>/dev/null
+    exitStatus=$?
   fi
-  wait "$pid" 2>/dev/null || true
   pid=""
 }
 
@@ -141,9 +151,20 @@ openMenuItem() {
   xdotool key Return
 }
 
-# The newest visible window not in the list $1 (a file of window ids).
+# The newest visible window not in the list $1 (a file of window ids) that
+# has a title and is still there a moment later: the wait window a list
+# shows while it loads comes and goes within that moment and is no window
+# the element opened.
 newWindow() {
-  visibleWindows | comm -13 "$1" - | tail -n1
+  local w
+  for w in $(visibleWindows | comm -13 "$1" - | sort -rn); do
+    [ -n "$(xdotool getwindowname "$w" 2>/dev/null)" ] || continue
+    sleep 0.4
+    if visibleWindows | grep -qx "$w"; then
+      echo "$w"
+      return 0
+    fi
+  done
 }
 
 # Waits up to $2 seconds for a window not in file $1 or a box after line $3.

@@ -105,6 +105,24 @@ private slots:
         queryExecutor->clearPreparedMetaQuery(alias);
     }
 
+    // The storekeeper keeps the stock of his organisation's orders: he reads
+    // the register rows those orders registered, not the others (the
+    // orders' own filter, read against register rows, let him see none).
+    void stockOfHisOrdersIsRead()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.reg_stock (store, goods, quantity, registrar) "
+                                           "VALUES (1, 1, 5, 2)")));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult rows = run(QStringLiteral("SELECT о.Количество AS Количество FROM ОстаткиТоваров о "
+                                                    "ORDER BY о.Количество"));
+        QVERIFY2(rows.result, qPrintable(rows.errorDetailStr));
+        QStringList quantities;
+        for (const QVariant &record : rows.records)
+            quantities << rows.getRecordValue(0, record).toString();
+        QCOMPARE(quantities, (QStringList{"2", "10"}));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.reg_stock WHERE registrar = 2")));
+    }
+
     // An INSERT meta query asks for the INSERT right as UPDATE and DELETE
     // ask for theirs: a reader of a dictionary may not add to it, and no
     // limited user adds an administrator.

@@ -586,7 +586,8 @@ SELECT setval('s_content.dict_catalogue_id_seq', 30);
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
 -- reads the dictionaries and keeps the stock (orders of one organization:
--- the same filter limits what is read and what is changed).
+-- the same filter limits what is read and what is changed; of the stock
+-- register he reads the rows those orders registered).
 -- ---------------------------------------------------------------------------
 INSERT INTO s_service.access_users (id, login, name_full) VALUES
     (1, 'admin', 'Администратор'),
@@ -596,14 +597,17 @@ INSERT INTO s_service.access_role (id, name_full, super_role) VALUES
     (2, 'Кладовщик', false);
 INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES (1, 1), (2, 2);
 INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
-    (1, 'ВЫБРАТЬ з.УУИД ИЗ Заказы з ГДЕ з.Организация = 1', 'Заказы одной организации');
+    (1, 'ВЫБРАТЬ з.УУИД ИЗ Заказы з ГДЕ з.Организация = 1', 'Заказы одной организации'),
+    (7, 'ВЫБРАТЬ о.УУИД ИЗ ОстаткиТоваров о ГДЕ о.Регистратор.Организация = 1',
+     'Остатки по заказам одной организации');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
 SELECT 2, a.id, NULL, e.entity, true
   FROM s_service.access_actions a
   CROSS JOIN (VALUES ('dict_goods'), ('dict_organizations'), ('dict_stores'), ('Справочники'), ('Склад')) e(entity)
  WHERE a.abbreviation IN ('SELECT', 'VIEW');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
-SELECT 2, a.id, CASE WHEN a.abbreviation = 'SELECT' OR (a.abbreviation = 'UPDATE' AND e.entity = 'func_orders') THEN 1 END,
+SELECT 2, a.id, CASE WHEN a.abbreviation = 'SELECT' AND e.entity = 'reg_stock' THEN 7
+                     WHEN a.abbreviation = 'SELECT' OR (a.abbreviation = 'UPDATE' AND e.entity = 'func_orders') THEN 1 END,
        e.entity, true
   FROM s_service.access_actions a
   CROSS JOIN (VALUES ('func_orders'), ('part_order_lines'), ('reg_stock')) e(entity)
@@ -715,7 +719,7 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity = 'dict_favorit
                ('dict_print_template_params', 'SELECT', NULL),
                ('dict_print_form_mapping', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
-SELECT setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 6);
+SELECT setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 7);
 
 -- ---------------------------------------------------------------------------
 -- Exchange: a database-side information structure over the demo's

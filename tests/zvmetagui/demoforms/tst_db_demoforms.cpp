@@ -15,6 +15,7 @@
 #include "objectguihelper/objectguihelper.h"
 
 #include "basebusinesslogic.h"
+#include "containers/basebuttons.h"
 #include "controller/basecontroller.h"
 #include "businesslogichelper.h"
 #include "datasource/basedatasource.h"
@@ -31,8 +32,11 @@
 #include "stylehelper.h"
 #include "testdatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QRegularExpression>
 #include <QSplitter>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest>
 
@@ -104,6 +108,7 @@ private:
     }
 
     QString count(const QString &sql) { return db.query(sql).value(0); }
+    QStringList column(const QString &sql) { return db.query(sql); }
 
 private slots:
     void initTestCase()
@@ -300,10 +305,13 @@ private slots:
                  count(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")));
     }
 
-    // "Список" lists every record below the root, "Иерархический список"
-    // the whole hierarchy in one list; back in the tree and list the list
-    // shows the chosen group again.
-    void listModesShowTheWholeHierarchy()
+    // "Список" lists every record below the root. "Иерархический список" is
+    // one list with the hierarchy in it: the level of the group shown, the
+    // groups above it standing over its rows, the tree hidden; a group among
+    // the rows goes down into it, a group above goes up, and the level shown
+    // is the group new records go into. Back in the tree and list the list
+    // shows the chosen group again, without the groups above.
+    void listModesShowTheHierarchy()
     {
         const ObjectInfo catalogue = table(QStringLiteral("КаталогТоваров"), "dict_table");
         BaseGuiLogic *logic = BaseGuiLogic::executeOperation(catalogue, ObjectInfo(QStringLiteral("dict_tables")),
@@ -311,18 +319,78 @@ private slots:
         QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
         auto *window = qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
         QVERIFY(window);
+        window->getWidget()->resize(1180, 420);
+        window->getWidget()->show();
+        BaseTable *list = window->getTable();
+        BaseDataSource *source = window->getDataSource();
+        const auto ids = [source] {
+            source->scroll(0, 99);
+            QStringList result;
+            for (int row = 0; row < source->getRowCount(); ++row)
+                result << QString::number(source->getItemId(row));
+            result.sort();
+            return result.join(QLatin1Char(','));
+        };
+        const auto level = [this](const char *where) {
+            QStringList result = column(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE %1")
+                                            .arg(QLatin1String(where)));
+            result.sort();
+            return result.join(QLatin1Char(','));
+        };
+        const auto mode = [window](const char *name) {
+            window->getToolBar()->findChild<QAction *>(QLatin1String(name))->trigger();
+        };
         window->getGroupsTree()->scrollToItem(6, -1);
-        QCOMPARE(window->getDataSource()->getRowCount(), 5);
-        const QString all = count(QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue"));
-        for (const char *mode : {"actionListMode", "actionHierarchicalListMode"}) {
-            window->getToolBar()->findChild<QAction *>(QLatin1String(mode))->trigger();
-            window->getDataSource()->scroll(0, 99);
-            QVERIFY2(QString::number(window->getDataSource()->getRowCount()) == all,
-                     qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(mode)).arg(window->getDataSource()->getRowCount())));
+        QCOMPARE(ids(), level("parent_id = 3"));
+
+        mode("actionListMode");
+        QCOMPARE(ids(), level("true"));
+        QVERIFY(!list->getShowTree());
+
+        // Group 3 "Чай и кофе" stays the level shown, under group 1.
+        mode("actionHierarchicalListMode");
+        QVERIFY(!window->getGroupsTree()->getWidget()->isVisible());
+        QVERIFY(list->getShowTree());
+        QCOMPARE(ids(), level("parent_id = 3"));
+        QCOMPARE(list->getFixedGroupIds(), (QList<DBSerial>{1, 3}));
+        QCoreApplication::processEvents();
+        // The list takes the whole window.
+        QVERIFY2(list->getWidget()->width() > window->getWidget()->width() * 9 / 10,
+                 qPrintable(QStringLiteral("%1 of %2").arg(list->getWidget()->width()).arg(window->getWidget()->width())));
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttreetablewindow-hierarchical-list"));
+        // The parent-group rows show dates as the records do.
+        const int stamp = list->getColumnByAlias(QStringLiteral("ВерсияЗаписи"));
+        if (stamp >= 0) {
+            const QString shown = list->fixedGroupsView()->model()->index(0, stamp).data().toString();
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} ")).match(shown).hasMatch(),
+                     qPrintable(shown));
         }
-        window->getToolBar()->findChild<QAction *>(QStringLiteral("actionExplorerMode"))->trigger();
+        // Up: a double click on group 1 above shows the top level with it
+        // current (the rows above go from within their own double click).
+        QTableView *above = list->fixedGroupsView();
+        const QPoint onTop = above->visualRect(above->model()->index(0, 1)).center();
+        QVERIFY(above->isVisible() && above->viewport()->rect().contains(onTop));
+        QTest::mouseClick(above->viewport(), Qt::LeftButton, Qt::NoModifier, onTop);
+        QTest::mouseDClick(above->viewport(), Qt::LeftButton, Qt::NoModifier, onTop);
+        QCoreApplication::processEvents();
+        QCOMPARE(ids(), level("parent_id IS NULL"));
+        QVERIFY(list->getFixedGroupIds().isEmpty());
+        QCOMPARE(list->getCurrentObjectId(), DBSerial(1));
+        // Down: group 2 "Бытовая химия" among the rows.
+        const int groupTwo = source->getRowByItemId(2, false);
+        QVERIFY(groupTwo >= 0);
+        list->setRowIsCurrent(groupTwo, 0);
+        QVERIFY(list->onActivateCurrentItem());
+        QCOMPARE(ids(), level("parent_id = 2"));
+        QCOMPARE(list->getFixedGroupIds(), QList<DBSerial>{2});
+        QCOMPARE(source->getCurrentGroupId(), 2ull);
+
+        mode("actionExplorerMode");
+        QVERIFY(!list->getShowTree());
+        QVERIFY(!list->fixedGroupsView());
         window->getGroupsTree()->scrollToItem(6, -1);
-        QCOMPARE(window->getDataSource()->getRowCount(), 5);
+        QCOMPARE(ids(), level("parent_id = 3"));
+        guiLogicHelper->deleteGuiLogics();
     }
 
     // With the list hidden the record commands act on the record chosen in
@@ -360,6 +428,67 @@ private slots:
         window->addRecord();
         QCOMPARE(window->getDataSource()->getCurrentGroupId(), qulonglong(5));
         window->setExplorerMode();
+    }
+
+    // The storekeeper reads the goods but not the deliveries: his goods form
+    // leaves out the virtual part of the goods' deliveries instead of
+    // showing "Ошибка разбора запроса" each time it opens; the
+    // administrator's has it.
+    void partsTheUserMayNotReadStayOut()
+    {
+        const ObjectInfo goods = table(QStringLiteral("Номенклатура"), "dict_table");
+        const QString part = QStringLiteral("virtualPartTableWidget_ПоставкиНоменклатуры");
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            zvbizlogictest::MessageRecorder messages;
+            ObjectWidget *form = openRecord(goods, 1);
+            QVERIFY(form);
+            QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+            QCOMPARE(form->findObjectInChildObjects(part, QStringLiteral("*"), QStringLiteral(".")) != nullptr,
+                     user == zvbizlogictest::adminId);
+            guiLogicHelper->deleteGuiLogics();
+            businessLogicHelper->deleteBusinessLogics();
+        }
+    }
+
+    // "Пересчет остатков" has a window of its own; its button makes the
+    // stock register anew from the committed orders' lines: a wrong
+    // quantity is put right, goods of a new committed order get their row,
+    // a row no committed order holds keeps 0.
+    void recalculationOfTheStock()
+    {
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_goods (id, name, is_group) VALUES (51, 'Сахар-песок', false), "
+            "(52, 'Соль йодированная', false);"
+            "UPDATE s_content.reg_stock SET quantity = 99 WHERE goods = 2;"
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+            "(51, 'З-0051', DATE '2026-03-01', 1, true), (52, 'З-0052', DATE '2026-03-02', 1, false);"
+            "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+            "(51, 1, 51, 4, 10), (51, 2, 2, 5, 10), (52, 1, 3, 70, 10);"
+            "INSERT INTO s_content.reg_stock (store, goods, quantity, registrar) VALUES (1, 52, 8, 1);")));
+        const ObjectInfo procedure = objectHelper->getObjectByAlias(
+            QStringLiteral("ПересчетОстатков"), ObjectInfo(QStringLiteral("procedure")), ObjectInfo(QStringLiteral("procedures")));
+        QVERIFY(procedure.objectId != 0);
+        zvbizlogictest::MessageRecorder messages;
+        BaseGuiLogic *logic =
+            BaseGuiLogic::executeOperation(procedure, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("SHOW"),
+                                           ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        ObjectWidget *window = logic->getObjectWidgets().last().data();
+        QVERIFY(window && window->getWidget());
+        QCOMPARE(window->getWidget()->window()->windowTitle(), QStringLiteral("Пересчет остатков"));
+        auto *button = qobject_cast<BaseToolButton *>(
+            window->findObjectInChildObjects(QStringLiteral("КнопкаПересчитать"), QStringLiteral("*"), QStringLiteral(".")));
+        QVERIFY(button);
+        qobject_cast<QAbstractButton *>(button->getWidget())->click();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        QCOMPARE(db.query(QStringLiteral("SELECT goods || ':' || quantity FROM s_content.reg_stock WHERE store = 1 "
+                                         "ORDER BY goods")),
+                 (QStringList{"2:15", "3:2", "51:4", "52:0"}));
+        db.runSql(QStringLiteral("DELETE FROM s_content.reg_stock WHERE goods IN (51, 52);"
+                                 "UPDATE s_content.reg_stock SET quantity = 10 WHERE goods = 2;"
+                                 "DELETE FROM s_content.func_orders WHERE id IN (51, 52);"
+                                 "DELETE FROM s_content.dict_goods WHERE id IN (51, 52);"));
     }
 
     // A record added while the list shows a group starts in that group.
