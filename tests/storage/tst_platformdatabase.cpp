@@ -550,9 +550,11 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"65", "2", "14", "4", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"68", "2", "14", "6", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
-                                                  // dictionaries included)
+                                                  // dictionaries included, and the
+                                                  // access rights' three dictionaries
+                                                  // and two registers)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: record locks, option values, settings, the log.
     QCOMPARE(db.query(QStringLiteral(
@@ -598,7 +600,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
              (QStringList{"dimension|2", "value|1"}));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_subsystem_structure s JOIN s_content_meta.t_project_settings p "
                                      "ON p.menu_subsystem_id = s.subsystem_id")),
-             QStringList{QStringLiteral("2")});
+             QStringList{QStringLiteral("3")}); // "Справочники", "Склад", "Администрирование"
     // The content rows written with history left history rows.
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) > 0 FROM s_content.dict_change_history WHERE alias = 'Номенклатура'")),
              QStringList{QStringLiteral("t")});

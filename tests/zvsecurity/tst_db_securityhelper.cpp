@@ -1,5 +1,6 @@
 // The security helper on the demo database: the rights of the two demo
-// users, access decisions per object and action, and the guarded writes of
+// users, the role editor's registers over the applied rows, access
+// decisions per object and action, and the guarded writes of
 // the object data helper with rows of a part table checked through the
 // record that owns them.
 #include "securityhelper.h"
@@ -99,6 +100,54 @@ private slots:
         QVERIFY(securityHelper->getUserRoles().isEmpty());
         QVERIFY(securityHelper->getUserRolesString().isEmpty());
         QVERIFY(!securityHelper->isAccessCurrentUser(goods, QStringLiteral("SELECT")));
+    }
+
+    // The role editor's registers are the applied rows: the actions of a
+    // kind of object, a role's rights with their filters, and a row written
+    // into s_service.access_objects seen by both the editor's reading and
+    // the user's loaded rights.
+    void roleEditorRegistersReadTheAppliedRows()
+    {
+        setUser(adminId);
+        QStringList dictActions;
+        for (const SecurityHelper::ActionInfo &action : securityHelper->getActionsForTypeEntity(QStringLiteral("Справочники")))
+            dictActions.append(action.abbreviation);
+        QCOMPARE(dictActions, (QStringList{"SELECT", "INSERT", "UPDATE", "DELETE", "VIEW", "ADD", "EDIT", "REMOVE"}));
+        QCOMPARE(securityHelper->getActionsForTypeEntity(QStringLiteral("Процедуры")).size(), 1);
+        QVERIFY(securityHelper->getActionsForTypeEntity(QStringLiteral("нет такого")).isEmpty());
+
+        const auto rightsOf = [](quint64 role, const QString &entity) {
+            QMap<QString, QString> rights; // abbreviation -> "access/filter name"
+            const QList<SecurityHelper::ObjectAccessInfo *> list = securityHelper->getObjectsAccessFullInfo(role);
+            for (const SecurityHelper::ObjectAccessInfo *info : list) {
+                if (info->nameEntity != entity)
+                    continue;
+                for (const SecurityHelper::ActionInfo &action : info->actions)
+                    rights.insert(action.abbreviation,
+                                  QStringLiteral("%1/%2").arg(action.access ? 1 : 0).arg(action.filterName));
+            }
+            qDeleteAll(list);
+            return rights;
+        };
+        const QMap<QString, QString> goodsRights = rightsOf(2, QStringLiteral("dict_goods"));
+        QCOMPARE(goodsRights.value(QStringLiteral("SELECT")), QStringLiteral("1/"));
+        QCOMPARE(goodsRights.value(QStringLiteral("VIEW")), QStringLiteral("1/"));
+        QCOMPARE(goodsRights.value(QStringLiteral("INSERT")), QStringLiteral("0/"));
+        QCOMPARE(rightsOf(2, QStringLiteral("func_orders")).value(QStringLiteral("SELECT")),
+                 QStringLiteral("1/Заказы одной организации"));
+        QCOMPARE(rightsOf(2, QStringLiteral("ПересчетОстатков")).value(QStringLiteral("VIEW")), QStringLiteral("1/"));
+
+        m_db.query(QStringLiteral("INSERT INTO s_content.reg_access_objects (object_name, role_id, action_id, access) "
+                                  "SELECT 'dict_goods', 2, id, true FROM s_service.access_actions WHERE abbreviation = 'INSERT'"));
+        QCOMPARE(rightsOf(2, QStringLiteral("dict_goods")).value(QStringLiteral("INSERT")), QStringLiteral("1/"));
+        setUser(storekeeperId);
+        QStringList goodsActions;
+        for (const auto &entry : SecurityHelperTestAccess::entries(*securityHelper, QStringLiteral("dict_goods")))
+            goodsActions.append(entry.action);
+        QVERIFY2(goodsActions.contains(QStringLiteral("INSERT")), qPrintable(goodsActions.join(QLatin1Char(','))));
+        m_db.query(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = 'dict_goods' "
+                                  "AND id_action = (SELECT id FROM s_service.access_actions WHERE abbreviation = 'INSERT')"));
+        setUser(storekeeperId);
     }
 
     void decisionsPerObjectAndAction_data()

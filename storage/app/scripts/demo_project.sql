@@ -209,6 +209,20 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4003, NULL, NULL, 3501, NULL, 'Сравнение остатков', 'Сравнение остатков складов', 10);
 -- ---- end of the stock comparison's metadata ------------------------------------
 
+-- ---- Administration: the roles and their rights ---------------------------------
+-- "Администрирование → Роли" opens the platform dictionary "Роли" (the
+-- roles of s_service.access_role); a role's record form holds the
+-- access-rights frame, which keeps the role's rows of the register
+-- "ДоступКОбъектам" (the rights the translator applies). Only the
+-- administrator sees it: the storekeeper has no right on the section.
+INSERT INTO s_meta.t_subsystem (id, module_id, name_short, name_full, view_order) VALUES
+    (4010, 2, 'Администрирование', 'Администрирование', 3);
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4001, 4010, NULL, NULL, NULL, 'Администрирование', 'Администрирование', 3),
+    (2, 4010, NULL, 5301, NULL, NULL, 'Роли', 'Роли', 1);
+-- ---- end of the administration menu ---------------------------------------------
+
 -- Options and a functional feature.
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
     (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, мс', '60000', false, true),
