@@ -141,6 +141,30 @@ void DictTableWindow::buildToolBar()
         if (table)
             table->clearFilters();
     });
+    // The list's own settings for the current user: its filter, its sort
+    // order and its columns, each a setup procedure of the table.
+    toolBar->addSeparator();
+    const struct
+    {
+        const char *name;
+        const char *text;
+        const char *hint;
+        void (BaseTable::*slot)();
+    } setups[] = {
+        {"actionSetupFilter", "Настроить фильтр", "Фильтры списка", &BaseTable::onSetupFilter},
+        {"actionSetupSort", "Сортировка", "Порядок строк списка", &BaseTable::onSetupSortFields},
+        {"actionSetupFields", "Колонки", "Отображаемые столбцы списка и их порядок", &BaseTable::onSetupFields},
+    };
+    for (const auto &setup : setups) {
+        QAction *action = toolBar->addAction(codecText(setup.text));
+        action->setObjectName(QLatin1String(setup.name));
+        action->setToolTip(codecText(setup.hint));
+        const auto slot = setup.slot;
+        connect(action, &QAction::triggered, this, [this, slot]() {
+            if (table)
+                (table->*slot)();
+        });
+    }
     // The record commands of the list: groups and moves (hierarchical
     // dictionaries), the deletion mark, the record's periphery and the
     // exports. Commands whose feature the program does not have yet say so.

@@ -2322,4 +2322,21 @@ $metabase_generation$;
 -- End of the metabase generation block.
 -- ---------------------------------------------------------------------------
 
+-- ---------------------------------------------------------------------------
+-- Field settings of tables: the procedures a table or group tree runs for
+-- its filters ("filterTable"), its displayed fields ("displayedTableFields")
+-- and its sort order ("sortTable"). The business plug-ins of plugins/business
+-- serve them and open the dialogs "setFiltersDialog",
+-- "SelectDisplayedFieldsDialog" and "setSortsDialog" of the platform
+-- storage; the choices are the current user's settings of the table.
+-- Ids 39501-39599 belong to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (39501, 1, 'filterTable', 'Настройка фильтра', 'Фильтры списка для текущего пользователя'),
+    (39502, 1, 'displayedTableFields', 'Отображаемые поля', 'Столбцы списка и их порядок для текущего пользователя'),
+    (39503, 1, 'sortTable', 'Сортировка', 'Порядок строк списка для текущего пользователя');
+-- ---------------------------------------------------------------------------
+-- End of the field settings block.
+-- ---------------------------------------------------------------------------
+
 COMMIT;

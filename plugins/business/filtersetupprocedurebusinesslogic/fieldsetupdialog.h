@@ -1,0 +1,183 @@
+#pragma once
+// What the three field-settings procedures share around their dialogs:
+// the incoming properties, the table's identity, building the dialog from
+// its storage component, finding its parts and calling the caller's
+// refresh slot. Header-only, included by each procedure plug-in.
+
+#include "datahelper.h"
+#include "dbutils.h"
+#include "fieldshelper/fieldshelper.h"
+#include "objectbasetemplate.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+#include "systemutils.h"
+
+#include <QAbstractButton>
+#include <QMetaObject>
+#include <QTreeWidget>
+
+namespace zvfieldsetup {
+
+inline ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value,
+                                           const QStringList &targets = QStringList(), bool privateProperty = false)
+{
+    auto *property = new ObjectQVariantProperty(name, value);
+    property->targetNames = targets;
+    property->privateProperty = privateProperty;
+    return ObjectPropertyPointer(property);
+}
+
+inline ObjectPropertyPointer findIncoming(const ObjectPropertyList &properties, const QString &name)
+{
+    return ObjectProperty::findInList(properties, name);
+}
+
+inline FieldsHelper *fieldsHelperOf(const ObjectPropertyList &properties)
+{
+    const auto property =
+        qSharedPointerObjectCast<ObjectQObjectProperty>(findIncoming(properties, QStringLiteral("fieldsHelperObject")));
+    return property ? qobject_cast<FieldsHelper *>(property->object.data()) : nullptr;
+}
+
+inline QObject *refreshReceiverOf(const ObjectPropertyList &properties)
+{
+    const auto property =
+        qSharedPointerObjectCast<ObjectQObjectProperty>(findIncoming(properties, QStringLiteral("refreshReceiver")));
+    return property ? property->object.data() : nullptr;
+}
+
+inline QString refreshMethodOf(const ObjectPropertyList &properties)
+{
+    const auto property =
+        qSharedPointerObjectCast<ObjectQVariantProperty>(findIncoming(properties, QStringLiteral("refreshMethod")));
+    return property ? property->value.toString() : QString();
+}
+
+inline DataHelper::DataUnit tableUnitOf(const FieldsHelper *helper)
+{
+    return helper && dataHelper ? dataHelper->findDataUnit(helper->getPurpose()) : DataHelper::DataUnit();
+}
+
+// The table's identity: the data purpose for a unit made from metadata
+// ("fmd"), the object's own purpose and ids otherwise.
+inline ObjectHelper::ObjectInfo tableObjectInfo(const FieldsHelper *helper)
+{
+    const DataHelper::DataUnit unit = tableUnitOf(helper);
+    if (unit.properties.value(QStringLiteral("fmd")).toBool())
+        return ObjectHelper::ObjectInfo(unit.dataPurpose, 0, 0, unit.properties);
+    return ObjectHelper::ObjectInfo(unit.objectPurpose, unit.objectId, unit.moduleId, unit.properties);
+}
+
+// The table-specific component "<class>.<table alias>" when one is
+// registered, else the generic one.
+inline QString dialogClass(const QString &generic, const FieldsHelper *helper)
+{
+    if (objectHelper) {
+        const QString alias = objectHelper->fillObjectAlias(tableObjectInfo(helper), ObjectHelper::ObjectInfo(), false,
+                                                            DBUtils::defaultConnectionName);
+        const QString specific = QStringLiteral("%1.%2").arg(generic, alias);
+        if (!alias.isEmpty() && ObjectBaseCreator::getObjectCreator(specific))
+            return specific;
+    }
+    return generic;
+}
+
+inline QString tableCaption(const FieldsHelper *helper)
+{
+    return objectHelper ? objectHelper->fillObjectCaption(tableObjectInfo(helper), false, DBUtils::defaultConnectionName)
+                        : QString();
+}
+
+// Builds the dialog; null when its component is missing. The caller joins
+// its parts, then shows it with showDialog: the refresh fills the trees and
+// shows the dialog, and for a modal dialog it returns once the dialog is
+// closed.
+inline ObjectWidget *createDialog(const QString &objectName, const QString &objectClass,
+                                  const ObjectPropertyList &properties)
+{
+    auto *dialogTemplate = new ObjectBaseTemplate();
+    dialogTemplate->setObjectType(QStringLiteral("widget"));
+    dialogTemplate->setObjectName(objectName);
+    dialogTemplate->setObjectClass(objectClass);
+    ObjectWidget *dialog = ObjectWidgetCreator::createObjectWidget(dialogTemplate, properties, nullptr, nullptr, true);
+    if (!dialog)
+        ObjectBaseTemplate::deleteTree(dialogTemplate);
+    return dialog;
+}
+
+inline void showDialog(ObjectWidget *dialog)
+{
+    if (dialog)
+        dialog->refreshWidget();
+}
+
+inline ObjectWidget *partOf(ObjectWidget *dialog, const QString &name)
+{
+    return dialog ? qobject_cast<ObjectWidget *>(dialog->findObjectInAllChildObjects(name, QStringLiteral("*")))
+                  : nullptr;
+}
+
+inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
+{
+    ObjectWidget *part = partOf(dialog, name);
+    QWidget *widget = part ? part->getWidget() : nullptr;
+    if (!widget)
+        return nullptr;
+    auto *tree = qobject_cast<QTreeWidget *>(widget);
+    if (!tree)
+        tree = widget->findChild<QTreeWidget *>();
+    if (tree && !tree->property("fieldSetupTree").toBool()) {
+        // The display order and the visibility marker stay in the rows,
+        // out of sight, whenever the tree takes its columns.
+        tree->setProperty("fieldSetupTree", true);
+        tree->setHeaderHidden(true);
+        const auto hide = [tree]() {
+            for (int column = 1; column < tree->columnCount(); ++column)
+                tree->setColumnHidden(column, true);
+        };
+        QObject::connect(tree->model(), &QAbstractItemModel::columnsInserted, tree, hide);
+        QObject::connect(tree->model(), &QAbstractItemModel::headerDataChanged, tree, hide);
+        QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, tree, hide);
+        hide();
+    }
+    return tree;
+}
+
+inline QAbstractButton *buttonOf(ObjectWidget *dialog, const QString &name)
+{
+    ObjectWidget *part = partOf(dialog, name);
+    QWidget *widget = part ? part->getWidget() : nullptr;
+    if (!widget)
+        return nullptr;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button;
+    return widget->findChild<QAbstractButton *>();
+}
+
+// The tree widget keeps each row's name under this role.
+constexpr int treeNameRole = Qt::UserRole + 70;
+
+// "1refreshTable()" names the slot refreshTable of the receiver.
+inline void callRefresh(QObject *receiver, const QString &method)
+{
+    if (!receiver || method.size() < 2)
+        return;
+    QString name = method.mid(1);
+    name = name.left(name.indexOf(QLatin1Char('(')));
+    QMetaObject::invokeMethod(receiver, name.toLatin1().constData());
+}
+
+// The dialog window around the component (to close it after a save).
+inline void closeDialog(ObjectWidget *dialog)
+{
+    if (!dialog)
+        return;
+    if (QWidget *widget = dialog->getWidget()) {
+        if (QWidget *window = widget->window())
+            window->close();
+    }
+}
+
+} // namespace zvfieldsetup

@@ -1,0 +1,216 @@
+#pragma once
+// The rows the three field-settings dialogs show: the fields and groups of
+// a table prepared for a tree (display order, tree names, captions) and the
+// expansion of link fields. Header-only: each procedure plug-in is one
+// library and includes it from here.
+
+#include "fieldinfo.h"
+#include "fieldshelper/fieldshelper.h"
+
+#include <QSet>
+#include <QVariantList>
+
+#include <algorithm>
+
+namespace zvfieldsetup {
+
+// Link rows open at most this many levels deep.
+constexpr int maxLinkDepth = 3;
+
+inline bool hiddenInDialogs(const FieldInfo &field)
+{
+    const QString ps = field.properties.value(QStringLiteral("ps")).toString();
+    return ps.contains(QLatin1String("nofilter")) || ps.contains(QLatin1String("hiddenInDialogs"));
+}
+
+inline bool isExpandableType(const QString &editType)
+{
+    return FieldInfo::isLinkedType(editType) || editType == QLatin1String("file");
+}
+
+// The dictionaries already followed on the way to a prepared field.
+inline QStringList linkChain(const FieldInfo &field)
+{
+    return field.properties.value(QStringLiteral("linkChain")).toStringList();
+}
+
+// A link row may open when it refers to a dictionary, lies less than
+// maxLinkDepth levels deep and its dictionary is not already on its path
+// (a self-link or a cycle of links ends there instead of looping).
+inline bool canExpandLink(const FieldInfo &field)
+{
+    if (field.properties.value(QStringLiteral("isGroup")).toBool() || !isExpandableType(field.fieldType.editType))
+        return false;
+    if (field.properties.value(QStringLiteral("cf")).toBool())
+        return false;
+    const QString target = field.properties.value(QStringLiteral("ltid")).toString();
+    if (target.isEmpty() || target == QLatin1String("0"))
+        return false;
+    const QStringList chain = linkChain(field);
+    return chain.size() < maxLinkDepth && !chain.contains(target);
+}
+
+inline QString joined(const QString &a, const QString &b)
+{
+    return QStringLiteral("%1.%2").arg(a, b);
+}
+
+inline QString captionOf(const FieldInfo &field)
+{
+    const QString own = field.properties.value(QStringLiteral("caption")).toString();
+    return own.isEmpty() ? field.comment.trimmed() : own;
+}
+
+// Display order: the position in the displayed list, -1 when not shown.
+inline void setDisplayedOrder(FieldInfo &field, const QStringList &displayed)
+{
+    field.properties.insert(QStringLiteral("displayedOrder"), displayed.indexOf(field.fieldMetaAlias));
+}
+
+// Displayed fields first in their order on the screen, then the rest by
+// their view order.
+inline void sortForTree(QList<FieldInfo> &fields)
+{
+    std::stable_sort(fields.begin(), fields.end(), [](const FieldInfo &a, const FieldInfo &b) {
+        const int da = a.properties.value(QStringLiteral("displayedOrder"), -1).toInt();
+        const int db = b.properties.value(QStringLiteral("displayedOrder"), -1).toInt();
+        if ((da < 0) != (db < 0))
+            return da >= 0;
+        if (da >= 0)
+            return da < db;
+        return FieldInfo::lessThenByOrder(a, b);
+    });
+}
+
+// The main table's fields and groups as the trees show them.
+inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
+{
+    QStringList displayed;
+    for (const FieldInfo &field : helper.getDisplayedFieldsList())
+        displayed << field.fieldMetaAlias;
+    QList<FieldInfo> result;
+    QSet<QString> usedGroups;
+    for (FieldInfo field : helper.getAllFields()) {
+        if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
+            continue;
+        if (field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
+            field.properties.insert(QStringLiteral("displayedOrder"), -1);
+        else
+            setDisplayedOrder(field, displayed);
+        field.properties.insert(QStringLiteral("treeItemName"), field.fieldMetaAlias);
+        field.properties.insert(QStringLiteral("treeItemGroupName"), field.fieldGroupMetaAlias);
+        field.properties.insert(QStringLiteral("caption"), field.comment.trimmed());
+        if (!field.fieldGroupMetaAlias.isEmpty())
+            usedGroups.insert(field.fieldGroupMetaAlias);
+        result << field;
+    }
+    for (FieldInfo group : helper.getFieldGroups()) {
+        if (!usedGroups.contains(group.fieldMetaAlias))
+            continue;
+        group.properties.insert(QStringLiteral("isGroup"), true);
+        group.properties.insert(QStringLiteral("displayedOrder"), -1);
+        group.properties.insert(QStringLiteral("treeItemName"), group.fieldMetaAlias);
+        group.properties.insert(QStringLiteral("treeItemGroupName"), QString());
+        group.properties.insert(QStringLiteral("caption"), group.comment.trimmed());
+        result.prepend(group);
+    }
+    sortForTree(result);
+    return result;
+}
+
+// The fields of the dictionary a link refers to, prepared as children of
+// the link row: names, meta aliases and captions grow by one step, the
+// table meta alias stays the main table's, the path of followed
+// dictionaries grows by the link's own.
+inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<FieldInfo> &linkedFields,
+                                            const QStringList &displayed)
+{
+    QList<FieldInfo> result;
+    if (!canExpandLink(link))
+        return result;
+    const QString parentName = link.properties.value(QStringLiteral("treeItemName")).toString();
+    const QString parentCaption = captionOf(link).trimmed();
+    QStringList chain = linkChain(link);
+    chain << link.properties.value(QStringLiteral("ltid")).toString();
+    for (FieldInfo field : linkedFields) {
+        if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
+            continue;
+        setDisplayedOrder(field, displayed);
+        field.properties.insert(QStringLiteral("caption"), joined(parentCaption, field.comment.trimmed()));
+        field.tableMetaAlias = link.tableMetaAlias;
+        field.properties.insert(QStringLiteral("treeItemGroupName"), parentName);
+        field.properties.insert(QStringLiteral("treeItemName"), joined(parentName, field.fieldMetaAlias));
+        field.fieldMetaAlias = joined(link.fieldMetaAlias, field.fieldMetaAlias);
+        field.fieldGroupMetaAlias.clear();
+        field.properties.insert(QStringLiteral("linkChain"), chain);
+        for (const char *key : {"dictPartTableMetaAlias", "linkFieldMetaAlias", "dictVirtualPartTableMetaAlias"}) {
+            if (link.properties.contains(QLatin1String(key)))
+                field.properties.insert(QLatin1String(key), link.properties.value(QLatin1String(key)));
+        }
+        result << field;
+    }
+    std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
+    return result;
+}
+
+inline QVariantList fieldTreeColumns()
+{
+    return QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Column1")}},
+                        QVariantMap{{QStringLiteral("name"), QStringLiteral("Column2")},
+                                    {QStringLiteral("visible"), false}},
+                        QVariantMap{{QStringLiteral("name"), QStringLiteral("Column3")},
+                                    {QStringLiteral("visible"), false}}};
+}
+
+// The data of a row as the filter editor reads it from a field drop.
+inline QVariantMap rowData(const FieldInfo &field, const QString &mainTableMetaAlias)
+{
+    QVariantMap data;
+    data.insert(QStringLiteral("fma"), field.fieldMetaAlias);
+    data.insert(QStringLiteral("tma"), mainTableMetaAlias.isEmpty() ? field.tableMetaAlias : mainTableMetaAlias);
+    const QString part = field.properties.value(QStringLiteral("dictPartTableMetaAlias")).toString();
+    if (!part.isEmpty())
+        data.insert(QStringLiteral("dpa"), part);
+    const QString virtualPart = field.properties.value(QStringLiteral("dictVirtualPartTableMetaAlias")).toString();
+    if (!virtualPart.isEmpty())
+        data.insert(QStringLiteral("vptma"), virtualPart);
+    data.insert(QStringLiteral("et"), field.fieldType.editType);
+    return data;
+}
+
+// Tree rows of prepared fields, numbered from counter (advanced by one per
+// row). An expandable link row is a group with one placeholder child
+// "dummy_<id>"; checkable adds a check box (ticked for displayed fields).
+inline QVariantList makeFieldTreeItems(const QList<FieldInfo> &fields, int &counter, bool checkable = false)
+{
+    QVariantList rows;
+    for (const FieldInfo &field : fields) {
+        const bool group = field.properties.value(QStringLiteral("isGroup")).toBool();
+        const int order = field.properties.value(QStringLiteral("displayedOrder"), -1).toInt();
+        const QString name = field.properties.value(QStringLiteral("treeItemName")).toString();
+        const bool link = !group && canExpandLink(field);
+        QVariantMap first{{QStringLiteral("caption"), captionOf(field)}};
+        if (checkable && !group)
+            first.insert(QStringLiteral("isChecked"), order >= 0);
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), counter++);
+        row.insert(QStringLiteral("name"), name);
+        row.insert(QStringLiteral("group"), field.properties.value(QStringLiteral("treeItemGroupName")).toString());
+        row.insert(QStringLiteral("isGroup"), group || link);
+        row.insert(QStringLiteral("columns"),
+                   QVariantList{first, QVariantMap{{QStringLiteral("caption"), QString::number(order)}},
+                                QVariantMap{{QStringLiteral("caption"), order < 0 ? QStringLiteral("hidden")
+                                                                                  : QString()}}});
+        rows << row;
+        if (link) {
+            const int id = row.value(QStringLiteral("id")).toInt();
+            rows << QVariantMap{{QStringLiteral("id"), counter++},
+                                {QStringLiteral("name"), QStringLiteral("dummy_%1").arg(id)},
+                                {QStringLiteral("group"), name},
+                                {QStringLiteral("columns"), QVariantList{QVariantMap{{QStringLiteral("caption"), QString()}}}}};
+        }
+    }
+    return rows;
+}
+
+} // namespace zvfieldsetup

@@ -1,0 +1,237 @@
+// The filter editor procedure: the dialog with the table's field tree and
+// the filter editor, link rows that open on demand, and the save.
+#include "filtersetupprocedurebusinesslogic.h"
+
+#include "fieldsetupdialog.h"
+#include "fieldsetuprows.h"
+
+#include "log.h"
+
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QTreeWidget>
+
+using namespace zvfieldsetup;
+
+namespace {
+
+const char *const dialogName = "ОкноРедактораФильтров";
+const char *const mainTreeName = "ДеревоОсновногоСправочника";
+const char *const editorName = "РедакторФильтров";
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString toJson(const QVariantList &list)
+{
+    return QString::fromUtf8(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+FilterSetupProcedureBusinessLogic::FilterSetupProcedureBusinessLogic(const ObjectInfo &objectInfo,
+                                                                     const ObjectInfo &parentObjectInfo)
+    : ProcedureBusinessLogic(objectInfo, parentObjectInfo)
+{
+    setObjectName(QStringLiteral("FilterSetupProcedureBusinessLogic"));
+}
+
+void FilterSetupProcedureBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
+{
+    Q_UNUSED(operation)
+    FieldsHelper *helper = fieldsHelperOf(properties);
+    if (!helper)
+        return;
+    if (systemUtils)
+        systemUtils->showWaitDialog(false, false);
+    fieldsHelper = helper;
+    refreshReceiver = refreshReceiverOf(properties);
+    refreshMethod = refreshMethodOf(properties);
+    const DataHelper::DataUnit unit = tableUnitOf(helper);
+    mainTableMetaAlias = unit.tableMetaAlias;
+
+    const QList<FieldInfo> mainFields = prepareMainFields(*helper);
+    preparedFields.clear();
+    for (const FieldInfo &field : mainFields)
+        preparedFields.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
+
+    ObjectPropertyList dialogProperties;
+    dialogProperties << valueProperty(QStringLiteral("windowTitle"),
+                                      text("Редактор фильтров: %1").arg(tableCaption(helper)));
+    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"),
+                                      toJson(makeFieldTreeItems(mainFields, mainTreeItemCounter)),
+                                      QStringList{text(mainTreeName)});
+    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"), toJson(fieldTreeColumns()),
+                                      QStringList{text(mainTreeName)});
+    dialogProperties << valueProperty(QStringLiteral("settingFilters"), helper->getFilters());
+    auto *allFields = new ObjectFieldsProperty(QStringLiteral("allFields"), mainFields);
+    allFields->privateProperty = false;
+    dialogProperties << ObjectPropertyPointer(allFields);
+    dialogProperties << valueProperty(QStringLiteral("filtersTableName"), helper->getTableSettingName(QString()));
+    const QVariantMap params = helper->getDataSourceParams();
+    if (params.contains(QStringLiteral("countMetaQueryStr")))
+        dialogProperties << valueProperty(QStringLiteral("countMetaQueryStr"),
+                                          params.value(QStringLiteral("countMetaQueryStr")));
+    dialogProperties << valueProperty(QStringLiteral("modal"),
+                                      objectHelper ? objectHelper->checkProperty(properties, QStringLiteral("modal"), false)
+                                                   : false,
+                                      QStringList(), true);
+    dialogProperties << valueProperty(QStringLiteral("tableMetaAlias"), unit.tableMetaAlias);
+    dialogProperties << valueProperty(QStringLiteral("tableTypeMetaAlias"), unit.tableTypeMetaAlias);
+    for (const char *name : {"refreshReceiver", "refreshMethod", "fieldsHelperObject"}) {
+        if (const ObjectPropertyPointer incoming = findIncoming(properties, QLatin1String(name)))
+            dialogProperties << incoming;
+    }
+
+    if (dialog)
+        closeDialog(dialog);
+    dialog = createDialog(text(dialogName), dialogClass(QStringLiteral("setFiltersDialog"), helper), dialogProperties);
+    if (dialog)
+        wireDialog();
+    else
+        ZV_LOG(Log::Messages) << "FilterSetupProcedureBusinessLogic::No dialog component setFiltersDialog";
+    if (systemUtils)
+        systemUtils->hideWaitDialog(QString(), true);
+    showDialog(dialog);
+}
+
+void FilterSetupProcedureBusinessLogic::wireDialog()
+{
+    ObjectWidget *editor = partOf(dialog, text(editorName));
+    if (editor) {
+        connect(editor, SIGNAL(sendFilters(QVariantList)), this, SLOT(saveFilters(QVariantList)));
+        connect(this, SIGNAL(addNewFieldInfoList(QList<FieldInfo>)), editor, SLOT(onAddNewFieldInfoList(QList<FieldInfo>)));
+        // The bin beside the editor: shown while an element is lifted, a
+        // release over it deletes the element.
+        if (ObjectWidget *bin = partOf(dialog, text("КорзинаФильтров"))) {
+            connect(editor, SIGNAL(changeTrashBoxVisible(bool)), bin, SLOT(trashBoxVisibleChanged(bool)));
+            connect(bin, SIGNAL(mouseReleaseOnTrashBox()), editor, SLOT(on_mouseReleaseOnTrashBox()));
+            connect(bin, SIGNAL(enterOnTrashBox()), editor, SLOT(on_enterOnTrashBox()));
+            connect(bin, SIGNAL(leaveFromTrashBox()), editor, SLOT(on_leaveFromTrashBox()));
+        }
+    }
+    if (QTreeWidget *tree = treeOf(dialog, text(mainTreeName))) {
+        tree->setDragEnabled(false);
+        connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                [this](QTreeWidgetItem *item, int) { addFieldToFilter(item); });
+        connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { expandItem(item); });
+    }
+}
+
+void FilterSetupProcedureBusinessLogic::addFieldToFilter(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString name = item->data(0, treeNameRole).toString();
+    if (!preparedFields.contains(name))
+        return;
+    const FieldInfo field = preparedFields.value(name);
+    if (field.properties.value(QStringLiteral("isGroup")).toBool())
+        return;
+    ObjectWidget *editor = partOf(dialog, text(editorName));
+    if (!editor)
+        return;
+    const QVariantList drop{QVariantMap{
+        {QStringLiteral("columnsData"),
+         QVariantList{QVariantMap{{QStringLiteral("data"), rowData(field, mainTableMetaAlias)}}}}}};
+    QVariantMap mime{{QStringLiteral("mime_json"), toJson(drop)}};
+    QMetaObject::invokeMethod(editor, "addFilterElementFromData", Q_ARG(QVariantMap, mime));
+}
+
+void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item)
+{
+    if (!item || item->childCount() != 1
+        || !item->child(0)->data(0, treeNameRole).toString().startsWith(QLatin1String("dummy_")))
+        return;
+    const QString name = item->data(0, treeNameRole).toString();
+    if (!preparedFields.contains(name))
+        return;
+    delete item->takeChild(0);
+    QVariantMap rowMap{{QStringLiteral("name"), name},
+                       {QStringLiteral("id"), item->data(0, Qt::UserRole)},
+                       {QStringLiteral("treeName"), text(mainTreeName)}};
+    const QList<FieldInfo> fields = prepareLinkTableFields(preparedFields.value(name), fieldsHelper);
+    const int first = mainTreeItemCounter;
+    const QVariantList rows = makeFieldTreeItems(fields, mainTreeItemCounter);
+    Q_UNUSED(first)
+    for (const FieldInfo &field : fields)
+        preparedFields.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
+    QHash<QString, QTreeWidgetItem *> parents{{name, item}};
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        QTreeWidgetItem *parent = parents.value(row.value(QStringLiteral("group")).toString(), item);
+        auto *child = new QTreeWidgetItem(parent);
+        const QVariantList columns = row.value(QStringLiteral("columns")).toList();
+        for (int j = 0; j < columns.size(); ++j) {
+            child->setText(j, columns.at(j).toMap().value(QStringLiteral("caption")).toString());
+            child->setData(j, treeNameRole, row.value(QStringLiteral("name")));
+        }
+        child->setData(0, Qt::UserRole, row.value(QStringLiteral("id")));
+        if (row.value(QStringLiteral("isGroup")).toBool())
+            parents.insert(row.value(QStringLiteral("name")).toString(), child);
+    }
+    emit addNewFieldInfoList(fields);
+    emit addNewTreeItems(rows, QVariantMap{{QStringLiteral("linkFieldTreeItemName"), name},
+                                           {QStringLiteral("linkFieldTreeItemId"), rowMap.value(QStringLiteral("id"))},
+                                           {QStringLiteral("treeName"), text(mainTreeName)}});
+}
+
+QList<FieldInfo> FilterSetupProcedureBusinessLogic::prepareLinkTableFields(const FieldInfo &link, FieldsHelper *helper)
+{
+    if (!helper || !objectHelper || !canExpandLink(link))
+        return QList<FieldInfo>();
+    const DBSerial tableId = link.properties.value(QStringLiteral("ltid")).toULongLong();
+    const QString purpose =
+        objectHelper->getDataUnit(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), tableId), ObjectHelper::ObjectInfo());
+    QList<FieldInfo> fields = objectHelper->getObjectFields(ObjectHelper::ObjectInfo(purpose, tableId));
+    QStringList displayed;
+    if (dataHelper && dataHelper->findDataUnit(purpose).tableMetaAlias == mainTableMetaAlias) {
+        for (const FieldInfo &field : helper->getDisplayedFieldsList())
+            displayed << field.fieldMetaAlias;
+        fields = helper->getReloadedFields(fields);
+    }
+    return prepareLinkedFields(link, fields, displayed);
+}
+
+void FilterSetupProcedureBusinessLogic::onAfterExpandLinkField(FieldInfo linkFieldFieldInfo,
+                                                               QVariantMap linkFieldTreeItemData)
+{
+    if (!fieldsHelper)
+        return;
+    const bool mainTree = linkFieldTreeItemData.value(QStringLiteral("treeName")).toString() == text(mainTreeName);
+    const QList<FieldInfo> fields = prepareLinkTableFields(linkFieldFieldInfo, fieldsHelper);
+    const QVariantList rows = makeFieldTreeItems(fields, mainTree ? mainTreeItemCounter : partTablesTreeItemCounter);
+    emit addNewFieldInfoList(fields);
+    emit addNewTreeItems(rows, QVariantMap{{QStringLiteral("linkFieldTreeItemName"), linkFieldTreeItemData.value(QStringLiteral("name"))},
+                                           {QStringLiteral("linkFieldTreeItemId"), linkFieldTreeItemData.value(QStringLiteral("id"))},
+                                           {QStringLiteral("treeName"), linkFieldTreeItemData.value(QStringLiteral("treeName"))}});
+}
+
+void FilterSetupProcedureBusinessLogic::saveFilters(QVariantList filters)
+{
+    if (!fieldsHelper)
+        return;
+    fieldsHelper->saveFilters(filters);
+    callRefresh(refreshReceiver, refreshMethod);
+    closeDialog(dialog);
+}
+
+// ---- the creator -------------------------------------------------------------------------------
+
+QString FilterSetupProcedureBusinessLogicCreator::getDestinationPurpose()
+{
+    return objectHelper ? objectHelper->getObjectTypeAlias(QStringLiteral("procedure")) : QString();
+}
+
+QString FilterSetupProcedureBusinessLogicCreator::getDestinationAlias()
+{
+    return QStringLiteral("filterTable");
+}
+
+BaseBusinessLogic *FilterSetupProcedureBusinessLogicCreator::create(const ObjectHelper::ObjectInfo &objectInfo,
+                                                                    const ObjectHelper::ObjectInfo &parentObjectInfo)
+{
+    return new FilterSetupProcedureBusinessLogic(objectInfo, parentObjectInfo);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "basebusinesslogiccreator.h"
+#include "dictbusinesslogic.h"
+#include "fieldshelper/fieldshelper.h"
+#include "objects/objectwidget.h"
+#include "fieldinfo.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QVariantList>
+
+class QTreeWidgetItem;
+
+// The procedure "filterTable": the filter editor of a table. It shows the
+// dialog "setFiltersDialog" with the table's fields (link rows open on
+// demand), stores the filters the dialog sends through the table's fields
+// helper and has the table refresh itself.
+class FilterSetupProcedureBusinessLogic : public ProcedureBusinessLogic
+{
+    Q_OBJECT
+
+public:
+    FilterSetupProcedureBusinessLogic(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+
+    // The dialog of the last run (tests and the road script look at it).
+    ObjectWidget *currentDialog() const { return dialog.data(); }
+
+signals:
+    void addNewFieldInfoList(QList<FieldInfo> fieldInfoList);
+    void addNewTreeItems(QVariantList treeItems, QVariantMap params);
+
+public slots:
+    void saveFilters(QVariantList filters);
+    void onAfterExpandLinkField(FieldInfo linkFieldFieldInfo, QVariantMap linkFieldTreeItemData);
+
+private:
+    QList<FieldInfo> prepareLinkTableFields(const FieldInfo &link, FieldsHelper *helper);
+    void wireDialog();
+    void addFieldToFilter(QTreeWidgetItem *item);
+    void expandItem(QTreeWidgetItem *item);
+
+    int mainTreeItemCounter = 1;
+    int partTablesTreeItemCounter = 1;
+    QPointer<ObjectWidget> dialog;
+    QPointer<FieldsHelper> fieldsHelper;
+    QPointer<QObject> refreshReceiver;
+    QString refreshMethod;
+    QString mainTableMetaAlias;
+    QHash<QString, FieldInfo> preparedFields;
+};
+
+class FilterSetupProcedureBusinessLogicCreator : public BaseBusinessLogicCreator
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.FilterSetupProcedureBusinessLogicCreator" FILE "filtersetupprocedurebusinesslogic.json")
+    Q_INTERFACES(BaseBusinessLogicCreator)
+
+public:
+    QString getDestinationPurpose() override;
+    QString getDestinationAlias() override;
+    using BaseBusinessLogicCreator::create;
+    BaseBusinessLogic *create(const ObjectHelper::ObjectInfo &objectInfo,
+                              const ObjectHelper::ObjectInfo &parentObjectInfo) override;
+};

@@ -1,0 +1,266 @@
+// The filter element of the filter editor: the field's caption, the
+// operator and the value, and the condition texts built from them.
+#include "filterelementframe.h"
+
+#include "objecthelper.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+QVariant ownValue(const ObjectPropertyList &list, const QString &name, bool *found)
+{
+    const auto property = qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(list, name));
+    *found = !property.isNull();
+    return property ? property->value : QVariant();
+}
+
+// Operator aliases of the operator model (models/operators.xml): the
+// fields helper rebuilds a saved condition from its alias and value.
+const char *const operatorEquals = "equal";
+const char *const operatorContains = "contains";
+const char *const operatorArbitrary = "arbitrary";
+
+} // namespace
+
+FilterElementFrame::FilterElementFrame(const ObjectPropertyList &properties)
+{
+    setObjectName(QStringLiteral("FilterFrame"));
+    frame = new QFrame();
+    frame->setObjectName(QStringLiteral("filterElementFrame"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setMinimumHeight(30);
+    // Drags over the element reach it (and the editor refuses them there).
+    frame->setAcceptDrops(true);
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(4, 2, 4, 2);
+    pillow = new QLabel(QStringLiteral("⠿"), frame);
+    pillow->setObjectName(QStringLiteral("pillowLabel"));
+    captionLabel = new QLabel(frame);
+    captionLabel->setObjectName(QStringLiteral("filterFieldCaption"));
+    operatorBox = new QComboBox(frame);
+    operatorBox->setObjectName(QStringLiteral("filterOperator"));
+    operatorBox->addItem(QStringLiteral("равно"), QLatin1String(operatorEquals));
+    operatorBox->addItem(QStringLiteral("содержит"), QLatin1String(operatorContains));
+    valueEdit = new QLineEdit(frame);
+    valueEdit->setObjectName(QStringLiteral("filterValue"));
+    layout->addWidget(pillow);
+    layout->addWidget(captionLabel);
+    layout->addWidget(operatorBox);
+    layout->addWidget(valueEdit, 1);
+    connect(operatorBox.data(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int) { emit dataChanged(true); });
+    connect(valueEdit.data(), &QLineEdit::textEdited, this, [this](const QString &) { emit dataChanged(true); });
+    ObjectWidget::setProperties(properties);
+}
+
+FilterElementFrame::~FilterElementFrame()
+{
+    FilterElementFrame::destructWidget();
+}
+
+bool FilterElementFrame::eventFilter(QObject *obj, QEvent *event)
+{
+    const bool drag = event && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
+                                || event->type() == QEvent::DragLeave || event->type() == QEvent::Drop);
+    if (!drag || obj != frame.data())
+        return ObjectWidget::eventFilter(obj, event);
+    event->ignore();
+    emit eventFiltered(obj, event);
+    return true;
+}
+
+QWidget *FilterElementFrame::getWidget() const
+{
+    return frame.data();
+}
+
+void FilterElementFrame::destructWidget()
+{
+    if (frame)
+        delete frame.data();
+}
+
+void FilterElementFrame::refreshWidget()
+{
+    ObjectWidget::refreshWidget();
+    bool found = false;
+    const auto take = [&](const char *name) { return ownValue(properties, QLatin1String(name), &found); };
+    QVariant value = take("fieldMetaAlias");
+    if (found)
+        fieldMetaAlias = value.toString();
+    value = take("tableMetaAlias");
+    if (found)
+        tableMetaAlias = value.toString();
+    value = take("dictPartMetaAlias");
+    if (found)
+        dictPartMetaAlias = value.toString();
+    value = take("virtualPartTableMetaAlias");
+    if (found)
+        virtualPartTableMetaAlias = value.toString();
+    value = take("fieldFrameCaption");
+    if (found)
+        caption = value.toString();
+    value = take("filterUuid");
+    if (found)
+        uuid = value.toString();
+    value = take("isFilterArbitrary");
+    if (found)
+        arbitrary = value.toBool();
+    value = take("isFilterActive");
+    if (found)
+        active = value.toBool();
+    value = take("isFilterEditable");
+    if (found)
+        editable = value.toBool();
+    value = take("isFilterPrefilled");
+    if (found)
+        prefilled = value.toBool();
+    value = take("isNotForSaveInDB");
+    if (found)
+        notForSaveInDB = value.toBool();
+    if (arbitrary && operatorBox->findData(QLatin1String(operatorArbitrary)) < 0)
+        operatorBox->addItem(QStringLiteral("условие"), QLatin1String(operatorArbitrary));
+    value = take("currentFilterOperatorAlias");
+    const QString operatorAlias =
+        found && !value.toString().isEmpty()
+            ? value.toString()
+            : QLatin1String(arbitrary ? operatorArbitrary : operatorEquals);
+    const int index = operatorBox->findData(operatorAlias);
+    operatorBox->blockSignals(true);
+    operatorBox->setCurrentIndex(index < 0 ? 0 : index);
+    operatorBox->blockSignals(false);
+    value = take("filterFormatContent");
+    if (found)
+        valueEdit->setText(value.toList().value(0).toMap().value(QStringLiteral("v")).toString());
+    setObjectProperty(QStringLiteral("fieldMetaAlias"), fieldMetaAlias);
+    captionLabel->setText(caption);
+    operatorBox->setEnabled(editable);
+    valueEdit->setReadOnly(!editable);
+}
+
+QString FilterElementFrame::literal(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString FilterElementFrame::containsPattern(const QString &text)
+{
+    QString escaped;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            escaped.append(QLatin1Char('\\'));
+        escaped.append(ch);
+    }
+    return literal(QLatin1Char('%') + escaped + QLatin1Char('%'));
+}
+
+QString FilterElementFrame::currentValue() const
+{
+    return valueEdit ? valueEdit->text() : QString();
+}
+
+void FilterElementFrame::setValue(const QString &name, const QString &param, const QVariant &value)
+{
+    Q_UNUSED(param)
+    if (name == QLatin1String("value")) {
+        valueEdit->setText(value.toString());
+    } else if (name == QLatin1String("operator")) {
+        const int index = operatorBox->findData(value.toString());
+        if (index >= 0)
+            operatorBox->setCurrentIndex(index);
+    } else if (name == QLatin1String("active")) {
+        active = value.toBool();
+    } else {
+        return;
+    }
+    emit dataChanged(true);
+}
+
+QVariant FilterElementFrame::getValue(const QString &name, const QString &param) const
+{
+    Q_UNUSED(param)
+    if (name == QLatin1String("isFilterEditable"))
+        return editable;
+    if (name == QLatin1String("isFilterPrefilled"))
+        return prefilled;
+    if (name == QLatin1String("value"))
+        return currentValue();
+    if (name != QLatin1String("filterInfo"))
+        return QVariant();
+    const QString value = currentValue();
+    const QString operatorAlias = operatorBox->currentData().toString();
+    const QString column = QStringLiteral("%1.%2").arg(dictPartMetaAlias.isEmpty() ? tableMetaAlias : dictPartMetaAlias,
+                                                       fieldMetaAlias);
+    QString condition;
+    QString shown;
+    if (operatorAlias == QLatin1String(operatorArbitrary)) {
+        condition = value;
+        shown = value;
+    } else if (operatorAlias == QLatin1String(operatorContains)) {
+        condition = QStringLiteral("%1 LIKE %2").arg(column, containsPattern(value));
+        shown = QStringLiteral("%1 содержит \"%2\"").arg(caption, value);
+    } else {
+        condition = QStringLiteral("%1 = %2").arg(column, literal(value));
+        shown = QStringLiteral("%1 = \"%2\"").arg(caption, value);
+    }
+    QVariantMap info;
+    info.insert(QStringLiteral("cmSQL"), condition);
+    info.insert(QStringLiteral("cpSQL"), condition);
+    info.insert(QStringLiteral("cshow"), shown);
+    info.insert(QStringLiteral("fma"), fieldMetaAlias);
+    info.insert(QStringLiteral("tma"), tableMetaAlias);
+    info.insert(QStringLiteral("dpa"), dictPartMetaAlias);
+    info.insert(QStringLiteral("vptma"), virtualPartTableMetaAlias);
+    info.insert(QStringLiteral("af"), arbitrary);
+    info.insert(QStringLiteral("a"), active);
+    info.insert(QStringLiteral("e"), editable);
+    info.insert(QStringLiteral("p"), prefilled);
+    info.insert(QStringLiteral("uuid"), uuid);
+    info.insert(QStringLiteral("fieldO"), operatorAlias);
+    info.insert(QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), value}}});
+    info.insert(QStringLiteral("nsdb"), notForSaveInDB);
+    return info;
+}
+
+void FilterElementFrame::changeDragPillowLabelCursor(ObjectWidget *objectWidget, QCursor cursor)
+{
+    if (objectWidget == this && pillow)
+        pillow->setCursor(cursor);
+}
+
+// ---- the creator -------------------------------------------------------------------------------
+
+FilterElementFrameCreator::FilterElementFrameCreator()
+{
+    objectClass = QStringLiteral("filterFrame");
+    objectDescription = QStringLiteral("Условие фильтра");
+    objectGroup = QStringLiteral("Плагины");
+}
+
+QString FilterElementFrameCreator::getObjectClass() const
+{
+    return objectClass;
+}
+
+QString FilterElementFrameCreator::getObjectDescription() const
+{
+    return objectDescription;
+}
+
+QString FilterElementFrameCreator::getObjectGroup() const
+{
+    return objectGroup;
+}
+
+ObjectBase *FilterElementFrameCreator::construct(const ObjectPropertyList &properties)
+{
+    return new FilterElementFrame(properties);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+
+#include <QCursor>
+#include <QPointer>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+
+// One condition of the filter editor ("filterFrame"): a field, an operator
+// of the operator model ("equal", "contains", "arbitrary" for a condition
+// typed as it is) and a value typed by the user. The condition takes the value as a
+// literal (quotes doubled) and escapes the LIKE wildcards of a "contains"
+// value, so what the user types never changes the statement's shape.
+class FilterElementFrame : public ObjectWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FilterElementFrame(const ObjectPropertyList &properties);
+    ~FilterElementFrame() override;
+
+    bool eventFilter(QObject *obj, QEvent *event) override;
+
+    static QString literal(const QString &text);
+    static QString containsPattern(const QString &text);
+
+signals:
+    void filterDeleted(ObjectWidget *filterElement);
+
+public slots:
+    QWidget *getWidget() const override;
+    void refreshWidget() override;
+    void destructWidget() override;
+    void setValue(const QString &name, const QString &param, const QVariant &value) override;
+    QVariant getValue(const QString &name, const QString &param) const override;
+    void changeDragPillowLabelCursor(ObjectWidget *objectWidget, QCursor cursor);
+    void requestDeletion() { emit filterDeleted(this); }
+
+private:
+    QString currentValue() const;
+
+    QPointer<QFrame> frame;
+    QPointer<QLabel> pillow;
+    QPointer<QLabel> captionLabel;
+    QPointer<QComboBox> operatorBox;
+    QPointer<QLineEdit> valueEdit;
+    QString fieldMetaAlias;
+    QString tableMetaAlias;
+    QString dictPartMetaAlias;
+    QString virtualPartTableMetaAlias;
+    QString caption;
+    QString uuid;
+    bool arbitrary = false;
+    bool active = true;
+    bool editable = true;
+    bool prefilled = false;
+    bool notForSaveInDB = false;
+};
+
+class FilterElementFrameCreator : public ObjectWidgetCreator
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.FilterElementFrameCreator" FILE "filterelementframe.json")
+    Q_INTERFACES(ObjectWidgetCreator)
+
+public:
+    FilterElementFrameCreator();
+
+    QString getObjectClass() const override;
+    QString getObjectDescription() const override;
+    QString getObjectGroup() const override;
+    ObjectBase *construct(const ObjectPropertyList &properties) override;
+};

@@ -1,0 +1,202 @@
+// The rows of the field-settings dialogs: which link rows may open (depth
+// and the dictionaries already on the path), what an opening makes of the
+// linked dictionary's fields, the row ids and placeholders, and the order
+// of the main tree.
+#include "fieldsetuprows.h"
+
+#include <QtTest>
+
+using namespace zvfieldsetup;
+
+namespace {
+
+FieldInfo makeField(const QString &alias, const QString &caption, const QString &editType, int viewOrder,
+                    const QString &linkedTable = QString())
+{
+    FieldInfo field;
+    field.fieldMetaAlias = alias;
+    field.tableMetaAlias = QStringLiteral("Организации");
+    field.comment = caption;
+    field.fieldType.editType = editType;
+    field.viewOrder = viewOrder;
+    if (!linkedTable.isEmpty())
+        field.properties.insert(QStringLiteral("ltid"), linkedTable);
+    return field;
+}
+
+// A prepared main-tree row of the field, as prepareMainFields leaves it.
+FieldInfo mainRow(FieldInfo field)
+{
+    field.properties.insert(QStringLiteral("treeItemName"), field.fieldMetaAlias);
+    field.properties.insert(QStringLiteral("caption"), field.comment);
+    return field;
+}
+
+// Two dictionaries linking to each other and to themselves: organisations
+// (id 5) with a parent organisation and a store; stores (id 7) with their
+// owner organisation.
+QList<FieldInfo> fieldsOf(const QString &tableId)
+{
+    if (tableId == QLatin1String("5"))
+        return {makeField(QStringLiteral("Наименование"), QStringLiteral("Наименование"), QStringLiteral("string"), 1),
+                makeField(QStringLiteral("Родитель"), QStringLiteral("Родитель"), QStringLiteral("link"), 2,
+                          QStringLiteral("5")),
+                makeField(QStringLiteral("Склад"), QStringLiteral("Склад"), QStringLiteral("link"), 3,
+                          QStringLiteral("7"))};
+    return {makeField(QStringLiteral("Адрес"), QStringLiteral("Адрес"), QStringLiteral("string"), 1),
+            makeField(QStringLiteral("Владелец"), QStringLiteral("Владелец"), QStringLiteral("link"), 2,
+                      QStringLiteral("5"))};
+}
+
+} // namespace
+
+class FieldSetupRowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void whichLinksOpen_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("chain");
+        QTest::addColumn<bool>("calculated");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("link at the top") << "link" << "7" << QStringList() << false << true;
+        QTest::newRow("file like a link") << "file" << "7" << QStringList() << false << true;
+        QTest::newRow("plain field") << "string" << "7" << QStringList() << false << false;
+        QTest::newRow("no dictionary") << "link" << "" << QStringList() << false << false;
+        QTest::newRow("calculated link") << "link" << "7" << QStringList() << true << false;
+        QTest::newRow("second level") << "link" << "7" << QStringList{"5"} << false << true;
+        QTest::newRow("third level") << "link" << "9" << QStringList{"5", "7"} << false << true;
+        QTest::newRow("below the third level") << "link" << "11" << QStringList{"5", "7", "9"} << false << false;
+        QTest::newRow("dictionary already on the path") << "link" << "5" << QStringList{"5"} << false << false;
+        QTest::newRow("cycle back to the first") << "link" << "5" << QStringList{"5", "7"} << false << false;
+    }
+
+    void whichLinksOpen()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, target);
+        QFETCH(QStringList, chain);
+        QFETCH(bool, calculated);
+        QFETCH(bool, opens);
+        FieldInfo field = mainRow(makeField(QStringLiteral("Ссылка"), QStringLiteral("Ссылка"), editType, 1, target));
+        if (!chain.isEmpty())
+            field.properties.insert(QStringLiteral("linkChain"), chain);
+        if (calculated)
+            field.properties.insert(QStringLiteral("cf"), true);
+        QCOMPARE(canExpandLink(field), opens);
+    }
+
+    // Opening every link row over and over, as a user could, ends: a
+    // self-link opens once, a cycle of links stops when it comes back, and
+    // no row lies deeper than three links.
+    void openingEveryLinkEnds()
+    {
+        QList<FieldInfo> pending;
+        for (const FieldInfo &field : fieldsOf(QStringLiteral("5")))
+            pending << mainRow(field);
+        int opened = 0;
+        int deepest = 0;
+        QStringList names;
+        while (!pending.isEmpty()) {
+            const FieldInfo link = pending.takeFirst();
+            names << link.properties.value(QStringLiteral("treeItemName")).toString();
+            if (!canExpandLink(link))
+                continue;
+            QVERIFY2(++opened < 50, "link expansion does not end");
+            const QList<FieldInfo> children = prepareLinkedFields(
+                link, fieldsOf(link.properties.value(QStringLiteral("ltid")).toString()), QStringList());
+            for (const FieldInfo &child : children)
+                deepest = qMax(deepest, int(linkChain(child).size()));
+            pending << children;
+        }
+        QVERIFY(deepest <= maxLinkDepth);
+        QVERIFY(names.contains(QStringLiteral("Родитель.Склад.Владелец")));
+        // The parent's parent is a plain row: the dictionary is on its path.
+        QVERIFY(names.contains(QStringLiteral("Родитель.Родитель")));
+        QVERIFY(!names.contains(QStringLiteral("Родитель.Родитель.Наименование")));
+        QVERIFY(!names.contains(QStringLiteral("Склад.Владелец.Склад.Адрес")));
+        // Родитель, Склад, Родитель.Склад and Склад.Владелец.
+        QCOMPARE(opened, 4);
+    }
+
+    void linkedFieldsGrowByOneStep()
+    {
+        FieldInfo store = mainRow(makeField(QStringLiteral("Склад"), QStringLiteral("Склад "), QStringLiteral("link"), 3,
+                                            QStringLiteral("7")));
+        store.properties.insert(QStringLiteral("dictPartTableMetaAlias"), QStringLiteral("Филиалы"));
+        const QList<FieldInfo> children = prepareLinkedFields(store, fieldsOf(QStringLiteral("7")), QStringList());
+        QCOMPARE(children.size(), 2);
+        const FieldInfo owner = children.at(1);
+        QCOMPARE(owner.fieldMetaAlias, QStringLiteral("Склад.Владелец"));
+        QCOMPARE(owner.tableMetaAlias, QStringLiteral("Организации"));
+        QCOMPARE(owner.properties.value(QStringLiteral("treeItemName")).toString(), QStringLiteral("Склад.Владелец"));
+        QCOMPARE(owner.properties.value(QStringLiteral("treeItemGroupName")).toString(), QStringLiteral("Склад"));
+        QCOMPARE(owner.properties.value(QStringLiteral("caption")).toString(), QStringLiteral("Склад.Владелец"));
+        QCOMPARE(owner.properties.value(QStringLiteral("dictPartTableMetaAlias")).toString(), QStringLiteral("Филиалы"));
+        QCOMPARE(owner.properties.value(QStringLiteral("displayedOrder")).toInt(), -1);
+        QCOMPARE(rowData(owner, QStringLiteral("Организации")).value(QStringLiteral("dpa")).toString(),
+                 QStringLiteral("Филиалы"));
+        // One level further the names grow again; the store of the owner
+        // organisation is the dictionary this path started from.
+        const QList<FieldInfo> deeper = prepareLinkedFields(owner, fieldsOf(QStringLiteral("5")), QStringList());
+        QCOMPARE(deeper.size(), 3);
+        QCOMPARE(deeper.first().fieldMetaAlias, QStringLiteral("Склад.Владелец.Наименование"));
+        QCOMPARE(deeper.first().properties.value(QStringLiteral("caption")).toString(),
+                 QStringLiteral("Склад.Владелец.Наименование"));
+        QCOMPARE(deeper.first().tableMetaAlias, QStringLiteral("Организации"));
+        QCOMPARE(linkChain(deeper.first()), (QStringList{"7", "5"}));
+        QVERIFY(!canExpandLink(deeper.at(1))); // Родитель: organisations again
+        QVERIFY(!canExpandLink(deeper.at(2))); // Склад: stores again
+    }
+
+    void rowIdsAndPlaceholders()
+    {
+        QList<FieldInfo> fields;
+        for (const FieldInfo &field : fieldsOf(QStringLiteral("5")))
+            fields << mainRow(field);
+        fields[0].properties.insert(QStringLiteral("displayedOrder"), 0);
+        int counter = 1;
+        const QVariantList rows = makeFieldTreeItems(fields, counter, true);
+        QStringList shape;
+        for (const QVariant &value : rows) {
+            const QVariantMap row = value.toMap();
+            shape << QStringLiteral("%1:%2/%3").arg(row.value(QStringLiteral("id")).toString(),
+                                                    row.value(QStringLiteral("name")).toString(),
+                                                    row.value(QStringLiteral("group")).toString());
+        }
+        QCOMPARE(shape, (QStringList{"1:Наименование/", "2:Родитель/", "3:dummy_2/Родитель", "4:Склад/",
+                                     "5:dummy_4/Склад"}));
+        QCOMPARE(counter, 6);
+        const QVariantList first = rows.at(0).toMap().value(QStringLiteral("columns")).toList();
+        QCOMPARE(first.at(0).toMap().value(QStringLiteral("isChecked")).toBool(), true);
+        QCOMPARE(first.at(2).toMap().value(QStringLiteral("caption")).toString(), QString());
+        const QVariantList second = rows.at(1).toMap().value(QStringLiteral("columns")).toList();
+        QCOMPARE(second.at(0).toMap().value(QStringLiteral("isChecked")).toBool(), false);
+        QCOMPARE(second.at(2).toMap().value(QStringLiteral("caption")).toString(), QStringLiteral("hidden"));
+        QVERIFY(rows.at(1).toMap().value(QStringLiteral("isGroup")).toBool());
+        // The counter goes on across calls: ids stay unique in one tree.
+        const QVariantList more = makeFieldTreeItems(fields.mid(0, 1), counter);
+        QCOMPARE(more.first().toMap().value(QStringLiteral("id")).toInt(), 6);
+    }
+
+    void displayedFieldsComeFirstInTheirOrder()
+    {
+        QList<FieldInfo> fields;
+        for (const FieldInfo &field : fieldsOf(QStringLiteral("5")))
+            fields << mainRow(field);
+        const QStringList displayed{QStringLiteral("Склад"), QStringLiteral("Наименование")};
+        for (FieldInfo &field : fields)
+            setDisplayedOrder(field, displayed);
+        sortForTree(fields);
+        QStringList order;
+        for (const FieldInfo &field : fields)
+            order << field.fieldMetaAlias;
+        QCOMPARE(order, (QStringList{"Склад", "Наименование", "Родитель"}));
+    }
+};
+
+QTEST_MAIN(FieldSetupRowsTest)
+#include "tst_fieldsetuprows.moc"
