@@ -197,27 +197,28 @@ private slots:
                                       "dict_users", "dict_organizations", "dict_goods", "dict_stores",
                                       "dict_active_users", "func_orders", "reg_stock", "dict_menu_subsystems",
                                       "dict_suppliers", "dict_rubricator", "dict_measurements", "dict_us_settings",
-                                      "dict_measured_objects", "dict_catalogue", "dict_mail_inbox", "dict_mail_outbox",
-                                      "dict_deliveries", "dict_qt_scripts", "dict_templates",
+                                      "dict_measured_objects", "dict_catalogue", "dict_mail_inbox",
+                                      "dict_mail_outbox", "dict_deliveries", "dict_qt_scripts", "dict_templates",
                                       "dict_notification_types", "dict_event_types", "dict_notification_sources",
                                       "dict_events", "dict_notifications", "dict_user_log",
                                       "dict_task_creation_methods", "dict_task_execution_methods",
                                       "dict_resource_indicators", "dict_task_settings",
                                       "dict_task_setting_parameters", "dict_tasks", "dict_task_parameters",
-                                      "dict_information_structures", "dict_is_entities", "dict_field_classes",
-                                      "dict_field_base_types", "dict_is_entity_fields", "dict_exchange_protocols",
+                                      "dict_roles", "dict_access_actions", "dict_access_filters",
+                                      "reg_access_objects", "reg_entity_actions", "dict_information_structures",
+                                      "dict_is_entities", "dict_field_classes", "dict_field_base_types",
+                                      "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
                                       "dict_classifiers", "func_data_exchange", "dict_checksum_settings",
-                                      "dict_transition_keys", "location_classifiers", "dict_emd_attributes", "dict_exchange_regulations",
-                                      "dict_favorites", "dict_reports",
+                                      "dict_transition_keys", "location_classifiers", "dict_emd_attributes",
+                                      "dict_exchange_regulations", "dict_favorites", "dict_reports",
                                       "dict_template_types", "dict_print_templates", "dict_print_template_queries",
                                       "dict_print_template_params", "dict_print_form_mapping", "dict_report_queries",
                                       "dict_report_settings", "part_is_field_types", "part_protocol_parameters",
                                       "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules",
                                       "part_report_query_params", "part_report_setting_params", "part_order_lines",
                                       "part_supplier_contacts", "part_delivery_lines", "part_status_entities",
-                                      "part_status_edit_roles",
-                                      "part_transition_roles", "part_role_users"}));
+                                      "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
         QVERIFY(schema.findTable(1)->untouchable);
@@ -260,7 +261,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 85);
+        QCOMPARE(schema.tables.size(), 90);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

@@ -217,7 +217,7 @@ void TranslatorDbTest::translatedQueriesRunOnTheContentTables_data()
         << QStringList{QStringLiteral("Чай чёрный"), QStringLiteral("Кофе молотый")};
     QTest::newRow("register with two links")
         << QStringLiteral("SELECT о.Количество, о.Склад.Наименование FROM ОстаткиТоваров о "
-                          "WHERE о.Номенклатура.Наименование = 'Кофе молотый' AND о.Склад.Наименование IS NOT NULL")
+                          "WHERE о.Номенклатура.Наименование = 'Кофе молотый' AND о.Склад.Наименование = 'Основной склад'")
         << QStringList{QStringLiteral("2")};
     QTest::newRow("explicit join")
         << QStringLiteral("SELECT з.Номер FROM Заказы з LEFT JOIN Организации о ON о.Код = з.Организация "
