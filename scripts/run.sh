@@ -61,7 +61,10 @@ if [ "$(id -u)" = 0 ]; then
   # PostgreSQL refuses to run as root: the server runs as the "postgres"
   # account, in a directory that account can reach; its superuser is named
   # "root" so that root connects over the socket by peer authentication.
-  as_owner=(runuser -u postgres --)
+  # Its commands start in "/": the checkout may lie where that account
+  # cannot enter (/root, mode 0700), and initdb and pg_ctl would complain
+  # about the directory they were started in.
+  as_owner=(env -C / runuser -u postgres --)
   cluster="${ZV_RUN_DATA_DIR:-/var/lib/zv/pgcluster-root}"
 else
   cluster="${ZV_RUN_DATA_DIR:-$data_home/zv/pgcluster}"

@@ -438,16 +438,12 @@ private slots:
         for (const char *name : {"actionAddGroup", "actionMoveToGroup"})
             QVERIFY2(!window->getAction(QString::fromUtf8(name))->isVisible(), name);
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-commands"));
-        // Printing has its executor in this build: the stores have no
-        // report mapped, which is what the user is told.
         for (const char *name : {"actionPrint", "actionFindLinks", "actionSearch", "actionHelp"}) {
             messages->errors.clear();
             window->getAction(QString::fromUtf8(name))->trigger();
             QCOMPARE(messages->errors.size(), 1);
-            const QString expected = qstrcmp(name, "actionPrint") == 0
-                                         ? QStringLiteral("не предусмотрена возможность печати")
-                                         : QStringLiteral("пока недоступ");
-            QVERIFY2(messages->errors.first().contains(expected), qPrintable(messages->errors.first()));
+            QVERIFY2(messages->errors.first().contains(qstrcmp(name, "actionPrint") == 0 ? printAnswer() : QStringLiteral("пока недоступ")),
+                     qPrintable(messages->errors.first()));
         }
         // A filter by the current value keeps that record current and the
         // status bar says that a filter is set; a sort keeps it current too.
@@ -528,16 +524,18 @@ private slots:
             QVERIFY2(messages->errors.first().startsWith(QStringLiteral("Справка пока недоступна")),
                      qPrintable(road.what + QStringLiteral(": ") + messages->errors.first()));
         }
-        messages->errors.clear();
-        controller->print();
-        QCOMPARE(messages->errors.size(), 1);
-        QVERIFY2(messages->errors.first().contains(QStringLiteral("не предусмотрена возможность печати")),
-                 qPrintable(messages->errors.first()));
-        messages->errors.clear();
-        controller->findLinks(id);
-        QCOMPARE(messages->errors.size(), 1);
-        QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")),
-                 qPrintable(messages->errors.first()));
+        const struct
+        {
+            std::function<void()> run;
+            QString answer;
+        } features[] = {{[&] { controller->print(); }, printAnswer()},
+                        {[&] { controller->findLinks(id); }, QStringLiteral("пока недоступ")}};
+        for (const auto &feature : features) {
+            messages->errors.clear();
+            feature.run();
+            QCOMPARE(messages->errors.size(), 1);
+            QVERIFY2(messages->errors.first().contains(feature.answer), qPrintable(messages->errors.first()));
+        }
 
         // The row goes again whatever the outcome: the later tests know
         // no help form.
@@ -780,6 +778,18 @@ private:
     }
 
     static QString joined(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
+
+    // What printing a store answers: with the report executor's plug-in in
+    // the build the procedure runs and finds that stores have no print
+    // forms; without it printing comes later.
+    static QString printAnswer()
+    {
+        const bool executor = businessLogicHelper && objectHelper
+                              && businessLogicHelper->findCreator(
+                                  objectHelper->getObjectTypeAlias(QStringLiteral("procedure"))
+                                  + QStringLiteral(".ReportExecuter"));
+        return executor ? QStringLiteral("не предусмотрена возможность печати") : QStringLiteral("Печать пока недоступна");
+    }
 
     static void select(DictTableWindow *window, const QList<DBSerial> &ids) { selectRows(window->getTable(), ids); }
 
