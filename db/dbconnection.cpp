@@ -31,6 +31,8 @@ const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
+const QString keyFetchRows = QStringLiteral("fetchRows");
+const QString keyRows = QStringLiteral("rows");
 const QString keyFailedStep = QStringLiteral("failedStep");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
@@ -152,7 +154,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     } else if (name == QLatin1String("isConnected")) {
         result = m_db.isOpen();
     } else if (name == QLatin1String("reconnectDB")) {
-        m_haveTransaction = false;
+        setHaveTransaction(false);
         // The new session has none of the old one's settings.
         forgetSession();
         m_db.close();
@@ -168,7 +170,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             countStatements();
             result = m_db.transaction();
             if (result) {
-                m_haveTransaction = true;
+                setHaveTransaction(true);
                 m_transactionFailed = false;
                 m_settingsBeforeTransaction.clear();
                 m_settingsUnknownBeforeTransaction.clear();
@@ -189,7 +191,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             // is the result, so a refused commit is not reported as saved.
             countStatements();
             result = commit ? m_db.commit() : m_db.rollback();
-            m_haveTransaction = false;
+            setHaveTransaction(false);
             transactionEnded(commit && result);
             if (!result) {
                 ZV_LOG(Log::ErrorMessages)
@@ -282,6 +284,21 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         // server: a lookup from there raced this thread for the same socket
         // and could wait forever for a reply this thread had consumed.
         (void)query->record();
+    }
+    if (ranQuery && query && result && operation->getParams().value(keyFetchRows).toBool()) {
+        // The rows are read and the result let go here, in the visit that
+        // ran the statement: the caller needs no second visit to clear it.
+        QVariantList rows;
+        const int columns = query->record().count();
+        while (query->next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row.append(query->value(i));
+            rows.append(QVariant(row));
+        }
+        query->clear();
+        operation->params().insert(keyRows, rows);
     }
     if (name == QLatin1String("clearQuery")) {
         if (query)
@@ -379,7 +396,7 @@ bool DBConnection::openDB(DBOperation *operation)
     m_db.setDatabaseName(databaseName);
     m_db.setUserName(userName);
     m_db.setPassword(password);
-    m_haveTransaction = false;
+    setHaveTransaction(false);
     forgetSession();
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
@@ -493,6 +510,19 @@ bool DBConnection::sessionHasSetting(const QString &connectionName, const QStrin
     const auto known = connection->m_settings.constFind(name);
     return known != connection->m_settings.constEnd() && known->isNull() == value.isNull()
         && known->toString() == value;
+}
+
+void DBConnection::setHaveTransaction(bool have)
+{
+    m_haveTransaction = have;
+    m_haveTransactionShown.storeRelease(have ? 1 : 0);
+}
+
+bool DBConnection::transactionRunning(const QString &connectionName, bool *known)
+{
+    const DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    *known = connection && connection->isRunned() && !connection->isClosing();
+    return *known && connection->m_haveTransactionShown.loadAcquire() != 0;
 }
 
 bool zvdb::setSessionSetting(const QString &name, const QString &value, const QString &connectionName)
