@@ -40,6 +40,7 @@ const QString keyName = QStringLiteral("name");
 const QString keyValue = QStringLiteral("value");
 
 QAtomicInteger<quint64> sentStatements;
+QAtomicInteger<quint64> threadVisits;
 
 void countStatements(int count = 1)
 {
@@ -131,6 +132,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     }
     // From here the operation stays valid: its caller waits until the
     // executing flag is cleared, which is the last thing done with it.
+    threadVisits.fetchAndAddRelaxed(1);
     const QString name = operation->getOperationName();
     ZVDB_LOG_EXECUTION() << "DBUtils::DBConnection::Exec db operation" << name << "in connection"
                          << zvdbConnectionLogName(m_connectionName) << "in thread"
@@ -499,6 +501,11 @@ quint64 DBConnection::statementsSent()
 quint64 zvdb::statementsSent()
 {
     return DBConnection::statementsSent();
+}
+
+quint64 zvdb::connectionThreadVisits()
+{
+    return threadVisits.loadRelaxed();
 }
 
 bool DBConnection::sessionHasSetting(const QString &connectionName, const QString &name, const QString &value)
