@@ -442,11 +442,14 @@ void DBUtilsTest::rowsReadOnTheConnectionsThread()
     QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('b'), ('a'), (NULL)"), nullptr));
     QList<QVariantList> rows{{QStringLiteral("left over")}};
     const quint64 start = zvdb::statementsSent();
+    const quint64 visits = zvdb::connectionThreadVisits();
     QVERIFY(dbUtils->execQueryWithValuesRows(
         QStringLiteral("SELECT name, id > :min, :tag FROM t_items ORDER BY name NULLS LAST"),
         {QueryBindValue(QStringLiteral("min"), 0), QueryBindValue(QStringLiteral("tag"), utf8("метка"))}, rows));
-    // One statement, every row with every column, NULL kept as NULL.
+    // One statement in one visit (no clearQuery after it), every row with
+    // every column, NULL kept as NULL.
     QCOMPARE(int(zvdb::statementsSent() - start), 1);
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0), (QVariantList{QStringLiteral("a"), true, utf8("метка")}));
     QCOMPARE(rows.at(1).at(0).toString(), QStringLiteral("b"));
@@ -471,8 +474,11 @@ void DBUtilsTest::rowsReadOnTheConnectionsThread()
                                              {QueryBindValue(QStringLiteral("n"), QStringLiteral("mine"))}, rows,
                                              true, otherConnection));
     QCOMPARE(rows, (QList<QVariantList>{{QVariant(1LL)}}));
+    // Whether a transaction runs is answered without a visit to the thread.
+    const quint64 beforeAsking = zvdb::connectionThreadVisits();
     QVERIFY(dbUtils->isHaveTransaction(otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+    QCOMPARE(zvdb::connectionThreadVisits(), beforeAsking);
     QVERIFY(dbUtils->rollbackTransaction(otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
 }
