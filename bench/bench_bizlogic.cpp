@@ -174,16 +174,22 @@ void compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectDataUn
     std::vector<double> logicRatios, directRatios, logicTimes, directTimes, bareTimes;
     quint64 logicStatements = 0;
     quint64 directStatements = 0;
+    quint64 logicVisits = 0;
+    quint64 directVisits = 0;
     for (int round = 0; round < rounds; ++round) {
         const double bareTime = bare.run(count, serial);
         serial += count;
         quint64 before = zvdb::statementsSent();
+        quint64 visitsBefore = zvdb::connectionThreadVisits();
         const double logicTime = logicInserts(unit, count, serial);
         logicStatements += zvdb::statementsSent() - before;
+        logicVisits += zvdb::connectionThreadVisits() - visitsBefore;
         serial += count;
         before = zvdb::statementsSent();
+        visitsBefore = zvdb::connectionThreadVisits();
         const double directTime = directInserts(unit, count, serial);
         directStatements += zvdb::statementsSent() - before;
+        directVisits += zvdb::connectionThreadVisits() - visitsBefore;
         serial += count;
         zvtest::takeLogLines();
         logicRatios.push_back(logicTime / bareTime);
@@ -199,10 +205,12 @@ void compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectDataUn
     out << subscriptions << " subscriptions: BaseBusinessLogic::insertObject " << qRound(count * 1000.0 / bestLogic)
         << " records/s, " << QString::number(median(logicRatios), 'f', 2) << "x the bare insert (best rounds "
         << QString::number(bestLogic / bestBare, 'f', 2) << "x), "
-        << QString::number(logicStatements / records, 'f', 1) << " statements per record against 3; "
+        << QString::number(logicStatements / records, 'f', 1) << " statements per record against 3 ("
+        << QString::number(logicVisits / records, 'f', 1) << " visits to the connection's thread); "
         << "ObjectDataHelper::insertObject " << QString::number(median(directRatios), 'f', 2) << "x (best rounds "
         << QString::number(bestDirect / bestBare, 'f', 2) << "x), "
-        << QString::number(directStatements / records, 'f', 1) << " statements per record; the bare insert "
+        << QString::number(directStatements / records, 'f', 1) << " statements per record ("
+        << QString::number(directVisits / records, 'f', 1) << " visits); the bare insert "
         << qRound(count * 1000.0 / bestBare) << " records/s; live logics "
         << businessLogicHelper->businessLogicsCount() << "\n";
     out.flush();

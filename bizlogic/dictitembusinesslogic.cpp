@@ -110,25 +110,23 @@ bool DictItemBusinessLogic::storedVersionIs(ObjectDataUnit *unit, quint64 id, co
         if (!plain.match(name).hasMatch())
             return true;
     }
-    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
     const QString sql = QStringLiteral("SELECT \"%1\" FROM \"%2\".\"%3\" WHERE \"%4\" = :zvVersionRecordId FOR UPDATE")
                             .arg(column, table.schemaName, table.tableName, table.tableId);
     const QueryBindValueList bindValues{
         QueryBindValue(QStringLiteral("zvVersionRecordId"), QVariant::fromValue<quint64>(id))};
-    if (!dbUtils->execQueryWithValues(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
-        dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
+    // The row is read and its result let go on the connection's thread, in
+    // the visit that runs the statement: a result freed on this thread while
+    // that thread runs the next statement puts the connection out of step
+    // ("message type ... arrived from server while idle") and can stall it.
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(sql, bindValues, rows, true, DBUtils::defaultConnectionName)) {
         if (queryFailed)
             *queryFailed = true;
         return false;
     }
     // A record deleted meanwhile is out of date as well.
-    const bool found = query.next();
-    const QDateTime value = found ? query.value(0).toDateTime() : QDateTime();
-    // The statement ran on the connection's thread and is let go there: a
-    // result freed on this thread while that thread runs the next statement
-    // puts the connection out of step ("message type ... arrived from
-    // server while idle") and can stall it.
-    dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
+    const bool found = !rows.isEmpty() && !rows.first().isEmpty();
+    const QDateTime value = found ? rows.first().at(0).toDateTime() : QDateTime();
     if (!found)
         return false;
     if (stored)
@@ -152,26 +150,24 @@ QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, 
     const bool withUuid = uuid && plain.match(table.tableUuid).hasMatch();
     // xmin names the transaction that wrote the row's current version: every
     // write of the row, by anybody, changes it, on every table.
-    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
     const QString sql = QStringLiteral("SELECT xmin::text%5 FROM \"%1\".\"%2\" WHERE \"%3\" = :zvStampRecordId%4")
                             .arg(table.schemaName, table.tableName, table.tableId,
                                  forUpdate ? QStringLiteral(" FOR UPDATE") : QString(),
                                  withUuid ? QStringLiteral(", \"%1\"::text").arg(table.tableUuid) : QString());
     const QueryBindValueList bindValues{
         QueryBindValue(QStringLiteral("zvStampRecordId"), QVariant::fromValue<quint64>(id))};
-    if (!dbUtils->execQueryWithValues(sql, bindValues, query, true, DBUtils::defaultConnectionName)) {
-        dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
+    // Read and let go on the connection's thread (see storedVersionIs).
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(sql, bindValues, rows, true, DBUtils::defaultConnectionName)) {
         if (queryFailed)
             *queryFailed = true;
         return QString();
     }
     // A record deleted meanwhile has no stamp.
-    const bool found = query.next();
-    const QString stamp = found ? query.value(0).toString() : QString();
+    const bool found = !rows.isEmpty() && rows.first().size() >= (withUuid ? 2 : 1);
+    const QString stamp = found ? rows.first().at(0).toString() : QString();
     if (withUuid && found)
-        *uuid = query.value(1).toString();
-    // Let go on the connection's thread (see storedVersionIs).
-    dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
+        *uuid = rows.first().at(1).toString();
     return stamp;
 }
 

@@ -31,6 +31,8 @@ const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
+const QString keyFetchRows = QStringLiteral("fetchRows");
+const QString keyRows = QStringLiteral("rows");
 const QString keyFailedStep = QStringLiteral("failedStep");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
@@ -38,6 +40,7 @@ const QString keyName = QStringLiteral("name");
 const QString keyValue = QStringLiteral("value");
 
 QAtomicInteger<quint64> sentStatements;
+QAtomicInteger<quint64> threadVisits;
 
 void countStatements(int count = 1)
 {
@@ -129,6 +132,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     }
     // From here the operation stays valid: its caller waits until the
     // executing flag is cleared, which is the last thing done with it.
+    threadVisits.fetchAndAddRelaxed(1);
     const QString name = operation->getOperationName();
     ZVDB_LOG_EXECUTION() << "DBUtils::DBConnection::Exec db operation" << name << "in connection"
                          << zvdbConnectionLogName(m_connectionName) << "in thread"
@@ -152,7 +156,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     } else if (name == QLatin1String("isConnected")) {
         result = m_db.isOpen();
     } else if (name == QLatin1String("reconnectDB")) {
-        m_haveTransaction = false;
+        setHaveTransaction(false);
         // The new session has none of the old one's settings.
         forgetSession();
         m_db.close();
@@ -168,7 +172,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             countStatements();
             result = m_db.transaction();
             if (result) {
-                m_haveTransaction = true;
+                setHaveTransaction(true);
                 m_transactionFailed = false;
                 m_settingsBeforeTransaction.clear();
                 m_settingsUnknownBeforeTransaction.clear();
@@ -189,7 +193,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             // is the result, so a refused commit is not reported as saved.
             countStatements();
             result = commit ? m_db.commit() : m_db.rollback();
-            m_haveTransaction = false;
+            setHaveTransaction(false);
             transactionEnded(commit && result);
             if (!result) {
                 ZV_LOG(Log::ErrorMessages)
@@ -282,6 +286,21 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         // server: a lookup from there raced this thread for the same socket
         // and could wait forever for a reply this thread had consumed.
         (void)query->record();
+    }
+    if (ranQuery && query && result && operation->getParams().value(keyFetchRows).toBool()) {
+        // The rows are read and the result let go here, in the visit that
+        // ran the statement: the caller needs no second visit to clear it.
+        QVariantList rows;
+        const int columns = query->record().count();
+        while (query->next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row.append(query->value(i));
+            rows.append(QVariant(row));
+        }
+        query->clear();
+        operation->params().insert(keyRows, rows);
     }
     if (name == QLatin1String("clearQuery")) {
         if (query)
@@ -379,7 +398,7 @@ bool DBConnection::openDB(DBOperation *operation)
     m_db.setDatabaseName(databaseName);
     m_db.setUserName(userName);
     m_db.setPassword(password);
-    m_haveTransaction = false;
+    setHaveTransaction(false);
     forgetSession();
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
@@ -484,6 +503,11 @@ quint64 zvdb::statementsSent()
     return DBConnection::statementsSent();
 }
 
+quint64 zvdb::connectionThreadVisits()
+{
+    return threadVisits.loadRelaxed();
+}
+
 bool DBConnection::sessionHasSetting(const QString &connectionName, const QString &name, const QString &value)
 {
     const DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
@@ -493,6 +517,19 @@ bool DBConnection::sessionHasSetting(const QString &connectionName, const QStrin
     const auto known = connection->m_settings.constFind(name);
     return known != connection->m_settings.constEnd() && known->isNull() == value.isNull()
         && known->toString() == value;
+}
+
+void DBConnection::setHaveTransaction(bool have)
+{
+    m_haveTransaction = have;
+    m_haveTransactionShown.storeRelease(have ? 1 : 0);
+}
+
+bool DBConnection::transactionRunning(const QString &connectionName, bool *known)
+{
+    const DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    *known = connection && connection->isRunned() && !connection->isClosing();
+    return *known && connection->m_haveTransactionShown.loadAcquire() != 0;
 }
 
 bool zvdb::setSessionSetting(const QString &name, const QString &value, const QString &connectionName)

@@ -49,6 +49,11 @@ public:
     // value, as far as its thread knows (asked from the caller's thread, so
     // that a setting already made costs no visit to the connection).
     static bool sessionHasSetting(const QString &connectionName, const QString &name, const QString &value);
+    // Whether the named connection runs a transaction, as its thread last
+    // left it, asked from the caller's thread without a visit to the
+    // connection; false in *known when the connection has no running
+    // thread to ask (the caller then asks the thread itself).
+    static bool transactionRunning(const QString &connectionName, bool *known);
 
 signals:
     void runned();
@@ -68,10 +73,14 @@ private:
     bool setSessionSetting(DBOperation *operation);
     void transactionEnded(bool committed);
     void forgetSession();
+    void setHaveTransaction(bool have);
 
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_haveTransaction = false;
+    // m_haveTransaction as callers' threads see it (written with it, on
+    // this thread, before the operation that changed it is finished).
+    QAtomicInt m_haveTransactionShown;
     QMetaObject::Connection m_notificationConnection;
     // Channels subscribed on this connection, renewed after a reconnection.
     QSet<QString> m_subscriptions;

@@ -21,4 +21,9 @@ ZVDB_EXPORT bool setSessionSetting(const QString &name, const QString &value, co
 // included. What the benches report per record.
 ZVDB_EXPORT quint64 statementsSent();
 
+// The operations the connections' threads carried out for their callers
+// (each one a wait of the caller for that thread): what the benches report
+// per record beside the statements.
+ZVDB_EXPORT quint64 connectionThreadVisits();
+
 } // namespace zvdb

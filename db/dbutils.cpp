@@ -34,6 +34,8 @@ const QString keyErrorStr = QStringLiteral("errorStr");
 const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
+const QString keyFetchRows = QStringLiteral("fetchRows");
+const QString keyRows = QStringLiteral("rows");
 const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
@@ -426,6 +428,40 @@ bool DBUtils::execQueryWithValues(QString queryStr, QueryBindValueList bindValue
     return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName, true);
 }
 
+bool DBUtils::execQueryWithValuesRows(QString queryStr, QueryBindValueList bindValues, QList<QVariantList> &rows,
+                                      bool isShowErrorMessageOnError, QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (binds in the text, rows read at once):" << queryStr;
+    logBindValues(bindValues);
+    rows.clear();
+    QSqlQuery query(getDb(connectionName));
+    QVariantMap params;
+    params.insert(keyQueryStr, queryStr);
+    params.insert(keyBindValues, QVariant::fromValue(bindValues));
+    params.insert(keyValuesInText, true);
+    params.insert(keyFetchRows, true);
+    for (;;) {
+        QVariantMap results;
+        if (execDBOperation(
+                DBOperation::createOperation(QStringLiteral("prepareAndExecQuery"), connectionName, params, &query),
+                results)) {
+            const QVariantList read = results.value(keyRows).toList();
+            rows.reserve(read.size());
+            for (const QVariant &row : read)
+                rows.append(row.toList());
+            return true;
+        }
+        const AttemptKind kind =
+            results.value(QStringLiteral("failedStep")).toString() == QLatin1String("exec") ? ExecAttempt
+                                                                                             : PrepareAttempt;
+        if (!handleFailure(query, kind, isShowErrorMessageOnError, connectionName)) {
+            // A failed result is let go on the connection's thread as well.
+            clearQuery(query, connectionName);
+            return false;
+        }
+    }
+}
+
 namespace {
 // As the driver's binding tells placeholder names: ASCII letters, digits
 // and the underscore.
@@ -768,6 +804,13 @@ bool DBUtils::rollbackTransaction(QString connectionName)
 
 bool DBUtils::isHaveTransaction(QString connectionName)
 {
+    // The connection's thread keeps the answer where this thread can read
+    // it: the record path asks before each write, and a visit to the
+    // thread costs as much as a short statement's wait.
+    bool known = false;
+    const bool running = DBConnection::transactionRunning(connectionName, &known);
+    if (known)
+        return running;
     return runSimpleOperation(QStringLiteral("isHaveTransaction"), connectionName);
 }
 

@@ -98,6 +98,13 @@ public slots:
     // that cannot be written so is prepared as execQuery prepares it.
     bool execQueryWithValues(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                              bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
+    // As execQueryWithValues, with the rows read (each a list of its
+    // columns' values) and the result let go on the connection's thread in
+    // the visit that runs the statement: one visit where a run and its
+    // clearQuery take two.
+    bool execQueryWithValuesRows(QString queryStr, QueryBindValueList bindValues, QList<QVariantList> &rows,
+                                 bool isShowErrorMessageOnError = true,
+                                 QString connectionName = defaultConnectionName);
     // The statement with each named placeholder (":name", found where the
     // driver's own binding finds them: outside quotes, not after a colon)
     // replaced by its value as the driver writes a bound value, numbers and

@@ -59,6 +59,7 @@ private slots:
     void valuesWrittenIntoTheText();
     void execQueryWithIdReadsTheFirstColumn();
     void statementsAreCountedAsTheServerGetsThem();
+    void rowsReadOnTheConnectionsThread();
     void failedRunWithValuesInTextShowsItsPlaceholders();
     void sessionSettingIsSentOnlyWhenTheSessionMayLackIt();
     void bindValuesAreLoggedShortOrFull();
@@ -434,6 +435,52 @@ void DBUtilsTest::statementsAreCountedAsTheServerGetsThem()
              1);
     QVERIFY(id > 0);
     QCOMPARE(valueOf(QStringLiteral("SELECT name FROM t_items WHERE id = %1").arg(id)).toString(), utf8("один раз"));
+}
+
+void DBUtilsTest::rowsReadOnTheConnectionsThread()
+{
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('b'), ('a'), (NULL)"), nullptr));
+    QList<QVariantList> rows{{QStringLiteral("left over")}};
+    const quint64 start = zvdb::statementsSent();
+    const quint64 visits = zvdb::connectionThreadVisits();
+    QVERIFY(dbUtils->execQueryWithValuesRows(
+        QStringLiteral("SELECT name, id > :min, :tag FROM t_items ORDER BY name NULLS LAST"),
+        {QueryBindValue(QStringLiteral("min"), 0), QueryBindValue(QStringLiteral("tag"), utf8("метка"))}, rows));
+    // One statement in one visit (no clearQuery after it), every row with
+    // every column, NULL kept as NULL.
+    QCOMPARE(int(zvdb::statementsSent() - start), 1);
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0), (QVariantList{QStringLiteral("a"), true, utf8("метка")}));
+    QCOMPARE(rows.at(1).at(0).toString(), QStringLiteral("b"));
+    QVERIFY(rows.at(2).at(0).isNull());
+    QCOMPARE(rows.at(2).size(), 3);
+
+    // No row: success with nothing; a failure: false, nothing, and the
+    // connection goes on (its result was let go on its thread).
+    QVERIFY(dbUtils->execQueryWithValuesRows(QStringLiteral("SELECT id FROM t_items WHERE id = :id"),
+                                             {QueryBindValue(QStringLiteral("id"), -1)}, rows));
+    QVERIFY(rows.isEmpty());
+    rows = {{1}};
+    QVERIFY(!dbUtils->execQueryWithValuesRows(QStringLiteral("SELECT 10 / CAST(:divisor AS int)"),
+                                              {QueryBindValue(QStringLiteral("divisor"), 0)}, rows, false));
+    QVERIFY(rows.isEmpty());
+    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM t_items")).toInt(), 3);
+    // On a named connection, inside its transaction: the rows are its own.
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('mine')"), nullptr, true,
+                               otherConnection));
+    QVERIFY(dbUtils->execQueryWithValuesRows(QStringLiteral("SELECT count(*) FROM t_items WHERE name = :n"),
+                                             {QueryBindValue(QStringLiteral("n"), QStringLiteral("mine"))}, rows,
+                                             true, otherConnection));
+    QCOMPARE(rows, (QList<QVariantList>{{QVariant(1LL)}}));
+    // Whether a transaction runs is answered without a visit to the thread.
+    const quint64 beforeAsking = zvdb::connectionThreadVisits();
+    QVERIFY(dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+    QCOMPARE(zvdb::connectionThreadVisits(), beforeAsking);
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
 }
 
 void DBUtilsTest::failedRunWithValuesInTextShowsItsPlaceholders()
