@@ -247,6 +247,7 @@ void GraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
 void GraphicsItem::addOutgoingConstraint(ConstraintGraphicsItem *item)
 {
     m_outgoing.append(item);
+    item->setStartItem(this);
     item->setStart(startAnchor(item->constraint().relationType()));
     refreshBoundingRect();
 }
@@ -254,18 +255,23 @@ void GraphicsItem::addOutgoingConstraint(ConstraintGraphicsItem *item)
 void GraphicsItem::addIncomingConstraint(ConstraintGraphicsItem *item)
 {
     m_incoming.append(item);
+    item->setEndItem(this);
     item->setEnd(endAnchor(item->constraint().relationType()));
     refreshBoundingRect();
 }
 
 void GraphicsItem::removeOutgoingConstraint(ConstraintGraphicsItem *item)
 {
+    if (item->startItem() == this)
+        item->setStartItem(nullptr);
     if (m_outgoing.removeAll(item))
         refreshBoundingRect();
 }
 
 void GraphicsItem::removeIncomingConstraint(ConstraintGraphicsItem *item)
 {
+    if (item->endItem() == this)
+        item->setEndItem(nullptr);
     if (m_incoming.removeAll(item))
         refreshBoundingRect();
 }
