@@ -471,7 +471,9 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
         // One geometry look-up serves both bars of the cell: the tree's
         // answer costs a walk over the rows above when heights may differ.
         const Span cellSpan = d->rowController->rowGeometry(sourceCell);
-        fact->updateItem(cellSpan, pcell, true, type);
+        // The caption's data serves both bars as well.
+        const GraphicsItem::CellCaption caption = GraphicsItem::CellCaption::read(cell);
+        fact->updateItem(cellSpan, pcell, true, type, &caption);
         GraphicsItem *plan = findItem(pcell);
         if (!plan) {
             plan = createItem(static_cast<ItemType>(type));
@@ -480,7 +482,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             insertItem(pcell, plan);
         }
         d->mark(plan);
-        plan->updateItem(cellSpan, pcell, false, type);
+        plan->updateItem(cellSpan, pcell, false, type, &caption);
     }
     blockSignals(blocked);
 }
