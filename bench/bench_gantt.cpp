@@ -13,6 +13,8 @@
 // pixels each drew over the background it filled (the most frequent colour)
 // are counted once, after the timed rounds, and a paint that drew none fails.
 // Run by hand: bench_gantt [rows...] (offscreen unless QT_QPA_PLATFORM says otherwise).
+#include "ganttconstraint.h"
+#include "ganttconstraintgraphicsitem.h"
 #include "ganttgraphicsitem.h"
 #include "ganttgraphicsscene.h"
 #include "ganttgraphicsview.h"
@@ -107,108 +109,126 @@ int main(int argc, char **argv)
         sizes = {1000, 10000, 100000};
 
     bool same = true;
-    double previousPerRow = 0.;
-    double previousFirstPerRow = 0.;
-    int previousRows = 0;
-    for (const int rows : qAsConst(sizes)) {
-        QStandardItemModel model;
-        fill(&model, rows);
-        DateTimeGrid grid;
-        grid.setStartDateTime(QDateTime(QDate(2024, 3, 3), QTime(0, 0)));
-        grid.setDayWidth(24);
-        View view;
-        view.setGrid(&grid);
-        view.setModel(&model);
-        view.resize(1920, 1000);
-        view.show();
-        QApplication::processEvents();
-        GraphicsView *gfx = view.graphicsView();
-
-        // The layout the rounds compare with: a first layout into an empty
-        // scene.
-        gfx->clearItems();
-        QApplication::processEvents();
-        gfx->updateScene();
-        const QList<QRectF> rects = ganttRects(gfx->scene());
-        QGraphicsScene bareScene;
-        bareScene.setItemIndexMethod(QGraphicsScene::NoIndex);
-
-        // Each round runs the three once, each from the event loop as a
-        // refresh the user asks for does (the scene has polished the items
-        // it had): a relayout of the rows shown (the bars are kept and
-        // moved), a first layout into an empty scene (every bar made; the
-        // clearing is not timed), and the bare scene clearing the last
-        // round's rectangles and adding the same ones. The fastest round of
-        // each and the median of the rounds' ratios are printed.
-        const int rounds = qMax(3, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"));
-        QVector<double> relayouts, firsts, bares;
-        bool relaidSame = true;
-        for (int round = 0; round < rounds; ++round) {
+    // Each size without dependencies, then with one per task (each task to
+    // the next): a bar made or moved finds its dependencies by its own row,
+    // so the time per row must not grow with the chart's dependencies.
+    for (const bool linked : {false, true}) {
+        double previousPerRow = 0.;
+        double previousFirstPerRow = 0.;
+        int previousRows = 0;
+        for (const int rows : qAsConst(sizes)) {
+            QStandardItemModel model;
+            fill(&model, rows);
+            ConstraintModel dependencies;
+            if (linked)
+                for (int i = 0; i + 1 < rows; ++i)
+                    dependencies.addConstraint(Constraint(model.index(i, 0), model.index(i + 1, 0)));
+            DateTimeGrid grid;
+            grid.setStartDateTime(QDateTime(QDate(2024, 3, 3), QTime(0, 0)));
+            grid.setDayWidth(24);
+            View view;
+            view.setGrid(&grid);
+            view.setModel(&model);
+            if (linked)
+                view.setConstraintModel(&dependencies);
+            view.resize(1920, 1000);
+            view.show();
             QApplication::processEvents();
-            QElapsedTimer timer;
-            timer.start();
-            gfx->updateScene();
-            relayouts << timer.nsecsElapsed() / 1e6;
-            relaidSame = relaidSame && ganttRects(gfx->scene()) == rects;
+            GraphicsView *gfx = view.graphicsView();
 
+            // The layout the rounds compare with: a first layout into an empty
+            // scene.
             gfx->clearItems();
             QApplication::processEvents();
-            timer.restart();
             gfx->updateScene();
-            firsts << timer.nsecsElapsed() / 1e6;
+            const QList<QRectF> rects = ganttRects(gfx->scene());
+            QGraphicsScene bareScene;
+            bareScene.setItemIndexMethod(QGraphicsScene::NoIndex);
 
-            QApplication::processEvents();
-            timer.restart();
-            bareScene.clear();
-            for (const QRectF &r : qAsConst(rects)) {
-                auto *item = new QGraphicsRectItem(0, 0, r.width(), r.height());
-                item->setPos(r.topLeft());
-                bareScene.addItem(item);
+            // Each round runs the three once, each from the event loop as a
+            // refresh the user asks for does (the scene has polished the items
+            // it had): a relayout of the rows shown (the bars are kept and
+            // moved), a first layout into an empty scene (every bar made; the
+            // clearing is not timed), and the bare scene clearing the last
+            // round's rectangles and adding the same ones. The fastest round of
+            // each and the median of the rounds' ratios are printed.
+            const int rounds = qMax(3, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"));
+            QVector<double> relayouts, firsts, bares;
+            bool relaidSame = true;
+            for (int round = 0; round < rounds; ++round) {
+                QApplication::processEvents();
+                QElapsedTimer timer;
+                timer.start();
+                gfx->updateScene();
+                relayouts << timer.nsecsElapsed() / 1e6;
+                relaidSame = relaidSame && ganttRects(gfx->scene()) == rects;
+
+                gfx->clearItems();
+                QApplication::processEvents();
+                timer.restart();
+                gfx->updateScene();
+                firsts << timer.nsecsElapsed() / 1e6;
+
+                QApplication::processEvents();
+                timer.restart();
+                bareScene.clear();
+                for (const QRectF &r : qAsConst(rects)) {
+                    auto *item = new QGraphicsRectItem(0, 0, r.width(), r.height());
+                    item->setPos(r.topLeft());
+                    bareScene.addItem(item);
+                }
+                bares << timer.nsecsElapsed() / 1e6;
             }
-            bares << timer.nsecsElapsed() / 1e6;
-        }
-        relaidSame = relaidSame && ganttRects(gfx->scene()) == rects;
-        same = same && relaidSame;
-        std::printf("  items of the relayout against the first layout: %s\n", relaidSame ? "identical" : "DIFFERENT");
-        const auto fastest = [](const QVector<double> &times) { return *std::min_element(times.begin(), times.end()); };
-        const auto medianRatio = [](const QVector<double> &times, const QVector<double> &base) {
-            QVector<double> ratios;
-            for (int i = 0; i < times.size(); ++i)
-                ratios << times.at(i) / base.at(i);
-            std::sort(ratios.begin(), ratios.end());
-            return ratios.size() % 2 ? ratios.at(ratios.size() / 2)
-                                     : (ratios.at(ratios.size() / 2 - 1) + ratios.at(ratios.size() / 2)) / 2;
-        };
-        const double gantt = fastest(relayouts);
-        const double first = fastest(firsts);
-        const double bare = fastest(bares);
-        const double relayoutMedian = medianRatio(relayouts, bares);
-        const double firstMedian = medianRatio(firsts, bares);
-        const double perRow = gantt / rows;
-        const double firstPerRow = first / rows;
-        std::printf("updateScene, %d rows (%d items): relayout %9.1f ms, first layout %9.1f ms, bare scene %7.1f ms, "
-                    "ratio %6.2f (first layout %6.2f; medians of the rounds' ratios %.2f / %.2f)",
-                    rows, int(rects.size()), gantt, first, bare, gantt / bare, first / bare, relayoutMedian,
-                    firstMedian);
-        if (previousRows > 0)
-            std::printf(", time per row x%.2f (first layout x%.2f) for x%.0f rows", perRow / previousPerRow,
-                        firstPerRow / previousFirstPerRow, double(rows) / previousRows);
-        std::printf("\n");
-        previousPerRow = perRow;
-        previousFirstPerRow = firstPerRow;
-        previousRows = rows;
+            relaidSame = relaidSame && ganttRects(gfx->scene()) == rects;
+            same = same && relaidSame;
+            std::printf("  items of the relayout against the first layout: %s\n", relaidSame ? "identical" : "DIFFERENT");
+            const auto fastest = [](const QVector<double> &times) { return *std::min_element(times.begin(), times.end()); };
+            const auto medianRatio = [](const QVector<double> &times, const QVector<double> &base) {
+                QVector<double> ratios;
+                for (int i = 0; i < times.size(); ++i)
+                    ratios << times.at(i) / base.at(i);
+                std::sort(ratios.begin(), ratios.end());
+                return ratios.size() % 2 ? ratios.at(ratios.size() / 2)
+                                         : (ratios.at(ratios.size() / 2 - 1) + ratios.at(ratios.size() / 2)) / 2;
+            };
+            const double gantt = fastest(relayouts);
+            const double first = fastest(firsts);
+            const double bare = fastest(bares);
+            const double relayoutMedian = medianRatio(relayouts, bares);
+            const double firstMedian = medianRatio(firsts, bares);
+            const double perRow = gantt / rows;
+            const double firstPerRow = first / rows;
+            std::printf("updateScene, %d rows (%d items%s): relayout %9.1f ms, first layout %9.1f ms, bare scene %7.1f ms, "
+                        "ratio %6.2f (first layout %6.2f; medians of the rounds' ratios %.2f / %.2f)",
+                        rows, int(rects.size()), linked ? ", one dependency per task" : "", gantt, first, bare, gantt / bare, first / bare, relayoutMedian,
+                        firstMedian);
+            if (previousRows > 0)
+                std::printf(", time per row x%.2f (first layout x%.2f) for x%.0f rows", perRow / previousPerRow,
+                            firstPerRow / previousFirstPerRow, double(rows) / previousRows);
+            std::printf("\n");
+            previousPerRow = perRow;
+            previousFirstPerRow = firstPerRow;
+            previousRows = rows;
 
-        // The same tree told its rows are all alike answers each row's top
-        // at once: the layout must come out the same.
-        auto *tree = static_cast<QTreeView *>(view.leftView());
-        tree->setUniformRowHeights(true);
-        tree->doItemsLayout();
-        QApplication::processEvents();
-        gfx->updateScene();
-        const QList<QRectF> uniform = ganttRects(gfx->scene());
-        const bool equal = uniform == rects && rects.size() == 2 * rows;
-        same = same && equal;
-        std::printf("  items against the uniform-height layout: %s\n", equal ? "identical" : "DIFFERENT");
+            // The same tree told its rows are all alike answers each row's top
+            // at once: the layout must come out the same.
+            auto *tree = static_cast<QTreeView *>(view.leftView());
+            tree->setUniformRowHeights(true);
+            tree->doItemsLayout();
+            QApplication::processEvents();
+            gfx->updateScene();
+            const QList<QRectF> uniform = ganttRects(gfx->scene());
+            const bool equal = uniform == rects && rects.size() == 2 * rows;
+            same = same && equal;
+            std::printf("  items against the uniform-height layout: %s\n", equal ? "identical" : "DIFFERENT");
+            if (linked) {
+                int lines = 0;
+                for (QGraphicsItem *item : gfx->scene()->items())
+                    lines += item->type() == ConstraintItemType ? 1 : 0;
+                std::printf("  dependency lines: %d of %d\n", lines, rows - 1);
+                same = same && lines == rows - 1;
+            }
+        }
     }
 
     // One paint of the chart's background and foreground at the minute

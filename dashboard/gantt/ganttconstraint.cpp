@@ -1,6 +1,8 @@
 #include "ganttconstraint.h"
 
-#include <QMultiHash>
+#include <QHash>
+#include <QMap>
+#include <QVector>
 #include <QSet>
 
 namespace KDGantt {
@@ -90,27 +92,95 @@ QDebug operator<<(QDebug dbg, const Constraint &c)
 
 // ---- ConstraintModel -------------------------------------------------------
 
+// The dependencies by their arrival number (the order they came in), and an
+// index of them by endpoint: the persistent index of a task leads to the
+// arrival numbers of the dependencies that start or end at it, ascending.
+// The index is keyed by persistent indexes, which follow their rows when
+// rows move and keep their identity when a row goes (the dependency then
+// stays under a key no valid index reaches, until it is removed). Looking up
+// a task's dependencies, adding, finding and removing one cost the task's own
+// dependencies, not the chart's; only a dependency with both ends invalid is
+// looked for along the whole list.
 class ConstraintModel::Private
 {
 public:
-    QList<Constraint> constraints;
-    QMultiHash<QPersistentModelIndex, Constraint> indexTable;
+    struct Entry
+    {
+        Constraint constraint;
+        QPersistentModelIndex start; // the keys it was entered under
+        QPersistentModelIndex end;
+    };
 
-    void enter(const QPersistentModelIndex &idx, const Constraint &c)
+    quint64 arrivals = 0;
+    QMap<quint64, Entry> entries;
+    QHash<QPersistentModelIndex, QVector<quint64>> byEndpoint;
+
+    void enter(const Constraint &c)
     {
-        const QList<Constraint> present = indexTable.values(idx);
-        if (!present.contains(c))
-            indexTable.insert(idx, c);
+        const quint64 n = arrivals++;
+        Entry e{c, QPersistentModelIndex(c.startIndex()), QPersistentModelIndex(c.endIndex())};
+        byEndpoint[e.start].append(n);
+        if (!(e.end == e.start))
+            byEndpoint[e.end].append(n);
+        entries.insert(n, e);
     }
-    void forget(const QPersistentModelIndex &idx, const Constraint &c)
+    void forget(const QPersistentModelIndex &key, quint64 n)
     {
-        auto it = indexTable.find(idx);
-        while (it != indexTable.end() && it.key() == idx) {
-            if (it.value().compareIndexes(c))
-                it = indexTable.erase(it);
-            else
-                ++it;
+        const auto it = byEndpoint.find(key);
+        if (it == byEndpoint.end())
+            return;
+        it.value().removeOne(n);
+        if (it.value().isEmpty())
+            byEndpoint.erase(it);
+    }
+    void drop(quint64 n)
+    {
+        const auto it = entries.find(n);
+        if (it == entries.end())
+            return;
+        forget(it.value().start, n);
+        if (!(it.value().end == it.value().start))
+            forget(it.value().end, n);
+        entries.erase(it);
+    }
+
+    // The arrival numbers of the stored dependencies with the indexes of c:
+    // through the index by a valid endpoint, along the whole list when both
+    // are invalid.
+    QVector<quint64> matches(const Constraint &c, bool firstOnly) const
+    {
+        QVector<quint64> found;
+        const QModelIndex start = c.startIndex();
+        const QModelIndex key = start.isValid() ? start : c.endIndex();
+        if (!key.isValid()) {
+            for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+                if (it.value().constraint.compareIndexes(c)) {
+                    found.append(it.key());
+                    if (firstOnly)
+                        break;
+                }
+            }
+            return found;
         }
+        const auto it = byEndpoint.constFind(QPersistentModelIndex(key));
+        if (it == byEndpoint.constEnd())
+            return found;
+        for (const quint64 n : it.value()) {
+            if (entries.value(n).constraint.compareIndexes(c)) {
+                found.append(n);
+                if (firstOnly)
+                    break;
+            }
+        }
+        return found;
+    }
+    Entry *first(const Constraint &c)
+    {
+        const QVector<quint64> found = matches(c, true);
+        if (found.isEmpty())
+            return nullptr;
+        const auto it = entries.find(found.first());
+        return &it.value();
     }
 };
 
@@ -126,61 +196,58 @@ ConstraintModel::~ConstraintModel()
 
 void ConstraintModel::addConstraint(const Constraint &c)
 {
-    for (const Constraint &stored : qAsConst(d->constraints)) {
-        if (!stored.compareIndexes(c))
-            continue;
-        if (stored.dataMap() == c.dataMap())
+    if (const Private::Entry *stored = d->first(c)) {
+        if (stored->constraint.dataMap() == c.dataMap())
             return;
-        const Constraint old = stored;
+        const Constraint old = stored->constraint;
         removeConstraint(old);
-        break;
     }
-    d->constraints.append(c);
-    d->enter(QPersistentModelIndex(c.startIndex()), c);
-    d->enter(QPersistentModelIndex(c.endIndex()), c);
+    d->enter(c);
     emit constraintAdded(c);
 }
 
 bool ConstraintModel::removeConstraint(const Constraint &c)
 {
-    bool removed = false;
-    for (int i = d->constraints.size() - 1; i >= 0; --i) {
-        if (d->constraints.at(i).compareIndexes(c)) {
-            d->constraints.removeAt(i);
-            removed = true;
-        }
-    }
-    if (!removed)
+    const QVector<quint64> found = d->matches(c, false);
+    if (found.isEmpty())
         return false;
-    d->forget(QPersistentModelIndex(c.startIndex()), c);
-    d->forget(QPersistentModelIndex(c.endIndex()), c);
+    for (const quint64 n : found)
+        d->drop(n);
     emit constraintRemoved(c);
     return true;
 }
 
 void ConstraintModel::clear()
 {
-    const QList<Constraint> copy = d->constraints;
+    const QList<Constraint> copy = constraints();
     for (const Constraint &c : copy)
         removeConstraint(c);
 }
 
 QList<Constraint> ConstraintModel::constraints() const
 {
-    return d->constraints;
+    QList<Constraint> result;
+    result.reserve(d->entries.size());
+    for (auto it = d->entries.constBegin(); it != d->entries.constEnd(); ++it)
+        result.append(it.value().constraint);
+    return result;
 }
 
 QList<Constraint> ConstraintModel::constraintsForIndex(const QModelIndex &idx) const
 {
     QList<Constraint> result;
     if (idx.isValid()) {
-        for (const Constraint &c : qAsConst(d->constraints))
-            if (c.startIndex() == idx || c.endIndex() == idx)
-                result.append(c);
+        const auto it = d->byEndpoint.constFind(QPersistentModelIndex(idx));
+        if (it == d->byEndpoint.constEnd())
+            return result;
+        result.reserve(it.value().size());
+        for (const quint64 n : it.value())
+            result.append(d->entries.value(n).constraint);
         return result;
     }
     QSet<Constraint> seen;
-    for (const Constraint &c : qAsConst(d->constraints)) {
+    for (auto it = d->entries.constBegin(); it != d->entries.constEnd(); ++it) {
+        const Constraint &c = it.value().constraint;
         if ((!c.startIndex().isValid() || !c.endIndex().isValid()) && !seen.contains(c)) {
             seen.insert(c);
             result.append(c);
@@ -191,10 +258,7 @@ QList<Constraint> ConstraintModel::constraintsForIndex(const QModelIndex &idx) c
 
 bool ConstraintModel::hasConstraint(const Constraint &c) const
 {
-    for (const Constraint &stored : qAsConst(d->constraints))
-        if (stored.compareIndexes(c))
-            return true;
-    return false;
+    return !d->matches(c, true).isEmpty();
 }
 
 bool ConstraintModel::hasConstraint(const QModelIndex &start, const QModelIndex &end) const
@@ -204,10 +268,8 @@ bool ConstraintModel::hasConstraint(const QModelIndex &start, const QModelIndex 
 
 Constraint &ConstraintModel::findConstraint(Constraint &c)
 {
-    for (Constraint &stored : d->constraints)
-        if (stored.compareIndexes(c))
-            return stored;
-    return c;
+    Private::Entry *stored = d->first(c);
+    return stored ? stored->constraint : c;
 }
 
 void ConstraintModel::updateConstraint(const Constraint &c)

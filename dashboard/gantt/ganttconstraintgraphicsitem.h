@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace KDGantt {
 
+class GraphicsItem;
 class GraphicsScene;
 
 class ZVDASHBOARD_EXPORT ConstraintGraphicsItem : public QGraphicsItem
@@ -40,6 +41,14 @@ public:
     void setEnd(const QPointF &end);
     void updateItem(const QPointF &start, const QPointF &end);
 
+    // The plan bars the line hangs on (set by GraphicsItem when it takes the
+    // line as outgoing or incoming, cleared when it lets it go): a line is
+    // detached from its two bars without searching every bar.
+    GraphicsItem *startItem() const { return m_startItem; }
+    GraphicsItem *endItem() const { return m_endItem; }
+    void setStartItem(GraphicsItem *item) { m_startItem = item; }
+    void setEndItem(GraphicsItem *item) { m_endItem = item; }
+
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
 
@@ -47,6 +56,8 @@ private:
     Constraint m_constraint;
     QPointF m_start;
     QPointF m_end;
+    GraphicsItem *m_startItem = nullptr;
+    GraphicsItem *m_endItem = nullptr;
 };
 
 class ZVDASHBOARD_EXPORT DialogRelationType : public QDialog

@@ -86,16 +86,33 @@ bool GraphicsItem::canEdit() const
 
 // The caption's side and alignment and the caption itself, as the cell's
 // data and the item's lines give them.
-void GraphicsItem::captionPlace(int *labelPosition, Qt::Alignment *alignment, QString *text) const
+GraphicsItem::CellCaption GraphicsItem::CellCaption::read(const QModelIndex &idx)
 {
-    const QVariant label = m_index.isValid() ? m_index.data(LabelPositionRole) : QVariant();
+    CellCaption caption;
+    if (idx.isValid()) {
+        caption.label = idx.data(LabelPositionRole);
+        caption.alignment = idx.data(Qt::TextAlignmentRole);
+        caption.text = idx.data(Qt::DisplayRole).toString();
+    }
+    return caption;
+}
+
+void GraphicsItem::captionPlace(int *labelPosition, Qt::Alignment *alignment, QString *text,
+                                const CellCaption *caption) const
+{
+    if (!caption) {
+        const CellCaption read = CellCaption::read(m_index);
+        captionPlace(labelPosition, alignment, text, &read);
+        return;
+    }
+    const QVariant &label = caption->label;
     if (label.isValid())
         *labelPosition = label.toInt();
     else if (m_incoming.size() >= m_outgoing.size())
         *labelPosition = StyleOptionGanttItem::LabelRight;
     else
         *labelPosition = StyleOptionGanttItem::LabelLeft;
-    const QVariant align = m_index.isValid() ? m_index.data(Qt::TextAlignmentRole) : QVariant();
+    const QVariant &align = caption->alignment;
     if (align.isValid()) {
         *alignment = static_cast<Qt::Alignment>(align.toInt());
     } else {
@@ -105,7 +122,7 @@ void GraphicsItem::captionPlace(int *labelPosition, Qt::Alignment *alignment, QS
         default: *alignment = Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignTop; break;
         }
     }
-    *text = m_index.isValid() ? m_index.data(Qt::DisplayRole).toString() : QString();
+    *text = caption->text;
 }
 
 StyleOptionGanttItem GraphicsItem::styleOption() const
@@ -141,7 +158,8 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
     updateItem(rowGeometry, idx, fact, idx.isValid() ? idx.data(ItemTypeRole).toInt() : TypeNone);
 }
 
-void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact, int type)
+void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact, int type,
+                              const CellCaption *caption)
 {
     const bool wasUpdating = m_updating;
     m_updating = true;
@@ -177,7 +195,7 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
     int labelPosition = 0;
     Qt::Alignment alignment;
     QString text;
-    captionPlace(&labelPosition, &alignment, &text);
+    captionPlace(&labelPosition, &alignment, &text, caption);
     Span bs(0., span.length());
     if (ItemDelegate *delegate = s->itemDelegate()) {
         // The extent depends on the bar's size, the caption, its side, the
@@ -247,6 +265,7 @@ void GraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
 void GraphicsItem::addOutgoingConstraint(ConstraintGraphicsItem *item)
 {
     m_outgoing.append(item);
+    item->setStartItem(this);
     item->setStart(startAnchor(item->constraint().relationType()));
     refreshBoundingRect();
 }
@@ -254,18 +273,23 @@ void GraphicsItem::addOutgoingConstraint(ConstraintGraphicsItem *item)
 void GraphicsItem::addIncomingConstraint(ConstraintGraphicsItem *item)
 {
     m_incoming.append(item);
+    item->setEndItem(this);
     item->setEnd(endAnchor(item->constraint().relationType()));
     refreshBoundingRect();
 }
 
 void GraphicsItem::removeOutgoingConstraint(ConstraintGraphicsItem *item)
 {
+    if (item->startItem() == this)
+        item->setStartItem(nullptr);
     if (m_outgoing.removeAll(item))
         refreshBoundingRect();
 }
 
 void GraphicsItem::removeIncomingConstraint(ConstraintGraphicsItem *item)
 {
+    if (item->endItem() == this)
+        item->setEndItem(nullptr);
     if (m_incoming.removeAll(item))
         refreshBoundingRect();
 }

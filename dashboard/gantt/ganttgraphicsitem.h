@@ -45,11 +45,24 @@ public:
 
     GraphicsScene *scene() const;
     void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact);
-    // The same for a cell whose type (ItemTypeRole) the caller has read.
-    void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact, int type);
+    // The cell's caption data (LabelPositionRole, Qt::TextAlignmentRole,
+    // Qt::DisplayRole): read once for a cell's plan and fact bar.
+    struct CellCaption
+    {
+        QVariant label;
+        QVariant alignment;
+        QString text;
+        static CellCaption read(const QModelIndex &idx);
+    };
+    // The same for a cell whose type (ItemTypeRole) the caller has read, and
+    // maybe its caption data.
+    void updateItem(const Span &rowGeometry, const QPersistentModelIndex &idx, bool fact, int type,
+                    const CellCaption *caption = nullptr);
     StyleOptionGanttItem styleOption() const;
-    // What styleOption gives of the caption: its side, alignment and text.
-    void captionPlace(int *labelPosition, Qt::Alignment *alignment, QString *text) const;
+    // What styleOption gives of the caption: its side, alignment and text
+    // (from the cell's data read before when given).
+    void captionPlace(int *labelPosition, Qt::Alignment *alignment, QString *text,
+                      const CellCaption *caption = nullptr) const;
     StyleOptionGanttItem styleOption(int labelPosition, Qt::Alignment alignment, const QString &text) const;
     bool canEdit() const;
 

@@ -49,6 +49,15 @@ public:
 
 namespace {
 
+// Lets go of a line on the two bars that hold it.
+void detachLine(ConstraintGraphicsItem *line)
+{
+    if (GraphicsItem *start = line->startItem())
+        start->removeOutgoingConstraint(line);
+    if (GraphicsItem *end = line->endItem())
+        end->removeIncomingConstraint(line);
+}
+
 // Deletes bars in the order the scene holds them: the scene looks an item up
 // in its lists from the front, so each is found at once (in the order of a
 // hash every delete would search the lists).
@@ -394,10 +403,7 @@ void GraphicsScene::endRelayout()
         it = d->factItems.erase(it);
     }
     for (ConstraintGraphicsItem *ci : qAsConst(lines)) {
-        for (GraphicsItem *plan : qAsConst(d->planItems)) {
-            plan->removeOutgoingConstraint(ci);
-            plan->removeIncomingConstraint(ci);
-        }
+        detachLine(ci);
         delete ci;
     }
     deleteInSceneOrder(this, bars);
@@ -465,7 +471,9 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
         // One geometry look-up serves both bars of the cell: the tree's
         // answer costs a walk over the rows above when heights may differ.
         const Span cellSpan = d->rowController->rowGeometry(sourceCell);
-        fact->updateItem(cellSpan, pcell, true, type);
+        // The caption's data serves both bars as well.
+        const GraphicsItem::CellCaption caption = GraphicsItem::CellCaption::read(cell);
+        fact->updateItem(cellSpan, pcell, true, type, &caption);
         GraphicsItem *plan = findItem(pcell);
         if (!plan) {
             plan = createItem(static_cast<ItemType>(type));
@@ -474,7 +482,7 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             insertItem(pcell, plan);
         }
         d->mark(plan);
-        plan->updateItem(cellSpan, pcell, false, type);
+        plan->updateItem(cellSpan, pcell, false, type, &caption);
     }
     blockSignals(blocked);
 }
@@ -538,19 +546,9 @@ void GraphicsScene::dropConstraintItem(ConstraintGraphicsItem *item)
 {
     if (!item)
         return;
-    if (d->summaryHandlingModel) {
-        const Constraint &c = item->constraint();
-        if (GraphicsItem *start = findItem(d->summaryHandlingModel->mapFromSource(c.startIndex())))
-            start->removeOutgoingConstraint(item);
-        if (GraphicsItem *end = findItem(d->summaryHandlingModel->mapFromSource(c.endIndex())))
-            end->removeIncomingConstraint(item);
-    }
-    // An item being removed is no longer in planItems: detach from every
-    // plan item that still lists the line.
-    for (GraphicsItem *plan : qAsConst(d->planItems)) {
-        plan->removeOutgoingConstraint(item);
-        plan->removeIncomingConstraint(item);
-    }
+    // The bars the line hangs on, also one being removed (no longer in
+    // planItems).
+    detachLine(item);
     delete item;
 }
 

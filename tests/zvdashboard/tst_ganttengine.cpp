@@ -91,6 +91,7 @@ private slots:
     void satisfiedConstraint();
     void constraintModelRules();
     void constraintProxyMirrorsBothWays();
+    void constraintIndexFollowsRows();
     void proxyModelColumnsToRoles();
     void summaryFromChildren();
     void summaryKeepsOwnDatesWithoutChildDates();
@@ -411,6 +412,100 @@ void TestGanttEngine::constraintProxyMirrorsBothWays()
     source.removeConstraint(Constraint(a, b));
     QCOMPARE(destination.constraints().size(), 1);
     QCOMPARE(source.constraints().size(), 1);
+}
+
+// The dependencies of a task are looked up by endpoint; the lookup must
+// answer what a walk along every dependency answers while rows come, go and
+// move, and while dependencies are added, replaced and removed.
+static QList<Constraint> scanFor(const ConstraintModel &model, const QModelIndex &idx)
+{
+    QList<Constraint> result;
+    for (const Constraint &c : model.constraints())
+        if (c.startIndex() == idx || c.endIndex() == idx)
+            result.append(c);
+    return result;
+}
+
+static void checkAgainstScan(QStandardItemModel &items, const ConstraintModel &model, const char *step)
+{
+    for (int r = 0; r < items.rowCount(); ++r) {
+        const QModelIndex idx = items.index(r, 0);
+        if (model.constraintsForIndex(idx) != scanFor(model, idx))
+            QFAIL(qPrintable(QStringLiteral("%1: row %2 differs from the walk").arg(QLatin1String(step)).arg(r)));
+    }
+}
+
+void TestGanttEngine::constraintIndexFollowsRows()
+{
+    QStandardItemModel items(8, 1);
+    const auto row = [&items](int r) { return items.index(r, 0); };
+    ConstraintModel model;
+    // A chain, a fan out of row 0, a self-link and a link with a free end.
+    for (int r = 0; r + 1 < 8; ++r)
+        model.addConstraint(Constraint(row(r), row(r + 1)));
+    model.addConstraint(Constraint(row(0), row(5)));
+    model.addConstraint(Constraint(row(6), row(0)));
+    model.addConstraint(Constraint(row(3), row(3)));
+    model.addConstraint(Constraint(row(4), QModelIndex()));
+    checkAgainstScan(items, model, "built");
+    QCOMPARE(model.constraintsForIndex(row(3)).size(), 3); // 2->3, 3->4, 3->3 once
+    QCOMPARE(model.constraintsForIndex(row(0)).at(2).startIndex(), row(6)); // order of arrival
+
+    // Rows inserted above and between: the dependencies follow their rows.
+    items.insertRows(0, 2);
+    items.insertRows(5, 1);
+    checkAgainstScan(items, model, "rows inserted");
+    QCOMPARE(model.constraintsForIndex(row(2)).size(), 3);
+    QVERIFY(model.constraintsForIndex(row(0)).isEmpty());
+    QVERIFY(model.hasConstraint(row(2), row(3)));
+    QVERIFY(model.hasConstraint(row(3), row(4)));
+    QVERIFY(!model.hasConstraint(row(4), row(5)));
+
+    // Rows moved: still in step.
+    items.moveRows(QModelIndex(), 8, 2, QModelIndex(), 1);
+    checkAgainstScan(items, model, "rows moved");
+
+    // A row removed: its dependencies keep a free end, reached through the
+    // other end and through the invalid index, and can be removed.
+    const QModelIndex task1 = items.index(items.rowCount() - 1, 0);
+    const int before = model.constraints().size();
+    const QList<Constraint> lastLinks = model.constraintsForIndex(task1);
+    QVERIFY(!lastLinks.isEmpty());
+    items.removeRows(task1.row(), 1);
+    checkAgainstScan(items, model, "row removed");
+    QCOMPARE(model.constraints().size(), before);
+    const QList<Constraint> loose = model.constraintsForIndex(QModelIndex());
+    QCOMPARE(loose.size(), 1 + lastLinks.size());
+    for (const Constraint &c : loose)
+        QVERIFY(model.removeConstraint(c));
+    checkAgainstScan(items, model, "free ends removed");
+    QVERIFY(model.constraintsForIndex(QModelIndex()).isEmpty());
+
+    // Replaced (another lag) and removed by indexes only; then cleared.
+    Constraint::DataMap lag;
+    lag.insert(0, QVariant(quint64(60)));
+    const QModelIndex a = row(2), b = row(3);
+    model.addConstraint(Constraint(a, b, Constraint::TypeRigid, Constraint::FinishStart, lag));
+    QCOMPARE(model.constraintsForIndex(a).last().data(0).toULongLong(), 60ull);
+    QCOMPARE(model.constraintsForIndex(b).last().type(), Constraint::TypeRigid);
+    checkAgainstScan(items, model, "replaced");
+    QVERIFY(model.removeConstraint(Constraint(a, b)));
+    QVERIFY(!model.hasConstraint(a, b));
+    checkAgainstScan(items, model, "removed");
+    // A change made through findConstraint shows in the lookup by endpoint.
+    const Constraint stored = model.constraints().first();
+    Constraint probe(stored.startIndex(), stored.endIndex());
+    QCOMPARE(stored.type(), Constraint::TypeFree);
+    model.findConstraint(probe).setType(Constraint::TypeRigid);
+    for (const QModelIndex &end : {stored.startIndex(), stored.endIndex()})
+        for (const Constraint &c : model.constraintsForIndex(end))
+            if (c.compareIndexes(probe))
+                QCOMPARE(c.type(), Constraint::TypeRigid);
+    model.clear();
+    QVERIFY(model.constraints().isEmpty());
+    checkAgainstScan(items, model, "cleared");
+    for (int r = 0; r < items.rowCount(); ++r)
+        QVERIFY(model.constraintsForIndex(row(r)).isEmpty());
 }
 
 // ---- proxy models ----------------------------------------------------------
