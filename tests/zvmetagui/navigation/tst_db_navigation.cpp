@@ -141,7 +141,8 @@ private slots:
         QCOMPARE(selected.count(), 1);
         QCOMPARE(changed.count(), 1);
         const QVariantList items = lists.first().first().toList();
-        QCOMPARE(captions(items), (QStringList{QStringLiteral("Справочники"), QStringLiteral("Склад")}));
+        QCOMPARE(captions(items), (QStringList{QStringLiteral("Справочники"), QStringLiteral("Склад"),
+                                               QStringLiteral("Администрирование")}));
         const QVariantMap first = items.first().toMap();
         QCOMPARE(first.value(QStringLiteral("purpose")).toString(), QStringLiteral("subsystem"));
         QCOMPARE(first.value(QStringLiteral("param")).toULongLong(), quint64(4002));
@@ -151,14 +152,14 @@ private slots:
         QVERIFY(first.contains(QStringLiteral("imageCentral")));
 
         QVERIFY(collection->getItemsLayout());
-        QCOMPARE(collection->itemsCount(), 2);
+        QCOMPARE(collection->itemsCount(), 3);
         QCOMPARE(collection->itemAt(0)->property("text").toString(), QStringLiteral("Справочники"));
         QVERIFY(collection->itemAt(0)->property("centralItem").toBool());
         QVERIFY(collection->itemAt(0)->isVisible());
         // The left menu shows the menu's sections once, as the program's
         // start fills it.
         leftMenu->fillCollection(items);
-        QCOMPARE(leftMenu->itemsCount(), 2);
+        QCOMPARE(leftMenu->itemsCount(), 3);
         QVERIFY(leftMenu->itemAt(1)->property("menuItem").toBool());
         QCOMPARE(bar->headersCount(), 1);
         QCOMPARE(bar->headerLabelAt(0)->text(), QStringLiteral("Главное меню"));
@@ -202,7 +203,7 @@ private slots:
         QCOMPARE(record.value(QStringLiteral("text")).toString(), QStringLiteral("Главное меню"));
         QCOMPARE(bar->headersCount(), 1);
         QCOMPARE(source->getObjectInfo().objectId, DBSerial(4001));
-        QCOMPARE(collection->itemsCount(), 2);
+        QCOMPARE(collection->itemsCount(), 3);
         // Subsystems first: the path collapses to the first header and the
         // new one.
         source->currentSystemChanged(collection->itemAt(0)->property("itemProperties"));
@@ -411,7 +412,8 @@ private slots:
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(6), QStringLiteral("1:Склад"));
-        QCOMPARE(levels.size(), 2 + 5 + 5);
+        QCOMPARE(levels.at(12), QStringLiteral("1:Администрирование"));
+        QCOMPARE(levels.size(), 3 + 5 + 5 + 1); // three sections: 5 dictionaries, 5 stock elements, the roles
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
