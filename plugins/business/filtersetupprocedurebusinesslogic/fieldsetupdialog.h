@@ -136,6 +136,12 @@ inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
         const auto hide = [tree]() {
             for (int column = 1; column < tree->columnCount(); ++column)
                 tree->setColumnHidden(column, true);
+            // A row with a check box is ticked by the user.
+            for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                QTreeWidgetItem *item = tree->topLevelItem(row);
+                if (!item->data(0, Qt::CheckStateRole).isNull())
+                    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            }
         };
         QObject::connect(tree->model(), &QAbstractItemModel::columnsInserted, tree, hide);
         QObject::connect(tree->model(), &QAbstractItemModel::headerDataChanged, tree, hide);
