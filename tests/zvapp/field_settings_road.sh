@@ -174,6 +174,26 @@ esac
 shot "fieldsettings-columns-default"
 echo "columns: reset deletes them"
 
+# ---- a link row opens on demand (goods: the self-link "Родитель") ------------
+menu 105 66
+waitWindow "^Номенклатура$" 20 || fail "no goods list: $(windows)"
+list=$wid
+xdotool windowsize "$list" 1270 600; sleep 1.5
+command 782
+waitWindow "^Редактор фильтров: Номенклатура$" 20 || fail "no filter dialog of the goods: $(windows)"
+sleep 1.5
+shot "fieldsettings-link-closed"
+xdotool mousemove 260 292 click 1; sleep 0.5; xdotool key Right; sleep 2   # open "Родитель"
+shot "fieldsettings-link-opened"
+alive || fail "the program is gone after a link row opened"
+xdotool search --onlyvisible --name "^Ошибка$" >/dev/null 2>&1 && fail "an error box after a link row opened"
+# The self-link's own link row under it is a plain row: a second Right on it
+# opens nothing and the program stays.
+xdotool mousemove 300 333 click 1; sleep 0.3; xdotool key Right; sleep 1
+alive || fail "the program is gone after the self-link's link row"
+xdotool mousemove 1044 738 click 1; sleep 1                                  # Отмена
+echo "link rows: the goods' parent opened with its fields, the self-link under it stays a leaf"
+
 # ---- the storekeeper: the administrator's settings are not his ---------------
 # The demo's rights let him keep table settings only in rows he already
 # has ("Свои настройки таблиц" on existing rows), so his first row is refused:

@@ -117,6 +117,9 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
             usedGroups.insert(field.fieldGroupMetaAlias);
         result << field;
     }
+    sortForTree(result);
+    // Groups go first: a tree finds a row's group among the rows before it.
+    QList<FieldInfo> groups;
     for (FieldInfo group : helper.getFieldGroups()) {
         if (!usedGroups.contains(group.fieldMetaAlias))
             continue;
@@ -125,10 +128,10 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
         group.properties.insert(QStringLiteral("treeItemName"), group.fieldMetaAlias);
         group.properties.insert(QStringLiteral("treeItemGroupName"), QString());
         group.properties.insert(QStringLiteral("caption"), group.comment.trimmed());
-        result.prepend(group);
+        groups << group;
     }
-    sortForTree(result);
-    return result;
+    std::stable_sort(groups.begin(), groups.end(), FieldInfo::lessThenByOrder);
+    return groups + result;
 }
 
 // The fields of the dictionary a link refers to, prepared as children of
