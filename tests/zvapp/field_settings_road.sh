@@ -68,6 +68,55 @@ command() {
 startAndLogin admin || fail "no main window for admin"
 openOrganizations
 shot "fieldsettings-list"
+admin="$(userId admin)"
+# ---- sort: "Наименование" then "ИНН" ------------------------------------------
+# The text of a list cell as black on white (the current row's colour gone).
+cell() {  # screenshot, row (0-based), column x, width, output
+  convert "$1" -crop "$4"x18+"$3"+$((74 + 22 * $2)) -colorspace Gray -threshold 50% "$5"
+}
+# Two cell texts are the same when at most a few edge pixels differ (the
+# current row's background shades the glyphs' edges).
+same() {
+  local diff; diff="$(compare -metric AE "$1" "$2" null: 2>&1 || true)"
+  awk -v d="${diff%% *}" 'BEGIN { exit !(d + 0 <= 25) }'
+}
+import -window root "$tmp/unsorted.png"
+byId="$(sql "SELECT string_agg(id::text, ',' ORDER BY id) FROM s_content.dict_organizations")"
+byName="$(sql "SELECT string_agg(id::text, ',' ORDER BY name, inn) FROM s_content.dict_organizations")"
+[ "$byId" = "1,2" ] && [ "$byName" = "2,1" ] || fail "the demo organisations changed: $byId / $byName"
+command 904
+waitWindow "^Сортировка: Организации$" 20 || fail "no sort dialog: $(windows)"
+sleep 1
+xdotool mousemove 261 250 click --repeat 2 --delay 120 1; sleep 0.5   # Наименование
+xdotool mousemove 261 272 click --repeat 2 --delay 120 1; sleep 0.5   # ИНН
+shot "fieldsettings-sort-keys"
+xdotool mousemove 918 718 click 1; sleep 2                            # Применить
+xdotool search --onlyvisible --name "^Сортировка:" >/dev/null 2>&1 && fail "the sort dialog stays open"
+shot "fieldsettings-sorted"
+stored="$(sql "SELECT user_id || '|' || column_sorting FROM s_content.reg_table_settings WHERE coalesce(column_sorting, '') <> ''")"
+case "$stored" in
+  "$admin|"*'"Наименование"'*'"ИНН"'*) ;;
+  *) fail "the two sort keys are not stored for the administrator: '$stored'" ;;
+esac
+# ORDER BY name, inn puts the second organisation first: the rows swapped.
+for r in 0 1; do
+  cell "$tmp/unsorted.png" "$r" 40 130 "$tmp/before$r.png"
+  cell "$shots/fieldsettings-sorted.png" "$r" 40 130 "$tmp/after$r.png"
+done
+same "$tmp/before1.png" "$tmp/after0.png" && same "$tmp/before0.png" "$tmp/after1.png" \
+  || fail "the list is not in the order ORDER BY name, inn gives"
+echo "sort: kind 3 stored for user $admin, the list in the order of ORDER BY name, inn"
+command 904
+waitWindow "^Сортировка: Организации$" 20 || fail "no sort dialog the second time"
+sleep 1
+shot "fieldsettings-sort-again"
+xdotool mousemove 279 718 click 1; sleep 2                            # По умолчанию
+stored="$(sql "SELECT coalesce(column_sorting, '') FROM s_content.reg_table_settings WHERE user_id = $admin")"
+case "$stored" in *'"ИНН"'*) fail "the default sorts kept the user's keys: $stored" ;; esac
+shot "fieldsettings-sort-default"
+echo "sort: default puts back the unit's sorts"
+
+# ---- filter: ИНН = 7701000002 -------------------------------------------------
 command 782
 waitWindow "^Редактор фильтров: Организации$" 20 || fail "no filter dialog: $(windows)"
 dialog=$wid
@@ -83,7 +132,6 @@ shot "fieldsettings-filter-value"
 xdotool mousemove 958 738 click 1; sleep 2
 xdotool search --onlyvisible --name "^Редактор фильтров" >/dev/null 2>&1 && fail "the filter dialog stays open"
 shot "fieldsettings-filter-applied"
-admin="$(userId admin)"
 rows="$(sql "SELECT user_id || ':' || count(*) FROM s_content.reg_table_settings
              WHERE coalesce(column_filters, '') LIKE '%7701000002%' GROUP BY user_id")"
 [ "$rows" = "$admin:1" ] || fail "the filter is not one row of the administrator: '$rows'"
@@ -91,5 +139,83 @@ expected="$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE inn = '
 shown="$(listRows)"
 [ "$shown" = "$expected" ] || fail "the list shows $shown rows, SQL counts $expected"
 echo "filter: one settings row of user $admin, the list shows $shown rows as SQL counts"
+
+# ---- columns: "ИНН" moved to the top, "Наименование" unticked ----------------
+command 992
+waitWindow "^Отображаемые поля: Организации$" 20 || fail "no columns dialog: $(windows)"
+sleep 1
+shot "fieldsettings-columns-dialog"
+xdotool mousemove 431 300 click 1; sleep 0.3     # ИНН
+xdotool mousemove 860 272 click 1; sleep 0.3     # Вверх
+xdotool mousemove 380 291 click 1; sleep 0.3     # the tick of Наименование, now second
+shot "fieldsettings-columns-changed"
+xdotool mousemove 768 718 click 1; sleep 2       # Применить
+xdotool search --onlyvisible --name "^Отображаемые поля" >/dev/null 2>&1 && fail "the columns dialog stays open"
+shot "fieldsettings-columns-applied"
+stored="$(sql "SELECT user_id || '|' || column_visibility || '|' || column_order FROM s_content.reg_table_settings
+               WHERE coalesce(column_visibility, '') <> ''")"
+case "$stored" in
+  "$admin|"*'"ИНН":{"order":0,"visible":true}'*'"Наименование":{"order":1,"visible":false}'*"|"*'"ИНН":{"order":0'*) ;;
+  *) fail "the displayed fields are not stored for the administrator: '$stored'" ;;
+esac
+echo "columns: kinds 1 and 2 stored for user $admin"
+command 992
+waitWindow "^Отображаемые поля: Организации$" 20 || fail "no columns dialog the second time"
+sleep 1
+shot "fieldsettings-columns-again"
+xdotool mousemove 428 718 click 1; sleep 2       # По умолчанию
+stored="$(sql "SELECT coalesce(column_visibility, '') FROM s_content.reg_table_settings WHERE user_id = $admin")"
+# The user's choice is gone; what the fields helper keeps is the unit's own
+# default (every column shown in its view order).
+case "$stored" in
+  ""|*'"ИНН":{"order":20,"visible":true}'*'"Наименование":{"order":10,"visible":true}'*) ;;
+  *) fail "the default columns did not come back: $stored" ;;
+esac
+shot "fieldsettings-columns-default"
+echo "columns: reset deletes them"
+
+# ---- a link row opens on demand (goods: the self-link "Родитель") ------------
+menu 105 66
+waitWindow "^Номенклатура$" 20 || fail "no goods list: $(windows)"
+list=$wid
+xdotool windowsize "$list" 1270 600; sleep 1.5
+command 782
+waitWindow "^Редактор фильтров: Номенклатура$" 20 || fail "no filter dialog of the goods: $(windows)"
+sleep 1.5
+shot "fieldsettings-link-closed"
+xdotool mousemove 260 292 click 1; sleep 0.5; xdotool key Right; sleep 2   # open "Родитель"
+shot "fieldsettings-link-opened"
+alive || fail "the program is gone after a link row opened"
+xdotool search --onlyvisible --name "^Ошибка$" >/dev/null 2>&1 && fail "an error box after a link row opened"
+# The self-link's own link row under it is a plain row: a second Right on it
+# opens nothing and the program stays.
+xdotool mousemove 300 333 click 1; sleep 0.3; xdotool key Right; sleep 1
+alive || fail "the program is gone after the self-link's link row"
+xdotool mousemove 1044 738 click 1; sleep 1                                  # Отмена
+echo "link rows: the goods' parent opened with its fields, the self-link under it stays a leaf"
+
+# ---- the storekeeper: the administrator's settings are not his ---------------
+# The demo's rights let him keep table settings only in rows he already
+# has ("Свои настройки таблиц" on existing rows), so his first row is refused:
+# his accepted filter is not stored and the administrator's row stays as it was.
+stopProgram
+startAndLogin storekeeper || fail "no main window for the storekeeper"
+openOrganizations
+shown="$(listRows)"
+[ "$shown" = 2 ] || fail "the storekeeper's list takes the administrator's filter: $shown rows"
+command 782
+waitWindow "^Редактор фильтров: Организации$" 20 || fail "no filter dialog for the storekeeper: $(windows)"
+sleep 1.5
+xdotool mousemove 221 249 click --repeat 2 --delay 120 1; sleep 1
+xdotool mousemove 936 239 click 1; sleep 0.3
+xdotool type --delay 40 7701000001; sleep 0.3
+shot "fieldsettings-storekeeper-filter"
+xdotool mousemove 958 738 click 1; sleep 2
+xdotool search --onlyvisible --name "^Редактор фильтров" >/dev/null 2>&1 && fail "the storekeeper's filter dialog stays open"
+shot "fieldsettings-storekeeper-applied"
+rows="$(sql "SELECT string_agg(user_id || ':' || (column_filters LIKE '%7701000002%'), ',' ORDER BY user_id)
+             FROM s_content.reg_table_settings WHERE coalesce(column_filters, '') <> ''")"
+[ "$rows" = "$admin:true" ] || fail "the storekeeper's filter reached another row: '$rows'"
+echo "storekeeper: the administrator's filter is not his, the administrator's row unchanged ($rows)"
 stopProgram
 echo "field settings road: all checks passed"

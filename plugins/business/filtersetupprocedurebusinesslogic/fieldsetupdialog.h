@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QMetaObject>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace zvfieldsetup {
 
@@ -136,6 +137,16 @@ inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
         const auto hide = [tree]() {
             for (int column = 1; column < tree->columnCount(); ++column)
                 tree->setColumnHidden(column, true);
+            // A row with a check box is ticked by the user; a link row
+            // with its placeholder waits closed until the user opens it.
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QTreeWidgetItem *item = *it;
+                if (!item->data(0, Qt::CheckStateRole).isNull())
+                    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                if (item->childCount() == 1
+                    && item->child(0)->data(0, Qt::UserRole + 70).toString().startsWith(QLatin1String("dummy_")))
+                    item->setExpanded(false);
+            }
         };
         QObject::connect(tree->model(), &QAbstractItemModel::columnsInserted, tree, hide);
         QObject::connect(tree->model(), &QAbstractItemModel::headerDataChanged, tree, hide);

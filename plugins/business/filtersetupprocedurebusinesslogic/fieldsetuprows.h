@@ -4,6 +4,7 @@
 // expansion of link fields. Header-only: each procedure plug-in is one
 // library and includes it from here.
 
+#include "datahelper.h"
 #include "fieldinfo.h"
 #include "fieldshelper/fieldshelper.h"
 
@@ -82,6 +83,18 @@ inline void sortForTree(QList<FieldInfo> &fields)
     });
 }
 
+// Every field of the table's data unit, hidden columns included (the
+// helper's own list leaves out the columns the user hid).
+inline QList<FieldInfo> allTableFields(const FieldsHelper &helper)
+{
+    if (dataHelper) {
+        const QList<FieldInfo> unitFields = dataHelper->findDataUnit(helper.getPurpose()).getFields();
+        if (!unitFields.isEmpty())
+            return unitFields;
+    }
+    return helper.getAllFields();
+}
+
 // The main table's fields and groups as the trees show them.
 inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
 {
@@ -90,7 +103,7 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
         displayed << field.fieldMetaAlias;
     QList<FieldInfo> result;
     QSet<QString> usedGroups;
-    for (FieldInfo field : helper.getAllFields()) {
+    for (FieldInfo field : allTableFields(helper)) {
         if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
             continue;
         if (field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
@@ -104,6 +117,9 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
             usedGroups.insert(field.fieldGroupMetaAlias);
         result << field;
     }
+    sortForTree(result);
+    // Groups go first: a tree finds a row's group among the rows before it.
+    QList<FieldInfo> groups;
     for (FieldInfo group : helper.getFieldGroups()) {
         if (!usedGroups.contains(group.fieldMetaAlias))
             continue;
@@ -112,10 +128,10 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
         group.properties.insert(QStringLiteral("treeItemName"), group.fieldMetaAlias);
         group.properties.insert(QStringLiteral("treeItemGroupName"), QString());
         group.properties.insert(QStringLiteral("caption"), group.comment.trimmed());
-        result.prepend(group);
+        groups << group;
     }
-    sortForTree(result);
-    return result;
+    std::stable_sort(groups.begin(), groups.end(), FieldInfo::lessThenByOrder);
+    return groups + result;
 }
 
 // The fields of the dictionary a link refers to, prepared as children of

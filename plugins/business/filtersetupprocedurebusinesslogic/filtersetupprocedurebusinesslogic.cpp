@@ -172,6 +172,8 @@ void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item)
         if (row.value(QStringLiteral("isGroup")).toBool())
             parents.insert(row.value(QStringLiteral("name")).toString(), child);
     }
+    // The row lost its only child for a moment, which closed it.
+    item->setExpanded(true);
     emit addNewFieldInfoList(fields);
     emit addNewTreeItems(rows, QVariantMap{{QStringLiteral("linkFieldTreeItemName"), name},
                                            {QStringLiteral("linkFieldTreeItemId"), rowMap.value(QStringLiteral("id"))},

@@ -129,8 +129,18 @@ void SortSetupProcedureBusinessLogic::addCurrentField()
         stream << field.fieldMetaAlias << captionOf(field) << field.fieldGroupMetaAlias;
         QMimeData mime;
         mime.setData(QStringLiteral("itemNames"), bytes);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
+        // The editor puts a dropped field on top; a chosen one goes last.
+        if (auto *keys = target->findChild<QTreeWidget *>()) {
+            if (keys->topLevelItemCount() > 1) {
+                keys->setCurrentItem(keys->topLevelItem(0));
+                for (int i = 1; i < keys->topLevelItemCount(); ++i)
+                    QMetaObject::invokeMethod(editor, "onItemMoveDownClicked");
+            }
+        }
         return;
     }
 }

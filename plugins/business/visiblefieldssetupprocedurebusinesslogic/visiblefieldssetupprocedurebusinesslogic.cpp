@@ -141,11 +141,10 @@ void VisibleFieldsSetupProcedureBusinessLogic::resetDisplayedFields()
     globalUserSettings.deleteSettingValue(fieldsHelper->getSetting(), 1);
     fieldsHelper->reloadSettings();
     // The unit's default columns, as a table without settings shows them.
-    QStringList shown;
-    for (const FieldInfo &field : fieldsHelper->getDisplayedFieldsList())
-        shown << field.fieldMetaAlias;
-    for (const FieldInfo &field : fieldsHelper->getAllFields())
-        fieldsHelper->setColumnVisible(field.fieldMetaAlias, shown.contains(field.fieldMetaAlias));
+    for (const FieldInfo &field : allTableFields(*fieldsHelper)) {
+        const QString dvs = field.properties.value(QStringLiteral("dvs")).toString();
+        fieldsHelper->setColumnVisible(field.fieldMetaAlias, dvs.isEmpty() || dvs == QLatin1String("visibleInList"));
+    }
     callRefresh(refreshReceiver, refreshMethod);
     closeDialog(dialog);
 }
