@@ -142,21 +142,12 @@ sleep 1.5
 shot "report-goods-record"
 noErrorBox "goods record"
 focusWindow "$record"
-boxes0="$(boxCount)"
 xdotool mousemove --window "$record" 532 14 click 1
-if waitWindow "^Исполнитель отчетов$" 30; then
-  sleep 6
-  shot "report-goods-card"
-  noErrorBox "goods card"
-  focusWindow "$wid"
-  xdotool key Escape; sleep 1
-elif tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" | grep -q "Печать пока недоступна"; then
-  # The record form's print command joins the controller's print road in
-  # the controller's own change; until then it says printing comes later.
-  echo "NOTE: the record form's \"Печать\" still announces a later feature"
-  closeBoxes 2
-else
-  fail "\"Печать\" opened no report executor: $(windows)"
-fi
+waitWindow "^Исполнитель отчетов$" 30 || fail "\"Печать\" opened no report executor: $(windows)"
+sleep 6
+shot "report-goods-card"
+noErrorBox "goods card"
+focusWindow "$wid"
+xdotool key Escape; sleep 1
 
 echo "report road passed"
