@@ -195,9 +195,9 @@ xdotool mousemove 1044 738 click 1; sleep 1                                  # �
 echo "link rows: the goods' parent opened with its fields, the self-link under it stays a leaf"
 
 # ---- the storekeeper: the administrator's settings are not his ---------------
-# The demo's rights let him keep table settings only in rows he already
-# has ("Свои настройки таблиц" on existing rows), so his first row is refused:
-# his accepted filter is not stored and the administrator's row stays as it was.
+# The demo's rights let him keep table settings in rows of his own ("Свои
+# настройки таблиц", checked against the new row itself): his accepted filter
+# is one row of his, and the administrator's row stays as it was.
 stopProgram
 startAndLogin storekeeper || fail "no main window for the storekeeper"
 openOrganizations
@@ -215,7 +215,10 @@ xdotool search --onlyvisible --name "^Редактор фильтров" >/dev/n
 shot "fieldsettings-storekeeper-applied"
 rows="$(sql "SELECT string_agg(user_id || ':' || (column_filters LIKE '%7701000002%'), ',' ORDER BY user_id)
              FROM s_content.reg_table_settings WHERE coalesce(column_filters, '') <> ''")"
-[ "$rows" = "$admin:true" ] || fail "the storekeeper's filter reached another row: '$rows'"
-echo "storekeeper: the administrator's filter is not his, the administrator's row unchanged ($rows)"
+storekeeperId="$(userId storekeeper)"
+[ "$rows" = "$admin:true,$storekeeperId:false" ] || fail "the storekeeper's filter reached another row: '$rows'"
+[ "$(sql "SELECT count(*) FROM s_content.reg_table_settings WHERE user_id = $storekeeperId
+          AND column_filters LIKE '%7701000001%'")" = 1 ] || fail "the storekeeper's own filter is not his one row"
+echo "storekeeper: his filter is one row of his, the administrator's row unchanged ($rows)"
 stopProgram
 echo "field settings road: all checks passed"
