@@ -7,8 +7,12 @@
 #include "dbutils.h"
 #include "log.h"
 #include "queryexecutor.h"
+#include "translator.h"
 
+#include <QHash>
 #include <QSet>
+#include <QVector>
+#include <QtNumeric>
 
 namespace {
 
@@ -31,10 +35,33 @@ QString castOf(const FieldInfo &field)
     return takesCast(field) ? QStringLiteral("::%1").arg(field.currentType) : QString();
 }
 
+// Whether the column of a field's type keeps fractions, by the type's
+// database type in the metadata.
+bool storesFractions(const FieldInfo &field)
+{
+    if (!objectHelper || field.fieldType.typeAlias.isEmpty())
+        return false;
+    const QString dbType =
+        objectHelper->getTypeCache(objectHelper->getTypeId(field.fieldType.typeAlias)).dbType.trimmed().toLower();
+    return !dbType.endsWith(QLatin1String("]")) &&
+           (dbType.startsWith(QLatin1String("numeric")) || dbType.startsWith(QLatin1String("decimal")) ||
+            dbType == QLatin1String("double precision") || dbType == QLatin1String("real") ||
+            dbType == QLatin1String("float8") || dbType == QLatin1String("float4"));
+}
+
 QVariant bindValueOf(const FieldInfo &field)
 {
     const QString editType = objectHelper ? objectHelper->getTypeEditTypeByAlias(field.currentType) : QString();
-    return FieldInfo::convertFieldValueForBind(field.currentValue, field, editType);
+    const QVariant value = FieldInfo::convertFieldValueForBind(field.currentValue, field, editType);
+    // A fraction for a column of fractions goes as its text, which the
+    // column's type reads to the same value as the bound number (the text
+    // is the one the driver writes for it); the statement is then sent with
+    // its values in it, one statement where a bound fraction makes it three
+    // (PREPARE, EXECUTE, DEALLOCATE). Other columns keep the bound number,
+    // which the server casts to them (an integer column rounds it).
+    if (value.userType() == QMetaType::Double && qIsFinite(value.toDouble()) && storesFractions(field))
+        return QVariant(value.toString());
+    return value;
 }
 
 bool inQueryFields(const DataHelper::DataUnit &dataUnit, const FieldInfo &field)
@@ -117,7 +144,158 @@ struct InsertRow
     QStringList columns;
     QStringList values;
     QueryBindValueList bindValues;
+    bool casts = false; // a value cast to a complex field's type
 };
+
+// The array form of a multi-row insert: the statement of one row, translated
+// as any other (the user's INSERT right and record filter included), with its
+// VALUES row read from one array per column,
+//     INSERT INTO s.t (a,b) SELECT zv_rows.c0,zv_rows.c1
+//     FROM unnest(CAST(:zv_col0 AS type_a[]),CAST(:zv_col1 AS type_b[])) AS zv_rows(c0,c1)
+// The server parses one short text whatever the number of rows, where the
+// VALUES form is a text of every row's values to translate and to parse.
+// An element of an array is read by its column type's input, as a quoted
+// literal in a VALUES row is, so the rows stored are the same; the ids come
+// back in row order. The form is left for the VALUES one (answer "not
+// taken") where it could differ: a value not a text, integer or boolean (a
+// fraction goes only to a fraction column), a complex field (cast to its
+// type, several columns), an array column, a row the translator writes
+// otherwise.
+enum class ArrayInsert { Done, Failed, NotTaken };
+
+QString arrayElement(const QVariant &value, const QString &columnType, bool &taken)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.userType()) {
+    case QMetaType::QString: {
+        QString text = value.toString();
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toString();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (qIsFinite(number) &&
+            (columnType.startsWith(QLatin1String("numeric")) || columnType == QLatin1String("double precision") ||
+             columnType == QLatin1String("real")))
+            return value.toString();
+        break;
+    }
+    default:
+        break;
+    }
+    taken = false;
+    return QString();
+}
+
+// The column types of a table as the server names them; empty when not read.
+QHash<QString, QString> columnTypes(const QString &table)
+{
+    QHash<QString, QString> types;
+    if (!queryExecutor)
+        return types;
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        QStringLiteral("NATIVE SELECT a.attname::text, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                       "WHERE a.attrelid = CAST(:zv_table AS regclass) AND a.attnum > 0 AND NOT a.attisdropped"),
+        QueryExecutor::QueryParams(1, 2), true, QueryBindValueList{QueryBindValue(QStringLiteral("zv_table"), table)},
+        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+    if (!result.result)
+        return types;
+    for (const QVariant &record : result.records)
+        types.insert(result.getRecordValue(0, record).toString(), result.getRecordValue(1, record).toString());
+    return types;
+}
+
+ArrayInsert insertAsArrays(const QString &insertTemplate, const QStringList &metaColumns, int columnCount,
+                           const QList<QueryBindValueList> &rowValues, const QMap<QString, QString> &aliasFields,
+                           bool isPrivilegeMode, QueryExecutor::QueryResult &result)
+{
+    if (!objectTranslator || !queryExecutor || columnCount == 0)
+        return ArrayInsert::NotTaken;
+    QStringList placeholders;
+    for (int c = 0; c < columnCount; ++c)
+        placeholders.append(QStringLiteral(":zv_col%1").arg(c));
+    const QString oneRow = QString(insertTemplate)
+                               .replace(QStringLiteral("%1"), metaColumns.join(QLatin1Char(',')))
+                               .replace(QStringLiteral("%2"), placeholders.join(QLatin1Char(',')));
+    const Translator::ResultTranslate translation = objectTranslator->translate(
+        oneRow, QVariantMap{{QStringLiteral("privilegMode"), isPrivilegeMode}, {QStringLiteral("simpleSQL"), false}});
+    if (!translation.success)
+        return ArrayInsert::NotTaken;
+    QString sql = translation.textSQL;
+    // INSERT INTO <table>\n(<columns>)\nVALUES\n(<row>) ...
+    const QString into = QStringLiteral("INSERT INTO ");
+    const int intoAt = sql.indexOf(into);
+    const int columnsAt = intoAt < 0 ? -1 : sql.indexOf(QStringLiteral("\n("), intoAt);
+    const int columnsEnd = columnsAt < 0 ? -1 : sql.indexOf(QLatin1Char(')'), columnsAt);
+    const QString valuesText = QStringLiteral(")\nVALUES\n(");
+    if (columnsEnd < 0 || sql.midRef(columnsEnd, valuesText.size()) != valuesText)
+        return ArrayInsert::NotTaken;
+    const int rowAt = columnsEnd + valuesText.size();
+    const int rowEnd = sql.indexOf(QLatin1Char(')'), rowAt);
+    if (rowEnd < 0)
+        return ArrayInsert::NotTaken;
+    const QString table = sql.mid(intoAt + into.size(), columnsAt - intoAt - into.size());
+    const QStringList columns = sql.mid(columnsAt + 2, columnsEnd - columnsAt - 2).split(QLatin1Char(','));
+    const QStringList row = sql.mid(rowAt, rowEnd - rowAt).split(QLatin1Char(','));
+    if (columns.size() != row.size())
+        return ArrayInsert::NotTaken;
+    // Each of our values stands alone in its column, once; a number the
+    // translator adds (a classifier's id) stays as it is.
+    QStringList selected;
+    QVector<int> valueColumns(columnCount, -1);
+    for (int i = 0; i < row.size(); ++i) {
+        const QString entry = row.at(i).trimmed();
+        const int c = placeholders.indexOf(entry);
+        if (c >= 0 && valueColumns.at(c) < 0) {
+            valueColumns[c] = i;
+            selected.append(QStringLiteral("zv_rows.c%1").arg(c));
+            continue;
+        }
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number)
+            return ArrayInsert::NotTaken;
+        selected.append(entry);
+    }
+    if (valueColumns.contains(-1))
+        return ArrayInsert::NotTaken;
+    const QHash<QString, QString> types = columnTypes(table);
+    QStringList arrays;
+    QStringList names;
+    QueryBindValueList bindValues;
+    for (int c = 0; c < columnCount; ++c) {
+        const QString type = types.value(columns.at(valueColumns.at(c)).trimmed());
+        if (type.isEmpty() || type.endsWith(QLatin1String("[]")))
+            return ArrayInsert::NotTaken;
+        QStringList elements;
+        for (const QueryBindValueList &values : rowValues) {
+            bool taken = true;
+            elements.append(arrayElement(values.at(c).value(), type, taken));
+            if (!taken)
+                return ArrayInsert::NotTaken;
+        }
+        arrays.append(QStringLiteral("CAST(:zv_col%1 AS %2[])").arg(c).arg(type));
+        names.append(QStringLiteral("c%1").arg(c));
+        bindValues.append(QueryBindValue(QStringLiteral("zv_col%1").arg(c),
+                                         QString(QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'))));
+    }
+    sql.replace(columnsEnd + 1, rowEnd + 1 - columnsEnd - 1,
+                QStringLiteral("\nSELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral("\nFROM unnest(") +
+                    arrays.join(QLatin1Char(',')) + QStringLiteral(") AS zv_rows(") + names.join(QLatin1Char(',')) +
+                    QLatin1Char(')'));
+    ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Insert objects from arrays, query:" << sql;
+    // The text is translated already, with the user's rights in it.
+    result = runStatement(QStringLiteral("NATIVE ") + sql, 1, aliasFields, haveUniques, bindValues, true);
+    return result.isEmpty() ? ArrayInsert::Failed : ArrayInsert::Done;
+}
 
 ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::DataUnit &dataUnit,
                                  const QString &insertTemplate, const QList<InsertRow> &rows,
@@ -138,6 +316,25 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
         int last = first;
         while (last + 1 < rows.size() && rows.at(last + 1).columns == rows.at(first).columns)
             ++last;
+        QueryExecutor::QueryResult result;
+        ArrayInsert arrays = ArrayInsert::NotTaken;
+        if (last > first && !rows.at(first).casts) {
+            QList<QueryBindValueList> rowValues;
+            for (int i = first; i <= last; ++i)
+                rowValues.append(rows.at(i).bindValues);
+            arrays = insertAsArrays(insertTemplate, rows.at(first).columns, rows.at(first).columns.size(), rowValues,
+                                    aliasFields, isPrivilegeMode, result);
+        }
+        if (arrays == ArrayInsert::Failed) {
+            signalUniques(dataUnit, aliasFields, result);
+            return objectDataResult(false);
+        }
+        if (arrays == ArrayInsert::Done) {
+            for (const QVariant &record : result.records)
+                newIds.append(result.getRecordValue(0, record).toULongLong());
+            first = last + 1;
+            continue;
+        }
         QStringList valueLists;
         QueryBindValueList bindValues;
         for (int i = first; i <= last; ++i) {
@@ -148,8 +345,7 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
                                       .replace(QStringLiteral("%1"), rows.at(first).columns.join(QLatin1Char(',')))
                                       .replace(QStringLiteral("%2"), valueLists.join(QStringLiteral("),(")));
         ZV_LOG(Log::MetaQueries) << logText << statement;
-        const QueryExecutor::QueryResult result =
-            runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+        result = runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
         if (result.isEmpty()) {
             signalUniques(dataUnit, aliasFields, result);
             return objectDataResult(false);
@@ -173,6 +369,7 @@ InsertRow makeInsertRow(const QString &dataPurpose, const DataHelper::DataUnit &
         addCaption(aliasFields, dataPurpose, field);
         row.columns.append(field.fieldMetaAlias);
         row.values.append(QStringLiteral(":%1%2").arg(bindName, castOf(field)));
+        row.casts = row.casts || takesCast(field);
         row.bindValues.append(QueryBindValue(bindName, bindValueOf(field)));
     }
     return row;
@@ -346,6 +543,7 @@ ObjectOperationResult ObjectDataHelper::insertObjectsWithDataFieldsInternal(
                 addCaption(aliasFields, dataPurpose, field);
                 insertRow.columns.append(field.fieldMetaAlias);
                 insertRow.values.append(QStringLiteral(":%1%2").arg(bindName, castOf(field)));
+                insertRow.casts = insertRow.casts || takesCast(field);
                 insertRow.bindValues.append(QueryBindValue(bindName, bindValueOf(field)));
             }
             prepared.append(insertRow);

@@ -32,6 +32,22 @@ QList<FieldInfo> organisationFields(const QString &name, const QVariant &inn)
     return fields;
 }
 
+// The goods fields with the given values by alias (the others left out).
+QList<FieldInfo> goodsFields(const QVariantMap &values)
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(dictionary(QStringLiteral("Номенклатура")),
+                                                                ObjectInfo(), ObjectInfo());
+    QList<FieldInfo> fields;
+    for (FieldInfo field : unit->getObjectFields(false)) {
+        if (!values.contains(field.fieldMetaAlias))
+            continue;
+        field.currentValue = values.value(field.fieldMetaAlias);
+        fields.append(field);
+    }
+    objectDataHelper->deleteObjectDataUnit(unit, false, true);
+    return fields;
+}
+
 } // namespace
 
 class DbObjectDataHelperTest : public QObject
@@ -210,6 +226,63 @@ private slots:
 
         QCOMPARE(objectDataHelper->deleteObjects(m_organisations, ids.mid(1), false).result, QStringLiteral("SUCCESS"));
         QCOMPARE(organisationRow(ids.at(2)), QString());
+    }
+
+    // Rows of equal columns go in one statement that reads one array per
+    // column: every value must be stored as a row of its own stores it
+    // (texts with the array form's quotes, backslashes, braces, commas and
+    // the word NULL, empty texts, no value, fractions rounded by the column,
+    // links, booleans), and the ids come back in the order of the rows.
+    void rowsOfEqualColumnsAreStoredAsSingleInsertsStoreThem()
+    {
+        const QList<QVariantMap> values{
+            {{"Наименование", QStringLiteral("Простая; \"кавычки\" и \\обратная\\ {скобки}, запятая")},
+             {"Родитель", QVariant::fromValue<qulonglong>(1)}, {"Цена", 12.345}, {"ЭтоГруппа", false}},
+            {{"Наименование", QStringLiteral("NULL")}, {"Родитель", QVariant()}, {"Цена", 0.1}, {"ЭтоГруппа", true}},
+            {{"Наименование", QString()}, {"Родитель", QVariant::fromValue<qulonglong>(2)}, {"Цена", QVariant()},
+             {"ЭтоГруппа", false}},
+            {{"Наименование", QStringLiteral("Строка\nвторая '' ' ?")}, {"Родитель", QVariant()}, {"Цена", 1e9 + 0.125},
+             {"ЭтоГруппа", QVariant()}}};
+        const QString goods = objectdatatest::dataPurposeOf(QStringLiteral("Номенклатура"));
+        QList<QList<FieldInfo>> rows;
+        QList<quint64> single;
+        for (const QVariantMap &row : values) {
+            rows.append(goodsFields(row));
+            quint64 id = 0;
+            QCOMPARE(objectDataHelper->insertObject(goods, id, rows.last(), false).result, QStringLiteral("SUCCESS"));
+            single.append(id);
+        }
+        QList<quint64> together;
+        QCOMPARE(objectDataHelper->insertObjects(goods, together, rows, false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(together.size(), rows.size());
+        const QString row = QStringLiteral("SELECT replace(name, chr(10), '<nl>') || '|' || COALESCE(parent::text, '-') || '|' || "
+                                           "COALESCE(price::text, '-') || '|' || COALESCE(is_group::text, '-') || "
+                                           "'|' || (uuid <> '') FROM s_content.dict_goods WHERE id = %1");
+        for (int i = 0; i < rows.size(); ++i) {
+            QVERIFY(together.at(i) > single.last());
+            QVERIFY(i == 0 || together.at(i) > together.at(i - 1));
+            const QStringList alone = m_db.query(row.arg(single.at(i)));
+            QCOMPARE(alone.size(), 1);
+            QCOMPARE(m_db.query(row.arg(together.at(i))), alone);
+        }
+        QCOMPARE(m_db.query(row.arg(together.first())).value(0),
+                 QStringLiteral("Простая; \"кавычки\" и \\обратная\\ {скобки}, запятая|1|12.35|false|true"));
+        QCOMPARE(objectDataHelper->deleteObjects(goods, single + together, false).result, QStringLiteral("SUCCESS"));
+    }
+
+    // A row the table refuses fails the whole statement: no row is stored,
+    // and no id is given back.
+    void aRefusedRowStoresNoneOfTheRows()
+    {
+        const QString goods = objectdatatest::dataPurposeOf(QStringLiteral("Номенклатура"));
+        const QList<QList<FieldInfo>> rows{
+            goodsFields({{"Наименование", QStringLiteral("Годная")}, {"Цена", 1.5}}),
+            goodsFields({{"Наименование", QStringLiteral("Негодная")}, {"Цена", QStringLiteral("не число")}})};
+        const QString before = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0);
+        QList<quint64> ids;
+        QCOMPARE(objectDataHelper->insertObjects(goods, ids, rows, false).result, QStringLiteral("FAIL"));
+        QVERIFY(ids.isEmpty());
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0), before);
     }
 
     void rowsOfDataFieldsAreInserted()
