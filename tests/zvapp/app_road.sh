@@ -11,18 +11,9 @@
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
-if [ -z "${ZV_APP_ROAD_ON_X:-}" ]; then
-  export ZV_APP_ROAD_ON_X=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
-shots="$bin/test-screenshots"
-mkdir -p "$shots"
-tmp="$(mktemp -d /tmp/zvapp-road.XXXXXX)"
-chmod 755 "$tmp"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
-trap road_cleanup EXIT
+road_prologue road "$@"
 fail() { echo "FAIL: $*" >&2; echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true; exit 1; }
 
 startAndLogin admin || fail "no login or main window"

@@ -1,12 +1,29 @@
 # Shared steps of the desktop program's road tests (sourced, not run).
-# The caller sets: src, bin, tmp (a private directory), shots (screenshot
-# directory). The program is started by scripts/run.sh on a cluster of its
-# own under $tmp; every message box it opens is logged to $tmp/boxes.log and
-# the menu it builds to $tmp/menu.log.
+# The caller sets src and bin, sources this file and calls road_prologue
+# with the road's name and its own arguments: the script then runs under
+# xvfb-run, with tmp (a private directory) and shots (the screenshot
+# directory) set. The program is started by scripts/run.sh on a cluster of
+# its own under $tmp; every message box it opens is logged to
+# $tmp/boxes.log and the menu it builds to $tmp/menu.log.
 
-export XDG_DATA_HOME="$tmp/xdg" ZV_RUN_DATA_DIR="$tmp/cluster" ZV_SKIP_SETUP=1 ZV_SKIP_BUILD=1 \
-       ZV_BUILD_DIR="$bin" ZV_DEMO_USERS_PASSWORD="demo-Pass7" \
-       ZV_LOG_MESSAGE_BOXES="$tmp/boxes.log" ZV_LOG_MENU="$tmp/menu.log"
+road_prologue() {  # road name, the script's arguments
+  local name="$1"
+  shift
+  if [ -z "${ZV_APP_ROAD_ON_X:-}" ]; then
+    export ZV_APP_ROAD_ON_X=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  fi
+  unset QT_QPA_PLATFORM
+  shots="$bin/test-screenshots"
+  mkdir -p "$shots"
+  tmp="$(mktemp -d "/tmp/zvapp-$name.XXXXXX")"
+  chmod 755 "$tmp"
+  export XDG_DATA_HOME="$tmp/xdg" ZV_RUN_DATA_DIR="$tmp/cluster" ZV_SKIP_SETUP=1 ZV_SKIP_BUILD=1 \
+         ZV_BUILD_DIR="$bin" ZV_DEMO_USERS_PASSWORD="demo-Pass7" \
+         ZV_LOG_MESSAGE_BOXES="$tmp/boxes.log" ZV_LOG_MENU="$tmp/menu.log"
+  trap road_cleanup EXIT
+}
+
 pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)"
 pid=""
 wid=""
