@@ -1,7 +1,5 @@
 #include "filterframesenv.h"
 
-#include "testfilterelement.h"
-
 #include "objectbasetemplate.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectcomponent.h"
@@ -20,7 +18,6 @@ void initGlobals(int level)
 {
     if (!zvformtest::initGuiFormGlobals(level, true))
         return;
-    ObjectBaseCreator::addObjectCreator(QPointer<ObjectBaseCreator>(new TestFilterElementCreator()), true);
     // The program reads every component file when it runs from files; the
     // test takes the block header from the platform storage by hand.
     ObjectComponentCreator::loadComponentCreator(

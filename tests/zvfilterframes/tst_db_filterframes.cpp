@@ -31,7 +31,7 @@ ObjectWidget *lastElement(ObjectWidget *block)
 }
 
 ObjectWidget *dropField(ObjectWidget *block, const QString &field, const QString &value,
-                        const QString &operatorAlias = QStringLiteral("="))
+                        const QString &operatorAlias = QStringLiteral("equal"))
 {
     if (!block || !dropOn(block->getWidget(), fieldData(QStringLiteral("Организации"), field)))
         return nullptr;
@@ -69,7 +69,7 @@ QVariantMap prefilledElement()
                        {QStringLiteral("a"), true},
                        {QStringLiteral("e"), false},
                        {QStringLiteral("p"), true},
-                       {QStringLiteral("fieldO"), QStringLiteral("LIKE")},
+                       {QStringLiteral("fieldO"), QStringLiteral("contains")},
                        {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), QString()}}}}};
 }
 
@@ -138,10 +138,10 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("quote") << "=" << "Наименование" << "O'Brien" << "name = 'O''Brien'";
-        QTest::newRow("percent") << "LIKE" << "ИНН" << "100%" << "strpos(inn, '100%') > 0";
-        QTest::newRow("underscore") << "LIKE" << "ИНН" << "100_" << "strpos(inn, '100_') > 0";
-        QTest::newRow("quote inside") << "LIKE" << "Наименование" << "'B" << "strpos(name, '''B') > 0";
+        QTest::newRow("quote") << "equal" << "Наименование" << "O'Brien" << "name = 'O''Brien'";
+        QTest::newRow("percent") << "contains" << "ИНН" << "100%" << "strpos(inn, '100%') > 0";
+        QTest::newRow("underscore") << "contains" << "ИНН" << "100_" << "strpos(inn, '100_') > 0";
+        QTest::newRow("quote inside") << "contains" << "Наименование" << "'B" << "strpos(name, '''B') > 0";
     }
 
     void valuesCountTheRowsPsqlCounts()
@@ -204,7 +204,7 @@ private slots:
             QCOMPARE(elementsOf(main).size(), 1);
             QVERIFY(dropField(main, QStringLiteral("Наименование"), QStringLiteral("O'Brien")));
             QVERIFY(dropOn(main->getWidget(), operatorData(QStringLiteral("operatorOr"))));
-            QVERIFY(dropField(lastElement(main), QStringLiteral("ИНН"), QStringLiteral("100%"), QStringLiteral("LIKE")));
+            QVERIFY(dropField(lastElement(main), QStringLiteral("ИНН"), QStringLiteral("100%"), QStringLiteral("contains")));
             saved = filters(form.editor, "getUserFilters");
             QCOMPARE(saved.value(0).toMap().value(QStringLiteral("ch")).toList().size(), 2);
 
