@@ -333,59 +333,27 @@ bool ReportPrintLayout::isAllFollowingCellEmpty(const QVariantMap &cell, const Q
 
 bool ReportPrintLayout::drawCellForCurrentPage(QVariantMap cell, int n)
 {
-    QPainter *painter = printJob ? printJob->painter() : nullptr;
-    if (!painter || !painter->isActive())
-        return false;
-    if (!printJob->isPageToPrint())
-        return true;
-    const double d = printJob->dotsPerMm;
-    const double wc = widthCoef;
-    const QVariantList letters = list(cell, "letters");
-    const QString image = text(cell, "image").replace(QStringLiteral("plusplusplus"), QStringLiteral("+"));
-    const QString backColor = text(cell, "backColor");
-    const double left = num(cell, "left") * wc;
-    const double top = num(cell, "top") * wc;
-    const double width = num(cell, "width") * wc;
-    const double height = num(cell, "height") * wc;
-    const double offset = n < 0 ? 0.0 : getWidthForPageNumberRight(n);
-
-    const double x0 = (pageMarginLeft + left - offset) * d;
-    const double y0 = (pageMarginTop + top - pageTop) * d;
-    const double w = width * d;
-    const double h = height * d;
-    const double inset = 0.375 * wc * d;
-    const QRectF inner(x0 + inset, y0 + inset, w - 2 * inset, h - 2 * inset);
-
-    bool result = true;
-    if (!backColor.isEmpty())
-        result = drawFontReport(inner, backColor);
-    if (!image.isEmpty()) {
-        QByteArray inside = QByteArray::fromBase64(image.toLatin1());
-        inside.replace("data:image/jpeg;base64,", "");
-        QImage picture;
-        if (picture.loadFromData(QByteArray::fromBase64(inside), "JPEG"))
-            painter->drawImage(inner, picture);
-    }
-    if (!letters.isEmpty()) {
-        const bool dropped = cell.value(QStringLiteral("droppedCell")).toBool();
-        result = drawTextReport(inner, dropped ? letters : list(cell, "lettersNew"), dropped, text(cell, "align"),
-                                text(cell, "vAlign"), text(cell, "fontFamily"), num(cell, "fontSize") * wc,
-                                text(cell, "textStyleString"), text(cell, "textColor"),
-                                num(cell, "stringInterval") * wc, num(cell, "marginTop") * wc,
-                                num(cell, "marginLeft") * wc);
-        const double c = num(cell, "leftFillWhite") * wc * d;
-        const double r = num(cell, "rightFillWhite") * wc * d;
-        if (c > 0)
-            painter->eraseRect(QRectF(x0 - c + 1, y0 + 1, c - 2, h - 2));
-        if (r > 0)
-            painter->eraseRect(QRectF(x0 + w + 1, y0 + 1, r - 2, h - 2));
-    }
-    result = drawBordersReport(QRectF(x0, y0, w, h), int(num(cell, "topBorder")), int(num(cell, "leftBorder")), 0, 0,
-                               0, Qt::black);
-    return result;
+    return drawCell(cell, n, num(cell, "width") * widthCoef, num(cell, "height") * widthCoef, 0.375, false);
 }
 
 bool ReportPrintLayout::drawCellForCurrentPageGoose(QVariantMap cell, int n)
+{
+    double width = num(cell, "width") * widthCoef;
+    double height = num(cell, "height") * widthCoef;
+    if (width == 0 && list(cell, "letters").isEmpty() && text(cell, "backColor").isEmpty()
+        && text(cell, "image").isEmpty()) {
+        const bool topLine = flag(cell, "topBorder");
+        const bool leftLine = flag(cell, "leftBorder");
+        if (topLine && !leftLine)
+            height = lineOnlySize;
+        else if (leftLine && !topLine)
+            width = lineOnlySize;
+    }
+    return drawCell(cell, n, width, height, 0.3, true);
+}
+
+bool ReportPrintLayout::drawCell(const QVariantMap &cell, int n, double width, double height, double insetMm,
+                                 bool fillWhole)
 {
     QPainter *painter = printJob ? printJob->painter() : nullptr;
     if (!painter || !painter->isActive())
@@ -399,38 +367,30 @@ bool ReportPrintLayout::drawCellForCurrentPageGoose(QVariantMap cell, int n)
     const QString backColor = text(cell, "backColor");
     const double left = num(cell, "left") * wc;
     const double top = num(cell, "top") * wc;
-    double width = num(cell, "width") * wc;
-    double height = num(cell, "height") * wc;
-    if (width == 0 && letters.isEmpty() && backColor.isEmpty() && image.isEmpty()) {
-        const bool topLine = flag(cell, "topBorder");
-        const bool leftLine = flag(cell, "leftBorder");
-        if (topLine && !leftLine)
-            height = lineOnlySize;
-        else if (leftLine && !topLine)
-            width = lineOnlySize;
-    }
     const double offset = n < 0 ? 0.0 : getWidthForPageNumberRight(n);
+
     const double x0 = (pageMarginLeft + left - offset) * d;
     const double y0 = (pageMarginTop + top - pageTop) * d;
     const double w = width * d;
     const double h = height * d;
     const QRectF whole(x0, y0, w, h);
-    const double inset = 0.3 * wc * d;
-    const QRectF textRect(x0 + inset, y0 + inset, w - 2 * inset, h - 2 * inset);
+    const double inset = insetMm * wc * d;
+    const QRectF inner(x0 + inset, y0 + inset, w - 2 * inset, h - 2 * inset);
+    const QRectF fill = fillWhole ? whole : inner;
 
     bool result = true;
     if (!backColor.isEmpty())
-        result = drawFontReport(whole, backColor);
+        result = drawFontReport(fill, backColor);
     if (!image.isEmpty()) {
         QByteArray inside = QByteArray::fromBase64(image.toLatin1());
         inside.replace("data:image/jpeg;base64,", "");
         QImage picture;
         if (picture.loadFromData(QByteArray::fromBase64(inside), "JPEG"))
-            painter->drawImage(whole, picture);
+            painter->drawImage(fill, picture);
     }
     if (!letters.isEmpty()) {
         const bool dropped = cell.value(QStringLiteral("droppedCell")).toBool();
-        result = drawTextReport(textRect, dropped ? letters : list(cell, "lettersNew"), dropped, text(cell, "align"),
+        result = drawTextReport(inner, dropped ? letters : list(cell, "lettersNew"), dropped, text(cell, "align"),
                                 text(cell, "vAlign"), text(cell, "fontFamily"), num(cell, "fontSize") * wc,
                                 text(cell, "textStyleString"), text(cell, "textColor"),
                                 num(cell, "stringInterval") * wc, num(cell, "marginTop") * wc,

@@ -144,6 +144,10 @@ public:
 private:
     double contentWidth() const;
     void clearRightPages();
+    // One cell of size width x height (page units) on the current page:
+    // background and picture over the whole cell (fillWhole) or inside the
+    // inset, the text inside the inset, the white strips, the borders.
+    bool drawCell(const QVariantMap &cell, int n, double width, double height, double insetMm, bool fillWhole);
 
     ReportPrintJob *printJob = nullptr;
     QString workFileName;
