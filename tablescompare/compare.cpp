@@ -20,6 +20,8 @@ struct KeyEntry
     quint64 low;
     // A left data row j is j, a right data row k is leftCount + k.
     int item;
+    // The key's length in UTF-16 units.
+    int length;
 };
 
 void packKey(const QString &key, KeyEntry *entry)
@@ -31,6 +33,7 @@ void packKey(const QString &key, KeyEntry *entry)
         words[i / 4] |= quint64(units[i]) << (48 - 16 * (i % 4));
     entry->high = words[0];
     entry->low = words[1];
+    entry->length = key.size();
 }
 
 // The key and compared-values strings of a row, built in place (no
@@ -283,6 +286,9 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
             return a.high < b.high ? -1 : 1;
         if (a.low != b.low)
             return a.low < b.low ? -1 : 1;
+        // Equal prefixes of keys of one length up to eight are equal keys.
+        if (a.length == b.length && a.length <= 8)
+            return 0;
         return QString::compare(keys.at(a.item), keys.at(b.item), Qt::CaseSensitive);
     };
     std::sort(entries.begin(), entries.end(), [&keyCompare](const KeyEntry &a, const KeyEntry &b) {
