@@ -12,46 +12,112 @@
 
 namespace {
 
-// Above this many compared-values strings a group finds them by hash.
-constexpr int linearValues = 8;
-
-// Keeps the hash of a list that has outgrown the linear search complete.
-void ensureIndex(const QVector<CompareValueRows> &list, QHash<QString, int> *index)
+// A row of either side under its key: the first eight UTF-16 units of the
+// key packed (zero-padded) order most keys without reading the strings.
+struct KeyEntry
 {
-    if (list.size() <= linearValues || index->size() == list.size())
-        return;
-    index->clear();
-    for (int i = 0; i < list.size(); ++i)
-        index->insert(list.at(i).values, i);
+    quint64 high;
+    quint64 low;
+    // A left data row j is j, a right data row k is leftCount + k.
+    int item;
+    // The key's length in UTF-16 units.
+    int length;
+};
+
+void packKey(const QString &key, KeyEntry *entry)
+{
+    const ushort *units = key.utf16();
+    const int n = qMin(key.size(), 8);
+    quint64 words[2] = {0, 0};
+    for (int i = 0; i < n; ++i)
+        words[i / 4] |= quint64(units[i]) << (48 - 16 * (i % 4));
+    entry->high = words[0];
+    entry->low = words[1];
+    entry->length = key.size();
 }
 
-int findValues(const QVector<CompareValueRows> &list, QHash<QString, int> *index, const QString &values)
+// The key and compared-values strings of a row, built in place (no
+// temporary per cell).
+void buildStrings(const ModelTableCompare *model, int row, QString *key, QString *values)
 {
-    if (list.size() <= linearValues) {
-        for (int i = 0; i < list.size(); ++i)
-            if (list.at(i).values == values)
-                return i;
-        return -1;
+    const QVector<QString> &cells = model->rows.at(row);
+    int keyLength = 0;
+    int valuesLength = 0;
+    for (int i = 0; i < model->fields.size(); ++i) {
+        const CompareField &field = model->fields.at(i);
+        const int size = i < cells.size() ? cells.at(i).size() : 0;
+        if (field.type == FieldKey)
+            keyLength += 1 + qMax(size, field.justified);
+        else if (field.type == FieldData)
+            valuesLength += 1 + size;
     }
-    ensureIndex(list, index);
-    return index->value(values, -1);
+    key->reserve(keyLength);
+    values->reserve(valuesLength);
+    for (int i = 0; i < model->fields.size(); ++i) {
+        const CompareField &field = model->fields.at(i);
+        // A row short of cells reads the missing ones as empty text.
+        const QString &cell = i < cells.size() ? cells.at(i) : QString();
+        if (field.type == FieldKey) {
+            key->append(QLatin1Char('|'));
+            for (int pad = cell.size(); pad < field.justified; ++pad)
+                key->append(QLatin1Char('0'));
+            key->append(cell);
+        } else if (field.type == FieldData) {
+            values->append(QLatin1Char('|'));
+            values->append(cell);
+        }
+    }
 }
 
-void addRef(QVector<CompareValueRows> &list, QHash<QString, int> *index, const QString &values,
-            const CompareRowRef &ref)
+// Reorders rows (items of one side of one key, in row order) so that the
+// rows of each compared-values string stand together, the strings in the
+// order they were first met and their rows in row order. Returns the
+// number of distinct strings.
+int orderByValues(int *rows, int n, const QVector<QString> &values, QVector<int> *scratch)
 {
-    const int found = findValues(list, index, values);
-    if (found >= 0) {
-        list[found].refs.append(ref);
-        return;
+    if (n <= 1)
+        return n;
+    scratch->resize(n);
+    int *out = scratch->data();
+    int classes = 0;
+    if (n <= 16) {
+        bool taken[16] = {};
+        int o = 0;
+        for (int i = 0; i < n; ++i) {
+            if (taken[i])
+                continue;
+            ++classes;
+            const QString &v = values.at(rows[i]);
+            out[o++] = rows[i];
+            for (int j = i + 1; j < n; ++j) {
+                if (!taken[j] && values.at(rows[j]) == v) {
+                    taken[j] = true;
+                    out[o++] = rows[j];
+                }
+            }
+        }
+    } else {
+        // Sort by (string, row), then by (first row of the string, row).
+        std::copy(rows, rows + n, out);
+        std::sort(out, out + n, [&values](int a, int b) {
+            const int c = QString::compare(values.at(a), values.at(b), Qt::CaseSensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        QVector<QPair<int, int>> firsts(n);
+        int first = out[0];
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || values.at(out[i]) != values.at(out[i - 1])) {
+                first = out[i];
+                ++classes;
+            }
+            firsts[i] = qMakePair(first, out[i]);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        for (int i = 0; i < n; ++i)
+            out[i] = firsts.at(i).second;
     }
-    list.append(CompareValueRows{values, {ref}});
-    if (list.size() > linearValues) {
-        if (index->size() == list.size() - 1)
-            index->insert(values, list.size() - 1);
-        else
-            ensureIndex(list, index);
-    }
+    std::copy(out, out + n, rows);
+    return classes;
 }
 
 void logStep(const char *text)
@@ -133,7 +199,6 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     left->beginRebuild();
     right->beginRebuild();
     addEmptyRows = _addEmptyRows;
-    groups.clear();
     for (ModelTableCompare *model : {left, right}) {
         model->rowInfos.clear();
         model->displayOrder.clear();
@@ -175,28 +240,22 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     Progress progress;
     const int leftCount = left->rows.size();
     const int rightCount = right->rows.size();
+    const int total = leftCount + rightCount;
     // The records are worked on in vectors indexed by data row and written
     // into the models' hashes once, at the end.
     QVector<TablesCompareModelRowsInfo> leftInfo(leftCount);
     QVector<TablesCompareModelRowsInfo> rightInfo(rightCount);
-    QHash<QString, int> keyIndex;
-    keyIndex.reserve(qMax(leftCount, rightCount));
-    auto groupOf = [this, &keyIndex](const QString &key) {
-        const auto it = keyIndex.constFind(key);
-        if (it != keyIndex.constEnd())
-            return it.value();
-        CompareGroup group;
-        group.key = key;
-        groups.append(group);
-        keyIndex.insert(key, groups.size() - 1);
-        return groups.size() - 1;
-    };
+    // Both sides' key and compared-values strings, by item (left rows, then
+    // right rows).
+    QVector<QString> keys(total);
+    QVector<QString> values(total);
+    QVector<KeyEntry> entries(total);
 
     // 7. The left rows, all only in the source to begin with.
     for (int j = 0; j < leftCount; ++j) {
-        const QPair<QString, QString> strings = getKeyString(left, j);
-        const int g = groupOf(strings.first);
-        addRef(groups[g].leftRows, &groups[g].leftIndex, strings.second, CompareRowRef{j, StateDelited});
+        buildStrings(left, j, &keys[j], &values[j]);
+        packKey(keys.at(j), &entries[j]);
+        entries[j].item = j;
         TablesCompareModelRowsInfo &info = leftInfo[j];
         info.state = StateDelited;
         info.userValue = StateDelited;
@@ -207,9 +266,10 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     }
     // 8. The right rows, all only in the target to begin with.
     for (int k = 0; k < rightCount; ++k) {
-        const QPair<QString, QString> strings = getKeyString(right, k);
-        const int g = groupOf(strings.first);
-        addRef(groups[g].rightRows, &groups[g].rightIndex, strings.second, CompareRowRef{k, StateAdded});
+        const int item = leftCount + k;
+        buildStrings(right, k, &keys[item], &values[item]);
+        packKey(keys.at(item), &entries[item]);
+        entries[item].item = item;
         TablesCompareModelRowsInfo &info = rightInfo[k];
         info.state = StateAdded;
         info.userValue = -1;
@@ -218,20 +278,23 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
         ++countAdded;
         progress.step();
     }
-    // The groups in ascending key order (UTF-16 code units, as QString's <).
-    QVector<int> byKey(groups.size());
-    for (int i = 0; i < byKey.size(); ++i)
-        byKey[i] = i;
-    std::sort(byKey.begin(), byKey.end(),
-              [this](int a, int b) { return groups.at(a).key < groups.at(b).key; });
-    {
-        QVector<CompareGroup> sorted;
-        sorted.reserve(groups.size());
-        for (int i = 0; i < byKey.size(); ++i)
-            sorted.append(std::move(groups[byKey.at(i)]));
-        groups = std::move(sorted);
-    }
-    keyIndex.clear();
+    // The rows in ascending key order (UTF-16 code units, as QString's <);
+    // rows of one key stay in item order: the left rows first, each side in
+    // row order. The rows of one key are a group.
+    auto keyCompare = [&keys](const KeyEntry &a, const KeyEntry &b) {
+        if (a.high != b.high)
+            return a.high < b.high ? -1 : 1;
+        if (a.low != b.low)
+            return a.low < b.low ? -1 : 1;
+        // Equal prefixes of keys of one length up to eight are equal keys.
+        if (a.length == b.length && a.length <= 8)
+            return 0;
+        return QString::compare(keys.at(a.item), keys.at(b.item), Qt::CaseSensitive);
+    };
+    std::sort(entries.begin(), entries.end(), [&keyCompare](const KeyEntry &a, const KeyEntry &b) {
+        const int c = keyCompare(a, b);
+        return c != 0 ? c < 0 : a.item < b.item;
+    });
 
     // 9.
     if (systemUtils) {
@@ -240,62 +303,117 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     }
     logStep("TablesCompare : Сравнение данных");
 
-    // 10. Matching, key by key.
-    for (int g = 0; g < groups.size(); ++g) {
-        CompareGroup &group = groups[g];
-        for (CompareValueRows &leftValues : group.leftRows) {
-            const int found = findValues(group.rightRows, &group.rightIndex, leftValues.values);
-            if (found >= 0) {
-                CompareValueRows &partnerValues = group.rightRows[found];
-                const int n = qMin(leftValues.refs.size(), partnerValues.refs.size());
-                for (int i = 0; i < n; ++i) {
-                    CompareRowRef &l = leftValues.refs[i];
-                    CompareRowRef &r = partnerValues.refs[i];
-                    l.state = StateNone;
-                    r.state = StateNone;
-                    TablesCompareModelRowsInfo &li = leftInfo[l.row];
-                    li.state = StateNone;
-                    li.userValue = StateNone;
-                    li.pairedRow = r.row;
-                    li.isEmptyRow = false;
-                    TablesCompareModelRowsInfo &ri = rightInfo[r.row];
-                    ri.state = StateNone;
-                    ri.userValue = l.row;
-                    ri.pairedRow = l.row;
-                    ri.isEmptyRow = false;
-                    --countAdded;
-                    --countDelited;
-                    ++countNone;
+    // 10. Matching, key by key. Within a group each side's rows are put in
+    // the order of their compared-values strings as first met (rows of one
+    // string in row order): the order the empty rows and the display order
+    // take them in. The i-th left row of a string pairs with the i-th right
+    // row of the same string.
+    QVector<int> leftSeq;
+    QVector<int> rightSeq;
+    leftSeq.reserve(leftCount);
+    rightSeq.reserve(rightCount);
+    QVector<int> scratch;
+    QVector<int> leftGroup;
+    QVector<int> rightGroup;
+    QVector<char> rightTaken;
+    auto pair = [&](int l, int r) {
+        TablesCompareModelRowsInfo &li = leftInfo[l];
+        li.state = StateNone;
+        li.userValue = StateNone;
+        li.pairedRow = r;
+        li.isEmptyRow = false;
+        TablesCompareModelRowsInfo &ri = rightInfo[r];
+        ri.state = StateNone;
+        ri.userValue = l;
+        ri.pairedRow = l;
+        ri.isEmptyRow = false;
+        --countAdded;
+        --countDelited;
+        ++countNone;
+    };
+    for (int begin = 0; begin < total;) {
+        int end = begin + 1;
+        while (end < total && keyCompare(entries.at(begin), entries.at(end)) == 0)
+            ++end;
+        leftGroup.clear();
+        rightGroup.clear();
+        for (int e = begin; e < end; ++e) {
+            const int item = entries.at(e).item;
+            if (item < leftCount)
+                leftGroup.append(item);
+            else
+                rightGroup.append(item);
+        }
+        begin = end;
+        const int leftClasses = orderByValues(leftGroup.data(), leftGroup.size(), values, &scratch);
+        orderByValues(rightGroup.data(), rightGroup.size(), values, &scratch);
+        const int nl = leftGroup.size();
+        const int nr = rightGroup.size();
+        if (nl > 0 && nr > 0) {
+            if (nl * nr <= 256) {
+                // Each left row takes the first free right row of its string.
+                rightTaken.fill(0, nr);
+                for (int a = 0; a < nl; ++a) {
+                    const QString &v = values.at(leftGroup.at(a));
+                    for (int b = 0; b < nr; ++b) {
+                        if (!rightTaken.at(b) && values.at(rightGroup.at(b)) == v) {
+                            rightTaken[b] = 1;
+                            pair(leftGroup.at(a), rightGroup.at(b) - leftCount);
+                            break;
+                        }
+                    }
+                }
+            } else {
+                // The strings of the right side stand together: where each
+                // begins, then pairing run against run.
+                QHash<QString, int> runStart;
+                for (int b = 0; b < nr; ++b) {
+                    const QString &v = values.at(rightGroup.at(b));
+                    if (b == 0 || values.at(rightGroup.at(b - 1)) != v)
+                        runStart.insert(v, b);
+                }
+                for (int a = 0; a < nl;) {
+                    const QString &v = values.at(leftGroup.at(a));
+                    int b = runStart.value(v, -1);
+                    for (; a < nl && values.at(leftGroup.at(a)) == v; ++a) {
+                        if (b >= 0 && b < nr && values.at(rightGroup.at(b)) == v)
+                            pair(leftGroup.at(a), rightGroup.at(b++) - leftCount);
+                    }
                 }
             }
-            progress.step();
         }
-        if (group.leftRows.size() == 1 && group.leftRows.at(0).refs.size() == 1
-            && group.leftRows.at(0).refs.at(0).state == StateDelited && group.rightRows.size() == 1
-            && group.rightRows.at(0).refs.size() == 1 && group.rightRows.at(0).refs.at(0).state == StateAdded) {
-            CompareRowRef &l = group.leftRows[0].refs[0];
-            CompareRowRef &r = group.rightRows[0].refs[0];
-            l.state = StateModified;
-            r.state = StateModified;
-            TablesCompareModelRowsInfo &li = leftInfo[l.row];
+        for (int c = 0; c < leftClasses; ++c)
+            progress.step();
+        if (nl == 1 && nr == 1 && leftInfo.at(leftGroup.at(0)).state == StateDelited
+            && rightInfo.at(rightGroup.at(0) - leftCount).state == StateAdded) {
+            const int l = leftGroup.at(0);
+            const int r = rightGroup.at(0) - leftCount;
+            TablesCompareModelRowsInfo &li = leftInfo[l];
             li.state = StateModified;
             li.userValue = StateModified;
-            li.pairedRow = r.row;
-            TablesCompareModelRowsInfo &ri = rightInfo[r.row];
+            li.pairedRow = r;
+            TablesCompareModelRowsInfo &ri = rightInfo[r];
             ri.state = StateModified;
-            ri.userValue = l.row;
-            ri.pairedRow = l.row;
+            ri.userValue = l;
+            ri.pairedRow = l;
             --countDelited;
             --countAdded;
             ++countModified;
         }
         progress.step();
+        leftSeq += leftGroup;
+        for (int item : qAsConst(rightGroup))
+            rightSeq.append(item - leftCount);
     }
+    keys = QVector<QString>();
+    values = QVector<QString>();
 
     // 11. Empty rows opposite every one-sided row.
     if (addEmptyRows) {
         logStep("TablesCompare : Добавление пустых");
         const QVector<QString> emptyRight(right->fields.size());
+        right->rows.reserve(rightCount + countDelited);
+        left->rows.reserve(leftCount + countAdded);
         for (int i = 0; i < leftCount; ++i) {
             progress.tenth(i);
             if (leftInfo.at(i).state != StateDelited)
@@ -311,25 +429,21 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
             leftInfo[i].pairedRow = newRow;
         }
         const QVector<QString> emptyLeft(left->fields.size());
-        for (const CompareGroup &group : qAsConst(groups)) {
-            for (const CompareValueRows &values : group.rightRows) {
-                for (const CompareRowRef &ref : values.refs) {
-                    progress.tenth(ref.row);
-                    if (rightInfo.at(ref.row).state != StateAdded)
-                        continue;
-                    left->rows.append(emptyLeft);
-                    const int newRow = left->rows.size() - 1;
-                    TablesCompareModelRowsInfo li;
-                    li.state = StateAdded;
-                    li.userValue = StateAdded;
-                    li.pairedRow = ref.row;
-                    li.isEmptyRow = true;
-                    leftInfo.append(li);
-                    TablesCompareModelRowsInfo &ri = rightInfo[ref.row];
-                    ri.pairedRow = newRow;
-                    ri.userValue = newRow;
-                }
-            }
+        for (int row : qAsConst(rightSeq)) {
+            progress.tenth(row);
+            if (rightInfo.at(row).state != StateAdded)
+                continue;
+            left->rows.append(emptyLeft);
+            const int newRow = left->rows.size() - 1;
+            TablesCompareModelRowsInfo li;
+            li.state = StateAdded;
+            li.userValue = StateAdded;
+            li.pairedRow = row;
+            li.isEmptyRow = true;
+            leftInfo.append(li);
+            TablesCompareModelRowsInfo &ri = rightInfo[row];
+            ri.pairedRow = newRow;
+            ri.userValue = newRow;
         }
     }
 
@@ -349,16 +463,12 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
         ++counter;
     };
     int placed = 0;
-    for (const CompareGroup &group : qAsConst(groups)) {
-        for (const CompareValueRows &values : group.leftRows) {
-            for (const CompareRowRef &ref : values.refs) {
-                progress.tenth(placed);
-                const int state = leftInfo.at(ref.row).state;
-                if (state == StateNone || state == StateModified || state == StateDelited) {
-                    place(ref.row, counters[state == StateNone ? 0 : state == StateModified ? 1 : 2]);
-                    ++placed;
-                }
-            }
+    for (int row : qAsConst(leftSeq)) {
+        progress.tenth(placed);
+        const int state = leftInfo.at(row).state;
+        if (state == StateNone || state == StateModified || state == StateDelited) {
+            place(row, counters[state == StateNone ? 0 : state == StateModified ? 1 : 2]);
+            ++placed;
         }
     }
     if (addEmptyRows) {

@@ -9,34 +9,6 @@
 
 class ModelTableCompare;
 
-// One row taken into a group: its data row and its state.
-struct CompareRowRef
-{
-    int row = 0;
-    int state = 0;
-};
-
-// The rows of one compared-values string of one key on one side, in row
-// order.
-struct CompareValueRows
-{
-    QString values;
-    QVector<CompareRowRef> refs;
-};
-
-// The rows of one key: per side, the compared-values strings in the order
-// they were first met, each with its rows.
-struct CompareGroup
-{
-    QString key;
-    QVector<CompareValueRows> leftRows;
-    QVector<CompareValueRows> rightRows;
-    // Values string -> index into the list, kept only for a side with many
-    // values strings (a few are searched in place).
-    QHash<QString, int> leftIndex;
-    QHash<QString, int> rightIndex;
-};
-
 // Compares two models: the rows of both are grouped by the key built from
 // the key fields; rows with equal compared values pair as identical, a key
 // that occurs once on each side with different values pairs as changed,
@@ -56,8 +28,6 @@ public:
 
     void run(ModelTableCompare *left, ModelTableCompare *right, bool addEmptyRows);
 
-    // The groups of the last run, in ascending order of their keys.
-    QVector<CompareGroup> groups;
     bool addEmptyRows = false;
     ModelTableCompare *leftModel = nullptr;
     ModelTableCompare *rightModel = nullptr;

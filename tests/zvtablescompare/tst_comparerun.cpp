@@ -36,13 +36,14 @@ const char *referenceProgram = R"py(
 import json, os, random, sys
 random.seed(20261219)
 d = sys.argv[1]
-N = 10000
+N, K, V, P = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])
 J = 6
+words = ['a', 'b', 'c'] if V == 3 else ['w%d' % i for i in range(V)]
 def rows():
     out = []
     for i in range(N):
-        k = str(random.randrange(0, 15000))
-        v = random.choice(['a', 'b', 'c'])
+        k = str(random.randrange(0, K) if random.random() < P else random.randrange(K, K + 5 * N))
+        v = random.choice(words)
         note = 'n%d' % random.randrange(0, 3)
         out.append((k, v, note))
     return out
@@ -220,13 +221,34 @@ private slots:
 
     // Two 10,000-row tables from CSV files: the four counts and, under each
     // mask 1..15, the aligned rows equal the Python reference's.
+    // Rows, key range, number of compared values and share of rows in the key
+    // range (the rest have keys that rarely repeat) of the generated tables:
+    // keys that rarely repeat, and besides those keys of about a hundred rows
+    // a side each with many values (large groups).
+    void csvTablesMatchTheReference_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("keyRange");
+        QTest::addColumn<int>("valueCount");
+        QTest::addColumn<QString>("share");
+        QTest::newRow("few repeats") << 10000 << 15000 << 3 << QStringLiteral("1");
+        QTest::newRow("large groups") << 4000 << 20 << 40 << QStringLiteral("0.5");
+    }
+
     void csvTablesMatchTheReference()
     {
+        QFETCH(int, rows);
+        QFETCH(int, keyRange);
+        QFETCH(int, valueCount);
+        QFETCH(QString, share);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QString output;
         QString error;
-        if (!comparetest::runPython(QString::fromUtf8(referenceProgram), {dir.path()}, &output, &error))
+        if (!comparetest::runPython(QString::fromUtf8(referenceProgram),
+                                    {dir.path(), QString::number(rows), QString::number(keyRange),
+                                     QString::number(valueCount), share},
+                                    &output, &error))
             QSKIP(qPrintable(QStringLiteral("python3 reference not available: ") + error));
         const QJsonObject reference = QJsonDocument::fromJson(output.toUtf8()).object();
         ModelTableCompare l;
@@ -242,8 +264,8 @@ private slots:
         }
         l.rows = comparetest::rowsOfCsv(dir.filePath(QStringLiteral("left.csv")));
         r.rows = comparetest::rowsOfCsv(dir.filePath(QStringLiteral("right.csv")));
-        QCOMPARE(l.rows.size(), 10000);
-        QCOMPARE(r.rows.size(), 10000);
+        QCOMPARE(l.rows.size(), rows);
+        QCOMPARE(r.rows.size(), rows);
         Compare compare;
         compare.run(&l, &r, true);
         const QJsonArray counts = reference.value(QStringLiteral("counts")).toArray();
