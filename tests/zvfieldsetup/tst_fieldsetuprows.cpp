@@ -1,9 +1,11 @@
 // The rows of the field-settings dialogs: which link rows may open (depth
 // and the dictionaries already on the path), what an opening makes of the
 // linked dictionary's fields, the row ids and placeholders, and the order
-// of the main tree.
+// of the main tree; the rows of the filter editor's operator and option
+// trees.
 #include "fieldsetuprows.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace zvfieldsetup;
@@ -46,6 +48,26 @@ QList<FieldInfo> fieldsOf(const QString &tableId)
     return {makeField(QStringLiteral("Адрес"), QStringLiteral("Адрес"), QStringLiteral("string"), 1),
             makeField(QStringLiteral("Владелец"), QStringLiteral("Владелец"), QStringLiteral("link"), 2,
                       QStringLiteral("5"))};
+}
+
+QString compactJson(const QVariantList &list)
+{
+    return QString::fromUtf8(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact));
+}
+
+// "name:comment" makes an option, a trailing ":hidden" hides it from users.
+QList<ObjectHelper::OptionCache> makeOptions(const QStringList &specs)
+{
+    QList<ObjectHelper::OptionCache> options;
+    for (const QString &spec : specs) {
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        ObjectHelper::OptionCache option;
+        option.name = parts.value(0);
+        option.comment = parts.value(1);
+        option.isHiddenForUser = parts.value(2) == QLatin1String("hidden");
+        options << option;
+    }
+    return options;
 }
 
 } // namespace
@@ -195,6 +217,63 @@ private slots:
         for (const FieldInfo &field : fields)
             order << field.fieldMetaAlias;
         QCOMPARE(order, (QStringList{"Склад", "Наименование", "Родитель"}));
+    }
+
+    // The operator tree: the three grouping operators in the catalogue's
+    // order, then the custom condition; one caption cell each, no id, icon
+    // or flags. Both trees share one column.
+    void operatorTreeRows()
+    {
+        const QVariantList rows = operatorTreeItems(ObjectBase::getAllOperators()) + customFilterTreeItems();
+        QCOMPARE(compactJson(rows),
+                 QString::fromUtf8(
+                     "[{\"columns\":[{\"caption\":\"Группа И\"}],\"data\":{\"fo\":\"operatorAnd\"},\"name\":\"operatorAnd\"},"
+                     "{\"columns\":[{\"caption\":\"Группа ИЛИ\"}],\"data\":{\"fo\":\"operatorOr\"},\"name\":\"operatorOr\"},"
+                     "{\"columns\":[{\"caption\":\"Отрицание\"}],\"data\":{\"fo\":\"operatorNot\"},\"name\":\"operatorNot\"},"
+                     "{\"columns\":[{\"caption\":\"Произвольный\"}],\"data\":{\"af\":\"af\"},\"name\":\"af\"}]"));
+        QCOMPARE(compactJson(operatorTreeColumns()), QStringLiteral("[{\"name\":\"column\"}]"));
+    }
+
+    void optionTreeOrderAndHiding_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("no options") << QStringList() << QStringList();
+        QTest::newRow("only hidden options") << QStringList{"a:Б:hidden", "b:А:hidden"} << QStringList();
+        QTest::newRow("by caption, not by name")
+            << QStringList{"a:Валюта", "b:Адрес", "c:Банк"} << QStringList{"b", "c", "a"};
+        QTest::newRow("hidden left out whatever its caption")
+            << QStringList{"a:Б", "b::hidden", "c:А:hidden", "d:В"} << QStringList{"a", "d"};
+        QTest::newRow("empty caption first") << QStringList{"a:Адрес", "b:"} << QStringList{"b", "a"};
+        // Code units, not the locale: capitals before small letters.
+        QTest::newRow("case-sensitive") << QStringList{"a:адрес", "b:Банк"} << QStringList{"b", "a"};
+    }
+
+    void optionTreeOrderAndHiding()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, listed);
+        QStringList names;
+        for (const QVariant &row : optionTreeItems(makeOptions(options)))
+            names << row.toMap().value(QStringLiteral("name")).toString();
+        QCOMPARE(names, listed);
+    }
+
+    void optionTreeRowShape()
+    {
+        const QVariantList rows = optionTreeItems(makeOptions({"ОсновнаяВалюта:Валюта учета"}));
+        QCOMPARE(compactJson(rows),
+                 QString::fromUtf8("[{\"columns\":[{\"caption\":\"Валюта учета\"}],"
+                                   "\"data\":{\"optionCaption\":\"Валюта учета\",\"optionName\":\"ОсновнаяВалюта\"},"
+                                   "\"group\":\"\",\"isGroup\":false,\"name\":\"ОсновнаяВалюта\"}]"));
+        QCOMPARE(compactJson(optionTreeItems({})), QStringLiteral("[]"));
+        // Equal captions: both listed, next to each other.
+        const QVariantList same = optionTreeItems(makeOptions({"x:Б", "a:А", "y:Б", "z:В"}));
+        QCOMPARE(same.size(), 4);
+        QStringList middle{same.at(1).toMap().value(QStringLiteral("name")).toString(),
+                           same.at(2).toMap().value(QStringLiteral("name")).toString()};
+        middle.sort();
+        QCOMPARE(middle, (QStringList{"x", "y"}));
     }
 };
 

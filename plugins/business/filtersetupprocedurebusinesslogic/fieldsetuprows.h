@@ -7,6 +7,8 @@
 #include "datahelper.h"
 #include "fieldinfo.h"
 #include "fieldshelper/fieldshelper.h"
+#include "objecthelper.h"
+#include "objects/objectbase.h"
 
 #include <QSet>
 #include <QVariantList>
@@ -225,6 +227,58 @@ inline QVariantList makeFieldTreeItems(const QList<FieldInfo> &fields, int &coun
                                 {QStringLiteral("group"), name},
                                 {QStringLiteral("columns"), QVariantList{QVariantMap{{QStringLiteral("caption"), QString()}}}}};
         }
+    }
+    return rows;
+}
+
+// ---- the operator and option trees of the filter editor -----------------------------------------
+// Both trees have one column; their rows carry no id, icon or flags.
+
+inline QVariantList operatorTreeColumns()
+{
+    return QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("column")}}};
+}
+
+// One row per grouping operator, in the catalogue's order; the data names
+// the operator under "fo", the key a filter entry of a group carries.
+inline QVariantList operatorTreeItems(const QList<ObjectBase::ObjectRequirement> &operators)
+{
+    QVariantList rows;
+    for (const ObjectBase::ObjectRequirement &op : operators)
+        rows << QVariantMap{{QStringLiteral("name"), op.name},
+                            {QStringLiteral("data"), QVariantMap{{QStringLiteral("fo"), op.name}}},
+                            {QStringLiteral("columns"),
+                             QVariantList{QVariantMap{{QStringLiteral("caption"), op.description}}}}};
+    return rows;
+}
+
+// The custom-condition row, put after the operators.
+inline QVariantList customFilterTreeItems()
+{
+    return QVariantList{QVariantMap{
+        {QStringLiteral("name"), QStringLiteral("af")},
+        {QStringLiteral("data"), QVariantMap{{QStringLiteral("af"), QStringLiteral("af")}}},
+        {QStringLiteral("columns"),
+         QVariantList{QVariantMap{{QStringLiteral("caption"), QString::fromUtf8("Произвольный")}}}}}};
+}
+
+// The project's options the user may see, by their caption (the comment):
+// a plain comparison of the texts, so an empty caption comes first.
+inline QVariantList optionTreeItems(QList<ObjectHelper::OptionCache> options)
+{
+    std::sort(options.begin(), options.end(), &ObjectHelper::lessThenByOptionCacheComment);
+    QVariantList rows;
+    for (const ObjectHelper::OptionCache &option : qAsConst(options)) {
+        if (option.isHiddenForUser)
+            continue;
+        rows << QVariantMap{{QStringLiteral("name"), option.name},
+                            {QStringLiteral("group"), QString()},
+                            {QStringLiteral("isGroup"), false},
+                            {QStringLiteral("data"),
+                             QVariantMap{{QStringLiteral("optionName"), option.name},
+                                         {QStringLiteral("optionCaption"), option.comment}}},
+                            {QStringLiteral("columns"),
+                             QVariantList{QVariantMap{{QStringLiteral("caption"), option.comment}}}}};
     }
     return rows;
 }

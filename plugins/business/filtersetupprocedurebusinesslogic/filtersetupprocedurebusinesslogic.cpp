@@ -18,6 +18,8 @@ namespace {
 const char *const dialogName = "ОкноРедактораФильтров";
 const char *const mainTreeName = "ДеревоОсновногоСправочника";
 const char *const editorName = "РедакторФильтров";
+const char *const operatorTreeName = "ДеревоОператоров";
+const char *const optionTreeName = "ДеревоОпций";
 
 QString text(const char *utf8)
 {
@@ -63,8 +65,15 @@ void FilterSetupProcedureBusinessLogic::executeOperation(const QString &operatio
     dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"),
                                       toJson(makeFieldTreeItems(mainFields, mainTreeItemCounter)),
                                       QStringList{text(mainTreeName)});
+    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"),
+                                      toJson(makeOperatorTreeItems() + makeCustomFilterTreeItems()),
+                                      QStringList{text(operatorTreeName)});
+    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"), toJson(makeOptionTreeItems()),
+                                      QStringList{text(optionTreeName)});
     dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"), toJson(fieldTreeColumns()),
                                       QStringList{text(mainTreeName)});
+    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"), toJson(makeOperatorTreeColumns()),
+                                      QStringList{text(operatorTreeName), text(optionTreeName)});
     dialogProperties << valueProperty(QStringLiteral("settingFilters"), helper->getFilters());
     auto *allFields = new ObjectFieldsProperty(QStringLiteral("allFields"), mainFields);
     allFields->privateProperty = false;
@@ -118,6 +127,57 @@ void FilterSetupProcedureBusinessLogic::wireDialog()
                 [this](QTreeWidgetItem *item, int) { addFieldToFilter(item); });
         connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { expandItem(item); });
     }
+    if (QTreeWidget *tree = treeOf(dialog, text(operatorTreeName))) {
+        tree->setDragEnabled(false);
+        connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                [this](QTreeWidgetItem *item, int) { addOperatorToFilter(item); });
+    }
+}
+
+QVariantList FilterSetupProcedureBusinessLogic::makeOperatorTreeItems() const
+{
+    return operatorTreeItems(ObjectBase::getAllOperators());
+}
+
+QVariantList FilterSetupProcedureBusinessLogic::makeCustomFilterTreeItems() const
+{
+    return customFilterTreeItems();
+}
+
+QVariantList FilterSetupProcedureBusinessLogic::makeOptionTreeItems() const
+{
+    return objectHelper ? optionTreeItems(objectHelper->getOptions()) : QVariantList();
+}
+
+QVariantList FilterSetupProcedureBusinessLogic::makeOperatorTreeColumns() const
+{
+    return operatorTreeColumns();
+}
+
+// A double click on an operator row adds a group of that operator to the
+// editor, on "Произвольный" a custom condition.
+void FilterSetupProcedureBusinessLogic::addOperatorToFilter(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString name = item->data(0, treeNameRole).toString();
+    for (const QVariant &row : makeOperatorTreeItems() + makeCustomFilterTreeItems()) {
+        if (row.toMap().value(QStringLiteral("name")).toString() == name) {
+            addDataToFilter(row.toMap().value(QStringLiteral("data")).toMap());
+            return;
+        }
+    }
+}
+
+void FilterSetupProcedureBusinessLogic::addDataToFilter(const QVariantMap &data)
+{
+    ObjectWidget *editor = partOf(dialog, text(editorName));
+    if (!editor)
+        return;
+    const QVariantList drop{QVariantMap{
+        {QStringLiteral("columnsData"), QVariantList{QVariantMap{{QStringLiteral("data"), data}}}}}};
+    QVariantMap mime{{QStringLiteral("mime_json"), toJson(drop)}};
+    QMetaObject::invokeMethod(editor, "addFilterElementFromData", Q_ARG(QVariantMap, mime));
 }
 
 void FilterSetupProcedureBusinessLogic::addFieldToFilter(QTreeWidgetItem *item)
@@ -130,14 +190,7 @@ void FilterSetupProcedureBusinessLogic::addFieldToFilter(QTreeWidgetItem *item)
     const FieldInfo field = preparedFields.value(name);
     if (field.properties.value(QStringLiteral("isGroup")).toBool())
         return;
-    ObjectWidget *editor = partOf(dialog, text(editorName));
-    if (!editor)
-        return;
-    const QVariantList drop{QVariantMap{
-        {QStringLiteral("columnsData"),
-         QVariantList{QVariantMap{{QStringLiteral("data"), rowData(field, mainTableMetaAlias)}}}}}};
-    QVariantMap mime{{QStringLiteral("mime_json"), toJson(drop)}};
-    QMetaObject::invokeMethod(editor, "addFilterElementFromData", Q_ARG(QVariantMap, mime));
+    addDataToFilter(rowData(field, mainTableMetaAlias));
 }
 
 void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item)

@@ -14,7 +14,7 @@ class QTreeWidgetItem;
 
 // The procedure "filterTable": the filter editor of a table. It shows the
 // dialog "setFiltersDialog" with the table's fields (link rows open on
-// demand), stores the filters the dialog sends through the table's fields
+// demand), the grouping operators and the project's options, stores the filters the dialog sends through the table's fields
 // helper and has the table refresh itself.
 class FilterSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 {
@@ -39,6 +39,15 @@ private:
     QList<FieldInfo> prepareLinkTableFields(const FieldInfo &link, FieldsHelper *helper);
     void wireDialog();
     void addFieldToFilter(QTreeWidgetItem *item);
+    void addOperatorToFilter(QTreeWidgetItem *item);
+    void addDataToFilter(const QVariantMap &data);
+
+    // The operator tree (grouping operators, then the custom condition) and
+    // the option tree; one column list serves both.
+    QVariantList makeOperatorTreeItems() const;
+    QVariantList makeCustomFilterTreeItems() const;
+    QVariantList makeOptionTreeItems() const;
+    QVariantList makeOperatorTreeColumns() const;
     void expandItem(QTreeWidgetItem *item);
 
     int mainTreeItemCounter = 1;
