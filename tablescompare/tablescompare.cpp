@@ -2,6 +2,7 @@
 // their filters, and the workbook export.
 #include "tablescompare.h"
 
+#include "comparecountrow.h"
 #include "compare.h"
 #include "modeltablecompare.h"
 #include "tablescompareexceldialog.h"
@@ -39,22 +40,7 @@ QString tr8(const char *text)
 QHBoxLayout *countRow(QWidget *parent, const char *layoutName, const char *field, QLineEdit **edit,
                       const char *box, QCheckBox **check, const char *caption)
 {
-    auto *row = new QHBoxLayout();
-    row->setObjectName(QLatin1String(layoutName));
-    *edit = new QLineEdit(parent);
-    (*edit)->setObjectName(QLatin1String(field));
-    (*edit)->setReadOnly(true);
-    (*edit)->setFrame(true);
-    (*edit)->setMaximumSize(70, 50);
-    (*edit)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    *check = new QCheckBox(tr8(caption), parent);
-    (*check)->setObjectName(QLatin1String(box));
-    (*check)->setChecked(true);
-    row->addWidget(*edit);
-    row->addWidget(*check);
-    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    row->setStretch(2, 1);
-    return row;
+    return zvcompare::countRow(parent, layoutName, field, edit, box, check, tr8(caption), 70);
 }
 
 // The caption line, the caption field and the view of one side.

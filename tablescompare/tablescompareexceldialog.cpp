@@ -1,6 +1,8 @@
 // The export settings dialog of the compare window.
 #include "tablescompareexceldialog.h"
 
+#include "comparecountrow.h"
+
 #include "systemutils.h"
 
 #include <QCheckBox>
@@ -42,21 +44,7 @@ void message(const char *text)
 QHBoxLayout *countRow(QWidget *parent, const char *field, QLineEdit **edit, const char *box, QCheckBox **check,
                       const char *caption)
 {
-    auto *row = new QHBoxLayout();
-    *edit = new QLineEdit(parent);
-    (*edit)->setObjectName(QLatin1String(field));
-    (*edit)->setReadOnly(true);
-    (*edit)->setFrame(true);
-    (*edit)->setMaximumSize(70, 50);
-    (*edit)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    *check = new QCheckBox(tr8(caption), parent);
-    (*check)->setObjectName(QLatin1String(box));
-    (*check)->setChecked(true);
-    row->addWidget(*edit);
-    row->addWidget(*check);
-    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    row->setStretch(2, 1);
-    return row;
+    return zvcompare::countRow(parent, nullptr, field, edit, box, check, tr8(caption), 70);
 }
 
 } // namespace

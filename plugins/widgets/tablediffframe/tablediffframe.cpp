@@ -1,6 +1,7 @@
 // The table comparison frame of forms.
 #include "tablediffframe.h"
 
+#include "comparecountrow.h"
 #include "modeltablecompare.h"
 
 #include "objecthelper.h"
@@ -54,22 +55,7 @@ private:
 QHBoxLayout *legendRow(QWidget *parent, const char *layoutName, const char *field, QLineEdit **edit,
                        const char *box, QCheckBox **check, const char *caption)
 {
-    auto *row = new QHBoxLayout();
-    row->setObjectName(QLatin1String(layoutName));
-    *edit = new QLineEdit(parent);
-    (*edit)->setObjectName(QLatin1String(field));
-    (*edit)->setReadOnly(true);
-    (*edit)->setFrame(true);
-    (*edit)->setMaximumSize(50, 50);
-    (*edit)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    *check = new QCheckBox(tr8(caption), parent);
-    (*check)->setObjectName(QLatin1String(box));
-    (*check)->setChecked(true);
-    row->addWidget(*edit);
-    row->addWidget(*check);
-    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    row->setStretch(2, 1);
-    return row;
+    return zvcompare::countRow(parent, layoutName, field, edit, box, check, tr8(caption), 50);
 }
 
 QVBoxLayout *sideColumn(QWidget *parent, const char *layoutName, const char *rowName, const char *labelName,
