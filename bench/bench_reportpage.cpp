@@ -4,12 +4,12 @@
 // the bare run of the same meta query through the query executor. Needs the
 // throwaway server (ZV_TEST_DB_*), as the database tests do.
 #include "benchstoresdb.h"
+#include "benchtiming.h"
 
 #include "queryexecutor.h"
 #include "reportprint.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTextStream>
 
@@ -17,21 +17,6 @@ namespace {
 
 const int rowCount = 10000;
 const int rounds = 3;
-
-template<typename Run>
-qint64 best(Run run)
-{
-    qint64 fastest = -1;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        const qint64 elapsed = timer.elapsed();
-        if (fastest < 0 || elapsed < fastest)
-            fastest = elapsed;
-    }
-    return qMax<qint64>(1, fastest);
-}
 
 } // namespace
 
@@ -53,27 +38,28 @@ int main(int argc, char **argv)
     report.requests.insert(QStringLiteral("Склады"), text);
     int pageRows = 0;
     qint64 bytes = 0;
-    const qint64 page = best([&]() {
+    const qint64 page = benchtiming::bestMicros([&]() {
         const QVariantMap answer = report.getDataQueries(params);
         bytes = QJsonDocument::fromVariant(answer).toJson(QJsonDocument::Compact).size();
         pageRows = answer.value(QStringLiteral("Склады")).toMap().value(QStringLiteral("dataQuery")).toMap()
                        .value(QStringLiteral("views")).toList().size();
-    });
+    }, rounds);
     int bareRows = 0;
     QString bareError;
-    const qint64 bare = best([&]() {
+    const qint64 bare = benchtiming::bestMicros([&]() {
         const QueryExecutor::QueryResult result =
             queryExecutor->execQuery(bareText, QueryExecutor::QueryParams(5), false, bind);
         bareRows = result.records.size();
         bareError = result.errorStr + QLatin1Char(' ') + result.errorDetailStr;
-    });
+    }, rounds);
     if (pageRows < rowCount || bareRows != pageRows) {
         out << "the page got " << pageRows << " rows, the bare query " << bareRows << " " << bareError << "\n";
         return 1;
     }
     out << "rows: " << pageRows << ", best of " << rounds << " rounds\n";
-    out << "bare meta query (query executor):          " << bare << " ms\n";
-    out << "report page data (getDataQueries + JSON):  " << page << " ms (" << bytes / 1024 << " KiB of JSON)\n";
+    const auto ms = [](qint64 micros) { return QString::number(double(micros) / 1000.0, 'f', 1); };
+    out << "bare meta query (query executor):          " << ms(bare) << " ms\n";
+    out << "report page data (getDataQueries + JSON):  " << ms(page) << " ms (" << bytes / 1024 << " KiB of JSON)\n";
     out << "ratio page / bare: " << QString::number(double(page) / double(bare), 'f', 2) << "\n";
     return 0;
 }
