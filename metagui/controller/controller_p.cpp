@@ -94,37 +94,45 @@ QList<FieldEdit *> fieldEditsOf(ObjectWidget *widget)
 
 namespace zvcontroller {
 
+namespace {
+
+// What the user is told of a feature that comes later, and the procedure
+// that brings it (none for the full-text search).
+struct LaterFeatureInfo
+{
+    const char *title;
+    const char *text;
+    const char *procedure;
+};
+
+const LaterFeatureInfo &laterFeatureInfo(LaterFeature feature)
+{
+    static const LaterFeatureInfo infos[] = {
+        {"Печать пока недоступна",
+         "Исполнитель отчётов, который строит печатные формы, появится в одной из следующих версий программы.",
+         "ReportExecuter"},
+        {"Поиск ссылок пока недоступен",
+         "Поиск записей, ссылающихся на выбранную запись, появится в одной из следующих версий программы.",
+         "FindLinks"},
+        {"Справка пока недоступна", "Просмотр справки появится в одной из следующих версий программы.", "Help"},
+        {"Поиск по всем данным пока недоступен",
+         "Поиск по всем справочникам и документам появится в одной из следующих версий программы. "
+         "Чтобы найти запись в списке, используйте фильтр по значению.",
+         ""},
+    };
+    return infos[int(feature)];
+}
+
+} // namespace
+
 QString laterFeatureTitle(LaterFeature feature)
 {
-    switch (feature) {
-    case LaterFeature::Reports:
-        return codecText("Печать пока недоступна");
-    case LaterFeature::FindLinks:
-        return codecText("Поиск ссылок пока недоступен");
-    case LaterFeature::Help:
-        return codecText("Справка пока недоступна");
-    case LaterFeature::FullTextSearch:
-        return codecText("Поиск по всем данным пока недоступен");
-    }
-    return QString();
+    return codecText(laterFeatureInfo(feature).title);
 }
 
 QString laterFeatureText(LaterFeature feature)
 {
-    switch (feature) {
-    case LaterFeature::Reports:
-        return codecText("Исполнитель отчётов, который строит печатные формы, появится в одной из следующих "
-                         "версий программы.");
-    case LaterFeature::FindLinks:
-        return codecText("Поиск записей, ссылающихся на выбранную запись, появится в одной из следующих версий "
-                         "программы.");
-    case LaterFeature::Help:
-        return codecText("Просмотр справки появится в одной из следующих версий программы.");
-    case LaterFeature::FullTextSearch:
-        return codecText("Поиск по всем справочникам и документам появится в одной из следующих версий программы. "
-                         "Чтобы найти запись в списке, используйте фильтр по значению.");
-    }
-    return QString();
+    return codecText(laterFeatureInfo(feature).text);
 }
 
 void announceLaterFeature(LaterFeature feature)
@@ -136,17 +144,7 @@ void announceLaterFeature(LaterFeature feature)
 
 QString laterFeatureProcedure(LaterFeature feature)
 {
-    switch (feature) {
-    case LaterFeature::Reports:
-        return QStringLiteral("ReportExecuter");
-    case LaterFeature::FindLinks:
-        return QStringLiteral("FindLinks");
-    case LaterFeature::Help:
-        return QStringLiteral("Help");
-    case LaterFeature::FullTextSearch:
-        break;
-    }
-    return QString();
+    return QString::fromLatin1(laterFeatureInfo(feature).procedure);
 }
 
 bool procedureHasOwnRoad(const QString &procedureAlias)
