@@ -386,6 +386,55 @@ private slots:
         QVERIFY(!form.root->findChild<QFrame *>(QStringLiteral("dragFrame")));
     }
 
+    // A prefilled element never moves; one that may not be edited moves only
+    // by its handle; a release below the tree, away from the bin, leaves the
+    // drag going on.
+    void pressStartsDragsWhereAllowed()
+    {
+        const auto element = [](const char *value, bool prefilled, bool editable) {
+            return QVariant(QVariantMap{{QStringLiteral("fma"), QStringLiteral("ИНН")},
+                                        {QStringLiteral("tma"), QStringLiteral("Организации")},
+                                        {QStringLiteral("a"), true},
+                                        {QStringLiteral("p"), prefilled},
+                                        {QStringLiteral("e"), editable},
+                                        {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), QLatin1String(value)}}}}});
+        };
+        EditorForm form({organisationFields(),
+                         value(QStringLiteral("settingFilters"),
+                               QVariantList{QVariantMap{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
+                                                        {QStringLiteral("ch"), QVariantList{element("fixed", true, false),
+                                                                                            element("locked", false, false)}}}})});
+        form.show(640, 480);
+        const QList<ObjectWidget *> children = elementsOf(mainBlock(form.editor));
+        QCOMPARE(children.size(), 2);
+        const auto dragging = [&form]() {
+            bool result = false;
+            QMetaObject::invokeMethod(form.editor, "isDragging", Q_RETURN_ARG(bool, result));
+            return result;
+        };
+        for (ObjectWidget *child : children) {
+            QWidget *widget = child->getWidget();
+            mouse(form.root, QEvent::MouseButtonPress, widget, QPoint(widget->width() / 2, widget->height() / 2));
+            QVERIFY(!dragging());
+        }
+        QWidget *fixedPillow = children.at(0)->getWidget()->findChild<QWidget *>(QStringLiteral("pillowLabel"));
+        mouse(form.root, QEvent::MouseButtonPress, fixedPillow, QPoint(2, 2));
+        QVERIFY2(!dragging(), "a prefilled element stays");
+        QWidget *lockedPillow = children.at(1)->getWidget()->findChild<QWidget *>(QStringLiteral("pillowLabel"));
+        mouse(form.root, QEvent::MouseButtonPress, lockedPillow, QPoint(2, 2));
+        QVERIFY(dragging());
+
+        mouse(form.root, QEvent::MouseButtonRelease, nullptr, QPoint(320, 470));
+        QVERIFY2(dragging(), "released below the tree");
+        QWidget *fixedWidget = children.at(0)->getWidget();
+        mouse(form.root, QEvent::MouseMove, fixedWidget, QPoint(fixedWidget->width() / 2, fixedWidget->height() - 2));
+        auto *placeholder = form.root->findChild<QFrame *>(QStringLiteral("dragFrame"));
+        QVERIFY(placeholder);
+        mouse(form.root, QEvent::MouseButtonRelease, placeholder, QPoint(placeholder->width() / 2, placeholder->height() / 2));
+        QVERIFY(!dragging());
+        QCOMPARE(elementsOf(mainBlock(form.editor)).size(), 2);
+    }
+
     void pressOnTheMainBlockStartsNoDrag()
     {
         EditorForm form;
