@@ -655,6 +655,8 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     for (const PropertyRuleExchange *property : order)
         direct = direct && !property->isGroup;
     QScopedPointer<TextXml> directText(direct ? new TextXml(2) : nullptr);
+    if (directText)
+        directText->reserve(int(qMin<qint64>(result.records.size(), 20000) * 256));
     QList<ObjectExchange::Property> rowProperties; // the row's properties, kept from row to row
     int directWritten = 0;
     const QString tag = rule->nameTag.isEmpty() ? rule->name : rule->nameTag;
@@ -934,7 +936,13 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
                                  RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry,
                                  ObjectExchange::Property &property, const QString &ownerSource)
 {
-    const ExchangeTypeInfo type = types.contains(typeId) ? types.value(typeId) : types.value(idTypeString);
+    // The type of the value, else the string type (read in place: this runs
+    // for every cell).
+    static const ExchangeTypeInfo noType;
+    auto known = types.constFind(typeId);
+    if (known == types.cend())
+        known = types.constFind(idTypeString);
+    const ExchangeTypeInfo &type = known != types.cend() ? known.value() : noType;
     const QString base = type.nbt;
     QString ruleName;
     bool base64 = false;
