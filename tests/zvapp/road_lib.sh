@@ -1,17 +1,18 @@
 # Shared steps of the desktop program's road tests (sourced, not run).
 # The caller sets src and bin, sources this file and calls road_prologue
-# with the road's name and its own arguments: the script then runs under
-# xvfb-run, with tmp (a private directory) and shots (the screenshot
-# directory) set. The program is started by scripts/run.sh on a cluster of
-# its own under $tmp; every message box it opens is logged to
-# $tmp/boxes.log and the menu it builds to $tmp/menu.log.
+# with the road's name and its own arguments: the script then runs on an
+# Xvfb screen of its own (scripts/xvfb-private.sh), with tmp (a private
+# directory) and shots (the screenshot directory) set. The program is
+# started by scripts/run.sh on a cluster of its own under $tmp; every
+# message box it opens is logged to $tmp/boxes.log and the menu it builds
+# to $tmp/menu.log.
 
 road_prologue() {  # road name, the script's arguments
   local name="$1"
   shift
   if [ -z "${ZV_APP_ROAD_ON_X:-}" ]; then
     export ZV_APP_ROAD_ON_X=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    exec sh "$src/scripts/xvfb-private.sh" -s "-screen 0 1280x1024x24" bash "$0" "$@"
   fi
   unset QT_QPA_PLATFORM
   shots="$bin/test-screenshots"

@@ -2,7 +2,7 @@
 # Runs a program on a private Xvfb screen of 1920 x 1080 with openbox as its
 # window manager (minimising, restoring and the work area need one), on the
 # xcb platform. Usage: run-with-window-manager.sh program [arguments]
-exec xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+exec sh "$(dirname "$0")/../../scripts/xvfb-private.sh" -s "-screen 0 1920x1080x24" sh -c '
   openbox >/dev/null 2>&1 &
   wm=$!
   i=0

@@ -1,6 +1,7 @@
 // Spreadsheet rows from the clipboard: XML Spreadsheet tables, OpenDocument
 // content (plain and zipped), their padding and repetition rules and the
 // failures that give no rows.
+#include "xserver.h"
 #include "excel/excelbase.h"
 #include "excelenv.h"
 
@@ -235,9 +236,9 @@ private slots:
     {
         if (qEnvironmentVariableIsSet("ZV_EXCEL_CLIPBOARD_CHILD"))
             QSKIP("the child reads in childReadsTheClipboard");
-        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-            QSKIP("xvfb-run and xclip are needed");
+            QSKIP("Xvfb and xclip are needed");
         const QString data = m_dir.filePath(QStringLiteral("clip.xml"));
         QFile file(data);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -248,7 +249,7 @@ private slots:
             "xclip -selection clipboard -t 'XML Spreadsheet' -i \"$1\" && "
             "ZV_EXCEL_CLIPBOARD_CHILD=1 QT_QPA_PLATFORM=xcb \"$2\" childReadsTheClipboard");
         QProcess process;
-        process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+        process.start(QStringLiteral("sh"), {zvtest::privateXServerScript(), QStringLiteral("sh"), QStringLiteral("-c"), script,
                                                   QStringLiteral("sh"), data, QCoreApplication::applicationFilePath()});
         QVERIFY(process.waitForFinished(60000));
         const QString output = QString::fromUtf8(process.readAllStandardOutput());

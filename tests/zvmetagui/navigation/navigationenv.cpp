@@ -1,5 +1,7 @@
 #include "navigationenv.h"
 
+#include "xserver.h"
+
 #include "objectguihelper/objectguihelper.h"
 #include "guihelper.h"
 #include "stylehelper.h"
@@ -32,17 +34,7 @@ void prepareProcess(int argc, char **argv)
         return;
     qputenv("ZV_NAVIGATION_UNDER_XVFB", "1");
     qputenv("QT_QPA_PLATFORM", "xcb");
-    std::vector<char *> args;
-    args.push_back(const_cast<char *>("xvfb-run"));
-    args.push_back(const_cast<char *>("-a"));
-    args.push_back(const_cast<char *>("-s"));
-    args.push_back(const_cast<char *>("-screen 0 1280x1024x24"));
-    for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    perror("execvp xvfb-run");
-    _exit(2);
+    zvtest::execOnPrivateXServer("1280x1024x24", argc, argv);
 }
 
 } // namespace zvnavigationtest

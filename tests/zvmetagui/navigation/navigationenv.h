@@ -18,8 +18,8 @@ namespace zvnavigationtest {
 // creators and the test form class "navForm".
 void initGlobals(int level = 0x00ff0000);
 
-// Runs the program again under xvfb-run unless it runs there already; sets
-// the web engine's switches. Call first thing in main().
+// Runs the program again on a private Xvfb screen unless it runs there
+// already; sets the web engine's switches. Call first thing in main().
 void prepareProcess(int argc, char **argv);
 
 } // namespace zvnavigationtest

@@ -1,5 +1,7 @@
 #include "guihelperenv.h"
 
+#include "xserver.h"
+
 #include "objects/objectholdingproperties.h"
 
 #include "guihelper.h"
@@ -42,14 +44,7 @@ void reexecUnderWindowManager(int argc, char **argv)
     // program puts them.
     setenv("ZV_UNDER_WINDOW_MANAGER", "1", 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::vector<char *> args{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
-                             const_cast<char *>("-screen 0 1920x1080x24")};
-    for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    perror("execvp xvfb-run");
-    _exit(2);
+    zvtest::execOnPrivateXServer("1920x1080x24", argc, argv);
 }
 
 QStringList takeLogLines()

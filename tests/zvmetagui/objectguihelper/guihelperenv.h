@@ -17,7 +17,7 @@ namespace zvguihelpertest {
 // The globals and both start-up steps of the GUI helper (once per process).
 void initGlobals(int level = 0x00ff0000);
 // Window tests start themselves again on a private Xvfb screen
-// (xvfb-run -a, 1920 x 1080, no window manager).
+// (scripts/xvfb-private.sh, 1920 x 1080, no window manager).
 void reexecUnderWindowManager(int argc, char **argv);
 QStringList takeLogLines();
 

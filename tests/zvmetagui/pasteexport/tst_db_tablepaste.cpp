@@ -10,6 +10,7 @@
 // values of its dialog. A reference is found by the referenced
 // dictionary's search fields when no view matches, and a complex field by
 // its member types.
+#include "xserver.h"
 #include "pasteexportenv.h"
 
 #include "bizlogictestenv.h"
@@ -114,9 +115,9 @@ private slots:
     {
         if (qEnvironmentVariableIsSet("ZV_PASTE_CLIPBOARD_CHILD"))
             QSKIP("the child pastes in childPastesTheClipboard");
-        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-            QSKIP("xvfb-run and xclip are needed");
+            QSKIP("Xvfb and xclip are needed");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString data = dir.filePath(QStringLiteral("clip.txt"));
@@ -135,8 +136,7 @@ private slots:
                                               "childPastesTheClipboard");
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("xvfb-run"),
-                      {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+        process.start(QStringLiteral("sh"), {zvtest::privateXServerScript(), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
                        QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), data,
                        QCoreApplication::applicationFilePath()});
         QVERIFY(process.waitForFinished(120000));
