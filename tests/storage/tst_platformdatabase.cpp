@@ -600,7 +600,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
              (QStringList{"dimension|2", "value|1"}));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_subsystem_structure s JOIN s_content_meta.t_project_settings p "
                                      "ON p.menu_subsystem_id = s.subsystem_id")),
-             QStringList{QStringLiteral("3")}); // "Справочники", "Склад", "Администрирование"
+             QStringList{QStringLiteral("4")}); // "Справочники", "Склад", "Администрирование", "Сервис"
     // The content rows written with history left history rows.
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) > 0 FROM s_content.dict_change_history WHERE alias = 'Номенклатура'")),
              QStringList{QStringLiteral("t")});

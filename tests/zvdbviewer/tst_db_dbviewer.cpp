@@ -327,13 +327,14 @@ void TestDbViewer::mainWindowWithMenuPanels()
     QStringList menus;
     for (QMenu *menu : controller->getMenuList())
         menus << menu->title();
+    // A section without elements (as "Сервис" while it has none) has no menu.
     QCOMPARE(menus, (QStringList{utf8("Справочники"), utf8("Склад"), utf8("Администрирование")}));
     // The panels list the menu's subsystems; a subsystem becomes the current
     // element, a dictionary goes to the controller as "GET".
     auto *panel = qobject_cast<CollectionView *>(window->findObjectInChildObjects(utf8("ПанельМеню")));
     auto *bar = qobject_cast<SubsystemNavigationBar *>(window->findObjectInChildObjects(utf8("ПанельНавигации")));
     QVERIFY(panel && bar);
-    QCOMPARE(panel->itemsCount(), 3);
+    QCOMPARE(panel->itemsCount(), 4);
     QCOMPARE(bar->headersCount(), 1);
     QTest::qWait(100);
     zvformtest::savePng(window->getWidget()->window(), QStringLiteral("dbviewer-main-window"));

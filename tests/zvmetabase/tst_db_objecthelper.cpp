@@ -367,12 +367,13 @@ void DbObjectHelperTest::menuStructureOfSubsystems()
     QCOMPARE(stock.at(4).objectInfo, ObjectInfo("procedure", 3501));
 
     const QList<ObjectHelper::SubsystemChildObjectInfo> main = objectHelper->getSubsystemChilds(4001);
-    QCOMPARE(main.size(), 3);
+    QCOMPARE(main.size(), 4);
     QCOMPARE(main.at(0).objectInfo, ObjectInfo("subsystem", 4002));
     QCOMPARE(main.at(1).caption, QStringLiteral("Склад"));
     QCOMPARE(main.at(2).caption, QStringLiteral("Администрирование"));
+    QCOMPARE(main.at(3).caption, QStringLiteral("Сервис"));
     const QVariantList answered = objectHelper->getSubsystemChilds(QVariantMap{{"id", 4001.0}}).toList();
-    QCOMPARE(ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosFromVariantList(answered).size(), 3);
+    QCOMPARE(ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosFromVariantList(answered).size(), 4);
 }
 
 void DbObjectHelperTest::typeLookupsAnswerFromTheTypeCache()

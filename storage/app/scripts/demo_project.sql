@@ -223,6 +223,18 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4010, NULL, 5301, NULL, NULL, 'Роли', 'Роли', 1);
 -- ---- end of the administration menu ---------------------------------------------
 
+-- ---- Service: the tools of the platform -----------------------------------------
+-- "Сервис" holds the platform's tools (search, the report designer, tasks,
+-- options, exchange, ...); each entry is a procedure row of its own, and a
+-- user sees the entries his rights give (the section itself is open to the
+-- storekeeper too).
+INSERT INTO s_meta.t_subsystem (id, module_id, name_short, name_full, view_order) VALUES
+    (4011, 2, 'Сервис', 'Сервис', 4);
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4001, 4011, NULL, NULL, NULL, 'Сервис', 'Сервис', 4);
+-- ---- end of the service menu ------------------------------------------------------
+
 -- Options and a functional feature.
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
     (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, мс', '60000', false, true),
@@ -635,6 +647,10 @@ SELECT 2, a.id, e.entity, true
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'СравнениеОстатков', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
 -- ---- end of the stock comparison's rights ----------------------------------------
+-- ---- The service menu: the storekeeper sees the section --------------------------
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'Сервис', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
+-- ---- end of the service menu's rights ----------------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         const QVariantList items = lists.first().first().toList();
         QCOMPARE(captions(items), (QStringList{QStringLiteral("Справочники"), QStringLiteral("Склад"),
-                                               QStringLiteral("Администрирование")}));
+                                               QStringLiteral("Администрирование"), QStringLiteral("Сервис")}));
         const QVariantMap first = items.first().toMap();
         QCOMPARE(first.value(QStringLiteral("purpose")).toString(), QStringLiteral("subsystem"));
         QCOMPARE(first.value(QStringLiteral("param")).toULongLong(), quint64(4002));
@@ -152,14 +152,14 @@ private slots:
         QVERIFY(first.contains(QStringLiteral("imageCentral")));
 
         QVERIFY(collection->getItemsLayout());
-        QCOMPARE(collection->itemsCount(), 3);
+        QCOMPARE(collection->itemsCount(), 4);
         QCOMPARE(collection->itemAt(0)->property("text").toString(), QStringLiteral("Справочники"));
         QVERIFY(collection->itemAt(0)->property("centralItem").toBool());
         QVERIFY(collection->itemAt(0)->isVisible());
         // The left menu shows the menu's sections once, as the program's
         // start fills it.
         leftMenu->fillCollection(items);
-        QCOMPARE(leftMenu->itemsCount(), 3);
+        QCOMPARE(leftMenu->itemsCount(), 4);
         QVERIFY(leftMenu->itemAt(1)->property("menuItem").toBool());
         QCOMPARE(bar->headersCount(), 1);
         QCOMPARE(bar->headerLabelAt(0)->text(), QStringLiteral("Главное меню"));
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(record.value(QStringLiteral("text")).toString(), QStringLiteral("Главное меню"));
         QCOMPARE(bar->headersCount(), 1);
         QCOMPARE(source->getObjectInfo().objectId, DBSerial(4001));
-        QCOMPARE(collection->itemsCount(), 3);
+        QCOMPARE(collection->itemsCount(), 4);
         // Subsystems first: the path collapses to the first header and the
         // new one.
         source->currentSystemChanged(collection->itemAt(0)->property("itemProperties"));
@@ -412,7 +412,8 @@ private slots:
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(6), QStringLiteral("1:Склад"));
-        QCOMPARE(levels.size(), 2 + 5 + 5 + 2);
+        // "Справочники", "Склад", "Администрирование" and "Сервис" with their elements.
+        QCOMPARE(levels.size(), 2 + 5 + 5 + 2 + 1);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
