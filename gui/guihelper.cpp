@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -44,6 +45,43 @@ bool showFileInFileManager(const QString &fileName)
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 #endif
+}
+
+// The helper program that opens files in their associated programs
+// (fileopener, installed beside the program); empty when it is not there,
+// as for the tests' binaries.
+QString fileOpenerProgram()
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/fileopener");
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable() ? path : QString();
+}
+
+// Opens a local file through fileopener; its failure (a missing file, no
+// program for the type) arrives later as its exit code and is shown then.
+bool openWithFileOpener(const QString &program, const QString &fileName)
+{
+    auto *process = new QProcess(qApp);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                     [process, fileName](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0) {
+                             const QString reason = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+                             ZV_LOG(Log::ErrorMessages) << "GuiHelper::fileopener failed" << exitCode << reason;
+                             if (systemUtils)
+                                 systemUtils->showErrorMessage(
+                                     QStringLiteral("Не удалось открыть файл <b>%1</b>").arg(fileName.toHtmlEscaped()),
+                                     reason.toHtmlEscaped(), QString(), QString(), 0, 3);
+                         }
+                         process->deleteLater();
+                     });
+    process->start(program, {fileName});
+    if (!process->waitForStarted(5000)) {
+        ZV_LOG(Log::ErrorMessages) << "GuiHelper::fileopener did not start" << process->errorString();
+        process->deleteLater();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -531,9 +569,12 @@ void GuiHelper::getFileNames(QStringList *fileNames, QString caption, QString di
 void GuiHelper::viewFile(QString fileName, bool *result, bool showQuestion)
 {
     if (!showQuestion) {
-        const QUrl url = fileName.startsWith(QLatin1String("http")) ? QUrl(fileName) : QUrl::fromLocalFile(fileName);
+        const bool web = fileName.startsWith(QLatin1String("http"));
+        const QUrl url = web ? QUrl(fileName) : QUrl::fromLocalFile(fileName);
         ZV_LOG(Log::Messages) << "GuiHelper::Show file" << url;
-        const bool opened = QDesktopServices::openUrl(url);
+        const QString opener = web ? QString() : fileOpenerProgram();
+        const bool opened = opener.isEmpty() ? QDesktopServices::openUrl(url)
+                                             : openWithFileOpener(opener, QDir::fromNativeSeparators(fileName));
         if (result)
             *result = opened;
         return;

@@ -57,6 +57,9 @@ PACKAGES=(
   libreoffice-writer-nogui python3-docx
   fonts-liberation fonts-liberation2 fonts-crosextra-carlito
   # ---- end of the report executor ----
+  # ---- fileopener: the desktop's opener of files by type ----
+  xdg-utils shared-mime-info libfile-mimeinfo-perl  # xdg-open, the MIME database, xdg-mime's type lookup
+  # ---- end of fileopener ----
 )
 
 SUDO=""

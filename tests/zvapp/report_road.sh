@@ -5,7 +5,10 @@
 # on a Номенклатура record opens that record's mapped report (the goods card
 # with the record as its parameter); the executor writes its workbook of the
 # shown report (a zip file written by a process that runs the web engine) and
-# the workbook holds the stock row. Screenshots go to <build>/test-screenshots.
+# the workbook holds the stock row; the PDF of the report is opened through
+# fileopener in the program the desktop associates with PDF files (a stub
+# desktop entry of the road's own XDG data home, which records the path).
+# Screenshots go to <build>/test-screenshots.
 # Runs itself under xvfb-run when no X display is there.
 set -euo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -39,6 +42,17 @@ menu() {
   xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
   xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
 }
+
+# The desktop's program for PDF files: a stub that writes down what it opens.
+mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
+cat > "$tmp/stub/pdfviewer" <<STUB
+#!/bin/sh
+printf '%s\n' "\$1" >> "$tmp/opened.txt"
+STUB
+chmod 755 "$tmp/stub/pdfviewer"
+printf '[Desktop Entry]\nType=Application\nName=PDF stub\nExec=%s %%f\nMimeType=application/pdf;\n' \
+  "$tmp/stub/pdfviewer" > "$XDG_DATA_HOME/applications/zvpdfstub.desktop"
+printf '[Default Applications]\napplication/pdf=zvpdfstub.desktop\n' > "$XDG_DATA_HOME/applications/defaults.list"
 
 startAndLogin admin || fail "no main window"
 noErrorBox "login"
@@ -103,6 +117,16 @@ for ((i = 0; i < 80; i++)); do
 done
 [ -s "$pdf" ] || fail "no PDF written at $pdf"
 sleep 1
+# "Показать/Открыть pdf-файл?" → "Открыть файл": fileopener hands the file
+# to the desktop's program for PDF files.
+waitWindow "^(Вопрос|Внимание)$" 10 || fail "no question to open the PDF: $(windows)"
+focusWindow "$wid"
+xdotool key Return
+for ((i = 0; i < 40; i++)); do
+  [ -s "$tmp/opened.txt" ] && break
+  sleep 0.25
+done
+[ "$(cat "$tmp/opened.txt" 2>/dev/null)" = "$pdf" ] || fail "the PDF was not opened by its program: $(cat "$tmp/opened.txt" 2>/dev/null)"
 closeBoxesNo
 [ "$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')" = 1 ] || fail "the PDF has not one page: $(pdfinfo "$pdf")"
 pdftotext "$pdf" - | grep -q "Чай чёрный" || fail "the PDF lacks the stock row: $(pdftotext "$pdf" - | head -20)"

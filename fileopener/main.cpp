@@ -1,0 +1,25 @@
+// fileopener <path>: opens the file in the program the desktop associates
+// with its type and ends; the exit code says whether that worked (0), the
+// file is missing (1), there is no opener (2) or the opener failed (3). The
+// reason of a failure goes to standard error.
+
+#include "fileopener.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const fileopener::Request request = fileopener::parseArguments(QCoreApplication::arguments());
+    if (!request.error.isEmpty()) {
+        std::fprintf(stderr, "fileopener: %s\n", request.error.toLocal8Bit().constData());
+        return fileopener::NoFile;
+    }
+    QString error;
+    const int code = fileopener::open(request.path, 3000, &error);
+    if (code != fileopener::Opened)
+        std::fprintf(stderr, "fileopener: %s\n", error.toLocal8Bit().constData());
+    return code;
+}
