@@ -157,6 +157,58 @@ Zip::ErrorCode Zip::addEntry(const QString &filePath, const QString &entryName,
     return result;
 }
 
+Zip::ErrorCode Zip::addData(const QByteArray &data, const QString &entryName, CompressionLevel level)
+{
+    if (!isOpen())
+        return NoOpenArchive;
+    if (entryName.isEmpty() || entryName.startsWith(QLatin1Char('/')) || entryName.contains(QLatin1Char('\\'))
+        || entryName.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return InvalidEntryName;
+    QuaZipNewInfo newInfo(entryName);
+    newInfo.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QuaZipFile target(d->archive.get());
+    const int zlevel = deflateLevel(level);
+    const int method = zlevel == 0 ? 0 : Z_DEFLATED;
+    quint32 crc = 0;
+    const bool encrypted = !d->password.isEmpty();
+    if (encrypted) {
+        QuaCrc32 checksum;
+        crc = checksum.calculate(data);
+    }
+    if (!target.open(QIODevice::WriteOnly, newInfo, encrypted ? d->password.constData() : nullptr, crc, method, zlevel))
+        return WriteFailed;
+    const bool written = target.write(data) == data.size();
+    target.close();
+    return written && target.getZipError() == ZIP_OK ? Ok : WriteFailed;
+}
+
+bool Zip::writeFiles(const QString &zipFileName, const QVector<QPair<QString, QByteArray>> &files)
+{
+    const QString partial = zipFileName + QStringLiteral(".partial");
+    {
+        Zip zip;
+        if (zip.createArchive(partial, true) != Ok)
+            return false;
+        for (const auto &file : files) {
+            const CompressionLevel level = file.first == QLatin1String("mimetype") ? Store : Deflate6;
+            if (zip.addData(file.second, file.first, level) != Ok) {
+                zip.closeArchive();
+                QFile::remove(partial);
+                return false;
+            }
+        }
+        if (zip.closeArchive() != Ok) {
+            QFile::remove(partial);
+            return false;
+        }
+    }
+    if (QFileInfo::exists(zipFileName) && !QFile::remove(zipFileName)) {
+        QFile::remove(partial);
+        return false;
+    }
+    return QFile::rename(partial, zipFileName);
+}
+
 Zip::ErrorCode Zip::addDirectoryEntry(const QString &dirPath, const QString &entryName)
 {
     QuaZipNewInfo newInfo(entryName + QLatin1Char('/'), dirPath);

@@ -2,7 +2,10 @@
 
 #include "zvzip_global.h"
 
+#include <QByteArray>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -61,6 +64,11 @@ public:
     ErrorCode addFile(const QString &path, const QString &root = QString(),
                       CompressionLevel level = BestCompression);
 
+    // Stores data under entryName (a path inside the archive, "/"
+    // separated, neither absolute nor climbing out with "..").
+    ErrorCode addData(const QByteArray &data, const QString &entryName,
+                      CompressionLevel level = BestCompression);
+
     // Becomes the archive's comment when the archive is closed.
     void setArchiveComment(const QString &comment);
 
@@ -79,6 +87,12 @@ public:
     static bool zipCompress(const QString &zipFileName, const QString &path,
                             const QString &root, const QString &password,
                             const bool &ignoreRoot);
+
+    // Writes the entries, in their order, as a new archive zipFileName: into
+    // a file beside it first, which replaces zipFileName only when the
+    // whole archive was written. "mimetype" (the first entry of an
+    // OpenDocument file) is stored uncompressed.
+    static bool writeFiles(const QString &zipFileName, const QVector<QPair<QString, QByteArray>> &files);
 
 private:
     ErrorCode addEntry(const QString &filePath, const QString &entryName,

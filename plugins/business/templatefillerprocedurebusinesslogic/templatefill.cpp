@@ -1,0 +1,429 @@
+#include "templatefill.h"
+
+#include "templatewords.h"
+#include "xlsxsheetmodel.h"
+
+#include <QMetaType>
+
+namespace templatefill {
+
+namespace {
+
+const QString openMark = QStringLiteral("#{");
+const QString closeMark = QStringLiteral("}#");
+const QString blockStart = QStringLiteral("Начало блока");
+
+bool isNumber(const QVariant &value)
+{
+    const int type = int(value.type());
+    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+           || type == QMetaType::ULongLong || type == QMetaType::Double || type == QMetaType::Float;
+}
+
+// A value as it stands inside a formula: a number as it is, anything else
+// as a quoted text literal.
+QString formulaLiteral(const QVariant &value)
+{
+    if (isNumber(value))
+        return value.toString();
+    return QLatin1Char('"') + value.toString().replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString valueText(const QVariant &value, bool asFormulaLiteral)
+{
+    return asFormulaLiteral ? formulaLiteral(value) : value.toString();
+}
+
+// The request alias inside "Начало блока(...)": after the first "(" up to
+// the next ")".
+QString blockAlias(const QString &comment)
+{
+    const int open = comment.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return QString();
+    const int close = comment.indexOf(QLatin1Char(')'), open + 1);
+    return close < 0 ? comment.mid(open + 1) : comment.mid(open + 1, close - open - 1);
+}
+
+// Values the block scan writes are shielded from the sheet-wide pass that
+// follows: the marks in them are swapped for characters of the private use
+// area and given back once everything is filled.
+const QChar shieldedHash(0xE000);
+const QChar shieldedAt(0xE001);
+
+QVariant shield(const QVariant &value)
+{
+    if (value.type() != QVariant::String)
+        return value;
+    QString text = value.toString();
+    if (!text.contains(QLatin1Char('#')) && !text.contains(QLatin1Char('@')))
+        return value;
+    return text.replace(QLatin1Char('#'), shieldedHash).replace(QLatin1Char('@'), shieldedAt);
+}
+
+QString unshield(QString text)
+{
+    return text.replace(shieldedHash, QLatin1Char('#')).replace(shieldedAt, QLatin1Char('@'));
+}
+
+QVariantList rowsOf(const QVariantMap &instance)
+{
+    return instance.value(QStringLiteral("queryResult")).toList();
+}
+
+} // namespace
+
+bool searchActualRequest(const QVariantList &requestsList, const QVariantMap &request, QString &requestUuid,
+                         QVariant &parentKeyValue)
+{
+    bool ok = true;
+    const QVariant parentUuid = request.value(QStringLiteral("parentUuid"));
+    const QVariantMap *parent = nullptr;
+    QVariantMap found;
+    for (const QVariant &element : requestsList) {
+        const QVariantMap candidate = element.toMap();
+        if (candidate.value(QStringLiteral("uuid")) == parentUuid) {
+            found = candidate;
+            parent = &found;
+            break;
+        }
+    }
+    if (parent) {
+        if (!parent->value(QStringLiteral("is_head")).toBool())
+            ok = searchActualRequest(requestsList, *parent, requestUuid, parentKeyValue);
+        int current = parent->value(QStringLiteral("current_row")).toInt();
+        if (current <= 0)
+            current = 1;
+        const QVariantList rows = rowsOf(*parent);
+        // A cursor outside the parent's rows matches no child.
+        parentKeyValue = current <= rows.size()
+                             ? rows.at(current - 1).toMap().value(request.value(QStringLiteral("alias_key_head")).toString())
+                             : QVariant();
+        requestUuid = request.value(QStringLiteral("uuid")).toString();
+    }
+    return ok && parentKeyValue.isValid()
+           && parentKeyValue.toString() == request.value(QStringLiteral("headRequestValue")).toString();
+}
+
+QString replaceInText(const QString &text, const QVariantMap &values, const QVariantMap &names, QVariant *whole,
+                      bool asFormulaLiterals)
+{
+    QString out;
+    int i = 0;
+    int resolved = 0;
+    QVariant last;
+    bool onlyPlaceholder = true;
+    while (i < text.size()) {
+        if (text.midRef(i, 2) == openMark) {
+            const int close = text.indexOf(closeMark, i + 2);
+            if (close > 0) {
+                const QString key = text.mid(i + 2, close - i - 2);
+                const auto value = values.constFind(key);
+                if (value != values.cend()) {
+                    out += valueText(value.value(), asFormulaLiterals);
+                    last = value.value();
+                    ++resolved;
+                    i = close + 2;
+                    continue;
+                }
+            }
+        } else if (text.at(i) == QLatin1Char('@') && !names.isEmpty()) {
+            QString best;
+            for (auto name = names.cbegin(); name != names.cend(); ++name)
+                if (name.key().size() > best.size() && text.midRef(i + 1, name.key().size()) == name.key())
+                    best = name.key();
+            if (!best.isEmpty()) {
+                out += valueText(names.value(best), asFormulaLiterals);
+                last = names.value(best);
+                ++resolved;
+                i += 1 + best.size();
+                continue;
+            }
+        }
+        onlyPlaceholder = false;
+        out += text.at(i);
+        ++i;
+    }
+    if (whole)
+        *whole = resolved == 1 && onlyPlaceholder ? last : QVariant();
+    return out;
+}
+
+// ---- the Excel filler ------------------------------------------------------------------------------
+
+namespace {
+
+struct XlsxRun
+{
+    XlsxSheetModel sheet;
+    FillContext &context;
+    QStringList &errors;
+    QVariantList &requests;
+
+    XlsxRun(FillContext &c, QStringList &e) : context(c), errors(e), requests(*c.requestsList) {}
+
+    // The instance a block starting with this alias is bound to: a head
+    // instance of the alias, or a child one that belongs to the current
+    // rows of its ancestors. -1 when none.
+    int blockInstance(const QString &alias, QString &blockUuid)
+    {
+        for (int i = 0; i < requests.size(); ++i) {
+            const QVariantMap instance = requests.at(i).toMap();
+            if (instance.value(QStringLiteral("alias")).toString() != alias)
+                continue;
+            if (instance.value(QStringLiteral("is_head")).toBool())
+                return i;
+            QVariant parentKey;
+            if (searchActualRequest(requests, instance, blockUuid, parentKey))
+                return i;
+        }
+        return -1;
+    }
+
+    // Fills the placeholders of one cell of a block row from the current
+    // rows of the instances.
+    void scanCell(int row, int column, const QString &blockUuid)
+    {
+        const bool formula = sheet.cellHasFormula(row, column);
+        const QString text = sheet.cellText(row, column);
+        if (!text.contains(openMark))
+            return;
+        QString out;
+        int i = 0;
+        bool changed = false;
+        QVariant single;
+        int resolved = 0;
+        bool onlyPlaceholder = true;
+        while (i < text.size()) {
+            const int open = text.indexOf(openMark, i);
+            if (open < 0) {
+                out += text.midRef(i);
+                if (i < text.size())
+                    onlyPlaceholder = false;
+                break;
+            }
+            if (open > i)
+                onlyPlaceholder = false;
+            out += text.midRef(i, open - i);
+            const int close = text.indexOf(closeMark, open + 2);
+            const QString inner = close < 0 ? text.mid(open + 2) : text.mid(open + 2, close - open - 2);
+            const int after = close < 0 ? text.size() : close + 2;
+            auto leaveRest = [&]() {
+                out += text.midRef(open);
+                onlyPlaceholder = false;
+                i = text.size();
+            };
+            if (!inner.contains(QLatin1Char('.'))) {
+                errors << QStringLiteral("Невалидная структура плейсхолдера %1 строка %2\n").arg(inner).arg(row);
+                leaveRest();
+                break;
+            }
+            const QString alias = inner.section(QLatin1Char('.'), 0, 0);
+            const QString columnName = inner.section(QLatin1Char('.'), 1, 1);
+            int bound = -1;
+            for (int k = 0; k < requests.size(); ++k) {
+                const QVariantMap instance = requests.at(k).toMap();
+                if (instance.value(QStringLiteral("alias")).toString() == alias
+                    && (instance.value(QStringLiteral("is_head")).toBool()
+                        || instance.value(QStringLiteral("uuid")).toString() == blockUuid)) {
+                    bound = k;
+                    break;
+                }
+            }
+            if (bound < 0) {
+                errors << QStringLiteral("Не найден запрос для плейсхолдера %1.%2 строка %3\n").arg(alias, columnName).arg(row);
+                leaveRest();
+                break;
+            }
+            const QVariantMap instance = requests.at(bound).toMap();
+            const QVariantList rows = rowsOf(instance);
+            if (rows.isEmpty() || !rows.first().toMap().contains(columnName)) {
+                errors << QStringLiteral("Невалидный плейсхолдер с именем %1.%2 строка %3\n").arg(alias, columnName).arg(row);
+                leaveRest();
+                break;
+            }
+            const int current = instance.value(QStringLiteral("current_row")).toInt();
+            if (current < 1 || current > rows.size() || close < 0
+                || text.mid(open, after - open) != QStringLiteral("#{%1.%2}#").arg(alias, columnName)) {
+                // No row of the instance is being filled here (a head
+                // request whose block has not come yet: the sheet-wide pass
+                // fills it), or a placeholder with a third part: left.
+                out += text.midRef(open, after - open);
+                onlyPlaceholder = false;
+                i = after;
+                continue;
+            }
+            const QVariant value = shield(rows.at(current - 1).toMap().value(columnName));
+            out += valueText(value, formula);
+            single = value;
+            ++resolved;
+            changed = true;
+            i = after;
+        }
+        if (!changed)
+            return;
+        if (formula)
+            sheet.setCellFormula(row, column, out);
+        else if (resolved == 1 && onlyPlaceholder)
+            sheet.setCellValue(row, column, single);
+        else
+            sheet.setCellValue(row, column, out);
+    }
+
+    void scanRows()
+    {
+        int lastRow = sheet.lastRow();
+        const int lastColumn = sheet.lastColumn();
+        int row = 0;
+        bool more = lastRow > 0;
+        while (more) {
+            ++row;
+            if (context.progress)
+                context.progress(row);
+            const QString comment = sheet.commentText(row, 1);
+            QString blockUuid;
+            if (comment.startsWith(blockStart)) {
+                const QString alias = blockAlias(comment);
+                const int index = blockInstance(alias, blockUuid);
+                if (index < 0)
+                    break;  // a block of no instance ends the scan
+                QVariantMap instance = requests.at(index).toMap();
+                const int size = rowsOf(instance).size();
+                int current = instance.value(QStringLiteral("current_row")).toInt();
+                if (current == size)
+                    current = 0;
+                ++current;
+                instance.insert(QStringLiteral("current_row"), current);
+                requests[index] = instance;
+                if (current < size || size == 0) {
+                    int blockEnd = -1;
+                    const QString endMark = QStringLiteral("Конец блока(%1)").arg(alias);
+                    for (int r = row; r <= lastRow; ++r) {
+                        if (sheet.commentText(r, 1).contains(endMark)) {
+                            blockEnd = r;
+                            break;
+                        }
+                    }
+                    if (blockEnd > 0) {
+                        const int height = blockEnd - row + 1;
+                        if (size == 0) {
+                            sheet.deleteRows(row, blockEnd);
+                            lastRow -= height;
+                            --row;
+                            more = row < lastRow;
+                            continue;
+                        }
+                        sheet.copyRowsBelow(row, blockEnd);
+                        lastRow += height;
+                    }
+                }
+            }
+            // The delete mark, then the cells of a block's first row.
+            if (sheet.cellText(row, 1) == QStringLiteral("#{УДАЛ}#") && !sheet.cellHasFormula(row, 1)) {
+                sheet.deleteRows(row, row);
+                --lastRow;
+                --row;
+            } else if (sheet.commentText(row, 1).startsWith(blockStart)) {
+                sheet.clearComment(row, 1);
+                for (int column = 1; column <= lastColumn; ++column)
+                    if (sheet.hasCell(row, column))
+                        scanCell(row, column, blockUuid);
+            }
+            more = row < lastRow;
+        }
+    }
+
+    void unshieldAll()
+    {
+        const int lastRow = sheet.lastRow();
+        const int lastColumn = sheet.lastColumn();
+        for (int row = 1; row <= lastRow; ++row) {
+            for (int column = 1; column <= lastColumn; ++column) {
+                if (!sheet.hasCell(row, column))
+                    continue;
+                const QString text = sheet.cellText(row, column);
+                if (!text.contains(shieldedHash) && !text.contains(shieldedAt))
+                    continue;
+                if (sheet.cellHasFormula(row, column))
+                    sheet.setCellFormula(row, column, unshield(text));
+                else
+                    sheet.setCellValue(row, column, unshield(text));
+            }
+        }
+    }
+
+    // The head instances' first rows and the parameters over the whole
+    // sheet, in one pass per cell.
+    void replaceEverywhere(const QVariantList &resultsList)
+    {
+        QVariantMap values;
+        for (const QVariant &element : resultsList) {
+            if (context.progress)
+                context.progress(-1);
+            const QVariantMap instance = element.toMap();
+            const QVariantList rows = rowsOf(instance);
+            if (!instance.value(QStringLiteral("is_head")).toBool() || rows.isEmpty())
+                continue;
+            const QString alias = instance.value(QStringLiteral("alias")).toString();
+            const QVariantMap first = rows.first().toMap();
+            for (auto column = first.cbegin(); column != first.cend(); ++column) {
+                values.insert(QStringLiteral("%1.%2").arg(alias, column.key()), column.value());
+                if (context.isAmountColumn && context.isAmountColumn(instance, column.key()))
+                    values.insert(QStringLiteral("%1.%2$").arg(alias, column.key()),
+                                  moneyInWords(column.value().toDouble()));
+            }
+        }
+        for (auto parameter = context.paramsViews.cbegin(); parameter != context.paramsViews.cend(); ++parameter)
+            values.insert(parameter.key(), parameter.value().toString());
+        QVariantMap names;
+        for (auto parameter = context.paramsViews.cbegin(); parameter != context.paramsViews.cend(); ++parameter)
+            names.insert(parameter.key(), parameter.value().toString());
+        const int lastRow = sheet.lastRow();
+        const int lastColumn = sheet.lastColumn();
+        for (int row = 1; row <= lastRow; ++row) {
+            for (int column = 1; column <= lastColumn; ++column) {
+                if (!sheet.hasCell(row, column))
+                    continue;
+                const QString text = sheet.cellText(row, column);
+                if (!text.contains(openMark) && !text.contains(QLatin1Char('@')))
+                    continue;
+                const bool formula = sheet.cellHasFormula(row, column);
+                QVariant whole;
+                const QString out = replaceInText(text, values, names, &whole, formula);
+                if (out == text)
+                    continue;
+                if (formula)
+                    sheet.setCellFormula(row, column, out);
+                else
+                    sheet.setCellValue(row, column, whole.isValid() ? whole : QVariant(out));
+            }
+        }
+    }
+};
+
+} // namespace
+
+bool fillXlsx(const QString &fileName, const QVariantList &resultsList, FillContext &context, QStringList *errors,
+              QString *failure)
+{
+    QStringList found;
+    QVariantList none;
+    if (!context.requestsList)
+        context.requestsList = &none;
+    XlsxRun run(context, found);
+    if (!run.sheet.load(fileName, failure))
+        return false;
+    run.scanRows();
+    run.replaceEverywhere(resultsList);
+    run.unshieldAll();
+    // The block marks have done their work: the filled sheet keeps only
+    // the comments of its own.
+    run.sheet.removeComments([](const QString &text) {
+        return text.startsWith(blockStart) || text.contains(QStringLiteral("Конец блока("));
+    });
+    if (errors)
+        *errors = found;
+    return run.sheet.save(fileName, failure);
+}
+
+} // namespace templatefill

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "basebusinesslogiccreator.h"
+#include "dictbusinesslogic.h"
+#include "querybindvalue.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+// The procedure "ReportsFromTemplatesExecutor": fills an office template
+// that the database keeps as an upload (an xlsx workbook) with the rows of
+// the template's meta queries and the values of its parameters, writes the
+// filled document and opens it. The run's input are the properties that
+// ObjectGuiHelper::showReportsFromTemplates (or a script) passes.
+class TemplateFillerProcedureBusinessLogic : public ProcedureBusinessLogic
+{
+    Q_OBJECT
+
+public:
+    TemplateFillerProcedureBusinessLogic(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+
+    // The path of the document the last run wrote (empty when it stopped
+    // before), for the tests.
+    QString lastFileName() const { return writtenFileName; }
+
+private slots:
+    void createTemplate(int role, QVariant settings);
+    QVariantList execSubrequest(QVariantMap &requestParentMap, bool &isError,
+                                QueryBindValueList constBindValues = QueryBindValueList(),
+                                QueryBindValueList replaceValues = QueryBindValueList());
+    bool searchAqtualRequest(QVariantMap requestMap, QString &requestUuid, QVariant &parentKeyValue);
+    QString getCirillLettersFromNumber(int number);
+    QString getDoubleToMoney(double amount);
+
+private:
+    bool execHeadRequest(int position, QVariantList &requestsResultsList, const QueryBindValueList &constBindValues,
+                         const QueryBindValueList &replaceValues);
+    bool createReportExcel(const QString &fileName, const QVariantList &requestsResultsList,
+                           const QVariantMap &paramsViews);
+    bool isAmountColumn(const QVariantMap &instance, const QString &column) const;
+    void fail(const QString &text, const QString &detailed = QString());
+
+    quint64 currentObjectId = 0;
+    QString objectTableAlias;
+    quint64 uploadId = 0;
+    quint64 templateTypeId = 0;
+    QVariantList requestsList;
+    QVariantList paramsList;
+    bool offlineMode = false;
+    QString offlineFileName;
+    bool showParams = true;
+    bool showFileDialog = true;
+    bool useUserCustomSettings = true;
+    bool replaceNewParamsInExecutor = false;
+    quint64 executorId = 0;
+    QString writtenFileName;
+};
+
+class TemplateFillerProcedureBusinessLogicCreator : public BaseBusinessLogicCreator
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.TemplateFillerProcedureBusinessLogicCreator" FILE "templatefillerprocedurebusinesslogic.json")
+    Q_INTERFACES(BaseBusinessLogicCreator)
+
+public:
+    QString getDestinationPurpose() override;
+    QString getDestinationAlias() override;
+    using BaseBusinessLogicCreator::create;
+    BaseBusinessLogic *create(const ObjectHelper::ObjectInfo &objectInfo,
+                              const ObjectHelper::ObjectInfo &parentObjectInfo) override;
+};

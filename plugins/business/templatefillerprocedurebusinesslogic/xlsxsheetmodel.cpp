@@ -1,0 +1,859 @@
+#include "xlsxsheetmodel.h"
+
+#include "unzip.h"
+#include "zip.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace {
+
+QString xmlEscape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default:
+            // Control characters other than tab and line ends are not
+            // allowed in XML 1.0.
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+                continue;
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString columnName(int column)
+{
+    QString name;
+    while (column > 0) {
+        const int rest = (column - 1) % 26;
+        name.prepend(QChar('A' + rest));
+        column = (column - 1) / 26;
+    }
+    return name;
+}
+
+int columnNumber(const QString &letters)
+{
+    int column = 0;
+    for (const QChar c : letters)
+        column = column * 26 + (c.toUpper().unicode() - 'A' + 1);
+    return column;
+}
+
+// "AB12" -> (12, 28); (0, 0) when it is no cell reference.
+QPair<int, int> parseReference(const QString &reference)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(reference);
+    if (!match.hasMatch())
+        return {0, 0};
+    return {match.captured(2).toInt(), columnNumber(match.captured(1))};
+}
+
+QString reference(int row, int column)
+{
+    return columnName(column) + QString::number(row);
+}
+
+QString attributesXml(const QXmlStreamAttributes &attributes, const QStringList &skip)
+{
+    QString out;
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (skip.contains(attribute.qualifiedName().toString()))
+            continue;
+        out += QLatin1Char(' ') + attribute.qualifiedName().toString() + QStringLiteral("=\"")
+               + xmlEscape(attribute.value().toString()) + QLatin1Char('"');
+    }
+    return out;
+}
+
+// The text of the <t> elements below the element the reader stands on,
+// phonetic runs left out; the reader ends on the element's end.
+QString readText(QXmlStreamReader &reader)
+{
+    QString text;
+    int phonetic = 0;
+    const QString end = reader.qualifiedName().toString();
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QStringRef name = reader.name();
+            if (name == QLatin1String("rPh") || name.endsWith(QLatin1String(":rPh")))
+                ++phonetic;
+            else if ((name == QLatin1String("t") || name.endsWith(QLatin1String(":t"))) && phonetic == 0)
+                text += reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (reader.isEndElement()) {
+            const QStringRef name = reader.name();
+            if (name == QLatin1String("rPh") || name.endsWith(QLatin1String(":rPh")))
+                --phonetic;
+            else if (reader.qualifiedName() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+bool localIs(const QStringRef &name, const char *local)
+{
+    const QLatin1String wanted(local);
+    return name == wanted || (name.endsWith(wanted) && name.at(name.size() - wanted.size() - 1) == QLatin1Char(':'));
+}
+
+QString dirOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+// A relationship target relative to the part's folder, as an archive path.
+QString resolveTarget(const QString &baseDir, const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QStringList parts = baseDir.isEmpty() ? QStringList() : baseDir.split(QLatin1Char('/'));
+    for (const QString &part : target.split(QLatin1Char('/'))) {
+        if (part == QLatin1String(".."))
+            parts.removeLast();
+        else if (part != QLatin1String("."))
+            parts << part;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QString relsPathOf(const QString &part)
+{
+    return dirOf(part) + QStringLiteral("/_rels/") + part.section(QLatin1Char('/'), -1) + QStringLiteral(".rels");
+}
+
+// The relationships of a part: id -> (type's last word, target).
+QMap<QString, QPair<QString, QString>> readRelationships(const QByteArray &xml)
+{
+    QMap<QString, QPair<QString, QString>> out;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && localIs(reader.qualifiedName(), "Relationship")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            out.insert(attributes.value(QStringLiteral("Id")).toString(),
+                       {attributes.value(QStringLiteral("Type")).toString().section(QLatin1Char('/'), -1),
+                        attributes.value(QStringLiteral("Target")).toString()});
+        }
+    }
+    return out;
+}
+
+bool isPlainNumber(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?(0|[1-9]\\d{0,14})(\\.\\d{1,15})?$"));
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace
+
+// ---- loading ---------------------------------------------------------------------------------------
+
+bool XlsxSheetModel::load(const QString &fileName, QString *error)
+{
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    files.clear();
+    if (!UnZip::readFiles(fileName, &files))
+        return fail(QStringLiteral("файл %1 не является книгой xlsx (архив не читается)").arg(fileName));
+    auto find = [this](const QString &path) -> const QByteArray * {
+        for (const auto &file : qAsConst(files))
+            if (file.first == path)
+                return &file.second;
+        return nullptr;
+    };
+
+    const QByteArray *workbook = find(QStringLiteral("xl/workbook.xml"));
+    const QByteArray *workbookRels = find(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (!workbook || !workbookRels)
+        return fail(QStringLiteral("в книге нет части xl/workbook.xml"));
+    QString firstSheetId;
+    {
+        QXmlStreamReader reader(*workbook);
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && localIs(reader.qualifiedName(), "sheet")) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                sheetName = attributes.value(QStringLiteral("name")).toString();
+                for (const QXmlStreamAttribute &attribute : attributes)
+                    if (attribute.name() == QLatin1String("id"))
+                        firstSheetId = attribute.value().toString();
+                break;
+            }
+        }
+    }
+    const auto workbookRelations = readRelationships(*workbookRels);
+    if (firstSheetId.isEmpty() || !workbookRelations.contains(firstSheetId))
+        return fail(QStringLiteral("в книге нет листа"));
+    sheetPath = resolveTarget(QStringLiteral("xl"), workbookRelations.value(firstSheetId).second);
+    const QByteArray *sheet = find(sheetPath);
+    if (!sheet)
+        return fail(QStringLiteral("в книге нет части %1").arg(sheetPath));
+
+    sharedStrings.clear();
+    for (auto it = workbookRelations.cbegin(); it != workbookRelations.cend(); ++it) {
+        if (it.value().first != QLatin1String("sharedStrings"))
+            continue;
+        if (const QByteArray *strings = find(resolveTarget(QStringLiteral("xl"), it.value().second))) {
+            QXmlStreamReader reader(*strings);
+            reader.setNamespaceProcessing(false);
+            while (!reader.atEnd()) {
+                reader.readNext();
+                if (reader.isStartElement() && localIs(reader.qualifiedName(), "si"))
+                    sharedStrings << readText(reader);
+            }
+        }
+    }
+
+    // The sheet: the rows are read into the model, the rest kept as text.
+    const QString xml = QString::fromUtf8(*sheet);
+    const int dataStart = xml.indexOf(QLatin1String("<sheetData"));
+    if (dataStart < 0)
+        return fail(QStringLiteral("на листе нет данных (sheetData)"));
+    const int openEnd = xml.indexOf(QLatin1Char('>'), dataStart);
+    prefix = xml.left(dataStart);
+    QString rowsXml;
+    if (openEnd > 0 && xml.at(openEnd - 1) == QLatin1Char('/')) {
+        suffix = xml.mid(openEnd + 1);
+    } else {
+        const int dataEnd = xml.indexOf(QLatin1String("</sheetData>"), openEnd);
+        if (dataEnd < 0)
+            return fail(QStringLiteral("лист поврежден (нет конца sheetData)"));
+        rowsXml = xml.mid(openEnd + 1, dataEnd - openEnd - 1);
+        suffix = xml.mid(dataEnd + int(qstrlen("</sheetData>")));
+    }
+
+    rows.clear();
+    QXmlStreamReader reader(QStringLiteral("<d>") + rowsXml + QStringLiteral("</d>"));
+    reader.setNamespaceProcessing(false);
+    int currentRow = 0;
+    int nextColumn = 1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (localIs(reader.qualifiedName(), "row")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const int r = attributes.value(QStringLiteral("r")).toInt();
+            currentRow = r > 0 ? r : currentRow + 1;
+            nextColumn = 1;
+            rows[currentRow].attributes = attributesXml(attributes, {QStringLiteral("r"), QStringLiteral("spans")});
+        } else if (localIs(reader.qualifiedName(), "c")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            Cell cell;
+            const QPair<int, int> at = parseReference(attributes.value(QStringLiteral("r")).toString());
+            cell.column = at.second > 0 ? at.second : nextColumn;
+            nextColumn = cell.column + 1;
+            cell.style = attributes.value(QStringLiteral("s")).toString();
+            cell.type = attributes.value(QStringLiteral("t")).toString();
+            const QString cellEnd = reader.qualifiedName().toString();
+            while (!reader.atEnd()) {
+                reader.readNext();
+                if (reader.isStartElement()) {
+                    if (localIs(reader.qualifiedName(), "f")) {
+                        cell.hasFormula = true;
+                        cell.formulaAttributes = attributesXml(reader.attributes(), {});
+                        cell.formula = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                    } else if (localIs(reader.qualifiedName(), "v")) {
+                        cell.value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                    } else if (localIs(reader.qualifiedName(), "is")) {
+                        cell.text = readText(reader);
+                    } else {
+                        reader.skipCurrentElement();
+                    }
+                } else if (reader.isEndElement() && reader.qualifiedName() == cellEnd) {
+                    break;
+                }
+            }
+            if (cell.type == QLatin1String("s")) {
+                const int index = cell.value.toInt();
+                cell.text = index >= 0 && index < sharedStrings.size() ? sharedStrings.at(index) : QString();
+            } else if (cell.type != QLatin1String("inlineStr")) {
+                cell.text = cell.value;
+            }
+            rows[currentRow].cells.insert(cell.column, cell);
+        }
+    }
+    if (reader.hasError())
+        return fail(QStringLiteral("лист не читается: %1").arg(reader.errorString()));
+
+    // Merged ranges: taken out of the rest and written back in their place.
+    merges.clear();
+    static const QRegularExpression mergeBlock(QStringLiteral("<mergeCells\\b[^>]*?(/>|>.*?</mergeCells>)"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression mergeRef(QStringLiteral("<mergeCell\\b[^>]*\\bref=\"([A-Za-z]+\\d+):([A-Za-z]+\\d+)\""));
+    const QRegularExpressionMatch block = mergeBlock.match(suffix);
+    if (block.hasMatch()) {
+        auto refs = mergeRef.globalMatch(block.captured(0));
+        while (refs.hasNext()) {
+            const QRegularExpressionMatch ref = refs.next();
+            merges.append(qMakePair(parseReference(ref.captured(1)), parseReference(ref.captured(2))));
+        }
+        suffix.replace(block.capturedStart(0), block.capturedLength(0), QStringLiteral("\x01MERGES\x01"));
+    }
+
+    // The sheet's comments and their drawing.
+    comments.clear();
+    authors.clear();
+    commentsPath.clear();
+    vmlPath.clear();
+    sheetRelsPath = relsPathOf(sheetPath);
+    if (const QByteArray *sheetRels = find(sheetRelsPath)) {
+        const auto relations = readRelationships(*sheetRels);
+        for (auto it = relations.cbegin(); it != relations.cend(); ++it) {
+            if (it.value().first == QLatin1String("comments"))
+                commentsPath = resolveTarget(dirOf(sheetPath), it.value().second);
+            else if (it.value().first == QLatin1String("vmlDrawing"))
+                vmlPath = resolveTarget(dirOf(sheetPath), it.value().second);
+        }
+    }
+    if (!commentsPath.isEmpty()) {
+        if (const QByteArray *commentsXml = find(commentsPath)) {
+            QXmlStreamReader commentsReader(*commentsXml);
+            commentsReader.setNamespaceProcessing(false);
+            while (!commentsReader.atEnd()) {
+                commentsReader.readNext();
+                if (!commentsReader.isStartElement())
+                    continue;
+                if (localIs(commentsReader.qualifiedName(), "author")) {
+                    authors << commentsReader.readElementText(QXmlStreamReader::IncludeChildElements);
+                } else if (localIs(commentsReader.qualifiedName(), "comment")) {
+                    const QXmlStreamAttributes attributes = commentsReader.attributes();
+                    const QPair<int, int> at = parseReference(attributes.value(QStringLiteral("ref")).toString());
+                    const int author = attributes.value(QStringLiteral("authorId")).toInt();
+                    Comment comment;
+                    comment.author = author >= 0 && author < authors.size() ? authors.at(author) : QString();
+                    comment.text = readText(commentsReader);
+                    if (at.first > 0)
+                        comments.insert(at, comment);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ---- cells --------------------------------------------------------------------------------------------
+
+int XlsxSheetModel::lastRow() const
+{
+    return rows.isEmpty() ? 0 : rows.lastKey();
+}
+
+int XlsxSheetModel::lastColumn() const
+{
+    int last = 0;
+    for (const Row &row : rows)
+        if (!row.cells.isEmpty())
+            last = std::max(last, row.cells.lastKey());
+    for (auto it = comments.cbegin(); it != comments.cend(); ++it)
+        last = std::max(last, it.key().second);
+    return last;
+}
+
+bool XlsxSheetModel::hasCell(int row, int column) const
+{
+    return rows.contains(row) && rows.value(row).cells.contains(column);
+}
+
+QString XlsxSheetModel::cellText(int row, int column) const
+{
+    const auto r = rows.constFind(row);
+    if (r == rows.cend())
+        return QString();
+    const auto c = r->cells.constFind(column);
+    if (c == r->cells.cend())
+        return QString();
+    if (c->hasFormula)
+        return c->formula;
+    if (c->changed)
+        return c->newValue.toString();
+    return c->text;
+}
+
+bool XlsxSheetModel::cellHasFormula(int row, int column) const
+{
+    return hasCell(row, column) && rows.value(row).cells.value(column).hasFormula;
+}
+
+void XlsxSheetModel::setCellFormula(int row, int column, const QString &formula)
+{
+    Cell &cell = rows[row].cells[column];
+    cell.column = column;
+    cell.hasFormula = true;
+    cell.formula = formula;
+    cell.changed = true;
+}
+
+void XlsxSheetModel::setCellValue(int row, int column, const QVariant &value)
+{
+    Cell &cell = rows[row].cells[column];
+    cell.column = column;
+    cell.hasFormula = false;
+    cell.formula.clear();
+    cell.formulaAttributes.clear();
+    cell.changed = true;
+    cell.newValue = value;
+}
+
+QString XlsxSheetModel::commentText(int row, int column) const
+{
+    return comments.value({row, column}).text;
+}
+
+bool XlsxSheetModel::hasComment(int row, int column) const
+{
+    return comments.contains({row, column});
+}
+
+void XlsxSheetModel::clearComment(int row, int column)
+{
+    comments.remove({row, column});
+}
+
+// ---- references ------------------------------------------------------------------------------------
+
+QString XlsxSheetModel::shiftFormula(const QString &formula, Shift kind, int first, int last, int count,
+                                     const QString &ownName, bool ownSheet)
+{
+    // A reference: an optional sheet, a cell, optionally ":" and a second
+    // cell. Names of functions ("LOG10(") and of other sheets are left.
+    static const QRegularExpression pattern(
+        QStringLiteral("((?:'(?:[^']|'')+'|[A-Za-z_\\x{0400}-\\x{04FF}][\\w\\.\\x{0400}-\\x{04FF}]*)!)?"
+                       "(\\$?)([A-Z]{1,3})(\\$?)(\\d+)(?::(\\$?)([A-Z]{1,3})(\\$?)(\\d+))?"));
+    QString out;
+    int i = 0;
+    const int at = last + 1;  // where the copies of an insertion go
+    const int height = last - first + 1;
+    while (i < formula.size()) {
+        const QChar c = formula.at(i);
+        if (c == QLatin1Char('"')) {  // a text literal, "" inside
+            int j = i + 1;
+            while (j < formula.size()) {
+                if (formula.at(j) == QLatin1Char('"')) {
+                    if (j + 1 < formula.size() && formula.at(j + 1) == QLatin1Char('"')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += formula.midRef(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        const QChar before = i > 0 ? formula.at(i - 1) : QChar();
+        if (before.isLetterOrNumber() || before == QLatin1Char('_') || before == QLatin1Char('.')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QRegularExpressionMatch match = pattern.match(formula, i, QRegularExpression::NormalMatch,
+                                                            QRegularExpression::AnchoredMatchOption);
+        const int end = match.hasMatch() ? match.capturedEnd(0) : i;
+        const QChar after = end < formula.size() ? formula.at(end) : QChar();
+        if (!match.hasMatch() || after == QLatin1Char('(') || after.isLetterOrNumber() || after == QLatin1Char('_')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        QString sheet = match.captured(1);
+        if (!sheet.isEmpty()) {
+            sheet.chop(1);
+            if (sheet.startsWith(QLatin1Char('\'')))
+                sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        }
+        const bool ours = sheet.isEmpty() ? ownSheet : sheet == ownName;
+        if (!ours) {
+            out += match.captured(0);
+            i = end;
+            continue;
+        }
+        const bool range = !match.captured(7).isEmpty();
+        int r1 = match.captured(5).toInt();
+        int r2 = range ? match.captured(9).toInt() : r1;
+        const bool abs1 = !match.captured(4).isEmpty();
+        const bool abs2 = range ? !match.captured(8).isEmpty() : abs1;
+        bool broken = false;
+        if (kind == Shift::Insert) {
+            const int n1 = r1 >= at ? r1 + count : r1;
+            int n2 = r2 >= at ? r2 + count : r2;
+            if (range && r2 < at && r2 >= first && r2 <= last && r1 <= first)
+                n2 = r2 + count;
+            r1 = n1;
+            r2 = n2;
+        } else if (kind == Shift::Delete) {
+            if (!range) {
+                if (r1 >= first && r1 <= last)
+                    broken = true;
+                else if (r1 > last)
+                    r1 -= height;
+                r2 = r1;
+            } else {
+                const int lo = std::min(r1, r2);
+                const int hi = std::max(r1, r2);
+                if (lo >= first && hi <= last) {
+                    broken = true;
+                } else {
+                    const int nlo = lo > last ? lo - height : (lo >= first ? first : lo);
+                    const int nhi = hi > last ? hi - height : (hi >= first ? first - 1 : hi);
+                    r1 = r1 <= r2 ? nlo : nhi;
+                    r2 = r1 == nlo ? nhi : nlo;
+                }
+            }
+        } else {  // offset of a copied cell
+            if (!abs1)
+                r1 += count;
+            if (range && !abs2)
+                r2 += count;
+            if (!range)
+                r2 = r1;
+        }
+        if (broken || r1 < 1 || r2 < 1) {
+            out += match.captured(1) + QStringLiteral("#REF!");
+        } else {
+            out += match.captured(1) + match.captured(2) + match.captured(3) + match.captured(4) + QString::number(r1);
+            if (range)
+                out += QLatin1Char(':') + match.captured(6) + match.captured(7) + match.captured(8) + QString::number(r2);
+        }
+        i = end;
+    }
+    return out;
+}
+
+void XlsxSheetModel::shiftAll(Shift kind, int first, int last, int count)
+{
+    const int height = last - first + 1;
+    const auto moveRow = [&](int r) {  // -1: gone
+        if (kind == Shift::Insert)
+            return r > last ? r + count : r;
+        if (r >= first && r <= last)
+            return -1;
+        return r > last ? r - height : r;
+    };
+    QMap<int, Row> moved;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        const int r = moveRow(it.key());
+        if (r < 0)
+            continue;
+        for (Cell &cell : it.value().cells) {
+            if (!cell.hasFormula)
+                continue;
+            const QString shifted = shiftFormula(cell.formula, kind, first, last, count, sheetName, true);
+            if (shifted != cell.formula) {
+                cell.formula = shifted;
+                cell.changed = true;
+            }
+        }
+        moved.insert(r, it.value());
+    }
+    rows = moved;
+
+    QMap<QPair<int, int>, Comment> movedComments;
+    for (auto it = comments.cbegin(); it != comments.cend(); ++it) {
+        const int r = moveRow(it.key().first);
+        if (r > 0)
+            movedComments.insert({r, it.key().second}, it.value());
+    }
+    comments = movedComments;
+
+    // Merged ranges as areas of rows: an insertion below moves what lies
+    // below, widens what spans it; a deletion takes what lies inside.
+    QVector<QPair<QPair<int, int>, QPair<int, int>>> movedMerges;
+    for (auto merge : qAsConst(merges)) {
+        int r1 = merge.first.first;
+        int r2 = merge.second.first;
+        if (kind == Shift::Insert) {
+            if (r1 > last)
+                r1 += count;
+            if (r2 > last)
+                r2 += count;
+        } else {
+            if (r1 >= first && r2 <= last)
+                continue;
+            r1 = r1 > last ? r1 - height : (r1 >= first ? first : r1);
+            r2 = r2 > last ? r2 - height : (r2 >= first ? first - 1 : r2);
+            if (r2 < r1 || (r1 == r2 && merge.first.second == merge.second.second))
+                continue;
+        }
+        merge.first.first = r1;
+        merge.second.first = r2;
+        movedMerges.append(merge);
+    }
+    merges = movedMerges;
+
+    // The workbook's defined names that point into this sheet.
+    for (auto &file : files) {
+        if (file.first != QLatin1String("xl/workbook.xml"))
+            continue;
+        QString xml = QString::fromUtf8(file.second);
+        static const QRegularExpression definedName(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),
+                                                    QRegularExpression::DotMatchesEverythingOption);
+        QString out;
+        int position = 0;
+        auto names = definedName.globalMatch(xml);
+        while (names.hasNext()) {
+            const QRegularExpressionMatch name = names.next();
+            out += xml.midRef(position, name.capturedStart(2) - position);
+            QString text = name.captured(2);
+            text.replace(QStringLiteral("&apos;"), QStringLiteral("'")).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+            text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+            text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            out += xmlEscape(shiftFormula(text, kind, first, last, count, sheetName, false));
+            position = name.capturedEnd(2);
+        }
+        out += xml.midRef(position);
+        file.second = out.toUtf8();
+    }
+}
+
+void XlsxSheetModel::copyRowsBelow(int first, int last)
+{
+    if (last < first)
+        return;
+    const int height = last - first + 1;
+    shiftAll(Shift::Insert, first, last, height);
+    for (int r = first; r <= last; ++r) {
+        const auto source = rows.constFind(r);
+        if (source != rows.cend()) {
+            Row copy = source.value();
+            for (Cell &cell : copy.cells) {
+                if (!cell.hasFormula)
+                    continue;
+                cell.formula = shiftFormula(cell.formula, Shift::Offset, first, last, height, sheetName, true);
+                cell.changed = true;
+                // A copy is a formula of its own, not one of a shared group.
+                cell.formulaAttributes.clear();
+            }
+            rows.insert(r + height, copy);
+        }
+    }
+    QMap<QPair<int, int>, Comment> copies;
+    for (auto it = comments.cbegin(); it != comments.cend(); ++it)
+        if (it.key().first >= first && it.key().first <= last)
+            copies.insert({it.key().first + height, it.key().second}, it.value());
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it)
+        comments.insert(it.key(), it.value());
+    const auto sourceMerges = merges;
+    for (auto merge : sourceMerges) {
+        if (merge.first.first >= first && merge.second.first <= last) {
+            merge.first.first += height;
+            merge.second.first += height;
+            merges.append(merge);
+        }
+    }
+}
+
+void XlsxSheetModel::deleteRows(int first, int last)
+{
+    if (last < first)
+        return;
+    shiftAll(Shift::Delete, first, last, last - first + 1);
+}
+
+// ---- writing ------------------------------------------------------------------------------------------
+
+QByteArray XlsxSheetModel::writeSheet() const
+{
+    QString out = prefix;
+    static const QRegularExpression dimension(QStringLiteral("<dimension\\b[^>]*/>"));
+    const int lastR = std::max(1, lastRow());
+    const int lastC = std::max(1, lastColumn());
+    out.replace(dimension, QStringLiteral("<dimension ref=\"A1:%1\"/>").arg(reference(lastR, lastC)));
+    out += QLatin1String("<sheetData>");
+    for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
+        out += QStringLiteral("<row r=\"%1\"%2").arg(r.key()).arg(r->attributes);
+        if (r->cells.isEmpty()) {
+            out += QLatin1String("/>");
+            continue;
+        }
+        out += QLatin1Char('>');
+        for (const Cell &cell : r->cells) {
+            const QString ref = reference(r.key(), cell.column);
+            const QString style = cell.style.isEmpty() ? QString() : QStringLiteral(" s=\"%1\"").arg(cell.style);
+            if (cell.hasFormula) {
+                // Results are made again when the workbook is opened.
+                out += QStringLiteral("<c r=\"%1\"%2><f%3>%4</f></c>")
+                           .arg(ref, style, cell.changed ? QString() : cell.formulaAttributes, xmlEscape(cell.formula));
+                continue;
+            }
+            if (cell.changed) {
+                const QVariant &value = cell.newValue;
+                const int type = int(value.type());
+                const bool number = type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+                                    || type == QMetaType::ULongLong || type == QMetaType::Double
+                                    || type == QMetaType::Float
+                                    || (type == QMetaType::QString && isPlainNumber(value.toString()));
+                const QString text = value.toString();
+                if (text.isEmpty())
+                    out += QStringLiteral("<c r=\"%1\"%2/>").arg(ref, style);
+                else if (number)
+                    out += QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>")
+                               .arg(ref, style, type == QMetaType::Double || type == QMetaType::Float
+                                                    ? QString::number(value.toDouble(), 'g', 15)
+                                                    : text);
+                else
+                    out += QStringLiteral("<c r=\"%1\"%2 t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
+                               .arg(ref, style, xmlEscape(text));
+                continue;
+            }
+            if (cell.type == QLatin1String("inlineStr")) {
+                out += QStringLiteral("<c r=\"%1\"%2 t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
+                           .arg(ref, style, xmlEscape(cell.text));
+            } else if (cell.value.isEmpty()) {
+                out += QStringLiteral("<c r=\"%1\"%2/>").arg(ref, style);
+            } else {
+                const QString type = cell.type.isEmpty() ? QString() : QStringLiteral(" t=\"%1\"").arg(cell.type);
+                out += QStringLiteral("<c r=\"%1\"%2%3><v>%4</v></c>").arg(ref, style, type, xmlEscape(cell.value));
+            }
+        }
+        out += QLatin1String("</row>");
+    }
+    out += QLatin1String("</sheetData>");
+    QString rest = suffix;
+    QString mergeXml;
+    if (!merges.isEmpty()) {
+        mergeXml = QStringLiteral("<mergeCells count=\"%1\">").arg(merges.size());
+        for (const auto &merge : merges)
+            mergeXml += QStringLiteral("<mergeCell ref=\"%1:%2\"/>")
+                            .arg(reference(merge.first.first, merge.first.second),
+                                 reference(merge.second.first, merge.second.second));
+        mergeXml += QLatin1String("</mergeCells>");
+    }
+    rest.replace(QStringLiteral("\x01MERGES\x01"), mergeXml);
+    if (comments.isEmpty()) {
+        static const QRegularExpression legacy(QStringLiteral("<legacyDrawing\\b[^>]*/>"));
+        rest.remove(legacy);
+    }
+    out += rest;
+    return out.toUtf8();
+}
+
+QByteArray XlsxSheetModel::writeComments() const
+{
+    QStringList names = authors;
+    if (names.isEmpty())
+        names << QString();
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                 "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>");
+    for (const QString &author : qAsConst(names))
+        out += QStringLiteral("<author>%1</author>").arg(xmlEscape(author));
+    out += QLatin1String("</authors><commentList>");
+    for (auto it = comments.cbegin(); it != comments.cend(); ++it)
+        out += QStringLiteral("<comment ref=\"%1\" authorId=\"%2\"><text><t xml:space=\"preserve\">%3</t></text></comment>")
+                   .arg(reference(it.key().first, it.key().second))
+                   .arg(std::max(0, int(names.indexOf(it.value().author))))
+                   .arg(xmlEscape(it.value().text));
+    out += QLatin1String("</commentList></comments>");
+    return out.toUtf8();
+}
+
+QByteArray XlsxSheetModel::writeVml() const
+{
+    QString out = QStringLiteral(
+        "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+        "<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"1\"/></o:shapelayout>"
+        "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\">"
+        "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>");
+    int id = 1025;
+    for (auto it = comments.cbegin(); it != comments.cend(); ++it, ++id) {
+        const int row = it.key().first - 1;
+        const int column = it.key().second - 1;
+        out += QStringLiteral(
+                   "<v:shape id=\"_x0000_s%1\" type=\"#_x0000_t202\" style=\"position:absolute;margin-left:59.25pt;"
+                   "margin-top:1.5pt;width:108pt;height:59.25pt;z-index:1;visibility:hidden\" fillcolor=\"#ffffe1\" "
+                   "o:insetmode=\"auto\"><v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>"
+                   "<v:path o:connecttype=\"none\"/><v:textbox style=\"mso-direction-alt:auto\"><div style=\"text-align:left\">"
+                   "</div></v:textbox><x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/>"
+                   "<x:Anchor>%2, 15, %3, 2, %4, 15, %5, 16</x:Anchor><x:AutoFill>False</x:AutoFill>"
+                   "<x:Row>%6</x:Row><x:Column>%7</x:Column></x:ClientData></v:shape>")
+                   .arg(id)
+                   .arg(column + 1)
+                   .arg(row)
+                   .arg(column + 3)
+                   .arg(row + 3)
+                   .arg(row)
+                   .arg(column);
+    }
+    out += QLatin1String("</xml>");
+    return out.toUtf8();
+}
+
+bool XlsxSheetModel::save(const QString &fileName, QString *error) const
+{
+    QVector<QPair<QString, QByteArray>> out;
+    const bool dropComments = comments.isEmpty() && !commentsPath.isEmpty();
+    const QString calcChain = QStringLiteral("xl/calcChain.xml");
+    for (const auto &file : files) {
+        const QString &path = file.first;
+        if (path == calcChain)
+            continue;
+        if (dropComments && (path == commentsPath || path == vmlPath))
+            continue;
+        QByteArray data = file.second;
+        if (path == sheetPath) {
+            data = writeSheet();
+        } else if (!commentsPath.isEmpty() && path == commentsPath) {
+            data = writeComments();
+        } else if (!vmlPath.isEmpty() && path == vmlPath) {
+            data = writeVml();
+        } else if (path == QLatin1String("xl/workbook.xml")) {
+            QString xml = QString::fromUtf8(data);
+            static const QRegularExpression calc(QStringLiteral("<calcPr\\b([^>]*?)/?>"));
+            const QRegularExpressionMatch match = calc.match(xml);
+            if (match.hasMatch()) {
+                QString attributes = match.captured(1);
+                attributes.remove(QRegularExpression(QStringLiteral("\\s*fullCalcOnLoad=\"[^\"]*\"")));
+                xml.replace(match.capturedStart(0), match.capturedLength(0),
+                            QStringLiteral("<calcPr%1 fullCalcOnLoad=\"1\"/>").arg(attributes));
+            } else {
+                const int names = xml.indexOf(QLatin1String("</definedNames>"));
+                const int sheets = xml.indexOf(QLatin1String("</sheets>"));
+                const int at = names >= 0 ? names + int(qstrlen("</definedNames>"))
+                                          : sheets >= 0 ? sheets + int(qstrlen("</sheets>")) : -1;
+                if (at >= 0)
+                    xml.insert(at, QStringLiteral("<calcPr fullCalcOnLoad=\"1\"/>"));
+            }
+            data = xml.toUtf8();
+        } else if (path == QLatin1String("xl/_rels/workbook.xml.rels") || path == QLatin1String("[Content_Types].xml")
+                   || (dropComments && path == sheetRelsPath)) {
+            QString xml = QString::fromUtf8(data);
+            QStringList gone{QStringLiteral("calcChain.xml")};
+            if (dropComments)
+                gone << commentsPath.section(QLatin1Char('/'), -1) << vmlPath.section(QLatin1Char('/'), -1);
+            for (const QString &name : qAsConst(gone)) {
+                if (name.isEmpty())
+                    continue;
+                const QRegularExpression entry(
+                    QStringLiteral("<(Relationship|Override)\\b[^>]*\"[^\"]*%1\"[^>]*/>").arg(QRegularExpression::escape(name)));
+                xml.remove(entry);
+            }
+            data = xml.toUtf8();
+        }
+        out.append({path, data});
+    }
+    if (!Zip::writeFiles(fileName, out)) {
+        if (error)
+            *error = QStringLiteral("не удалось записать файл %1").arg(fileName);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+// The first sheet of an xlsx workbook as rows of cells, with its cell
+// comments, merged ranges and the workbook's defined names, and the row
+// operations a template filler needs: inserting a copy of a run of rows
+// below it, deleting rows, reading and writing cell texts. References in
+// formulas, merged ranges, comments and defined names follow the rows
+// moved. The workbook is read from and written back to its zip archive;
+// parts the model does not know stay as they are.
+class XlsxSheetModel
+{
+public:
+    struct Cell
+    {
+        int column = 0;
+        QString style;        // "s"
+        QString type;         // "t" as read ("s", "str", "inlineStr", "b", "n", "e", empty)
+        QString value;        // <v> as read (for "s" the index)
+        QString text;         // the text: the shared or inline string, else the value
+        QString formula;      // <f> text
+        QString formulaAttributes;  // the attributes of <f> as XML ("t=... ref=... si=...")
+        bool hasFormula = false;
+        bool changed = false;  // written from the model, not as read
+        QVariant newValue;    // when changed: a number or a text
+    };
+    struct Row
+    {
+        QString attributes;  // of <row> without r and spans, as XML
+        QMap<int, Cell> cells;
+    };
+    struct Comment
+    {
+        QString author;
+        QString text;
+    };
+
+    // Reads the workbook; false with the reason in error.
+    bool load(const QString &fileName, QString *error);
+    // Writes the workbook back (recalculated when opened, no stale
+    // calculation chain); false with the reason in error.
+    bool save(const QString &fileName, QString *error) const;
+
+    int lastRow() const;
+    int lastColumn() const;
+    bool hasCell(int row, int column) const;
+    // The cell's text: its formula when it has one, else its value as text.
+    QString cellText(int row, int column) const;
+    bool cellHasFormula(int row, int column) const;
+    // The formula or the value written anew; a value given as a number type
+    // (or a text that is a plain decimal number) becomes a number cell.
+    void setCellFormula(int row, int column, const QString &formula);
+    void setCellValue(int row, int column, const QVariant &value);
+
+    QString commentText(int row, int column) const;
+    bool hasComment(int row, int column) const;
+    void clearComment(int row, int column);
+    // Drops every comment whose text passes the test (the template's marks).
+    template <typename Test> void removeComments(Test test)
+    {
+        for (auto it = comments.begin(); it != comments.end();)
+            it = test(it.value().text) ? comments.erase(it) : std::next(it);
+    }
+
+    // Copies rows first..last below last: the rows from last + 1 down move
+    // by the block's height, and ranges that end inside the block and start
+    // at or above its first row grow with it (a sum below a block covers
+    // the copies). Cells, comments and merged ranges of the block are
+    // copied; relative references in the copied formulas move with them.
+    void copyRowsBelow(int first, int last);
+    // Deletes rows first..last; the rows below move up. References into the
+    // deleted rows become #REF! (a range loses the deleted part).
+    void deleteRows(int first, int last);
+
+    // Shifts the references in a formula (exposed for the tests).
+    enum class Shift { Insert, Delete, Offset };
+    static QString shiftFormula(const QString &formula, Shift kind, int first, int last, int count,
+                                const QString &sheetName = QString(), bool ownSheet = true);
+
+private:
+    QString sheetPath;
+    QString sheetName;
+    QString commentsPath;   // empty when the sheet has none
+    QString vmlPath;
+    QString sheetRelsPath;
+    QString prefix;         // the sheet XML up to <sheetData>
+    QString suffix;         // after </sheetData>, merged cells taken out
+    QMap<int, Row> rows;
+    QMap<QPair<int, int>, Comment> comments;  // (row, column)
+    QStringList authors;
+    QVector<QPair<QPair<int, int>, QPair<int, int>>> merges;  // ((row, col), (row, col))
+    QVector<QPair<QString, QByteArray>> files;  // the archive, in its order
+    QStringList sharedStrings;
+
+    void shiftAll(Shift kind, int first, int last, int count);
+    QByteArray writeSheet() const;
+    QByteArray writeComments() const;
+    QByteArray writeVml() const;
+};
