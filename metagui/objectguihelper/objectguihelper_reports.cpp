@@ -135,10 +135,20 @@ void ObjectGuiHelper::showReport(ObjectHelper::ObjectInfo objectInfo, ObjectHelp
         inform(text("Для справочника %1 не предусмотрена возможность печати").arg(alias));
         return;
     }
-    const QString link = text("ИмяПсевдонима");
+    const QString reportField = text("ИмяПсевдонима");
+    const QString templateField = text("ШаблонПечатнойФормы");
     const QString name = text("ПсевдонимОтчета");
+    // A row links a report or an office template: the template when its
+    // field is set.
+    const bool withTemplates = !rows->getObjectField(templateField).isEmpty();
+    const auto isTemplateRow = [&](int i) {
+        return withTemplates && rows->getObjectFieldValue(templateField, i).toULongLong() != 0;
+    };
+    const auto linkOf = [&](int i) { return isTemplateRow(i) ? templateField : reportField; };
+    const auto typeOf = [&](int i) { return isTemplateRow(i) ? text(templateLink) : rows->getObjectFieldType(reportField, i); };
     if (count == 1) {
-        const QString type = rows->getObjectFieldType(link, 0);
+        const QString link = linkOf(0);
+        const QString type = typeOf(0);
         if (type == text(reportLink)) {
             const QString reportAlias = rows->getObjectFieldValue(name, 0).toString();
             if (reportAlias.isEmpty())
@@ -178,6 +188,7 @@ void ObjectGuiHelper::showReport(ObjectHelper::ObjectInfo objectInfo, ObjectHelp
     }
     QVariantList entries;
     for (int i = 0; i < rows->getDataItemsCount(); ++i) {
+        const QString link = linkOf(i);
         entries.append(QVariantMap{
             {QStringLiteral("idObject"), QVariant::fromValue<quint64>(objectInfo.objectId)},
             {QStringLiteral("objectTableAlias"), alias},
@@ -185,7 +196,7 @@ void ObjectGuiHelper::showReport(ObjectHelper::ObjectInfo objectInfo, ObjectHelp
             {QStringLiteral("idReportView"), rows->getObjectFieldView(link, i)},
             {QStringLiteral("nameReport"), rows->getObjectFieldValue(name, i).toString()},
             {QStringLiteral("viewObject"), view},
-            {QStringLiteral("typeReport"), rows->getObjectFieldType(link, i)}});
+            {QStringLiteral("typeReport"), typeOf(i)}});
     }
     const QVariantList chosen = showSelectedReportForPrintDialog(entries);
     if (!chosen.isEmpty())

@@ -1807,6 +1807,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 
     (38221, 1, 38003, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
     (38222, 1, 38003, 10, 1, 'Картинка', 'picture', 'Картинка', false, 2, ''),
+    (38223, 1, 38003, 11, 1, 'АббревиатураТипаШаблона', 'abbreviation', 'Аббревиатура типа шаблона', false, 3, ''),
 
     (38231, 1, 38004, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
     (38232, 1, 38004, 38105, 1, 'ФайлШаблона', 'template_file', 'Файл шаблона', false, 2, 'SET NULL'),
@@ -1831,7 +1832,10 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (38261, 1, 38007, 11, 1, 'ПсевдонимСправочника', 'dict_alias', 'Псевдоним справочника', true, 1, ''),
     (38262, 1, 38007, 38102, 1, 'ИмяПсевдонима', 'print_form', 'Печатная форма', false, 2, 'CASCADE'),
     (38263, 1, 38007, 11, 1, 'ПсевдонимОтчета', 'report_alias', 'Псевдоним отчета', false, 3, ''),
-    (38264, 1, 38007, 15, 1, 'НомерОтображенияВСпискеВыбора', 'list_order', 'Номер в списке выбора', false, 4, '');
+    (38264, 1, 38007, 15, 1, 'НомерОтображенияВСпискеВыбора', 'list_order', 'Номер в списке выбора', false, 4, ''),
+    -- A print form that is an office template of "КонструкторШаблонов"
+    -- (a row links either a report or a template).
+    (38265, 1, 38007, 38104, 1, 'ШаблонПечатнойФормы', 'print_template', 'Шаблон печатной формы', false, 5, 'CASCADE');
 INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
     (38301, 1, 'JsonEditor', 'Редактор JSON', 'Редактирование данных JSON'),
     (38302, 1, 'QueryEditor', 'Редактор запросов', 'Редактирование текста запроса'),
@@ -2337,6 +2341,20 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
     (39503, 1, 'sortTable', 'Сортировка', 'Порядок строк списка для текущего пользователя');
 -- ---------------------------------------------------------------------------
 -- End of the field settings block.
+-- ---------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------
+-- Template types of the template executor ("ReportsFromTemplatesExecutor"):
+-- the abbreviation tells the filler (XLS: an xlsx workbook, DOC: a Word
+-- document, PDF: shown as it is).
+-- ---------------------------------------------------------------------------
+INSERT INTO s_content.dict_template_types (id, name, abbreviation) VALUES
+    (1, 'Книга Excel', 'XLS'),
+    (2, 'Документ Word', 'DOC'),
+    (3, 'Документ PDF', 'PDF');
+SELECT setval('s_content.dict_template_types_id_seq', 3);
+-- ---------------------------------------------------------------------------
+-- End of the template types.
 -- ---------------------------------------------------------------------------
 
 COMMIT;

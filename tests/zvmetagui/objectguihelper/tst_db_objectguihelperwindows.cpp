@@ -424,6 +424,10 @@ private slots:
             QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
             ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
         QCOMPARE(objectHelper->fillObjectAlias(record, table, false, DBUtils::defaultConnectionName), QStringLiteral("Склады"));
+        // The demo prints stores with an office template; this test maps
+        // reports of its own.
+        QVERIFY(objectGuiHelper->presencePrintForms(record, table));
+        value(QStringLiteral("DELETE FROM s_content.dict_print_form_mapping WHERE dict_alias = 'Склады' RETURNING id"));
         QVERIFY(!objectGuiHelper->presencePrintForms(record, table));
         const QString report = value(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
                                                     "VALUES ('Карточка склада', 'КарточкаСклада') RETURNING id"));

@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""Makes the office templates of the demo project.
+
+The template executor ("Печать" on a store record) fills an xlsx workbook
+kept as an upload of the database. The workbook is made here with openpyxl
+and stored as base64 text in the block between the two marker lines of
+storage/app/scripts/demo_project.sql. Run from the repository root after
+changing the template:
+
+    /usr/bin/python3 scripts/generate-demo-templates.py
+
+The output is deterministic (fixed document dates and zip entry times).
+"""
+
+import base64
+import datetime
+import hashlib
+import io
+import os
+import zipfile
+
+import openpyxl
+from openpyxl.comments import Comment
+from openpyxl.styles import Font
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEMO = os.path.join(ROOT, "storage", "app", "scripts", "demo_project.sql")
+BEGIN = "-- Office templates (made by scripts/generate-demo-templates.py; do not edit by hand)"
+END = "-- End of office templates"
+FIXED = datetime.datetime(2026, 1, 1, 0, 0, 0)
+
+
+def stock_template():
+    """The stock of one store: a row per goods ("товары", the store's stock
+    rows) followed by the orders of those goods ("заказы", a child request
+    keyed by the goods' code), a delete-marked row and a total below."""
+    book = openpyxl.Workbook()
+    book.properties.created = FIXED
+    book.properties.modified = FIXED
+    book.properties.creator = "demo"
+    sheet = book.active
+    sheet.title = "Остатки"
+    sheet["A1"] = "Остатки склада: #{склад.Наименование}#"
+    sheet["A1"].font = Font(bold=True, size=14)
+    sheet.merge_cells("A1:C1")
+    for column, caption in zip("ABC", ("Товар", "Количество", "Заказ")):
+        sheet[column + "2"] = caption
+        sheet[column + "2"].font = Font(bold=True)
+    sheet["A3"] = "#{товары.Товар}#"
+    sheet["A3"].comment = Comment("Начало блока(товары)", "demo")
+    sheet["B3"] = "#{товары.Количество}#"
+    sheet["A4"] = "    заказ"
+    sheet["A4"].comment = Comment("Начало блока(заказы) Конец блока(заказы) Конец блока(товары)", "demo")
+    sheet["B4"] = "#{заказы.Количество}#"
+    sheet["C4"] = "#{заказы.Заказ}#"
+    sheet["A5"] = "#{УДАЛ}#"
+    sheet["B5"] = "строка шаблона, которой нет в отчете"
+    sheet["A6"] = "Итого"
+    sheet["A6"].font = Font(bold=True)
+    sheet["B6"] = "=SUM(B3:B4)"
+    sheet.column_dimensions["A"].width = 28
+    sheet.column_dimensions["B"].width = 14
+    sheet.column_dimensions["C"].width = 14
+    raw = io.BytesIO()
+    book.save(raw)
+    # Packed again with fixed entry times.
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(raw.getvalue())) as source, \
+            zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
+        for info in source.infolist():
+            data = source.read(info.filename)
+            fixed = zipfile.ZipInfo(info.filename, date_time=(2026, 1, 1, 0, 0, 0))
+            fixed.compress_type = zipfile.ZIP_DEFLATED
+            fixed.external_attr = 0o644 << 16
+            target.writestr(fixed, data)
+    return out.getvalue()
+
+
+def upload_sql(upload_id, name, suffix, data):
+    text = base64.b64encode(data).decode("ascii")
+    checksum = hashlib.sha1(data).hexdigest()
+    return (
+        "DO $upload$\n"
+        "DECLARE o oid;\n"
+        "BEGIN\n"
+        "    o := lo_from_bytea(0, decode('%s', 'base64'));\n"
+        "    -- Every user of the program reads the template.\n"
+        "    EXECUTE format('GRANT SELECT ON LARGE OBJECT %%s TO PUBLIC', o);\n"
+        "    INSERT INTO s_content.dict_uploads (id, name, file_oid, file_size, file_type, file_sum, upload_time)\n"
+        "    VALUES (%d, '%s', o, %d, '%s', '%s', TIMESTAMP '2026-01-01 00:00:00');\n"
+        "END\n"
+        "$upload$;\n" % (text, upload_id, name, len(data), suffix, checksum))
+
+
+def main():
+    block = [BEGIN, upload_sql(6701, "Остатки склада.xlsx", "xlsx", stock_template()).rstrip("\n"), END]
+    with open(DEMO, encoding="utf-8") as f:
+        content = f.read()
+    start = content.index(BEGIN)
+    end = content.index(END) + len(END)
+    content = content[:start] + "\n".join(block) + content[end:]
+    with open(DEMO, "w", encoding="utf-8") as f:
+        f.write(content)
+
+
+if __name__ == "__main__":
+    main()

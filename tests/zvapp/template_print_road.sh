@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# An office template as the print form of a dictionary, in the desktop
+# program on a real X screen, as the administrator: "Справочники → Склады",
+# the record "Склад №2" (the list's first row), "Печать": the template executor fills the
+# demo's xlsx template "Остатки склада" and opens the workbook through
+# fileopener in the desktop's program for xlsx files (a stub desktop entry
+# of the road's own XDG data home, which records the path). LibreOffice's
+# CSV of the workbook shows each goods row followed by its order rows, no
+# placeholder left, the delete-marked row gone and the total below the
+# grown rows. Screenshots go to <build>/test-screenshots.
+set -euo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue template-print "$@"
+fail() {
+  echo "FAIL: $*" >&2
+  shot "template-print-failure"
+  echo "---- windows: $(windows)" >&2
+  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
+  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
+  exit 1
+}
+windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+menu() {
+  xdotool windowraise "$main"; sleep 0.3
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
+  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
+}
+
+# The desktop's program for xlsx workbooks: a stub that writes down what it
+# opens.
+mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
+cat > "$tmp/stub/sheetviewer" <<STUB
+#!/bin/sh
+printf '%s\\n' "\$1" >> "$tmp/opened.txt"
+STUB
+chmod 755 "$tmp/stub/sheetviewer"
+printf '[Desktop Entry]\nType=Application\nName=Sheet stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n' \
+  "$tmp/stub/sheetviewer" > "$XDG_DATA_HOME/applications/zvsheetstub.desktop"
+printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.spreadsheetml.sheet=zvsheetstub.desktop\n' \
+  > "$XDG_DATA_HOME/applications/defaults.list"
+
+startAndLogin admin || fail "no main window"
+
+# ---- "Справочники → Склады", the first row ("Склад №2"), "Изменить" ----------------
+menu 105 94
+waitWindow "^Склады$" 20 || fail "no stores list: $(windows)"
+stores=$wid
+sleep 1.5
+shot "template-print-stores"
+focusWindow "$stores"
+xdotool mousemove --window "$stores" 600 113 click 1; sleep 0.5
+xdotool mousemove --window "$stores" 130 18 click 1
+waitWindow "^Склады: Склад №2" 20 || fail "no form of the store record: $(windows)"
+record=$wid
+sleep 1.5
+shot "template-print-record"
+[ -z "$(errorBoxesSince 0)" ] || fail "error boxes before printing: $(errorBoxesSince 0)"
+
+# ---- "Печать" ----------------------------------------------------------------------
+focusWindow "$record"
+xdotool mousemove --window "$record" 532 14 click 1
+for ((i = 0; i < 120; i++)); do
+  [ -s "$tmp/opened.txt" ] && break
+  sleep 0.25
+done
+shot "template-print-after"
+[ -s "$tmp/opened.txt" ] || fail "no workbook was opened"
+[ -z "$(errorBoxesSince 0)" ] || fail "error boxes while printing: $(errorBoxesSince 0)"
+book="$(head -n1 "$tmp/opened.txt")"
+case "$book" in
+  *.xlsx) ;;
+  *) fail "the opened file is no workbook: $book" ;;
+esac
+[ -s "$book" ] || fail "the workbook $book is empty or missing"
+
+# ---- what LibreOffice reads in it ---------------------------------------------------
+mkdir -p "$tmp/csv"
+HOME="$tmp" soffice --headless --convert-to csv:"Text - txt - csv (StarCalc)":44,34,76 --outdir "$tmp/csv" "$book" \
+  >/dev/null 2>&1 || fail "LibreOffice did not convert the workbook"
+csv="$tmp/csv/$(basename "${book%.xlsx}").csv"
+[ -s "$csv" ] || fail "no CSV of the workbook"
+cp "$csv" "$shots/template-print.csv" 2>/dev/null || true
+expected='Остатки склада: Склад №2,,
+Товар,Количество,Заказ
+Кофе молотый,5,
+    заказ,2,З-0001
+Чай чёрный,10,
+    заказ,10,З-0001
+Итого,27,'
+actual="$(sed 's/\r$//' "$csv")"
+[ "$actual" = "$expected" ] || fail "the workbook's rows differ:
+$actual"
+grep -q '#{' "$csv" && fail "a placeholder is left: $(grep '#{' "$csv")"
+alive || fail "the program is gone"
+echo "template print road passed"
