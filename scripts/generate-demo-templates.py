@@ -2,8 +2,8 @@
 """Makes the office templates of the demo project.
 
 The template executor ("Печать" on a store record) fills an xlsx workbook
-kept as an upload of the database. The workbook is made here with openpyxl
-and stored as base64 text in the block between the two marker lines of
+and a docx document kept as uploads of the database. The workbook is made
+here with openpyxl, the document as its XML parts; both are stored as base64 text in the block between the two marker lines of
 storage/app/scripts/demo_project.sql. Run from the repository root after
 changing the template:
 
@@ -76,6 +76,71 @@ def stock_template():
     return out.getvalue()
 
 
+def docx_template():
+    """The card of one store as a Word document: its name, and a table row
+    per goods of its stock ("товары", a row block of the comment
+    "Начало блока#(товары)") with the row letter, the goods and the
+    quantity. Written as the document's XML parts."""
+    w = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+
+    def run(text, bold=False):
+        text = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+        props = "<w:rPr><w:b/></w:rPr>" if bold else ""
+        return '<w:r>%s<w:t xml:space="preserve">%s</w:t></w:r>' % (props, text)
+
+    def cell(inner):
+        return '<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/></w:tcPr><w:p>%s</w:p></w:tc>' % inner
+
+    borders = ''.join('<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>' % side
+                      for side in ("top", "left", "bottom", "right", "insideH", "insideV"))
+    body = ''.join([
+        '<w:p>%s</w:p>' % run("Карточка склада: #{склад.Наименование}#", bold=True),
+        '<w:tbl><w:tblPr><w:tblBorders>%s</w:tblBorders></w:tblPr>'
+        '<w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/></w:tblGrid>' % borders,
+        '<w:tr>%s%s%s</w:tr>' % (cell(run("№", True)), cell(run("Товар", True)), cell(run("Количество", True))),
+        '<w:tr>%s%s%s</w:tr></w:tbl>' % (
+            cell('<w:commentRangeStart w:id="1"/>%s<w:commentRangeEnd w:id="1"/>'
+                 '<w:r><w:commentReference w:id="1"/></w:r>' % run("#{&}#")),
+            cell(run("#{товары.Товар}#")), cell(run("#{товары.Количество}#"))),
+        '<w:p>%s</w:p>' % run("Составлено программой."),
+    ])
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+            'wordprocessingml.document.main+xml"/>'
+            '<Override PartName="/word/comments.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+            'wordprocessingml.comments+xml"/></Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+            'officeDocument" Target="word/document.xml"/></Relationships>',
+        "word/document.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document %s><w:body>%s'
+            '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>' % (w, body),
+        "word/_rels/document.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+            'comments" Target="comments.xml"/></Relationships>',
+        "word/comments.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:comments %s>'
+            '<w:comment w:id="1" w:author="demo"><w:p>%s</w:p></w:comment></w:comments>' % (w, run("Начало блока#(товары)")),
+    }
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
+        for name, text in parts.items():
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            target.writestr(info, text.encode("utf-8"))
+    return out.getvalue()
+
+
 def upload_sql(upload_id, name, suffix, data):
     text = base64.b64encode(data).decode("ascii")
     checksum = hashlib.sha1(data).hexdigest()
@@ -93,7 +158,10 @@ def upload_sql(upload_id, name, suffix, data):
 
 
 def main():
-    block = [BEGIN, upload_sql(6701, "Остатки склада.xlsx", "xlsx", stock_template()).rstrip("\n"), END]
+    block = [BEGIN,
+             upload_sql(6701, "Остатки склада.xlsx", "xlsx", stock_template()).rstrip("\n"),
+             upload_sql(6702, "Карточка склада.docx", "docx", docx_template()).rstrip("\n"),
+             END]
     with open(DEMO, encoding="utf-8") as f:
         content = f.read()
     start = content.index(BEGIN)

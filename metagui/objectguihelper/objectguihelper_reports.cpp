@@ -14,6 +14,7 @@
 #include <QDesktopWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -324,8 +325,9 @@ void ObjectGuiHelper::showReportsFromTemplates(QVariantList templatesData)
             continue;
         // The file name comes from stored data: only its file-name part is
         // used, so the document stays in the temporary directory.
-        const QString baseName = templates->getObjectFieldView(text("ФайлШаблона"), 0)
-                                     .section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+        const QString baseName = QFileInfo(templates->getObjectFieldView(text("ФайлШаблона"), 0)
+                                               .section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1))
+                                     .completeBaseName();
         const QString suffix = uploads->getObjectFieldValue(text("ТипФайла"), 0).toString()
                                    .section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
         properties.append(privateValue(QStringLiteral("offlineFileName"),

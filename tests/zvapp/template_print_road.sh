@@ -2,12 +2,15 @@
 # An office template as the print form of a dictionary, in the desktop
 # program on a real X screen, as the administrator: "Справочники → Склады",
 # the record "Склад №2" (the list's first row), "Печать": the template executor fills the
-# demo's xlsx template "Остатки склада" and opens the workbook through
-# fileopener in the desktop's program for xlsx files (a stub desktop entry
-# of the road's own XDG data home, which records the path). LibreOffice's
-# CSV of the workbook shows each goods row followed by its order rows, no
-# placeholder left, the delete-marked row gone and the total below the
-# grown rows. Screenshots go to <build>/test-screenshots.
+# asks which of the store's two print forms to fill ("Выбрать все"): the
+# template executor fills the demo's xlsx template "Остатки склада" and
+# docx template "Карточка склада" and opens both through fileopener in the
+# desktop's programs for their types (stub desktop entries of the road's own
+# XDG data home, which record the paths). LibreOffice's CSV of the workbook
+# shows each goods row followed by its order rows, no placeholder left, the
+# delete-marked row gone and the total below the grown rows; python-docx
+# reads the document's table with a lettered row per goods and no comment
+# left. Screenshots go to <build>/test-screenshots.
 set -euo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
@@ -40,7 +43,9 @@ STUB
 chmod 755 "$tmp/stub/sheetviewer"
 printf '[Desktop Entry]\nType=Application\nName=Sheet stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n' \
   "$tmp/stub/sheetviewer" > "$XDG_DATA_HOME/applications/zvsheetstub.desktop"
-printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.spreadsheetml.sheet=zvsheetstub.desktop\n' \
+printf '[Desktop Entry]\nType=Application\nName=Document stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.wordprocessingml.document;\n' \
+  "$tmp/stub/sheetviewer" > "$XDG_DATA_HOME/applications/zvdocstub.desktop"
+printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.spreadsheetml.sheet=zvsheetstub.desktop\napplication/vnd.openxmlformats-officedocument.wordprocessingml.document=zvdocstub.desktop\n' \
   > "$XDG_DATA_HOME/applications/defaults.list"
 
 startAndLogin admin || fail "no main window"
@@ -60,21 +65,30 @@ sleep 1.5
 shot "template-print-record"
 [ -z "$(errorBoxesSince 0)" ] || fail "error boxes before printing: $(errorBoxesSince 0)"
 
-# ---- "Печать" ----------------------------------------------------------------------
+# ---- "Печать": both templates ------------------------------------------------------
 focusWindow "$record"
 xdotool mousemove --window "$record" 532 14 click 1
+waitWindow "^Выбор отчетов для печати$" 20 || fail "\"Печать\" asked for no template: $(windows)"
+choice=$wid
+sleep 1
+shot "template-print-choice"
+focusWindow "$choice"
+# "Выбрать все" ticked (the row chosen with the pointer, Space ticks it
+# and with it both templates), then OK.
+xdotool mousemove --window "$choice" 150 41 click 1; sleep 0.4
+xdotool key space; sleep 0.5
+shot "template-print-chosen"
+xdotool key Return
 for ((i = 0; i < 120; i++)); do
-  [ -s "$tmp/opened.txt" ] && break
+  [ "$(wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0)" -ge 2 ] && break
   sleep 0.25
 done
 shot "template-print-after"
-[ -s "$tmp/opened.txt" ] || fail "no workbook was opened"
 [ -z "$(errorBoxesSince 0)" ] || fail "error boxes while printing: $(errorBoxesSince 0)"
-book="$(head -n1 "$tmp/opened.txt")"
-case "$book" in
-  *.xlsx) ;;
-  *) fail "the opened file is no workbook: $book" ;;
-esac
+book="$(grep '\.xlsx$' "$tmp/opened.txt" | head -n1 || true)"
+document="$(grep '\.docx$' "$tmp/opened.txt" | head -n1 || true)"
+[ -n "$book" ] || fail "no workbook was opened: $(cat "$tmp/opened.txt" 2>/dev/null)"
+[ -n "$document" ] || fail "no document was opened: $(cat "$tmp/opened.txt" 2>/dev/null)"
 [ -s "$book" ] || fail "the workbook $book is empty or missing"
 
 # ---- what LibreOffice reads in it ---------------------------------------------------
@@ -95,5 +109,19 @@ actual="$(sed 's/\r$//' "$csv")"
 [ "$actual" = "$expected" ] || fail "the workbook's rows differ:
 $actual"
 grep -q '#{' "$csv" && fail "a placeholder is left: $(grep '#{' "$csv")"
+
+# ---- what python-docx reads in the document ------------------------------------------
+words="$(/usr/bin/python3 "$src/tests/zvtemplatefiller/readdocx.py" "$document")" || fail "python-docx did not read the document"
+printf '%s\n' "$words" > "$shots/template-print-docx.txt"
+expectedWords='p Карточка склада: Склад №2
+row №|Товар|Количество
+row А|Кофе молотый|5
+row Б|Чай чёрный|10
+p Составлено программой.
+comment marks 0
+comments 0
+checked 0'
+[ "$words" = "$expectedWords" ] || fail "the document's text differs:
+$words"
 alive || fail "the program is gone"
 echo "template print road passed"

@@ -191,6 +191,54 @@ private slots:
         QVERIFY2(sheet == expected, qPrintable(sheet.join(QLatin1Char('\n'))));
     }
 
+    // A Word document: the placeholder split over runs is filled, the row
+    // block repeats per row with its letters, the text block of a request
+    // without rows is deleted, the text block repeats, the check box named
+    // after a key is checked, and no block comment is left.
+    void aDocumentIsFilledFromTheRequestTree()
+    {
+        if (!QFileInfo::exists(python()))
+            QSKIP("python3 with python-docx is needed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("шаблон.docx"));
+        QCOMPARE(runPython({script("makedocx.py"), path}), QStringList());
+        const auto head = [](const char *alias, const QVariantList &rows) {
+            return QVariantMap{{"alias", alias}, {"is_head", true}, {"uuid", alias}, {"queryResult", rows}};
+        };
+        QVariantList requests{
+            head("орг", {row({{"Наименование", "ООО «Ромашка» & Ко"}, {"Стоимость", 123.45}, {"Флаг", true}})}),
+            head("строки", {row({{"Товар", "Чай"}, {"Количество", 10}}), row({{"Товар", "Кофе"}, {"Количество", 2}}),
+                            row({{"Товар", "#{орг.Наименование}#"}, {"Количество", 1}})}),
+            head("пусто", {}),
+            head("пункты", {row({{"Текст", "первый"}}), row({{"Текст", "второй"}})})};
+        QVariantMap replaceMap{{"орг.Наименование", "ООО «Ромашка» & Ко"},
+                               {"орг.Стоимость$", moneyInWords(123.45)},
+                               {"орг.Флаг", true},
+                               {"Склад", "Основной склад"}};
+        templatefill::FillContext context;
+        context.requestsList = &requests;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной склад")}};
+        QString failure;
+        QVERIFY2(templatefill::fillDocx(path, replaceMap, context, &failure), qPrintable(failure));
+        const QStringList document = runPython({script("readdocx.py"), path});
+        const QStringList expected{
+            "p Организация: ООО «Ромашка» & Ко, сумма 123 (сто двадцать три) рубля, 45 копеек ",
+            "p Склад: Основной склад",
+            "row №|Товар|Количество",
+            "row А|Чай|10",
+            "row Б|Кофе|2",
+            "row В|#{орг.Наименование}#|1",
+            "p А) первый",
+            "p Б) второй",
+            "p  отмечено",
+            "p Конец",
+            "comment marks 0",
+            "comments 0",
+            "checked 1"};
+        QVERIFY2(document == expected, qPrintable(document.join(QLatin1Char('\n'))));
+    }
+
     void aDamagedWorkbookIsRefused()
     {
         QTemporaryDir dir;

@@ -54,4 +54,17 @@ QString replaceInText(const QString &text, const QVariantMap &values, const QVar
 bool fillXlsx(const QString &fileName, const QVariantList &resultsList, FillContext &context, QStringList *errors,
               QString *failure);
 
+// The Word filler: the document at fileName is filled in place. Blocks are
+// Word comments whose text begins with "Начало блока": "Начало блока#"
+// marks table rows, any other a run of paragraphs; "-" after the mark
+// ("Начало блока#-", "Начало блока-") deletes the block when its instance
+// has no rows. Inside a block the current row's values, the amounts in
+// words and the row letter "#{&}#" are filled; then replaceMap (the first
+// rows of the instances, the parameters), the "@" marks of the parameters,
+// and check-box form fields named after a replaceMap key ("." written as
+// "_") over the whole document; placeholders of the requests that are left
+// are emptied. Block comments are removed. False with the reason in
+// failure when the document cannot be read or written.
+bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContext &context, QString *failure);
+
 } // namespace templatefill

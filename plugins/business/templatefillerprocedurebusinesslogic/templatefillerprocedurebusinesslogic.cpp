@@ -208,6 +208,9 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
     if (abbreviation == QLatin1String("XLS")) {
         if (!createReportExcel(fileName, requestsResultsList, paramsViews))
             return;
+    } else if (abbreviation == QLatin1String("DOC")) {
+        if (!createReportWord(fileName, requestsResultsList, paramsViews))
+            return;
     } else if (abbreviation != QLatin1String("PDF")) {
         fail(QStringLiteral("Выгрузка данного типа шаблона не поддерживается."));
         return;
@@ -407,6 +410,52 @@ bool TemplateFillerProcedureBusinessLogic::createReportExcel(const QString &file
         systemUtils->showInformationMessage(QStringLiteral("Сообщение"),
                                             QStringLiteral("При формировании отчета возникли ошибки:\n"),
                                             errors.join(QLatin1Char(',')), QString(), 0);
+    return true;
+}
+
+// ---- the Word filler -------------------------------------------------------------------------------
+
+bool TemplateFillerProcedureBusinessLogic::createReportWord(const QString &fileName,
+                                                            const QVariantList &requestsResultsList,
+                                                            const QVariantMap &paramsViews)
+{
+    // The first row of every instance with rows (a later instance of the
+    // same request over an earlier one), the amounts in words, the
+    // parameters' views.
+    QVariantMap replaceMap;
+    for (const QVariant &element : requestsResultsList) {
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(-1, true);
+        const QVariantMap instance = element.toMap();
+        const QVariantList rows = instance.value(QStringLiteral("queryResult")).toList();
+        if (rows.isEmpty())
+            continue;
+        const QString alias = instance.value(QStringLiteral("alias")).toString();
+        const QVariantMap first = rows.first().toMap();
+        for (auto column = first.cbegin(); column != first.cend(); ++column) {
+            replaceMap.insert(QStringLiteral("%1.%2").arg(alias, column.key()), column.value());
+            if (isAmountColumn(instance, column.key()))
+                replaceMap.insert(QStringLiteral("%1.%2$").arg(alias, column.key()),
+                                  templatefill::moneyInWords(column.value().toDouble()));
+        }
+    }
+    for (auto it = paramsViews.cbegin(); it != paramsViews.cend(); ++it)
+        replaceMap.insert(it.key(), it.value());
+    templatefill::FillContext context;
+    context.requestsList = &requestsList;
+    context.paramsViews = paramsViews;
+    context.isAmountColumn = [this](const QVariantMap &instance, const QString &column) {
+        return isAmountColumn(instance, column);
+    };
+    context.progress = [](int) {
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(-1, true);
+    };
+    QString failure;
+    if (!templatefill::fillDocx(fileName, replaceMap, context, &failure)) {
+        fail(QStringLiteral("Формирование отчета прервано"), failure);
+        return false;
+    }
     return true;
 }
 

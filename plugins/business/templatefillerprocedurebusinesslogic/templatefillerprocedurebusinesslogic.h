@@ -38,6 +38,8 @@ private:
                          const QueryBindValueList &replaceValues);
     bool createReportExcel(const QString &fileName, const QVariantList &requestsResultsList,
                            const QVariantMap &paramsViews);
+    bool createReportWord(const QString &fileName, const QVariantList &requestsResultsList,
+                          const QVariantMap &paramsViews);
     bool isAmountColumn(const QVariantMap &instance, const QString &column) const;
     void fail(const QString &text, const QString &detailed = QString());
 

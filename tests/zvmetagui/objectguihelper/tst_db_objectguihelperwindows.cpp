@@ -511,7 +511,7 @@ private slots:
         QCOMPARE(parameter.value(QStringLiteral("default_view")).toString(), QStringLiteral("Склад Юг"));
         QCOMPARE(property("showParams").toBool(), false);
         const QString path = property("offlineFileName").toString();
-        QVERIFY2(path.startsWith(systemUtils->getTmpDir(true) + QStringLiteral("/накладная.odt_")) && path.endsWith(".odt"),
+        QVERIFY2(path.startsWith(systemUtils->getTmpDir(true) + QStringLiteral("/накладная_")) && path.endsWith(".odt"),
                  qPrintable(path));
     }
 
