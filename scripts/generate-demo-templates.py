@@ -31,7 +31,8 @@ FIXED = datetime.datetime(2026, 1, 1, 0, 0, 0)
 
 
 def stock_template():
-    """The stock of one store: a row per goods ("товары", the store's stock
+    """The stock of one store under a title the user enters ("Заголовок"):
+    a row per goods ("товары", the store's stock
     rows) followed by the orders of those goods ("заказы", a child request
     keyed by the goods' code), a delete-marked row and a total below."""
     book = openpyxl.Workbook()
@@ -40,7 +41,7 @@ def stock_template():
     book.properties.creator = "demo"
     sheet = book.active
     sheet.title = "Остатки"
-    sheet["A1"] = "Остатки склада: #{склад.Наименование}#"
+    sheet["A1"] = "@Заголовок: #{склад.Наименование}#"
     sheet["A1"].font = Font(bold=True, size=14)
     sheet.merge_cells("A1:C1")
     for column, caption in zip("ABC", ("Товар", "Количество", "Заказ")):

@@ -10,7 +10,9 @@
 # shows each goods row followed by its order rows, no placeholder left, the
 # delete-marked row gone and the total below the grown rows; python-docx
 # reads the document's table with a lettered row per goods and no comment
-# left. Screenshots go to <build>/test-screenshots.
+# left. The workbook's title is a parameter entered in the parameters
+# dialog; it is saved for the user and the record and comes back at the
+# next "Печать". Screenshots go to <build>/test-screenshots.
 set -euo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
@@ -79,6 +81,18 @@ xdotool mousemove --window "$choice" 150 41 click 1; sleep 0.4
 xdotool key space; sleep 0.5
 shot "template-print-chosen"
 xdotool key Return
+# The workbook's parameter: its title, entered in the parameters dialog
+# (the dialog stands at a fixed place of the screen: its field "Заголовок"
+# and its button "Сформировать").
+waitWindow "^Параметры шаблона$" 20 || fail "no parameters dialog: $(windows)"
+sleep 1
+shot "template-print-params"
+xdotool mousemove 731 557 click 1; sleep 0.3
+xdotool key ctrl+a; sleep 0.2
+# Cyrillic typed by xdotool loses letters on Xvfb: the title is pasted.
+printf '%s' "Остатки на сегодня" | xclip -selection clipboard -i
+xdotool key ctrl+v; sleep 0.4
+xdotool mousemove 429 438 click 1
 for ((i = 0; i < 120; i++)); do
   [ "$(wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0)" -ge 2 ] && break
   sleep 0.25
@@ -98,7 +112,7 @@ HOME="$tmp" soffice --headless --convert-to csv:"Text - txt - csv (StarCalc)":44
 csv="$tmp/csv/$(basename "${book%.xlsx}").csv"
 [ -s "$csv" ] || fail "no CSV of the workbook"
 cp "$csv" "$shots/template-print.csv" 2>/dev/null || true
-expected='Остатки склада: Склад №2,,
+expected='Остатки на сегодня: Склад №2,,
 Товар,Количество,Заказ
 Кофе молотый,5,
     заказ,2,З-0001
@@ -109,6 +123,8 @@ actual="$(sed 's/\r$//' "$csv")"
 [ "$actual" = "$expected" ] || fail "the workbook's rows differ:
 $actual"
 grep -q '#{' "$csv" && fail "a placeholder is left: $(grep '#{' "$csv")"
+[ "$(sql "SELECT count(*) FROM s_content.dict_template_user_values WHERE dict_alias = 'Склады' AND user_id = 1 AND saved_values LIKE '%Остатки на сегодня%'")" = 1 ] \
+  || fail "the entered title was not saved: $(sql 'SELECT saved_values FROM s_content.dict_template_user_values')"
 
 # ---- what python-docx reads in the document ------------------------------------------
 words="$(/usr/bin/python3 "$src/tests/zvtemplatefiller/readdocx.py" "$document")" || fail "python-docx did not read the document"
@@ -123,5 +139,31 @@ comments 0
 checked 0'
 [ "$words" = "$expectedWords" ] || fail "the document's text differs:
 $words"
+# ---- "Печать" again: the title entered last comes back ------------------------------
+: > "$tmp/opened.txt"
+focusWindow "$record"
+xdotool mousemove --window "$record" 532 14 click 1
+waitWindow "^Выбор отчетов для печати$" 20 || fail "\"Печать\" asked for no template the second time: $(windows)"
+sleep 1
+focusWindow "$wid"
+xdotool mousemove --window "$wid" 150 63 click 1; sleep 0.4
+xdotool key space; sleep 0.4
+xdotool key Return
+waitWindow "^Параметры шаблона$" 20 || fail "no parameters dialog the second time: $(windows)"
+sleep 1
+shot "template-print-params-again"
+xdotool mousemove 429 438 click 1
+for ((i = 0; i < 120; i++)); do
+  [ -s "$tmp/opened.txt" ] && break
+  sleep 0.25
+done
+again="$(head -n1 "$tmp/opened.txt" 2>/dev/null || true)"
+[ -n "$again" ] || fail "the second workbook was not opened"
+rm -rf "$tmp/csv2"; mkdir -p "$tmp/csv2"
+HOME="$tmp" soffice --headless --convert-to csv:"Text - txt - csv (StarCalc)":44,34,76 --outdir "$tmp/csv2" "$again" \
+  >/dev/null 2>&1 || fail "LibreOffice did not convert the second workbook"
+head -n1 "$tmp/csv2/$(basename "${again%.xlsx}").csv" | grep -q '^Остатки на сегодня: Склад №2' \
+  || fail "the saved title did not come back: $(head -n1 "$tmp/csv2/"*.csv)"
+[ -z "$(errorBoxesSince 0)" ] || fail "error boxes: $(errorBoxesSince 0)"
 alive || fail "the program is gone"
 echo "template print road passed"

@@ -1,6 +1,13 @@
 #include "templatefillerprocedurebusinesslogic.h"
 
+#include "basebusinesslogic.h"
 #include "dbutils.h"
+#include "fieldedits/fieldedit.h"
+#include "objectbasetemplate.h"
+#include "objectdataunit.h"
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+#include "projectsettings.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
@@ -18,6 +25,47 @@
 #include <QRegularExpression>
 
 namespace {
+
+const QString savedValuesAlias = QStringLiteral("ПользовательскиеЗначенияПараметров");
+// The parameters that carry the record the report starts from: never
+// replaced by saved values.
+bool isContextAlias(const QString &alias)
+{
+    const QString upper = alias.toUpper();
+    return upper == QLatin1String("DOCUMENT") || upper == QStringLiteral("ДОКУМЕНТ") || upper == QLatin1String("VARIANT")
+           || upper == QStringLiteral("ВАРИАНТ");
+}
+
+ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value, bool privateProperty = false)
+{
+    auto *property = new ObjectQVariantProperty(name, value);
+    property->privateProperty = privateProperty;
+    return ObjectPropertyPointer(property);
+}
+
+// The saved-values dictionary's unit with the rows of this record, this
+// dictionary and this user (null when the dictionary is missing).
+ObjectDataUnit *savedValuesUnit(quint64 recordId, const QString &dictionaryAlias)
+{
+    if (!objectHelper || !objectDataHelper)
+        return nullptr;
+    const ObjectHelper::ObjectInfo dictionary = objectHelper->getObjectByAlias(
+        savedValuesAlias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")), ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    if (dictionary.objectId == 0)
+        return nullptr;
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    if (!unit)
+        return nullptr;
+    unit->refresh(QStringList{QStringLiteral("%1.Ссылка = :record").arg(savedValuesAlias),
+                              QStringLiteral("%1.ПсевдонимВызывающегоСправочника = :dictionary").arg(savedValuesAlias),
+                              QStringLiteral("%1.Пользователь = :user").arg(savedValuesAlias)},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("record"), QVariant::fromValue(recordId)),
+                                     QueryBindValue(QStringLiteral("dictionary"), dictionaryAlias),
+                                     QueryBindValue(QStringLiteral("user"),
+                                                    QVariant::fromValue<quint64>(globalProjectSettings.getUser().id))},
+                  QStringList(), QStringList(), QStringList(), true);
+    return unit;
+}
 
 const QString parentValueMarker = QStringLiteral("#ЗначениеОсновногоЗапроса#");
 // The bind name a non-numeric parent value goes in under (values are never
@@ -40,6 +88,21 @@ QVariant propertyValue(const ObjectPropertyList &properties, const QString &name
 QString section(const QString &text, int index)
 {
     return text.section(QLatin1Char('#'), index, index);
+}
+
+// Replace values are pasted into the query text by the query executor,
+// which takes numbers (and lists of them) only: a text parameter goes in
+// as a bound value alone.
+bool isPasteable(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*-?\\d+(\\.\\d+)?(\\s*,\\s*-?\\d+(\\.\\d+)?)*\\s*$"));
+    return pattern.match(text).hasMatch();
+}
+
+void addReplaceValue(QueryBindValueList &values, const QString &alias, const QVariant &value)
+{
+    if (isPasteable(value.toString()))
+        values.append(QueryBindValue(alias, value));
 }
 
 bool isInteger(const QString &text)
@@ -80,12 +143,155 @@ void TemplateFillerProcedureBusinessLogic::executeOperation(const QString &opera
     replaceNewParamsInExecutor = flag("replaceNewParamsInExecutor", false);
     executorId = propertyValue(properties, QStringLiteral("executorId")).toULongLong();
     writtenFileName.clear();
-    // The parameters come with their values from the template's parameter
-    // rows (the record the report starts from in "Документ"); there is no
-    // parameters dialog yet, so every run takes them as they are.
-    if (showParams && !offlineMode)
-        ZV_LOG(Log::Messages) << "TemplateFillerProcedureBusinessLogic::the parameters are taken as given";
-    createTemplate(0, QVariant());
+    parameterFieldEdits.clear();
+    if (useUserCustomSettings)
+        fillUsersParams();
+    if (offlineMode || !showParams) {
+        createTemplate(0, QVariant());
+        return;
+    }
+    showParametersDialog(properties);
+}
+
+// ---- the parameters ---------------------------------------------------------------------------------
+
+void TemplateFillerProcedureBusinessLogic::fillUsersParams()
+{
+    ObjectDataUnit *unit = savedValuesUnit(currentObjectId, objectTableAlias);
+    if (!unit) {
+        if (systemUtils)
+            systemUtils->hideWaitDialog(QString(), true);
+        if (!offlineMode && systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Ошибка получения модуля данных '%1'").arg(savedValuesAlias),
+                                          QString(), QString(), QString(), 0, 3);
+        return;
+    }
+    if (unit->getDataItemsCount() == 0)
+        return;
+    const QJsonArray saved =
+        QJsonDocument::fromJson(unit->getObjectFieldValue(QStringLiteral("СтруктураЗначений"), 0).toString().toUtf8()).array();
+    for (const QJsonValue &element : saved) {
+        const QJsonObject entry = QJsonDocument::fromJson(element.toString().toUtf8()).object();
+        const QString alias = entry.value(QStringLiteral("alias")).toVariant().toString();
+        if (isContextAlias(alias))
+            continue;
+        for (int i = 0; i < paramsList.size(); ++i) {
+            QVariantMap parameter = paramsList.at(i).toMap();
+            if (parameter.value(QStringLiteral("alias")).toString() != alias)
+                continue;
+            QStringList parts = parameter.value(QStringLiteral("param_type")).toString().split(QLatin1Char('#'));
+            if (parts.size() >= 2) {
+                parts[1] = entry.value(QStringLiteral("value")).toVariant().toString();
+                parameter.insert(QStringLiteral("param_type"), parts.join(QLatin1Char('#')));
+                parameter.insert(QStringLiteral("default_view"), entry.value(QStringLiteral("view")).toVariant().toString());
+            }
+            paramsList[i] = parameter;
+        }
+    }
+}
+
+void TemplateFillerProcedureBusinessLogic::showParametersDialog(const ObjectPropertyList &properties)
+{
+    auto *dialogTemplate = new ObjectBaseTemplate();
+    dialogTemplate->setObjectType(QStringLiteral("widget"));
+    dialogTemplate->setObjectClass(QStringLiteral("setTemplateParametersDialog"));
+    dialogTemplate->setObjectName(QStringLiteral("ОкноРедактораПараметровШаблона"));
+    ObjectPropertyList dialogProperties = properties;
+    dialogProperties << valueProperty(QStringLiteral("isExistsUnvalidFields"), false)
+                     << valueProperty(QStringLiteral("isDialog"), true) << valueProperty(QStringLiteral("modal"), true);
+    ObjectWidget *dialog = ObjectWidgetCreator::createObjectWidget(dialogTemplate, dialogProperties, nullptr, nullptr, true);
+    if (!dialog) {
+        ObjectBaseTemplate::deleteTree(dialogTemplate);
+        return;
+    }
+    parametersDialog = dialog;
+    connect(dialog, SIGNAL(userSignal(int,QVariant)), this, SLOT(createTemplate(int,QVariant)));
+    for (const QVariant &element : qAsConst(paramsList)) {
+        const QVariantMap parameter = element.toMap();
+        const QString type = parameter.value(QStringLiteral("param_type")).toString();
+        const QVariantMap options = QJsonDocument::fromJson(section(type, 2).toUtf8()).object().toVariantMap();
+        FieldInfo field;
+        if (objectHelper) {
+            const ObjectHelper::ObjectInfo typeInfo = objectHelper->getObjectByAlias(
+                section(type, 0), ObjectHelper::ObjectInfo(QStringLiteral("common_type")),
+                ObjectHelper::ObjectInfo(QStringLiteral("common_types")));
+            field = objectHelper->getObject(QString(), typeInfo, ObjectHelper::ObjectInfo(), true);
+        }
+        QVariantMap map = field.toMap();
+        const QString name = parameter.value(QStringLiteral("name")).toString();
+        map.insert(QStringLiteral("fn"), name);
+        map.insert(QStringLiteral("fma"), parameter.value(QStringLiteral("alias")).toString());
+        map.insert(QStringLiteral("c"), name);
+        map.insert(QStringLiteral("d"), name);
+        map.insert(QStringLiteral("cvl"), section(type, 1));
+        map.insert(QStringLiteral("cv"), parameter.value(QStringLiteral("default_view")).toString());
+        QVariantMap fieldProperties = map.value(QStringLiteral("p")).toMap();
+        fieldProperties.insert(QStringLiteral("ml"), options.value(QStringLiteral("ml"), false).toBool());
+        map.insert(QStringLiteral("p"), fieldProperties);
+        map.insert(QStringLiteral("nf"), parameter.value(QStringLiteral("is_required")).toBool());
+        field.fromMap(map);
+
+        auto *frameTemplate = new ObjectBaseTemplate();
+        frameTemplate->setObjectType(QStringLiteral("widget"));
+        frameTemplate->setObjectName(QStringLiteral("baseFieldFrame for %1").arg(name));
+        frameTemplate->setObjectClass(QStringLiteral("baseFieldFrame"));
+        frameTemplate->addObjectProperty(valueProperty(QStringLiteral("fieldFrameCaption"), QStringLiteral("%1:").arg(name), true), false);
+        frameTemplate->addObjectProperty(valueProperty(QStringLiteral("fieldFrameDescription"), name, true), false);
+        frameTemplate->addObjectProperty(
+            ObjectPropertyPointer(new ObjectFieldInfoProperty(QStringLiteral("fieldFrameFieldInfo"), field, true)), false);
+        frameTemplate->addObjectProperty(valueProperty(QStringLiteral("fieldFrameLabelSize"), 200, true), false);
+        frameTemplate->addObjectProperty(valueProperty(QStringLiteral("fieldFrameEditSize"), QStringLiteral("allSpace"), true), false);
+        ObjectWidget *frame = ObjectWidgetCreator::createObjectWidget(frameTemplate, ObjectPropertyList(), nullptr, nullptr, true);
+        if (!frame) {
+            ObjectBaseTemplate::deleteTree(frameTemplate);
+            continue;
+        }
+        frame->refreshWidget();
+        dialog->addChildWidget(frame->getWidget(), frame);
+        for (QObject *edit : frame->getFieldEdits())
+            parameterFieldEdits.append(edit);
+    }
+    dialog->refreshWidget();
+    dialog->showWidget();
+}
+
+bool TemplateFillerProcedureBusinessLogic::saveUsersParams(const QStringList &valuesStructure)
+{
+    ObjectDataUnit *unit = savedValuesUnit(currentObjectId, objectTableAlias);
+    if (!unit) {
+        fail(QStringLiteral("Ошибка получения модуля данных '%1'").arg(savedValuesAlias));
+        return false;
+    }
+    QList<FieldInfo> fields = unit->getObjectFields(false);
+    QJsonArray entries;
+    for (const QString &entry : valuesStructure)
+        entries.append(entry);
+    ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Ссылка"), QVariant::fromValue(currentObjectId));
+    ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ПсевдонимВызывающегоСправочника"), objectTableAlias);
+    ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Пользователь"),
+                                        QVariant::fromValue<quint64>(globalProjectSettings.getUser().id));
+    ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("СтруктураЗначений"),
+                                        QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact)));
+    ObjectOperationResult result;
+    if (unit->getDataItemsCount() == 0) {
+        quint64 id = 0;
+        result = BaseBusinessLogic::insertObject(unit, id, fields);
+        if (result.result != QLatin1String("SUCCESS")) {
+            fail(result.errorMessage.isEmpty() ? QStringLiteral("Ошибка добавления записи") : result.errorMessage,
+                 result.detailErrorMessage);
+            return false;
+        }
+    } else {
+        result = BaseBusinessLogic::updateObject(unit, unit->getObjectDataItem(0, 100).getId(), fields);
+        if (result.result != QLatin1String("SUCCESS")) {
+            if (dbUtils)
+                dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+            fail(result.errorMessage.isEmpty() ? QStringLiteral("Ошибка обновления записи") : result.errorMessage,
+                 result.detailErrorMessage);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TemplateFillerProcedureBusinessLogic::fail(const QString &text, const QString &detailed)
@@ -111,7 +317,46 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
     QVariantMap paramsViews;
     QueryBindValueList constBindValues;
     QueryBindValueList replaceValues;
-    for (const QVariant &element : qAsConst(paramsList)) {
+    if (!offlineMode && showParams && parametersDialog) {
+        // From the dialog: each editor's value, required ones checked; the
+        // values are saved as the user's for this record.
+        QList<FieldEdit *> edits;
+        for (QObject *object : qAsConst(parameterFieldEdits))
+            if (auto *edit = qobject_cast<FieldEdit *>(object))
+                edits.append(edit);
+        FieldEdit::prepareEdits(edits);
+        parametersDialog->setObjectProperty(QStringLiteral("isExistsUnvalidFields"), false);
+        QStringList valuesStructure;
+        for (FieldEdit *edit : qAsConst(edits)) {
+            systemUtils->refreshWaitDialog(-1, true);
+            const FieldInfo field = edit->getFieldInfo();
+            const QVariantMap map = field.toMap();
+            if (map.value(QStringLiteral("nf")).toBool() && !edit->isFieldValid()) {
+                systemUtils->hideWaitDialog(QString(), true);
+                systemUtils->showInformationMessage(QStringLiteral("Не заполнены обязательные параметры!"), QString(),
+                                                    QString(), QStringLiteral("Операция отменена"), 0);
+                parametersDialog->setObjectProperty(QStringLiteral("isExistsUnvalidFields"), true);
+                return;
+            }
+            const QString alias = map.value(QStringLiteral("fma")).toString();
+            paramsViews.insert(alias, edit->getValueForShow());
+            if (map.value(QStringLiteral("p")).toMap().value(QStringLiteral("ml")).toBool()) {
+                addReplaceValue(replaceValues, alias, edit->getValueForQuery());
+            } else {
+                constBindValues.append(QueryBindValue(alias, edit->getValue()));
+                addReplaceValue(replaceValues, alias, edit->getValue());
+            }
+            valuesStructure << QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("alias"), alias},
+                                          {QStringLiteral("view"), QJsonValue::fromVariant(edit->getValueForShow())},
+                                          {QStringLiteral("value"), QJsonValue::fromVariant(edit->getValue())}})
+                    .toJson(QJsonDocument::Compact));
+        }
+        if (useUserCustomSettings && !saveUsersParams(valuesStructure))
+            return;
+        FieldEdit::cleanEdits(edits);
+        parameterFieldEdits.clear();
+    } else for (const QVariant &element : qAsConst(paramsList)) {
         const QVariantMap parameter = element.toMap();
         const QString alias = parameter.value(QStringLiteral("alias")).toString();
         paramsViews.insert(alias, parameter.value(QStringLiteral("default_view")).toString());
@@ -121,10 +366,10 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
             QStringList values;
             for (const QJsonValue &value : QJsonDocument::fromJson(section(type, 1).toUtf8()).array())
                 values << value.toObject().value(QStringLiteral("value")).toVariant().toString();
-            replaceValues.append(QueryBindValue(alias, values.join(QLatin1Char(','))));
+            addReplaceValue(replaceValues, alias, values.join(QLatin1Char(',')));
         } else {
             constBindValues.append(QueryBindValue(alias, section(type, 1)));
-            replaceValues.append(QueryBindValue(alias, section(type, 1)));
+            addReplaceValue(replaceValues, alias, section(type, 1));
         }
     }
 

@@ -2,10 +2,13 @@
 
 #include "basebusinesslogiccreator.h"
 #include "dictbusinesslogic.h"
+#include "objects/objectwidget.h"
 #include "querybindvalue.h"
 
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
+
 
 // The procedure "ReportsFromTemplatesExecutor": fills an office template
 // that the database keeps as an upload (an xlsx workbook) with the rows of
@@ -24,7 +27,12 @@ public:
     // before), for the tests.
     QString lastFileName() const { return writtenFileName; }
 
+    // The parameters dialog of the last run that showed one.
+    ObjectWidget *currentDialog() const { return parametersDialog.data(); }
+    const QVariantList &currentParams() const { return paramsList; }
+
 private slots:
+    void fillUsersParams();
     void createTemplate(int role, QVariant settings);
     QVariantList execSubrequest(QVariantMap &requestParentMap, bool &isError,
                                 QueryBindValueList constBindValues = QueryBindValueList(),
@@ -34,6 +42,8 @@ private slots:
     QString getDoubleToMoney(double amount);
 
 private:
+    void showParametersDialog(const ObjectPropertyList &properties);
+    bool saveUsersParams(const QStringList &valuesStructure);
     bool execHeadRequest(int position, QVariantList &requestsResultsList, const QueryBindValueList &constBindValues,
                          const QueryBindValueList &replaceValues);
     bool createReportExcel(const QString &fileName, const QVariantList &requestsResultsList,
@@ -57,6 +67,8 @@ private:
     bool replaceNewParamsInExecutor = false;
     quint64 executorId = 0;
     QString writtenFileName;
+    QPointer<ObjectWidget> parametersDialog;
+    QList<QObject *> parameterFieldEdits;
 };
 
 class TemplateFillerProcedureBusinessLogicCreator : public BaseBusinessLogicCreator

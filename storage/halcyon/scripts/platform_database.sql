@@ -1785,7 +1785,11 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
     (38004, 1, 1, 'КонструкторШаблонов', 'dict_print_templates', 'Конструктор шаблонов', 'dict_print_templates', 0),
     (38005, 1, 1, 'КонструкторШаблоновЗапросы', 'dict_print_template_queries', 'Запросы шаблона', 'dict_print_template_queries', 0),
     (38006, 1, 1, 'КонструкторШаблоновПараметры', 'dict_print_template_params', 'Параметры шаблона', 'dict_print_template_params', 0),
-    (38007, 1, 1, 'СоответствиеПечатныхФормСправочникам', 'dict_print_form_mapping', 'Печатные формы справочников', 'dict_print_form_mapping', 0);
+    (38007, 1, 1, 'СоответствиеПечатныхФормСправочникам', 'dict_print_form_mapping', 'Печатные формы справочников', 'dict_print_form_mapping', 0),
+    -- The parameter values a user entered last for a template run from a
+    -- record (one row per record, dictionary and user).
+    (38012, 1, 1, 'ПользовательскиеЗначенияПараметров', 'dict_template_user_values', 'Значения параметров шаблонов',
+     'dict_template_user_values', 0);
 INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
     (38102, 1, 26, 38002, 'СсылкаНаРедакторОтчетов', 'link', 'Ссылка на отчет', 'bigint'),
     (38103, 1, 26, 38003, 'СсылкаНаТипыШаблонов', 'link', 'Ссылка на тип шаблона', 'bigint'),
@@ -1835,7 +1839,12 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (38264, 1, 38007, 15, 1, 'НомерОтображенияВСпискеВыбора', 'list_order', 'Номер в списке выбора', false, 4, ''),
     -- A print form that is an office template of "КонструкторШаблонов"
     -- (a row links either a report or a template).
-    (38265, 1, 38007, 38104, 1, 'ШаблонПечатнойФормы', 'print_template', 'Шаблон печатной формы', false, 5, 'CASCADE');
+    (38265, 1, 38007, 38104, 1, 'ШаблонПечатнойФормы', 'print_template', 'Шаблон печатной формы', false, 5, 'CASCADE'),
+
+    (38266, 1, 38012, 150, 1, 'Ссылка', 'record_id', 'Запись', false, 1, ''),
+    (38267, 1, 38012, 11, 1, 'ПсевдонимВызывающегоСправочника', 'dict_alias', 'Справочник записи', true, 2, ''),
+    (38268, 1, 38012, 150, 1, 'Пользователь', 'user_id', 'Пользователь', false, 3, ''),
+    (38269, 1, 38012, 10, 1, 'СтруктураЗначений', 'saved_values', 'Значения параметров', false, 4, '');
 INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
     (38301, 1, 'JsonEditor', 'Редактор JSON', 'Редактирование данных JSON'),
     (38302, 1, 'QueryEditor', 'Редактор запросов', 'Редактирование текста запроса'),
