@@ -1,0 +1,122 @@
+// The template executor on the demo database, offline: the demo's stock
+// workbook of a store written to the given path with the template's suffix,
+// no window, the user's saved title applied (the store parameter never
+// replaced), and a refused template type reported as a failure.
+
+#include "templatefillerprocedurebusinesslogic.h"
+
+#include "objectdatatestenv.h"
+#include "objectproperty.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDbTemplateExecutor : public QObject
+{
+    Q_OBJECT
+
+    zvtest::TestDatabase m_db;
+    QString m_error;
+
+    static ObjectPropertyPointer value(const QString &name, const QVariant &v)
+    {
+        auto *property = new ObjectQVariantProperty(name, v);
+        property->privateProperty = true;
+        return ObjectPropertyPointer(property);
+    }
+
+    // The properties "Печать" passes for the demo template of a store.
+    ObjectPropertyList properties(quint64 store, const QString &target, quint64 type = 1)
+    {
+        QVariantList requests;
+        for (const QString &row : m_db.query(QStringLiteral(
+                 "SELECT query_alias || '|' || is_head || '|' || query_text || '|' || head_alias || '|' || head_key_alias "
+                 "FROM s_content.dict_print_template_queries WHERE template_id = 6701 ORDER BY id"))) {
+            const QStringList parts = row.split(QLatin1Char('|'));
+            requests.append(QVariantMap{{"alias", parts.at(0)}, {"is_head", parts.at(1) == QLatin1String("true")},
+                                        {"text", parts.at(2)}, {"alias_head", parts.at(3)},
+                                        {"alias_key_head", parts.at(4)}, {"current_row", 0}});
+        }
+        const QVariantList params{
+            QVariantMap{{"alias", "Документ"}, {"name", "Склад"}, {"param_type", QStringLiteral("СсылкаНаСклады#%1#{}").arg(store)},
+                        {"default_view", "Склад"}},
+            QVariantMap{{"alias", "Заголовок"}, {"name", "Заголовок"},
+                        {"param_type", "КраткоеНаименование#Остатки склада#{}"}, {"default_view", "Остатки склада"}}};
+        return {value("currentObjectId", QVariant::fromValue<quint64>(store)), value("objectTableAlias", "Склады"),
+                value("uploadId", QVariant::fromValue<quint64>(6701)), value("templateTypeId", QVariant::fromValue<quint64>(type)),
+                value("requestsList", requests), value("paramsList", params), value("offlineMode", true),
+                value("offlineFileName", target)};
+    }
+
+    static QString firstCell(const QString &workbook)
+    {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, openpyxl; print(openpyxl.load_workbook(sys.argv[1]).worksheets[0]['A1'].value)"),
+                      workbook});
+        python.waitForFinished(60000);
+        return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0);
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &m_error), qPrintable(m_error));
+        systemUtils->setShowErrorMessages(false);
+    }
+
+    void offlineRunWritesTheWorkbookWithoutAWindow()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("остатки"));
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), properties(2, target));
+        QCOMPARE(procedure.lastFileName(), target + QStringLiteral(".xlsx"));
+        QVERIFY(QFileInfo(target + QStringLiteral(".xlsx")).size() > 0);
+        QVERIFY(!procedure.currentDialog());
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+        QCOMPARE(firstCell(target + QStringLiteral(".xlsx")), QStringLiteral("Остатки склада: Склад №2"));
+    }
+
+    // The user's saved values for the record come back; a saved value for
+    // "Документ" never replaces the record, and other records keep theirs.
+    void savedValuesComeBackForTheSameRecord()
+    {
+        const QString user = QString::number(globalProjectSettings.getUser().id);
+        m_db.query(QStringLiteral(
+                       "INSERT INTO s_content.dict_template_user_values (record_id, dict_alias, user_id, saved_values) VALUES "
+                       "(2, 'Склады', %1, '[\"{\\\"alias\\\":\\\"Заголовок\\\",\\\"value\\\":\\\"Сводка\\\",\\\"view\\\":\\\"Сводка\\\"}\", "
+                       "\"{\\\"alias\\\":\\\"документ\\\",\\\"value\\\":\\\"1\\\",\\\"view\\\":\\\"x\\\"}\"]')")
+                       .arg(user));
+        QTemporaryDir dir;
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), properties(2, dir.filePath(QStringLiteral("a.xlsx"))));
+        QCOMPARE(firstCell(dir.filePath(QStringLiteral("a.xlsx"))), QStringLiteral("Сводка: Склад №2"));
+        procedure.executeOperation(QStringLiteral("GET"), properties(1, dir.filePath(QStringLiteral("b.xlsx"))));
+        QCOMPARE(firstCell(dir.filePath(QStringLiteral("b.xlsx"))), QStringLiteral("Остатки склада: Основной склад"));
+    }
+
+    void anUnknownTemplateTypeWritesNothingFilled()
+    {
+        QTemporaryDir dir;
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), properties(2, dir.filePath(QStringLiteral("c.xlsx")), 99));
+        QVERIFY(procedure.lastFileName().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDbTemplateExecutor)
+#include "tst_db_templateexecutor.moc"
