@@ -308,8 +308,16 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
 {
     Q_UNUSED(role)
     Q_UNUSED(settings)
-    if (!systemUtils || !objectDataHelper || !dbUtils)
+    // The wait dialog serves events during a run: a second "Сформировать"
+    // then is ignored instead of starting a run inside the run.
+    if (!systemUtils || !objectDataHelper || !dbUtils || running)
         return;
+    running = true;
+    struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{running};
     systemUtils->showWaitDialog(false, false);
 
     // The parameters as given: the views for the placeholders, single

@@ -67,6 +67,7 @@ private:
     bool replaceNewParamsInExecutor = false;
     quint64 executorId = 0;
     QString writtenFileName;
+    bool running = false;  // a run in progress: a second confirmation waits for nothing
     QPointer<ObjectWidget> parametersDialog;
     QList<QObject *> parameterFieldEdits;
 };
