@@ -57,6 +57,10 @@ PACKAGES=(
   libreoffice-writer-nogui python3-docx
   fonts-liberation fonts-liberation2 fonts-crosextra-carlito
   # ---- end of the report executor ----
+  # ---- widget frames: the QML scene widget and the scenes it imports ----
+  qtdeclarative5-dev libqt5quickwidgets5
+  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qtquick-controls2
+  # ---- end of widget frames ----
 )
 
 SUDO=""
