@@ -60,6 +60,10 @@ PACKAGES=(
   # ---- fileopener: the desktop's opener of files by type ----
   xdg-utils shared-mime-info libfile-mimeinfo-perl  # xdg-open, the MIME database, xdg-mime's type lookup
   # ---- end of fileopener ----
+  # ---- widget frames: the QML scene widget and the scenes it imports ----
+  qtdeclarative5-dev libqt5quickwidgets5
+  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qtquick-controls2
+  # ---- end of widget frames ----
 )
 
 SUDO=""

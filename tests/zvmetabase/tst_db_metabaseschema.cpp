@@ -205,7 +205,8 @@ private slots:
                                       "dict_resource_indicators", "dict_task_settings",
                                       "dict_task_setting_parameters", "dict_tasks", "dict_task_parameters",
                                       "dict_roles", "dict_access_actions", "dict_access_filters",
-                                      "reg_access_objects", "reg_entity_actions", "dict_information_structures",
+                                      "reg_access_objects", "reg_entity_actions", "dict_work_plan",
+                                      "dict_work_plan_links", "dict_information_structures",
                                       "dict_is_entities", "dict_field_classes", "dict_field_base_types",
                                       "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
@@ -261,7 +262,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 91);
+        QCOMPARE(schema.tables.size(), 93);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

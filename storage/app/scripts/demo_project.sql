@@ -453,6 +453,43 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
 UPDATE s_meta.t_table SET write_history = true WHERE alias = 'СтрокиЗаказа';
 -- ---- end of the order lines' history ----------------------------------------
 
+-- ---- Plan of works: the plan chart ----------------------------------------------
+-- "ПланРабот" keeps the groups, tasks and events of a plan with their plan
+-- and fact dates, allowed lag and bar colours, under the field names the plan
+-- chart reads; "СвязиПланаРабот" keeps the dependencies between them. The
+-- procedure "ГрафикРабот" under "Сервис" shows the plan in a form holding the
+-- plan chart (templates/Процедура.ГрафикРабот.gui of this storage); moved bars
+-- are written back into "ПланРабот", drawn and removed dependencies into
+-- "СвязиПланаРабот".
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (6301, 2, 1, 'ПланРабот', 'dict_work_plan', 'План работ', 'dict_work_plan', false, false, '', 63),
+    (6302, 2, 1, 'СвязиПланаРабот', 'dict_work_plan_links', 'Связи плана работ', 'dict_work_plan_links',
+     false, false, '', 64);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (6311, 2, 6301, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (6312, 2, 6301, 15, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, false, false, false, '', 2, ''),
+    (6313, 2, 6301, 18, 1, 'ПризнакГруппы', 'is_group', 'Это группа', false, false, false, false, '', 3, ''),
+    (6314, 2, 6301, 21, 1, 'ВремяНачала', 'plan_start', 'Начало по плану', false, false, false, false, '', 4, ''),
+    (6315, 2, 6301, 21, 1, 'ВремяОкончания', 'plan_end', 'Окончание по плану', false, false, false, false, '', 5, ''),
+    (6316, 2, 6301, 21, 1, 'ВремяНачалаФактическое', 'fact_start', 'Начало фактическое', false, false, false, false, '', 6, ''),
+    (6317, 2, 6301, 21, 1, 'ВремяОкончанияФактическое', 'fact_end', 'Окончание фактическое', false, false, false, false, '', 7, ''),
+    (6318, 2, 6301, 15, 1, 'Лаг', 'lag_minutes', 'Допустимое опоздание, мин', false, false, false, false, '', 8, ''),
+    (6319, 2, 6301, 11, 1, 'ЦветПлана', 'plan_color', 'Цвет плана', false, false, false, false, '', 9, ''),
+    (6320, 2, 6301, 11, 1, 'ЦветФакта', 'fact_color', 'Цвет факта', false, false, false, false, '', 10, ''),
+    (6331, 2, 6302, 15, 1, 'Операция1', 'start_item', 'Предшествующая задача', true, true, false, false, '', 1, ''),
+    (6332, 2, 6302, 15, 1, 'Операция2', 'end_item', 'Последующая задача', false, true, false, false, '', 2, ''),
+    (6333, 2, 6302, 15, 1, 'ТипСвязи', 'link_type', 'Тип связи', false, false, false, false, '', 3, ''),
+    (6334, 2, 6302, 15, 1, 'НаправлениеСвязи', 'link_direction', 'Направление связи', false, false, false, false, '', 4, '');
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description, image) VALUES
+    (6303, 2, 'ГрафикРабот', 'График работ', 'План работ на диаграмме Ганта', 'menu/play');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, NULL, 6303, NULL, 'График работ', 'График работ', 63);
+-- ---- end of the plan of works' metadata ---------------------------------------------
+
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -609,6 +646,60 @@ INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_ma
 SELECT setval('s_content.dict_catalogue_id_seq', 30);
 -- ---- end of the form data source checks' rows -------------------------------
 
+-- ---- Plan of works: the plan chart's rows ---------------------------------------
+-- Three groups, ten tasks and two events around the moment the database is
+-- made (hours cut), so that every status shows: on plan (a task running, one
+-- finished early), due (plan ended, no fact end), failed (finished after its
+-- plan end) and not started (plan still ahead). Three dependencies.
+INSERT INTO s_content.dict_work_plan (id, name, parent_id, is_group, plan_start, plan_end, fact_start, fact_end,
+                                      lag_minutes, plan_color, fact_color)
+SELECT v.id, v.name, v.parent_id, v.is_group,
+       t.h + v.ps * interval '1 day', t.h + v.pe * interval '1 day',
+       t.h + v.fs * interval '1 day', t.h + v.fe * interval '1 day', v.lag, v.pc, v.fc
+  FROM (SELECT date_trunc('hour', now()) AS h) t,
+       (VALUES (1, 'Подготовка', 0, true, -10, -1, NULL, NULL, 0, NULL, NULL),
+               (2, 'Производство', 0, true, -2, 8, NULL, NULL, 0, NULL, NULL),
+               (3, 'Сдача', 0, true, -3, 11, NULL, NULL, 0, NULL, NULL),
+               (4, 'Согласование ТЗ', 1, false, -10, -6, -10, -7, 0, '#4A90D9', '#7BC47F'),
+               (5, 'Закупка материалов', 1, false, -8, -3, -8, NULL, 0, NULL, NULL),
+               (6, 'Монтаж стендов', 1, false, -6, -2, -6, -1, 0, NULL, NULL),
+               (7, 'Сборка', 2, false, -2, 3, -2, NULL, 0, NULL, NULL),
+               (8, 'Наладка', 2, false, 1, 5, NULL, NULL, 0, NULL, NULL),
+               (9, 'Испытания', 2, false, 4, 8, NULL, NULL, 0, NULL, NULL),
+               (10, 'Покраска', 2, false, -1, 2, -1, NULL, 60, NULL, NULL),
+               (11, 'Приёмка', 3, false, 8, 10, NULL, NULL, 0, NULL, NULL),
+               (12, 'Документация', 3, false, -3, -1, -3, NULL, 0, NULL, NULL),
+               (15, 'Обучение персонала', 3, false, 6, 9, NULL, NULL, 0, NULL, NULL),
+               (13, 'Старт проекта', 1, false, -10, NULL, NULL, NULL, 0, NULL, NULL),
+               (14, 'Сдача заказчику', 3, false, 11, NULL, NULL, NULL, 0, NULL, NULL))
+       AS v(id, name, parent_id, is_group, ps, pe, fs, fe, lag, pc, fc);
+INSERT INTO s_content.dict_work_plan_links (id, start_item, end_item, link_type, link_direction) VALUES
+    (1, 4, 5, 0, 0), (2, 7, 8, 0, 0), (3, 8, 9, 0, 0);
+SELECT setval('s_content.dict_work_plan_id_seq', 15), setval('s_content.dict_work_plan_links_id_seq', 3);
+-- ---- end of the plan of works' rows ---------------------------------------------
+
+-- ---- QML scenes: a scene kept in the database ----------------------------------
+-- The templates dictionary holds the scene "sceneFromDatabase" (folder
+-- "qml"); a form's "quickSceneWidget" with "qmlPath" naming it shows it (the
+-- storage's own scenes lie in templates/qml of the storages).
+INSERT INTO s_content.dict_templates (id, object_alias, overloaded, use_script, script_text, folder, is_component)
+VALUES (6350, 'sceneFromDatabase', false, true, $qml$import QtQuick 2.15
+
+Rectangle {
+    id: root
+    color: "#DDEEFF"
+    property var value: ({"source": "database"})
+    function setValue(v) { root.value = v; }
+    function getValue() { return root.value; }
+    Text {
+        objectName: "caption"
+        anchors.centerIn: parent
+        text: "Сцена из базы данных"
+    }
+}
+$qml$, 'qml', false);
+-- ---- end of the QML scenes ------------------------------------------------------
+
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
 -- reads the dictionaries and keeps the stock (orders of one organization:
@@ -651,6 +742,15 @@ SELECT 2, a.id, 'СравнениеОстатков', true FROM s_service.access
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'Сервис', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
 -- ---- end of the service menu's rights ----------------------------------------------
+-- ---- Plan of works: the storekeeper may open the plan and keep it ------------------
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'ГрафикРабот', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('dict_work_plan'), ('dict_work_plan_links')) e(entity)
+ WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW');
+-- ---- end of the plan of works' rights -----------------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

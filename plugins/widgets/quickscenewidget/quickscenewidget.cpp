@@ -1,0 +1,227 @@
+#include "quickscenewidget.h"
+
+#include "log.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "objecttemplatehelper.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJSValue>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QUrl>
+
+QuickSceneWidget::QuickSceneWidget(const ObjectPropertyList &properties)
+{
+    setObjectName(QStringLiteral("QuickSceneWidget"));
+    view = new QQuickView();
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    QQmlContext *context = view->rootContext();
+    context->setContextProperty(QStringLiteral("quickWidget"), this);
+    context->setContextProperty(QStringLiteral("systemUtils"), systemUtils);
+    context->setContextProperty(QStringLiteral("styleHelper"), styleHelper);
+    container = QWidget::createWindowContainer(view);
+    container->setFocusPolicy(Qt::TabFocus);
+    ObjectWidget::setProperties(properties);
+    connect(view->engine(), &QQmlEngine::quit, container.data(), &QWidget::close);
+}
+
+QuickSceneWidget::~QuickSceneWidget()
+{
+    // The container owns the view's window once it embeds it.
+    delete container.data();
+    delete view.data();
+}
+
+QString QuickSceneWidget::getObjectClassAlias() const
+{
+    return QString::fromUtf8("ПросмотрQML");
+}
+
+ObjectPropertyList QuickSceneWidget::getProperties() const
+{
+    ObjectPropertyList list = ObjectWidget::getProperties();
+    ObjectQVariantProperty::addOrEditProperty(this, list, QStringLiteral("qmlPath"), qmlFileName,
+                                              QString::fromUtf8("Путь к QML файлу"), QString(),
+                                              getObjectClassAlias(), QStringLiteral("string"), QStringList(), true);
+    return list;
+}
+
+QWidget *QuickSceneWidget::getWidget() const
+{
+    return container.data();
+}
+
+void QuickSceneWidget::showWidget()
+{
+    if (view)
+        view->setVisible(true);
+}
+
+QVariant QuickSceneWidget::findValue(const char *name) const
+{
+    const QString n = QLatin1String(name);
+    const ObjectPropertyPointer found = objectHelper ? objectHelper->findProperty(properties, n, getObjectName())
+                                                     : ObjectProperty::findInList(properties, n, getObjectName());
+    const auto property = qSharedPointerObjectCast<ObjectQVariantProperty>(found);
+    return property ? property->value : QVariant();
+}
+
+void QuickSceneWidget::refreshWidget()
+{
+    ObjectWidget::refreshWidget();
+    const QVariant path = findValue("qmlPath");
+    if (path.isValid())
+        setQmlFileName(path.toString());
+    const QVariant data = findValue("qmlData");
+    if (data.isValid() && view && view->rootObject())
+        QMetaObject::invokeMethod(view->rootObject(), "setValue", Q_ARG(QVariant, data));
+    if (!container)
+        return;
+    const struct
+    {
+        const char *name;
+        void (QWidget::*set)(int);
+    } limits[] = {{"minimumWidth", &QWidget::setMinimumWidth},
+                  {"maximumWidth", &QWidget::setMaximumWidth},
+                  {"minimumHeight", &QWidget::setMinimumHeight},
+                  {"maximumHeight", &QWidget::setMaximumHeight}};
+    for (const auto &limit : limits) {
+        const QVariant v = findValue(limit.name);
+        if (v.isValid())
+            (container.data()->*limit.set)(v.toInt());
+    }
+}
+
+void QuickSceneWidget::release()
+{
+    if (view)
+        view->setParent(static_cast<QWindow *>(nullptr));
+    if (view)
+        view->deleteLater();
+    if (container)
+        container->deleteLater();
+    view = nullptr;
+    container = nullptr;
+}
+
+void QuickSceneWidget::destructWidget()
+{
+    release();
+}
+
+bool QuickSceneWidget::isSafeSceneName(const QString &name)
+{
+    if (name.trimmed().isEmpty() || name.contains(QChar(0)) || name.contains(QLatin1Char('\\')))
+        return false;
+    if (QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('~')) ||
+        (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+        return false;
+    for (const QString &part : name.split(QLatin1Char('/'))) {
+        if (part == QLatin1String("..") || part.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QString QuickSceneWidget::getQmlFileName()
+{
+    return qmlFileName;
+}
+
+bool QuickSceneWidget::setQmlFileName(QString _relativeQmlFilePath)
+{
+    bool loaded = false;
+    // The name comes from a template or a script and becomes a path under
+    // the templates folders and the temporary folder: names that would lead
+    // out of them are refused.
+    if (!isSafeSceneName(_relativeQmlFilePath)) {
+        ZV_LOG(Log::ErrorMessages) << "QuickSceneWidget::Scene name refused" << _relativeQmlFilePath;
+    } else if (view) {
+        qmlFileName = _relativeQmlFilePath;
+        QByteArray data;
+        QString first, second;
+        if (objectTemplateHelper)
+            objectTemplateHelper->fillTemplateData(
+                data, first, second, qmlFileName, QString(),
+                QVariantMap{{QStringLiteral("fileExtension"), QStringLiteral("qml")},
+                            {QStringLiteral("additionalPath"), QStringLiteral("qml")}},
+                nullptr);
+        QString source;
+        if (!data.isEmpty() && systemUtils) {
+            const QString tmp = QDir::cleanPath(systemUtils->getTmpDir(true));
+            const QString path = QDir::cleanPath(QStringLiteral("%1/%2.qml").arg(tmp, qmlFileName));
+            if (path.startsWith(tmp + QLatin1Char('/')) && systemUtils->writeDataToFile(path, data, true))
+                source = path;
+        } else if (!first.isEmpty() && QFileInfo::exists(first)) {
+            source = first;
+        } else if (!second.isEmpty() && QFileInfo::exists(second)) {
+            source = second;
+        }
+        if (!source.isEmpty()) {
+            // The engine keeps components by their address: a scene written
+            // again under the same name is read anew.
+            view->engine()->clearComponentCache();
+            view->setSource(QUrl::fromLocalFile(source));
+            loaded = true;
+        } else {
+            ZV_LOG(Log::ErrorMessages) << "QuickSceneWidget::Can't open qml file" << qmlFileName << first << second;
+        }
+    }
+    if (container)
+        container->show();
+    return loaded;
+}
+
+void QuickSceneWidget::setValue(const QString &name, const QString &param, const QVariant &value)
+{
+    if (name == QLatin1String("qmlData") && view && view->rootObject())
+        QMetaObject::invokeMethod(view->rootObject(), "setValue", Q_ARG(QVariant, value));
+    ObjectWidget::setValue(name, param, value);
+}
+
+QVariant QuickSceneWidget::getValue(const QString &name, const QString &param) const
+{
+    if (name != QLatin1String("qmlData"))
+        return ObjectWidget::getValue(name, param);
+    if (!view || !view->rootObject())
+        return QVariant();
+    QVariant result;
+    if (!QMetaObject::invokeMethod(view->rootObject(), "getValue", Q_RETURN_ARG(QVariant, result)))
+        return QVariant();
+    if (result.userType() == qMetaTypeId<QJSValue>())
+        result = result.value<QJSValue>().toVariant();
+    return result;
+}
+
+// ---- the creator -------------------------------------------------------------------------------
+
+QuickSceneWidgetCreator::QuickSceneWidgetCreator()
+{
+    objectClass = QStringLiteral("quickSceneWidget");
+}
+
+QString QuickSceneWidgetCreator::getObjectClass() const
+{
+    return QStringLiteral("quickSceneWidget");
+}
+
+QString QuickSceneWidgetCreator::getObjectDescription() const
+{
+    return QString::fromUtf8("Просмотр QML");
+}
+
+QString QuickSceneWidgetCreator::getObjectGroup() const
+{
+    return QString::fromUtf8("Плагины");
+}
+
+ObjectBase *QuickSceneWidgetCreator::construct(const ObjectPropertyList &properties)
+{
+    return new QuickSceneWidget(properties);
+}

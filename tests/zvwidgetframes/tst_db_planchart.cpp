@@ -1,0 +1,241 @@
+// The plan chart on the demo database, fed with the rows of "ПланРабот" as
+// the form "ГрафикРабот" feeds it: a moved bar writes both plan dates of its
+// record (the rows checked by SQL) and asks for its group's times; a write
+// the database refuses, or settings whose names are no plain names, leave
+// the record as it was and move the bar back; a relation drawn inserts a
+// row of "СвязиПланаРабот" with its type and direction, a relation removed
+// deletes the rows of the same two tasks in that order (the reverse stays);
+// loading the plan and its relations writes nothing.
+#include "widgetframesenv.h"
+
+#include "bizlogictestenv.h"
+#include "testdatabase.h"
+
+#include "ganttconstraint.h"
+#include "ganttglobal.h"
+#include "ganttview.h"
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+using namespace zvframetest;
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString settings(const QString &dictAlias)
+{
+    return u("{\"colums\": [[\"Наименование\"]], \"relation\": \"СвязиПланаРабот\","
+             " \"listRelation\": [\"Операция1\", \"Операция2\", \"ТипСвязи\", \"НаправлениеСвязи\"],"
+             " \"dictAlias\": \"%1\", \"date\": [\"ВремяНачала\", \"ВремяОкончания\"]}")
+        .arg(dictAlias);
+}
+
+QDateTime fromEpoch(const QString &text)
+{
+    return text.isEmpty() ? QDateTime() : QDateTime::fromSecsSinceEpoch(text.toLongLong());
+}
+
+} // namespace
+
+class TestDbPlanChart : public QObject
+{
+    Q_OBJECT
+
+    zvtest::TestDatabase m_db;
+    ObjectWidgetCreator *creator = nullptr;
+
+    QString one(const QString &sql) { return m_db.query(sql).value(0); }
+    int links() { return one(QStringLiteral("SELECT count(*) FROM s_content.dict_work_plan_links")).toInt(); }
+    QPair<QDateTime, QDateTime> stored(int id)
+    {
+        const QStringList row = one(QStringLiteral("SELECT extract(epoch FROM plan_start)::bigint || '|' || "
+                                                   "extract(epoch FROM plan_end)::bigint FROM s_content.dict_work_plan "
+                                                   "WHERE id = %1")
+                                        .arg(id))
+                                    .split(QLatin1Char('|'));
+        return {fromEpoch(row.value(0)), fromEpoch(row.value(1))};
+    }
+    // The plan records as the form's script reads them.
+    QVariantList planRecords()
+    {
+        QVariantList records;
+        for (const QString &line : m_db.query(QStringLiteral(
+                 "SELECT id, parent_id, is_group, name, coalesce(extract(epoch FROM plan_start)::bigint::text, ''), "
+                 "coalesce(extract(epoch FROM plan_end)::bigint::text, ''), "
+                 "coalesce(extract(epoch FROM fact_start)::bigint::text, ''), "
+                 "coalesce(extract(epoch FROM fact_end)::bigint::text, ''), lag_minutes "
+                 "FROM s_content.dict_work_plan ORDER BY id"))) {
+            const QStringList c = line.split(QLatin1Char('|'));
+            QVariantMap r{{u("Код"), c[0].toLongLong()},
+                          {u("ИдентификаторРодительскойЗаписи"), c[1].toLongLong()},
+                          {u("ПризнакГруппы"), c[2] == QStringLiteral("t")},
+                          {u("Наименование"), c[3]},
+                          {u("Лаг"), c[8].toInt()}};
+            const char *dates[] = {"ВремяНачала", "ВремяОкончания", "ВремяНачалаФактическое",
+                                   "ВремяОкончанияФактическое"};
+            for (int i = 0; i < 4; ++i) {
+                if (!c[4 + i].isEmpty())
+                    r.insert(u(dates[i]), fromEpoch(c[4 + i]));
+            }
+            records.append(r);
+        }
+        return records;
+    }
+    QVariantList linkRecords()
+    {
+        QVariantList records;
+        for (const QString &line : m_db.query(QStringLiteral(
+                 "SELECT start_item, end_item, link_type, link_direction FROM s_content.dict_work_plan_links"))) {
+            const QStringList c = line.split(QLatin1Char('|'));
+            records.append(QVariantMap{{u("Операция1"), c[0].toLongLong()},
+                                       {u("Операция2"), c[1].toLongLong()},
+                                       {u("ТипСязи"), c[2].toInt()},
+                                       {u("НаправлениеСвязи"), c[3].toInt()}});
+        }
+        return records;
+    }
+    ObjectWidget *make(const QString &json)
+    {
+        auto *chart = qobject_cast<ObjectWidget *>(
+            creator->construct(ObjectPropertyList{value(QStringLiteral("jsonPropertiesDiagramm"), json)}));
+        if (!chart)
+            return nullptr;
+        chart->getWidget()->resize(1200, 600);
+        chart->getWidget()->show();
+        QMetaObject::invokeMethod(chart, "loadPlan", Q_ARG(QVariantList, planRecords()),
+                                  Q_ARG(QVariantList, linkRecords()));
+        return chart;
+    }
+    static QStandardItemModel *modelOf(ObjectWidget *chart)
+    {
+        return qobject_cast<QStandardItemModel *>(chart->getWidget()->findChild<KDGantt::View *>()->model());
+    }
+    static KDGantt::ConstraintModel *relationsOf(ObjectWidget *chart)
+    {
+        return chart->findChild<KDGantt::ConstraintModel *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    static QModelIndex find(ObjectWidget *chart, qint64 id)
+    {
+        QModelIndex found;
+        QMetaObject::invokeMethod(chart, "getIndexItem", Q_RETURN_ARG(QModelIndex, found),
+                                  Q_ARG(DBSerial, DBSerial(id)));
+        return found;
+    }
+    // Moves a row's bar as the engine does: start, then end.
+    static void move(ObjectWidget *chart, const QModelIndex &row, const QDateTime &start, const QDateTime &end)
+    {
+        QStandardItemModel *model = modelOf(chart);
+        model->setData(row.sibling(row.row(), 2), start, KDGantt::StartTimeRole);
+        model->setData(row.sibling(row.row(), 3), end, KDGantt::EndTimeRole);
+    }
+    static QPair<QDateTime, QDateTime> shown(const QModelIndex &row)
+    {
+        return {row.sibling(row.row(), 2).data(KDGantt::StartTimeRole).toDateTime(),
+                row.sibling(row.row(), 3).data(KDGantt::EndTimeRole).toDateTime()};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId), qPrintable(error));
+        initGlobals();
+        creator = loadCreator(QStringLiteral("planchart"));
+        QVERIFY(creator);
+    }
+
+    void loadingWritesNothing()
+    {
+        const QString before = one(QStringLiteral("SELECT string_agg(id || ':' || plan_start || plan_end, ',' ORDER "
+                                                  "BY id) FROM s_content.dict_work_plan"));
+        const int linksBefore = links();
+        QScopedPointer<ObjectWidget> chart(make(settings(u("ПланРабот"))));
+        QVERIFY(chart);
+        QCOMPARE(relationsOf(chart.data())->constraints().size(), 3);
+        // A second load clears the relations (removing them one by one) and
+        // adds them again.
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "loadPlan", Q_ARG(QVariantList, planRecords()),
+                                          Q_ARG(QVariantList, linkRecords())));
+        QCOMPARE(relationsOf(chart.data())->constraints().size(), 3);
+        QCOMPARE(links(), linksBefore);
+        QCOMPARE(one(QStringLiteral("SELECT string_agg(id || ':' || plan_start || plan_end, ',' ORDER BY id) FROM "
+                                    "s_content.dict_work_plan")),
+                 before);
+    }
+
+    void movedBarWritesBothDates()
+    {
+        QScopedPointer<ObjectWidget> chart(make(settings(u("ПланРабот"))));
+        QSignalSpy groupTimes(chart.data(), SIGNAL(fillUpperGroupTimes(int)));
+        const QModelIndex row = find(chart.data(), 7);
+        QVERIFY(row.isValid());
+        const auto old = stored(7);
+        const QDateTime start = old.first.addDays(1).addSecs(3600), end = old.second.addDays(2);
+        move(chart.data(), row, start, end);
+        QCOMPARE(stored(7).first, start);
+        QCOMPARE(stored(7).second, end);
+        QVERIFY(groupTimes.size() >= 1);
+        QCOMPARE(groupTimes.last().first().toInt(), 2);
+        // Other records keep their dates.
+        QCOMPARE(stored(8), shown(find(chart.data(), 8)));
+    }
+
+    void refusedWriteMovesTheBarBack_data()
+    {
+        QTest::addColumn<QString>("dictAlias");
+        QTest::newRow("no such dictionary") << u("НетТакогоСправочника");
+        QTest::newRow("a name with SQL in it") << u("ПланРабот SET name = 'x' --");
+    }
+    void refusedWriteMovesTheBarBack()
+    {
+        QFETCH(QString, dictAlias);
+        zvbizlogictest::MessageRecorder messages;
+        QScopedPointer<ObjectWidget> chart(make(settings(dictAlias)));
+        const QModelIndex row = find(chart.data(), 9);
+        const auto old = stored(9);
+        QCOMPARE(shown(row), old);
+        move(chart.data(), row, old.first.addDays(3), old.second.addDays(3));
+        QCOMPARE(stored(9), old);
+        QCOMPARE(shown(row), old);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_work_plan WHERE name = 'x'")),
+                 QStringLiteral("0"));
+    }
+
+    void drawnAndRemovedRelations()
+    {
+        QScopedPointer<ObjectWidget> chart(make(settings(u("ПланРабот"))));
+        KDGantt::ConstraintModel *relations = relationsOf(chart.data());
+        QVERIFY(relations);
+        const QString pair = QStringLiteral("SELECT count(*) FROM s_content.dict_work_plan_links WHERE start_item = %1 "
+                                            "AND end_item = %2");
+        // The reverse relation, stored already, must survive the removal.
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_work_plan_links (start_item, end_item, link_type, "
+                                  "link_direction) VALUES (11, 10, 0, 0)"));
+        const int before = links();
+        KDGantt::Constraint drawn(find(chart.data(), 10), find(chart.data(), 11), KDGantt::Constraint::TypeRigid,
+                                  KDGantt::Constraint::StartStart);
+        relations->addConstraint(drawn);
+        QCOMPARE(links(), before + 1);
+        QCOMPARE(one(QStringLiteral("SELECT link_type || '|' || link_direction FROM s_content.dict_work_plan_links "
+                                    "WHERE start_item = 10 AND end_item = 11")),
+                 QStringLiteral("1|2"));
+        relations->removeConstraint(drawn);
+        QCOMPARE(links(), before);
+        QCOMPARE(one(pair.arg(10).arg(11)), QStringLiteral("0"));
+        QCOMPARE(one(pair.arg(11).arg(10)), QStringLiteral("1"));
+        // A stored relation removed in the chart goes from the table.
+        const KDGantt::Constraint stored = relations->constraints().first();
+        relations->removeConstraint(stored);
+        QCOMPARE(links(), before - 1);
+    }
+};
+
+QTEST_MAIN(TestDbPlanChart)
+#include "tst_db_planchart.moc"
