@@ -64,4 +64,95 @@ openReport 0 "Остатки товаров"
 shot "report-designer-stock"
 [ -z "$(errorBoxesSince 0)" ] || fail "error boxes at the opening: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
 
+# ---- the report run from the designer ---------------------------------------------------
+focusWindow "$form"
+xdotool mousemove --window "$form" 68 555 click 1
+waitWindow "^Исполнитель отчетов$" 30 || fail "\"Выполнить отчет\" opened no executor: $(windows)"
+executor=$wid
+sleep 5
+shot "report-designer-run"
+focusWindow "$executor"
+xdotool key Escape; sleep 1
+[ -z "$(errorBoxesSince 0)" ] || fail "error boxes at the run: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+
+# ---- the query constructor: the request edited and handed back -----------------------
+queryBefore="$(sql "SELECT convert_from(decode(query_text, 'base64'), 'UTF8') FROM s_content.dict_report_queries WHERE report_id = 1")"
+focusWindow "$form"
+xdotool mousemove --window "$form" 217 343 click 1
+waitWindow "^Конструктор запроса$" 20 || fail "the query constructor did not open: $(windows)"
+dialog=$wid
+sleep 5
+shot "report-designer-constructor"
+focusWindow "$dialog"
+xdotool mousemove --window "$dialog" 600 100 click 1; sleep 0.3
+xdotool key ctrl+End; sleep 0.2
+xdotool key Return; sleep 0.2
+xdotool type --delay 30 "/* 'check' */"; sleep 0.5
+shot "report-designer-constructor-edited"
+xdotool mousemove --window "$dialog" 489 191 click 1; sleep 2
+if xdotool search --onlyvisible --name "^Конструктор запроса$" >/dev/null 2>&1; then
+  fail "the constructor did not close on accept"
+fi
+shot "report-designer-query-back"
+
+# ---- the save: the record and its part tables ------------------------------------------
+usageBefore="$(sql "SELECT user_id || '|' || may_view || '|' || may_edit FROM s_content.part_report_usage WHERE link = 1")"
+focusWindow "$form"
+xdotool mousemove --window "$form" 290 100 click 1; sleep 0.3
+xdotool key End; sleep 0.2
+xdotool type --delay 30 " (v2)"; sleep 0.5
+boxes0="$(boxCount)"
+xdotool mousemove --window "$form" 211 15 click 1; sleep 4
+alive || fail "the program ended at the save"
+[ -z "$(errorBoxesSince "$boxes0")" ] || fail "the save failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+shot "report-designer-saved"
+[ "$(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")" = "Остатки товаров (v2)" ] \
+  || fail "the record was not saved: $(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")"
+queryAfter="$(sql "SELECT convert_from(decode(query_text, 'base64'), 'UTF8') FROM s_content.dict_report_queries WHERE report_id = 1")"
+[ "$queryAfter" = "$queryBefore"$'\n'"/* 'check' */" ] \
+  || fail "the request did not come back intact: [$queryAfter]"
+[ "$(sql "SELECT user_id || '|' || may_view || '|' || may_edit FROM s_content.part_report_usage WHERE link = 1")" = "$usageBefore" ] \
+  || fail "the usage rows changed: $(sql "SELECT count(*) FROM s_content.part_report_usage WHERE link = 1")"
+
+focusWindow "$form"
+xdotool key Escape; sleep 1
+closeBoxesNo
+
+# ---- a save whose parameter step the database refuses --------------------------------------
+sql "CREATE FUNCTION public.zv_refuse_param() RETURNS trigger LANGUAGE plpgsql AS \$f\$ BEGIN
+       IF NEW.link = 4 THEN RAISE EXCEPTION 'refused parameter'; END IF; RETURN NEW; END \$f\$;
+     CREATE TRIGGER zv_refuse_param BEFORE INSERT ON s_content.part_report_query_params
+       FOR EACH ROW EXECUTE FUNCTION public.zv_refuse_param()" >/dev/null
+before="$(reportState 4)"
+openReport 3 "Поиск организации"
+shot "report-designer-search"
+focusWindow "$form"
+xdotool mousemove --window "$form" 290 100 click 1; sleep 0.3
+xdotool key End; sleep 0.2
+xdotool type --delay 30 " (fail)"; sleep 0.5
+boxes0="$(boxCount)"
+xdotool mousemove --window "$form" 211 15 click 1
+# The data layer tells its error, then the designer the failed save.
+for ((i = 0; i < 40; i++)); do
+  errorBoxesSince "$boxes0" | grep -q "Ошибка сохранения отчета" && break
+  closeBoxesNo
+  sleep 0.25
+done
+errorBoxesSince "$boxes0" | grep -q "Ошибка сохранения отчета" \
+  || fail "the refused save showed no error: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+shot "report-designer-refused"
+closeBoxesNo
+alive || fail "the program ended at the refused save"
+[ "$(reportState 4)" = "$before" ] || fail "the refused save changed the report: $(reportState 4)"
+focusWindow "$form"
+xdotool key Escape; sleep 1
+closeBoxesNo
+stopProgram
+
+# ---- the storekeeper has no designer -------------------------------------------------------
+startAndLogin storekeeper || fail "no login or main window of the storekeeper"
+grep -q "^item	Сервис	Редактор отчетов$" "$tmp/menu.log" \
+  && fail "the storekeeper's menu has \"Сервис → Редактор отчетов\""
+stopProgram
+
 echo "report designer road passed"

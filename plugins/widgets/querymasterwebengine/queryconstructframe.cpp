@@ -58,7 +58,10 @@ QueryConstructFrame::QueryConstructFrame(const ObjectPropertyList &properties, b
     saveQuery = QString();
     if (!withPage)
         return;
+    frameWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     webView = new QWebEngineView(frameWidget);
+    webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    webView->setMinimumSize(640, 420);
     webPage = new QWebEnginePage();
     reportweb::addChannelScript(webPage);
     webView->setPage(webPage);

@@ -520,6 +520,19 @@ bool ReportFrame::showMetaQueryEditor(QString queryStringForEdit)
 {
     if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")))
         return false;
+    // The page's call is answered first: the modal dialog runs its own
+    // event loop, and a web page started inside the engine's dispatch of
+    // this call would not load until the call returned.
+    QPointer<ReportFrame> self(this);
+    QTimer::singleShot(0, this, [self, queryStringForEdit]() {
+        if (self)
+            self->openMetaQueryEditor(queryStringForEdit);
+    });
+    return true;
+}
+
+ObjectWidget *ReportFrame::openMetaQueryEditor(const QString &queryStringForEdit)
+{
     auto *dialog = new ObjectBaseTemplate();
     dialog->setObjectType(QStringLiteral("widget"));
     dialog->setObjectClass(QStringLiteral("QueryConstructDialog"));
@@ -531,13 +544,14 @@ bool ReportFrame::showMetaQueryEditor(QString queryStringForEdit)
     ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
     if (!form) {
         ObjectBaseTemplate::deleteTree(dialog);
-        return false;
+        ZV_LOG(Log::ErrorMessages) << "ReportFrame::The dialog QueryConstructDialog was not made";
+        return nullptr;
     }
     form->connectVirtualSignal(QStringLiteral("acceptVirtualSignal(QString)"), this,
                                QStringLiteral("1acceptMetaQuerySlot(QString)"));
     form->refreshWidget();
     form->showWidget();
-    return true;
+    return form;
 }
 
 QString ReportFrame::acceptMetaQuerySlot(QString queryText)

@@ -115,6 +115,9 @@ private:
     // Runs a page script and waits (bounded) until it has run.
     bool runScriptAndWait(const QString &script, QVariant *answer = nullptr);
     void findMainDataSource();
+    // Makes, refreshes and shows the dialog "QueryConstructDialog" with
+    // the query; null when the dialog could not be made.
+    ObjectWidget *openMetaQueryEditor(const QString &queryStringForEdit);
     QString failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction);
     bool writeRecord(const QVariantMap &reportData, QString *error);
     bool replaceRows(const QString &alias, const QVariantMap &rows, const QList<QPair<QString, QString>> &fields,
