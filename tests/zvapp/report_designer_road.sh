@@ -2,7 +2,9 @@
 # The report designer in the desktop program on a real X screen. As the
 # administrator: "Сервис → Редактор отчетов" lists the reports, the stock
 # report opens in its record form with the designer page, which shows the
-# record, its decoded request and the user (screenshot); a change typed into
+# record, its decoded request and the user (screenshot); the report runs in
+# the executor by id and by alias; the query constructor hands the edited
+# request back with its quotes and line break; a change typed into
 # the page and the form's save write the record and its part tables
 # (psql); a save whose parameter step the database refuses changes nothing
 # and ends the form's wait with the error box. As the storekeeper: no
@@ -74,6 +76,19 @@ shot "report-designer-run"
 focusWindow "$executor"
 xdotool key Escape; sleep 1
 [ -z "$(errorBoxesSince 0)" ] || fail "error boxes at the run: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+if xdotool search --onlyvisible --name "^Исполнитель отчетов$" >/dev/null 2>&1; then
+  fail "the executor window did not close"
+fi
+# The same report by its alias.
+focusWindow "$form"
+xdotool mousemove --window "$form" 302 555 click 1
+waitWindow "^Исполнитель отчетов$" 30 || fail "\"Выполнить по псевдониму\" opened no executor: $(windows)"
+executor=$wid
+sleep 5
+shot "report-designer-run-by-alias"
+focusWindow "$executor"
+xdotool key Escape; sleep 1
+[ -z "$(errorBoxesSince 0)" ] || fail "error boxes at the run by alias: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
 
 # ---- the query constructor: the request edited and handed back -----------------------
 queryBefore="$(sql "SELECT convert_from(decode(query_text, 'base64'), 'UTF8') FROM s_content.dict_report_queries WHERE report_id = 1")"
