@@ -11,8 +11,14 @@
 #include "queryconstructframe.h"
 
 #include "dbutils.h"
+#include "objects/objectcomponent.h"
 #include "objectproperty.h"
 #include "systemutils.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTimer>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -34,7 +40,40 @@ QStringList aliasesOf(const QVariantMap &numbered)
     return aliases;
 }
 
+// The frame without its page, under the class the templates name.
+class PagelessFrameCreator : public ObjectWidgetCreator
+{
+public:
+    PagelessFrameCreator() { objectClass = QStringLiteral("queryConstructFrame"); }
+    QString getObjectClass() const override { return QStringLiteral("queryConstructFrame"); }
+    ObjectBase *construct(const ObjectPropertyList &properties) override
+    {
+        return new QueryConstructFrame(properties, false);
+    }
+};
+
+ObjectPropertyPointer targeted(const QString &name, const QVariant &value, const QStringList &targets)
+{
+    auto *property = new ObjectQVariantProperty(name, value, false);
+    property->targetNames = targets;
+    return ObjectPropertyPointer(property);
+}
+
 } // namespace
+
+// Takes what a dialog hands on.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList queries;
+    QVariantList signals_;
+
+public slots:
+    void accepted(QString query) { queries.append(query); }
+    void user(int role, const QVariant &data) { signals_.append(QVariant(QVariantList{role, data})); }
+};
 
 class TestQueryConstructFrameDb : public QObject
 {
@@ -52,6 +91,11 @@ private slots:
         initGlobals();
         zvbizlogictest::setUser(zvbizlogictest::adminId);
         systemUtils->setShowErrorMessages(false);
+        // In place of the plug-in's creator, whose frames start the web engine.
+        ObjectBaseCreator::addObjectCreator(QPointer<ObjectBaseCreator>(new PagelessFrameCreator()), true);
+        if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")))
+            ObjectComponentCreator::loadComponentCreator(
+                systemUtils->getTemplatesDir(0) + QStringLiteral("/components/QueryConstructDialog.gui"), QString(), false);
     }
 
     void cleanupTestCase()
@@ -81,6 +125,95 @@ private slots:
         QCOMPARE(frame.getSaveQuery(), edited);
         QCOMPARE(frame.saveValue(QString(), QString()), QStringLiteral("OK"));
         QCOMPARE(order.size(), 4);
+    }
+
+    // The dialog component as the designer opens it: the query meant for
+    // its frame by target name is the frame's; the accepted query leaves by
+    // the virtual signal "acceptVirtualSignal(QString)" unchanged and the
+    // dialog closes.
+    void dialogHandsTheQueryOn()
+    {
+        QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")));
+        const QString query = text("SELECT о.Наименование AS \"Имя\"\nFROM Организации о WHERE о.ИНН = '1'");
+        ObjectWidget *dialog = zvformtest::buildForm(
+            text("<widget class=\"QueryConstructDialog\" name=\"ОкноРедактораМетазапросов\"/>"),
+            ObjectPropertyList{targeted(QStringLiteral("metaQueryStr"), query, {text("ФреймРедактораМетазапросов")}),
+                               targeted(QStringLiteral("metaQueryStr"), QStringLiteral("other"), {QStringLiteral("Нет")})});
+        QVERIFY(dialog);
+        Receiver receiver;
+        dialog->connectVirtualSignal(QStringLiteral("acceptVirtualSignal(QString)"), &receiver,
+                                     QStringLiteral("1accepted(QString)"));
+        auto *frame = qobject_cast<QueryConstructFrame *>(
+            dialog->findObjectInAllChildObjects(text("ФреймРедактораМетазапросов")));
+        QVERIFY(frame);
+        // The modal dialog runs its own loop while shown: the page's accept
+        // comes from inside it and must end it.
+        const QString accepted = query + text("\nORDER BY о.Наименование");
+        QString opened;
+        QTimer::singleShot(300, frame, [&]() {
+            opened = frame->getCurrentReportValue();
+            frame->saveValue(accepted, QString());
+        });
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&]() {
+            stuck = true;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *open = qobject_cast<QDialog *>(widget))
+                    open->reject();
+            }
+        });
+        guard.start(10000);
+        dialog->refreshWidget();
+        guard.stop();
+        QVERIFY2(!stuck, "the dialog did not close on accept");
+        QCOMPARE(opened, query);
+        QCOMPARE(receiver.queries, QStringList{accepted});
+        delete dialog;
+    }
+
+    // The query editor procedure's form: the query meant for its frame is
+    // opened, the accepted one is its dialog's userSignal(0, query).
+    void queryEditorProcedureAnswersTheQuery()
+    {
+        QFile file(systemUtils->getTemplatesDir(0) + text("/Процедура.QueryEditor.gui"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QString body = QString::fromUtf8(file.readAll());
+        body = body.mid(body.indexOf(QStringLiteral("<widget")));
+        body = body.left(body.lastIndexOf(QStringLiteral("</gui>")));
+        ObjectWidget *form = zvformtest::buildForm(
+            body, ObjectPropertyList{targeted(QStringLiteral("metaQueryStr"), QStringLiteral("SELECT 1"),
+                                              {text("ФреймРедактораМетазапросов")})});
+        QVERIFY(form);
+        Receiver receiver;
+        connect(form, &ObjectBase::userSignal, &receiver, &Receiver::user);
+        auto *frame = qobject_cast<QueryConstructFrame *>(
+            form->findObjectInAllChildObjects(text("ФреймРедактораМетазапросов")));
+        QVERIFY(frame);
+        const QString accepted = text("SELECT о.Код AS Код\nFROM Организации о WHERE о.Наименование = 'O''Brien'");
+        QString opened;
+        QTimer::singleShot(300, frame, [&]() {
+            opened = frame->getCurrentReportValue();
+            frame->saveValue(accepted, QString());
+        });
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&]() {
+            stuck = true;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *open = qobject_cast<QDialog *>(widget))
+                    open->reject();
+            }
+        });
+        guard.start(10000);
+        form->refreshWidget();
+        guard.stop();
+        QVERIFY2(!stuck, "the dialog did not close on accept");
+        QCOMPARE(opened, QStringLiteral("SELECT 1"));
+        QCOMPARE(receiver.signals_, (QVariantList{QVariant(QVariantList{0, accepted})}));
+        delete form;
     }
 
     // A join lists both sources with their units, the join's type and its
