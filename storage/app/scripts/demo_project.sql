@@ -234,6 +234,15 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4001, 4011, NULL, NULL, NULL, 'Сервис', 'Сервис', 4);
 -- ---- end of the service menu ------------------------------------------------------
+-- ---- Service: the report designer ------------------------------------------------
+-- "Сервис → Редактор отчетов": the list of reports; a report opens in the
+-- report designer. The entry shows to whoever may view the dictionary
+-- "РедакторОтчетов": the administrator (the storekeeper reads the reports
+-- he runs but has no right to view or change them in the designer).
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 38002, NULL, NULL, 'Редактор отчетов', 'Редактор отчетов', 6100);
+-- ---- end of the report designer's menu entry ----------------------------------------
 
 -- Options and a functional feature.
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
@@ -1070,6 +1079,15 @@ SELECT 2, a.id, NULL, e.entity, true
                ('dict_report_settings', 'SELECT,INSERT,UPDATE,DELETE'),
                ('part_report_setting_params', 'SELECT,INSERT,UPDATE,DELETE')) e(entity, actions)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
+-- ---- Report designer: the demo reports' type and usage ---------------------------
+-- The demo's reports are system reports; the storekeeper may view the stock
+-- report (a usage row the designer shows and keeps).
+UPDATE s_content.dict_reports SET report_type = 1, is_system = true;
+INSERT INTO s_content.part_report_usage (link, user_id, may_view, may_edit) VALUES (1, 2, true, false);
+-- The storekeeper reads the report types as every platform dictionary.
+INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
+SELECT 2, a.id, NULL, 'dict_report_types', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
+-- ---- end of the report designer's demo rows ----------------------------------------
 
 -- ---------------------------------------------------------------------------
 -- Demo user passwords (application control)

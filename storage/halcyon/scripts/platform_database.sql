@@ -1914,6 +1914,44 @@ UPDATE s_meta.t_table SET link_field_id = 38297 WHERE id = 38011;
 -- after the content tables).
 -- ---------------------------------------------------------------------------
 
+-- ---- Report designer ----------------------------------------------------------
+-- What the report designer edits of a report beyond the executor's fields:
+-- its type (the id of a record of "Типыотчетов", kept as a plain id: the
+-- reports' table is made before the types' table; the designer's default
+-- is "Системный отчет"), the system mark, description, additional processing code, cell
+-- properties and chart settings, the creation and change dates and users,
+-- the use by all users, and who else may view or edit it (part table
+-- "ИспользованиеПользовательскихОтчетов"; the users are ids of records of
+-- the project's "Пользователи").
+-- Ids 61100-61199.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (61100, 1, 1, 'Типыотчетов', 'dict_report_types', 'Типы отчетов', 'dict_report_types', 0),
+    (61101, 1, 4, 'ИспользованиеПользовательскихОтчетов', 'part_report_usage', 'Использование отчета',
+     'part_report_usage', 0);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (61120, 1, 61100, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+
+    (61130, 1, 38002, 150, 1, 'ТипОтчета', 'report_type', 'Тип отчета', false, 8, ''),
+    (61131, 1, 38002, 18, 1, 'Системный', 'is_system', 'Системный', false, 9, ''),
+    (61132, 1, 38002, 10, 1, 'Описание', 'description', 'Описание', false, 10, ''),
+    (61133, 1, 38002, 10, 1, 'КодДополнительнойОбработки', 'render_code', 'Код дополнительной обработки', false, 11, ''),
+    (61134, 1, 38002, 10, 1, 'МассивСвойствЯчеек', 'cell_properties', 'Свойства ячеек', false, 12, ''),
+    (61135, 1, 38002, 10, 1, 'НастройкаГрафиков', 'chart_settings', 'Настройка графиков', false, 13, ''),
+    (61136, 1, 38002, 21, 1, 'ДатаСозданияДокумента', 'created_at', 'Дата создания', false, 14, ''),
+    (61137, 1, 38002, 21, 1, 'ДатаИзмененияДокумента', 'changed_at', 'Дата изменения', false, 15, ''),
+    (61138, 1, 38002, 18, 1, 'ИспользуетсяВсемиНаЗапись', 'all_may_write', 'Изменяется всеми', false, 16, ''),
+    (61139, 1, 38002, 18, 1, 'ИспользуетсяВсемиНаЧтение', 'all_may_read', 'Читается всеми', false, 17, ''),
+    (61140, 1, 38002, 150, 1, 'ПользовательСоздавшийДокумент', 'created_by', 'Создал', false, 18, ''),
+    (61141, 1, 38002, 150, 1, 'ПользовательИзменившийДокумент', 'changed_by', 'Изменил', false, 19, ''),
+
+    (61150, 1, 61101, 38102, 3, 'Ссылка', 'link', 'Отчет', false, 0, 'CASCADE'),
+    (61151, 1, 61101, 150, 1, 'Пользователь', 'user_id', 'Пользователь', true, 1, ''),
+    (61152, 1, 61101, 18, 1, 'Просмотр', 'may_view', 'Просмотр', false, 2, ''),
+    (61153, 1, 61101, 18, 1, 'Редактирование', 'may_edit', 'Редактирование', false, 3, '');
+UPDATE s_meta.t_table SET link_field_id = 61150 WHERE id = 61101;
+-- ---- end of the report designer ---------------------------------------------------
+
 -- ---------------------------------------------------------------------------
 -- Navigation: the favourites "Избранное" filed in folders. A folder is a
 -- record with "ПризнакГруппы" set; "ИдентификаторРодительскойЗаписи" names
@@ -2256,6 +2294,13 @@ BEGIN
 END
 $$;
 CREATE VIEW s_content.user_reports AS SELECT id, alias, name FROM s_content.f_user_reports();
+
+-- ---- Report designer: the report types ------------------------------------------
+INSERT INTO s_content.dict_report_types (id, uuid, name) VALUES
+    (1, '6c1e0a52-61a0-4f3e-9d11-000000061001', 'Системный отчет'),
+    (2, '6c1e0a52-61a0-4f3e-9d11-000000061002', 'Пользовательский отчет');
+SELECT setval(pg_get_serial_sequence('s_content.dict_report_types', 'id'), 2);
+-- ---- end of the report types -------------------------------------------------------
 
 -- Exchange dictionaries: the fixed rows.
 -- "Ис" of an entity field names the structure of the field's entity; the

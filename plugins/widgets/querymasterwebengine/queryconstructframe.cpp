@@ -1,0 +1,367 @@
+#include "queryconstructframe.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "queryinfo.h"
+#include "queryinfowrapper.h"
+#include "systemutils.h"
+#include "translator.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+reportweb::ObjectTree::Options constructorTree()
+{
+    reportweb::ObjectTree::Options options;
+    options.fileIsLink = false;
+    options.depthLimit = 10;
+    options.moduleKey = true;
+    options.complexTypeExpandable = true;
+    return options;
+}
+
+// A condition's elements, each after one blank; a field as its units.
+QString conditionText(const QueryExpression &condition, QueryInfoWrapper &wrapper)
+{
+    QString result;
+    for (const QueryExpression::ElementExpression &element : condition.elements) {
+        const QString part = element.kind == "field" ? wrapper.getStringUnitsField(element.text) : element.text;
+        result += QLatin1Char(' ') + part;
+    }
+    return result;
+}
+
+} // namespace
+
+QueryConstructFrame::QueryConstructFrame(const ObjectPropertyList &properties, bool withPage)
+    : objectTree(constructorTree())
+{
+    setObjectName(QStringLiteral("QueryConstructFrame"));
+    frameWidget = new QFrame();
+    auto *layout = new QVBoxLayout(frameWidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setProperties(properties);
+    saveQuery = QString();
+    if (!withPage)
+        return;
+    frameWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    webView = new QWebEngineView(frameWidget);
+    webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    webView->setMinimumSize(640, 420);
+    webPage = new QWebEnginePage();
+    reportweb::addChannelScript(webPage);
+    webView->setPage(webPage);
+    auto *channel = new QWebChannel(webPage);
+    webPage->setWebChannel(channel);
+    channel->registerObject(QStringLiteral("QT"), this);
+    layout->addWidget(webView);
+    webView->load(reportweb::pageUrl(QStringLiteral("queryMaster.html")));
+}
+
+QueryConstructFrame::~QueryConstructFrame()
+{
+    destructWidget();
+}
+
+void QueryConstructFrame::setProperties(const ObjectPropertyList &_properties)
+{
+    ObjectWidget::setProperties(_properties);
+    const auto query = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(getProperties(), QStringLiteral("metaQueryStr")));
+    if (query)
+        currentReportValue = query->value.toString();
+}
+
+void QueryConstructFrame::setParentWidget(QWidget *widget)
+{
+    Q_UNUSED(widget)
+}
+
+QWidget *QueryConstructFrame::getWidget() const
+{
+    return frameWidget.data();
+}
+
+void QueryConstructFrame::refreshWidget()
+{
+    ObjectWidget::refreshWidget();
+    // A property meant for this frame names it among its targets (the
+    // dialog gives its properties to every object inside it).
+    const QString name = getObjectName();
+    for (const ObjectPropertyPointer &property : getAllProperties()) {
+        if (!property || property->name != QLatin1String("metaQueryStr") || !property->targetNames.contains(name))
+            continue;
+        if (const auto query = qSharedPointerObjectCast<ObjectQVariantProperty>(property))
+            currentReportValue = query->value.toString();
+    }
+}
+
+void QueryConstructFrame::destructWidget()
+{
+    if (webPage)
+        webPage->deleteLater();
+    webPage = nullptr;
+    if (webView)
+        webView->deleteLater();
+    webView = nullptr;
+    if (frameWidget)
+        delete frameWidget.data();
+    frameWidget = nullptr;
+}
+
+QString QueryConstructFrame::isQTMode()
+{
+    return QStringLiteral("1");
+}
+
+QString QueryConstructFrame::getCurrentReportValue()
+{
+    return currentReportValue;
+}
+
+int QueryConstructFrame::onlyConditionNeeded()
+{
+    return 0;
+}
+
+QString QueryConstructFrame::getSaveQuery()
+{
+    return saveQuery;
+}
+
+QString QueryConstructFrame::saveValue(QString query, QString condition)
+{
+    Q_UNUSED(condition)
+    saveQuery = query;
+    emit acceptSignal(saveQuery);
+    emit closeSignal();
+    return QStringLiteral("OK");
+}
+
+QString QueryConstructFrame::getPagesFolderPath()
+{
+    return reportweb::pagesFolderPath();
+}
+
+QString QueryConstructFrame::showHelpByUrl(QString url)
+{
+    Q_UNUSED(url)
+    reportweb::showQueryEditorHelp(true);
+    return QString();
+}
+
+QVariantMap QueryConstructFrame::chooseValue(QString typeUuid)
+{
+    return reportweb::chooseValue(typeUuid);
+}
+
+QString QueryConstructFrame::getValueIdByUuid(QString typeUuid, QString inUuid)
+{
+    return reportweb::valueIdByUuid(typeUuid, inUuid);
+}
+
+QVariantMap QueryConstructFrame::getChooseValueByTypeTableId(DBSerial typeTableId)
+{
+    return reportweb::chooseValueByTypeTableId(typeTableId);
+}
+
+bool QueryConstructFrame::lessThenByOrder(QVariantMap type1, QVariantMap type2)
+{
+    return reportweb::lessThenByOrder(type1, type2);
+}
+
+QVariantMap QueryConstructFrame::selObjectTree(QString startPseudoName, int max)
+{
+    return objectTree.selObjectTree(startPseudoName, max);
+}
+
+QVariantMap QueryConstructFrame::addFieldFields(QVariantMap inData, QString parent_type_name_short,
+                                                QString parent_type_id, QString parent_type_table_id,
+                                                QVariantMap row_path, int depth, int parent_row, QString parentUnits)
+{
+    return objectTree.addFieldFields(inData, parent_type_name_short, parent_type_id, parent_type_table_id, row_path,
+                                     depth, parent_row, parentUnits);
+}
+
+QVariantMap QueryConstructFrame::executeQuery(QString query, QString paramsValuesJSON)
+{
+    Q_UNUSED(paramsValuesJSON)
+    bool ok = false;
+    QString errorText;
+    QString detail;
+    const QVariantList rows = reportweb::metaRows(query, &ok, &errorText, &detail);
+    QVariantMap answer{{QStringLiteral("views"), rows}, {QStringLiteral("data"), rows}, {QStringLiteral("types"), rows}};
+    if (!ok) {
+        answer.insert(QStringLiteral("errorText"), errorText);
+        answer.insert(QStringLiteral("errorDetailedText"), detail);
+    }
+    return answer;
+}
+
+QVariantMap QueryConstructFrame::getTypesData()
+{
+    QVariantMap result{
+        {QStringLiteral("0"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6791")},
+                                          {QStringLiteral("uuid"), QStringLiteral("bd17f5db-d965-d8e1-6839-c7d88a5daf4a")},
+                                          {QStringLiteral("alias"), text("Дата")},
+                                          {QStringLiteral("name_full"), text("Дата")},
+                                          {QStringLiteral("name_entity"), QString()}}},
+        {QStringLiteral("1"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6808")},
+                                          {QStringLiteral("uuid"), QStringLiteral("42cae285-8728-a38b-c731-2248d3854d50")},
+                                          {QStringLiteral("alias"), text("Строка50")},
+                                          {QStringLiteral("name_full"), text("Строка")},
+                                          {QStringLiteral("name_entity"), QString()}}},
+        {QStringLiteral("2"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6812")},
+                                          {QStringLiteral("uuid"), QStringLiteral("e20eb66a-097d-3eca-d13a-5352a537c532")},
+                                          {QStringLiteral("alias"), text("Число185")},
+                                          {QStringLiteral("name_full"), text("Число")},
+                                          {QStringLiteral("name_entity"), QString()}}}};
+    if (!objectHelper)
+        return result;
+    QList<QVariantMap> types;
+    const QMap<DBSerial, ObjectHelper::TypeCache> caches = objectHelper->getTypeCaches();
+    for (const ObjectHelper::TypeCache &type : caches) {
+        if (type.id == 0 || type.tableId == 0 || type.uuid.isEmpty() || type.alias.isEmpty() || type.nameFull.isEmpty())
+            continue;
+        types.append(QVariantMap{{QStringLiteral("id"), QVariant::fromValue<qulonglong>(type.id)},
+                                 {QStringLiteral("uuid"), type.uuid},
+                                 {QStringLiteral("alias"), type.alias},
+                                 {QStringLiteral("name_full"), type.nameFull},
+                                 {QStringLiteral("name_entity"), type.tableAlias}});
+    }
+    std::stable_sort(types.begin(), types.end(), reportweb::lessThenByOrder);
+    int key = 3;
+    for (const QVariantMap &type : qAsConst(types))
+        result.insert(QString::number(key++), type);
+    return result;
+}
+
+QVariantMap QueryConstructFrame::objectAttribToMap(ObjectHelper::ObjectInfo tableObjectInfo, QString tableType)
+{
+    Q_UNUSED(tableType)
+    const auto describe = [](const ObjectHelper::ObjectInfo &table) {
+        return QVariantMap{
+            {QStringLiteral("table_name_short"), objectHelper->fillObjectTableName(table, false, DBUtils::defaultConnectionName)},
+            {QStringLiteral("table_name_full"), objectHelper->fillObjectCaption(table, false, DBUtils::defaultConnectionName)},
+            {QStringLiteral("table_alias"),
+             objectHelper->fillObjectAlias(table, ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName)}};
+    };
+    if (!objectHelper)
+        return QVariantMap();
+    QVariantMap map = describe(tableObjectInfo);
+    QVariantMap parts;
+    int i = 0;
+    for (const ObjectHelper::ObjectInfo &part :
+         objectHelper->findObjectChilds(ObjectHelper::ObjectInfo(QStringLiteral("part_tables"), tableObjectInfo.objectId),
+                                        ObjectHelper::ObjectInfo(QStringLiteral("part_table")), false,
+                                        DBUtils::defaultConnectionName))
+        parts.insert(QString::number(i++), describe(part));
+    parts.insert(QStringLiteral("len"), i);
+    map.insert(QStringLiteral("table_parts"), parts);
+    return map;
+}
+
+QVariantMap QueryConstructFrame::getQueryMasterData()
+{
+    QVariantMap answer;
+    const QList<QPair<QString, QPair<QString, QString>>> kinds{
+        {QStringLiteral("directories"), {QStringLiteral("dict_table"), QStringLiteral("dict_tables")}},
+        {QStringLiteral("registers"), {QStringLiteral("register_table"), QStringLiteral("register_tables")}},
+        {QStringLiteral("functions"), {QStringLiteral("function_table"), QStringLiteral("function_tables")}}};
+    for (const auto &kind : kinds) {
+        QVariantMap list;
+        if (objectHelper) {
+            int i = 0;
+            for (const ObjectHelper::ObjectInfo &table :
+                 objectHelper->findObjectChilds(ObjectHelper::ObjectInfo(kind.second.second),
+                                                ObjectHelper::ObjectInfo(kind.second.first), false,
+                                                DBUtils::defaultConnectionName))
+                list.insert(QString::number(i++), objectAttribToMap(table, kind.second.first));
+        }
+        answer.insert(kind.first, list);
+    }
+    return answer;
+}
+
+QVariantMap QueryConstructFrame::structureQuery(QString query)
+{
+    QVariantMap answer{{QStringLiteral("selected"), QVariantList()},
+                       {QStringLiteral("from"), QVariantList()},
+                       {QStringLiteral("objTree"), QVariantMap()},
+                       {QStringLiteral("where"), QString()},
+                       {QStringLiteral("groupby"), QStringList()}};
+    if (!objectTranslator || query.trimmed().isEmpty())
+        return answer;
+    const Translator::ResultTranslate translated = objectTranslator->translateToObject(query);
+    if (!translated.query || !translated.query->queryInfo())
+        return answer;
+    QueryInfoWrapper &wrapper = *translated.query;
+    const std::shared_ptr<QueryInfo> info = wrapper.queryInfo();
+    answer.insert(QStringLiteral("selected"), wrapper.getSelectExpressions());
+    QVariantList from;
+    QVariantMap trees;
+    for (const QuerySourceItem &source : info->sources) {
+        if (source.nameParts.size() > 1)
+            trees.insert(source.alias, selObjectTree(source.nameParts.at(1), 3));
+        else if (source.nameParts.size() == 1)
+            trees.insert(source.alias, selObjectTree(source.nameParts.at(0), 3));
+        from.append(QVariantMap{{QStringLiteral("ASAlias"), source.alias},
+                                {QStringLiteral("units"), source.nameParts},
+                                {QStringLiteral("typeJoin"), QString::fromUtf8(source.joinType)},
+                                {QStringLiteral("cond"), conditionText(source.joinCondition, wrapper)}});
+    }
+    answer.insert(QStringLiteral("from"), from);
+    answer.insert(QStringLiteral("objTree"), trees);
+    answer.insert(QStringLiteral("where"), conditionText(info->where, wrapper));
+    QStringList groups;
+    for (const QueryExpression &group : info->groupBy)
+        groups.append(group.elements.isEmpty() ? QString() : group.elements.first().text);
+    answer.insert(QStringLiteral("groupby"), groups);
+    return answer;
+}
+
+// ---- the creator -------------------------------------------------------------------------------
+
+QueryConstructFrameCreator::QueryConstructFrameCreator()
+{
+    objectClass = QStringLiteral("queryConstructFrame");
+}
+
+QString QueryConstructFrameCreator::getObjectClass() const
+{
+    return QStringLiteral("queryConstructFrame");
+}
+
+QString QueryConstructFrameCreator::getObjectDescription() const
+{
+    return text("Редактор метазапросов");
+}
+
+QString QueryConstructFrameCreator::getObjectIconName() const
+{
+    return QStringLiteral("components/components_query_construct_frame");
+}
+
+QString QueryConstructFrameCreator::getObjectGroup() const
+{
+    return text("Плагины");
+}
+
+ObjectBase *QueryConstructFrameCreator::construct(const ObjectPropertyList &properties)
+{
+    return new QueryConstructFrame(properties);
+}

@@ -1,0 +1,591 @@
+// ReportFrame: the frame, its page and channel, the form's save around the
+// page, the report data for the page and the page services.
+#include "reportframe.h"
+
+#include "reportwebservices.h"
+
+#include "controller/basecontroller.h"
+#include "datasource/basedatasource.h"
+#include "dbutils.h"
+#include "fieldedits/fieldedit.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFrame>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+ObjectHelper::ObjectInfo tableObject(const QString &alias)
+{
+    if (!objectHelper)
+        return ObjectHelper::ObjectInfo();
+    // The part tables of a report may be kept as part tables or as
+    // dictionaries of their own ("Запросы" is one).
+    ObjectHelper::ObjectInfo found = objectHelper->getObjectByAlias(
+        alias, ObjectHelper::ObjectInfo(QStringLiteral("part_table")), ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
+    if (found.objectId == 0)
+        found = objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                               ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    return found;
+}
+
+ObjectDataUnit *reportUnit(const QString &alias)
+{
+    if (!objectDataHelper)
+        return nullptr;
+    const ObjectHelper::ObjectInfo table = tableObject(alias);
+    if (table.objectId == 0)
+        return nullptr;
+    return objectDataHelper->getContentDataUnit(table, ObjectHelper::ObjectInfo(),
+                                                ObjectHelper::ObjectInfo(QStringLiteral("forReportFrame")));
+}
+
+void refreshWhere(ObjectDataUnit *unit, const QString &condition, const QueryBindValueList &binds = QueryBindValueList())
+{
+    unit->refresh(condition.isEmpty() ? QStringList() : QStringList{condition}, binds, QStringList(), QStringList(),
+                  QStringList(), true);
+}
+
+} // namespace
+
+// ---- construction ------------------------------------------------------------------------------
+
+namespace {
+
+reportweb::ObjectTree::Options designerTree()
+{
+    reportweb::ObjectTree::Options options;
+    options.fileIsLink = true;
+    options.depthLimit = 3;
+    return options;
+}
+
+} // namespace
+
+ReportFrame::ReportFrame(const ObjectPropertyList &properties, bool withPage)
+    : objectTree(designerTree())
+{
+    frameWidget = new QFrame();
+    auto *layout = new QVBoxLayout(frameWidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ObjectWidget::setProperties(properties);
+    if (!withPage)
+        return;
+    webView = new QWebEngineView(frameWidget);
+    webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    webPage = new QWebEnginePage();
+    reportweb::addChannelScript(webPage);
+    webView->setPage(webPage);
+    webChannel = new QWebChannel();
+    webPage->setWebChannel(webChannel);
+    layout->addWidget(webView);
+}
+
+ReportFrame::~ReportFrame()
+{
+    destructWidget();
+}
+
+void ReportFrame::setProperties(const ObjectPropertyList &_properties)
+{
+    ObjectWidget::setProperties(_properties);
+}
+
+void ReportFrame::setParentWidget(QWidget *widget)
+{
+    Q_UNUSED(widget)
+}
+
+QWidget *ReportFrame::getWidget() const
+{
+    return frameWidget.data();
+}
+
+void ReportFrame::destructWidget()
+{
+    // Each object once: the pointers are cleared as they go.
+    if (webChannel)
+        webChannel->deleteLater();
+    if (webPage)
+        webPage->deleteLater();
+    if (webView)
+        webView->deleteLater();
+    if (frameWidget)
+        frameWidget->deleteLater();
+    webChannel = nullptr;
+    webPage = nullptr;
+    webView = nullptr;
+    frameWidget = nullptr;
+}
+
+void ReportFrame::findMainDataSource()
+{
+    if (mainDataSource)
+        return;
+    auto *root = qobject_cast<ObjectWidget *>(getRootObject());
+    if (!root)
+        return;
+    const auto name = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(root->getAllProperties(), QStringLiteral("mainDataSourceTemplate")));
+    if (!name)
+        return;
+    mainDataSource = qobject_cast<BaseDataSource *>(
+        root->findObjectInChildObjects(name->value.toString(), QStringLiteral("*"), QStringLiteral(".")));
+    if (mainDataSource && !sourceConnected) {
+        sourceConnected = true;
+        connect(mainDataSource.data(), QOverload<QString, QVariantMap>::of(&BaseDataSource::initialized), this,
+                &ReportFrame::initialized);
+        // What the page changes is a change of the form: the form asks to
+        // save it and its save reaches the page.
+        connect(this, &ObjectWidget::dataChanged, mainDataSource.data(), &BaseDataSource::setDataChanged,
+                Qt::UniqueConnection);
+    }
+}
+
+void ReportFrame::refreshWidget()
+{
+    if (webView)
+        webView->load(reportweb::pageUrl(QStringLiteral("ReportsItem.html")));
+    if (webChannel && !channelRegistered) {
+        webChannel->registerObject(QStringLiteral("QT"), this);
+        channelRegistered = true;
+    }
+    findMainDataSource();
+    // A frame refreshed after its data source initialised (the form was
+    // refreshed first) takes the report id from it all the same.
+    if (mainDataSource && !initializedOnce && mainDataSource->getObjectId() > 0) {
+        reportId = DBSerial(mainDataSource->getObjectId());
+        initializedOnce = true;
+    }
+}
+
+void ReportFrame::initialized(QString dataPurpose, QVariantMap params)
+{
+    Q_UNUSED(dataPurpose)
+    if (params.value(QStringLiteral("reinitialize")).toBool() || initializedOnce)
+        return;
+    if (mainDataSource)
+        reportId = DBSerial(qMax(0, mainDataSource->getObjectId()));
+    initializedOnce = true;
+}
+
+// ---- page calls and the form's save ------------------------------------------------------------
+
+void ReportFrame::runScript(const QString &script)
+{
+    if (scriptSink) {
+        scriptSink(script);
+        return;
+    }
+    if (webPage)
+        webPage->runJavaScript(script);
+}
+
+bool ReportFrame::runScriptAndWait(const QString &script, QVariant *answer)
+{
+    if (scriptSink) {
+        scriptSink(script);
+        return true;
+    }
+    if (!webPage)
+        return false;
+    QEventLoop loop;
+    bool done = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QPointer<QEventLoop> guard(&loop);
+    webPage->runJavaScript(script, [&done, answer, guard](const QVariant &result) {
+        if (guard && answer)
+            *answer = result;
+        done = true;
+        if (guard)
+            guard->quit();
+    });
+    if (!done) {
+        limit.start(pageWaitLimit);
+        loop.exec();
+    }
+    return done;
+}
+
+QStringList ReportFrame::prepareDataForSave(ObjectPropertyList &properties)
+{
+    Q_UNUSED(properties)
+    // The page may veto the save while "testSave();" runs (abortSaving, or
+    // the answer "abort"): the script is waited for, so the veto belongs to
+    // this save.
+    QVariant answer;
+    if (!runScriptAndWait(QStringLiteral("testSave();"), &answer))
+        return QStringList{text("Страница редактора отчетов не ответила на проверку перед сохранением")};
+    if (abortFlag == 1 || answer.toString() == QLatin1String("abort")) {
+        abortFlag = 0;
+        return QStringList{QString()};
+    }
+    return QStringList();
+}
+
+void ReportFrame::updateDataAfterSave(const ObjectPropertyList &properties)
+{
+    ObjectBase::updateDataAfterSave(properties);
+    if (mainDataSource && mainDataSource->getObjectId() > 0)
+        reportId = DBSerial(mainDataSource->getObjectId());
+    // The page answers "doSave();" with SaveReportData, which ends in
+    // reportSaved or reportSaveFailed; a page that does not answer ends the
+    // wait after the limit.
+    QEventLoop loop;
+    bool saved = false;
+    bool ended = false;
+    QString failure;
+    const QMetaObject::Connection ok = connect(this, &ReportFrame::reportSaved, &loop, [&]() {
+        saved = ended = true;
+        loop.quit();
+    });
+    const QMetaObject::Connection bad = connect(this, &ReportFrame::reportSaveFailed, &loop, [&](const QString &error) {
+        ended = true;
+        failure = error;
+        loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    runScript(QStringLiteral("doSave();"));
+    if (!ended) {
+        limit.start(pageWaitLimit);
+        loop.exec();
+    }
+    disconnect(ok);
+    disconnect(bad);
+    if (saved)
+        return;
+    if (!ended && systemUtils)
+        systemUtils->showErrorMessage(text("Отчет не сохранен: страница редактора отчетов не ответила"), QString(),
+                                      QString(), QString(), 0, 3);
+    ZV_LOG(Log::ObjectsData) << "ReportFrame::The page's save failed" << failure;
+    // The form keeps its changes: what the page holds is not stored.
+    emit dataChanged(true);
+}
+
+// ---- small page services -----------------------------------------------------------------------
+
+QString ReportFrame::isLinux()
+{
+    return QStringLiteral("0");
+}
+
+QString ReportFrame::isQTMode()
+{
+    return QStringLiteral("1");
+}
+
+QString ReportFrame::getPagesFolderPath()
+{
+    return reportweb::pagesFolderPath();
+}
+
+QString ReportFrame::getReloadedLoaderIndicatorFullPath()
+{
+    return systemUtils ? systemUtils->getGifImage(QStringLiteral("circul")) : QString();
+}
+
+int ReportFrame::onlyConditionNeeded()
+{
+    return 0;
+}
+
+void ReportFrame::markDataIsChanged()
+{
+    emit dataChanged(true);
+}
+
+QString ReportFrame::showHelpByUrl(QString url)
+{
+    Q_UNUSED(url)
+    reportweb::showQueryEditorHelp(false);
+    return QString();
+}
+
+QVariantMap ReportFrame::getTypesData()
+{
+    return reportweb::typesData();
+}
+
+QString ReportFrame::getValueIdByUuid(QString typeUuid, QString inUuid)
+{
+    return reportweb::valueIdByUuid(typeUuid, inUuid);
+}
+
+bool ReportFrame::lessThenByOrder(QVariantMap type1, QVariantMap type2)
+{
+    return reportweb::lessThenByOrder(type1, type2);
+}
+
+QVariantMap ReportFrame::chooseValue(QString typeUuid)
+{
+    return reportweb::chooseValue(typeUuid);
+}
+
+QVariantMap ReportFrame::chooseValueByNameEntity(QString nameEntity)
+{
+    const DBSerial typeId =
+        objectHelper ? objectHelper->getTypeId(objectHelper->getTypeAliasByNameEntity(nameEntity)) : 0;
+    if (typeId != 0)
+        return reportweb::chooseValueByTypeTableId(objectHelper->getTypeTableId(typeId));
+    if (systemUtils)
+        systemUtils->showErrorMessage(text("Не удается открыть для выбора таблицу с наименованием сущности = ")
+                                          + nameEntity,
+                                      QString(), QString(), QString(), 0, 3);
+    return QVariantMap();
+}
+
+QVariantMap ReportFrame::getChooseValueByTypeTableId(DBSerial typeTableId)
+{
+    return reportweb::chooseValueByTypeTableId(typeTableId);
+}
+
+QVariantMap ReportFrame::openChooseListParamArray(QString name_entity)
+{
+    QVariantMap answer;
+    if (!objectHelper || !objectGuiHelper)
+        return answer;
+    const DBSerial typeId = objectHelper->getTypeId(objectHelper->getTypeAliasByNameEntity(name_entity));
+    const QString alias = typeId ? objectHelper->fillObjectAlias(
+                                       ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), objectHelper->getTypeTableId(typeId)),
+                                       ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName)
+                                 : QString();
+    if (alias.isEmpty())
+        return answer;
+    const QList<DBSerial> chosen = objectGuiHelper->selectItemsFromDict(alias);
+    ObjectDataUnit *unit = reportUnit(alias);
+    if (!unit)
+        return answer;
+    int i = 0;
+    for (DBSerial id : chosen) {
+        refreshWhere(unit, QStringLiteral("%1.Код='%2'").arg(alias).arg(id));
+        const bool found = unit->getDataItemsCount() > 0;
+        const QString uuid = found ? unit->getObjectFieldValue(QStringLiteral("УУИД"), 0).toString() : QString();
+        const QString view = found ? unit->getObjectFieldValue(text("Наименование"), 0).toString() : QString();
+        answer.insert(QString::number(i++), QVariantMap{{QStringLiteral("raw"), uuid},
+                                                        {QStringLiteral("value"), uuid},
+                                                        {QStringLiteral("display"), view},
+                                                        {QStringLiteral("view"), view},
+                                                        {QStringLiteral("type"), QString()},
+                                                        {QStringLiteral("baseType"), QString()},
+                                                        {QStringLiteral("formAddress"), QString()}});
+    }
+    return answer;
+}
+
+QString ReportFrame::openElementForm(qint64 objectId, QString typeAlias, QString nameEntity)
+{
+    if (!objectHelper || !objectGuiHelper)
+        return QStringLiteral("FAIL");
+    const QString type = typeAlias.isEmpty() ? objectHelper->getTypeAliasByNameEntity(nameEntity) : typeAlias;
+    const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+        type.mid(8), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")), ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectPropertyList properties{
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectId"),
+                                                         QVariant::fromValue<quint64>(quint64(qMax<qint64>(0, objectId))))),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true))};
+    return objectGuiHelper->executeChildOperation(table, ObjectHelper::ObjectInfo(), QStringLiteral("GET"), properties)
+        .result;
+}
+
+QString ReportFrame::getBaseData(QString filePath)
+{
+    return reportweb::templatesFile(filePath);
+}
+
+void ReportFrame::setOrderType(QVariant orderType)
+{
+    auto *root = getRootWidget();
+    if (!root)
+        return;
+    for (FieldEditPointer object : root->getFieldEdits()) {
+        auto *edit = qobject_cast<FieldEdit *>(object);
+        if (edit && edit->getFieldMetaAlias() == text("ТипОтчета")) {
+            edit->setValue(orderType);
+            return;
+        }
+    }
+}
+
+ObjectDataUnit *ReportFrame::getReportDataSource(QString objectWidgetName)
+{
+    if (objectWidgetName.isEmpty() || !objectGuiHelper)
+        return nullptr;
+    ObjectWidget *part = objectGuiHelper->getObjectWidgetByName(getRootWidget(), QStringLiteral("partTableWidget"),
+                                                                objectWidgetName);
+    if (!part)
+        return nullptr;
+    auto *source = qobject_cast<BaseDataSource *>(
+        objectGuiHelper->getObjectByName(part, QStringLiteral("baseDataSource"), text("ИсточникДанныхСправочника")));
+    return source ? source->getObjectDataUnit() : nullptr;
+}
+
+QVariantMap ReportFrame::replaceKeyOnNumber(QMultiMap<QString, QVariant> map)
+{
+    QVariantMap answer;
+    int i = 0;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        answer.insert(QString::number(i++), it.value());
+    return answer;
+}
+
+// ---- queries for the page ----------------------------------------------------------------------
+
+QVariantMap ReportFrame::executeQuery(QString query, QString paramsValuesJSON, int isNative)
+{
+    Q_UNUSED(paramsValuesJSON)
+    bool ok = false;
+    const QVariantList rows = isNative == 1 ? reportweb::nativeRows(query, &ok) : reportweb::metaRows(query, &ok);
+    if (!ok)
+        return QVariantMap{{QStringLiteral("status"), QStringLiteral("Error")}};
+    return QVariantMap{{QStringLiteral("status"), QStringLiteral("OK")},
+                       {QStringLiteral("views"), rows},
+                       {QStringLiteral("data"), rows},
+                       {QStringLiteral("types"), rows}};
+}
+
+// ---- running reports ---------------------------------------------------------------------------
+
+QString ReportFrame::runRep(QString reportAlias)
+{
+    if (!objectHelper || !objectGuiHelper)
+        return QString();
+    ObjectPropertyList properties{
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("reportName"), QString(), true)),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("reportAlias"), reportAlias, true))};
+    // The procedure is found where every caller finds it, under "procedures".
+    const ObjectHelper::ObjectInfo parent(QStringLiteral("procedures"));
+    const ObjectHelper::ObjectInfo procedure =
+        objectHelper->getObjectByAlias(QStringLiteral("ReportExecuter"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")), parent);
+    objectGuiHelper->executeOperation(procedure, parent, QStringLiteral("GET"), properties);
+    return QString();
+}
+
+void ReportFrame::runReport()
+{
+    if (reportId == 0 || !objectHelper || !objectGuiHelper)
+        return;
+    const QVariantMap entry{{QStringLiteral("idReport"), QVariant::fromValue<quint64>(reportId)},
+                            {QStringLiteral("parameters"), QVariantMap()}};
+    ObjectPropertyList properties{ObjectPropertyPointer(new ObjectQVariantProperty(
+        QStringLiteral("reportListReports"), QVariantMap{{QStringLiteral("1"), entry}}, true))};
+    const ObjectHelper::ObjectInfo parent(QStringLiteral("procedures"));
+    const ObjectHelper::ObjectInfo procedure =
+        objectHelper->getObjectByAlias(QStringLiteral("ReportExecuter"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")), parent);
+    objectGuiHelper->executeOperation(procedure, parent, QStringLiteral("GET"), properties);
+}
+
+void ReportFrame::saveReport()
+{
+    runScript(QStringLiteral("doSave();"));
+}
+
+void ReportFrame::abortSaving()
+{
+    abortFlag = 1;
+}
+
+void ReportFrame::saveNeeded()
+{
+}
+
+// ---- the query constructor dialog --------------------------------------------------------------
+
+bool ReportFrame::showMetaQueryEditor(QString queryStringForEdit)
+{
+    if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")))
+        return false;
+    // The page's call is answered first: the modal dialog runs its own
+    // event loop, and a web page started inside the engine's dispatch of
+    // this call would not load until the call returned.
+    QPointer<ReportFrame> self(this);
+    QTimer::singleShot(0, this, [self, queryStringForEdit]() {
+        if (self)
+            self->openMetaQueryEditor(queryStringForEdit);
+    });
+    return true;
+}
+
+ObjectWidget *ReportFrame::openMetaQueryEditor(const QString &queryStringForEdit)
+{
+    auto *dialog = new ObjectBaseTemplate();
+    dialog->setObjectType(QStringLiteral("widget"));
+    dialog->setObjectClass(QStringLiteral("QueryConstructDialog"));
+    dialog->setObjectName(text("ОкноРедактораМетазапросов"));
+    auto *query = new ObjectQVariantProperty(QStringLiteral("metaQueryStr"), queryStringForEdit, false);
+    query->targetNames = QStringList{text("ФреймРедактораМетазапросов")};
+    ObjectPropertyList properties{ObjectPropertyPointer(query),
+                                  ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false))};
+    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
+    if (!form) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        ZV_LOG(Log::ErrorMessages) << "ReportFrame::The dialog QueryConstructDialog was not made";
+        return nullptr;
+    }
+    form->connectVirtualSignal(QStringLiteral("acceptVirtualSignal(QString)"), this,
+                               QStringLiteral("1acceptMetaQuerySlot(QString)"));
+    form->refreshWidget();
+    form->showWidget();
+    return form;
+}
+
+QString ReportFrame::acceptMetaQuerySlot(QString queryText)
+{
+    // Base64 of the UTF-8 bytes: quotes and line breaks cannot end the
+    // script's string literal.
+    runScript(QStringLiteral("MetaQueryEditorBackAction('%1');")
+                  .arg(QString::fromLatin1(queryText.toUtf8().toBase64())));
+    return queryText;
+}
+
+// ---- the creator -------------------------------------------------------------------------------
+
+ReportFrameCreator::ReportFrameCreator()
+{
+    objectClass = QStringLiteral("reportFrame");
+}
+
+QString ReportFrameCreator::getObjectClass() const
+{
+    return QStringLiteral("reportFrame");
+}
+
+QString ReportFrameCreator::getObjectDescription() const
+{
+    return text("Виджет отчётов");
+}
+
+QString ReportFrameCreator::getObjectGroup() const
+{
+    return text("Плагины");
+}
+
+ObjectBase *ReportFrameCreator::construct(const ObjectPropertyList &properties)
+{
+    return new ReportFrame(properties);
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "dbserial.h"
+#include "reportwebservices.h"
+#include "objects/objectbasecreator.h"
+#include "objects/objectwidget.h"
+
+#include <QMultiMap>
+#include <functional>
+#include <QPointer>
+#include <QVariantMap>
+
+class BaseDataSource;
+class ObjectDataUnit;
+class QFrame;
+class QWebChannel;
+#include <QWebEnginePage>
+class QWebEngineView;
+
+// The report designer: a form object that shows the designer page
+// "/pages/webengine/ReportsItem.html" of the platform storage in a web view
+// and is the page's web-channel object "QT". The page reads the edited
+// record of "РедакторОтчетов" with its requests, parameters and usage rows
+// (getReportData), asks for types, tables and query rows, and writes the
+// report back through SaveReportData: the record and its three part tables
+// in one transaction, every write checked, all or nothing.
+//
+// In the form's save the frame asks the page "testSave();" (waited for, so
+// a veto through abortSaving counts) before the form writes its record, and
+// "doSave();" after it, waiting (bounded) until the page's save ended in
+// reportSaved or reportSaveFailed.
+class ReportFrame : public ObjectWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap getReportDataQtToJs READ getReportData)
+
+public:
+    // withPage false makes the frame without its web view and page (the
+    // page's scripts then go to the script sink only).
+    explicit ReportFrame(const ObjectPropertyList &properties, bool withPage = true);
+    ~ReportFrame() override;
+
+    DBSerial currentReportId() const { return reportId; }
+    // The report the frame edits (the form's data source sets it otherwise).
+    void setCurrentReportId(DBSerial id) { reportId = id; }
+    QWebEnginePage *page() const { return webPage; }
+    // How long the form's save waits for the page (ms).
+    void setPageWaitLimit(int ms) { pageWaitLimit = ms; }
+    // Where the page's scripts are sent; the tests answer them themselves.
+    void setScriptSink(std::function<void(const QString &)> sink) { scriptSink = std::move(sink); }
+
+signals:
+    void reportSaved();
+    // A save of the page that wrote nothing (the transaction rolled back).
+    void reportSaveFailed(QString errorText);
+
+protected slots:
+    void setProperties(const ObjectPropertyList &_properties) override;
+    QStringList prepareDataForSave(ObjectPropertyList &properties) override;
+    void updateDataAfterSave(const ObjectPropertyList &properties) override;
+    void setParentWidget(QWidget *widget) override;
+    QWidget *getWidget() const override;
+    void refreshWidget() override;
+    void destructWidget() override;
+
+public slots:
+    QString isLinux();
+    void initialized(QString dataPurpose, QVariantMap params);
+    QVariantMap getTableData(QVariantMap data);
+    QVariantMap getQueryData(QVariantMap data);
+    QVariantMap execPanelAjaxRequest(QVariantMap AJAXparam);
+    QString acceptMetaQuerySlot(QString queryText);
+    QVariantMap getReportData();
+    ObjectDataUnit *getReportDataSource(QString objectWidgetName);
+    QString isQTMode();
+    void markDataIsChanged();
+    QString getReloadedLoaderIndicatorFullPath();
+    int onlyConditionNeeded();
+    QVariantMap getRequestsFields(QVariantMap requests, int requestsCount);
+    QVariantMap getTypesData();
+    QString openElementForm(qint64 objectId, QString typeAlias = QString(), QString nameEntity = QString());
+    QString getValueIdByUuid(QString typeUuid, QString inUuid);
+    bool lessThenByOrder(QVariantMap type1, QVariantMap type2);
+    QVariantMap chooseValue(QString typeUuid);
+    QVariantMap chooseValueByNameEntity(QString nameEntity);
+    QVariantMap getChooseValueByTypeTableId(DBSerial typeTableId);
+    QVariantMap openChooseListParamArray(QString name_entity);
+    void setOrderType(QVariant orderType);
+    QString SaveReportData_(QString requestsData_, QString paramsData_, QString reportData_, QString usageData_);
+    QString SaveReportData(QString requestsData, QString paramsData, QString reportData, QString usageData);
+    QString SaveReportData(QVariantMap requestsData, QVariantMap paramsData, QVariantMap reportData,
+                           QVariantMap usageData);
+    QString testUnics(QString nameValue, QString pseudoNameValue);
+    QString showHelpByUrl(QString url);
+    QVariantMap selObjectTree(QString startPseudoName, int max);
+    QString getBaseData(QString filePath);
+    QVariantMap executeQuery(QString query, QString paramsValuesJSON, int isNative = 0);
+    QVariantMap getDefaultReportTypeData();
+    QVariantMap getQueryMasterData();
+    QString runRep(QString reportAlias);
+    QVariantMap addFieldFields(QVariantMap inData, QString type_name_short, QString type_id, QString type_table_id,
+                               QVariantMap row_path, int depth, int row, QString parentUnits);
+    void abortSaving();
+    void saveNeeded();
+    void runReport();
+    void saveReport();
+    QString getPagesFolderPath();
+    bool showMetaQueryEditor(QString queryStringForEdit);
+
+private slots:
+    QVariantMap replaceKeyOnNumber(QMultiMap<QString, QVariant> map);
+
+private:
+    void runScript(const QString &script);
+    // Runs a page script and waits (bounded) until it has run.
+    bool runScriptAndWait(const QString &script, QVariant *answer = nullptr);
+    void findMainDataSource();
+    // Makes, refreshes and shows the dialog "QueryConstructDialog" with
+    // the query; null when the dialog could not be made.
+    ObjectWidget *openMetaQueryEditor(const QString &queryStringForEdit);
+    QString failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction);
+    bool writeRecord(const QVariantMap &reportData, QString *error);
+    bool replaceRows(const QString &alias, const QVariantMap &rows, const QList<QPair<QString, QString>> &fields,
+                     const QStringList &booleans, QString *error);
+    QVariantMap rowMaps(ObjectDataUnit *unit, const QList<QPair<QString, QString>> &keys, bool decodeRequests);
+    void putRecordKeys(QVariantMap &answer, ObjectDataUnit *unit);
+
+    QPointer<QFrame> frameWidget;
+    QPointer<BaseDataSource> mainDataSource;
+    QPointer<QWebChannel> webChannel;
+    QPointer<QWebEnginePage> webPage;
+    QPointer<QWebEngineView> webView;
+    DBSerial reportId = 0;
+    int abortFlag = 0;
+    bool initializedOnce = false;
+    bool channelRegistered = false;
+    bool sourceConnected = false;
+    int pageWaitLimit = 20000;
+    QVariantMap queryMasterCache;
+    reportweb::ObjectTree objectTree;
+    std::function<void(const QString &)> scriptSink;
+};
+
+class ReportFrameCreator : public ObjectWidgetCreator
+{
+    Q_OBJECT
+    Q_INTERFACES(ObjectWidgetCreator)
+
+public:
+    ReportFrameCreator();
+
+public slots:
+    QString getObjectClass() const override;
+    QString getObjectDescription() const override;
+    QString getObjectGroup() const override;
+    ObjectBase *construct(const ObjectPropertyList &properties) override;
+};

@@ -1,0 +1,453 @@
+#include "reportwebservices.h"
+
+#include "dbutils.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objecthelper.h"
+#include "queryexecutor.h"
+#include "securityhelper.h"
+#include "systemutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include <algorithm>
+
+namespace reportweb {
+
+namespace {
+
+const char *const reportsDictionary = "РедакторОтчетов";
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+ObjectHelper::ObjectInfo dictTable(const QString &alias)
+{
+    if (!objectHelper)
+        return ObjectHelper::ObjectInfo();
+    return objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+}
+
+QString fieldOr(const QString &alias, const char *fallback)
+{
+    return alias.isEmpty() ? text(fallback) : alias;
+}
+
+} // namespace
+
+QString templatesDir()
+{
+    return systemUtils ? systemUtils->getTemplatesDir(0) : QString();
+}
+
+QString pagesFolderPath()
+{
+    QString path = templatesDir() + QStringLiteral("/pages");
+    while (path.endsWith(QLatin1String("//")))
+        path.chop(1);
+    return path;
+}
+
+QUrl pageUrl(const QString &fileName)
+{
+    return QUrl::fromLocalFile(pagesFolderPath() + QStringLiteral("/webengine/") + fileName);
+}
+
+void addChannelScript(QWebEnginePage *page)
+{
+    static const QString source = []() {
+        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    if (!page || source.isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(QStringLiteral("qwebchannel"));
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
+}
+
+QString templatesFile(const QString &filePath)
+{
+    const QString root = QFileInfo(templatesDir()).canonicalFilePath();
+    if (root.isEmpty() || filePath.isEmpty())
+        return QStringLiteral("-");
+    // The path is taken relative to the templates directory whatever it
+    // starts with; what it resolves to (links and ".." followed) must stay
+    // inside that directory.
+    const QString wanted = QFileInfo(root + QLatin1Char('/') + filePath).canonicalFilePath();
+    if (wanted.isEmpty() || !wanted.startsWith(root + QLatin1Char('/')))
+        return QStringLiteral("-");
+    QFile file(wanted);
+    if (!QFileInfo(wanted).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("-");
+    return QString::fromUtf8(file.readAll());
+}
+
+bool lessThenByOrder(const QVariantMap &type1, const QVariantMap &type2)
+{
+    return type1.value(QStringLiteral("name_full")).toString() < type2.value(QStringLiteral("name_full")).toString();
+}
+
+QVariantMap typesData()
+{
+    QVariantMap result{
+        {QStringLiteral("0"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6808")},
+                                          {QStringLiteral("uuid"), QStringLiteral("42cae285-8728-a38b-c731-2248d3854d50")},
+                                          {QStringLiteral("alias"), text("Строка50")},
+                                          {QStringLiteral("name_full"), text("Строка")},
+                                          {QStringLiteral("name_entity"), QString()}}},
+        {QStringLiteral("1"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6812")},
+                                          {QStringLiteral("uuid"), QStringLiteral("e20eb66a-097d-3eca-d13a-5352a537c532")},
+                                          {QStringLiteral("alias"), text("Число185")},
+                                          {QStringLiteral("name_full"), text("Число")},
+                                          {QStringLiteral("name_entity"), QString()}}}};
+    if (!objectHelper)
+        return result;
+    QList<QVariantMap> types;
+    const QMap<DBSerial, ObjectHelper::TypeCache> caches = objectHelper->getTypeCaches();
+    for (const ObjectHelper::TypeCache &type : caches) {
+        if (type.id == 0 || type.tableId == 0 || type.uuid.isEmpty() || type.alias.isEmpty() || type.nameFull.isEmpty())
+            continue;
+        types.append(QVariantMap{{QStringLiteral("id"), QVariant::fromValue<qulonglong>(type.id)},
+                                 {QStringLiteral("uuid"), type.uuid},
+                                 {QStringLiteral("alias"), type.alias},
+                                 {QStringLiteral("name_full"), type.nameFull},
+                                 {QStringLiteral("table_alias"), type.tableAlias},
+                                 {QStringLiteral("table_entity"), type.tableNameEntity},
+                                 {QStringLiteral("name_short"), type.nameShort}});
+    }
+    std::stable_sort(types.begin(), types.end(), lessThenByOrder);
+    int key = 2;
+    for (const QVariantMap &type : qAsConst(types))
+        result.insert(QString::number(key++), type);
+    return result;
+}
+
+QString valueIdByUuid(const QString &typeUuid, const QString &inUuid)
+{
+    return QString::number(objectDataHelper ? objectDataHelper->getItemIdByUuid(typeUuid, inUuid) : 0);
+}
+
+QVariantMap chooseValueByTypeTableId(DBSerial typeTableId)
+{
+    QVariantMap none{{QStringLiteral("id"), QString()}, {QStringLiteral("view"), QString()}};
+    if (!objectHelper || !objectGuiHelper || !objectDataHelper)
+        return none;
+    if (systemUtils) {
+        systemUtils->showWaitDialog(false, false);
+        systemUtils->setupWaitDialogProgress(text("Получение необходимых данных"));
+    }
+    const QString alias = objectHelper->fillObjectAlias(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), typeTableId),
+                                                        ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName);
+    const DBSerial chosen = alias.isEmpty() ? 0 : objectGuiHelper->selectItemFromDict(alias);
+    if (systemUtils) {
+        systemUtils->showWaitDialog(false, false);
+        systemUtils->setupWaitDialogProgress(text("Обработка полученных значений"));
+    }
+    QVariantMap answer = none;
+    const ObjectHelper::ObjectInfo table = dictTable(alias);
+    ObjectDataUnit *unit = chosen && table.objectId
+                               ? objectDataHelper->getContentDataUnit(table, ObjectHelper::ObjectInfo(),
+                                                                      ObjectHelper::ObjectInfo(QStringLiteral("forReportFrame")))
+                               : nullptr;
+    if (unit) {
+        unit->refresh(QStringList{QStringLiteral("%1.Код='%2'").arg(alias).arg(chosen)}, QStringList(), QStringList(),
+                      QStringList(), true);
+        if (unit->getDataItemsCount() > 0) {
+            const auto data = unit->getDataUnit();
+            answer = QVariantMap{
+                {QStringLiteral("id"), QVariant::fromValue<qulonglong>(chosen)},
+                {QStringLiteral("view"), unit->getObjectFieldValue(fieldOr(data->tableViewMetaAlias, "Наименование"), 0)},
+                {QStringLiteral("uuid"), unit->getObjectFieldValue(fieldOr(data->tableUuidMetaAlias, "УУИД"), 0)}};
+        }
+    }
+    if (systemUtils)
+        systemUtils->hideWaitDialog(QString(), true);
+    return answer;
+}
+
+QVariantMap chooseValue(const QString &typeUuid)
+{
+    if (systemUtils) {
+        systemUtils->showWaitDialog(false, false);
+        systemUtils->setupWaitDialogProgress(text("Получение необходимых данных"));
+    }
+    const DBSerial typeId = objectHelper ? objectHelper->getTypeIdByUuid(typeUuid) : 0;
+    if (typeId != 0)
+        return chooseValueByTypeTableId(objectHelper->getTypeTableId(typeId));
+    if (systemUtils) {
+        systemUtils->showErrorMessage(text("Не удается открыть для выбора таблицу с uuid типа = ") + typeUuid, QString(),
+                                      QString(), QString(), 0, 3);
+        systemUtils->hideWaitDialog(QString(), true);
+    }
+    return QVariantMap();
+}
+
+void showQueryEditorHelp(bool modal)
+{
+    if (objectGuiHelper)
+        objectGuiHelper->showHelp(text("Процедура.РедакторЗапросов"), modal);
+}
+
+QVariantList metaRows(const QString &query, bool *ok, QString *errorText, QString *errorDetailedText)
+{
+    *ok = false;
+    QVariantList rows;
+    if (!queryExecutor)
+        return rows;
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        query, QueryExecutor::QueryParams(5), false, QueryBindValueList(), QueryBindValueList(), true, false,
+        DBUtils::defaultConnectionName);
+    if (!result.result) {
+        if (errorText)
+            *errorText = result.errorStr;
+        if (errorDetailedText)
+            *errorDetailedText = result.errorDetailStr;
+        return rows;
+    }
+    *ok = true;
+    const QStringList aliases = result.getFieldMetaAliases();
+    for (const QVariant &record : result.records) {
+        QVariantMap row;
+        for (const QString &alias : aliases)
+            row.insert(alias, result.getRecordValue(alias, record));
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool currentUserMayDesignReports()
+{
+    if (!securityHelper)
+        return false;
+    if (securityHelper->isCurrentUserSuperUser())
+        return true;
+    const ObjectHelper::ObjectInfo table = dictTable(text(reportsDictionary));
+    return table.objectId != 0
+           && securityHelper->isAccessCurrentUser(table, ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")),
+                                                  QStringLiteral("UPDATE"));
+}
+
+int nativeRowCap()
+{
+    return 10000;
+}
+
+int nativeStatementTimeoutMs()
+{
+    return 15000;
+}
+
+QVariantList nativeRows(const QString &sql, bool *ok, bool *refused)
+{
+    *ok = false;
+    if (refused)
+        *refused = true;
+    QVariantList rows;
+    if (!queryExecutor || !dbUtils || !currentUserMayDesignReports()) {
+        ZV_LOG(Log::ObjectsData) << "reportweb::nativeRows refused: no designer right";
+        return rows;
+    }
+    // The text runs in a read-only transaction of its own, which is rolled
+    // back: inside another transaction (a save) it would not be alone.
+    if (dbUtils->isHaveTransaction(DBUtils::defaultConnectionName)) {
+        ZV_LOG(Log::ObjectsData) << "reportweb::nativeRows refused: a transaction is open";
+        return rows;
+    }
+    QString body = sql.trimmed();
+    while (body.endsWith(QLatin1Char(';')))
+        body = body.left(body.size() - 1).trimmed();
+    if (body.isEmpty())
+        return rows;
+    if (refused)
+        *refused = false;
+    if (!dbUtils->startTransaction(DBUtils::defaultConnectionName))
+        return rows;
+    // set_config in a query (a SET statement cannot be prepared): local to
+    // the transaction, which is rolled back below.
+    const bool prepared = dbUtils->execQuery(
+        QStringLiteral("SELECT set_config('transaction_read_only', 'on', true), set_config('statement_timeout', '%1', true)")
+            .arg(nativeStatementTimeoutMs()),
+        nullptr, true, DBUtils::defaultConnectionName);
+    if (!prepared)
+        ZV_LOG(Log::ErrorMessages) << "reportweb::nativeRows: the read-only transaction was not set up";
+    if (prepared) {
+        // The text is a subquery of a bounded SELECT: a statement that is no
+        // query does not parse, and no more than the cap (and one to tell
+        // that there were more) leaves the server.
+        const QString bounded = QStringLiteral("NATIVE SELECT * FROM (%1\n) AS zv_native_rows LIMIT %2")
+                                    .arg(body)
+                                    .arg(nativeRowCap() + 1);
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            bounded, QueryExecutor::QueryParams(4), true, QueryBindValueList(), QueryBindValueList(), true, false,
+            DBUtils::defaultConnectionName);
+        if (!result.result)
+            ZV_LOG(Log::ObjectsData) << "reportweb::nativeRows failed:" << result.errorStr;
+        if (result.result) {
+            *ok = true;
+            const QStringList columns = result.getFieldNames();
+            for (const QVariant &record : result.records) {
+                if (rows.size() >= nativeRowCap())
+                    break;
+                QVariantMap row;
+                for (int i = 0; i < columns.size(); ++i)
+                    row.insert(columns.at(i), result.getRecordValue(i, record).toString());
+                rows.append(row);
+            }
+        }
+    }
+    dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+    return rows;
+}
+
+} // namespace reportweb
+
+// ---- the object tree ---------------------------------------------------------------------------
+
+namespace reportweb {
+
+namespace {
+
+QVariantMap systemNode(const QString &name, const QString &typeAlias, const QVariant &rowId, const QString &units,
+                       bool module)
+{
+    QVariantMap node{{text("ASПсевдоним"), name},
+                     {QStringLiteral("hasChildren"), false},
+                     {QStringLiteral("noUpdate"), 1},
+                     {QStringLiteral("rowId"), rowId},
+                     {text("Объект"), name},
+                     {text("ПсевдонимСист"), name},
+                     {text("ТипПсевдонимСист"), typeAlias},
+                     {text("ЮнитыСист"), units}};
+    if (module)
+        node.insert(text("ИмяМодуля"), text("Строка"));
+    return node;
+}
+
+QList<ObjectHelper::ObjectInfo> fieldsOf(DBSerial tableId)
+{
+    if (!objectHelper || tableId == 0)
+        return {};
+    return objectHelper->findObjectChilds(ObjectHelper::ObjectInfo(QStringLiteral("table_fields"), tableId),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("table_field")), false,
+                                          DBUtils::defaultConnectionName);
+}
+
+} // namespace
+
+ObjectTree::FieldFacts ObjectTree::factsOf(const ObjectHelper::ObjectInfo &field,
+                                           const ObjectHelper::ObjectInfo &dictionary) const
+{
+    FieldFacts facts;
+    facts.alias = objectHelper->fillObjectAlias(field, ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName);
+    facts.caption = objectHelper->fillObjectCaption(field, false, DBUtils::defaultConnectionName);
+    const FieldInfo info = objectHelper->getObject(facts.alias, field, dictionary, false);
+    facts.typeAlias = info.fieldType.typeAlias;
+    const QString base = info.fieldType.editType;
+    if (options.fileIsLink)
+        facts.typeName = FieldInfo::isLinkedType(base) ? QStringLiteral("link") : QString();
+    else
+        facts.typeName = base;
+    const DBSerial typeId = objectHelper->getTypeId(facts.typeAlias);
+    facts.typeId = QString::number(typeId);
+    facts.typeTableId = QString::number(typeId ? objectHelper->getTypeTableId(typeId) : 0);
+    return facts;
+}
+
+QVariantMap ObjectTree::fieldNode(const FieldFacts &facts, const QVariant &rowId, const QString &units,
+                                  bool module) const
+{
+    const bool expandable = facts.typeName == QLatin1String("link")
+                            || (options.complexTypeExpandable && facts.typeName.contains(QLatin1String("complextype")));
+    QVariantMap node{{text("ASПсевдоним"), facts.alias},
+                     {QStringLiteral("hasChildren"), expandable},
+                     {QStringLiteral("noUpdate"), 1},
+                     {QStringLiteral("rowId"), rowId},
+                     {text("Объект"), facts.caption},
+                     {text("ПсевдонимСист"), facts.alias},
+                     {text("ТипПсевдонимСист"), facts.typeAlias},
+                     {text("ЮнитыСист"), units}};
+    if (module)
+        node.insert(text("ИмяМодуля"), QStringLiteral("+++"));
+    return node;
+}
+
+QVariantMap ObjectTree::selObjectTree(const QString &startPseudoName, int max)
+{
+    nodeCounter = 0;
+    QVariantMap tree;
+    if (!objectHelper)
+        return QVariantMap{{QStringLiteral("data"), tree}};
+    const ObjectHelper::ObjectInfo dictionary = dictTable(startPseudoName);
+    QVariantMap root{{text("ASПсевдоним"), startPseudoName},
+                     {QStringLiteral("hasChildren"), true},
+                     {QStringLiteral("noUpdate"), 0},
+                     {QStringLiteral("rowId"), max + 1},
+                     {text("Объект"), objectHelper->fillObjectCaption(dictionary, false, DBUtils::defaultConnectionName)},
+                     {text("ПсевдонимСист"), startPseudoName},
+                     {text("ТипПсевдонимСист"), QString()},
+                     {text("ЮнитыСист"), QString()}};
+    if (options.moduleKey)
+        root.insert(text("ИмяМодуля"), QString());
+    tree.insert(QStringLiteral("0"), root);
+    const QVariantMap rowPath{{QStringLiteral("0"), max + 1}};
+    tree.insert(QStringLiteral("1"), systemNode(QStringLiteral("id"), text("ЦелоеЧисло"), rowPath, QStringLiteral("id"),
+                                                options.moduleKey));
+    tree.insert(QStringLiteral("2"), systemNode(QStringLiteral("uuid"), text("Строка"), rowPath, QStringLiteral("uuid"),
+                                                options.moduleKey));
+    nodeCounter = 2;
+    int row = 2;
+    for (const ObjectHelper::ObjectInfo &field : fieldsOf(dictionary.objectId)) {
+        const FieldFacts facts = factsOf(field, dictionary);
+        tree.insert(QString::number(++nodeCounter), fieldNode(facts, rowPath, facts.alias, options.moduleKey));
+        ++row;
+        tree = addFieldFields(tree, facts.typeName, facts.typeId, facts.typeTableId, rowPath, 1, row, facts.alias);
+    }
+    return QVariantMap{{QStringLiteral("data"), tree}};
+}
+
+QVariantMap ObjectTree::addFieldFields(const QVariantMap &inData, const QString &typeName, const QString &typeId,
+                                       const QString &typeTableId, QVariantMap rowPath, int depth, int row,
+                                       const QString &parentUnits)
+{
+    Q_UNUSED(typeId)
+    QVariantMap tree = inData;
+    if (typeName != QLatin1String("link") || !objectHelper)
+        return tree;
+    rowPath.insert(QString::number(depth), row);
+    tree.insert(QString::number(++nodeCounter), systemNode(QStringLiteral("id"), text("ЦелоеЧисло"), rowPath,
+                                                           parentUnits + QStringLiteral(".id"), false));
+    tree.insert(QString::number(++nodeCounter), systemNode(QStringLiteral("uuid"), text("Строка"), rowPath,
+                                                           parentUnits + QStringLiteral(".uuid"), false));
+    const ObjectHelper::ObjectInfo dictionary =
+        dictTable(inData.value(QStringLiteral("0")).toMap().value(text("ASПсевдоним")).toString());
+    bool ok = false;
+    const DBSerial tableId = typeTableId.toULongLong(&ok);
+    int fieldRow = 2;
+    for (const ObjectHelper::ObjectInfo &field : fieldsOf(ok ? tableId : 0)) {
+        const FieldFacts facts = factsOf(field, dictionary);
+        const QString units = parentUnits + QLatin1Char('.') + facts.alias;
+        tree.insert(QString::number(++nodeCounter), fieldNode(facts, rowPath, units, false));
+        ++fieldRow;
+        if (depth < options.depthLimit)
+            tree = addFieldFields(tree, facts.typeName, facts.typeId, facts.typeTableId, rowPath, depth + 1, fieldRow,
+                                  units);
+    }
+    return tree;
+}
+
+} // namespace reportweb

@@ -1,0 +1,123 @@
+#pragma once
+
+// The services that the report designer's page and the query master's page
+// ask of their object "QT" alike: the page location, the metabase's types,
+// value choice, record ids by uuid, the order of types, help, and query rows
+// for a page. This source is compiled into both web-engine frame plug-ins
+// (they never link against each other).
+
+#include "dbserial.h"
+#include "objecthelper.h"
+
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QWebEnginePage;
+
+namespace reportweb {
+
+// The templates directory of the platform's own data storage.
+QString templatesDir();
+// "<templates>/pages", no separator at its end.
+QString pagesFolderPath();
+// The URL of a page of "<templates>/pages/webengine/".
+QUrl pageUrl(const QString &fileName);
+// Puts Qt's qwebchannel.js into the page before the page's own scripts run.
+void addChannelScript(QWebEnginePage *page);
+
+// The text (UTF-8) of the file filePath names under the templates
+// directory (the storage's pages and their report files), or "-": a path
+// that leads out of it ("../", a link) or names no readable file reads
+// nothing.
+QString templatesFile(const QString &filePath);
+
+// "name_full" of type1 sorts before that of type2 (UTF-16 code units).
+bool lessThenByOrder(const QVariantMap &type1, const QVariantMap &type2);
+
+// The metabase types as a numbered map: "0" text, "1" number, then every
+// type with a table, sorted by "name_full".
+QVariantMap typesData();
+
+// The id (decimal text) of the record with uuid inUuid of the dictionary of
+// the type with uuid typeUuid; "0" when there is none.
+QString valueIdByUuid(const QString &typeUuid, const QString &inUuid);
+
+// One record chosen from the dictionary table typeTableId: "id", "view"
+// and, when the record is found, "uuid"; "id" and "view" empty otherwise.
+QVariantMap chooseValueByTypeTableId(DBSerial typeTableId);
+// The same for the dictionary of the type with that uuid; an empty map
+// (and an error message) when no type has it.
+QVariantMap chooseValue(const QString &typeUuid);
+
+// Opens the help of the query editor.
+void showQueryEditorHelp(bool modal);
+
+// A meta query's rows for a page: one map per row, keyed by the fields'
+// meta aliases, values as the executor gives them (typed).
+QVariantList metaRows(const QString &query, bool *ok, QString *errorText = nullptr,
+                      QString *errorDetailedText = nullptr);
+
+// The current user's right to change reports (the right "UPDATE" on the
+// dictionary "РедакторОтчетов"): native SQL runs only with it.
+bool currentUserMayDesignReports();
+
+// A native SQL text's rows for a page, values as text. Runs only with the
+// designer right, in a READ ONLY transaction of its own with a statement
+// timeout, and answers at most rowCap rows. refused is set when the text did
+// not run (no right, a transaction already open).
+QVariantList nativeRows(const QString &sql, bool *ok, bool *refused = nullptr);
+
+// Limits of nativeRows.
+int nativeRowCap();
+int nativeStatementTimeoutMs();
+
+} // namespace reportweb
+
+namespace reportweb {
+
+// The field tree of a dictionary for a query page: a flat map from node
+// numbers ("0", "1", ...) to node records, each naming its parent by a row
+// path. The two frames differ in what they expand and how deep.
+class ObjectTree
+{
+public:
+    struct Options
+    {
+        // Base type "file" counts as a link (expanded).
+        bool fileIsLink = false;
+        // addFieldFields recurses while depth is below this.
+        int depthLimit = 3;
+        // The nodes selObjectTree stores carry "ИмяМодуля".
+        bool moduleKey = false;
+        // A base type containing "complextype" shows as expandable.
+        bool complexTypeExpandable = false;
+    };
+
+    explicit ObjectTree(const Options &options) : options(options) {}
+
+    QVariantMap selObjectTree(const QString &startPseudoName, int max);
+    QVariantMap addFieldFields(const QVariantMap &inData, const QString &typeName, const QString &typeId,
+                               const QString &typeTableId, QVariantMap rowPath, int depth, int row,
+                               const QString &parentUnits);
+    int lastNode() const { return nodeCounter; }
+
+private:
+    struct FieldFacts
+    {
+        QString alias;
+        QString caption;
+        QString typeAlias;
+        QString typeName;
+        QString typeId;
+        QString typeTableId;
+    };
+    FieldFacts factsOf(const ObjectHelper::ObjectInfo &field, const ObjectHelper::ObjectInfo &dictionary) const;
+    QVariantMap fieldNode(const FieldFacts &facts, const QVariant &rowId, const QString &units, bool module) const;
+
+    Options options;
+    int nodeCounter = 0;
+};
+
+} // namespace reportweb

@@ -1,0 +1,301 @@
+// The meta-query constructor's object "QT" on the demo database, without
+// its page: the query it opens, the accepted query handed on unchanged, the
+// structure of a join (sources, join type and condition, the where part,
+// the field trees), the query rows or the executor's error texts, the
+// catalogue of tables and the type list.
+#include "widgetpluginsenv.h"
+
+#include "bizlogictestenv.h"
+#include "testdatabase.h"
+
+#include "queryconstructframe.h"
+
+#include "dbutils.h"
+#include "objects/objectcomponent.h"
+#include "objectproperty.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTimer>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace zvwidgettest;
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QStringList aliasesOf(const QVariantMap &numbered)
+{
+    QStringList aliases;
+    for (const QVariant &entry : numbered)
+        aliases.append(entry.toMap().value(QStringLiteral("table_alias")).toString());
+    return aliases;
+}
+
+// The frame without its page, under the class the templates name.
+class PagelessFrameCreator : public ObjectWidgetCreator
+{
+public:
+    PagelessFrameCreator() { objectClass = QStringLiteral("queryConstructFrame"); }
+    QString getObjectClass() const override { return QStringLiteral("queryConstructFrame"); }
+    ObjectBase *construct(const ObjectPropertyList &properties) override
+    {
+        return new QueryConstructFrame(properties, false);
+    }
+};
+
+ObjectPropertyPointer targeted(const QString &name, const QVariant &value, const QStringList &targets)
+{
+    auto *property = new ObjectQVariantProperty(name, value, false);
+    property->targetNames = targets;
+    return ObjectPropertyPointer(property);
+}
+
+} // namespace
+
+// Takes what a dialog hands on.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList queries;
+    QVariantList signals_;
+
+public slots:
+    void accepted(QString query) { queries.append(query); }
+    void user(int role, const QVariant &data) { signals_.append(QVariant(QVariantList{role, data})); }
+};
+
+class TestQueryConstructFrameDb : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId), qPrintable(error));
+        initGlobals();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        systemUtils->setShowErrorMessages(false);
+        // In place of the plug-in's creator, whose frames start the web engine.
+        ObjectBaseCreator::addObjectCreator(QPointer<ObjectBaseCreator>(new PagelessFrameCreator()), true);
+        if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")))
+            ObjectComponentCreator::loadComponentCreator(
+                systemUtils->getTemplatesDir(0) + QStringLiteral("/components/QueryConstructDialog.gui"), QString(), false);
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The query of "metaQueryStr" is the one the page opens; the accepted
+    // text leaves unchanged through acceptSignal, then closeSignal, and is
+    // kept as the saved query.
+    void acceptHandsTheQueryOn()
+    {
+        const QString query = text("SELECT о.Наименование AS \"Имя\"\nFROM Организации о\nWHERE о.ИНН = '77''01'");
+        QueryConstructFrame empty(ObjectPropertyList(), false);
+        QCOMPARE(empty.getCurrentReportValue(), QString(""));
+        QVERIFY(empty.getSaveQuery().isNull());
+        QueryConstructFrame frame(ObjectPropertyList{value(QStringLiteral("metaQueryStr"), query)}, false);
+        QCOMPARE(frame.getCurrentReportValue(), query);
+        QCOMPARE(frame.onlyConditionNeeded(), 0);
+        QStringList order;
+        connect(&frame, &QueryConstructFrame::acceptSignal, this, [&order](const QString &accepted) { order.append(accepted); });
+        connect(&frame, &QueryConstructFrame::closeSignal, this, [&order]() { order.append(QStringLiteral("<close>")); });
+        const QString edited = query + text("\nORDER BY о.Наименование");
+        QCOMPARE(frame.saveValue(edited, QStringLiteral("ignored")), QStringLiteral("OK"));
+        QCOMPARE(order, (QStringList{edited, QStringLiteral("<close>")}));
+        QCOMPARE(frame.getSaveQuery(), edited);
+        QCOMPARE(frame.saveValue(QString(), QString()), QStringLiteral("OK"));
+        QCOMPARE(order.size(), 4);
+    }
+
+    // The dialog component as the designer opens it: the query meant for
+    // its frame by target name is the frame's; the accepted query leaves by
+    // the virtual signal "acceptVirtualSignal(QString)" unchanged and the
+    // dialog closes.
+    void dialogHandsTheQueryOn()
+    {
+        QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")));
+        const QString query = text("SELECT о.Наименование AS \"Имя\"\nFROM Организации о WHERE о.ИНН = '1'");
+        ObjectWidget *dialog = zvformtest::buildForm(
+            text("<widget class=\"QueryConstructDialog\" name=\"ОкноРедактораМетазапросов\"/>"),
+            ObjectPropertyList{targeted(QStringLiteral("metaQueryStr"), query, {text("ФреймРедактораМетазапросов")}),
+                               targeted(QStringLiteral("metaQueryStr"), QStringLiteral("other"), {QStringLiteral("Нет")})});
+        QVERIFY(dialog);
+        Receiver receiver;
+        dialog->connectVirtualSignal(QStringLiteral("acceptVirtualSignal(QString)"), &receiver,
+                                     QStringLiteral("1accepted(QString)"));
+        auto *frame = qobject_cast<QueryConstructFrame *>(
+            dialog->findObjectInAllChildObjects(text("ФреймРедактораМетазапросов")));
+        QVERIFY(frame);
+        // The modal dialog runs its own loop while shown: the page's accept
+        // comes from inside it and must end it.
+        const QString accepted = query + text("\nORDER BY о.Наименование");
+        QString opened;
+        QTimer::singleShot(300, frame, [&]() {
+            opened = frame->getCurrentReportValue();
+            frame->saveValue(accepted, QString());
+        });
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&]() {
+            stuck = true;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *open = qobject_cast<QDialog *>(widget))
+                    open->reject();
+            }
+        });
+        guard.start(10000);
+        dialog->refreshWidget();
+        guard.stop();
+        QVERIFY2(!stuck, "the dialog did not close on accept");
+        QCOMPARE(opened, query);
+        QCOMPARE(receiver.queries, QStringList{accepted});
+        delete dialog;
+    }
+
+    // The query editor procedure's form: the query meant for its frame is
+    // opened, the accepted one is its dialog's userSignal(0, query).
+    void queryEditorProcedureAnswersTheQuery()
+    {
+        QFile file(systemUtils->getTemplatesDir(0) + text("/Процедура.QueryEditor.gui"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QString body = QString::fromUtf8(file.readAll());
+        body = body.mid(body.indexOf(QStringLiteral("<widget")));
+        body = body.left(body.lastIndexOf(QStringLiteral("</gui>")));
+        ObjectWidget *form = zvformtest::buildForm(
+            body, ObjectPropertyList{targeted(QStringLiteral("metaQueryStr"), QStringLiteral("SELECT 1"),
+                                              {text("ФреймРедактораМетазапросов")})});
+        QVERIFY(form);
+        Receiver receiver;
+        connect(form, &ObjectBase::userSignal, &receiver, &Receiver::user);
+        auto *frame = qobject_cast<QueryConstructFrame *>(
+            form->findObjectInAllChildObjects(text("ФреймРедактораМетазапросов")));
+        QVERIFY(frame);
+        const QString accepted = text("SELECT о.Код AS Код\nFROM Организации о WHERE о.Наименование = 'O''Brien'");
+        QString opened;
+        QTimer::singleShot(300, frame, [&]() {
+            opened = frame->getCurrentReportValue();
+            frame->saveValue(accepted, QString());
+        });
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&]() {
+            stuck = true;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *open = qobject_cast<QDialog *>(widget))
+                    open->reject();
+            }
+        });
+        guard.start(10000);
+        form->refreshWidget();
+        guard.stop();
+        QVERIFY2(!stuck, "the dialog did not close on accept");
+        QCOMPARE(opened, QStringLiteral("SELECT 1"));
+        QCOMPARE(receiver.signals_, (QVariantList{QVariant(QVariantList{0, accepted})}));
+        delete form;
+    }
+
+    // A join lists both sources with their units, the join's type and its
+    // condition (fields written as their units), the where part and a field
+    // tree per source alias.
+    void structureOfAJoin()
+    {
+        QueryConstructFrame frame(ObjectPropertyList(), false);
+        const QVariantMap structure = frame.structureQuery(
+            text("SELECT н.Наименование AS Товар, р.Наименование AS Группа FROM Номенклатура AS н "
+                 "LEFT JOIN Номенклатура AS р ON н.Родитель = р.Код WHERE н.Цена > 100"));
+        const QVariantList from = structure.value(QStringLiteral("from")).toList();
+        QCOMPARE(from.size(), 2);
+        const QVariantMap goods = from.at(0).toMap();
+        const QVariantMap group = from.at(1).toMap();
+        QCOMPARE(goods.value(QStringLiteral("ASAlias")).toString(), text("н"));
+        QCOMPARE(group.value(QStringLiteral("ASAlias")).toString(), text("р"));
+        QVERIFY2(group.value(QStringLiteral("units")).toStringList().contains(text("Номенклатура")),
+                 qPrintable(group.value(QStringLiteral("units")).toStringList().join(QLatin1Char('|'))));
+        QVERIFY2(group.value(QStringLiteral("typeJoin")).toString().contains(QStringLiteral("LEFT"), Qt::CaseInsensitive),
+                 qPrintable(group.value(QStringLiteral("typeJoin")).toString()));
+        const QString condition = group.value(QStringLiteral("cond")).toString();
+        QVERIFY2(condition.startsWith(QLatin1Char(' ')) && condition.contains(QLatin1Char('=')), qPrintable(condition));
+        QVERIFY2(condition.contains(text("Родитель")), qPrintable(condition));
+        QCOMPARE(goods.value(QStringLiteral("cond")).toString(), QString());
+        const QString where = structure.value(QStringLiteral("where")).toString();
+        QVERIFY2(where.startsWith(QLatin1Char(' ')) && where.contains(text("Цена")) && where.contains(QStringLiteral("100")),
+                 qPrintable(where));
+        QCOMPARE(structure.value(QStringLiteral("selected")).toList().size(), 2);
+        QCOMPARE(structure.value(QStringLiteral("groupby")).toStringList(), QStringList());
+        QStringList trees = structure.value(QStringLiteral("objTree")).toMap().keys();
+        trees.sort();
+        QCOMPARE(trees, (QStringList{text("н"), text("р")}));
+
+        // A text that is no query answers the empty structure.
+        const QVariantMap none = frame.structureQuery(QStringLiteral("NATIVE SELECT 1"));
+        QVERIFY(none.value(QStringLiteral("from")).toList().isEmpty());
+        QCOMPARE(none.value(QStringLiteral("where")).toString(), QString());
+    }
+
+    void queryRows_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("rows") << text("SELECT о.Наименование AS Имя FROM Организации о ORDER BY о.Код") << true;
+        QTest::newRow("no translation") << text("SELECT о.Нет AS Имя FROM Организации о") << false;
+    }
+    void queryRows()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, ok);
+        QueryConstructFrame frame(ObjectPropertyList(), false);
+        const QVariantMap answer = frame.executeQuery(query, QStringLiteral("{}"));
+        QCOMPARE(answer.contains(QStringLiteral("errorText")), !ok);
+        QCOMPARE(answer.value(QStringLiteral("views")).toList().isEmpty(), !ok);
+        QCOMPARE(answer.value(QStringLiteral("data")), answer.value(QStringLiteral("views")));
+        if (!ok)
+            QVERIFY(!answer.value(QStringLiteral("errorText")).toString().isEmpty());
+    }
+
+    // The catalogue lists the demo's dictionaries, registers and function
+    // tables; the types begin with the three fixed ones, then the reference
+    // types by name.
+    void catalogueAndTypes()
+    {
+        QueryConstructFrame frame(ObjectPropertyList(), false);
+        const QVariantMap catalogue = frame.getQueryMasterData();
+        QVERIFY(aliasesOf(catalogue.value(QStringLiteral("directories")).toMap()).contains(text("Номенклатура")));
+        QVERIFY(aliasesOf(catalogue.value(QStringLiteral("registers")).toMap()).contains(text("ОстаткиТоваров")));
+        QVERIFY(aliasesOf(catalogue.value(QStringLiteral("functions")).toMap()).contains(text("Заказы")));
+        const QVariantMap types = frame.getTypesData();
+        QCOMPARE(types.value(QStringLiteral("0")).toMap().value(QStringLiteral("alias")).toString(), text("Дата"));
+        QCOMPARE(types.value(QStringLiteral("2")).toMap().value(QStringLiteral("alias")).toString(), text("Число185"));
+        QString previous;
+        for (int i = 3; types.contains(QString::number(i)); ++i) {
+            const QString name = types.value(QString::number(i)).toMap().value(QStringLiteral("name_full")).toString();
+            QVERIFY2(previous <= name, qPrintable(previous + QLatin1String(" > ") + name));
+            previous = name;
+        }
+        QVERIFY(!previous.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestQueryConstructFrameDb)
+#include "tst_db_queryconstructframe.moc"

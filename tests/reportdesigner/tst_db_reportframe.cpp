@@ -1,0 +1,559 @@
+// The report designer's object "QT" on the demo database, without its page
+// (the page's scripts go to a sink): the report data the page receives, the
+// save of the record and its three part tables in one transaction (and a
+// failure in the parameter step that changes nothing and ends the form's
+// wait), the uniqueness test, the page's queries (meta rows typed; native
+// SQL only with the designer right, read-only and capped), the files a page
+// may read, the query handed back from the constructor, the default report
+// type, the field tree, and the runs handed to the report executor.
+#include "widgetpluginsenv.h"
+
+#include "bizlogictestenv.h"
+#include "testdatabase.h"
+
+#include "reportframe.h"
+
+#include "dbutils.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objectproperty.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace zvwidgettest;
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString json(const QVariantMap &map)
+{
+    return QString::fromUtf8(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
+}
+
+// What a save stores of a report, as one text per table (psql's view).
+struct Stored
+{
+    QString record;
+    QStringList requests;
+    QStringList params;
+    QStringList usage;
+    bool operator==(const Stored &other) const
+    {
+        return record == other.record && requests == other.requests && params == other.params && usage == other.usage;
+    }
+};
+
+} // namespace
+
+class TestReportFrameDb : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QString m_login;
+
+    Stored stored(quint64 id)
+    {
+        Stored s;
+        s.record = m_db.query(QStringLiteral("SELECT name || '|' || alias || '|' || coalesce(template_text, '') || '|' || "
+                                             "coalesce(is_system::text, '') FROM s_content.dict_reports WHERE id = %1")
+                                  .arg(id))
+                       .join(QLatin1Char(';'));
+        // One row a line: the line breaks of a text are shown as "⏎".
+        s.requests = m_db.query(QStringLiteral("SELECT name || '|' || replace(convert_from(decode(query_text, 'base64'), "
+                                               "'UTF8'), chr(10), '⏎') "
+                                               "FROM s_content.dict_report_queries WHERE report_id = %1 ORDER BY id")
+                                    .arg(id));
+        s.params = m_db.query(QStringLiteral("SELECT name || '|' || coalesce(type_uuid, '') || '|' || required || '|' || "
+                                             "is_list FROM s_content.part_report_query_params WHERE link = %1 ORDER BY id")
+                                  .arg(id));
+        s.usage = m_db.query(QStringLiteral("SELECT user_id || '|' || may_view || '|' || may_edit "
+                                            "FROM s_content.part_report_usage WHERE link = %1 ORDER BY id")
+                                 .arg(id));
+        return s;
+    }
+
+    static QVariantMap record(const QString &name, const QString &alias, const QString &rights = QStringLiteral("1"))
+    {
+        return QVariantMap{{QStringLiteral("name_full"), name},
+                           {QStringLiteral("alias"), alias},
+                           {QStringLiteral("template_text"), QStringLiteral("{\"title\": \"x\"}")},
+                           {QStringLiteral("system"), QString()},
+                           {QStringLiteral("WeHaveRightsFields"), rights}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId), qPrintable(error));
+        initGlobals();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        systemUtils->setShowErrorMessages(false);
+        m_login = globalProjectSettings.getUser().userName;
+        // A user whose login holds a quote (the demo gives the stock report
+        // its type and a usage row).
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_users (id, name, login) VALUES (41, 'Пётр О''Нил', 'o''neil')"));
+        // The parameter step fails for a parameter of this name.
+        m_db.query(QStringLiteral(
+            "CREATE FUNCTION public.zv_refuse_param() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+            "IF NEW.name = 'сбой' THEN RAISE EXCEPTION 'refused parameter'; END IF; RETURN NEW; END $f$; "
+            "CREATE TRIGGER zv_refuse_param BEFORE INSERT ON s_content.part_report_query_params "
+            "FOR EACH ROW EXECUTE FUNCTION public.zv_refuse_param()"));
+    }
+
+    void cleanup()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        UserInfo user = globalProjectSettings.getUser();
+        user.userName = m_login;
+        globalProjectSettings.setUser(user);
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The stock report as the page receives it: the record, the requests
+    // decoded from base64 of UTF-8, the parameters, the usage rows (with the
+    // user's name), the report type's name and the user found by a login
+    // that holds a quote.
+    void reportDataOfTheStockReport()
+    {
+        UserInfo user = globalProjectSettings.getUser();
+        user.userName = QStringLiteral("o'neil");
+        globalProjectSettings.setUser(user);
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(1);
+        const QVariantMap data = frame.getReportData();
+        QCOMPARE(data.value(QStringLiteral("userLogin")).toString(), QStringLiteral("o'neil"));
+        QCOMPARE(data.value(QStringLiteral("userName")).toString(), text("Пётр О'Нил"));
+        QCOMPARE(data.value(QStringLiteral("userId")).toString(), QStringLiteral("41"));
+        QCOMPARE(data.value(QStringLiteral("name_full")).toString(), text("Остатки товаров"));
+        QCOMPARE(data.value(QStringLiteral("alias")).toString(), text("ОтчетОстатки"));
+        QCOMPARE(data.value(QStringLiteral("report_type_view")).toString(), text("Системный отчет"));
+        QCOMPARE(data.value(QStringLiteral("WeHaveRightsFields")).toString(), QStringLiteral("1"));
+        QCOMPARE(data.value(QStringLiteral("WeHaveDataSourcesFields")).toString(), QStringLiteral("1"));
+        const QVariantMap request = data.value(QStringLiteral("requests")).toMap().value(QStringLiteral("0")).toMap();
+        QCOMPARE(request.value(QStringLiteral("name")).toString(), text("Остатки"));
+        QVERIFY2(request.value(QStringLiteral("request_text")).toString().startsWith(text("SELECT о.Склад.Наименование")),
+                 qPrintable(request.value(QStringLiteral("request_text")).toString()));
+        QCOMPARE(data.value(QStringLiteral("params")).toMap().size(), 0);
+        const QVariantMap usage = data.value(QStringLiteral("usage")).toMap().value(QStringLiteral("0")).toMap();
+        QCOMPARE(usage.value(QStringLiteral("member")).toULongLong(), 2ULL);
+        QCOMPARE(usage.value(QStringLiteral("view")).toBool(), true);
+        QVERIFY(data.value(QStringLiteral("typesData")).toMap().contains(QStringLiteral("2")));
+
+        // The organization search has one parameter; a login nobody has
+        // finds no user.
+        user.userName = QStringLiteral("x' OR '1'='1");
+        globalProjectSettings.setUser(user);
+        frame.setCurrentReportId(4);
+        const QVariantMap search = frame.getReportData();
+        QCOMPARE(search.value(QStringLiteral("userId")).toString(), QStringLiteral("-1"));
+        QCOMPARE(search.value(QStringLiteral("userName")).toString(), QString());
+        const QVariantMap param = search.value(QStringLiteral("params")).toMap().value(QStringLiteral("0")).toMap();
+        QCOMPARE(param.value(QStringLiteral("parameter")).toString(), text("Имя"));
+        QCOMPARE(param.value(QStringLiteral("default_value")).toString(), text("ООО «Ромашка»"));
+        QCOMPARE(search.value(QStringLiteral("requests")).toMap().size(), 1);
+    }
+
+    // A frame without a report and without a form: the user keys and the
+    // types only.
+    void reportDataOfANewReportWithoutForm()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        QStringList keys = frame.getReportData().keys();
+        keys.sort();
+        QCOMPARE(keys, (QStringList{QStringLiteral("typesData"), QStringLiteral("userId"), QStringLiteral("userLogin"),
+                                    QStringLiteral("userName")}));
+    }
+
+    // One save writes the record and its three part tables: rows in the text
+    // order of their keys, request texts with quotes and line breaks kept,
+    // the flags true exactly for true and "true", an empty "system" stored
+    // as false; rows of a data set are their own (a key one row leaves out
+    // is not the previous row's). A new report is inserted once and then
+    // updated, every row under its id.
+    void saveWritesTheRecordAndItsPartTables()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        QSignalSpy saved(&frame, &ReportFrame::reportSaved);
+        const QString query = text("SELECT о.Наименование AS Имя\nFROM Организации о\nWHERE о.Наименование = 'O''Brien'");
+        const QVariantMap requests{
+            {QStringLiteral("0"), QVariantMap{{QStringLiteral("name"), text("Первый")}, {QStringLiteral("request_text"), query}}},
+            {QStringLiteral("2"), QVariantMap{{QStringLiteral("name"), text("Третий")}, {QStringLiteral("request_text"), QStringLiteral("SELECT 2")}}},
+            {QStringLiteral("10"), QVariantMap{{QStringLiteral("name"), text("Второй")}, {QStringLiteral("request_text"), QStringLiteral("SELECT 10")}}}};
+        const QVariantMap params{
+            {QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("a")}, {QStringLiteral("type"), QStringLiteral("t1")},
+                                              {QStringLiteral("is_necessary"), true}, {QStringLiteral("is_list"), QStringLiteral("true")}}},
+            {QStringLiteral("1"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("b")}, {QStringLiteral("is_necessary"), QStringLiteral("TRUE")},
+                                              {QStringLiteral("is_list"), QStringLiteral("1")}}}};
+        const QVariantMap usage{{QStringLiteral("0"), QVariantMap{{QStringLiteral("member"), 2}, {QStringLiteral("view"), true},
+                                                                  {QStringLiteral("editing"), QStringLiteral("false")}}}};
+        const QString before = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_reports")).value(0);
+        QCOMPARE(frame.SaveReportData(json(requests), json(params), json(record(text("Новый"), text("НовыйОтчет"))), json(usage)),
+                 QStringLiteral("Ok"));
+        const quint64 id = frame.currentReportId();
+        QVERIFY(id > 4);
+        const Stored first = stored(id);
+        QCOMPARE(first.record, text("Новый|НовыйОтчет|{\"title\": \"x\"}|false"));
+        QCOMPARE(first.requests, (QStringList{text("Первый|") + QString(query).replace(QLatin1Char('\n'), text("⏎")),
+                                              text("Второй|SELECT 10"), text("Третий|SELECT 2")}));
+        QCOMPARE(first.params, (QStringList{QStringLiteral("a|t1|true|true"), QStringLiteral("b||false|false")}));
+        QCOMPARE(first.usage, QStringList{QStringLiteral("2|true|false")});
+        QCOMPARE(saved.count(), 1);
+
+        // The second save of the frame updates the same record; usage rows
+        // stay when the page has no rights fields.
+        QCOMPARE(frame.SaveReportData(json(QVariantMap()), json(params), json(record(text("Новый 2"), text("НовыйОтчет"), QStringLiteral("0"))),
+                                      json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        QCOMPARE(frame.currentReportId(), id);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_reports")).value(0).toInt(), before.toInt() + 1);
+        const Stored second = stored(id);
+        QCOMPARE(second.record, text("Новый 2|НовыйОтчет|{\"title\": \"x\"}|false"));
+        QVERIFY(second.requests.isEmpty());
+        QCOMPARE(second.usage, first.usage);
+        QCOMPARE(saved.count(), 2);
+    }
+
+    // A failure in the parameter step rolls the whole save back: the
+    // record, requests, parameters and usage rows are as before, the page
+    // gets an empty answer, reportSaveFailed is raised and reportSaved not;
+    // a data set that is no JSON object writes nothing at all.
+    void failedSaveChangesNothing_data()
+    {
+        QTest::addColumn<QString>("requests");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("parameter refused by the database")
+            << json(QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("name"), QStringLiteral("q")},
+                                                                    {QStringLiteral("request_text"), QStringLiteral("SELECT 1")}}}})
+            << json(QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("ok")}}},
+                                {QStringLiteral("1"), QVariantMap{{QStringLiteral("parameter"), text("сбой")}}}})
+            << json(record(text("Испорчен"), text("Испорчен")));
+        QTest::newRow("parameters not JSON") << json(QVariantMap()) << QStringLiteral("[1, 2]")
+                                             << json(record(text("Испорчен"), text("Испорчен")));
+        QTest::newRow("report not JSON") << json(QVariantMap()) << json(QVariantMap()) << QStringLiteral("{broken");
+    }
+    void failedSaveChangesNothing()
+    {
+        QFETCH(QString, requests);
+        QFETCH(QString, params);
+        QFETCH(QString, report);
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(4);
+        const Stored before = stored(4);
+        QSignalSpy saved(&frame, &ReportFrame::reportSaved);
+        QSignalSpy failed(&frame, &ReportFrame::reportSaveFailed);
+        QCOMPARE(frame.SaveReportData(requests, params, report, json(QVariantMap())), QString());
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(stored(4) == before);
+        QCOMPARE(before.params.size(), 1);
+        QCOMPARE(frame.currentReportId(), 4ULL);
+        QVERIFY(!dbUtils->isHaveTransaction());
+    }
+
+    // The form's save: the page answers "doSave();" with a save that fails
+    // in the parameter step; the form's wait ends at once, the form keeps
+    // its changes and nothing is stored. A page that does not answer ends
+    // the wait after the limit.
+    void formWaitEndsWithTheError()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(4);
+        const Stored before = stored(4);
+        QStringList scripts;
+        frame.setScriptSink([&](const QString &script) {
+            scripts.append(script);
+            if (script == QLatin1String("doSave();"))
+                frame.SaveReportData(json(QVariantMap()), json(QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), text("сбой")}}}}),
+                                     json(record(text("Испорчен"), text("Испорчен"))), json(QVariantMap()));
+        });
+        QSignalSpy changed(&frame, &ObjectWidget::dataChanged);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(QMetaObject::invokeMethod(&frame, "updateDataAfterSave", Q_ARG(ObjectPropertyList, ObjectPropertyList())));
+        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(scripts, QStringList{QStringLiteral("doSave();")});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().first().toBool(), true);
+        QVERIFY(stored(4) == before);
+
+        frame.setPageWaitLimit(200);
+        frame.setScriptSink([](const QString &) {});
+        changed.clear();
+        QVERIFY(QMetaObject::invokeMethod(&frame, "updateDataAfterSave", Q_ARG(ObjectPropertyList, ObjectPropertyList())));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // The page's veto: abortSaving stops the next save without a message
+    // and only that one.
+    void abortStopsOneSave()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setScriptSink([](const QString &) {});
+        ObjectPropertyList properties;
+        QStringList answer;
+        frame.abortSaving();
+        QVERIFY(QMetaObject::invokeMethod(&frame, "prepareDataForSave", Q_RETURN_ARG(QStringList, answer),
+                                          Q_ARG(ObjectPropertyList &, properties)));
+        QCOMPARE(answer, QStringList{QString()});
+        QVERIFY(QMetaObject::invokeMethod(&frame, "prepareDataForSave", Q_RETURN_ARG(QStringList, answer),
+                                          Q_ARG(ObjectPropertyList &, properties)));
+        QCOMPARE(answer, QStringList());
+    }
+
+    void uniqueness_data()
+    {
+        QTest::addColumn<quint64>("reportId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("another report's name") << quint64(4) << text("Остатки товаров") << text("Свой") << text("Наименование не уникально");
+        QTest::newRow("both taken: the name is told") << quint64(0) << text("Остатки товаров") << text("КарточкаТовара") << text("Наименование не уникально");
+        QTest::newRow("another report's alias") << quint64(4) << text("Свой") << text("ОтчетОстатки") << text("Псевдоним не уникален");
+        QTest::newRow("its own name and alias") << quint64(1) << text("Остатки товаров") << text("ОтчетОстатки") << text("Требования уникальности полей соблюдены");
+        QTest::newRow("a new report: every record counts") << quint64(0) << text("Остатки товаров") << text("Новый") << text("Наименование не уникально");
+        QTest::newRow("a quote is text") << quint64(0) << text("Отчет ' OR '1'='1") << text("x'y") << text("Требования уникальности полей соблюдены");
+    }
+    void uniqueness()
+    {
+        QFETCH(quint64, reportId);
+        QFETCH(QString, name);
+        QFETCH(QString, alias);
+        QFETCH(QString, answer);
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(reportId);
+        QCOMPARE(frame.testUnics(name, alias), answer);
+    }
+
+    // Meta mode gives the executor's typed values; native SQL runs only with
+    // the designer right, read-only (nothing a text does is kept), bounded
+    // by the row cap; any other isNative is meta mode.
+    void pageQueries_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("isNative");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("rows");
+        const quint64 admin = zvbizlogictest::adminId;
+        const quint64 storekeeper = zvbizlogictest::storekeeperId;
+        const QString goods = text("SELECT н.Наименование AS Наименование, н.Цена AS Цена FROM Номенклатура н "
+                                   "WHERE н.ЭтоГруппа = false ORDER BY н.Код");
+        QTest::newRow("meta") << admin << goods << 0 << "OK" << -1;
+        QTest::newRow("meta by the storekeeper") << storekeeper << goods << 0 << "OK" << -1;
+        QTest::newRow("isNative 2 is meta") << admin << goods << 2 << "OK" << -1;
+        QTest::newRow("native select") << admin << QStringLiteral("SELECT name, price FROM s_content.dict_goods ORDER BY id;") << 1 << "OK" << -1;
+        QTest::newRow("native select by the storekeeper") << storekeeper << QStringLiteral("SELECT name FROM s_content.dict_goods") << 1 << "Error" << 0;
+        QTest::newRow("native delete") << admin << QStringLiteral("DELETE FROM s_content.dict_goods") << 1 << "Error" << 0;
+        QTest::newRow("native select then delete") << admin << QStringLiteral("SELECT 1; DELETE FROM s_content.dict_goods") << 1 << "Error" << 0;
+        QTest::newRow("native writing cte") << admin << QStringLiteral("WITH d AS (DELETE FROM s_content.dict_goods RETURNING id) SELECT * FROM d") << 1 << "Error" << 0;
+        QTest::newRow("native writing function") << admin << QStringLiteral("SELECT setval('s_content.dict_goods_id_seq', 1)") << 1 << "Error" << 0;
+        QTest::newRow("native beyond the cap") << admin << QStringLiteral("SELECT g AS n FROM generate_series(1, 20000) g") << 1 << "OK" << 10000;
+    }
+    void pageQueries()
+    {
+        QFETCH(quint64, user);
+        QFETCH(QString, query);
+        QFETCH(int, isNative);
+        QFETCH(QString, status);
+        QFETCH(int, rows);
+        zvbizlogictest::setUser(user);
+        const QStringList before = m_db.query(QStringLiteral("SELECT count(*) || '/' || (SELECT last_value FROM s_content.dict_goods_id_seq) FROM s_content.dict_goods"));
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap answer = frame.executeQuery(query, QStringLiteral("{\"x\": 1}"), isNative);
+        QCOMPARE(answer.value(QStringLiteral("status")).toString(), status);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) || '/' || (SELECT last_value FROM s_content.dict_goods_id_seq) FROM s_content.dict_goods")), before);
+        QVERIFY(!dbUtils->isHaveTransaction());
+        if (status != QLatin1String("OK")) {
+            QVERIFY(!answer.contains(QStringLiteral("views")));
+            return;
+        }
+        const QVariantList views = answer.value(QStringLiteral("views")).toList();
+        QCOMPARE(answer.value(QStringLiteral("data")).toList(), views);
+        QCOMPARE(answer.value(QStringLiteral("types")).toList(), views);
+        if (rows >= 0) {
+            QCOMPARE(views.size(), rows);
+            return;
+        }
+        QVERIFY(!views.isEmpty());
+        const QVariantMap first = views.first().toMap();
+        const QVariant price = first.value(isNative == 1 ? QStringLiteral("price") : text("Цена"));
+        if (isNative == 1)
+            QCOMPARE(int(price.type()), int(QVariant::String));
+        else
+            QVERIFY2(price.type() != QVariant::String, price.typeName());
+    }
+
+    // The files a page may read lie under the templates directory; a path
+    // leading out of it, or naming nothing, answers "-".
+    void baseData_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("the designer page") << QStringLiteral("/pages/webengine/ReportsItem.html") << true;
+        QTest::newRow("without a leading slash") << QStringLiteral("pages/webengine/queryMaster.html") << true;
+        QTest::newRow("up and out") << QStringLiteral("/../../../etc/passwd") << false;
+        QTest::newRow("up and back in") << QStringLiteral("/pages/../../templates/pages/webengine/ReportsItem.html") << true;
+        QTest::newRow("up once") << QStringLiteral("../scripts/platform_database.sql") << false;
+        QTest::newRow("a directory") << QStringLiteral("/pages") << false;
+        QTest::newRow("missing") << QStringLiteral("/pages/webengine/none.html") << false;
+    }
+    void baseData()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, read);
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QString answer = frame.getBaseData(path);
+        if (read)
+            QVERIFY2(answer.startsWith(QStringLiteral("<!DOCTYPE html>")), qPrintable(answer.left(80)));
+        else
+            QCOMPARE(answer, QStringLiteral("-"));
+    }
+
+    // The query the constructor accepted reaches the page as base64 of its
+    // UTF-8 bytes: quotes, backslashes and line breaks cannot end the
+    // script's literal, and the page decodes the text as it was.
+    void acceptedQueryReachesThePageIntact_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("quotes and lines") << text("SELECT о.Наименование AS \"Имя\"\nFROM Организации о\nWHERE о.Наименование = 'O''Brien');");
+        QTest::newRow("script breaking") << QStringLiteral("'); alert(1); ('\\");
+        QTest::newRow("empty") << QString();
+    }
+    void acceptedQueryReachesThePageIntact()
+    {
+        QFETCH(QString, query);
+        ReportFrame frame(ObjectPropertyList(), false);
+        QStringList scripts;
+        frame.setScriptSink([&](const QString &script) { scripts.append(script); });
+        QCOMPARE(frame.acceptMetaQuerySlot(query), query);
+        QCOMPARE(scripts.size(), 1);
+        const QRegularExpressionMatch call =
+            QRegularExpression(QStringLiteral("^MetaQueryEditorBackAction\\('([A-Za-z0-9+/=]*)'\\);$")).match(scripts.first());
+        QVERIFY2(call.hasMatch(), qPrintable(scripts.first()));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(call.captured(1).toLatin1())), query);
+    }
+
+    // "Системный отчет" whatever its id; without it the type of the least
+    // id; an empty dictionary answers "no data".
+    void defaultReportType_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("the system type") << QString() << "1" << text("Системный отчет") << QString();
+        QTest::newRow("the system type is not the first")
+            << QStringLiteral("UPDATE s_content.dict_report_types SET name = CASE id WHEN 1 THEN 'Прочие' ELSE 'Системный отчет' END")
+            << "2" << text("Системный отчет") << QString();
+        QTest::newRow("no system type: the least id")
+            << QStringLiteral("UPDATE s_content.dict_report_types SET name = 'Тип ' || id; DELETE FROM s_content.dict_report_types WHERE id = 1")
+            << "2" << text("Тип 2") << QString();
+        QTest::newRow("no types") << QStringLiteral("DELETE FROM s_content.dict_report_types") << QString() << QString() << "no data";
+    }
+    void defaultReportType()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, answer);
+        const QStringList backup = m_db.query(QStringLiteral("SELECT id || '|' || uuid || '|' || name FROM s_content.dict_report_types"));
+        if (!change.isEmpty())
+            m_db.query(change);
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap type = frame.getDefaultReportTypeData();
+        m_db.query(QStringLiteral("DELETE FROM s_content.dict_report_types"));
+        for (const QString &row : backup) {
+            const QStringList parts = row.split(QLatin1Char('|'));
+            m_db.query(QStringLiteral("INSERT INTO s_content.dict_report_types (id, uuid, name) VALUES (%1, '%2', '%3')")
+                           .arg(parts.at(0), parts.at(1), parts.at(2)));
+        }
+        QCOMPARE(type.value(QStringLiteral("answer")).toString(), answer);
+        QCOMPARE(type.value(QStringLiteral("id")).toString(), id);
+        QCOMPARE(type.value(QStringLiteral("name_full")).toString(), name);
+    }
+
+    // The goods' field tree: the root, "id" and "uuid", the fields, and the
+    // self-link "Родитель" expanded three levels deep in the designer, the
+    // deepest links left expandable without children.
+    void fieldTreeOfTheGoods()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap tree = frame.selObjectTree(text("Номенклатура"), 5).value(QStringLiteral("data")).toMap();
+        QCOMPARE(tree.value(QStringLiteral("0")).toMap().value(QStringLiteral("rowId")).toInt(), 6);
+        QCOMPARE(tree.value(QStringLiteral("1")).toMap().value(text("ЮнитыСист")).toString(), QStringLiteral("id"));
+        QCOMPARE(tree.value(QStringLiteral("2")).toMap().value(text("ЮнитыСист")).toString(), QStringLiteral("uuid"));
+        QStringList units;
+        for (const QVariant &node : tree)
+            units.append(node.toMap().value(text("ЮнитыСист")).toString());
+        QVERIFY(units.contains(text("Цена")));
+        QVERIFY(units.contains(text("Родитель.id")));
+        QVERIFY(units.contains(text("Родитель.Родитель.Родитель.Цена")));
+        QVERIFY(!units.contains(text("Родитель.Родитель.Родитель.Родитель.id")));
+        for (const QVariant &node : tree) {
+            const QVariantMap map = node.toMap();
+            if (map.value(text("ЮнитыСист")).toString() == text("Родитель.Родитель.Родитель")) {
+                QCOMPARE(map.value(QStringLiteral("hasChildren")).toBool(), true);
+                QCOMPARE(map.value(QStringLiteral("rowId")).toMap().size(), 3);
+            }
+        }
+        // A name that is no dictionary: the root with "id" and "uuid" only.
+        QCOMPARE(frame.selObjectTree(QStringLiteral("Нет"), 3).value(QStringLiteral("data")).toMap().size(), 3);
+    }
+
+    // Runs go to the report executor's procedure: the edited report by id
+    // (nothing for a report never stored), any report by alias.
+    void runsGoToTheExecutor()
+    {
+        QVariantList seen;
+        const QMetaObject::Connection connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&seen](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
+                    ObjectPropertyList properties, ObjectOperationResult &result) {
+                Q_UNUSED(parent)
+                Q_UNUSED(result)
+                QVariantMap call{{QStringLiteral("operation"), operation}, {QStringLiteral("object"), object.objectId}};
+                for (const ObjectPropertyPointer &property : properties) {
+                    if (const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(property))
+                        call.insert(property->name, value->value);
+                }
+                seen.append(call);
+            });
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.runReport();
+        QCOMPARE(seen.size(), 0);
+        frame.setCurrentReportId(1);
+        frame.runReport();
+        QCOMPARE(frame.runRep(text("ПоискОрганизации")), QString());
+        disconnect(connection);
+        QCOMPARE(seen.size(), 2);
+        const QVariantMap byId = seen.at(0).toMap();
+        QCOMPARE(byId.value(QStringLiteral("operation")).toString(), QStringLiteral("GET"));
+        QVERIFY(byId.value(QStringLiteral("object")).toULongLong() != 0);
+        QCOMPARE(byId.value(QStringLiteral("reportListReports")).toMap().value(QStringLiteral("1")).toMap()
+                     .value(QStringLiteral("idReport")).toULongLong(),
+                 1ULL);
+        const QVariantMap byAlias = seen.at(1).toMap();
+        QCOMPARE(byAlias.value(QStringLiteral("object")), byId.value(QStringLiteral("object")));
+        QCOMPARE(byAlias.value(QStringLiteral("reportAlias")).toString(), text("ПоискОрганизации"));
+    }
+};
+
+QTEST_MAIN(TestReportFrameDb)
+#include "tst_db_reportframe.moc"
