@@ -111,6 +111,8 @@ private slots:
                                        << QStringLiteral("Справочник.Организации");
         QTest::newRow("record of organisations") << "dict_item" << quint64(1) << "dict_table" << quint64(1002) << ""
                                                  << QStringLiteral("ЭлементСправочника.Организации");
+        QTest::newRow("main menu section") << "subsystem" << quint64(4001) << "" << quint64(0) << ""
+                                           << QStringLiteral("Подсистема.Главная");
         QTest::newRow("given name") << "dict_table" << quint64(1002) << "" << quint64(0)
                                     << QStringLiteral("ГлавноеОкно") << QStringLiteral("ГлавноеОкно");
         QTest::newRow("nothing") << "" << quint64(0) << "" << quint64(0) << "" << QString();
@@ -165,6 +167,8 @@ private slots:
         QTest::newRow("record form") << QStringLiteral("ЭлементСправочника.Организации")
                                      << QStringLiteral("Карточка организации") << QStringLiteral("demo_organizations.htm")
                                      << QStringLiteral("Организации");
+        QTest::newRow("menu section") << QStringLiteral("Подсистема.Главная") << QStringLiteral("Работа с программой")
+                                      << QStringLiteral("demo_main.htm") << QStringLiteral("Главное окно");
         QTest::newRow("before the dot") << QStringLiteral("Справочник.Склады") << QStringLiteral("Справочники")
                                         << QStringLiteral("demo_dictionaries.htm") << QStringLiteral("Справочники");
         QTest::newRow("unknown") << QStringLiteral("Отчет") << QString() << QStringLiteral("helperror_existfalse.htm")

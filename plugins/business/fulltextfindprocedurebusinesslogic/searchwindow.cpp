@@ -2,9 +2,9 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -73,6 +73,14 @@ SearchWindow::SearchWindow(const QString &objectName, const QString &title, bool
         emit onSearchResultWebFrameLinkClicked(url);
     });
     connect(webView, &QWebEngineView::loadFinished, this, &SearchWindow::pageLoaded);
+    // Escape closes and F1 asks for help wherever the focus is (the web
+    // view keeps the keys it gets for itself).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, &SearchWindow::onShowHelpSignal);
 }
 
 void SearchWindow::setHtmlFilePath(const QString &url)
@@ -81,19 +89,6 @@ void SearchWindow::setHtmlFilePath(const QString &url)
         return;
     currentUrl = url;
     webView->load(QUrl(url));
-}
-
-void SearchWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    if (event->key() == Qt::Key_F1) {
-        emit onShowHelpSignal();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void SearchWindow::startSearch()

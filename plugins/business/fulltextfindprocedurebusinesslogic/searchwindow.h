@@ -58,9 +58,6 @@ public slots:
     // Shows the page of that URL; an empty URL keeps the page shown.
     void setHtmlFilePath(const QString &url);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void startSearch();
 

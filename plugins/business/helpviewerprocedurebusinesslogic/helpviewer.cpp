@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSet>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -293,12 +294,17 @@ void HelpViewer::buildForm()
     rightLayout->addWidget(buttons);
     rightLayout->addWidget(viewFrame, 1);
     splitter->setStretchFactor(1, 1);
+    // The four tabs side by side, the page on the rest.
+    splitter->setSizes({380, 659});
     setCentralWidget(central);
     menuBar()->setObjectName(QStringLiteral("menubar"));
     statusBar()->setObjectName(QStringLiteral("statusbar"));
     leftButton->setEnabled(false);
     rightButton->setEnabled(false);
     connect(leftButton, &QToolButton::clicked, this, &HelpViewer::on_leftButton_clicked);
+    // Escape closes the window also while the page has the focus.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(rightButton, &QToolButton::clicked, this, &HelpViewer::on_rightButton_clicked);
 }
 

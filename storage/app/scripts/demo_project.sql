@@ -536,13 +536,14 @@ INSERT INTO s_content.dict_users (id, name, login, is_admin) VALUES
 -- ---- end of search: a person to find ----
 -- ---- help: the articles of the demo ----
 -- The help mapping (platform register "СоответствиеАдресовИФайловСправки"):
--- module names of the main window, the dictionaries and their records
+-- module names of the menu sections ("Подсистема.<alias>": "Помощь →
+-- Справка" and F1 of the main window), the dictionaries and their records
 -- ("ЭлементСправочника.<table>": F1 in a record form), the orders and the
 -- search, and their pages (help/<file>.htm of this storage). Группа names
 -- the parent article ("0": the top of the contents).
 INSERT INTO s_content.reg_help_mapping (id, module_address, file_name, article_title, keywords, parent_group,
                                         without_file) VALUES
-    (6401, 'ГлавноеОкно', 'demo_main', 'Работа с программой', 'меню, главное окно, разделы', '0', false),
+    (6401, 'Подсистема', 'demo_main', 'Работа с программой', 'меню, главное окно, разделы', '0', false),
     (6402, 'Справочник', 'demo_dictionaries', 'Справочники', 'справочник, список, запись', '6401', false),
     (6403, 'Справочник.Организации', 'demo_organizations', 'Организации', 'организация, покупатель, ИНН', '6402', false),
     (6404, 'Справочник.Номенклатура', 'demo_goods', 'Номенклатура', 'товар, цена, группа товаров', '6402', false),
