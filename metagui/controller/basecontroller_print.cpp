@@ -128,8 +128,12 @@ void BaseController::findLinks(DBSerial objectId)
     if (!mainDataSource || !objectGuiHelper
         || !zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::FindLinks))
         return;
-    objectGuiHelper->findLinks(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), objectId, 0),
-                               mainDataSource->getObjectInfo(), isModal());
+    // A record form's data source is the record itself: its table is the
+    // source's parent.
+    ObjectHelper::ObjectInfo table = mainDataSource->getObjectInfo();
+    if (table.objectPurpose == QLatin1String("dict_item"))
+        table = mainDataSource->getParentObjectInfo();
+    objectGuiHelper->findLinks(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), objectId, 0), table, isModal());
 }
 
 void BaseController::showHelp()

@@ -389,8 +389,12 @@ void DictTableWindow::bindTable()
         }
     }
     table->tableFeaturesChanged(found->getTableFeatures(), frozenGiven ? frozen : 0);
+    // A list opened at a record ("currentObjectId" of the operation, as a
+    // search result link asks) starts on it; else on the first row.
+    const DBSerial opening = rootText(this, "currentObjectId").toULongLong();
     found->refresh();
-    if (table->model() && table->model()->rowCount() > 0 && table->view())
+    if (table->model() && table->model()->rowCount() > 0 && table->view()
+        && (opening == 0 || !selectObjectId(opening)))
         table->view()->setCurrentIndex(table->model()->index(0, 0));
     if (!titled && objectHelper) {
         titled = true;

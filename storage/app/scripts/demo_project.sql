@@ -244,6 +244,13 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4011, NULL, 38002, NULL, NULL, 'Редактор отчетов', 'Редактор отчетов', 6100);
 -- ---- end of the report designer's menu entry ----------------------------------------
 
+-- ---- search: the menu entry ----
+-- "Сервис → Поиск" runs the platform's procedure "Search" (61400).
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, NULL, 61400, NULL, 'Поиск', 'Поиск по всем данным', 1);
+-- ---- end of search: the menu entry ----
+
 -- Options and a functional feature.
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
     (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, мс', '60000', false, true),
@@ -567,6 +574,32 @@ SELECT setval('s_content.dict_stores_id_seq', 2);
 INSERT INTO s_content.reg_stock (store, goods, quantity) VALUES
     (2, 2, 10),
     (2, 3, 5);
+-- ---- search: a person to find ----
+-- A user whom the search finds by "иван" and by "Иванов П." (the storekeeper
+-- may not read "Пользователи", so he never sees this hit).
+INSERT INTO s_content.dict_users (id, name, login, is_admin) VALUES
+    (6400, 'Иванов Пётр', 'ivanov', false);
+-- ---- end of search: a person to find ----
+-- ---- help: the articles of the demo ----
+-- The help mapping (platform register "СоответствиеАдресовИФайловСправки"):
+-- module names of the menu sections ("Подсистема.<alias>": "Помощь →
+-- Справка" and F1 of the main window), the dictionaries and their records
+-- ("ЭлементСправочника.<table>": F1 in a record form), the orders and the
+-- search, and their pages (help/<file>.htm of this storage). Группа names
+-- the parent article ("0": the top of the contents).
+INSERT INTO s_content.reg_help_mapping (id, module_address, file_name, article_title, keywords, parent_group,
+                                        without_file) VALUES
+    (6401, 'Подсистема', 'demo_main', 'Работа с программой', 'меню, главное окно, разделы', '0', false),
+    (6402, 'Справочник', 'demo_dictionaries', 'Справочники', 'справочник, список, запись', '6401', false),
+    (6403, 'Справочник.Организации', 'demo_organizations', 'Организации', 'организация, покупатель, ИНН', '6402', false),
+    (6404, 'Справочник.Номенклатура', 'demo_goods', 'Номенклатура', 'товар, цена, группа товаров', '6402', false),
+    (6405, 'Функция.Заказы', 'demo_orders', 'Заказы покупателей', 'заказ, строки заказа, остатки', '6401', false),
+    (6406, 'Процедура.Search', 'demo_search', 'Поиск по данным', 'поиск, история изменений, ссылки', '6401', false),
+    (6407, 'ЭлементСправочника', 'demo_dictionaries', 'Запись справочника', 'форма записи, сохранение', '6402', false),
+    (6408, 'ЭлементСправочника.Организации', 'demo_organizations', 'Карточка организации',
+     'организация, ссылки на организацию', '6403', false);
+SELECT setval(pg_get_serial_sequence('s_content.reg_help_mapping', 'id'), 6408);
+-- ---- end of help: the articles of the demo ----
 SELECT setval('s_content.dict_users_id_seq', 2), setval('s_content.dict_organizations_id_seq', 2),
        setval('s_content.dict_goods_id_seq', 3), setval('s_content.func_orders_id_seq', 1);
 
@@ -760,6 +793,15 @@ SELECT 2, a.id, e.entity, true
   CROSS JOIN (VALUES ('dict_work_plan'), ('dict_work_plan_links')) e(entity)
  WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW');
 -- ---- end of the plan of works' rights -----------------------------------------------
+-- ---- search: the storekeeper's rights ----
+-- He opens the search; its hits are only those of the tables and records he
+-- may read (not "Пользователи").
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'Search', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
+-- He reads the help mapping (the help window's articles).
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'reg_help_mapping', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
+-- ---- end of search: the storekeeper's rights ----
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

@@ -1858,6 +1858,31 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 -- End of the GUI helper dictionaries and procedures.
 -- ---------------------------------------------------------------------------
 
+-- ---- search and help procedures ----
+-- "Search": the search over the data of every table the user may read
+-- (plug-in fulltextfindprocedurebusinesslogic); "Help_": the help window
+-- over the help pages of the storages (helpviewerprocedurebusinesslogic).
+-- "Help" and "FindLinks" are rows of the block above. Ids 61400-61499.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (61400, 1, 'Search', 'Поиск', 'Поиск по данным всех таблиц'),
+    (61401, 1, 'Help_', 'Окно справки', 'Справка по объекту в окне справки');
+-- The help mapping: each row ties a help module name ("<type alias>" or
+-- "<type alias>.<alias>", as the help procedures build them) to an article:
+-- its title, its page "help/<ИмяФайла>.htm" of a storage, keywords, and the
+-- row of its parent article in Группа ("0" at the top of the contents).
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (61402, 1, 3, 'СоответствиеАдресовИФайловСправки', 'reg_help_mapping', 'Соответствие адресов и файлов справки',
+     'reg_help_mapping', 0);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (61410, 1, 61402, 11, 1, 'АдресМодуля', 'module_address', 'Адрес модуля', false, 1, ''),
+    (61411, 1, 61402, 11, 1, 'ИмяФайла', 'file_name', 'Имя файла', false, 2, ''),
+    (61412, 1, 61402, 11, 1, 'НазваниеСтатьи', 'article_title', 'Название статьи', true, 3, ''),
+    (61413, 1, 61402, 10, 1, 'КлючевыеСлова', 'keywords', 'Ключевые слова', false, 4, ''),
+    (61414, 1, 61402, 11, 1, 'Группа', 'parent_group', 'Группа', false, 5, ''),
+    (61415, 1, 61402, 18, 1, 'БезФайлаСправки', 'without_file', 'Без файла справки', false, 6, '');
+-- ---- end of search and help procedures ----
+
 -- ---------------------------------------------------------------------------
 -- Report executor: what a report of "РедакторОтчетов" needs beyond its name
 -- and alias (the page's template, the data sources, an office template

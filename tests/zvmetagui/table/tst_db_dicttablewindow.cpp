@@ -102,6 +102,16 @@ private:
         return qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
     }
 
+    // A visible top-level window of that title.
+    static QWidget *shownWindow(const QString &title)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == title)
+                return top;
+        }
+        return nullptr;
+    }
+
     // The record form the window opened for a record (0: a new one).
     ObjectWidget *recordForm(DBSerial id)
     {
@@ -147,6 +157,19 @@ private slots:
                 },
                 Qt::DirectConnection);
         messages = new zvbizlogictest::MessageRecorder();
+        // The project gives help and the link search forms of their own (rows
+        // of the templates dictionary): their procedures show those forms
+        // (the plug-ins' own windows show web pages, which this test does not
+        // start).
+        QVERIFY2(db.runSql(QStringLiteral(
+                               "INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, script_text, "
+                               "folder) SELECT 'Процедура.' || p, false, true, "
+                               "'<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\"><widget "
+                               "class=\"baseDataWindow\" name=\"Окно\"><property name=\"windowTitle\"><string>' || t "
+                               "|| '</string></property></widget></gui>', 'templates' FROM (VALUES ('Help', 'Справка по "
+                               "складу'), ('FindLinks', 'Ссылки на склад')) v(p, t)"),
+                           &error),
+                 qPrintable(error));
     }
 
     void cleanupTestCase()
@@ -395,13 +418,14 @@ private slots:
         QVERIFY(!commandButton(form, "КнопкаСохранитьИЗакрыть")->isVisibleTo(form->getWidget()->window()));
         QVERIFY(commandButton(form, "КнопкаЗакрыть")->isVisibleTo(form->getWidget()->window()));
 
-        // Later features: a clear word instead of a missing template.
-        for (const char *button : {"КнопкаСправки", "КнопкаНайтиСсылки"}) {
+        // Help and the link search open their procedures' forms.
+        for (const auto &button : {std::make_pair("КнопкаСправки", "Справка по складу"),
+                                   std::make_pair("КнопкаНайтиСсылки", "Ссылки на склад")}) {
             messages->errors.clear();
-            commandButton(form, button)->click();
-            QCOMPARE(messages->errors.size(), 1);
-            QVERIFY2(messages->errors.first().contains(QStringLiteral("пока недоступ")), qPrintable(messages->errors.first()));
-            QVERIFY(!messages->errors.first().contains(QStringLiteral("Шаблон")));
+            commandButton(form, button.first)->click();
+            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(button.second)), button.first, 2000);
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+            shownWindow(QString::fromUtf8(button.second))->close();
         }
         commandButton(form, "КнопкаЗакрыть")->click();
         QVERIFY(closedSoon(form));
@@ -438,12 +462,21 @@ private slots:
         for (const char *name : {"actionAddGroup", "actionMoveToGroup"})
             QVERIFY2(!window->getAction(QString::fromUtf8(name))->isVisible(), name);
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-commands"));
-        for (const char *name : {"actionPrint", "actionFindLinks", "actionSearch", "actionHelp"}) {
+        for (const char *name : {"actionPrint", "actionSearch"}) {
             messages->errors.clear();
             window->getAction(QString::fromUtf8(name))->trigger();
             QCOMPARE(messages->errors.size(), 1);
             QVERIFY2(messages->errors.first().contains(qstrcmp(name, "actionPrint") == 0 ? printAnswer() : QStringLiteral("пока недоступ")),
                      qPrintable(messages->errors.first()));
+        }
+        // The link search and help run their procedures (their forms here).
+        for (const auto &command : {std::make_pair("actionFindLinks", "Ссылки на склад"),
+                                    std::make_pair("actionHelp", "Справка по складу")}) {
+            messages->errors.clear();
+            window->getAction(QString::fromUtf8(command.first))->trigger();
+            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(command.second)), command.first, 2000);
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+            shownWindow(QString::fromUtf8(command.second))->close();
         }
         // A filter by the current value keeps that record current and the
         // status bar says that a filter is set; a sort keeps it current too.
@@ -480,14 +513,10 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
-    // The list window keeps its size and position: moved and resized,
-    // closed and opened again it stands where it was left.
-    // Help, the link search and printing say that they come later while
-    // their procedures have no road of their own (F1 as well); once the
-    // project gives the procedure "Help" a form of its own (its row in the
-    // templates dictionary), F1 and the command open that form and nothing
-    // is announced.
-    void laterFeaturesRunTheirProcedureOnceItHasAForm()
+    // Help and the link search run their procedures (here the project's
+    // forms of them) from F1, the button and the slot, and nothing is
+    // announced as a later feature; printing without print forms says so.
+    void helpAndLinksRunTheirProcedures()
     {
         DictTableWindow *window = openStores();
         QVERIFY(window);
@@ -501,71 +530,36 @@ private slots:
                 controller = qobject_cast<BaseController *>(object.data());
         }
         QVERIFY(controller);
-        const auto helpWindow = [] {
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (top->isVisible() && top->windowTitle() == QStringLiteral("Справка по складу"))
-                    return top;
-            }
-            return static_cast<QWidget *>(nullptr);
-        };
         const struct
         {
             const char *what;
+            const char *window;
             std::function<void()> run;
         } roads[] = {
-            {"F1", [&] { controller->keyPressed(Qt::Key_F1, Qt::NoModifier); }},
-            {"button", [&] { commandButton(form, "КнопкаСправки")->click(); }},
-            {"slot", [&] { controller->showHelp(); }},
+            {"F1", "Справка по складу", [&] { controller->keyPressed(Qt::Key_F1, Qt::NoModifier); }},
+            {"button", "Справка по складу", [&] { commandButton(form, "КнопкаСправки")->click(); }},
+            {"slot", "Справка по складу", [&] { controller->showHelp(); }},
+            {"links", "Ссылки на склад", [&] { controller->findLinks(id); }},
         };
         for (const auto &road : roads) {
             messages->errors.clear();
             road.run();
-            QCOMPARE(messages->errors.size(), 1);
-            QVERIFY2(messages->errors.first().startsWith(QStringLiteral("Справка пока недоступна")),
-                     qPrintable(road.what + QStringLiteral(": ") + messages->errors.first()));
-        }
-        const struct
-        {
-            std::function<void()> run;
-            QString answer;
-        } features[] = {{[&] { controller->print(); }, printAnswer()},
-                        {[&] { controller->findLinks(id); }, QStringLiteral("пока недоступ")}};
-        for (const auto &feature : features) {
-            messages->errors.clear();
-            feature.run();
-            QCOMPARE(messages->errors.size(), 1);
-            QVERIFY2(messages->errors.first().contains(feature.answer), qPrintable(messages->errors.first()));
-        }
-
-        // The row goes again whatever the outcome: the later tests know
-        // no help form.
-        struct Row
-        {
-            zvtest::TestDatabase &db;
-            ~Row() { db.runSql(QStringLiteral("DELETE FROM s_content.dict_templates WHERE object_alias = 'Процедура.Help'")); }
-        } row{db};
-        QString error;
-        QVERIFY2(db.runSql(QStringLiteral(
-                               "INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, "
-                               "script_text, folder) VALUES ('Процедура.Help', false, true, $gui$"
-                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\">"
-                               "<widget class=\"baseDataWindow\" name=\"ОкноСправки\"><property name=\"windowTitle\">"
-                               "<string>Справка по складу</string></property></widget></gui>$gui$, 'templates')"),
-                           &error),
-                 qPrintable(error));
-        for (const auto &road : roads) {
-            messages->errors.clear();
-            road.run();
-            QTRY_VERIFY2_WITH_TIMEOUT(helpWindow(), road.what, 2000);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(road.window)), road.what, 2000);
             QVERIFY2(messages->errors.isEmpty(), qPrintable(road.what + QStringLiteral(": ") + joined(messages->errors)));
-            helpWindow()->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!helpWindow(), 2000);
+            shownWindow(QString::fromUtf8(road.window))->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(QString::fromUtf8(road.window)), 2000);
         }
+        messages->errors.clear();
+        controller->print();
+        QCOMPARE(messages->errors.size(), 1);
+        QVERIFY2(messages->errors.first().contains(printAnswer()), qPrintable(messages->errors.first()));
         commandButton(form, "КнопкаЗакрыть")->click();
         QVERIFY(closedSoon(form));
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // The list window keeps its size and position: moved and resized,
+    // closed and opened again it stands where it was left.
     void listWindowKeepsItsPlace()
     {
         DictTableWindow *window = openStores();

@@ -1,0 +1,305 @@
+#include "fulltextfindprocedure.h"
+
+#include "searchwindow.h"
+
+#include "helpviewerprocedure.h"
+
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objectproperty.h"
+#include "objecttemplateproperties.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+using zvsearch::SearchResultItem;
+using zvsearch::SearchResultPosition;
+using zvsearch::SearchResultReference;
+using zvsearch::SearchResultTable;
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+namespace zvsearch {
+
+QVariant propertyValue(const ObjectPropertyList &properties, const QString &name)
+{
+    const ObjectPropertyPointer found = objectHelper ? objectHelper->findProperty(properties, name, QString())
+                                                     : ObjectPropertyPointer();
+    const auto value = qSharedPointerDynamicCast<ObjectQVariantProperty>(found);
+    return value ? value->value : QVariant();
+}
+
+ObjectHelper::ObjectInfo infoProperty(const ObjectPropertyList &properties, const QString &name, bool *found)
+{
+    const ObjectPropertyPointer property = objectHelper ? objectHelper->findProperty(properties, name, QString())
+                                                        : ObjectPropertyPointer();
+    const auto info = qSharedPointerDynamicCast<ObjectInfoProperty>(property);
+    if (found)
+        *found = !info.isNull();
+    return info ? info->objectInfo : ObjectHelper::ObjectInfo();
+}
+
+void openLink(const SearchLink &link, bool modal)
+{
+    if (!objectGuiHelper)
+        return;
+    ObjectPropertyList properties;
+    properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), modal, true));
+    const ObjectHelper::ObjectInfo table(link.tablePurpose, link.tableId);
+    if (link.mode == QLatin1String("on")) {
+        properties << ObjectPropertyPointer(new ObjectQVariantProperty(
+            QStringLiteral("currentObjectId"), QVariant::fromValue<quint64>(link.itemId), true));
+        objectGuiHelper->executeOperation(table, ObjectHelper::ObjectInfo(), QStringLiteral("GET"), properties);
+    } else {
+        properties << ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(link.itemId), true));
+        objectGuiHelper->executeOperation(ObjectHelper::ObjectInfo(link.itemPurpose, link.itemId), table,
+                                          QStringLiteral("GET"), properties);
+    }
+}
+
+} // namespace zvsearch
+
+FullTextFindProcedureBusinessLogic::FullTextFindProcedureBusinessLogic(const ObjectInfo &objectInfo,
+                                                                       const ObjectInfo &parentObjectInfo)
+    : ProcedureBusinessLogic(objectInfo, parentObjectInfo)
+{
+    setObjectName(QStringLiteral("FullTextFindProcedureBusinessLogic"));
+}
+
+void FullTextFindProcedureBusinessLogic::executeOperation(const QString &operation,
+                                                          const ObjectPropertyList &properties)
+{
+    const QVariant modalValue = zvsearch::propertyValue(properties, QStringLiteral("modal"));
+    if (modalValue.isValid())
+        modal = modalValue.toBool();
+    // A form of the project's own: it shows the procedure, connected to this
+    // logic ("ДиалогПоиска" sends userSignal, the script gets the page).
+    if (zvhelp::procedureHasOwnForm(zvhelp::procedureKey(QStringLiteral("Search")))) {
+        ObjectPropertyList extended = properties;
+        const auto connect = [&](const char *call, const char *handler) {
+            extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+                QStringLiteral("connect"), QLatin1String(call), text("ДиалогПоиска"), QLatin1String(handler), this, true));
+        };
+        connect("userSignal(int,QVariant)", "1onSearchButtonClicked(int,QVariant)");
+        connect("userSignal(int,QVariant)", "1onSearchResultLinkClicked(int,QVariant)");
+        connect("onShowHelpSignal()", "1showHelp()");
+        extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+            QStringLiteral("connect"), QStringLiteral("2showHtml(QString)"), this, QStringLiteral("setHtmlFilePath(path)"),
+            QString(), QVariantMap(), QStringLiteral("Процедура.Search"), true));
+        BaseBusinessLogic::executeOperation(operation, extended);
+        return;
+    }
+    if (!searchWindow) {
+        searchWindow = new zvsearch::SearchWindow(text("ДиалогПоиска"), text("Поиск"), true);
+        connect(searchWindow, &zvsearch::SearchWindow::userSignal, this,
+                &FullTextFindProcedureBusinessLogic::onSearchButtonClicked);
+        connect(searchWindow, &zvsearch::SearchWindow::userSignal, this,
+                &FullTextFindProcedureBusinessLogic::onSearchResultLinkClicked);
+        connect(searchWindow, &zvsearch::SearchWindow::onShowHelpSignal, this,
+                &FullTextFindProcedureBusinessLogic::showHelp);
+        connect(this, &FullTextFindProcedureBusinessLogic::showHtml, searchWindow,
+                &zvsearch::SearchWindow::setHtmlFilePath);
+    }
+    searchWindow->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    searchWindow->show();
+    searchWindow->raise();
+    searchWindow->activateWindow();
+    searchWindow->searchTextEdit()->setFocus();
+}
+
+QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searchText, bool inHistory)
+{
+    if (!objectHelper)
+        return QString();
+    const bool withFullText = !zvsearch::fullTextQuery(searchText).isEmpty();
+    FieldInfo historyTable;
+    QString changedData = QStringLiteral("changed_data");
+    if (inHistory) {
+        historyTable = objectHelper->getObject(QString(), objectHelper->getHistoryTableObjectInfo(), ObjectInfo(), true);
+        for (const FieldInfo &field : objectHelper->getHistoryTableFields()) {
+            if (field.fieldMetaAlias == text("ИзмененныеДанные") && !field.fieldName.isEmpty())
+                changedData = field.fieldName;
+        }
+        if (historyTable.tableName.isEmpty())
+            return QString();
+    }
+    QStringList parts;
+    for (const ObjectInfo &table : zvsearch::searchableTables()) {
+        const FieldInfo description = objectHelper->getObject(QString(), table, ObjectInfo(), true);
+        if (!inHistory) {
+            // The history tables of the project hold copies, not data.
+            if (description.tableName.endsWith(QLatin1String("_history"))
+                && description.tableMetaAlias.endsWith(text("История")))
+                continue;
+        } else if (!description.properties.value(QStringLiteral("wh")).toBool()) {
+            continue;
+        }
+        for (const FieldInfo &column : description.childFields) {
+            if (!zvsearch::isSearchable(column))
+                continue;
+            const QString part =
+                inHistory ? zvsearch::historyPart(table.objectId, historyTable, changedData, description, column,
+                                                  withFullText)
+                          : zvsearch::contentPart(table.objectId, column, withFullText);
+            if (!part.isEmpty())
+                parts << part;
+        }
+    }
+    return zvsearch::joinParts(parts);
+}
+
+QueryBindValueList FullTextFindProcedureBusinessLogic::searchBinds(const QString &searchText)
+{
+    QueryBindValueList binds;
+    const QString query = zvsearch::fullTextQuery(searchText);
+    if (!query.isEmpty())
+        binds << QueryBindValue(QStringLiteral("search_query"), query);
+    binds << QueryBindValue(QStringLiteral("search_text"), zvsearch::searchPattern(searchText));
+    return binds;
+}
+
+QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bool inHistory)
+{
+    ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Search for" << searchText
+                          << (inHistory ? "in the change history" : "in the data");
+    searchResults.clear();
+    foundCount = 0;
+    groupedCount = 0;
+    const QString statement = searchStatement(searchText, inHistory);
+    if (!statement.isEmpty() && queryExecutor) {
+        if (systemUtils)
+            systemUtils->showWaitDialog(false, false);
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            statement, QueryExecutor::QueryParams(1, 10), true, searchBinds(searchText), QueryBindValueList(), true,
+            false, DBUtils::defaultConnectionName);
+        if (result.result) {
+            foundCount = result.records.size();
+            ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows found:" << foundCount;
+            const int shown = std::min(100, foundCount);
+            groupedCount = shown;
+            QHash<quint64, SearchResultTable> tables;
+            for (int i = 0; i < shown; ++i) {
+                const QVariant &row = result.records.at(i);
+                const quint64 tableId = result.getRecordValue(0, row).toULongLong();
+                const ObjectInfo tableInfo(QStringLiteral("dict_table"), tableId);
+                if (!tables.contains(tableId)) {
+                    SearchResultTable table;
+                    table.tableId = tableId;
+                    table.caption = objectHelper->fillObjectCaption(tableInfo, false, DBUtils::defaultConnectionName);
+                    table.alias = objectHelper->fillObjectAlias(tableInfo, ObjectInfo(), false,
+                                                                DBUtils::defaultConnectionName);
+                    tables.insert(tableId, table);
+                }
+                SearchResultItem item;
+                item.itemId = result.getRecordValue(6, row).toULongLong();
+                item.caption = ObjectDataHelper::getItemCaption(tableInfo, item.itemId);
+                SearchResultPosition position;
+                position.fieldComment = result.getRecordValue(5, row).toString();
+                position.highlightedText = result.getRecordValue(8, row).toString();
+                position.searchRank = result.getRecordValue(9, row).toString();
+                zvsearch::mergeRow(searchResults, tables.value(tableId), item, position);
+            }
+        }
+        if (systemUtils)
+            systemUtils->hideWaitDialog(QString(), true);
+    }
+    return writeResultPage();
+}
+
+QString FullTextFindProcedureBusinessLogic::writeResultPage()
+{
+    return zvsearch::writePage(QStringLiteral("searchResults.html"),
+                               zvsearch::buildResultPage(searchResults, foundCount - groupedCount, zvsearch::styleSheetText(),
+                                                         zvsearch::filterVisibleItems, zvsearch::checkRecordAccess));
+}
+
+QString FullTextFindProcedureBusinessLogic::showReferences(quint64 tableId, quint64 itemId)
+{
+    int total = 0;
+    const QList<zvsearch::FoundLink> links =
+        zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), tableId), itemId, &total);
+    for (SearchResultTable &table : searchResults) {
+        if (table.tableId != tableId)
+            continue;
+        for (SearchResultItem &item : table.items) {
+            if (item.itemId != itemId)
+                continue;
+            item.referencesShown = true;
+            item.referenceCount = total;
+            for (const zvsearch::FoundLink &link : links) {
+                SearchResultReference reference;
+                reference.tableId = link.tableId;
+                reference.itemId = link.itemId;
+                reference.tableAlias = link.tableAlias;
+                reference.caption = link.itemCaption + text(" из ") + link.tableCaption;
+                item.references << reference;
+            }
+            break;
+        }
+    }
+    return writeResultPage();
+}
+
+void FullTextFindProcedureBusinessLogic::onSearchButtonClicked(int role, QVariant data)
+{
+    if (role != 1)
+        return;
+    const QVariantMap map = data.toMap();
+    if (map.isEmpty())
+        return;
+    const QString url = search(map.value(QStringLiteral("searchText")).toString(),
+                               map.value(QStringLiteral("needSearchInHistory"), false).toBool());
+    if (!url.isEmpty())
+        emit showHtml(url);
+}
+
+void FullTextFindProcedureBusinessLogic::onSearchResultLinkClicked(int role, QVariant data)
+{
+    if (role != 2)
+        return;
+    const QVariantMap map = data.toMap();
+    if (!map.contains(QStringLiteral("searchResultLinkUrlString")))
+        return;
+    const zvsearch::SearchLink link = zvsearch::parseLink(map.value(QStringLiteral("searchResultLinkUrlString")).toString());
+    if (link.referenceRequest) {
+        const QString url = showReferences(link.tableId, link.itemId);
+        if (!url.isEmpty())
+            emit showHtml(url);
+        return;
+    }
+    zvsearch::openLink(link, modal);
+    emit showHtml(QString());
+}
+
+void FullTextFindProcedureBusinessLogic::showHelp()
+{
+    if (objectGuiHelper)
+        objectGuiHelper->showHelp(getObjectInfo(), ObjectInfo(), ObjectInfo(), modal);
+}
+
+QString FullTextFindProcedureBusinessLogicCreator::getDestinationPurpose()
+{
+    return objectHelper ? objectHelper->getObjectTypeAlias(QStringLiteral("procedure")) : QString();
+}
+
+QString FullTextFindProcedureBusinessLogicCreator::getDestinationAlias()
+{
+    return QStringLiteral("Search");
+}
+
+BaseBusinessLogic *FullTextFindProcedureBusinessLogicCreator::create(const ObjectHelper::ObjectInfo &objectInfo,
+                                                                     const ObjectHelper::ObjectInfo &parentObjectInfo)
+{
+    return new FullTextFindProcedureBusinessLogic(objectInfo, parentObjectInfo);
+}

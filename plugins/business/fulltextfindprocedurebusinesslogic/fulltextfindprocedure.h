@@ -1,0 +1,76 @@
+#pragma once
+
+// The procedure "Search": a search over the contents of every dictionary,
+// register and function table the user may read (or over their change
+// history), shown as a page of hits grouped per table and record, from
+// which the user opens a table at a record, opens a record, or asks which
+// records refer to a record.
+
+#include "basebusinesslogiccreator.h"
+#include "dictbusinesslogic.h"
+#include "searchcore.h"
+#include "searchwindow.h"
+
+#include <QPointer>
+
+class FullTextFindProcedureBusinessLogic : public ProcedureBusinessLogic
+{
+    Q_OBJECT
+
+public:
+    FullTextFindProcedureBusinessLogic(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+
+    // The statement of a search (native SQL; the text reaches it only as
+    // the bind values of searchBinds).
+    static QString searchStatement(const QString &searchText, bool inHistory);
+    static QueryBindValueList searchBinds(const QString &searchText);
+    // Runs a search: fills the groups and writes the page; its URL, or
+    // empty when the page could not be written.
+    QString search(const QString &searchText, bool inHistory);
+    // Attaches the records referring to that record and writes the page again.
+    QString showReferences(quint64 tableId, quint64 itemId);
+
+    const QList<zvsearch::SearchResultTable> &results() const { return searchResults; }
+    int lastFoundCount() const { return foundCount; }
+    zvsearch::SearchWindow *window() const { return searchWindow; }
+
+signals:
+    void showHtml(QString htmlFileName);
+
+public slots:
+    void onSearchButtonClicked(int role, QVariant data);
+    void onSearchResultLinkClicked(int role, QVariant data);
+    void showHelp();
+
+private:
+    QString writeResultPage();
+
+    QList<zvsearch::SearchResultTable> searchResults;
+    int foundCount = 0;
+    int groupedCount = 0;
+    bool modal = false;
+    QPointer<zvsearch::SearchWindow> searchWindow;
+};
+
+class FullTextFindProcedureBusinessLogicCreator : public BaseBusinessLogicCreator
+{
+    Q_OBJECT
+
+public:
+    QString getDestinationPurpose() override;
+    QString getDestinationAlias() override;
+    using BaseBusinessLogicCreator::create;
+    BaseBusinessLogic *create(const ObjectHelper::ObjectInfo &objectInfo,
+                              const ObjectHelper::ObjectInfo &parentObjectInfo) override;
+};
+
+namespace zvsearch {
+// Opens what a plain result link names: "on" the table at the record, any
+// other mode the record's form.
+void openLink(const SearchLink &link, bool modal);
+// The value of a general property of that name and class (an invalid value
+// when it is absent or of another class).
+QVariant propertyValue(const ObjectPropertyList &properties, const QString &name);
+ObjectHelper::ObjectInfo infoProperty(const ObjectPropertyList &properties, const QString &name, bool *found);
+}

@@ -1,0 +1,611 @@
+#include "searchcore.h"
+
+#include "dbutils.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "queryexecutor.h"
+#include "securityhelper.h"
+#include "systemutils.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace zvsearch {
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The words of the search text and the letters a word may hold.
+const QRegularExpression &nonWordCharacter()
+{
+    static const QRegularExpression re(QStringLiteral("[^0-9a-zA-Zа-яА-ЯёЁ ]"));
+    return re;
+}
+
+// The parts of the full-text terms shared by every statement part.
+QString headline(const QString &value, bool withFullText)
+{
+    if (!withFullText)
+        return QStringLiteral(" %1 AS highlighted_text,\n 0 AS search_rank\n").arg(value);
+    return QStringLiteral(" ts_headline('russian', %1, search_query, 'StartSel = \"%2\", StopSel = \"%3\", "
+                          "HighlightAll = true') AS highlighted_text,\n"
+                          " ts_rank(to_tsvector('russian', %1), search_query) AS search_rank\n")
+        .arg(value, startMark(), stopMark());
+}
+
+QString matchCondition(const QString &value, bool withFullText)
+{
+    if (!withFullText)
+        return QStringLiteral(" %1 ILIKE :search_text").arg(value);
+    return QStringLiteral(" (to_tsvector('russian', %1) @@ search_query\n OR %1 ILIKE :search_text)").arg(value);
+}
+
+QString queryFrom(bool withFullText)
+{
+    return withFullText ? QStringLiteral(",\n to_tsquery('russian', :search_query) search_query") : QString();
+}
+
+QString technicalColumns(quint64 tableId, const FieldInfo &column, const QString &comment)
+{
+    return QStringLiteral("SELECT\n"
+                          " '%1' AS table_id,\n"
+                          " %2 AS table_alias,\n"
+                          " %3 AS table_system_name,\n"
+                          " %4 AS column_alias,\n"
+                          " %5 AS column_system_name,\n"
+                          " %6 AS field_comment,\n")
+        .arg(QString::number(tableId), literal(column.tableMetaAlias), literal(column.tableName),
+             literal(column.fieldMetaAlias), literal(column.fieldName), literal(comment));
+}
+
+QString schemaOf(const FieldInfo &field)
+{
+    return isPlainName(field.tableSchema) ? field.tableSchema : QStringLiteral("s_content");
+}
+
+QString highlighted(const QString &value)
+{
+    QString html = value.trimmed().toHtmlEscaped();
+    html.replace(startMark(), QStringLiteral("<b>"));
+    html.replace(stopMark(), QStringLiteral("</b>"));
+    return html;
+}
+
+QString escaped(const QString &value)
+{
+    return value.trimmed().toHtmlEscaped();
+}
+
+QString linkTarget(const QString &tablePurpose, quint64 tableId, const QString &itemPurpose, quint64 itemId)
+{
+    return QStringLiteral("#%1-%2#%3-%4#").arg(tablePurpose.toHtmlEscaped(), QString::number(tableId),
+                                               itemPurpose.toHtmlEscaped(), QString::number(itemId));
+}
+
+const QString overflowText()
+{
+    return text("Превышено допустимое количество результатов поиска: не отображено как минимум <b>%1</b> "
+                "результатов");
+}
+
+} // namespace
+
+QString startMark()
+{
+    return QString(QChar(0xE000));
+}
+
+QString stopMark()
+{
+    return QString(QChar(0xE001));
+}
+
+QString fullTextQuery(const QString &searchText)
+{
+    QString words = searchText.simplified();
+    words.replace(nonWordCharacter(), QStringLiteral(" "));
+    words = words.simplified();
+    if (words.isEmpty())
+        return QString();
+    return words.split(QLatin1Char(' ')).join(QStringLiteral(":*&")) + QStringLiteral(":*");
+}
+
+QString searchPattern(const QString &searchText)
+{
+    return QStringLiteral("%%1%").arg(searchText.trimmed());
+}
+
+bool isPlainName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+QString literal(const QString &value)
+{
+    QString doubled = value;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("'%1'").arg(doubled);
+}
+
+bool isSearchable(const FieldInfo &column)
+{
+    return column.forTextSearch && !FieldInfo::isLinkedType(column.fieldType.editType)
+           && !column.properties.value(QStringLiteral("cf")).toBool();
+}
+
+QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText)
+{
+    if (!isPlainName(column.tableName) || !isPlainName(column.fieldName))
+        return QString();
+    // Every column is read as text: a number or a date flagged for the
+    // search must not break the whole statement.
+    const QString value = QStringLiteral("CAST(t.%1 AS text)").arg(column.fieldName);
+    QString part = technicalColumns(tableId, column, column.comment)
+                   + QStringLiteral(" t.id AS item_id,\n t.uuid AS item_uuid,\n") + headline(value, withFullText)
+                   + QStringLiteral("FROM\n %1.%2 t").arg(schemaOf(column), column.tableName)
+                   + queryFrom(withFullText) + QStringLiteral("\nWHERE\n") + matchCondition(value, withFullText);
+    if (column.tableName == QLatin1String("location_classifiers")) {
+        part += QStringLiteral("\n AND\n t.id_classifier = (SELECT\n dict_classifiers.id as dict_classifiers_id\n"
+                               " FROM %1.dict_classifiers\n WHERE dict_classifiers.metaview = %2)")
+                    .arg(schemaOf(column), literal(column.tableMetaAlias));
+    }
+    return part;
+}
+
+QString historyPart(quint64 tableId, const FieldInfo &historyTable, const QString &changedDataColumn,
+                    const FieldInfo &searchedTable, const FieldInfo &column, bool withFullText)
+{
+    if (!isPlainName(historyTable.tableName) || !isPlainName(changedDataColumn) || !isPlainName(column.fieldName))
+        return QString();
+    const QString key = literal(QStringLiteral("%1.%2").arg(schemaOf(searchedTable), searchedTable.tableName));
+    const QString change = QStringLiteral("h.%1->%2->%3").arg(changedDataColumn, key, literal(column.fieldName));
+    // The old and the new value of the column in one text.
+    const QString value = QStringLiteral("concat_ws(' → ', %1->>'o', %1->>'n')").arg(change);
+    return technicalColumns(tableId, column, column.comment + text(" (история)"))
+           + QStringLiteral(" h.id_record AS item_id,\n h.uuid AS item_uuid,\n") + headline(value, withFullText)
+           + QStringLiteral("FROM\n %1.%2 h").arg(schemaOf(historyTable), historyTable.tableName)
+           + queryFrom(withFullText)
+           + QStringLiteral("\nWHERE\n h.alias = %1\n AND (%2) IS NOT NULL\n AND")
+                 .arg(literal(searchedTable.tableMetaAlias), change)
+           + matchCondition(value, withFullText);
+}
+
+QString joinParts(const QStringList &parts)
+{
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral("NATIVE ") + parts.join(QStringLiteral("\nUNION\n")) + QStringLiteral("\nLIMIT 1100");
+}
+
+QList<ObjectInfo> searchableTables()
+{
+    QList<ObjectInfo> tables;
+    if (!objectHelper)
+        return tables;
+    const QList<ObjectInfo> all = objectHelper->findObjectsChilds(
+        {ObjectInfo(QStringLiteral("dict_tables")), ObjectInfo(QStringLiteral("register_tables")),
+         ObjectInfo(QStringLiteral("function_tables"))},
+        {ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("register_table")),
+         ObjectInfo(QStringLiteral("function_table"))},
+        false);
+    for (const ObjectInfo &table : all) {
+        if (securityHelper
+            && !securityHelper->isAccessCurrentUser(ObjectInfo(QStringLiteral("dict_table"), table.objectId),
+                                                    QStringLiteral("SELECT")))
+            continue;
+        tables.append(table);
+    }
+    return tables;
+}
+
+void mergeRow(QList<SearchResultTable> &results, const SearchResultTable &table, const SearchResultItem &item,
+              const SearchResultPosition &position)
+{
+    auto foundTable = std::find_if(results.begin(), results.end(),
+                                   [&](const SearchResultTable &t) { return t.tableId == table.tableId; });
+    if (foundTable == results.end()) {
+        SearchResultTable added = table;
+        added.items = {item};
+        added.items.first().positions = {position};
+        results.append(added);
+        return;
+    }
+    auto foundItem = std::find_if(foundTable->items.begin(), foundTable->items.end(),
+                                  [&](const SearchResultItem &i) { return i.itemId == item.itemId; });
+    if (foundItem == foundTable->items.end()) {
+        SearchResultItem added = item;
+        added.positions = {position};
+        foundTable->items.append(added);
+        return;
+    }
+    for (const SearchResultPosition &known : qAsConst(foundItem->positions)) {
+        if (known.fieldComment == position.fieldComment)
+            return;
+    }
+    foundItem->positions.append(position);
+}
+
+SearchLink parseLink(const QString &url)
+{
+    SearchLink link;
+    link.referenceRequest = url.contains(QStringLiteral("****"));
+    const QStringList sections = url.split(QLatin1Char('#'));
+    const auto part = [&](int index, QString &purpose, quint64 &id) {
+        const QStringList pieces = sections.value(index).split(QLatin1Char('-'));
+        purpose = pieces.value(0);
+        bool ok = false;
+        id = pieces.value(1).toULongLong(&ok);
+        if (!ok)
+            id = 0;
+    };
+    part(1, link.tablePurpose, link.tableId);
+    part(2, link.itemPurpose, link.itemId);
+    link.mode = sections.value(3);
+    return link;
+}
+
+namespace {
+
+// The table's content data unit re-read for the given records.
+ObjectDataUnit *refreshedUnit(quint64 tableId, const QList<quint64> &ids)
+{
+    if (!objectDataHelper || ids.isEmpty())
+        return nullptr;
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(ObjectInfo(QStringLiteral("dict_table"), tableId),
+                                                                ObjectInfo(), ObjectInfo());
+    if (!unit)
+        return nullptr;
+    if (!unit->isRefreshed())
+        unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    DataHelper::DataUnit *description = unit->getDataUnit();
+    if (!description || description->tableMetaAlias.isEmpty() || description->tableIdMetaAlias.isEmpty())
+        return nullptr;
+    QStringList numbers;
+    for (quint64 id : ids)
+        numbers << QString::number(id);
+    unit->refresh(QStringList{QStringLiteral("%1.%2 IN (%3)")
+                                  .arg(description->tableMetaAlias, description->tableIdMetaAlias,
+                                       numbers.join(QLatin1Char(',')))},
+                  QStringList(), QStringList(), QStringList(), true);
+    return unit;
+}
+
+} // namespace
+
+QList<quint64> filterVisibleItems(const SearchResultTable &table)
+{
+    QList<quint64> visible;
+    if (securityHelper
+        && !securityHelper->isAccessCurrentUser(ObjectInfo(QStringLiteral("dict_table"), table.tableId),
+                                                QStringLiteral("SELECT")))
+        return visible;
+    QList<quint64> ids;
+    for (const SearchResultItem &item : table.items)
+        ids << item.itemId;
+    ObjectDataUnit *unit = refreshedUnit(table.tableId, ids);
+    if (!unit)
+        return visible;
+    const int count = unit->getDataItemsCount();
+    for (int i = 0; i < count; ++i)
+        visible << unit->getObjectDataItem(i).getId();
+    return visible;
+}
+
+QStringList checkRecordAccess(const QString &tableAlias, const QString &itemPurpose, quint64 itemId)
+{
+    QStringList problems;
+    const ObjectInfo table = objectHelper ? objectHelper->getObjectByAlias(tableAlias,
+                                                                           ObjectInfo(QStringLiteral("dict_table")),
+                                                                           ObjectInfo(QStringLiteral("dict_tables")))
+                                          : ObjectInfo();
+    if (table.objectId == 0)
+        return {QStringLiteral("tableNoSelectAccess")};
+    const ObjectInfo tableInfo(QStringLiteral("dict_table"), table.objectId);
+    if (securityHelper) {
+        if (!securityHelper->isAccessCurrentUser(tableInfo, QStringLiteral("SELECT")))
+            return {QStringLiteral("tableNoSelectAccess")};
+        if (!securityHelper->isAccessCurrentUser(tableInfo, QStringLiteral("VIEW")))
+            problems << QStringLiteral("tableNoViewAccess");
+    }
+    ObjectDataUnit *unit = refreshedUnit(table.objectId, {itemId});
+    if (unit && unit->getDataItemsCount() > 0) {
+        if (securityHelper
+            && !securityHelper->isAccessCurrentUser(ObjectInfo(itemPurpose, itemId), tableInfo,
+                                                    QStringLiteral("VIEW")))
+            problems << QStringLiteral("itemNoViewAccess");
+    } else {
+        problems << QStringLiteral("itemNoSelectAccess");
+    }
+    return problems;
+}
+
+QString buildResultPage(const QList<SearchResultTable> &results, int notShown, const QString &styleSheet,
+                        const std::function<QList<quint64>(const SearchResultTable &)> &visibleItems,
+                        const std::function<QStringList(const QString &, const QString &, quint64)> &recordAccess)
+{
+    QString page = styleSheet.isEmpty() ? QString() : QStringLiteral("<style>%1</style> ").arg(styleSheet);
+    page += QStringLiteral("<head>\n<meta charset=\"utf-8\">\n</head>\n");
+    page += QStringLiteral("<div id=\"search-results-wrapper\" class=\"search-results-wrapper\">\n"
+                           "<ul class=\"search-results\">\n ");
+    if (results.isEmpty()) {
+        page += text("<span class=\"search-position-name\"> По вашему запросу в базе данных  не было найдено "
+                     "ни одного результата</span>");
+        return page;
+    }
+    for (const SearchResultTable &table : results) {
+        const QList<quint64> visible = visibleItems(table);
+        for (const SearchResultItem &item : table.items) {
+            if (!visible.contains(item.itemId))
+                continue;
+            const QString target = linkTarget(table.objectPurpose, table.tableId, item.objectPurpose, item.itemId);
+            page += QStringLiteral("<li>\n<div class=\"search-result-content\">\n");
+            page += text("<h1 class=\"search-result-name\">\n<a class=\"search-result-link\" href=\"file:///%1on\">"
+                         "В таблице \"%2\" : </a>\n</h1>\n")
+                        .arg(target, escaped(table.caption));
+            if (!item.referencesShown) {
+                page += text("<h1 class=\"search-result-record-view\">\n<a class=\"search-result-link\" "
+                             "href=\"file:///%1off\">%2</a>\n</h1>\n<a class=\"detailed-search\" "
+                             "href=\"file:///****%1off\"> Найти ссылки на объект </a><br>")
+                            .arg(target, escaped(item.caption));
+            } else {
+                page += QStringLiteral("<h1 class=\"search-result-record-view\">\n<a class=\"search-result-link\" "
+                                       "href=\"file:///%1off\">%2</a></h1>\n")
+                            .arg(target, escaped(item.caption));
+                for (const SearchResultReference &reference : item.references) {
+                    const QStringList access =
+                        recordAccess(reference.tableAlias, reference.itemPurpose, reference.itemId);
+                    if (access.contains(QStringLiteral("tableNoSelectAccess"))
+                        || access.contains(QStringLiteral("itemNoSelectAccess")))
+                        continue;
+                    if (access.contains(QStringLiteral("itemNoViewAccess"))) {
+                        page += QStringLiteral("%1<br>").arg(escaped(reference.caption));
+                        continue;
+                    }
+                    page += QStringLiteral("<a class=\"detailed-search\" href=\"file:///%1off\">%2</a><br>")
+                                .arg(linkTarget(reference.tablePurpose, reference.tableId, reference.itemPurpose,
+                                                reference.itemId),
+                                     escaped(reference.caption));
+                }
+                if (item.references.size() < item.referenceCount)
+                    page += overflowText().arg(item.referenceCount - item.references.size()) + QStringLiteral("<br>");
+            }
+            QList<SearchResultPosition> positions = item.positions;
+            std::stable_sort(positions.begin(), positions.end(),
+                             [](const SearchResultPosition &a, const SearchResultPosition &b) {
+                                 return a.searchRank.toDouble() > b.searchRank.toDouble();
+                             });
+            for (const SearchResultPosition &position : positions) {
+                page += QStringLiteral("<ul class=\"search-positions\">\n<li class=\"search-position\">\n"
+                                       "<span class=\"search-position-name\">%1: </span>%2\n</li>\n</ul>\n"
+                                       "<div class=\"search-result-references-wrapper\"></div>\n")
+                            .arg(escaped(position.fieldComment), highlighted(position.highlightedText));
+            }
+            page += QStringLiteral("</div>\n</li>\n");
+        }
+    }
+    page += QStringLiteral("</ul>\n</div>\n");
+    if (notShown > 0)
+        page += QStringLiteral("<br>") + overflowText().arg(notShown);
+    return page;
+}
+
+QString buildLinksPage(const QList<FoundLink> &links, int total, const QString &styleSheet,
+                       const std::function<QStringList(const QString &, const QString &, quint64)> &recordAccess)
+{
+    // The style sheet goes into the page: the web view takes no style sheet
+    // file of the theme's ".qss" name as CSS.
+    QString page = QStringLiteral("<head>\n<meta charset=\"utf-8\">\n");
+    if (!styleSheet.isEmpty())
+        page += QStringLiteral("<style>%1</style>\n").arg(styleSheet);
+    page += QStringLiteral("</head>\n");
+    if (links.isEmpty())
+        return page + text("<span class=\"search-position-name\"> Ссылки на данный объект не найдены</span>");
+    for (const FoundLink &link : links) {
+        const QStringList access = recordAccess(link.tableAlias, link.itemPurpose, link.itemId);
+        const bool noTable = access.contains(QStringLiteral("tableNoSelectAccess"))
+                             || access.contains(QStringLiteral("tableNoViewAccess"));
+        const QString target = linkTarget(link.tablePurpose, link.tableId, link.itemPurpose, link.itemId);
+        if (noTable)
+            page += text("Объект: Справочник.%1").arg(escaped(link.tableCaption));
+        else
+            page += text("Объект: <a class=\"search-result-link\" href=\"file:///%1on\">\"Справочник.%2\"</a>")
+                        .arg(target, escaped(link.tableCaption));
+        if (access.contains(QStringLiteral("tableNoSelectAccess")) || access.contains(QStringLiteral("itemNoSelectAccess")))
+            page += text(": Нет доступа<br>");
+        else if (access.contains(QStringLiteral("itemNoViewAccess")))
+            page += QStringLiteral(": %1<br>").arg(escaped(link.itemCaption));
+        else
+            page += QStringLiteral(": <a style=\"color: #0B614B\" href=\"file:///%1off\">\"%2\"</a><br>")
+                        .arg(target, escaped(link.itemCaption));
+        if (link.isPartTable)
+            page += text("Табличная часть: ") + escaped(link.partTableCaption) + QStringLiteral("<br>");
+        page += text("Реквизит: ") + escaped(link.fieldComment) + QStringLiteral("<br><br>");
+    }
+    if (links.size() < total)
+        page += QStringLiteral("<br>") + overflowText().arg(total - links.size());
+    return page;
+}
+
+QString styleSheetPath()
+{
+    if (!systemUtils)
+        return QString();
+    int storage = -1;
+    const QString path = systemUtils->getStyleSheetPath(QStringLiteral("searchResults"), storage);
+    return storage < 0 ? QString() : path;
+}
+
+QString styleSheetText()
+{
+    QFile file(styleSheetPath());
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString writePage(const QString &fileName, const QString &html)
+{
+    if (!systemUtils)
+        return QString();
+    const QString path = systemUtils->generateTmpPath(fileName, true);
+    if (!systemUtils->writeDataToFile(path, html.toUtf8(), true)) {
+        systemUtils->showErrorMessage(text("Не удалось записать страницу результатов поиска"), path, QString(),
+                                      QString(), 0);
+        return QString();
+    }
+    return QStringLiteral("file:///%1").arg(path.startsWith(QLatin1Char('/')) ? path.mid(1) : path);
+}
+
+} // namespace zvsearch
+
+namespace zvsearch {
+
+namespace {
+
+QString referencePart(quint64 ownerTableId, const FieldInfo &field, const QString &comment, const QString &itemColumn,
+                      const QString &partTableCaption, quint64 recordId)
+{
+    if (!isPlainName(field.tableName) || !isPlainName(field.fieldName) || !isPlainName(itemColumn))
+        return QString();
+    QString part = QStringLiteral("SELECT\n '%1' AS table_id,\n %2 AS field_comment,\n r.%3 AS item_id,\n"
+                                  " %4 AS part_table_caption,\n %5 AS is_part_table\nFROM\n %6.%7 r\nWHERE\n"
+                                  " r.%8 = %9")
+                       .arg(QString::number(ownerTableId), literal(comment), itemColumn, literal(partTableCaption),
+                            partTableCaption.isNull() ? QStringLiteral("false") : QStringLiteral("true"),
+                            schemaOf(field), field.tableName, field.fieldName, QString::number(recordId));
+    if (partTableCaption.isNull() && field.tableName == QLatin1String("location_classifiers"))
+        part += QStringLiteral("\n AND r.id_classifier = (SELECT dict_classifiers.id FROM %1.dict_classifiers"
+                               " WHERE dict_classifiers.metaview = %2)")
+                    .arg(schemaOf(field), literal(field.tableMetaAlias));
+    return part;
+}
+
+// The members of a field that hold links to the target table.
+QList<FieldInfo> linksTo(const FieldInfo &field, quint64 targetId, const QString &targetName)
+{
+    QList<FieldInfo> found;
+    const QList<FieldInfo> members =
+        FieldInfo::isComplexType(field.fieldType.editType) ? field.complexFields : QList<FieldInfo>{field};
+    for (FieldInfo member : members) {
+        if (!FieldInfo::isLinkedType(member.fieldType.editType) || member.properties.value(QStringLiteral("cf")).toBool())
+            continue;
+        const quint64 linked = member.properties.value(QStringLiteral("ltid")).toULongLong();
+        if (linked == 0)
+            continue;
+        if (linked != targetId) {
+            const FieldInfo linkedTable = objectHelper->getObject(
+                QString(), ObjectInfo(QStringLiteral("dict_table"), linked), ObjectInfo(), true);
+            if (linkedTable.tableName.isEmpty() || linkedTable.tableName != targetName)
+                continue;
+        }
+        if (member.tableName.isEmpty())
+            member.tableName = field.tableName;
+        if (member.tableSchema.isEmpty())
+            member.tableSchema = field.tableSchema;
+        found << member;
+    }
+    return found;
+}
+
+} // namespace
+
+QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId)
+{
+    QStringList parts;
+    if (!objectHelper)
+        return parts;
+    const FieldInfo target = objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("dict_table"),
+                                                                           tableInfo.objectId),
+                                                     ObjectInfo(), true);
+    if (target.tableName.isEmpty())
+        return parts;
+    const QList<ObjectInfo> tables = objectHelper->findObjectsChilds(
+        {ObjectInfo(QStringLiteral("dict_tables")), ObjectInfo(QStringLiteral("register_tables")),
+         ObjectInfo(QStringLiteral("function_tables"))},
+        {ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("register_table")),
+         ObjectInfo(QStringLiteral("function_table"))},
+        false);
+    for (const ObjectInfo &table : tables) {
+        const FieldInfo description = objectHelper->getObject(QString(), table, ObjectInfo(), true);
+        if (description.properties.value(QStringLiteral("ps")).toString().contains(QStringLiteral("forvirtualonly")))
+            continue;
+        for (const FieldInfo &field : description.childFields) {
+            for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName)) {
+                const QString part = referencePart(table.objectId, member, field.comment, QStringLiteral("id"),
+                                                   QString(), recordId);
+                if (!part.isEmpty())
+                    parts << part;
+            }
+        }
+        const QList<ObjectInfo> partTables = objectHelper->findObjectChilds(
+            ObjectInfo(QStringLiteral("part_tables"), table.objectId), ObjectInfo(QStringLiteral("part_table")), false,
+            DBUtils::defaultConnectionName);
+        for (const ObjectInfo &partTable : partTables) {
+            const FieldInfo partDescription = objectHelper->getObject(QString(), partTable, table, true);
+            // The column that links a row to its owner record.
+            const FieldInfo owner = objectHelper->getLinkField(table, partTable);
+            const QString ownerColumn = owner.fieldName.isEmpty() ? QStringLiteral("link") : owner.fieldName;
+            QString caption = objectHelper->fillObjectCaption(partTable, false, DBUtils::defaultConnectionName);
+            if (caption.isEmpty())
+                caption = partDescription.tableMetaAlias;
+            if (caption.isNull())
+                caption = QStringLiteral("");
+            for (const FieldInfo &field : partDescription.childFields) {
+                if (field.fieldName == ownerColumn || (field.fieldName == QLatin1String("link")
+                                                       && field.fieldMetaAlias == text("Ссылка")))
+                    continue;
+                for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName)) {
+                    const QString part =
+                        referencePart(table.objectId, member, field.comment, ownerColumn, caption, recordId);
+                    if (!part.isEmpty())
+                        parts << part;
+                }
+            }
+        }
+    }
+    return parts;
+}
+
+QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total)
+{
+    QList<FoundLink> links;
+    if (total)
+        *total = 0;
+    const QString statement = joinParts(referenceParts(tableInfo, recordId));
+    if (statement.isEmpty() || !queryExecutor)
+        return links;
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(1, 5), true, QueryBindValueList(),
+                                 QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!result.result)
+        return links;
+    if (total)
+        *total = result.records.size();
+    const int shown = std::min(100, int(result.records.size()));
+    for (int i = 0; i < shown; ++i) {
+        const QVariant &row = result.records.at(i);
+        FoundLink link;
+        link.tableId = result.getRecordValue(0, row).toULongLong();
+        link.fieldComment = result.getRecordValue(1, row).toString();
+        link.itemId = result.getRecordValue(2, row).toULongLong();
+        link.partTableCaption = result.getRecordValue(3, row).toString();
+        link.isPartTable = result.getRecordValue(4, row).toBool();
+        const ObjectInfo table(QStringLiteral("dict_table"), link.tableId);
+        link.tableAlias = objectHelper->fillObjectAlias(table, ObjectInfo(), false, DBUtils::defaultConnectionName);
+        link.tableCaption = objectHelper->fillObjectCaption(table, false, DBUtils::defaultConnectionName);
+        link.itemCaption = ObjectDataHelper::getItemCaption(table, link.itemId);
+        links << link;
+    }
+    return links;
+}
+
+} // namespace zvsearch

@@ -1,0 +1,168 @@
+#pragma once
+
+// The search over the project's data and the result pages shared by the
+// full-text search and the references finder: the statement parts (native
+// SQL with bound search values), the grouping of found rows, the access
+// checks of the found records and the HTML pages.
+
+#include "fieldinfo.h"
+#include "objecthelper.h"
+
+#include <QList>
+#include <functional>
+#include <QString>
+#include <QStringList>
+
+namespace zvsearch {
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+struct SearchResultPosition
+{
+    QString highlightedText; // the field text, matches between startMark and stopMark
+    QString searchRank;      // read as a double when sorting
+    QString fieldComment;
+};
+
+struct SearchResultReference
+{
+    QString tablePurpose = QStringLiteral("dict_table");
+    quint64 tableId = 0;
+    QString itemPurpose = QStringLiteral("dict_item");
+    quint64 itemId = 0;
+    QString tableAlias;
+    QString caption; // "<record> из <table>"
+};
+
+struct SearchResultItem
+{
+    QString objectPurpose = QStringLiteral("dict_item");
+    quint64 itemId = 0;
+    QString caption;
+    QList<SearchResultPosition> positions;
+    QList<SearchResultReference> references;
+    int referenceCount = 0;
+    bool referencesShown = false;
+};
+
+struct SearchResultTable
+{
+    QString objectPurpose = QStringLiteral("dict_table");
+    quint64 tableId = 0;
+    QString caption;
+    QString alias;
+    QList<SearchResultItem> items;
+};
+
+// One record that refers to the record of the references finder.
+struct FoundLink
+{
+    QString tablePurpose = QStringLiteral("dict_table");
+    quint64 tableId = 0;
+    QString tableAlias;
+    QString itemPurpose = QStringLiteral("dict_item");
+    quint64 itemId = 0;
+    QString tableCaption;
+    QString itemCaption;
+    QString fieldComment;
+    QString partTableCaption;
+    bool isPartTable = false;
+};
+
+// A clicked result link: "file:///", "****" for a reference request, then
+// "#<table purpose>-<id>#<record purpose>-<id>#on|off".
+struct SearchLink
+{
+    QString tablePurpose;
+    quint64 tableId = 0;
+    QString itemPurpose;
+    quint64 itemId = 0;
+    QString mode;
+    bool referenceRequest = false;
+};
+
+// Highlight marks that the database puts around the matches; the page turns
+// them into <b> and </b> after the text has been escaped, so record data
+// never becomes markup.
+QString startMark();
+QString stopMark();
+
+// The full-text query for the search text: every character other than a
+// digit, a Latin or a Russian letter (ё and Ё included) becomes a blank,
+// each remaining word becomes a prefix term and the terms are joined with
+// "&" ("Иванов  П.И." gives "Иванов:*&П:*&И:*"). Empty when no word remains:
+// the search then runs on the pattern alone.
+QString fullTextQuery(const QString &text);
+// The case-insensitive pattern: the trimmed text between two "%".
+QString searchPattern(const QString &text);
+
+// A metabase system name that may stand in a statement as it is (letters,
+// digits and "_", not starting with a digit).
+bool isPlainName(const QString &name);
+// A value between single quotes of a statement, its quotes doubled.
+QString literal(const QString &value);
+// The statement part of one searchable column of the current data; the
+// search values are the bind values ":search_query" and ":search_text".
+// Empty when a name of the column cannot stand in a statement.
+QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText);
+// The part of one column of a table that keeps history, run against the
+// history table (schema and name from historyTable, the changed data in
+// changedDataColumn): the rows of that table's records whose old or new
+// value of the column matches; item_id is the changed record's id.
+QString historyPart(quint64 tableId, const FieldInfo &historyTable, const QString &changedDataColumn,
+                    const FieldInfo &searchedTable, const FieldInfo &column, bool withFullText);
+// Whether a column of a table description takes part in the full-text
+// search: flagged for it, not a link or file, not calculated.
+bool isSearchable(const FieldInfo &column);
+// The parts joined into one statement for the query executor ("NATIVE ",
+// UNION, the row cap); empty when there is no part.
+QString joinParts(const QStringList &parts);
+
+// The tables the search runs over: dictionaries, registers and function
+// tables, without those the current user may not read (SELECT).
+QList<ObjectInfo> searchableTables();
+
+// Puts one found row into the groups: a new table, a new record of a known
+// table, or one more position of a known record (one per field comment).
+void mergeRow(QList<SearchResultTable> &results, const SearchResultTable &table, const SearchResultItem &item,
+              const SearchResultPosition &position);
+
+SearchLink parseLink(const QString &url);
+
+// The ids of the table's records the current user can read (the records
+// re-read through the table's content data unit, which applies the user's
+// access filters), in the data unit's order.
+QList<quint64> filterVisibleItems(const SearchResultTable &table);
+// The access problems of one record: "tableNoSelectAccess" (alone),
+// "tableNoViewAccess", "itemNoSelectAccess", "itemNoViewAccess".
+QStringList checkRecordAccess(const QString &tableAlias, const QString &itemPurpose, quint64 itemId);
+
+// The statement parts that find the records referring to record recordId
+// of the table: one per link field (of a table, of a complex field's member,
+// of a part table's row) that points to that table; item_id is the
+// referring record (for a part-table row its owner).
+QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId);
+// Runs them (at most 100 of at most 1100 rows become links); total is the
+// number of rows the statement returned.
+QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total);
+
+// The result page of the full-text search (with the references asked for);
+// every text of the data is escaped. notShown: the rows found beyond the
+// display cap (rows of records the user may not read are not counted, so
+// the page tells nothing of them).
+QString buildResultPage(const QList<SearchResultTable> &results, int notShown, const QString &styleSheet,
+                        const std::function<QList<quint64>(const SearchResultTable &)> &visibleItems,
+                        const std::function<QStringList(const QString &, const QString &, quint64)> &recordAccess);
+// The page of the references finder (the style sheet's content in it).
+QString buildLinksPage(const QList<FoundLink> &links, int total, const QString &styleSheet,
+                       const std::function<QStringList(const QString &, const QString &, quint64)> &recordAccess);
+
+// The content of the style sheet "searchResults" (empty when there is none)
+// and its path.
+QString styleSheetText();
+QString styleSheetPath();
+// Writes a page into the temporary directory; the "file:///" URL, or empty
+// when the file could not be written (the user is told).
+QString writePage(const QString &fileName, const QString &html);
+
+} // namespace zvsearch

@@ -1,0 +1,511 @@
+#include "helpviewer.h"
+
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "querybindvalue.h"
+#include "systemutils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextCodec>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace zvhelp {
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const char *const registerAlias = "СоответствиеАдресовИФайловСправки";
+
+QString redGradient()
+{
+    return QStringLiteral(
+        "background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:1, y2:0, stop:0 rgba(255, 0, 0, 100), "
+        "stop:0.35 rgba(255, 255, 255, 255), stop:0.65 rgba(255, 255, 255, 255), stop:0.99 rgba(255, 0, 0, 100), "
+        "stop:1 rgba(0, 0, 0, 0));");
+}
+
+QString greenGradient()
+{
+    return QStringLiteral(
+        "background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:1, y2:0, stop:0 rgba(100, 170, 100, 155), "
+        "stop:0.35 rgba(255, 255, 255, 255), stop:0.65 rgba(255, 255, 255, 255), stop:0.99 rgba(100, 170, 100, 155), "
+        "stop:1 rgba(0, 0, 0, 0));");
+}
+
+QTreeWidget *makeList(QWidget *parent, const char *name)
+{
+    auto *tree = new QTreeWidget(parent);
+    tree->setObjectName(QLatin1String(name));
+    tree->setHeaderLabel(QStringLiteral("1"));
+    tree->header()->setVisible(false);
+    tree->setAlternatingRowColors(true);
+    tree->setRootIsDecorated(false);
+    return tree;
+}
+
+int indexOfId(const QList<HelpRecord> &records, quint64 id)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QList<HelpRecord> loadHelpRecords()
+{
+    QList<HelpRecord> records;
+    if (!objectHelper || !objectDataHelper)
+        return records;
+    const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+        text(registerAlias), ObjectHelper::ObjectInfo(QStringLiteral("register_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("register_tables")));
+    if (table.objectId == 0)
+        return records;
+    ObjectDataUnit *unit =
+        objectDataHelper->getContentDataUnit(table, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    if (!unit)
+        return records;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    QSet<QString> fields;
+    for (const FieldInfo &field : unit->getObjectFields(false))
+        fields.insert(field.fieldMetaAlias);
+    // Rows of another product, another application or a web module are
+    // not this program's help.
+    QStringList conditions;
+    QueryBindValueList binds;
+    const QString prefix = text(registerAlias) + QLatin1Char('.');
+    if (fields.contains(text("Продукт"))) {
+        conditions << QStringLiteral("(%1Продукт = :product OR %1Продукт IS NULL OR %1Продукт = '')").arg(prefix);
+        binds << QueryBindValue(QStringLiteral("product"),
+                                systemUtils ? systemUtils->getGlobalVariable(QStringLiteral("product")).toString()
+                                            : QString());
+    }
+    if (fields.contains(text("Приложение"))) {
+        conditions << QStringLiteral("(%1Приложение = :application OR %1Приложение IS NULL OR %1Приложение = '')")
+                          .arg(prefix);
+        binds << QueryBindValue(QStringLiteral("application"), QCoreApplication::applicationName());
+    }
+    if (fields.contains(text("АдресWebМодуля")))
+        conditions << QStringLiteral("(%1АдресWebМодуля IS NULL OR %1АдресWebМодуля = '')").arg(prefix);
+    unit->refresh(conditions, binds, QStringList(), QStringList(), QStringList(), true);
+    const int count = unit->getDataItemsCount();
+    for (int i = 0; i < count; ++i) {
+        const ObjectDataUnit::DataItem item = unit->getObjectDataItem(i);
+        HelpRecord record;
+        record.id = item.getId();
+        const auto field = [&](const char *alias) {
+            return fields.contains(text(alias)) ? item.getDataFieldValue(text(alias)).toString() : QString();
+        };
+        record.moduleAddress = field("АдресМодуля");
+        record.fileName = field("ИмяФайла");
+        record.title = field("НазваниеСтатьи");
+        record.keywords = field("КлючевыеСлова");
+        record.group = field("Группа");
+        record.withoutFile = field("БезФайлаСправки");
+        records << record;
+    }
+    objectDataHelper->deleteObjectDataUnit(unit, false, true);
+    return records;
+}
+
+void computeLevels(QList<HelpRecord> &records)
+{
+    for (HelpRecord &record : records) {
+        // A chain longer than the records loops: the record has no place.
+        int steps = 0;
+        const HelpRecord *current = &record;
+        while (current && current->group != QLatin1String("0") && steps <= records.size()) {
+            bool ok = false;
+            const quint64 parent = current->group.toULongLong(&ok);
+            const int index = ok ? indexOfId(records, parent) : -1;
+            current = index < 0 ? nullptr : &records.at(index);
+            ++steps;
+        }
+        record.level = current && steps <= records.size() ? steps : -1;
+    }
+}
+
+QString helpPagePath(const QString &fileName, bool anyway)
+{
+    if (!systemUtils || fileName.isEmpty())
+        return QString();
+    const QString name = fileName.endsWith(QLatin1String(".htm")) ? fileName : fileName + QStringLiteral(".htm");
+    for (int storage : {1, 0}) {
+        const QString path = QStringLiteral("%1/help/%2").arg(systemUtils->getDataDir(storage), name);
+        if (QFile::exists(path))
+            return path;
+    }
+    return anyway ? QStringLiteral("%1/help/%2").arg(systemUtils->getDataDir(0), name) : QString();
+}
+
+HelpViewer::HelpViewer(const QString &moduleName, const QString &primaryModuleName,
+                       const QList<HelpRecord> &helpRecords, QWidget *parent)
+    : QMainWindow(parent), records(helpRecords)
+{
+    buildForm();
+    ZV_LOG(Log::ObjectsData) << "HelpViewer::HelpViewer nameModule =" << moduleName;
+    if (objectHelper) {
+        const QVariant showName = objectHelper->getOptionValue(text("ВыводитьИмяСправки"), QVariant());
+        if (!showName.isNull() && showName.toBool() && systemUtils)
+            systemUtils->showInformationMessage(moduleName, QString(), moduleName, text("Имя cправки"), 0);
+    }
+    computeLevels(records);
+    for (const HelpRecord &record : qAsConst(records)) {
+        if (!record.fileName.isEmpty())
+            new QTreeWidgetItem(treeUkaz, QStringList{record.title});
+    }
+    buildContents();
+    treeSoder->sortItems(0, Qt::AscendingOrder);
+    treeUkaz->sortItems(0, Qt::AscendingOrder);
+    chooseArticle(moduleName, primaryModuleName);
+    connect(treeSoder, &QTreeWidget::itemClicked, this, [this] { spravkaSoder(); });
+    connect(treeUkaz, &QTreeWidget::itemClicked, this, [this] { spravkaUkaz(); });
+    connect(lineUkaz, &QLineEdit::textEdited, this, &HelpViewer::findUkaz);
+    connect(treeKey, &QTreeWidget::itemClicked, this, [this] { spravkaKey(); });
+    connect(buttonKey, &QPushButton::clicked, this, &HelpViewer::clickKey);
+    connect(lineKey, &QLineEdit::returnPressed, this, &HelpViewer::clickKey);
+    connect(buttonSearch, &QPushButton::clicked, this, &HelpViewer::clickSearch);
+    connect(lineSearch, &QLineEdit::returnPressed, this, &HelpViewer::clickSearch);
+    connect(treeSearch, &QTreeWidget::itemDoubleClicked, this, [this] { spravkaSearch(); });
+    connect(treeSearch, &QTreeWidget::itemClicked, this, [this] { spravkaSearch(); });
+}
+
+void HelpViewer::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("HelpViewer"));
+    resize(1039, 656);
+    setWindowTitle(text("Справка"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    auto *outer = new QHBoxLayout(central);
+    outer->setObjectName(QStringLiteral("horizontalLayout_2"));
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    outer->addWidget(splitter);
+
+    tabs = new QTabWidget(splitter);
+    tabs->setObjectName(QStringLiteral("tabWidget"));
+    tabs->setMinimumSize(308, 0);
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tab"));
+    auto *tabLayout = new QVBoxLayout(tab);
+    treeSoder = makeList(tab, "treeWidget_Soder");
+    treeSoder->setRootIsDecorated(true);
+    tabLayout->addWidget(treeSoder);
+    tabs->addTab(tab, text("Содержание"));
+
+    auto *tab2 = new QWidget;
+    tab2->setObjectName(QStringLiteral("tab_2"));
+    auto *tab2Layout = new QVBoxLayout(tab2);
+    lineUkaz = new QLineEdit(tab2);
+    lineUkaz->setObjectName(QStringLiteral("lineEdit_Ukaz"));
+    treeUkaz = makeList(tab2, "treeWidget_Ukaz");
+    tab2Layout->addWidget(lineUkaz);
+    tab2Layout->addWidget(treeUkaz);
+    tabs->addTab(tab2, text("Указатель"));
+
+    const auto searchTab = [this](const char *tabName, const char *editName, const char *buttonName,
+                                  const char *listName, QLineEdit *&edit, QPushButton *&button, QTreeWidget *&list,
+                                  const char *caption) {
+        auto *page = new QWidget;
+        page->setObjectName(QLatin1String(tabName));
+        auto *grid = new QGridLayout(page);
+        edit = new QLineEdit(page);
+        edit->setObjectName(QLatin1String(editName));
+        button = new QPushButton(text("Поиск"), page);
+        button->setObjectName(QLatin1String(buttonName));
+        list = makeList(page, listName);
+        grid->addWidget(edit, 0, 0);
+        grid->addWidget(button, 0, 1);
+        grid->addWidget(list, 1, 0, 1, 2);
+        tabs->addTab(page, text(caption));
+    };
+    searchTab("tab_4", "lineEdit_Key", "pushButtonKey", "treeWidget_Key", lineKey, buttonKey, treeKey, "Ключ. слова");
+    searchTab("tab_3", "lineEdit_Search", "pushButtonSearch", "treeWidget_Search", lineSearch, buttonSearch,
+              treeSearch, "Поиск");
+    tabs->setCurrentIndex(0);
+
+    auto *right = new QFrame(splitter);
+    right->setObjectName(QStringLiteral("rightFrame"));
+    right->setFrameShape(QFrame::StyledPanel);
+    right->setFrameShadow(QFrame::Raised);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setObjectName(QStringLiteral("rightFrameLayout"));
+    rightLayout->setSpacing(6);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QFrame(right);
+    buttons->setObjectName(QStringLiteral("buttonsFrame"));
+    buttons->setMaximumSize(16777215, 32);
+    auto *buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(0, 9, 0, 0);
+    leftButton = new QToolButton(buttons);
+    leftButton->setObjectName(QStringLiteral("leftButton"));
+    leftButton->setText(QStringLiteral("<"));
+    rightButton = new QToolButton(buttons);
+    rightButton->setObjectName(QStringLiteral("rightButton"));
+    rightButton->setText(QStringLiteral(">"));
+    buttonsLayout->addWidget(leftButton);
+    buttonsLayout->addWidget(rightButton);
+    buttonsLayout->addStretch(1);
+    auto *viewFrame = new QFrame(right);
+    viewFrame->setObjectName(QStringLiteral("webViewFrame"));
+    auto *viewLayout = new QGridLayout(viewFrame);
+    viewLayout->setObjectName(QStringLiteral("webViewLayout"));
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    webView = new QWebEngineView(viewFrame);
+    webView->setObjectName(QStringLiteral("webView"));
+    // Help pages are documents: no script runs in them.
+    webView->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    viewLayout->addWidget(webView, 0, 0);
+    rightLayout->addWidget(buttons);
+    rightLayout->addWidget(viewFrame, 1);
+    splitter->setStretchFactor(1, 1);
+    // The four tabs side by side, the page on the rest.
+    splitter->setSizes({380, 659});
+    setCentralWidget(central);
+    menuBar()->setObjectName(QStringLiteral("menubar"));
+    statusBar()->setObjectName(QStringLiteral("statusbar"));
+    leftButton->setEnabled(false);
+    rightButton->setEnabled(false);
+    connect(leftButton, &QToolButton::clicked, this, &HelpViewer::on_leftButton_clicked);
+    // Escape closes the window also while the page has the focus.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(rightButton, &QToolButton::clicked, this, &HelpViewer::on_rightButton_clicked);
+}
+
+void HelpViewer::buildContents()
+{
+    int maxLevel = 0;
+    for (HelpRecord &record : records) {
+        if (record.level == 0)
+            record.contentsItem = new QTreeWidgetItem(treeSoder, QStringList{record.title});
+        maxLevel = std::max(maxLevel, record.level);
+    }
+    for (int level = 1; level <= maxLevel; ++level) {
+        for (HelpRecord &record : records) {
+            if (record.level != level)
+                continue;
+            const int parent = indexOfId(records, record.group.toULongLong());
+            if (parent >= 0 && records.at(parent).contentsItem)
+                record.contentsItem = new QTreeWidgetItem(records.at(parent).contentsItem, QStringList{record.title});
+        }
+    }
+}
+
+int HelpViewer::findRecord(const QString &moduleAddress) const
+{
+    if (moduleAddress.isEmpty())
+        return -1;
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).level != -1 && records.at(i).moduleAddress == moduleAddress)
+            return i;
+    }
+    return -1;
+}
+
+void HelpViewer::chooseArticle(const QString &moduleName, const QString &primaryModuleName)
+{
+    if (moduleName.isEmpty()) {
+        showPage(QUrl::fromLocalFile(helpPagePath(QStringLiteral("helperror_nohelp"), true)).toString());
+        return;
+    }
+    article = findRecord(moduleName);
+    if (article < 0)
+        article = findRecord(primaryModuleName);
+    if (article < 0 && moduleName.contains(QLatin1Char('.')))
+        article = findRecord(moduleName.section(QLatin1Char('.'), 0, 0));
+    if (article < 0) {
+        showPage(QUrl::fromLocalFile(helpPagePath(QStringLiteral("helperror_existfalse"), true)).toString());
+        return;
+    }
+    QTreeWidgetItem *item = records.at(article).contentsItem;
+    treeSoder->setCurrentItem(item);
+    item->setSelected(true);
+    for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    item->setExpanded(true);
+    const QString path = helpPagePath(records.at(article).fileName);
+    showPage(path.isEmpty() ? QUrl::fromLocalFile(helpPagePath(QStringLiteral("helperror_existfalse"), true)).toString()
+                            : QUrl::fromLocalFile(path).toString());
+}
+
+void HelpViewer::showPage(const QString &url)
+{
+    while (pages.size() > position + 1)
+        pages.removeLast();
+    pages << url;
+    position = pages.size() - 1;
+    leftButton->setEnabled(position > 0);
+    rightButton->setEnabled(false);
+    loadCurrent();
+}
+
+void HelpViewer::loadCurrent()
+{
+    if (position >= 0 && position < pages.size())
+        webView->load(QUrl(pages.at(position)));
+}
+
+void HelpViewer::findUkaz(const QString &filter)
+{
+    const int count = treeUkaz->topLevelItemCount();
+    if (filter.isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            treeUkaz->topLevelItem(i)->setHidden(false);
+        return;
+    }
+    const QList<QTreeWidgetItem *> found = treeUkaz->findItems(filter, Qt::MatchContains, 0);
+    for (int i = 0; i < count; ++i)
+        treeUkaz->topLevelItem(i)->setHidden(true);
+    for (QTreeWidgetItem *item : found)
+        item->setHidden(false);
+}
+
+void HelpViewer::setButtonState(QPushButton *button, bool ok)
+{
+    button->setText(ok ? text("поиск") : QStringLiteral("not enough characters"));
+    button->setStyleSheet(ok ? greenGradient() : redGradient());
+}
+
+void HelpViewer::clickKey()
+{
+    treeKey->clear();
+    const QString wanted = lineKey->text();
+    if (wanted.size() < 3) {
+        setButtonState(buttonKey, false);
+        return;
+    }
+    for (const HelpRecord &record : qAsConst(records)) {
+        if (!record.fileName.isEmpty() && record.keywords.contains(wanted, Qt::CaseInsensitive))
+            new QTreeWidgetItem(treeKey, QStringList{record.title});
+    }
+    treeKey->sortItems(0, Qt::AscendingOrder);
+    setButtonState(buttonKey, true);
+}
+
+void HelpViewer::clickSearch()
+{
+    treeSearch->clear();
+    const QString wanted = lineSearch->text();
+    if (wanted.size() < 3) {
+        setButtonState(buttonSearch, false);
+        return;
+    }
+    for (const HelpRecord &record : qAsConst(records)) {
+        if (record.fileName.isEmpty())
+            continue;
+        const QString path = helpPagePath(record.fileName);
+        if (path.isEmpty())
+            continue;
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QTextDocument document;
+        document.setHtml(QTextCodec::codecForHtml(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes));
+        if (!document.find(wanted, 0).isNull())
+            new QTreeWidgetItem(treeSearch, QStringList{record.title});
+    }
+    treeSearch->sortItems(0, Qt::AscendingOrder);
+    setButtonState(buttonSearch, true);
+}
+
+void HelpViewer::showRecordOfEntry(QTreeWidget *list)
+{
+    const QTreeWidgetItem *item = list->currentItem();
+    if (!item)
+        return;
+    const QString title = item->text(0);
+    for (const HelpRecord &record : qAsConst(records)) {
+        if (record.title != title)
+            continue;
+        if (record.fileName.isEmpty())
+            return;
+        const QString path = helpPagePath(record.fileName);
+        showPage(QUrl::fromLocalFile(path.isEmpty() ? helpPagePath(QStringLiteral("helperror_existfalse"), true) : path)
+                     .toString());
+        return;
+    }
+}
+
+void HelpViewer::spravkaSoder()
+{
+    showRecordOfEntry(treeSoder);
+}
+
+void HelpViewer::spravkaUkaz()
+{
+    showRecordOfEntry(treeUkaz);
+}
+
+void HelpViewer::spravkaKey()
+{
+    showRecordOfEntry(treeKey);
+}
+
+void HelpViewer::spravkaSearch()
+{
+    showRecordOfEntry(treeSearch);
+}
+
+void HelpViewer::on_leftButton_clicked()
+{
+    if (position <= 0)
+        return;
+    --position;
+    leftButton->setEnabled(position > 0);
+    rightButton->setEnabled(true);
+    loadCurrent();
+}
+
+void HelpViewer::on_rightButton_clicked()
+{
+    if (position + 1 >= pages.size())
+        return;
+    ++position;
+    rightButton->setEnabled(position + 1 < pages.size());
+    leftButton->setEnabled(true);
+    loadCurrent();
+}
+
+void HelpViewer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back)
+        close();
+    QMainWindow::keyPressEvent(event);
+}
+
+} // namespace zvhelp

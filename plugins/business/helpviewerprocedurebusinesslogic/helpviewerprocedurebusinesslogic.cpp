@@ -1,0 +1,13 @@
+// The plug-in's root: the creator of the procedure "Help_".
+#include "helpviewerprocedure.h"
+
+#include <QtPlugin>
+
+class HelpViewerProcedureBusinessLogicCreatorPlugin : public HelpViewerProcedureBusinessLogicCreator
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.HelpViewerProcedureBusinessLogicCreator")
+    Q_INTERFACES(BaseBusinessLogicCreator)
+};
+
+#include "helpviewerprocedurebusinesslogic.moc"

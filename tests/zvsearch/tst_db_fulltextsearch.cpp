@@ -1,0 +1,441 @@
+// The full-text search and the reference search on the demo database, run
+// as the administrator and as the storekeeper (who may not read
+// "Пользователи" and reads the orders of one organisation only).
+#include "objectdatatestenv.h"
+#include "testdatabase.h"
+
+#include "fulltextfindprocedure.h"
+#include "searchcore.h"
+
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "securityhelper.h"
+#include "systemutils.h"
+#include "translator.h"
+
+#include <QFile>
+#include <QtTest>
+
+using zvsearch::SearchResultTable;
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+namespace {
+
+const quint64 adminId = 1;
+const quint64 storekeeperId = 2;
+const quint64 usersTable = 1001;
+const quint64 organisationsTable = 1002;
+const quint64 goodsTable = 1003;
+const quint64 ordersTable = 1006;
+
+void logIn(quint64 id, const QString &login)
+{
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = id;
+    user.appName = login;
+    globalProjectSettings.setUser(user);
+    securityHelper->refreshAccessInfo();
+    objectTranslator->setAccessOn();
+}
+
+QString pageOf(const QString &url)
+{
+    QFile file(QUrl(url).toLocalFile());
+    if (url.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no page>");
+    return QString::fromUtf8(file.readAll());
+}
+
+const SearchResultTable *tableOf(const QList<SearchResultTable> &results, quint64 tableId)
+{
+    for (const SearchResultTable &table : results) {
+        if (table.tableId == tableId)
+            return &table;
+    }
+    return nullptr;
+}
+
+const zvsearch::SearchResultItem *itemOf(const QList<SearchResultTable> &results, quint64 tableId, quint64 itemId)
+{
+    if (const SearchResultTable *table = tableOf(results, tableId)) {
+        for (const zvsearch::SearchResultItem &item : table->items) {
+            if (item.itemId == itemId)
+                return &item;
+        }
+    }
+    return nullptr;
+}
+
+QueryExecutor::QueryResult runSearchStatement(const QString &text, bool inHistory)
+{
+    return queryExecutor->execQuery(FullTextFindProcedureBusinessLogic::searchStatement(text, inHistory),
+                                    QueryExecutor::QueryParams(1, 10), true,
+                                    FullTextFindProcedureBusinessLogic::searchBinds(text), QueryBindValueList(),
+                                    false, false, DBUtils::defaultConnectionName);
+}
+
+QString marked(const QString &word)
+{
+    return zvsearch::startMark() + word + zvsearch::stopMark();
+}
+
+} // namespace
+
+class DbFullTextSearchTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    FullTextFindProcedureBusinessLogic *logic = nullptr;
+
+    QString value(const QString &sql) { return m_db.query(sql).value(0); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0);
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        systemUtils->setShowErrorMessages(false);
+        // An organisation named like the person, one whose name is markup,
+        // and an order of the organisation the storekeeper may not see.
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.dict_organizations (id, name, inn) VALUES "
+                                 "(11, 'ИП Иванов Пётр Сергеевич', '7701000011'), "
+                                 "(12, '<script>alert(1)</script> & <b>Жирный</b>', '7701000012');"
+                                 "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+                                 "VALUES (2, 'З-0002', DATE '2026-02-01', 2, false);"
+                                 "SELECT setval('s_content.func_orders_id_seq', 2);"),
+                             &error),
+                 qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        objectDataHelper->loadFunctionalFeatures();
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+        logIn(adminId, QStringLiteral("admin"));
+        logic = new FullTextFindProcedureBusinessLogic(ObjectInfo(QStringLiteral("procedure"), 61400),
+                                                       ObjectInfo(QStringLiteral("procedures")));
+    }
+
+    void cleanupTestCase()
+    {
+        delete logic;
+        if (objectTranslator && securityHelper)
+            logIn(adminId, QStringLiteral("admin"));
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void init() { logIn(adminId, QStringLiteral("admin")); }
+
+    // The words of the text become prefix terms; punctuation and quotes
+    // never reach the query, ё stays a letter, and a text without a word
+    // gives no query at all (the search then uses the pattern alone).
+    void fullTextQueryOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("initials") << QStringLiteral("Иванов  П.И.") << QStringLiteral("Иванов:*&П:*&И:*");
+        QTest::newRow("prefix") << QStringLiteral(" иван ") << QStringLiteral("иван:*");
+        QTest::newRow("yo") << QStringLiteral("Ёлка ёж") << QStringLiteral("Ёлка:*&ёж:*");
+        QTest::newRow("quotes and operators") << QStringLiteral("O'Brien | !x & (y:*)")
+                                              << QStringLiteral("O:*&Brien:*&x:*&y:*");
+        QTest::newRow("punctuation only") << QStringLiteral(" ...!? ") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void fullTextQueryOfText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QCOMPARE(zvsearch::fullTextQuery(text), query);
+    }
+
+    // The demo's "Иванов Пётр" is found by a prefix of his name and by the
+    // name with an initial, with the match highlighted, and the hits are
+    // grouped: one table block per table, one record per record.
+    void findsThePersonWithHighlights_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("highlight");
+        QTest::newRow("prefix") << QStringLiteral("иван") << marked(QStringLiteral("Иванов"));
+        QTest::newRow("name and initial") << QStringLiteral("Иванов П.") << marked(QStringLiteral("Пётр"));
+        QTest::newRow("upper case") << QStringLiteral("ИВАНОВ") << marked(QStringLiteral("Иванов"));
+    }
+
+    void findsThePersonWithHighlights()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, highlight);
+        const QString page = pageOf(logic->search(text, false));
+        const zvsearch::SearchResultItem *person = itemOf(logic->results(), usersTable, 6400);
+        QVERIFY2(person, qPrintable(page));
+        QCOMPARE(person->caption, QStringLiteral("Иванов Пётр"));
+        QCOMPARE(person->positions.size(), 1);
+        QVERIFY2(person->positions.first().highlightedText.contains(highlight),
+                 qPrintable(person->positions.first().highlightedText));
+        QVERIFY(itemOf(logic->results(), organisationsTable, 11));
+        QVERIFY2(page.contains(QStringLiteral("<b>Иванов</b>")), qPrintable(page));
+        QCOMPARE(page.count(QStringLiteral("В таблице \"Пользователи\"")), 1);
+        QCOMPARE(page.count(QStringLiteral("В таблице \"Организации\"")), 1);
+        QVERIFY(page.contains(QStringLiteral("href=\"file:///#dict_table-1001#dict_item-6400#on\"")));
+        QVERIFY(page.contains(QStringLiteral("href=\"file:///****#dict_table-1001#dict_item-6400#off\"")));
+    }
+
+    // Texts that are not words, quotes, SQL and wildcards only ever reach
+    // the statement as bound values: it runs, and nothing is changed.
+    void awkwardTextsRunAsBoundValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("findsRomashka");
+        QTest::newRow("punctuation only") << QStringLiteral(" « ") << true;
+        QTest::newRow("quote") << QStringLiteral("O'Brien") << false;
+        QTest::newRow("statement") << QStringLiteral("'; DELETE FROM s_content.dict_users; --") << false;
+        QTest::newRow("dollar quote") << QStringLiteral("$$ || pg_sleep(0) || $$") << false;
+        QTest::newRow("tsquery syntax") << QStringLiteral("Ромаш:* & !") << true;
+    }
+
+    void awkwardTextsRunAsBoundValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, findsRomashka);
+        const QString users = value(QStringLiteral("SELECT count(*) FROM s_content.dict_users"));
+        const QueryExecutor::QueryResult result = runSearchStatement(text, false);
+        QVERIFY2(result.result, qPrintable(result.errorStr + QLatin1Char(' ') + result.errorDetailStr));
+        bool romashka = false;
+        for (const QVariant &row : result.records) {
+            romashka = romashka
+                       || (result.getRecordValue(0, row).toULongLong() == organisationsTable
+                           && result.getRecordValue(6, row).toULongLong() == 1);
+        }
+        QCOMPARE(romashka, findsRomashka);
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.dict_users")), users);
+    }
+
+    // Record data is text on the page: a name holding a script and markup
+    // is escaped, only the database's highlight marks become <b>.
+    void recordDataIsEscapedOnThePage()
+    {
+        // The text inside the tags is no word for the database, the
+        // pattern finds it all the same.
+        logic->search(QStringLiteral("alert(1)"), false);
+        QVERIFY(itemOf(logic->results(), organisationsTable, 12));
+        const QString page = pageOf(logic->search(QStringLiteral("Жирный"), false));
+        QVERIFY2(itemOf(logic->results(), organisationsTable, 12), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &lt;b&gt;<b>Жирный</b>&lt;/b&gt;")),
+                 qPrintable(page));
+        QVERIFY2(!page.contains(QStringLiteral("<script")), qPrintable(page));
+    }
+
+    // The storekeeper may not read "Пользователи": rows match there, yet
+    // the statement never reads that table and the page shows none of it;
+    // his other hits stay.
+    void storekeeperGetsNoHitsFromATableHeMayNotRead()
+    {
+        QVERIFY(value(QStringLiteral("SELECT count(*) FROM s_content.dict_users WHERE name ILIKE '%иван%'")).toInt() > 0);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        QVERIFY(!FullTextFindProcedureBusinessLogic::searchStatement(QStringLiteral("иван"), false)
+                     .contains(QStringLiteral("dict_users")));
+        const QString page = pageOf(logic->search(QStringLiteral("иван"), false));
+        QVERIFY(!tableOf(logic->results(), usersTable));
+        QVERIFY2(!page.contains(QStringLiteral("Иванов Пётр</a>")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("ИП Иванов Пётр Сергеевич")), qPrintable(page));
+    }
+
+    // History mode searches the change history: a name changed away is
+    // found there under its record, and no longer in the current data.
+    void historyModeFindsAnOldValue()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET name = 'АО «Незабудка»' WHERE id = 2")));
+        QVERIFY(value(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE name LIKE '%Василёк%'"))
+                == QStringLiteral("0"));
+        logic->search(QStringLiteral("Василёк"), false);
+        QVERIFY(!itemOf(logic->results(), organisationsTable, 2));
+        const QString page = pageOf(logic->search(QStringLiteral("Василёк"), true));
+        const zvsearch::SearchResultItem *old = itemOf(logic->results(), organisationsTable, 2);
+        QVERIFY2(old, qPrintable(page));
+        QVERIFY2(old->positions.first().highlightedText.contains(marked(QStringLiteral("Василёк"))),
+                 qPrintable(old->positions.first().highlightedText));
+        QVERIFY2(page.contains(QStringLiteral("<b>Василёк</b>")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("Незабудка")), qPrintable(page));
+    }
+
+    // A column that is not text, flagged for the search, is read as text:
+    // the statement runs and finds the value.
+    void nonTextColumnsAreReadAsText()
+    {
+        FieldInfo goods = objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("dict_table"), goodsTable),
+                                                  ObjectInfo(), true);
+        QStringList parts;
+        for (FieldInfo column : goods.childFields) {
+            if (column.fieldMetaAlias != QStringLiteral("Цена"))
+                continue;
+            column.forTextSearch = true;
+            QVERIFY(zvsearch::isSearchable(column));
+            parts << zvsearch::contentPart(goodsTable, column, true);
+        }
+        QCOMPARE(parts.size(), 1);
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            zvsearch::joinParts(parts), QueryExecutor::QueryParams(1, 10), true,
+            FullTextFindProcedureBusinessLogic::searchBinds(QStringLiteral("450")), QueryBindValueList(), false, false,
+            DBUtils::defaultConnectionName);
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QCOMPARE(result.records.size(), 1);
+        QCOMPARE(result.getRecordValue(6, result.records.first()).toULongLong(), quint64(3));
+    }
+
+    // Rows of one record and field make one position; other fields add
+    // positions; the page writes positions by rank, highest first, equal
+    // ranks in the order found.
+    void rowsAreGroupedAndPositionsSortedByRank()
+    {
+        QList<SearchResultTable> results;
+        SearchResultTable table;
+        table.tableId = organisationsTable;
+        table.caption = QStringLiteral("Организации");
+        zvsearch::SearchResultItem item;
+        item.itemId = 1;
+        const struct
+        {
+            const char *comment;
+            const char *rank;
+        } rows[] = {{"A", "0.1"}, {"B", "0.6"}, {"A", "0.9"}, {"C", "0.6"}, {"D", "0.3"}};
+        for (const auto &row : rows)
+            zvsearch::mergeRow(results, table, item,
+                               {QString::fromLatin1(row.comment), QString::fromLatin1(row.rank), QString::fromLatin1(row.comment)});
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().items.size(), 1);
+        QCOMPARE(results.first().items.first().positions.size(), 4);
+        const QString page = zvsearch::buildResultPage(
+            results, 0, QString(), [](const SearchResultTable &) { return QList<quint64>{1}; },
+            [](const QString &, const QString &, quint64) { return QStringList(); });
+        QStringList order;
+        for (const QString &label : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+            order << QString::number(page.indexOf(QStringLiteral("%1: </span>").arg(label)));
+        const int b = order[1].toInt(), c = order[2].toInt(), d = order[3].toInt(), a = order[0].toInt();
+        QVERIFY(b < c && c < d && d < a);
+        QVERIFY(!page.contains(QStringLiteral("Превышено")));
+        // Rows beyond the cap: the page says how many.
+        QVERIFY(zvsearch::buildResultPage(results, 5, QString(), [](const SearchResultTable &) { return QList<quint64>(); },
+                                          [](const QString &, const QString &, quint64) { return QStringList(); })
+                    .contains(QStringLiteral("не отображено как минимум <b>5</b>")));
+    }
+
+    // The page counts only the rows beyond the display cap: rows merged into
+    // one position, and rows of records the user may not read, are not
+    // reported as "not shown" (the count would tell of hidden records).
+    void overflowCountsOnlyRowsBeyondTheCap()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_organizations (id, name, inn) "
+            "SELECT 1000 + n, 'Поставщик ' || n, '88' || lpad(n::text, 8, '0') FROM generate_series(1, 130) n")));
+        logic->search(QStringLiteral("Поставщик"), false);
+        QCOMPARE(logic->lastFoundCount(), 130);
+        const QString page = pageOf(logic->search(QStringLiteral("Поставщик"), false));
+        QVERIFY2(page.contains(QStringLiteral("не отображено как минимум <b>30</b>")), qPrintable(page.right(300)));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString hidden = pageOf(logic->search(QStringLiteral("Иванов"), false));
+        QVERIFY2(!hidden.contains(QStringLiteral("Превышено")), qPrintable(hidden));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE name LIKE 'Поставщик %'")));
+    }
+
+    void linksAreParsed_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("parsed");
+        QTest::newRow("table at record") << QStringLiteral("file:///#dict_table-12#dict_item-345#on")
+                                         << QStringLiteral("dict_table 12 dict_item 345 on plain");
+        QTest::newRow("reference request") << QStringLiteral("file:///****#dict_table-1002#dict_item-1#off")
+                                           << QStringLiteral("dict_table 1002 dict_item 1 off references");
+        QTest::newRow("not a number") << QStringLiteral("file:///#dict_table-x#dict_item-#")
+                                      << QStringLiteral("dict_table 0 dict_item 0  plain");
+        QTest::newRow("no parts") << QStringLiteral("file:///") << QStringLiteral(" 0  0  plain");
+    }
+
+    void linksAreParsed()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, parsed);
+        const zvsearch::SearchLink link = zvsearch::parseLink(url);
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(link.tablePurpose)
+                     .arg(link.tableId)
+                     .arg(link.itemPurpose)
+                     .arg(link.itemId)
+                     .arg(link.mode, link.referenceRequest ? QStringLiteral("references") : QStringLiteral("plain")),
+                 parsed);
+    }
+
+    // The records referring to an organisation: its orders (a link field),
+    // its delivery (a member of a complex field); to goods also the order
+    // lines, reported under their order with the part table's caption.
+    void referringRecordsAreFound()
+    {
+        int total = 0;
+        QList<zvsearch::FoundLink> links =
+            zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 1, &total);
+        QStringList found;
+        for (const zvsearch::FoundLink &link : links)
+            found << QStringLiteral("%1/%2/%3/%4").arg(link.tableCaption, link.itemCaption, link.fieldComment,
+                                                      link.partTableCaption);
+        found.sort();
+        QCOMPARE(total, links.size());
+        QVERIFY2(found.contains(QStringLiteral("Заказы покупателей/З-0001/Организация/")), qPrintable(found.join(';')));
+        bool delivery = false;
+        for (const QString &entry : found)
+            delivery = delivery || entry.contains(QStringLiteral("П-0001"));
+        QVERIFY2(delivery, qPrintable(found.join(';')));
+
+        links = zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), goodsTable), 2, &total);
+        bool line = false;
+        for (const zvsearch::FoundLink &link : links)
+            line = line || (link.isPartTable && link.tableId == ordersTable && link.itemId == 1
+                            && link.partTableCaption == QStringLiteral("Строки заказа"));
+        QVERIFY(line);
+    }
+
+    // On the references page a record the user may not read is listed
+    // without a link ("Нет доступа"); readable ones link to the table at the
+    // record and to the record. Nothing refers: the page says so.
+    void referencesPageFollowsTheRights()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        int total = 0;
+        const QList<zvsearch::FoundLink> links =
+            zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 2, &total);
+        const QString page = zvsearch::buildLinksPage(links, total, QString(), zvsearch::checkRecordAccess);
+        QVERIFY2(page.contains(QStringLiteral(": Нет доступа<br>")), qPrintable(page));
+        QVERIFY2(!page.contains(QStringLiteral("dict_item-2#off")), qPrintable(page));
+        logIn(adminId, QStringLiteral("admin"));
+        const QString adminPage = zvsearch::buildLinksPage(
+            zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 2, &total),
+            total, QString(), zvsearch::checkRecordAccess);
+        QVERIFY2(adminPage.contains(QStringLiteral("href=\"file:///#dict_table-1006#dict_item-2#on\"")), qPrintable(adminPage));
+        QVERIFY2(adminPage.contains(QStringLiteral("href=\"file:///#dict_table-1006#dict_item-2#off\"")), qPrintable(adminPage));
+        const QString none = zvsearch::buildLinksPage(
+            zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), usersTable), 6400, &total), total,
+            QString(), zvsearch::checkRecordAccess);
+        QVERIFY2(none.contains(QStringLiteral("Ссылки на данный объект не найдены")), qPrintable(none));
+    }
+
+    // "Найти ссылки на объект" on a hit: the record's block lists the
+    // records referring to it and no longer offers the request.
+    void referenceRequestOnAHit()
+    {
+        logic->search(QStringLiteral("Ромашка"), false);
+        QVERIFY(itemOf(logic->results(), organisationsTable, 1));
+        const QString page = pageOf(logic->showReferences(organisationsTable, 1));
+        const zvsearch::SearchResultItem *item = itemOf(logic->results(), organisationsTable, 1);
+        QVERIFY(item->referencesShown);
+        QVERIFY(item->references.size() >= 2);
+        QVERIFY2(page.contains(QStringLiteral("З-0001 из Заказы покупателей")), qPrintable(page));
+        QVERIFY(!page.contains(QStringLiteral("****#dict_table-1002#dict_item-1#")));
+    }
+};
+
+QTEST_MAIN(DbFullTextSearchTest)
+#include "tst_db_fulltextsearch.moc"

@@ -1,0 +1,304 @@
+// The help window over the demo's help mapping and pages, and the result
+// window of the search, on an X screen of their own: the article chosen for
+// a module name, the contents, index, keyword and text searches, and pages
+// that run no script.
+#include "objectdatatestenv.h"
+#include "testdatabase.h"
+#include "xserver.h"
+
+#include "helpviewer.h"
+#include "helpviewerprocedure.h"
+#include "searchwindow.h"
+
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <unistd.h>
+
+using zvhelp::HelpRecord;
+using zvhelp::HelpViewer;
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+namespace {
+
+QString plainText(QWebEnginePage *page)
+{
+    QString text;
+    bool done = false;
+    page->toPlainText([&](const QString &result) {
+        text = result;
+        done = true;
+    });
+    for (int i = 0; i < 200 && !done; ++i)
+        QTest::qWait(50);
+    return done ? text : QStringLiteral("<no text>");
+}
+
+bool waitLoaded(QWebEngineView *view, QSignalSpy &spy)
+{
+    Q_UNUSED(view)
+    return spy.count() > 0 || spy.wait(15000);
+}
+
+QStringList visibleTitles(QTreeWidget *tree)
+{
+    QStringList titles;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (!tree->topLevelItem(i)->isHidden())
+            titles << tree->topLevelItem(i)->text(0);
+    }
+    return titles;
+}
+
+HelpRecord record(quint64 id, const char *group)
+{
+    HelpRecord r;
+    r.id = id;
+    r.group = QString::fromLatin1(group);
+    return r;
+}
+
+} // namespace
+
+class DbHelpViewerTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0);
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        systemUtils->setShowErrorMessages(false);
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The help module names of an object: a record of a dictionary, the
+    // dictionary itself, a given name, and no object at all.
+    void moduleNamesOfObjects_data()
+    {
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<quint64>("id");
+        QTest::addColumn<QString>("parentPurpose");
+        QTest::addColumn<quint64>("parentId");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("organisations") << "dict_table" << quint64(1002) << "" << quint64(0) << ""
+                                       << QStringLiteral("Справочник.Организации");
+        QTest::newRow("record of organisations") << "dict_item" << quint64(1) << "dict_table" << quint64(1002) << ""
+                                                 << QStringLiteral("ЭлементСправочника.Организации");
+        QTest::newRow("main menu section") << "subsystem" << quint64(4001) << "" << quint64(0) << ""
+                                           << QStringLiteral("Подсистема.Главная");
+        QTest::newRow("given name") << "dict_table" << quint64(1002) << "" << quint64(0)
+                                    << QStringLiteral("ГлавноеОкно") << QStringLiteral("ГлавноеОкно");
+        QTest::newRow("nothing") << "" << quint64(0) << "" << quint64(0) << "" << QString();
+    }
+
+    void moduleNamesOfObjects()
+    {
+        QFETCH(QString, purpose);
+        QFETCH(quint64, id);
+        QFETCH(QString, parentPurpose);
+        QFETCH(quint64, parentId);
+        QFETCH(QString, given);
+        QFETCH(QString, name);
+        ObjectPropertyList properties;
+        if (!purpose.isEmpty())
+            properties << ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("objectInfo"), ObjectInfo(purpose, id)));
+        if (!parentPurpose.isEmpty())
+            properties << ObjectPropertyPointer(
+                new ObjectInfoProperty(QStringLiteral("parentObjectInfo"), ObjectInfo(parentPurpose, parentId)));
+        if (!given.isEmpty())
+            properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("moduleName"), given));
+        const zvhelp::ModuleNames names = zvhelp::moduleNamesOf(properties, true);
+        QCOMPARE(names.moduleName, name);
+        QVERIFY(names.primaryModuleName.isEmpty());
+    }
+
+    // Levels: the steps up to a top-level record; a chain that breaks, that
+    // loops, or that runs through such a record has no place (-1).
+    void levelsOfRecords()
+    {
+        QList<HelpRecord> records{record(1, "0"),  record(2, "1"),  record(3, "2"),  record(4, "99"),
+                                  record(5, "6"),  record(6, "5"),  record(7, "4"),  record(8, ""),
+                                  record(9, "00"), record(10, "x"), record(11, "11")};
+        zvhelp::computeLevels(records);
+        QStringList levels;
+        for (const HelpRecord &r : records)
+            levels << QString::number(r.level);
+        QCOMPARE(levels.join(QLatin1Char(' ')), QStringLiteral("0 1 2 -1 -1 -1 -1 -1 -1 -1 -1"));
+    }
+
+    // The demo's articles are read from the register; the window opens at
+    // the article of the module name, of the part before its first dot, or
+    // at an error page, and shows that page.
+    void opensAtTheArticleOfTheModule_data()
+    {
+        QTest::addColumn<QString>("moduleName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("exact") << QStringLiteral("Справочник.Организации") << QStringLiteral("Организации")
+                               << QStringLiteral("demo_organizations.htm") << QStringLiteral("Организации");
+        QTest::newRow("record form") << QStringLiteral("ЭлементСправочника.Организации")
+                                     << QStringLiteral("Карточка организации") << QStringLiteral("demo_organizations.htm")
+                                     << QStringLiteral("Организации");
+        QTest::newRow("menu section") << QStringLiteral("Подсистема.Главная") << QStringLiteral("Работа с программой")
+                                      << QStringLiteral("demo_main.htm") << QStringLiteral("Главное окно");
+        QTest::newRow("before the dot") << QStringLiteral("Справочник.Склады") << QStringLiteral("Справочники")
+                                        << QStringLiteral("demo_dictionaries.htm") << QStringLiteral("Справочники");
+        QTest::newRow("unknown") << QStringLiteral("Отчет") << QString() << QStringLiteral("helperror_existfalse.htm")
+                                 << QStringLiteral("справка ещё не написана");
+        QTest::newRow("none") << QString() << QString() << QStringLiteral("helperror_nohelp.htm")
+                              << QStringLiteral("Не удалось определить");
+    }
+
+    void opensAtTheArticleOfTheModule()
+    {
+        QFETCH(QString, moduleName);
+        QFETCH(QString, title);
+        QFETCH(QString, page);
+        QFETCH(QString, heading);
+        const QList<HelpRecord> records = zvhelp::loadHelpRecords();
+        QCOMPARE(records.size(), 8);
+        auto *viewer = new HelpViewer(moduleName, QString(), records);
+        QSignalSpy loaded(viewer->view(), &QWebEngineView::loadFinished);
+        viewer->show();
+        QCOMPARE(viewer->history().size(), 1);
+        QVERIFY2(viewer->history().first().endsWith(QStringLiteral("/help/") + page), qPrintable(viewer->history().first()));
+        if (title.isEmpty()) {
+            QCOMPARE(viewer->openedArticle(), -1);
+        } else {
+            QCOMPARE(viewer->helpRecords().at(viewer->openedArticle()).title, title);
+            QTreeWidgetItem *current = viewer->contentsTree()->currentItem();
+            QVERIFY(current);
+            QCOMPARE(current->text(0), title);
+            for (QTreeWidgetItem *up = current->parent(); up; up = up->parent())
+                QVERIFY(up->isExpanded());
+        }
+        QVERIFY(waitLoaded(viewer->view(), loaded));
+        const QString shown = plainText(viewer->view()->page());
+        QVERIFY2(shown.contains(heading), qPrintable(shown));
+        delete viewer;
+    }
+
+    // The index filter keeps the entries holding the text (any case); the
+    // keyword and the page-text searches want three characters and find
+    // the article; choosing a result shows its page and the history moves.
+    void indexFilterAndSearchesFindTheArticle()
+    {
+        HelpViewer viewer(QStringLiteral("ГлавноеОкно"), QString(), zvhelp::loadHelpRecords());
+        viewer.show();
+        QCOMPARE(visibleTitles(viewer.indexList()).size(), 8);
+        viewer.indexFilter()->setText(QStringLiteral("ОРГАН"));
+        viewer.findUkaz(QStringLiteral("ОРГАН"));
+        QCOMPARE(visibleTitles(viewer.indexList()),
+                 (QStringList{QStringLiteral("Карточка организации"), QStringLiteral("Организации")}));
+        viewer.findUkaz(QString());
+        QCOMPARE(visibleTitles(viewer.indexList()).size(), 8);
+
+        viewer.keywordEdit()->setText(QStringLiteral("ин"));
+        viewer.clickKey();
+        QCOMPARE(viewer.keywordButton()->text(), QStringLiteral("not enough characters"));
+        QCOMPARE(viewer.keywordResults()->topLevelItemCount(), 0);
+        viewer.keywordEdit()->setText(QStringLiteral("инн"));
+        viewer.clickKey();
+        QCOMPARE(visibleTitles(viewer.keywordResults()), QStringList{QStringLiteral("Организации")});
+
+        // Two articles share the page: both are found in its text.
+        viewer.searchEdit()->setText(QStringLiteral("ИНН у каждой"));
+        viewer.clickSearch();
+        QCOMPARE(visibleTitles(viewer.searchResults()),
+                 (QStringList{QStringLiteral("Карточка организации"), QStringLiteral("Организации")}));
+        viewer.searchEdit()->setText(QStringLiteral("нет такого текста"));
+        viewer.clickSearch();
+        QCOMPARE(viewer.searchResults()->topLevelItemCount(), 0);
+
+        viewer.keywordEdit()->setText(QStringLiteral("инн"));
+        viewer.clickKey();
+        viewer.keywordResults()->setCurrentItem(viewer.keywordResults()->topLevelItem(0));
+        viewer.spravkaKey();
+        QCOMPARE(viewer.history().size(), 2);
+        QVERIFY(viewer.history().last().endsWith(QStringLiteral("/help/demo_organizations.htm")));
+        viewer.on_leftButton_clicked();
+        QCOMPARE(viewer.historyPosition(), 0);
+        viewer.on_rightButton_clicked();
+        QCOMPARE(viewer.historyPosition(), 1);
+    }
+
+    // A result page never runs a script: the page's data is escaped, and a
+    // script written into a page as markup does not run either.
+    void resultPagesRunNoScript()
+    {
+        QTemporaryDir dir;
+        const struct
+        {
+            const char *html;
+            const char *text;
+        } pages[] = {
+            {"<html><head><title>до</title></head><body>&lt;script&gt;alert(1)&lt;/script&gt;</body></html>",
+             "<script>alert(1)</script>"},
+            {"<html><head><title>до</title></head><body>текст<script>document.title = 'после';"
+             "document.body.innerHTML = 'скрипт';</script></body></html>",
+             "текст"},
+        };
+        int n = 0;
+        for (const auto &page : pages) {
+            const QString path = dir.filePath(QStringLiteral("page%1.html").arg(++n));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(page.html);
+            file.close();
+            zvsearch::SearchWindow window(QStringLiteral("ДиалогПоиска"), QStringLiteral("Поиск"), true);
+            window.show();
+            QSignalSpy loaded(&window, &zvsearch::SearchWindow::pageLoaded);
+            window.setHtmlFilePath(QUrl::fromLocalFile(path).toString());
+            QVERIFY(waitLoaded(window.view(), loaded));
+            QTest::qWait(300);
+            QCOMPARE(plainText(window.view()->page()).trimmed(), QString::fromUtf8(page.text));
+            QCOMPARE(window.view()->page()->title(), QStringLiteral("до"));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!qEnvironmentVariableIsSet("ZV_SEARCH_UNDER_XVFB")) {
+        qputenv("ZV_SEARCH_UNDER_XVFB", "1");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        zvtest::execOnPrivateXServer("1280x1024x24", argc, argv);
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    DbHelpViewerTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_db_helpviewer.moc"
