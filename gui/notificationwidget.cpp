@@ -273,6 +273,9 @@ struct GlowCache
         QRgb colour = 0;
         QByteArray alpha;
         QImage glow;
+        // Where the picture is opaque (a rectangle all of alpha 255, or
+        // none): the picture drawn over the glow hides the glow there.
+        QRect opaque;
     };
     QMutex mutex;
     QList<Entry> entries;
@@ -327,6 +330,34 @@ bool sameAlpha(const QImage &argb, const QByteArray &alpha)
     return true;
 }
 
+// The rectangle where every pixel of the picture is opaque, when its opaque
+// pixels make one rectangle (a null rectangle otherwise).
+QRect opaqueRect(const QByteArray &alpha, int width, int height)
+{
+    const uchar *a = reinterpret_cast<const uchar *>(alpha.constData());
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = a + y * width;
+        for (int x = 0; x < width; ++x) {
+            if (line[x] == 255) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return QRect();
+    for (int y = top; y <= bottom; ++y) {
+        const uchar *line = a + y * width;
+        for (int x = left; x <= right; ++x)
+            if (line[x] != 255)
+                return QRect();
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // The shadow Qt's drop shadow draws under the picture: the picture moved by
 // the offset, its alpha blurred, filled with the colour.
 QImage makeGlow(const QPixmap &pixmap, const QPointF &offset, qreal radius, const QColor &colour)
@@ -353,7 +384,7 @@ QImage makeGlow(const QPixmap &pixmap, const QPointF &offset, qreal radius, cons
     return blurred;
 }
 
-QImage glowFor(const QPixmap &pixmap, const QPointF &offset, qreal radius, const QColor &colour)
+QImage glowFor(const QPixmap &pixmap, const QPointF &offset, qreal radius, const QColor &colour, QRect *opaque)
 {
     const QImage picture = premultiplied(pixmap.toImage());
     GlowCache &cache = glowCache();
@@ -364,6 +395,7 @@ QImage glowFor(const QPixmap &pixmap, const QPointF &offset, qreal radius, const
             && e.radius == radius && e.colour == colour.rgba() && sameAlpha(picture, e.alpha)) {
             if (i > 0)
                 cache.entries.move(i, 0);
+            *opaque = cache.entries.first().opaque;
             return cache.entries.first().glow;
         }
     }
@@ -375,11 +407,13 @@ QImage glowFor(const QPixmap &pixmap, const QPointF &offset, qreal radius, const
     entry.radius = radius;
     entry.colour = colour.rgba();
     entry.alpha = alphaOf(picture);
+    entry.opaque = opaqueRect(entry.alpha, picture.width(), picture.height());
     entry.glow = makeGlow(pixmap, offset, radius, colour);
     locker.relock();
     cache.entries.prepend(entry);
     while (cache.entries.size() > GlowCache::maxEntries)
         cache.entries.removeLast();
+    *opaque = entry.opaque;
     return entry.glow;
 }
 
@@ -403,7 +437,25 @@ void FocusEffect::draw(QPainter *painter)
             return;
         const QTransform transform = painter->worldTransform();
         painter->setWorldTransform(QTransform());
-        painter->drawImage(QPointF(position), glowFor(pixmap, offset(), blurRadius(), color()));
+        QRect opaque;
+        const QImage glow = glowFor(pixmap, offset(), blurRadius(), color(), &opaque);
+        if (!opaque.isNull() && painter->compositionMode() == QPainter::CompositionMode_SourceOver
+            && painter->opacity() == 1. && pixmap.devicePixelRatioF() == 1.) {
+            // The opaque picture drawn over it covers the glow's middle: only
+            // the strips around it are blended.
+            const QRect all = glow.rect();
+            const QRect strips[] = {
+                QRect(QPoint(all.left(), all.top()), QPoint(all.right(), opaque.top() - 1)),
+                QRect(QPoint(all.left(), opaque.bottom() + 1), QPoint(all.right(), all.bottom())),
+                QRect(QPoint(all.left(), opaque.top()), QPoint(opaque.left() - 1, opaque.bottom())),
+                QRect(QPoint(opaque.right() + 1, opaque.top()), QPoint(all.right(), opaque.bottom())),
+            };
+            for (const QRect &strip : strips)
+                if (strip.isValid())
+                    painter->drawImage(QPointF(position + strip.topLeft()), glow, QRectF(strip));
+        } else {
+            painter->drawImage(QPointF(position), glow);
+        }
         painter->drawPixmap(QPointF(position), pixmap, QRectF());
         painter->setWorldTransform(transform);
         return;
