@@ -12,7 +12,8 @@
 // time to the first day boundary) against a bare fill and 192 lines; the
 // pixels each drew over the background it filled (the most frequent colour)
 // are counted once, after the timed rounds, and a paint that drew none fails.
-// Run by hand: bench_gantt [rows...] (offscreen unless QT_QPA_PLATFORM says otherwise).
+// Run by hand: bench_gantt [rows...] (offscreen unless QT_QPA_PLATFORM says otherwise;
+// ZV_BENCH_ONLY=relayout or first runs only that layout in the rounds, for a profile).
 #include "ganttconstraint.h"
 #include "ganttconstraintgraphicsitem.h"
 #include "ganttgraphicsitem.h"
