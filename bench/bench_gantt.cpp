@@ -12,7 +12,8 @@
 // time to the first day boundary) against a bare fill and 192 lines; the
 // pixels each drew over the background it filled (the most frequent colour)
 // are counted once, after the timed rounds, and a paint that drew none fails.
-// Run by hand: bench_gantt [rows...] (offscreen unless QT_QPA_PLATFORM says otherwise).
+// Run by hand: bench_gantt [rows...] (offscreen unless QT_QPA_PLATFORM says otherwise;
+// ZV_BENCH_ONLY=relayout or first runs only that layout in the rounds, for a profile).
 #include "ganttconstraint.h"
 #include "ganttconstraintgraphicsitem.h"
 #include "ganttgraphicsitem.h"
@@ -153,21 +154,32 @@ int main(int argc, char **argv)
             // round's rectangles and adding the same ones. The fastest round of
             // each and the median of the rounds' ratios are printed.
             const int rounds = qMax(3, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"));
+            // For a profile of one of them: ZV_BENCH_ONLY=relayout runs only
+            // the relayouts in the rounds, =first only the first layouts.
+            const QByteArray only = qgetenv("ZV_BENCH_ONLY");
             QVector<double> relayouts, firsts, bares;
             bool relaidSame = true;
             for (int round = 0; round < rounds; ++round) {
                 QApplication::processEvents();
                 QElapsedTimer timer;
                 timer.start();
-                gfx->updateScene();
-                relayouts << timer.nsecsElapsed() / 1e6;
-                relaidSame = relaidSame && ganttRects(gfx->scene()) == rects;
+                if (only != "first") {
+                    gfx->updateScene();
+                    relayouts << timer.nsecsElapsed() / 1e6;
+                    relaidSame = relaidSame && ganttRects(gfx->scene()) == rects;
+                } else {
+                    relayouts << 1.;
+                }
 
-                gfx->clearItems();
-                QApplication::processEvents();
-                timer.restart();
-                gfx->updateScene();
-                firsts << timer.nsecsElapsed() / 1e6;
+                if (only != "relayout") {
+                    gfx->clearItems();
+                    QApplication::processEvents();
+                    timer.restart();
+                    gfx->updateScene();
+                    firsts << timer.nsecsElapsed() / 1e6;
+                } else {
+                    firsts << 1.;
+                }
 
                 QApplication::processEvents();
                 timer.restart();

@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QScreen>
 #include <QTextCodec>
@@ -246,6 +247,178 @@ void NotificationWidget::paintEvent(QPaintEvent *)
 
 // ---- FocusEffect ------------------------------------------------------------------
 
+// Qt's blur (exported by QtWidgets), the one its drop shadow uses.
+QT_BEGIN_NAMESPACE
+Q_WIDGETS_EXPORT void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality, bool alphaOnly,
+                                   int transposed = 0);
+QT_END_NAMESPACE
+
+namespace {
+
+// The glows worked out last, with what each was made from. A glow depends
+// only on the alpha channel of the widget's picture (its shape: the blur
+// takes the alpha alone and the colour then replaces the rest), the
+// picture's size and pixel ratio, and the effect's offset, radius and
+// colour; every widget of the same shape and size (each list window of a
+// kind, each paint of one window) shares one. Blurring a window-sized
+// picture took most of a list window's first paint.
+struct GlowCache
+{
+    struct Entry
+    {
+        QSize size;
+        qreal pixelRatio = 1.;
+        QPointF offset;
+        qreal radius = 0.;
+        QRgb colour = 0;
+        QByteArray alpha;
+        QImage glow;
+        // Where the picture is opaque (a rectangle all of alpha 255, or
+        // none): the picture drawn over the glow hides the glow there.
+        QRect opaque;
+    };
+    QMutex mutex;
+    QList<Entry> entries;
+    static constexpr int maxEntries = 2;
+};
+
+GlowCache &glowCache()
+{
+    static GlowCache cache;
+    return cache;
+}
+
+QImage premultiplied(const QImage &image)
+{
+    return image.format() == QImage::Format_ARGB32_Premultiplied
+               ? image
+               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The alpha channel of a picture, row after row.
+QByteArray alphaOf(const QImage &argb)
+{
+    const int width = argb.width();
+    const int height = argb.height();
+    QByteArray alpha(width * height, Qt::Uninitialized);
+    char *out = alpha.data();
+    for (int y = 0; y < height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            *out++ = char(qAlpha(line[x]));
+    }
+    return alpha;
+}
+
+// Whether a picture's alpha channel is the one kept.
+bool sameAlpha(const QImage &argb, const QByteArray &alpha)
+{
+    const int width = argb.width();
+    const int height = argb.height();
+    if (alpha.size() != width * height)
+        return false;
+    const uchar *kept = reinterpret_cast<const uchar *>(alpha.constData());
+    for (int y = 0; y < height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        uchar differs = 0;
+        for (int x = 0; x < width; ++x)
+            differs |= uchar(qAlpha(line[x])) ^ kept[x];
+        if (differs)
+            return false;
+        kept += width;
+    }
+    return true;
+}
+
+// The rectangle where every pixel of the picture is opaque, when its opaque
+// pixels make one rectangle (a null rectangle otherwise).
+QRect opaqueRect(const QByteArray &alpha, int width, int height)
+{
+    const uchar *a = reinterpret_cast<const uchar *>(alpha.constData());
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = a + y * width;
+        for (int x = 0; x < width; ++x) {
+            if (line[x] == 255) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return QRect();
+    for (int y = top; y <= bottom; ++y) {
+        const uchar *line = a + y * width;
+        for (int x = left; x <= right; ++x)
+            if (line[x] != 255)
+                return QRect();
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The shadow Qt's drop shadow draws under the picture: the picture moved by
+// the offset, its alpha blurred, filled with the colour.
+QImage makeGlow(const QPixmap &pixmap, const QPointF &offset, qreal radius, const QColor &colour)
+{
+    QImage moved(pixmap.size(), QImage::Format_ARGB32_Premultiplied);
+    moved.setDevicePixelRatio(pixmap.devicePixelRatioF());
+    moved.fill(0);
+    QPainter painter(&moved);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(offset, pixmap);
+    painter.end();
+
+    QImage blurred(moved.size(), QImage::Format_ARGB32_Premultiplied);
+    blurred.setDevicePixelRatio(pixmap.devicePixelRatioF());
+    blurred.fill(0);
+    QPainter blurPainter(&blurred);
+    qt_blurImage(&blurPainter, moved, radius, false, true);
+    blurPainter.end();
+
+    painter.begin(&blurred);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(blurred.rect(), colour);
+    painter.end();
+    return blurred;
+}
+
+QImage glowFor(const QPixmap &pixmap, const QPointF &offset, qreal radius, const QColor &colour, QRect *opaque)
+{
+    const QImage picture = premultiplied(pixmap.toImage());
+    GlowCache &cache = glowCache();
+    QMutexLocker locker(&cache.mutex);
+    for (int i = 0; i < cache.entries.size(); ++i) {
+        const GlowCache::Entry &e = cache.entries.at(i);
+        if (e.size == pixmap.size() && e.pixelRatio == pixmap.devicePixelRatioF() && e.offset == offset
+            && e.radius == radius && e.colour == colour.rgba() && sameAlpha(picture, e.alpha)) {
+            if (i > 0)
+                cache.entries.move(i, 0);
+            *opaque = cache.entries.first().opaque;
+            return cache.entries.first().glow;
+        }
+    }
+    locker.unlock();
+    GlowCache::Entry entry;
+    entry.size = pixmap.size();
+    entry.pixelRatio = pixmap.devicePixelRatioF();
+    entry.offset = offset;
+    entry.radius = radius;
+    entry.colour = colour.rgba();
+    entry.alpha = alphaOf(picture);
+    entry.opaque = opaqueRect(entry.alpha, picture.width(), picture.height());
+    entry.glow = makeGlow(pixmap, offset, radius, colour);
+    locker.relock();
+    cache.entries.prepend(entry);
+    while (cache.entries.size() > GlowCache::maxEntries)
+        cache.entries.removeLast();
+    *opaque = entry.opaque;
+    return entry.glow;
+}
+
+} // namespace
+
 FocusEffect::FocusEffect(bool dropShadow, QObject *parent) : QGraphicsDropShadowEffect(parent), dropShadow(dropShadow)
 {
 }
@@ -253,7 +426,38 @@ FocusEffect::FocusEffect(bool dropShadow, QObject *parent) : QGraphicsDropShadow
 void FocusEffect::draw(QPainter *painter)
 {
     if (dropShadow) {
-        QGraphicsDropShadowEffect::draw(painter);
+        // As QGraphicsDropShadowEffect draws, the shadow from the glows kept.
+        if (blurRadius() <= 0 && offset().isNull()) {
+            drawSource(painter);
+            return;
+        }
+        QPoint position;
+        const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &position, QGraphicsEffect::PadToEffectiveBoundingRect);
+        if (pixmap.isNull())
+            return;
+        const QTransform transform = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        QRect opaque;
+        const QImage glow = glowFor(pixmap, offset(), blurRadius(), color(), &opaque);
+        if (!opaque.isNull() && painter->compositionMode() == QPainter::CompositionMode_SourceOver
+            && painter->opacity() == 1. && pixmap.devicePixelRatioF() == 1.) {
+            // The opaque picture drawn over it covers the glow's middle: only
+            // the strips around it are blended.
+            const QRect all = glow.rect();
+            const QRect strips[] = {
+                QRect(QPoint(all.left(), all.top()), QPoint(all.right(), opaque.top() - 1)),
+                QRect(QPoint(all.left(), opaque.bottom() + 1), QPoint(all.right(), all.bottom())),
+                QRect(QPoint(all.left(), opaque.top()), QPoint(opaque.left() - 1, opaque.bottom())),
+                QRect(QPoint(opaque.right() + 1, opaque.top()), QPoint(all.right(), opaque.bottom())),
+            };
+            for (const QRect &strip : strips)
+                if (strip.isValid())
+                    painter->drawImage(QPointF(position + strip.topLeft()), glow, QRectF(strip));
+        } else {
+            painter->drawImage(QPointF(position), glow);
+        }
+        painter->drawPixmap(QPointF(position), pixmap, QRectF());
+        painter->setWorldTransform(transform);
         return;
     }
     QPoint offset;

@@ -237,6 +237,10 @@ QList<Constraint> ConstraintModel::constraintsForIndex(const QModelIndex &idx) c
 {
     QList<Constraint> result;
     if (idx.isValid()) {
+        // Without dependencies no persistent index is made for the look-up
+        // (asked for every plan bar a first layout makes).
+        if (d->byEndpoint.isEmpty())
+            return result;
         const auto it = d->byEndpoint.constFind(QPersistentModelIndex(idx));
         if (it == d->byEndpoint.constEnd())
             return result;

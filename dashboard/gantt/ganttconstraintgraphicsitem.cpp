@@ -15,6 +15,14 @@
 
 namespace KDGantt {
 
+namespace {
+// Exactly the same point (QPointF's == forgives tiny differences).
+bool samePoint(const QPointF &a, const QPointF &b)
+{
+    return a.x() == b.x() && a.y() == b.y();
+}
+} // namespace
+
 ConstraintGraphicsItem::ConstraintGraphicsItem(const Constraint &c, QGraphicsItem *parent, GraphicsScene *scene)
     : QGraphicsItem(parent), m_constraint(c)
 {
@@ -44,7 +52,17 @@ QRectF ConstraintGraphicsItem::boundingRect() const
     GraphicsScene *s = scene();
     if (!s || !s->itemDelegate())
         return QRectF();
-    return s->itemDelegate()->constraintBoundingRect(m_start, m_end, m_constraint);
+    ItemDelegate *delegate = s->itemDelegate();
+    Bounds &b = m_bounds;
+    if (b.delegate != delegate || !samePoint(b.start, m_start) || !samePoint(b.end, m_end)
+        || b.relationType != int(m_constraint.relationType())) {
+        b.delegate = delegate;
+        b.start = m_start;
+        b.end = m_end;
+        b.relationType = int(m_constraint.relationType());
+        b.rect = delegate->constraintBoundingRect(m_start, m_end, m_constraint);
+    }
+    return b.rect;
 }
 
 void ConstraintGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
@@ -72,6 +90,12 @@ QString ConstraintGraphicsItem::ganttToolTip() const
 
 void ConstraintGraphicsItem::setStart(const QPointF &start)
 {
+    // A relayout sets the ends of every line: an end that stays changes no
+    // geometry (the line is still repainted, its pen may have changed).
+    if (samePoint(start, m_start)) {
+        update();
+        return;
+    }
     prepareGeometryChange();
     m_start = start;
     update();
@@ -79,6 +103,10 @@ void ConstraintGraphicsItem::setStart(const QPointF &start)
 
 void ConstraintGraphicsItem::setEnd(const QPointF &end)
 {
+    if (samePoint(end, m_end)) {
+        update();
+        return;
+    }
     prepareGeometryChange();
     m_end = end;
     update();

@@ -58,6 +58,17 @@ private:
     QPointF m_end;
     GraphicsItem *m_startItem = nullptr;
     GraphicsItem *m_endItem = nullptr;
+    // The bounding rectangle the delegate gave last and what it was made
+    // from (the scene asks for it on every relayout of the chart).
+    struct Bounds
+    {
+        const void *delegate = nullptr;
+        QPointF start;
+        QPointF end;
+        int relationType = -1;
+        QRectF rect;
+    };
+    mutable Bounds m_bounds;
 };
 
 class ZVDASHBOARD_EXPORT DialogRelationType : public QDialog

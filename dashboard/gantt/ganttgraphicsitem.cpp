@@ -17,6 +17,8 @@
 #include <QStyleOptionGraphicsItem>
 #include <QWidget>
 
+#include <typeinfo>
+
 namespace KDGantt {
 
 GraphicsItem::GraphicsItem(QGraphicsItem *parent, GraphicsScene *scene) : QGraphicsItem(parent)
@@ -170,7 +172,12 @@ void GraphicsItem::updateItem(const Span &rowGeometry, const QPersistentModelInd
         m_updating = wasUpdating;
         return;
     }
-    const Span span = s->grid()->mapToChart(idx, fact);
+    AbstractGrid *grid = s->grid();
+    const Span span = caption && caption->datesRead && typeid(*grid) == typeid(DateTimeGrid)
+                          ? static_cast<DateTimeGrid *>(grid)->mapDatesToChart(
+                              fact ? caption->factStart : caption->planStart, fact ? caption->factEnd : caption->planEnd,
+                              fact)
+                          : grid->mapToChart(idx, fact);
     if (span.start() == -1. && span.length() == 0.) {
         // No dates to show (typically a task without fact dates): no bar
         // and no caption at the chart's origin. The row's place is kept for

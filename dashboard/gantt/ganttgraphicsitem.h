@@ -52,6 +52,14 @@ public:
         QVariant label;
         QVariant alignment;
         QString text;
+        // The bars' dates when the caller read them too (startRole(fact) and
+        // endRole(fact) of the cell, as the grid would read them): a plain
+        // DateTimeGrid then maps them without asking the cell again.
+        bool datesRead = false;
+        QVariant planStart;
+        QVariant planEnd;
+        QVariant factStart;
+        QVariant factEnd;
         static CellCaption read(const QModelIndex &idx);
     };
     // The same for a cell whose type (ItemTypeRole) the caller has read, and

@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QToolTip>
 
+#include <typeinfo>
+
 namespace KDGantt {
 
 class GraphicsScene::Private
@@ -432,7 +434,8 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
         return;
     QAbstractProxyModel *proxy = d->summaryHandlingModel;
     const QModelIndex sidx = proxy->mapToSource(rowidx);
-    Span rowSpan = d->rowController->rowGeometry(sidx);
+    const Span ownSpan = d->rowController->rowGeometry(sidx);
+    Span rowSpan = ownSpan;
     // The row's own type serves its first cell too.
     int rowType = TypeNone;
     for (QModelIndex p = sidx; p.isValid(); p = p.parent()) {
@@ -442,11 +445,17 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
         if (type == TypeMulti && !d->rowController->isRowExpanded(p))
             rowSpan = d->rowController->rowGeometry(p);
     }
+    // The summary model of the chart's own class hands every role but the
+    // plan dates of a summary straight to its source: the cell's data is
+    // read there, and the dates with it.
+    const bool plainSummaries = typeid(*proxy) == typeid(SummaryHandlingProxyModel);
 
     const bool blocked = blockSignals(true);
-    for (int col = 0; col < proxy->columnCount(rowidx.parent()); ++col) {
-        const QModelIndex cell = proxy->index(rowidx.row(), col, rowidx.parent());
-        const QModelIndex sourceCell = proxy->mapToSource(cell);
+    const QModelIndex parentIdx = rowidx.parent();
+    const int columns = proxy->columnCount(parentIdx);
+    for (int col = 0; col < columns; ++col) {
+        const QModelIndex cell = col == rowidx.column() ? rowidx : proxy->index(rowidx.row(), col, parentIdx);
+        const QModelIndex sourceCell = cell == rowidx ? sidx : proxy->mapToSource(cell);
         const int type = cell == rowidx ? rowType : proxy->data(cell, ItemTypeRole).toInt();
         const bool expanded = d->rowController->isRowExpanded(sourceCell);
         if (type == TypeNone) {
@@ -468,11 +477,20 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             insertFactItem(pcell, fact);
         }
         d->mark(fact);
-        // One geometry look-up serves both bars of the cell: the tree's
-        // answer costs a walk over the rows above when heights may differ.
-        const Span cellSpan = d->rowController->rowGeometry(sourceCell);
-        // The caption's data serves both bars as well.
-        const GraphicsItem::CellCaption caption = GraphicsItem::CellCaption::read(cell);
+        // One geometry look-up serves both bars of the cell (the row's own
+        // for its first cell): the tree's answer costs a walk over the rows
+        // above when heights may differ.
+        const Span cellSpan = sourceCell == sidx ? ownSpan : d->rowController->rowGeometry(sourceCell);
+        // The caption's data serves both bars as well, and so do the dates.
+        GraphicsItem::CellCaption caption = GraphicsItem::CellCaption::read(plainSummaries ? sourceCell : cell);
+        if (plainSummaries) {
+            const bool summary = type == TypeSummary || type == TypeMulti || type == TypeSummaryPF;
+            caption.datesRead = true;
+            caption.planStart = summary ? proxy->data(cell, StartTimeRole) : sourceCell.data(StartTimeRole);
+            caption.planEnd = summary ? proxy->data(cell, EndTimeRole) : sourceCell.data(EndTimeRole);
+            caption.factStart = sourceCell.data(StartTimeRoleFact);
+            caption.factEnd = sourceCell.data(EndTimeRoleFact);
+        }
         fact->updateItem(cellSpan, pcell, true, type, &caption);
         GraphicsItem *plan = findItem(pcell);
         if (!plan) {

@@ -488,8 +488,13 @@ Span DateTimeGrid::mapToChart(const QModelIndex &idx, bool fact) const
     if (!idx.isValid())
         return Span(-1., 0.);
     const QAbstractItemModel *m = idx.model();
+    return mapDatesToChart(m->data(idx, startRole(fact)), m->data(idx, endRole(fact)), fact);
+}
+
+Span DateTimeGrid::mapDatesToChart(const QVariant &startValue, const QVariant &endValue, bool fact) const
+{
     QDateTime start, end;
-    if (!readDateTime(m->data(idx, startRole(fact)), &start) || !readDateTime(m->data(idx, endRole(fact)), &end))
+    if (!readDateTime(startValue, &start) || !readDateTime(endValue, &end))
         return Span(-1., 0.);
     if (start.isValid() && end.isValid()) {
         const qreal x = d()->dateTimeToX(start);

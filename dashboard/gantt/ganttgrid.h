@@ -116,6 +116,9 @@ public:
 
     qreal mapToChart(const QVariant &value) const override;
     Span mapToChart(const QModelIndex &idx, bool fact) const override;
+    // What mapToChart(idx, fact) answers for a cell whose start and end
+    // (startRole(fact), endRole(fact)) the caller has read.
+    Span mapDatesToChart(const QVariant &start, const QVariant &end, bool fact) const;
     QVariant mapFromChart(qreal x) const override;
     bool mapFromChart(const Span &span, const QModelIndex &idx, const QList<Constraint> &constraints,
                       bool fact) const override;

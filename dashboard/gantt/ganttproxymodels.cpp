@@ -201,6 +201,54 @@ class ProxyModel::Private
 public:
     QHash<int, int> columnMap;
     QHash<int, int> roleMap;
+
+    // The column and source role of the roles a chart reads for every bar
+    // (Qt's first roles and the Gantt roles), kept in step with the maps:
+    // a read looks them up without hashing. Column -1: the cell's own.
+    struct Slot
+    {
+        int column = -1;
+        int role = -1; // -1: the role itself
+    };
+    static constexpr int lowRoles = 16;
+    static constexpr int ganttRoles = 32;
+    Slot low[lowRoles];
+    Slot gantt[ganttRoles];
+
+    Slot *slot(int role)
+    {
+        if (role >= 0 && role < lowRoles)
+            return &low[role];
+        if (role >= StartTimeRole && role < StartTimeRole + ganttRoles)
+            return &gantt[role - StartTimeRole];
+        return nullptr;
+    }
+    // The cell's column (or -1) and the role to read there.
+    void lookUp(int role, int *column, int *sourceRole) const
+    {
+        const Slot *s = const_cast<Private *>(this)->slot(role);
+        if (s) {
+            *column = s->column;
+            *sourceRole = s->role < 0 ? role : s->role;
+            return;
+        }
+        const auto mappedColumn = columnMap.constFind(role);
+        *column = mappedColumn != columnMap.constEnd() ? mappedColumn.value() : -1;
+        const auto mappedRole = roleMap.constFind(role);
+        *sourceRole = mappedRole != roleMap.constEnd() ? mappedRole.value() : role;
+    }
+    void setColumn(int role, int column)
+    {
+        columnMap[role] = column;
+        if (Slot *s = slot(role))
+            s->column = column;
+    }
+    void setRole(int role, int sourceRole)
+    {
+        roleMap[role] = sourceRole;
+        if (Slot *s = slot(role))
+            s->role = sourceRole;
+    }
 };
 
 ProxyModel::ProxyModel(QObject *parent) : ForwardingProxyModel(parent), d(new Private)
@@ -214,8 +262,8 @@ ProxyModel::ProxyModel(QObject *parent) : ForwardingProxyModel(parent), d(new Pr
                  {EndTimeRolePeriod, 8, Qt::DisplayRole}, {AuxiliaryRole1, 9, Qt::DisplayRole},
                  {AuxiliaryRole2, 10, Qt::DisplayRole},  {AuxiliaryRole3, 11, Qt::DisplayRole}};
     for (const auto &entry : table) {
-        d->columnMap.insert(entry.role, entry.column);
-        d->roleMap.insert(entry.role, entry.sourceRole);
+        d->setColumn(entry.role, entry.column);
+        d->setRole(entry.role, entry.sourceRole);
     }
 }
 
@@ -224,9 +272,9 @@ ProxyModel::~ProxyModel()
     delete d;
 }
 
-void ProxyModel::setColumn(int ganttRole, int column) { d->columnMap[ganttRole] = column; }
+void ProxyModel::setColumn(int ganttRole, int column) { d->setColumn(ganttRole, column); }
 int ProxyModel::column(int ganttRole) const { return d->columnMap.value(ganttRole, 0); }
-void ProxyModel::setRole(int ganttRole, int role) { d->roleMap[ganttRole] = role; }
+void ProxyModel::setRole(int ganttRole, int role) { d->setRole(ganttRole, role); }
 int ProxyModel::role(int ganttRole) const { return d->roleMap.value(ganttRole, 0); }
 
 QModelIndex ProxyModel::mapFromSource(const QModelIndex &sourceIndex) const
@@ -242,33 +290,37 @@ int ProxyModel::columnCount(const QModelIndex &parent) const
     return n > 0 ? 1 : n;
 }
 
-QModelIndex ProxyModel::sourceCell(const QModelIndex &idx, int role) const
+QModelIndex ProxyModel::sourceCell(const QModelIndex &idx, int role, int *column, int *sourceRole) const
 {
     if (!idx.isValid())
         return QModelIndex();
-    const auto mapped = d->columnMap.constFind(role);
-    const int column = mapped != d->columnMap.constEnd() ? mapped.value() : idx.column();
+    d->lookUp(role, column, sourceRole);
+    if (*column < 0)
+        *column = idx.column();
     // The cell beside the row's own: a sibling (a model keeping its items'
     // parents in the indexes finds it without looking the parent up).
     const QModelIndex source = mapToSource(idx);
-    return column == source.column() ? source : source.sibling(source.row(), column);
+    return *column == source.column() ? source : source.sibling(source.row(), *column);
 }
 
 QVariant ProxyModel::data(const QModelIndex &idx, int role) const
 {
-    const QModelIndex cell = sourceCell(idx, role);
+    int column = -1;
+    int sourceRole = role;
+    const QModelIndex cell = sourceCell(idx, role, &column, &sourceRole);
     if (!cell.isValid())
         return QVariant();
-    const auto mapped = d->roleMap.constFind(role);
-    return cell.model()->data(cell, mapped != d->roleMap.constEnd() ? mapped.value() : role);
+    return cell.model()->data(cell, sourceRole);
 }
 
 bool ProxyModel::setData(const QModelIndex &idx, const QVariant &value, int role)
 {
-    const QModelIndex cell = sourceCell(idx, role);
+    int column = -1;
+    int sourceRole = role;
+    const QModelIndex cell = sourceCell(idx, role, &column, &sourceRole);
     if (!cell.isValid())
         return false;
-    return sourceModel()->setData(cell, value, d->roleMap.value(role, role));
+    return sourceModel()->setData(cell, value, sourceRole);
 }
 
 // ---- SummaryHandlingProxyModel ---------------------------------------------

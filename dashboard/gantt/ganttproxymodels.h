@@ -75,7 +75,8 @@ public:
     bool setData(const QModelIndex &idx, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
-    QModelIndex sourceCell(const QModelIndex &idx, int role) const;
+    // The source cell of a role, with the role to read there.
+    QModelIndex sourceCell(const QModelIndex &idx, int role, int *column, int *sourceRole) const;
 
     class Private;
     Private *d;

@@ -66,6 +66,8 @@ public:
     // by summing the heights of the rows above it when heights may differ;
     // a walk takes the next row's top from the last one instead.
     bool walking = false;
+    // The tallest a bar may be, taken once for the walk (the view's font).
+    int walkItemHeight = 0;
     QModelIndex lastRow;
     int lastY = 0;
     int lastHeight = 0;
@@ -141,7 +143,7 @@ int TreeViewRowController::headerHeight() const
 
 int TreeViewRowController::maximumItemHeight() const
 {
-    return maximumItemHeightOf(d->view);
+    return d->walking ? d->walkItemHeight : maximumItemHeightOf(d->view);
 }
 
 int TreeViewRowController::totalHeight() const
@@ -186,6 +188,7 @@ Span TreeViewRowController::rowGeometry(const QModelIndex &idx) const
 void TreeViewRowController::beginRowWalk()
 {
     d->walking = true;
+    d->walkItemHeight = maximumItemHeightOf(d->view);
     d->lastRow = QModelIndex();
 }
 

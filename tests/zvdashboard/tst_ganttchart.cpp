@@ -92,6 +92,7 @@ private slots:
     void wheelZoomAndHeaderMenu();
     void itemsFollowTheModel();
     void relayoutKeepsBarsAndLines();
+    void ownGridPlacesBars();
     void toolTips();
 
 private:
@@ -703,6 +704,44 @@ void TestGanttChart::itemsFollowTheModel()
     QCOMPARE(constraintItemCount(), 0);
     gfx()->clearItems();
     QCOMPARE(scene()->items().size(), 0);
+}
+
+// The scene reads a row's dates with its caption and maps them itself for a
+// plain DateTimeGrid; a grid of the caller's own that places bars its own
+// way must still be asked for every bar.
+void TestGanttChart::ownGridPlacesBars()
+{
+    struct ShiftedGrid : DateTimeGrid {
+        Span mapToChart(const QModelIndex &idx, bool fact) const override
+        {
+            const Span span = DateTimeGrid::mapToChart(idx, fact);
+            return span.start() == -1. ? span : Span(span.start() + (fact ? 24. : 48.), span.length());
+        }
+    };
+    QList<QModelIndex> tasks;
+    for (int r = 0; r < model->rowCount() && tasks.size() < 3; ++r)
+        if (planItem(rowIndex(r)) && planItem(rowIndex(r))->isVisible() && factItem(rowIndex(r))
+            && factItem(rowIndex(r))->isVisible())
+            tasks << rowIndex(r);
+    QVERIFY(!tasks.isEmpty());
+    QList<QPointF> plain;
+    for (const QModelIndex &t : qAsConst(tasks))
+        plain << QPointF(planItem(t)->pos().x(), factItem(t)->pos().x());
+
+    ShiftedGrid shifted;
+    shifted.setStartDateTime(grid->startDateTime());
+    shifted.setDayWidth(grid->dayWidth());
+    shifted.setScale(grid->scale());
+    view->setGrid(&shifted);
+    gfx()->updateScene();
+    for (int i = 0; i < tasks.size(); ++i) {
+        QCOMPARE(planItem(tasks.at(i))->pos().x(), plain.at(i).x() + 48.);
+        QCOMPARE(factItem(tasks.at(i))->pos().x(), plain.at(i).y() + 24.);
+    }
+    view->setGrid(grid);
+    gfx()->updateScene();
+    for (int i = 0; i < tasks.size(); ++i)
+        QCOMPARE(planItem(tasks.at(i))->pos().x(), plain.at(i).x());
 }
 
 // A relayout (a refresh of the scene) keeps the bars of the rows it lays out

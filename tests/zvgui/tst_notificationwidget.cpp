@@ -35,6 +35,7 @@ private slots:
     void longTextGrowsTheHeight();
     void contextMenu();
     void focusEffectModes();
+    void focusEffectGlowsOfEqualShapes();
 
 private:
     static NotificationWidget *make(NotificationWidget::NotificationStyle style, const QString &text);
@@ -254,6 +255,82 @@ void TestNotificationWidget::focusEffectModes()
     const QColor middle = marked.pixelColor(90, 60);
     QVERIFY(inside.green() > edge.green());
     QCOMPARE(middle, QColor(Qt::white));
+}
+
+void TestNotificationWidget::focusEffectGlowsOfEqualShapes()
+{
+    // The glow is kept for pictures of the same shape: every paint, from a
+    // kept glow or a new one, must equal the plain drop shadow's, also when
+    // the content, the size, the shape or the effect's settings change
+    // between paints (a kept glow of another shape would show here).
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        QColor fill;
+        bool hole; // a transparent stripe through the widget
+        QColor colour;
+        int offset;
+        int radius;
+    };
+    const Case cases[] = {
+        {"first paint", {120, 60}, Qt::white, false, QColor("#28ACFF"), 0, 35},
+        {"same again", {120, 60}, Qt::white, false, QColor("#28ACFF"), 0, 35},
+        {"other content, same shape", {120, 60}, QColor("#e0c020"), false, QColor("#28ACFF"), 0, 35},
+        {"a hole in it", {120, 60}, Qt::white, true, QColor("#28ACFF"), 0, 35},
+        {"back to the plain shape", {120, 60}, Qt::white, false, QColor("#28ACFF"), 0, 35},
+        {"wider", {140, 60}, Qt::white, false, QColor("#28ACFF"), 0, 35},
+        {"other colour", {120, 60}, Qt::white, false, QColor("#df1111"), 0, 35},
+        {"offset", {120, 60}, Qt::white, false, QColor("#28ACFF"), 4, 35},
+        {"smaller radius", {120, 60}, Qt::white, false, QColor("#28ACFF"), 0, 8},
+        {"no radius, no offset", {120, 60}, Qt::white, false, QColor("#28ACFF"), 0, 0},
+    };
+    const auto render = [](const Case &c, QGraphicsEffect *effect) {
+        QWidget w;
+        w.setFixedSize(c.size);
+        QWidget *hole = nullptr;
+        if (c.hole) {
+            // Two opaque halves with a see-through gap between them.
+            w.setAttribute(Qt::WA_TranslucentBackground);
+            for (const QRect &r : {QRect(0, 0, 50, c.size.height()), QRect(70, 0, c.size.width() - 70, c.size.height())}) {
+                hole = new QWidget(&w);
+                hole->setGeometry(r);
+                hole->setAutoFillBackground(true);
+                QPalette p = hole->palette();
+                p.setColor(QPalette::Window, c.fill);
+                hole->setPalette(p);
+            }
+        } else {
+            w.setAutoFillBackground(true);
+            QPalette p = w.palette();
+            p.setColor(QPalette::Window, c.fill);
+            w.setPalette(p);
+        }
+        QGraphicsScene scene;
+        QGraphicsProxyWidget *proxy = scene.addWidget(&w);
+        proxy->setGraphicsEffect(effect);
+        QImage image(220, 140, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::lightGray);
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(0, 0, 220, 140), QRectF(-40, -40, 220, 140));
+        painter.end();
+        proxy->setWidget(nullptr);
+        return image;
+    };
+    const auto setUp = [](QGraphicsDropShadowEffect *effect, const Case &c) {
+        effect->setColor(c.colour);
+        effect->setOffset(c.offset, c.offset);
+        effect->setBlurRadius(c.radius);
+        return effect;
+    };
+    for (const Case &c : cases) {
+        const QImage plain = render(c, setUp(new QGraphicsDropShadowEffect(), c));
+        const QImage glow = render(c, setUp(new FocusEffect(true), c));
+        QVERIFY2(glow == plain, c.name);
+        // The shadow shows around the widget where it has one.
+        if (c.radius > 0)
+            QVERIFY2(glow.pixelColor(38, 70) != QColor(Qt::lightGray), c.name);
+    }
 }
 
 QTEST_MAIN(TestNotificationWidget)
