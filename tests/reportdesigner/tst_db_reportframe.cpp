@@ -169,15 +169,15 @@ private slots:
         QCOMPARE(search.value(QStringLiteral("requests")).toMap().size(), 1);
     }
 
-    // A frame without a report and without a form: the user keys and the
-    // types only.
+    // A frame without a report and without a form: the user keys, the
+    // types and the read-only mark only.
     void reportDataOfANewReportWithoutForm()
     {
         ReportFrame frame(ObjectPropertyList(), false);
         QStringList keys = frame.getReportData().keys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{QStringLiteral("typesData"), QStringLiteral("userId"), QStringLiteral("userLogin"),
-                                    QStringLiteral("userName")}));
+        QCOMPARE(keys, (QStringList{QStringLiteral("readOnly"), QStringLiteral("typesData"), QStringLiteral("userId"),
+                                    QStringLiteral("userLogin"), QStringLiteral("userName")}));
     }
 
     // One save writes the record and its three part tables: rows in the text
@@ -265,6 +265,23 @@ private slots:
         QCOMPARE(before.params.size(), 1);
         QCOMPARE(frame.currentReportId(), 4ULL);
         QVERIFY(!dbUtils->isHaveTransaction());
+    }
+
+    // A report opened for viewing is not written, whatever its page sends;
+    // the page is told so.
+    void viewOnlyReportIsNotWritten()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(4);
+        frame.setReadOnly(true);
+        const Stored before = stored(4);
+        QSignalSpy failed(&frame, &ReportFrame::reportSaveFailed);
+        QCOMPARE(frame.getReportData().value(QStringLiteral("readOnly")).toString(), QStringLiteral("1"));
+        QCOMPARE(frame.SaveReportData(json(QVariantMap()), json(QVariantMap()), json(record(text("Чужой"), text("Чужой"))),
+                                      json(QVariantMap())),
+                 QString());
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(stored(4) == before);
     }
 
     // The form's save: the page answers "doSave();" with a save that fails
