@@ -534,6 +534,37 @@ private slots:
         QCOMPARE(frame.selObjectTree(QStringLiteral("Нет"), 3).value(QStringLiteral("data")).toMap().size(), 3);
     }
 
+    // The translator's dictionaries, registers and function tables, each
+    // with its module and part tables, numbered in the order of their full
+    // names; the frame keeps the catalogue for its life.
+    void catalogueOfTables()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap catalogue = frame.getQueryMasterData();
+        // The aliases in number order; a gap in the numbers leaves a name out.
+        const auto aliases = [&catalogue](const char *group) {
+            QStringList list;
+            const QVariantMap tables = catalogue.value(QString::fromUtf8(group)).toMap();
+            for (int i = 0; tables.contains(QString::number(i)); ++i)
+                list.append(tables.value(QString::number(i)).toMap().value(QStringLiteral("table_alias")).toString());
+            return list.size() == tables.size() ? list : QStringList();
+        };
+        QVERIFY(aliases("directories").contains(text("Номенклатура")));
+        QVERIFY(aliases("registers").contains(text("ОстаткиТоваров")));
+        QVERIFY(aliases("functions").contains(text("Заказы")));
+        QVERIFY(!aliases("directories").contains(text("Заказы")));
+        QVariantMap orders;
+        const QVariantMap functions = catalogue.value(QStringLiteral("functions")).toMap();
+        for (const QVariant &table : functions) {
+            if (table.toMap().value(QStringLiteral("table_alias")).toString() == text("Заказы"))
+                orders = table.toMap();
+        }
+        const QVariantMap parts = orders.value(QStringLiteral("table_parts")).toMap();
+        QCOMPARE(parts.value(QStringLiteral("len")).toInt(), 1);
+        QCOMPARE(parts.value(QStringLiteral("0")).toMap().value(QStringLiteral("table_alias")).toString(), text("СтрокиЗаказа"));
+        QCOMPARE(frame.getQueryMasterData(), catalogue);
+    }
+
     // Runs go to the report executor's procedure: the edited report by id
     // (nothing for a report never stored), any report by alias.
     void runsGoToTheExecutor()
