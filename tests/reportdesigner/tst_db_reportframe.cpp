@@ -169,15 +169,15 @@ private slots:
         QCOMPARE(search.value(QStringLiteral("requests")).toMap().size(), 1);
     }
 
-    // A frame without a report and without a form: the user keys and the
-    // types only.
+    // A frame without a report and without a form: the user keys, the
+    // types and the read-only mark only.
     void reportDataOfANewReportWithoutForm()
     {
         ReportFrame frame(ObjectPropertyList(), false);
         QStringList keys = frame.getReportData().keys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{QStringLiteral("typesData"), QStringLiteral("userId"), QStringLiteral("userLogin"),
-                                    QStringLiteral("userName")}));
+        QCOMPARE(keys, (QStringList{QStringLiteral("readOnly"), QStringLiteral("typesData"), QStringLiteral("userId"),
+                                    QStringLiteral("userLogin"), QStringLiteral("userName")}));
     }
 
     // One save writes the record and its three part tables: rows in the text
@@ -265,6 +265,23 @@ private slots:
         QCOMPARE(before.params.size(), 1);
         QCOMPARE(frame.currentReportId(), 4ULL);
         QVERIFY(!dbUtils->isHaveTransaction());
+    }
+
+    // A report opened for viewing is not written, whatever its page sends;
+    // the page is told so.
+    void viewOnlyReportIsNotWritten()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(4);
+        frame.setReadOnly(true);
+        const Stored before = stored(4);
+        QSignalSpy failed(&frame, &ReportFrame::reportSaveFailed);
+        QCOMPARE(frame.getReportData().value(QStringLiteral("readOnly")).toString(), QStringLiteral("1"));
+        QCOMPARE(frame.SaveReportData(json(QVariantMap()), json(QVariantMap()), json(record(text("Чужой"), text("Чужой"))),
+                                      json(QVariantMap())),
+                 QString());
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(stored(4) == before);
     }
 
     // The form's save: the page answers "doSave();" with a save that fails
@@ -515,6 +532,37 @@ private slots:
         }
         // A name that is no dictionary: the root with "id" and "uuid" only.
         QCOMPARE(frame.selObjectTree(QStringLiteral("Нет"), 3).value(QStringLiteral("data")).toMap().size(), 3);
+    }
+
+    // The translator's dictionaries, registers and function tables, each
+    // with its module and part tables, numbered in the order of their full
+    // names; the frame keeps the catalogue for its life.
+    void catalogueOfTables()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap catalogue = frame.getQueryMasterData();
+        // The aliases in number order; a gap in the numbers leaves a name out.
+        const auto aliases = [&catalogue](const char *group) {
+            QStringList list;
+            const QVariantMap tables = catalogue.value(QString::fromUtf8(group)).toMap();
+            for (int i = 0; tables.contains(QString::number(i)); ++i)
+                list.append(tables.value(QString::number(i)).toMap().value(QStringLiteral("table_alias")).toString());
+            return list.size() == tables.size() ? list : QStringList();
+        };
+        QVERIFY(aliases("directories").contains(text("Номенклатура")));
+        QVERIFY(aliases("registers").contains(text("ОстаткиТоваров")));
+        QVERIFY(aliases("functions").contains(text("Заказы")));
+        QVERIFY(!aliases("directories").contains(text("Заказы")));
+        QVariantMap orders;
+        const QVariantMap functions = catalogue.value(QStringLiteral("functions")).toMap();
+        for (const QVariant &table : functions) {
+            if (table.toMap().value(QStringLiteral("table_alias")).toString() == text("Заказы"))
+                orders = table.toMap();
+        }
+        const QVariantMap parts = orders.value(QStringLiteral("table_parts")).toMap();
+        QCOMPARE(parts.value(QStringLiteral("len")).toInt(), 1);
+        QCOMPARE(parts.value(QStringLiteral("0")).toMap().value(QStringLiteral("table_alias")).toString(), text("СтрокиЗаказа"));
+        QCOMPARE(frame.getQueryMasterData(), catalogue);
     }
 
     // Runs go to the report executor's procedure: the edited report by id

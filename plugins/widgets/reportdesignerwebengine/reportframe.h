@@ -119,6 +119,8 @@ private:
     // the query; null when the dialog could not be made.
     ObjectWidget *openMetaQueryEditor(const QString &queryStringForEdit);
     QString failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction);
+    // The frame or its form is read-only (a report opened for viewing).
+    bool viewOnly() const;
     bool writeRecord(const QVariantMap &reportData, QString *error);
     bool replaceRows(const QString &alias, const QVariantMap &rows, const QList<QPair<QString, QString>> &fields,
                      const QStringList &booleans, QString *error);

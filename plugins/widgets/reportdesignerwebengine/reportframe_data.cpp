@@ -236,6 +236,7 @@ QVariantMap ReportFrame::getReportData()
         }
     }
     answer.insert(QStringLiteral("typesData"), getTypesData());
+    answer.insert(QStringLiteral("readOnly"), viewOnly() ? QStringLiteral("1") : QStringLiteral("0"));
 
     if (reportId == 0) {
         ObjectDataUnit *unit = mainDataSource ? mainDataSource->getObjectDataUnit() : nullptr;
@@ -321,6 +322,12 @@ QVariantMap ReportFrame::getReportData()
 }
 
 // ---- saving ------------------------------------------------------------------------------------
+
+bool ReportFrame::viewOnly() const
+{
+    const ObjectWidget *root = getRootWidget();
+    return isReadOnly() || (root && root->isReadOnly());
+}
 
 QString ReportFrame::SaveReportData_(QString requestsData_, QString paramsData_, QString reportData_, QString usageData_)
 {
@@ -448,6 +455,9 @@ QString ReportFrame::SaveReportData(QVariantMap requestsData, QVariantMap params
     const DBSerial idBefore = reportId;
     if (!dbUtils || !objectDataHelper)
         return failSave(text("Нет соединения с базой данных"), idBefore, false);
+    // A report opened for viewing is not written, whatever the page sends.
+    if (viewOnly())
+        return failSave(text("Отчет открыт только для просмотра"), idBefore, false);
     // The record and its three part tables change together or not at all.
     // A transaction the caller holds open already is the caller's to end.
     const bool own = !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
