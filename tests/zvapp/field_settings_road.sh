@@ -216,7 +216,39 @@ xdotool search --onlyvisible --name "^Ошибка$" >/dev/null 2>&1 && fail "an
 xdotool mousemove 300 333 click 1; sleep 0.3; xdotool key Right; sleep 1
 alive || fail "the program is gone after the self-link's link row"
 xdotool mousemove 1044 738 click 1; sleep 1                                  # Отмена
-echo "link rows: the goods' parent opened with its fields, the self-link under it stays a leaf"
+# Only the user's click opened a link row: filling the trees opened none
+# (the part tree's links "Поставка" and "Номенклатура" stayed closed).
+opened="$(grep -a 'FilterSetupProcedureBusinessLogic::Link row opened' "$tmp/app.log" | sed 's/.*opened //' | tr '\n' '|')"
+[ "$opened" = '"ДеревоОсновногоСправочника" "Родитель"|' ] || fail "link rows opened without a click: $opened"
+echo "link rows: the goods' parent opened on the click with its fields, no other row opened, the self-link under it stays a leaf"
+# A condition on the goods' virtual part: the goods named by a delivery
+# line of 5 pieces (the goods' table lies right of their group tree).
+goodsRows() {
+  local n=0 y min
+  import -window root "$tmp/goods-rows.png" 2>/dev/null
+  for ((n = 0; n < 20; n++)); do
+    y=$((105 + 22 * n))
+    min="$(convert "$tmp/goods-rows.png" -crop 14x18+638+"$y" -colorspace Gray -format '%[fx:minima]' info: 2>/dev/null || echo 1)"
+    awk -v m="$min" 'BEGIN { exit !(m < 0.45) }' || break
+  done
+  echo "$n"
+}
+[ "$(goodsRows)" = 3 ] || fail "the goods list does not show its three rows: $(goodsRows)"
+command 782
+waitWindow "^Редактор фильтров: Номенклатура$" 20 || fail "no filter dialog of the goods the second time"
+sleep 1.5
+xdotool mousemove 285 447 click --repeat 2 --delay 120 1; sleep 1          # Поставки номенклатуры → Количество
+shot "fieldsettings-goods-virtual-element"
+xdotool mousemove 1008 239 click 1; sleep 0.3
+xdotool type --delay 40 5; sleep 0.3
+xdotool mousemove 958 738 click 1; sleep 2
+xdotool search --onlyvisible --name "^Редактор фильтров" >/dev/null 2>&1 && fail "the goods' filter dialog stays open"
+shot "fieldsettings-goods-virtual-applied"
+expected="$(sql "SELECT count(*) FROM s_content.dict_goods g
+                 WHERE EXISTS (SELECT 1 FROM s_content.part_delivery_lines l WHERE l.goods = g.id AND l.quantity = 5)")"
+shown="$(goodsRows)"
+[ "$expected" = 1 ] && [ "$shown" = "$expected" ] || fail "the goods list shows $shown rows, SQL counts $expected"
+echo "virtual part: a condition on the goods' delivery lines keeps $shown of 3 goods, as SQL counts"
 
 # ---- a project's own filter dialog: the stores -------------------------------
 # The demo registers "setFiltersDialog.Склады"; the procedure takes it for

@@ -43,16 +43,19 @@ FieldInfo partField(const QString &alias, const QString &table, const QString &l
     return field;
 }
 
-QString partFilterSetting(const QString &fma, const QString &dpa, const QString &value, const QString &cmSql)
+QString partFilterSetting(const QString &main, const QString &fma, const QString &dpa, const QString &vptma,
+                          const QString &value, const QString &cmSql)
 {
-    const QVariantMap element{{QStringLiteral("fma"), fma},
-                              {QStringLiteral("tma"), QStringLiteral("Поставщики")},
-                              {QStringLiteral("dpa"), dpa},
-                              {QStringLiteral("a"), true},
-                              {QStringLiteral("fieldO"), QStringLiteral("equal")},
-                              {QStringLiteral("cmSQL"), cmSql},
-                              {QStringLiteral("cpSQL"), cmSql},
-                              {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), value}}}}};
+    QVariantMap element{{QStringLiteral("fma"), fma},
+                        {QStringLiteral("tma"), main},
+                        {QStringLiteral("dpa"), dpa},
+                        {QStringLiteral("a"), true},
+                        {QStringLiteral("fieldO"), QStringLiteral("equal")},
+                        {QStringLiteral("cmSQL"), cmSql},
+                        {QStringLiteral("cpSQL"), cmSql},
+                        {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), value}}}}};
+    if (!vptma.isEmpty())
+        element.insert(QStringLiteral("vptma"), vptma);
     const QVariantMap root{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
                            {QStringLiteral("ch"), QVariantList{element}}};
     return QString::fromUtf8(
@@ -182,27 +185,42 @@ private slots:
     // one whose field the part table lacks is left out.
     void savedPartConditionsAreRebuilt_data()
     {
+        QTest::addColumn<QString>("mainTable");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("virtualPart");
         QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("storedCondition");
         QTest::addColumn<int>("rows");
         QTest::newRow("as the editor wrote it")
-            << "Контакт"
+            << "Поставщики" << "КонтактыПоставщика" << "" << "Контакт" << "Петров"
             << FieldsHelper::partRowCondition(QStringLiteral("Поставщики"), QStringLiteral("КонтактыПоставщика"),
                                               QStringLiteral("Ссылка"),
                                               QStringLiteral("КонтактыПоставщика.Контакт = 'Петров'"))
             << 2;
-        QTest::newRow("text widened in the row") << "Контакт" << "TRUE" << 2;
-        QTest::newRow("no such part field") << "НетТакогоПоля" << "TRUE" << 3;
+        QTest::newRow("text widened in the row")
+            << "Поставщики" << "КонтактыПоставщика" << "" << "Контакт" << "Петров" << "TRUE" << 2;
+        QTest::newRow("no such part field")
+            << "Поставщики" << "КонтактыПоставщика" << "" << "НетТакогоПоля" << "Петров" << "TRUE" << 3;
+        QTest::newRow("not a part of the table")
+            << "Поставщики" << "СтрокиЗаказа" << "" << "Количество" << "2" << "TRUE" << 3;
+        QTest::newRow("virtual part") << "Номенклатура" << "СтрокиПоставки" << "ПоставкиНоменклатуры" << "Количество"
+                                      << "9" << "TRUE" << 2;
+        QTest::newRow("virtual part of another name")
+            << "Номенклатура" << "СтрокиПоставки" << "НетТакойЧасти" << "Количество" << "9" << "TRUE" << 3;
     }
 
     void savedPartConditionsAreRebuilt()
     {
+        QFETCH(QString, mainTable);
+        QFETCH(QString, part);
+        QFETCH(QString, virtualPart);
         QFETCH(QString, field);
+        QFETCH(QString, value);
         QFETCH(QString, storedCondition);
         QFETCH(int, rows);
-        const QString suppliers = QStringLiteral("Поставщики");
         ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
-            objectHelper->getObjectByAlias(suppliers, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            objectHelper->getObjectByAlias(mainTable, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
             ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
         QVERIFY(unit);
@@ -216,13 +234,11 @@ private slots:
             unit->getDataPurpose(), nullptr, nullptr, &view, &model, suffix, QString(), nullptr, QList<FieldInfo>(),
             false, false));
         QVERIFY(helper);
-        globalUserSettings.setSettingValue(helper->getSetting(),
-                                           partFilterSetting(field, QStringLiteral("КонтактыПоставщика"),
-                                                             QStringLiteral("Петров"), storedCondition),
-                                           4);
+        globalUserSettings.setSettingValue(
+            helper->getSetting(), partFilterSetting(mainTable, field, part, virtualPart, value, storedCondition), 4);
         helper->setupFilters();
         const QString condition = helper->filterForSelect();
-        QCOMPARE(metaCount(suppliers, condition.isEmpty() ? QStringLiteral("TRUE") : condition), rows);
+        QCOMPARE(metaCount(mainTable, condition.isEmpty() ? QStringLiteral("TRUE") : condition), rows);
         QVERIFY2(!condition.contains(QLatin1String("TRUE")), qPrintable(condition));
     }
 };

@@ -225,8 +225,16 @@ void FilterSetupProcedureBusinessLogic::preparePartTables(FieldsHelper *helper, 
         const QString caption = virtualParts
                                     ? objectHelper->fillObjectCaption(part, false, DBUtils::defaultConnectionName)
                                     : data->titleForOneCaption.trimmed();
+        QList<FieldInfo> tableFields = unit->getObjectFields(false);
+        if (virtualParts) {
+            // A condition reads the rows from the table they live in.
+            const QString rowsTable = objectHelper->fillObjectAlias(content, ObjectHelper::ObjectInfo(), false,
+                                                                    DBUtils::defaultConnectionName);
+            for (FieldInfo &field : tableFields)
+                field.tableMetaAlias = rowsTable;
+        }
         rows << partTableTreeItem(partTablesTreeItemCounter++, alias, caption);
-        fields << preparePartTableFields(alias, caption, mainTableMetaAlias, unit->getObjectFields(false),
+        fields << preparePartTableFields(alias, caption, mainTableMetaAlias, tableFields,
                                          unit->getObjectFieldGroups(), virtualParts ? alias : QString(),
                                          linkFieldMetaAlias);
     }
