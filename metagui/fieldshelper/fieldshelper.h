@@ -157,6 +157,13 @@ public:
     bool haveEditableFilters() const;
     QString getFilter(const FieldInfo &filterField) const;
     static QStringList getFilterFieldMetaAliases(const QVariantList &elements);
+    // A condition on a field of a part table (or of the table behind a
+    // virtual part table) keeps the main records that have such a row:
+    // "<main>.Код IN (SELECT <part>.<link> FROM <part> AS <part> WHERE
+    // (<condition>))", the link being the part's field that names the main
+    // record ("Ссылка" of a part table).
+    static QString partRowCondition(const QString &mainTableMetaAlias, const QString &partTableMetaAlias,
+                                    const QString &linkFieldMetaAlias, const QString &condition);
     bool addCurrentFilter(const QVariant &column, const QVariant &value, const QVariant &type,
                           const QVariant &view);
     QString filterForSelect() const;
@@ -272,6 +279,12 @@ private:
     void placeDisplayItems(const QString &groupAlias, QVariantMap &fieldsMap, QVariantMap &groupsMap,
                            QList<FieldInfo> &result, QList<FieldInfo> &working, int &running, bool onlyVisible);
     QVariantList sanitizedSavedFilters(const QVariantList &saved) const;
+    // The field fieldMetaAlias of the part table partTableMetaAlias of this
+    // helper's table (virtualPart names a virtual part table, whose rows
+    // live in partTableMetaAlias) and the part's link field; false when the
+    // table has no such part or field.
+    bool findPartField(const QString &partTableMetaAlias, const QString &virtualPart, const QString &fieldMetaAlias,
+                       FieldInfo *field, QString *linkFieldMetaAlias) const;
     void marksOf(const FieldInfo &field, const QStringList &filtered, const QVariantMap &sortData, bool *isFiltered,
                  int *sortNumber, bool *ascending) const;
     HierarchicalHeaderView *makeHeader(QWidget *parentView);

@@ -3,6 +3,7 @@
 #include "fieldshelper_p.h"
 
 #include "datahelper.h"
+#include "objecthelper.h"
 #include "systemutils.h"
 #include "usersettings.h"
 #include "log.h"
@@ -69,20 +70,35 @@ QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) cons
         const QString fma = element.value(keyFma).toString();
         const QVariantList conditions = element.value(QStringLiteral("c")).toList();
         const QString sign = signFormOfOperator(element.value(QStringLiteral("fieldO")).toString());
+        // A condition on a part table's field names that table under "dpa"
+        // and is rebuilt over the part's own field.
+        const QString part = element.value(QStringLiteral("dpa")).toString();
+        FieldInfo partField;
+        QString linkField;
         const FieldInfo *field = nullptr;
-        for (const FieldInfo &candidate : allFields)
-            if (candidate.fieldMetaAlias == fma || candidate.dataUnitFieldMetaAlias(true) == fma) {
-                field = &candidate;
-                break;
-            }
+        if (!part.isEmpty()) {
+            if (findPartField(part, element.value(QStringLiteral("vptma")).toString(), fma, &partField, &linkField))
+                field = &partField;
+        } else {
+            for (const FieldInfo &candidate : allFields)
+                if (candidate.fieldMetaAlias == fma || candidate.dataUnitFieldMetaAlias(true) == fma) {
+                    field = &candidate;
+                    break;
+                }
+        }
         if (!field || conditions.size() != 1 || sign.isEmpty()) {
             ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Saved filter cannot be rebuilt, left out" << fma << setting;
             continue;
         }
         const QVariantMap condition = conditions.first().toMap();
-        const QVariantMap rebuilt = FieldInfo::getFieldFilterByValueWithOperator(
+        QVariantMap rebuilt = FieldInfo::getFieldFilterByValueWithOperator(
             *field, condition.value(QStringLiteral("v")).toString(), sign, condition.value(QStringLiteral("ct")),
             false, condition.value(QStringLiteral("ev")));
+        if (!part.isEmpty()) {
+            const QString mainTable = dataHelper ? dataHelper->findDataUnit(purpose).tableMetaAlias : QString();
+            for (const QString &key : {keyCmSql, keyCpSql})
+                rebuilt.insert(key, partRowCondition(mainTable, part, linkField, rebuilt.value(key).toString()));
+        }
         for (const QString &key : {keyCmSql, keyCpSql, keyCshow, QStringLiteral("c"), QStringLiteral("fieldO")})
             element.insert(key, rebuilt.value(key));
         kept.append(element);
@@ -91,6 +107,56 @@ QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) cons
     QVariantList result = saved;
     result[0] = root;
     return result;
+}
+
+QString FieldsHelper::partRowCondition(const QString &mainTableMetaAlias, const QString &partTableMetaAlias,
+                                       const QString &linkFieldMetaAlias, const QString &condition)
+{
+    return QStringLiteral("%1.%2 IN (SELECT %3.%4 FROM %3 AS %3 WHERE (%5))")
+        .arg(mainTableMetaAlias, recordCode, partTableMetaAlias, linkFieldMetaAlias, condition);
+}
+
+bool FieldsHelper::findPartField(const QString &partTableMetaAlias, const QString &virtualPart,
+                                 const QString &fieldMetaAlias, FieldInfo *field, QString *linkFieldMetaAlias) const
+{
+    if (!dataHelper || !objectHelper || partTableMetaAlias.isEmpty())
+        return false;
+    const DataHelper::DataUnit unit = dataHelper->findDataUnit(purpose);
+    if (unit.objectId == 0)
+        return false;
+    const ObjectHelper::ObjectInfo mainTable(unit.objectPurpose, unit.objectId);
+    const bool virtualParts = !virtualPart.isEmpty();
+    const QList<ObjectHelper::ObjectInfo> parts = objectHelper->findObjectChilds(
+        ObjectHelper::ObjectInfo(virtualParts ? QStringLiteral("virtual_part_tables") : QStringLiteral("part_tables"),
+                                 mainTable.objectId),
+        ObjectHelper::ObjectInfo(virtualParts ? QStringLiteral("virtual_part_table") : QStringLiteral("part_table")),
+        false, DBUtils::defaultConnectionName);
+    for (const ObjectHelper::ObjectInfo &part : parts) {
+        ObjectHelper::ObjectInfo rows = part;
+        QString link = QStringLiteral("Ссылка");
+        if (virtualParts) {
+            if (objectHelper->fillObjectAlias(part, ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName)
+                != virtualPart)
+                continue;
+            rows = objectHelper->getLinkTable(mainTable, part);
+            link = objectHelper->getLinkField(mainTable, part).fieldMetaAlias;
+        }
+        const DataHelper::DataUnit rowsUnit =
+            dataHelper->findDataUnit(objectHelper->getDataUnit(rows, ObjectHelper::ObjectInfo()));
+        if (rowsUnit.tableMetaAlias != partTableMetaAlias || link.isEmpty())
+            continue;
+        for (const FieldInfo &candidate : rowsUnit.getFields()) {
+            if (candidate.fieldMetaAlias != fieldMetaAlias)
+                continue;
+            *field = candidate;
+            field->tableMetaAlias = partTableMetaAlias;
+            field->properties.remove(QStringLiteral("rtma"));
+            field->properties.remove(QStringLiteral("dutma"));
+            *linkFieldMetaAlias = link;
+            return true;
+        }
+    }
+    return false;
 }
 
 void FieldsHelper::setFilters(const QVariantList &filters)

@@ -2,7 +2,7 @@
 // and the dictionaries already on the path), what an opening makes of the
 // linked dictionary's fields, the row ids and placeholders, and the order
 // of the main tree; the rows of the filter editor's operator and option
-// trees.
+// trees; the part-tables tree and the condition on a part table's field.
 #include "fieldsetuprows.h"
 
 #include <QJsonDocument>
@@ -148,19 +148,23 @@ private slots:
     {
         FieldInfo store = mainRow(makeField(QStringLiteral("Склад"), QStringLiteral("Склад "), QStringLiteral("link"), 3,
                                             QStringLiteral("7")));
-        store.properties.insert(QStringLiteral("dictPartTableMetaAlias"), QStringLiteral("Филиалы"));
+        // The link lies in the part table "Филиалы" of the organisations.
+        store.tableMetaAlias = QStringLiteral("Филиалы");
+        store.properties.insert(QStringLiteral("dictPartTableMetaAlias"), QStringLiteral("Организации"));
         const QList<FieldInfo> children = prepareLinkedFields(store, fieldsOf(QStringLiteral("7")), QStringList());
         QCOMPARE(children.size(), 2);
         const FieldInfo owner = children.at(1);
         QCOMPARE(owner.fieldMetaAlias, QStringLiteral("Склад.Владелец"));
-        QCOMPARE(owner.tableMetaAlias, QStringLiteral("Организации"));
+        QCOMPARE(owner.tableMetaAlias, QStringLiteral("Филиалы"));
         QCOMPARE(owner.properties.value(QStringLiteral("treeItemName")).toString(), QStringLiteral("Склад.Владелец"));
         QCOMPARE(owner.properties.value(QStringLiteral("treeItemGroupName")).toString(), QStringLiteral("Склад"));
         QCOMPARE(owner.properties.value(QStringLiteral("caption")).toString(), QStringLiteral("Склад.Владелец"));
-        QCOMPARE(owner.properties.value(QStringLiteral("dictPartTableMetaAlias")).toString(), QStringLiteral("Филиалы"));
+        QCOMPARE(owner.properties.value(QStringLiteral("dictPartTableMetaAlias")).toString(), QStringLiteral("Организации"));
         QCOMPARE(owner.properties.value(QStringLiteral("displayedOrder")).toInt(), -1);
-        QCOMPARE(rowData(owner, QStringLiteral("Организации")).value(QStringLiteral("dpa")).toString(),
-                 QStringLiteral("Филиалы"));
+        // Its condition names the main table and the part table.
+        const QVariantMap data = rowData(owner, QStringLiteral("Организации"));
+        QCOMPARE(data.value(QStringLiteral("tma")).toString(), QStringLiteral("Организации"));
+        QCOMPARE(data.value(QStringLiteral("dpa")).toString(), QStringLiteral("Филиалы"));
         // One level further the names grow again; the store of the owner
         // organisation is the dictionary this path started from.
         const QList<FieldInfo> deeper = prepareLinkedFields(owner, fieldsOf(QStringLiteral("5")), QStringList());
@@ -168,7 +172,7 @@ private slots:
         QCOMPARE(deeper.first().fieldMetaAlias, QStringLiteral("Склад.Владелец.Наименование"));
         QCOMPARE(deeper.first().properties.value(QStringLiteral("caption")).toString(),
                  QStringLiteral("Склад.Владелец.Наименование"));
-        QCOMPARE(deeper.first().tableMetaAlias, QStringLiteral("Организации"));
+        QCOMPARE(deeper.first().tableMetaAlias, QStringLiteral("Филиалы"));
         QCOMPARE(linkChain(deeper.first()), (QStringList{"7", "5"}));
         QVERIFY(!canExpandLink(deeper.at(1))); // Родитель: organisations again
         QVERIFY(!canExpandLink(deeper.at(2))); // Склад: stores again
@@ -274,6 +278,157 @@ private slots:
                            same.at(2).toMap().value(QStringLiteral("name")).toString()};
         middle.sort();
         QCOMPARE(middle, (QStringList{"x", "y"}));
+    }
+
+    // ---- the part-tables tree -------------------------------------------------------------------
+
+    void partTablesOfferedByTheirFeatures_data()
+    {
+        QTest::addColumn<QString>("features");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("none") << "" << true;
+        QTest::newRow("other features") << "useitemsbuffer_directedit" << true;
+        QTest::newRow("only noaddtofilter") << "noaddtofilter" << false;
+        QTest::newRow("among others") << "useitemsbuffer,noaddtofilter" << false;
+    }
+
+    void partTablesOfferedByTheirFeatures()
+    {
+        QFETCH(QString, features);
+        QFETCH(bool, offered);
+        QCOMPARE(partTableOffered(features), offered);
+    }
+
+    // The contacts of a supplier: the link to the owner, two fields in a
+    // group "Связь" under "Сведения", a field the filter never offers and
+    // an empty group. The rows hang under the table's row by its alias, the
+    // captions start with the table's caption, groups come before fields
+    // and parents before subgroups.
+    void partTableFieldsHangUnderTheirTable()
+    {
+        const auto partField = [](const QString &alias, const QString &group, int order) {
+            FieldInfo field = makeField(alias, alias + QLatin1Char(' '), QStringLiteral("string"), order);
+            field.tableMetaAlias = QStringLiteral("КонтактыПоставщика");
+            field.fieldGroupMetaAlias = group;
+            return field;
+        };
+        const auto groupOf = [](const QString &alias, const QString &parent, int order) {
+            FieldInfo group;
+            group.fieldMetaAlias = alias;
+            group.comment = alias;
+            group.fieldGroupMetaAlias = parent;
+            group.viewOrder = order;
+            return group;
+        };
+        FieldInfo owner = partField(QStringLiteral("Ссылка"), QString(), 0);
+        owner.fieldType.editType = QStringLiteral("link");
+        owner.properties.insert(QStringLiteral("ltid"), QStringLiteral("5"));
+        FieldInfo hidden = partField(QStringLiteral("Служебное"), QString(), 4);
+        hidden.properties.insert(QStringLiteral("ps"), QStringLiteral("nofilter"));
+        const QList<FieldInfo> fields{owner, partField(QStringLiteral("Телефон"), QStringLiteral("Связь"), 3),
+                                      partField(QStringLiteral("Контакт"), QStringLiteral("Связь"), 2), hidden};
+        const QList<FieldInfo> groups{groupOf(QStringLiteral("Связь"), QStringLiteral("Сведения"), 1),
+                                      groupOf(QStringLiteral("Пустая"), QString(), 2),
+                                      groupOf(QStringLiteral("Сведения"), QString(), 3)};
+        const QList<FieldInfo> prepared = preparePartTableFields(
+            QStringLiteral("КонтактыПоставщика"), QStringLiteral(" Контакты "), QStringLiteral("Поставщики"), fields,
+            groups);
+        QStringList shape;
+        for (const FieldInfo &entry : prepared)
+            shape << QStringLiteral("%1<%2|%3|%4").arg(entry.properties.value(QStringLiteral("treeItemName")).toString(),
+                                                        entry.properties.value(QStringLiteral("treeItemGroupName")).toString(),
+                                                        entry.properties.value(QStringLiteral("caption")).toString(),
+                                                        entry.properties.value(QStringLiteral("displayedOrder")).toString());
+        QCOMPARE(shape, (QStringList{
+                            "КонтактыПоставщика.Сведения<КонтактыПоставщика|Сведения|-1",
+                            "КонтактыПоставщика.Связь<КонтактыПоставщика.Сведения|Связь|-1",
+                            "КонтактыПоставщика.Ссылка<КонтактыПоставщика|Контакты.Ссылка|-1",
+                            "КонтактыПоставщика.Контакт<КонтактыПоставщика.Связь|Контакты.Контакт|-1",
+                            "КонтактыПоставщика.Телефон<КонтактыПоставщика.Связь|Контакты.Телефон|-1"}));
+        for (int i = 0; i < prepared.size(); ++i) {
+            QCOMPARE(prepared.at(i).properties.value(QStringLiteral("isGroup")).toBool(), i < 2);
+            QVERIFY(!prepared.at(i).properties.contains(QStringLiteral("dictVirtualPartTableMetaAlias")));
+        }
+        // A field's condition names the main table and its part table.
+        const FieldInfo contact = prepared.at(3);
+        QCOMPARE(contact.fieldMetaAlias, QStringLiteral("Контакт"));
+        QCOMPARE(contact.properties.value(QStringLiteral("dictPartTableMetaAlias")).toString(), QStringLiteral("Поставщики"));
+        const QVariantMap data = rowData(contact, QStringLiteral("Поставщики"));
+        QCOMPARE(data.value(QStringLiteral("fma")).toString(), QStringLiteral("Контакт"));
+        QCOMPARE(data.value(QStringLiteral("tma")).toString(), QStringLiteral("Поставщики"));
+        QCOMPARE(data.value(QStringLiteral("dpa")).toString(), QStringLiteral("КонтактыПоставщика"));
+        QVERIFY(!data.contains(QStringLiteral("vptma")));
+        // A main field names no part table.
+        const QVariantMap mainData = rowData(mainRow(fieldsOf(QStringLiteral("5")).first()), QStringLiteral("Организации"));
+        QCOMPARE(mainData.value(QStringLiteral("tma")).toString(), QStringLiteral("Организации"));
+        QVERIFY(!mainData.contains(QStringLiteral("dpa")));
+    }
+
+    // A virtual part table's entries, groups too, carry its alias and the
+    // link between the two tables; a row's condition names it.
+    void virtualPartEntriesCarryTheirLink()
+    {
+        FieldInfo quantity = makeField(QStringLiteral("Количество"), QStringLiteral("Количество"),
+                                       QStringLiteral("integer"), 2);
+        quantity.tableMetaAlias = QStringLiteral("СтрокиПоставки");
+        quantity.fieldGroupMetaAlias = QStringLiteral("Учет");
+        FieldInfo group;
+        group.fieldMetaAlias = QStringLiteral("Учет");
+        const QList<FieldInfo> prepared = preparePartTableFields(
+            QStringLiteral("ПоставкиНоменклатуры"), QStringLiteral("Поставки номенклатуры"), QStringLiteral("Номенклатура"),
+            {quantity}, {group}, QStringLiteral("ПоставкиНоменклатуры"), QStringLiteral("Номенклатура"));
+        QCOMPARE(prepared.size(), 2);
+        for (const FieldInfo &entry : prepared) {
+            QCOMPARE(entry.properties.value(QStringLiteral("dictVirtualPartTableMetaAlias")).toString(),
+                     QStringLiteral("ПоставкиНоменклатуры"));
+            QCOMPARE(entry.properties.value(QStringLiteral("linkFieldMetaAlias")).toString(), QStringLiteral("Номенклатура"));
+        }
+        const QVariantMap data = rowData(prepared.at(1), QStringLiteral("Номенклатура"));
+        QCOMPARE(data.value(QStringLiteral("tma")).toString(), QStringLiteral("Номенклатура"));
+        QCOMPARE(data.value(QStringLiteral("dpa")).toString(), QStringLiteral("СтрокиПоставки"));
+        QCOMPARE(data.value(QStringLiteral("vptma")).toString(), QStringLiteral("ПоставкиНоменклатуры"));
+    }
+
+    // The tree's rows: the table rows first, then the fields numbered on
+    // from the same counter; a table row is a group without data, display
+    // order 0 and "hidden"; a link of a part table gets its placeholder.
+    void partTreeRowsShareOneCounter()
+    {
+        int counter = 1;
+        QVariantList rows{partTableTreeItem(counter++, QStringLiteral("КонтактыПоставщика"), QStringLiteral("Контакты"))};
+        QCOMPARE(compactJson(rows),
+                 QString::fromUtf8("[{\"columns\":[{\"caption\":\"Контакты\"},{\"caption\":\"0\"},{\"caption\":\"hidden\"}],"
+                                   "\"data\":{},\"group\":\"\",\"icon\":\"fields/parts_table\",\"id\":1,\"isGroup\":true,"
+                                   "\"name\":\"КонтактыПоставщика\"}]"));
+        FieldInfo owner = makeField(QStringLiteral("Ссылка"), QStringLiteral("Поставщик"), QStringLiteral("link"), 0,
+                                    QStringLiteral("5"));
+        owner.tableMetaAlias = QStringLiteral("КонтактыПоставщика");
+        rows << makeFieldTreeItems(preparePartTableFields(QStringLiteral("КонтактыПоставщика"), QStringLiteral("Контакты"),
+                                                          QStringLiteral("Поставщики"), {owner}, {}),
+                                   counter);
+        QStringList shape;
+        for (const QVariant &value : rows)
+            shape << QStringLiteral("%1:%2/%3").arg(value.toMap().value(QStringLiteral("id")).toString(),
+                                                    value.toMap().value(QStringLiteral("name")).toString(),
+                                                    value.toMap().value(QStringLiteral("group")).toString());
+        QCOMPARE(shape, (QStringList{"1:КонтактыПоставщика/", "2:КонтактыПоставщика.Ссылка/КонтактыПоставщика",
+                                     "3:dummy_2/КонтактыПоставщика.Ссылка"}));
+        QCOMPARE(counter, 4);
+        // The row shows the field's own caption, the condition the full one.
+        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("columns")).toList().first().toMap()
+                     .value(QStringLiteral("caption")).toString(),
+                 QStringLiteral("Поставщик"));
+    }
+
+    // The condition on a part table's field: the main records having a
+    // matching row, through the part's link to its owner.
+    void partRowConditionText()
+    {
+        QCOMPARE(FieldsHelper::partRowCondition(QStringLiteral("Поставщики"), QStringLiteral("КонтактыПоставщика"),
+                                                QStringLiteral("Ссылка"),
+                                                QStringLiteral("КонтактыПоставщика.Контакт = 'А'")),
+                 QStringLiteral("Поставщики.Код IN (SELECT КонтактыПоставщика.Ссылка FROM КонтактыПоставщика AS "
+                                "КонтактыПоставщика WHERE (КонтактыПоставщика.Контакт = 'А'))"));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "systemutils.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QMetaObject>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -155,6 +156,29 @@ inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
     }
     return tree;
 }
+
+// Closes the link rows that still hold their placeholder when their tree
+// is shown: the tree opens its group rows while it is filled, and a link
+// row waits closed until the user opens it.
+class LinkRowsClosedOnShow : public QObject
+{
+public:
+    explicit LinkRowsClosedOnShow(QTreeWidget *tree) : QObject(tree) { tree->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *tree = qobject_cast<QTreeWidget *>(watched);
+        if (tree && event->type() == QEvent::Show) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QTreeWidgetItem *item = *it;
+                if (item->childCount() == 1
+                    && item->child(0)->data(0, Qt::UserRole + 70).toString().startsWith(QLatin1String("dummy_")))
+                    item->setExpanded(false);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 inline QAbstractButton *buttonOf(ObjectWidget *dialog, const QString &name)
 {

@@ -171,6 +171,100 @@ inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<F
     return result;
 }
 
+// ---- the part-tables tree of the filter editor ----------------------------------------------------
+// One row per part table (and virtual part table) of the main dictionary,
+// its fields and groups beneath it. A condition on such a field asks for
+// main records that have a part row matching it.
+
+// What a part table's features ("ОсобенностиТаблицы") say about the filter
+// editor: "noaddtofilter" keeps the table and its fields out of it.
+inline bool partTableOffered(const QString &features)
+{
+    return !features.contains(QLatin1String("noaddtofilter"));
+}
+
+// The row of a part table: a group without data, display order 0 and
+// "hidden" in its third cell.
+inline QVariantMap partTableTreeItem(int id, const QString &alias, const QString &caption)
+{
+    return QVariantMap{{QStringLiteral("id"), id},
+                       {QStringLiteral("name"), alias},
+                       {QStringLiteral("group"), QString()},
+                       {QStringLiteral("isGroup"), true},
+                       {QStringLiteral("data"), QVariantMap()},
+                       {QStringLiteral("icon"), QStringLiteral("fields/parts_table")},
+                       {QStringLiteral("columns"),
+                        QVariantList{QVariantMap{{QStringLiteral("caption"), caption}},
+                                     QVariantMap{{QStringLiteral("caption"), QStringLiteral("0")}},
+                                     QVariantMap{{QStringLiteral("caption"), QStringLiteral("hidden")}}}}};
+}
+
+// The fields and used groups of one part table prepared for the tree: rows
+// named "<table alias>.<field>" under the table's row (or under their group
+// "<table alias>.<group>"), captions "<table caption>.<field caption>",
+// "dictPartTableMetaAlias" = the main table's meta alias. A virtual part
+// table adds the alias of the link field between the two tables and its
+// own alias. Display order -1: a part table has no displayed columns here.
+// Groups come first, so that a tree meets a group before its fields.
+inline QList<FieldInfo> preparePartTableFields(const QString &tableAlias, const QString &tableCaption,
+                                               const QString &mainTableMetaAlias, const QList<FieldInfo> &fields,
+                                               const QList<FieldInfo> &groups,
+                                               const QString &virtualPartAlias = QString(),
+                                               const QString &linkFieldMetaAlias = QString())
+{
+    const auto parentOf = [&tableAlias](const QString &group) {
+        return group.isEmpty() ? tableAlias : QStringLiteral("%1.%2").arg(tableAlias, group);
+    };
+    const auto markVirtual = [&](FieldInfo &entry) {
+        if (virtualPartAlias.isEmpty())
+            return;
+        entry.properties.insert(QStringLiteral("dictVirtualPartTableMetaAlias"), virtualPartAlias);
+        entry.properties.insert(QStringLiteral("linkFieldMetaAlias"), linkFieldMetaAlias);
+    };
+    QList<FieldInfo> result;
+    QSet<QString> usedGroups;
+    for (FieldInfo field : fields) {
+        if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
+            continue;
+        field.properties.insert(QStringLiteral("displayedOrder"), -1);
+        field.properties.insert(QStringLiteral("treeItemGroupName"), parentOf(field.fieldGroupMetaAlias));
+        field.properties.insert(QStringLiteral("treeItemName"), joined(tableAlias, field.fieldMetaAlias));
+        field.properties.insert(QStringLiteral("dictPartTableMetaAlias"), mainTableMetaAlias);
+        field.properties.insert(QStringLiteral("caption"), joined(tableCaption.trimmed(), field.comment.trimmed()));
+        markVirtual(field);
+        if (!field.fieldGroupMetaAlias.isEmpty())
+            usedGroups.insert(field.fieldGroupMetaAlias);
+        result << field;
+    }
+    std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
+    // A group holding only a subgroup stays too.
+    for (const FieldInfo &group : groups) {
+        if (!group.fieldGroupMetaAlias.isEmpty())
+            usedGroups.insert(group.fieldGroupMetaAlias);
+    }
+    QList<FieldInfo> kept;
+    for (FieldInfo group : groups) {
+        if (!usedGroups.contains(group.fieldMetaAlias))
+            continue;
+        group.properties.insert(QStringLiteral("isGroup"), true);
+        group.properties.insert(QStringLiteral("displayedOrder"), -1);
+        group.properties.insert(QStringLiteral("treeItemGroupName"), parentOf(group.fieldGroupMetaAlias));
+        group.properties.insert(QStringLiteral("treeItemName"), joined(tableAlias, group.fieldMetaAlias));
+        group.properties.insert(QStringLiteral("caption"), group.comment.trimmed());
+        markVirtual(group);
+        kept << group;
+    }
+    // Parents ahead of their subgroups.
+    std::stable_sort(kept.begin(), kept.end(), [](const FieldInfo &a, const FieldInfo &b) {
+        const bool aTop = a.fieldGroupMetaAlias.isEmpty();
+        const bool bTop = b.fieldGroupMetaAlias.isEmpty();
+        if (aTop != bTop)
+            return aTop;
+        return FieldInfo::lessThenByOrder(a, b);
+    });
+    return kept + result;
+}
+
 inline QVariantList fieldTreeColumns()
 {
     return QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Column1")}},
@@ -181,14 +275,20 @@ inline QVariantList fieldTreeColumns()
 }
 
 // The data of a row as the filter editor reads it from a field drop.
+// A field of a part table (it carries the main table's alias as
+// "dictPartTableMetaAlias") names the main table under "tma" and its own
+// part table under "dpa".
 inline QVariantMap rowData(const FieldInfo &field, const QString &mainTableMetaAlias)
 {
     QVariantMap data;
     data.insert(QStringLiteral("fma"), field.fieldMetaAlias);
-    data.insert(QStringLiteral("tma"), mainTableMetaAlias.isEmpty() ? field.tableMetaAlias : mainTableMetaAlias);
     const QString part = field.properties.value(QStringLiteral("dictPartTableMetaAlias")).toString();
-    if (!part.isEmpty())
-        data.insert(QStringLiteral("dpa"), part);
+    if (!part.isEmpty()) {
+        data.insert(QStringLiteral("tma"), part);
+        data.insert(QStringLiteral("dpa"), field.tableMetaAlias);
+    } else {
+        data.insert(QStringLiteral("tma"), mainTableMetaAlias.isEmpty() ? field.tableMetaAlias : mainTableMetaAlias);
+    }
     const QString virtualPart = field.properties.value(QStringLiteral("dictVirtualPartTableMetaAlias")).toString();
     if (!virtualPart.isEmpty())
         data.insert(QStringLiteral("vptma"), virtualPart);
@@ -207,7 +307,10 @@ inline QVariantList makeFieldTreeItems(const QList<FieldInfo> &fields, int &coun
         const int order = field.properties.value(QStringLiteral("displayedOrder"), -1).toInt();
         const QString name = field.properties.value(QStringLiteral("treeItemName")).toString();
         const bool link = !group && canExpandLink(field);
-        QVariantMap first{{QStringLiteral("caption"), captionOf(field)}};
+        // A row shows the field's own caption: the tree around it tells the
+        // table or link it belongs to (the condition takes the full one).
+        const QString own = field.comment.trimmed();
+        QVariantMap first{{QStringLiteral("caption"), own.isEmpty() ? captionOf(field) : own}};
         if (checkable && !group)
             first.insert(QStringLiteral("isChecked"), order >= 0);
         QVariantMap row;

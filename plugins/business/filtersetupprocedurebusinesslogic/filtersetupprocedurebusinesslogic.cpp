@@ -6,6 +6,8 @@
 #include "fieldsetuprows.h"
 
 #include "log.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
 
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -20,6 +22,8 @@ const char *const mainTreeName = "ДеревоОсновногоСправочн
 const char *const editorName = "РедакторФильтров";
 const char *const operatorTreeName = "ДеревоОператоров";
 const char *const optionTreeName = "ДеревоОпций";
+const char *const partTreeName = "ДеревоТабличныхЧастейОсновногоСправочника";
+const char *const partTreeFrameName = "КомпановщикДереваТабличныхЧастей";
 
 QString text(const char *utf8)
 {
@@ -70,12 +74,29 @@ void FilterSetupProcedureBusinessLogic::executeOperation(const QString &operatio
                                       QStringList{text(operatorTreeName)});
     dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"), toJson(makeOptionTreeItems()),
                                       QStringList{text(optionTreeName)});
-    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"), toJson(fieldTreeColumns()),
-                                      QStringList{text(mainTreeName)});
+
+    // The part tables and then the virtual part tables, each a row with
+    // its fields beneath; the tree is shown only when there are fields.
+    QVariantList partRows;
+    QList<FieldInfo> partFields;
+    preparePartTables(helper, partRows, partFields, false);
+    preparePartTables(helper, partRows, partFields, true);
+    preparedPartFields.clear();
+    for (const FieldInfo &field : qAsConst(partFields))
+        preparedPartFields.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
+    QStringList fieldTrees{text(mainTreeName)};
+    if (!partFields.isEmpty()) {
+        dialogProperties << valueProperty(QStringLiteral("visible"), true, QStringList{text(partTreeFrameName)});
+        dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"),
+                                          toJson(partRows + makeFieldTreeItems(partFields, partTablesTreeItemCounter)),
+                                          QStringList{text(partTreeName)});
+        fieldTrees << text(partTreeName);
+    }
+    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"), toJson(fieldTreeColumns()), fieldTrees);
     dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"), toJson(makeOperatorTreeColumns()),
                                       QStringList{text(operatorTreeName), text(optionTreeName)});
     dialogProperties << valueProperty(QStringLiteral("settingFilters"), helper->getFilters());
-    auto *allFields = new ObjectFieldsProperty(QStringLiteral("allFields"), mainFields);
+    auto *allFields = new ObjectFieldsProperty(QStringLiteral("allFields"), mainFields + partFields);
     allFields->privateProperty = false;
     dialogProperties << ObjectPropertyPointer(allFields);
     dialogProperties << valueProperty(QStringLiteral("filtersTableName"), helper->getTableSettingName(QString()));
@@ -96,11 +117,16 @@ void FilterSetupProcedureBusinessLogic::executeOperation(const QString &operatio
 
     if (dialog)
         closeDialog(dialog);
-    dialog = createDialog(text(dialogName), dialogClass(QStringLiteral("setFiltersDialog"), helper), dialogProperties);
-    if (dialog)
+    // A project's own "setFiltersDialog.<table alias>" comes before the
+    // generic dialog.
+    const QString objectClass = dialogClass(QStringLiteral("setFiltersDialog"), helper);
+    dialog = createDialog(text(dialogName), objectClass, dialogProperties);
+    if (dialog) {
+        ZV_LOG(Log::Messages) << "FilterSetupProcedureBusinessLogic::Dialog" << objectClass;
         wireDialog();
-    else
-        ZV_LOG(Log::Messages) << "FilterSetupProcedureBusinessLogic::No dialog component setFiltersDialog";
+    } else {
+        ZV_LOG(Log::Messages) << "FilterSetupProcedureBusinessLogic::No dialog component" << objectClass;
+    }
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);
     showDialog(dialog);
@@ -121,16 +147,96 @@ void FilterSetupProcedureBusinessLogic::wireDialog()
             connect(bin, SIGNAL(leaveFromTrashBox()), editor, SLOT(on_leaveFromTrashBox()));
         }
     }
-    if (QTreeWidget *tree = treeOf(dialog, text(mainTreeName))) {
-        tree->setDragEnabled(false);
-        connect(tree, &QTreeWidget::itemDoubleClicked, this,
-                [this](QTreeWidgetItem *item, int) { addFieldToFilter(item); });
-        connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { expandItem(item); });
-    }
+    wireFieldTree(text(mainTreeName));
+    wireFieldTree(text(partTreeName));
     if (QTreeWidget *tree = treeOf(dialog, text(operatorTreeName))) {
         tree->setDragEnabled(false);
         connect(tree, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem *item, int) { addOperatorToFilter(item); });
+    }
+}
+
+// A double click on a field row adds a condition for the field, opening a
+// link row adds the fields of the dictionary it refers to.
+void FilterSetupProcedureBusinessLogic::wireFieldTree(const QString &treeName)
+{
+    QTreeWidget *tree = treeOf(dialog, treeName);
+    if (!tree)
+        return;
+    tree->setDragEnabled(false);
+    new LinkRowsClosedOnShow(tree);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this,
+            [this, treeName](QTreeWidgetItem *item, int) { addFieldToFilter(item, treeName); });
+    connect(tree, &QTreeWidget::itemExpanded, this,
+            [this, treeName](QTreeWidgetItem *item) { expandItem(item, treeName); });
+}
+
+QHash<QString, FieldInfo> &FilterSetupProcedureBusinessLogic::preparedFieldsOf(const QString &treeName)
+{
+    return treeName == text(partTreeName) ? preparedPartFields : preparedFields;
+}
+
+void FilterSetupProcedureBusinessLogic::preparePartTables(FieldsHelper *helper, QVariantList &rows,
+                                                          QList<FieldInfo> &fields, bool virtualParts)
+{
+    if (!helper || !objectHelper || !objectDataHelper)
+        return;
+    const ObjectHelper::ObjectInfo mainTable = tableObjectInfo(helper);
+    if (mainTable.objectId == 0)
+        return;
+    const QString container = virtualParts ? QStringLiteral("virtual_part_tables") : QStringLiteral("part_tables");
+    const QString purpose = virtualParts ? QStringLiteral("virtual_part_table") : QStringLiteral("part_table");
+    const QList<ObjectHelper::ObjectInfo> parts =
+        objectHelper->findObjectChilds(ObjectHelper::ObjectInfo(container, mainTable.objectId),
+                                       ObjectHelper::ObjectInfo(purpose), false, DBUtils::defaultConnectionName);
+    for (const ObjectHelper::ObjectInfo &part : parts) {
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(-1, true);
+        const FieldInfo description = objectHelper->getObject(QString(), part, ObjectHelper::ObjectInfo());
+        if (description.isEmpty()
+            || !partTableOffered(description.properties.value(QStringLiteral("ps")).toString()))
+            continue;
+        const QString alias =
+            objectHelper->fillObjectAlias(part, ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName);
+        if (alias.isEmpty())
+            continue;
+        // A virtual part table shows the rows of another table that link
+        // to the main record: its fields are that table's.
+        ObjectHelper::ObjectInfo content = part;
+        QString linkFieldMetaAlias;
+        if (virtualParts) {
+            linkFieldMetaAlias = objectHelper->getLinkField(mainTable, part).fieldMetaAlias;
+            content = objectHelper->getLinkTable(mainTable, part);
+            if (content.objectId == 0 || linkFieldMetaAlias.isEmpty())
+                continue;
+        }
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            content, virtualParts ? ObjectHelper::ObjectInfo(QStringLiteral("*")) : ObjectHelper::ObjectInfo(),
+            ObjectHelper::ObjectInfo());
+        if (!unit)
+            continue;
+        if (virtualParts)
+            unit->setVirtualPartObjectInfo(part);
+        if (!unit->isRefreshed())
+            unit->refresh(false);
+        const DataHelper::DataUnit *data = unit->getDataUnit();
+        if (!data)
+            continue;
+        const QString caption = virtualParts
+                                    ? objectHelper->fillObjectCaption(part, false, DBUtils::defaultConnectionName)
+                                    : data->titleForOneCaption.trimmed();
+        QList<FieldInfo> tableFields = unit->getObjectFields(false);
+        if (virtualParts) {
+            // A condition reads the rows from the table they live in.
+            const QString rowsTable = objectHelper->fillObjectAlias(content, ObjectHelper::ObjectInfo(), false,
+                                                                    DBUtils::defaultConnectionName);
+            for (FieldInfo &field : tableFields)
+                field.tableMetaAlias = rowsTable;
+        }
+        rows << partTableTreeItem(partTablesTreeItemCounter++, alias, caption);
+        fields << preparePartTableFields(alias, caption, mainTableMetaAlias, tableFields,
+                                         unit->getObjectFieldGroups(), virtualParts ? alias : QString(),
+                                         linkFieldMetaAlias);
     }
 }
 
@@ -180,37 +286,47 @@ void FilterSetupProcedureBusinessLogic::addDataToFilter(const QVariantMap &data)
     QMetaObject::invokeMethod(editor, "addFilterElementFromData", Q_ARG(QVariantMap, mime));
 }
 
-void FilterSetupProcedureBusinessLogic::addFieldToFilter(QTreeWidgetItem *item)
+void FilterSetupProcedureBusinessLogic::addFieldToFilter(QTreeWidgetItem *item, const QString &treeName)
 {
     if (!item)
         return;
     const QString name = item->data(0, treeNameRole).toString();
-    if (!preparedFields.contains(name))
+    const QHash<QString, FieldInfo> &prepared = preparedFieldsOf(treeName);
+    if (!prepared.contains(name))
         return;
-    const FieldInfo field = preparedFields.value(name);
+    const FieldInfo field = prepared.value(name);
     if (field.properties.value(QStringLiteral("isGroup")).toBool())
         return;
     addDataToFilter(rowData(field, mainTableMetaAlias));
 }
 
-void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item)
+void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item, const QString &treeName)
 {
     if (!item || item->childCount() != 1
         || !item->child(0)->data(0, treeNameRole).toString().startsWith(QLatin1String("dummy_")))
         return;
     const QString name = item->data(0, treeNameRole).toString();
-    if (!preparedFields.contains(name))
+    QHash<QString, FieldInfo> &prepared = preparedFieldsOf(treeName);
+    if (!prepared.contains(name))
         return;
+    // While the dialog fills its trees (before it is shown) a tree opens
+    // its group rows by itself; a link row is opened by the user only, so
+    // building the dialog never reads the dictionaries links refer to.
+    if (!item->treeWidget() || !item->treeWidget()->isVisible()) {
+        item->setExpanded(false);
+        return;
+    }
+    ZV_LOG(Log::Messages) << "FilterSetupProcedureBusinessLogic::Link row opened" << treeName << name;
     delete item->takeChild(0);
     QVariantMap rowMap{{QStringLiteral("name"), name},
                        {QStringLiteral("id"), item->data(0, Qt::UserRole)},
-                       {QStringLiteral("treeName"), text(mainTreeName)}};
-    const QList<FieldInfo> fields = prepareLinkTableFields(preparedFields.value(name), fieldsHelper);
-    const int first = mainTreeItemCounter;
-    const QVariantList rows = makeFieldTreeItems(fields, mainTreeItemCounter);
-    Q_UNUSED(first)
+                       {QStringLiteral("treeName"), treeName}};
+    const QList<FieldInfo> fields = prepareLinkTableFields(prepared.value(name), fieldsHelper);
+    // Each tree numbers its rows from its own counter.
+    const QVariantList rows = makeFieldTreeItems(
+        fields, treeName == text(partTreeName) ? partTablesTreeItemCounter : mainTreeItemCounter);
     for (const FieldInfo &field : fields)
-        preparedFields.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
+        prepared.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
     QHash<QString, QTreeWidgetItem *> parents{{name, item}};
     for (const QVariant &value : rows) {
         const QVariantMap row = value.toMap();
@@ -230,7 +346,7 @@ void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item)
     emit addNewFieldInfoList(fields);
     emit addNewTreeItems(rows, QVariantMap{{QStringLiteral("linkFieldTreeItemName"), name},
                                            {QStringLiteral("linkFieldTreeItemId"), rowMap.value(QStringLiteral("id"))},
-                                           {QStringLiteral("treeName"), text(mainTreeName)}});
+                                           {QStringLiteral("treeName"), treeName}});
 }
 
 QList<FieldInfo> FilterSetupProcedureBusinessLogic::prepareLinkTableFields(const FieldInfo &link, FieldsHelper *helper)

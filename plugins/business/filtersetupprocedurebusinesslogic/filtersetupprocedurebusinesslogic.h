@@ -13,9 +13,11 @@
 class QTreeWidgetItem;
 
 // The procedure "filterTable": the filter editor of a table. It shows the
-// dialog "setFiltersDialog" with the table's fields (link rows open on
-// demand), the grouping operators and the project's options, stores the filters the dialog sends through the table's fields
-// helper and has the table refresh itself.
+// dialog "setFiltersDialog" (or "setFiltersDialog.<table alias>" when a
+// project registers one) with the table's fields and those of its part
+// tables (link rows open on demand), the grouping operators and the
+// project's options, stores the filters the dialog sends through the
+// table's fields helper and has the table refresh itself.
 class FilterSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 {
     Q_OBJECT
@@ -37,8 +39,12 @@ public slots:
 
 private:
     QList<FieldInfo> prepareLinkTableFields(const FieldInfo &link, FieldsHelper *helper);
+    // The part tables (virtualParts false) or the virtual part tables of
+    // the main dictionary: one row each in rows, their fields in fields.
+    void preparePartTables(FieldsHelper *helper, QVariantList &rows, QList<FieldInfo> &fields, bool virtualParts);
     void wireDialog();
-    void addFieldToFilter(QTreeWidgetItem *item);
+    void wireFieldTree(const QString &treeName);
+    void addFieldToFilter(QTreeWidgetItem *item, const QString &treeName);
     void addOperatorToFilter(QTreeWidgetItem *item);
     void addDataToFilter(const QVariantMap &data);
 
@@ -48,7 +54,8 @@ private:
     QVariantList makeCustomFilterTreeItems() const;
     QVariantList makeOptionTreeItems() const;
     QVariantList makeOperatorTreeColumns() const;
-    void expandItem(QTreeWidgetItem *item);
+    void expandItem(QTreeWidgetItem *item, const QString &treeName);
+    QHash<QString, FieldInfo> &preparedFieldsOf(const QString &treeName);
 
     int mainTreeItemCounter = 1;
     int partTablesTreeItemCounter = 1;
@@ -57,7 +64,9 @@ private:
     QPointer<QObject> refreshReceiver;
     QString refreshMethod;
     QString mainTableMetaAlias;
+    // The prepared fields of the two field trees by their row names.
     QHash<QString, FieldInfo> preparedFields;
+    QHash<QString, FieldInfo> preparedPartFields;
 };
 
 class FilterSetupProcedureBusinessLogicCreator : public BaseBusinessLogicCreator

@@ -2,6 +2,7 @@
 // operator and the value, and the condition texts built from them.
 #include "filterelementframe.h"
 
+#include "fieldshelper/fieldshelper.h"
 #include "objecthelper.h"
 
 #include <QComboBox>
@@ -103,6 +104,9 @@ void FilterElementFrame::refreshWidget()
     value = take("virtualPartTableMetaAlias");
     if (found)
         virtualPartTableMetaAlias = value.toString();
+    if (const auto field = qSharedPointerObjectCast<ObjectFieldInfoProperty>(
+            ObjectProperty::findInList(properties, QStringLiteral("fieldInfo"))))
+        linkFieldMetaAlias = field->fieldInfo.properties.value(QStringLiteral("linkFieldMetaAlias")).toString();
     value = take("fieldFrameCaption");
     if (found)
         caption = value.toString();
@@ -211,6 +215,11 @@ QVariant FilterElementFrame::getValue(const QString &name, const QString &param)
         condition = QStringLiteral("%1 = %2").arg(column, literal(value));
         shown = QStringLiteral("%1 = \"%2\"").arg(caption, value);
     }
+    // A field of a part table: the main records that have a matching row.
+    if (!arbitrary && !dictPartMetaAlias.isEmpty() && dictPartMetaAlias != tableMetaAlias)
+        condition = FieldsHelper::partRowCondition(
+            tableMetaAlias, dictPartMetaAlias,
+            virtualPartTableMetaAlias.isEmpty() ? QStringLiteral("Ссылка") : linkFieldMetaAlias, condition);
     QVariantMap info;
     info.insert(QStringLiteral("cmSQL"), condition);
     info.insert(QStringLiteral("cpSQL"), condition);

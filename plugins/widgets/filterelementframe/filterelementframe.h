@@ -53,6 +53,8 @@ private:
     QString tableMetaAlias;
     QString dictPartMetaAlias;
     QString virtualPartTableMetaAlias;
+    // The link of a virtual part's rows to the main record.
+    QString linkFieldMetaAlias;
     QString caption;
     QString uuid;
     bool arbitrary = false;
