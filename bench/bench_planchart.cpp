@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QPluginLoader>
 #include <QStandardItemModel>
+#include <QSignalBlocker>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -157,7 +159,16 @@ int main(int argc, char **argv)
             bare.setModel(model);
             delete old;
             bareGrid->setStartDateTime(base);
-            bare.expandAll();
+            // Opened at once and laid out once, as the plan chart does (the
+            // view's expandAll lays the chart out after every group).
+            {
+                auto *tree = qobject_cast<QTreeView *>(bare.leftView());
+                const QSignalBlocker blocker(tree);
+                tree->expandAll();
+                tree->doItemsLayout();
+            }
+            bare.graphicsView()->updateScene();
+            bare.graphicsView()->updateSceneRect();
             QApplication::processEvents();
             bareRows = rowsOf(model);
         });

@@ -5,11 +5,18 @@
 // the record as it was and move the bar back; a relation drawn inserts a
 // row of "СвязиПланаРабот" with its type and direction, a relation removed
 // deletes the rows of the same two tasks in that order (the reverse stays);
-// loading the plan and its relations writes nothing.
+// loading the plan and its relations writes nothing. The data-source feed:
+// the items of the dictionary's data unit under the heading row "Группа",
+// a column reached through a dictionary look-up (the group's name), the
+// stored relations with the gap of their direction, nothing written while
+// loading, a moved bar written back.
 #include "widgetframesenv.h"
 
 #include "bizlogictestenv.h"
 #include "testdatabase.h"
+
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
 
 #include "ganttconstraint.h"
 #include "ganttglobal.h"
@@ -234,6 +241,62 @@ private slots:
         const KDGantt::Constraint stored = relations->constraints().first();
         relations->removeConstraint(stored);
         QCOMPARE(links(), before - 1);
+    }
+
+    void dataSourceFeed()
+    {
+        const QString json = u("{\"colums\": [[\"Задача\", \"Наименование\"],"
+                               " [\"Группа\", \"ИдентификаторРодительскойЗаписи\", \"ПланРабот\", \"Наименование\"]],"
+                               " \"relation\": \"СвязиПланаРабот\", \"listRelation\": [\"Операция1\", \"Операция2\"],"
+                               " \"dictAlias\": \"ПланРабот\", \"date\": [\"ВремяНачала\", \"ВремяОкончания\"]}");
+        QScopedPointer<ObjectWidget> chart(qobject_cast<ObjectWidget *>(
+            creator->construct(ObjectPropertyList{value(QStringLiteral("jsonPropertiesDiagramm"), json)})));
+        chart->getWidget()->resize(1200, 600);
+        chart->getWidget()->show();
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(u("ПланРабот"), true);
+        QVERIFY(unit);
+        unit->refresh(QStringList{u("ПланРабот.ПризнакГруппы = FALSE"), u("ПланРабот.ВремяОкончания IS NOT NULL")},
+                      QStringList{u("ПланРабот.Код")});
+        QVariantList items;
+        for (int i = 0; i < unit->getDataItemsCount(); ++i)
+            items.append(unit->getObjectDataItem(i).toMap());
+        QCOMPARE(items.size(), 10);
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "initialized", Q_ARG(QString, unit->getDataPurpose()),
+                                          Q_ARG(QVariantMap, QVariantMap())));
+        // A second initialisation asked to keep them keeps the field aliases.
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "initialized", Q_ARG(QString, QStringLiteral("none")),
+                                          Q_ARG(QVariantMap, (QVariantMap{{QStringLiteral("reinitialize"), true}}))));
+        const QString before = one(QStringLiteral("SELECT string_agg(id || ':' || plan_start || plan_end, ',' ORDER "
+                                                  "BY id) FROM s_content.dict_work_plan"));
+        const int linksBefore = links();
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "showItems", Q_ARG(QVariantList, items)));
+        QStandardItemModel *model = modelOf(chart.data());
+        QCOMPARE(model->rowCount(), 1);
+        const QModelIndex heading = model->index(0, 0);
+        QCOMPARE(heading.data().toString().trimmed(), u("Группа"));
+        QCOMPARE(model->index(0, 1).data().toInt(), int(KDGantt::TypeSummaryPF));
+        QCOMPARE(model->rowCount(heading), 10);
+        const QModelIndex task = find(chart.data(), 8);
+        QCOMPARE(task.data().toString(), u("Наладка"));
+        QCOMPARE(task.sibling(task.row(), 12).data().toString(), u("Производство"));
+        QCOMPARE(shown(task), stored(8));
+        // The stored relations with the gap finish to start.
+        KDGantt::ConstraintModel *relations = relationsOf(chart.data());
+        QCOMPARE(relations->constraints().size(), 3);
+        for (const KDGantt::Constraint &c : relations->constraints()) {
+            const qint64 gap = shown(c.startIndex()).second.secsTo(shown(c.endIndex()).first);
+            QCOMPARE(c.data(0).toLongLong(), gap);
+        }
+        QCOMPARE(links(), linksBefore);
+        QCOMPARE(one(QStringLiteral("SELECT string_agg(id || ':' || plan_start || plan_end, ',' ORDER BY id) FROM "
+                                    "s_content.dict_work_plan")),
+                 before);
+        // A bar of this feed is written back too.
+        const auto old = stored(11);
+        move(chart.data(), find(chart.data(), 11), old.first.addDays(-1), old.second.addDays(-1));
+        QCOMPARE(stored(11).first, old.first.addDays(-1));
+        QCOMPARE(stored(11).second, old.second.addDays(-1));
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
     }
 };
 

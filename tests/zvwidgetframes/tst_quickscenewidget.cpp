@@ -1,4 +1,5 @@
-// The QML scene widget offscreen (software scene graph): a scene of the
+// The QML scene widget offscreen (the widget turns to software drawing
+// without OpenGL, no backend chosen by the test): a scene of the
 // platform storage's templates/qml loads through the template helper, the
 // form's value "qmlData" reaches the scene's setValue and comes back from
 // its getValue (maps and lists as plain values), other names reach only the
@@ -55,7 +56,9 @@ class TestQuickSceneWidget : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("QT_QUICK_BACKEND", "software");
+        // No backend is chosen here: without OpenGL (the offscreen screen)
+        // the widget itself turns to software drawing.
+        qunsetenv("QT_QUICK_BACKEND");
         initGlobals();
         if (!objectTemplateHelper)
             createObjectTemplateHelper();

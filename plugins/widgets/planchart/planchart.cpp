@@ -25,6 +25,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -219,17 +220,33 @@ QModelIndex PlanChart::addEntry(QModelIndex &parentIndex, int nType, DataModel s
     QStandardItem *parentItem = parentIndex.isValid() ? model->itemFromIndex(parentIndex) : model->invisibleRootItem();
     if (!parentItem)
         return QModelIndex();
+    return insertRow(parentItem, makeRow(nType, strcData));
+}
+
+int PlanChart::rowWidth() const
+{
+    return qMax(model->columnCount(), settingList("colums").size() + 11);
+}
+
+QModelIndex PlanChart::insertRow(QStandardItem *parentItem, const QList<QStandardItem *> &items)
+{
     const int r = parentItem->rowCount();
-    const int n = settingList("colums").size();
-    const int width = qMax(model->columnCount(), n + 11);
-    QList<QStandardItem *> items;
-    for (int c = 0; c < width; ++c)
-        items.append(new QStandardItem());
+    if (r == 0 && parentItem != model->invisibleRootItem() && parentItem->columnCount() < items.size())
+        parentItem->setColumnCount(items.size());
     parentItem->appendRow(items);
     if (parentItem->rowCount() != r + 1)
         return QModelIndex();
-    if (r == 0 && parentIndex.isValid() && parentItem->columnCount() < width)
-        parentItem->setColumnCount(width);
+    return items[0]->index();
+}
+
+// The row is filled before it goes into the model, so that the views take it
+// in once instead of once per value.
+QList<QStandardItem *> PlanChart::makeRow(int nType, const DataModel &strcData)
+{
+    const int width = rowWidth();
+    QList<QStandardItem *> items;
+    for (int c = 0; c < width; ++c)
+        items.append(new QStandardItem());
 
     items[1]->setData(nType, Qt::EditRole);
     items[1]->setData(QVariant::fromValue<qint64>(strcData.id), Qt::UserRole);
@@ -260,8 +277,23 @@ QModelIndex PlanChart::addEntry(QModelIndex &parentIndex, int nType, DataModel s
     const bool mainDiagramm = getObjectProperty(QStringLiteral("mainDiagramm")).toBool();
     const QDateTime now = QDateTime::currentDateTime();
     if (nType == KDGantt::TypeSummary) {
-        items[0]->setData(mainDiagramm ? strcData.state : groupStatus(strcData.id, strcData.lag, sourceList, now),
-                          KDGantt::AlarmStateRole);
+        int status = strcData.state;
+        if (!mainDiagramm) {
+            // The children found once per load, or a walk over the list for
+            // a row a script adds.
+            if (childrenIndexed) {
+                QList<QVariantMap> children;
+                for (int i : childrenOf.value(strcData.id)) {
+                    const QVariantMap child = sourceList.at(i).toMap();
+                    if (recordId(child) != strcData.id)
+                        children.append(child);
+                }
+                status = groupStatusOfChildren(strcData.lag, children, now);
+            } else {
+                status = groupStatus(strcData.id, strcData.lag, sourceList, now);
+            }
+        }
+        items[0]->setData(status, KDGantt::AlarmStateRole);
     } else if (nType == KDGantt::TypeTask) {
         if (mainDiagramm) {
             if (strcData.state != -1)
@@ -282,10 +314,11 @@ QModelIndex PlanChart::addEntry(QModelIndex &parentIndex, int nType, DataModel s
         for (int i = 1; i < strcData.columns.size() && i + 11 < items.size(); ++i)
             items[i + 11]->setData(strcData.columns.at(i), Qt::EditRole);
     }
-    const QModelIndex index = items[0]->index();
-    if (settingsMap.value(QStringLiteral("readOnly")).toBool())
-        setReadOnly(index, true);
-    return index;
+    if (settingsMap.value(QStringLiteral("readOnly")).toBool()) {
+        for (QStandardItem *item : qAsConst(items))
+            item->setEditable(false);
+    }
+    return items;
 }
 
 int PlanChart::getRowById(int Id)
@@ -410,14 +443,19 @@ void PlanChart::loadItemsFromSource(QVariantList records)
     }
     buildPath.clear();
     buildPath.insert(0);
-    for (const QVariant &r : qAsConst(sourceList)) {
-        const QVariantMap record = r.toMap();
-        if (recordParent(record) == 0)
-            addRecord(record, sourceList, QModelIndex());
-    }
+    // The records of each parent, in list order, found once for the build
+    // and the group rule.
+    childrenOf.clear();
+    for (int i = 0; i < sourceList.size(); ++i)
+        childrenOf[recordParent(sourceList.at(i).toMap())].append(i);
+    childrenIndexed = true;
+    for (int i : childrenOf.value(0))
+        addRecord(sourceList.at(i).toMap(), sourceList, model->invisibleRootItem());
+    childrenIndexed = false;
+    childrenOf.clear();
     buildPath.clear();
     grid->setStartDateTime(getDateTimeFromModel());
-    view->expandAll();
+    expandTree();
     if (treeView) {
         for (int c = 0; c < model->columnCount(); ++c)
             treeView->resizeColumnToContents(c);
@@ -432,27 +470,34 @@ void PlanChart::addChildItem(int itemId, QVariantList sourceMap, QModelIndex ind
 {
     if (settingList("colums").isEmpty())
         return;
+    QStandardItem *parentItem = index.isValid() ? model->itemFromIndex(index) : model->invisibleRootItem();
+    if (!parentItem)
+        return;
     const bool outer = buildPath.isEmpty();
     if (outer)
         buildPath.insert(0);
-    addChildren(itemId, sourceMap, index);
+    addChildren(itemId, sourceMap, parentItem);
     if (outer)
         buildPath.clear();
 }
 
-void PlanChart::addChildren(qint64 itemId, const QVariantList &records, const QModelIndex &index)
+void PlanChart::addChildren(qint64 itemId, const QVariantList &records, QStandardItem *parentItem)
 {
+    if (childrenIndexed && &records == &sourceList) {
+        for (int i : childrenOf.value(itemId))
+            addRecord(records.at(i).toMap(), records, parentItem);
+        return;
+    }
     for (const QVariant &r : records) {
         const QVariantMap record = r.toMap();
         if (recordParent(record) == itemId)
-            addRecord(record, records, index);
+            addRecord(record, records, parentItem);
     }
 }
 
-void PlanChart::addRecord(const QVariantMap &record, const QVariantList &records, const QModelIndex &parent)
+void PlanChart::addRecord(const QVariantMap &record, const QVariantList &records, QStandardItem *parentItem)
 {
     DataModel item = fromRecord(record, settingList("colums"));
-    QModelIndex parentIndex = parent;
     if (recordIsGroup(record)) {
         // A group met again on its own path (its own parent, or a chain of
         // parents that comes back to it) is left out: the build would not end.
@@ -460,14 +505,16 @@ void PlanChart::addRecord(const QVariantMap &record, const QVariantList &records
             looped.append(item.id);
             return;
         }
-        const QModelIndex row = addEntry(parentIndex, KDGantt::TypeSummary, item);
-        if (!row.isValid())
-            return;
+        // The group's rows are built under it before it goes into the model:
+        // the views take a group in once, with its whole subtree.
+        const QList<QStandardItem *> row = makeRow(KDGantt::TypeSummary, item);
+        row[0]->setColumnCount(row.size());
         buildPath.insert(item.id);
-        addChildren(item.id, records, row);
+        addChildren(item.id, records, row[0]);
         buildPath.remove(item.id);
+        insertRow(parentItem, row);
     } else if (item.planStart.isValid()) {
-        addEntry(parentIndex, item.planEnd.isValid() ? KDGantt::TypeTask : KDGantt::TypeEvent, item);
+        insertRow(parentItem, makeRow(item.planEnd.isValid() ? KDGantt::TypeTask : KDGantt::TypeEvent, item));
     }
 }
 
@@ -618,7 +665,28 @@ void PlanChart::showItems(QVariantList items)
         }
     }
     loading = false;
-    view->expandAll();
+    expandTree();
+}
+
+void PlanChart::expandTree()
+{
+    // The tree opens every row at once and the chart lays its rows out
+    // once: the engine's own expandAll lays the chart out again after each
+    // opened group (groups x rows).
+    if (!treeView) {
+        view->expandAll();
+        return;
+    }
+    {
+        // The tree tells each opened row at its next layout (the engine
+        // would answer each with a layout of the whole chart): it lays out
+        // here, with its signals held.
+        const QSignalBlocker blocker(treeView);
+        treeView->QTreeView::expandAll();
+        treeView->doItemsLayout();
+    }
+    view->graphicsView()->updateScene();
+    view->graphicsView()->updateSceneRect();
 }
 
 // ---- write-back --------------------------------------------------------------------------------

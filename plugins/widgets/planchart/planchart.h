@@ -21,6 +21,7 @@
 
 #include <QModelIndex>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QVariantMap>
 
@@ -144,8 +145,11 @@ public slots:
 private:
     QString setting(const char *key) const;
     QVariantList settingList(const char *key) const;
-    void addChildren(qint64 itemId, const QVariantList &records, const QModelIndex &index);
-    void addRecord(const QVariantMap &record, const QVariantList &records, const QModelIndex &parent);
+    void addChildren(qint64 itemId, const QVariantList &records, QStandardItem *parentItem);
+    void addRecord(const QVariantMap &record, const QVariantList &records, QStandardItem *parentItem);
+    int rowWidth() const;
+    QList<QStandardItem *> makeRow(int nType, const planchart::DataModel &strcData);
+    QModelIndex insertRow(QStandardItem *parentItem, const QList<QStandardItem *> &items);
     qint64 rowId(const QModelIndex &index) const;
     // The relation table's unit and field names, or null (with names empty).
     ObjectDataUnit *relationUnit(QStringList &names) const;
@@ -153,6 +157,7 @@ private:
     QList<FieldInfo> relationFields(ObjectDataUnit *unit, const QStringList &names,
                                     const KDGantt::Constraint &cons, qint64 startId, qint64 endId);
     void restoreRowDates(const QModelIndex &row);
+    void expandTree();
 
     QPointer<QFrame> frame;
     QStandardItemModel *model = nullptr;
@@ -171,6 +176,9 @@ private:
     bool writingBack = false;
     // The ids on the path of the depth-first build (parent loops).
     QSet<qint64> buildPath;
+    // The records of each parent id during a load (indexes into sourceList).
+    QHash<qint64, QList<int>> childrenOf;
+    bool childrenIndexed = false;
     QList<qint64> looped;
 };
 

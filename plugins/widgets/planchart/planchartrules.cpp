@@ -1,6 +1,7 @@
 #include "planchartrules.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 namespace planchart {
@@ -25,9 +26,20 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// The field names as strings, made once per name (the names are the
+// constants above and literals of the callers).
+static const QString &fieldName(const char *name)
+{
+    static QHash<const char *, QString> names;
+    auto it = names.find(name);
+    if (it == names.end())
+        it = names.insert(name, QString::fromUtf8(name));
+    return it.value();
+}
+
 QVariant recordValue(const QVariantMap &record, const char *name)
 {
-    QVariant value = record.value(text(name));
+    QVariant value = record.value(fieldName(name));
     // Rows of a meta query come as {"value": ...} per field.
     if (value.type() == QVariant::Map && value.toMap().contains(QStringLiteral("value")))
         value = value.toMap().value(QStringLiteral("value"));
@@ -71,7 +83,7 @@ DataModel fromRecord(const QVariantMap &record, const QVariantList &columns)
 {
     DataModel m;
     m.id = recordId(record);
-    m.state = record.contains(text(field::State)) ? recordValue(record, field::State).toInt() : -1;
+    m.state = record.contains(fieldName(field::State)) ? recordValue(record, field::State).toInt() : -1;
     m.lag = recordValue(record, field::Lag).toInt();
     m.planColor = recordValue(record, field::PlanColor).toString();
     m.factColor = recordValue(record, field::FactColor).toString();
@@ -113,12 +125,18 @@ bool isLate(const DataModel &item)
 int groupStatus(qint64 groupId, int groupLag, const QVariantList &records, const QDateTime &now)
 {
     QList<QVariantMap> children;
-    QDateTime latestEnd;
     for (const QVariant &r : records) {
         const QVariantMap record = r.toMap();
-        if (recordParent(record) != groupId || recordId(record) == groupId)
-            continue;
-        children.append(record);
+        if (recordParent(record) == groupId && recordId(record) != groupId)
+            children.append(record);
+    }
+    return groupStatusOfChildren(groupLag, children, now);
+}
+
+int groupStatusOfChildren(int groupLag, const QList<QVariantMap> &children, const QDateTime &now)
+{
+    QDateTime latestEnd;
+    for (const QVariantMap &record : children) {
         const QDateTime end = recordDateTime(record, field::PlanEnd);
         if (end.isValid() && (!latestEnd.isValid() || latestEnd < end))
             latestEnd = end;

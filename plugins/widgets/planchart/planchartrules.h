@@ -69,6 +69,8 @@ DataModel fromRecord(const QVariantMap &record, const QVariantList &columns);
 int taskStatus(const DataModel &item, const QDateTime &now);
 // The group rule over the chart's record list (direct children only).
 int groupStatus(qint64 groupId, int groupLag, const QVariantList &records, const QDateTime &now);
+// The same over the group's direct children (the group itself not among them).
+int groupStatusOfChildren(int groupLag, const QList<QVariantMap> &children, const QDateTime &now);
 // A task's fact overran its plan: the tree text turns "#BE5858".
 bool isLate(const DataModel &item);
 

@@ -10,15 +10,38 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJSValue>
+#include <QOpenGLContext>
+#include <QSGRendererInterface>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QUrl>
 
+namespace {
+
+// Without OpenGL (an offscreen screen, a server without GL) the scene graph
+// would end the program at the first exposed scene: it then draws in
+// software, unless a backend was chosen already (QT_QUICK_BACKEND).
+void chooseSceneGraphBackend()
+{
+    static bool chosen = false;
+    if (chosen)
+        return;
+    chosen = true;
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !QQuickWindow::sceneGraphBackend().isEmpty())
+        return;
+    QOpenGLContext probe;
+    if (!probe.create())
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
+
+} // namespace
+
 QuickSceneWidget::QuickSceneWidget(const ObjectPropertyList &properties)
 {
     setObjectName(QStringLiteral("QuickSceneWidget"));
+    chooseSceneGraphBackend();
     view = new QQuickView();
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlContext *context = view->rootContext();

@@ -85,8 +85,10 @@ private slots:
         zvfieldeditstest::initGlobals();
         // Questions and file views go through the GUI helper.
         guiHelper->connectHelpersSignals(QVariantMap());
+        // The stand-in under the class name the editor tries first: the QML
+        // scene plug-in of the build registers "quickSceneWidget".
         ObjectWidgetCreator::addObjectWidgetCreator(
-            new zvformtest::WidgetCreator<TestQmlScene>(QStringLiteral("quickSceneWidget")));
+            new zvformtest::WidgetCreator<TestQmlScene>(QStringLiteral("QuickSceneWidget")));
     }
 
     void jsonDialogRoundTrip()
