@@ -550,11 +550,12 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"68", "2", "14", "6", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"76", "2", "14", "6", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, and the
                                                   // access rights' three dictionaries
-                                                  // and two registers)
+                                                  // and two registers; the registry
+                                                  // export's eight dictionaries)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: record locks, option values, settings, the log.
     QCOMPARE(db.query(QStringLiteral(

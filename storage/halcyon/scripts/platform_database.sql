@@ -2339,4 +2339,22 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 -- End of the field settings block.
 -- ---------------------------------------------------------------------------
 
+-- ---------------------------------------------------------------------------
+-- Service exports: the procedures of the registry export ("ExportKovar"),
+-- the metadata export to a workbook ("ExportMetaStructure"), the CSV
+-- exports of a classifier ("classifierToCsv") and of an exchange
+-- protocol's entity ("entityToCsv") and the CSV import by exchange
+-- regulation ("ImportCsvData"); business plug-ins of plugins/business serve
+-- them. Ids 61500-61599 belong to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (61501, 1, 'ExportKovar', 'Передача в КОВАР', 'Запись выбранных записей Формы 1 в реестр КОВАР (FORMA1.DBF)'),
+    (61502, 1, 'ExportMetaStructure', 'Выгрузка метаданных', 'Структура выбранных объектов метаданных в файл Excel'),
+    (61503, 1, 'classifierToCsv', 'Выгрузка классификатора в CSV', 'Позиции классификатора в файл CSV'),
+    (61504, 1, 'entityToCsv', 'Выгрузка сущности в CSV', 'Данные сущности протокола обмена в файл CSV'),
+    (61505, 1, 'ImportCsvData', 'Импорт данных из CSV', 'Загрузка файла CSV по регламенту обмена');
+-- ---------------------------------------------------------------------------
+-- End of the service exports block.
+-- ---------------------------------------------------------------------------
+
 COMMIT;
