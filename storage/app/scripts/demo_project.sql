@@ -547,6 +547,16 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
     (2, 4011, NULL, 6500, NULL, NULL, 'Форма 1', 'Форма 1 (результаты)', 6500);
+-- The service exports of the platform (procedures 61502-61505): the metadata
+-- export, the CSV import by exchange regulation and the CSV exports of a
+-- classifier and of a protocol's entity (the last two offer the records to
+-- choose from when the menu runs them).
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, NULL, 61502, NULL, 'Выгрузка метаданных', 'Выгрузка метаданных', 6501),
+    (2, 4011, NULL, NULL, 61505, NULL, 'Импорт данных из CSV', 'Импорт данных из CSV', 6502),
+    (2, 4011, NULL, NULL, 61503, NULL, 'Выгрузка классификатора в CSV', 'Выгрузка классификатора в CSV', 6503),
+    (2, 4011, NULL, NULL, 61504, NULL, 'Выгрузка сущности в CSV', 'Выгрузка сущности в CSV', 6504);
 -- ---- end of the registry export's metadata ------------------------------------
 
 DO $publish$
@@ -777,6 +787,10 @@ SELECT 2, a.id, 'СравнениеОстатков', true FROM s_service.access
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'Сервис', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
 -- ---- end of the service menu's rights ----------------------------------------------
+-- ---- Service exports: the storekeeper reads the exchange participants ------------
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'dict_exchange_participants', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
+-- ---- end of the service exports' rights --------------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

@@ -2208,6 +2208,20 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 -- End of the access rights block.
 -- ---------------------------------------------------------------------------
 
+-- ---------------------------------------------------------------------------
+-- Service exports: the exchange participants, the information providers
+-- the CSV import window lists (its choice takes no part in the import).
+-- Ids 61500-61599 belong to the service exports' blocks.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (61510, 1, 1, 'УчастникиОбмена', 'dict_exchange_participants', 'Участники обмена', 'dict_exchange_participants', 0);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (61511, 1, 61510, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, '');
+-- ---------------------------------------------------------------------------
+-- End of the exchange participants.
+-- ---------------------------------------------------------------------------
+
 -- Ids of the seed rows were given explicitly; the generators go on after
 -- them. Then the seed is published to the live metabase.
 DO $publish$
