@@ -2,11 +2,14 @@
 # The service exports in the desktop program on a real X screen, as the
 # administrator: "Сервис → Выгрузка метаданных" opens the chooser with
 # every object ticked; everything is unticked, three dictionaries are
-# ticked ("Организации", "Склады", "Поставщики"), "Выгрузить" asks for the
-# file, and the workbook written there opens in openpyxl and in LibreOffice
-# with the header and, below each of the three objects, one row per field
-# of it (psql); "Операция завершена" closes the run. "Сервис → Импорт
-# данных из CSV" opens the import window with its lists. Screenshots go to
+# ticked, "Выгрузить" asks for the file, and the workbook written there
+# opens in openpyxl and in LibreOffice with the header and, below each of
+# the three objects, one row per field of it (psql); "Операция завершена"
+# closes the run. "Сервис → Импорт данных из CSV" opens the import window
+# with its lists. "Сервис → Форма 1": all three records chosen, the list's
+# command "Передача в КОВАР" writes them into a registry made by
+# python3-dbf (read back by it: the names, ROWIDs 1 to 3, four authors)
+# and reports a line per record. Screenshots go to
 # <build>/test-screenshots (service-exports-*). Runs itself under an X
 # server of its own when no X display is there.
 set -uo pipefail
@@ -46,9 +49,7 @@ shot "service-exports-chooser"
 
 # The tree: "Модули" (open), "Компоненты", "Служебные компоненты". The
 # modules are closed with the keyboard, "Компоненты" is unticked by its
-# check box (every object below goes with it) and opened; the three
-# dictionaries and their folder are found by typing their names and
-# ticked with the space bar.
+# check box (every object below goes with it) and opened.
 eval "$(xdotool getwindowgeometry --shell "$chooser")"
 xdotool mousemove "$((X + 120))" "$((Y + 14))" click 1; sleep 0.4
 xdotool key Home; sleep 0.2; xdotool key Left; sleep 0.5
@@ -56,8 +57,10 @@ xdotool key Home; sleep 0.2; xdotool key Left; sleep 0.5
 xdotool mousemove "$((X + 33))" "$((Y + 34))" click 1; sleep 0.6
 shot "service-exports-unticked"
 xdotool key Home Down; sleep 0.2; xdotool key asterisk; sleep 1
-tick() { sleep 1; xdotool type --delay 40 "$1"; sleep 0.4; xdotool key space; sleep 0.4; }
-tick "Организации"; tick "Склады"; tick "Поставщики"; tick "ПапкаСправочник"
+# The first three dictionaries of the folder (rows 3 to 5 once everything
+# is open; check boxes of the third level at x 73): a click on a check box
+# ticks the folder above it too.
+for row in 3 4 5; do xdotool mousemove "$((X + 73))" "$((Y + 14 + 20 * row))" click 1; sleep 0.6; done
 shot "service-exports-ticked"
 xdotool mousemove --window "$chooser" 373 882 click 1
 waitWindow "^Выберите путь к файлу$" 20 || fail "no save dialog: $(windows)"
@@ -84,12 +87,7 @@ closeBoxes 3
 
 # ---- the workbook -------------------------------------------------------------------
 # openpyxl: the header, three top rows (the ticked dictionaries) and below
-# each of them one "Поле" row per field psql lists for it.
-fields() {
-  sql "SELECT f.name_full FROM s_content_meta.t_table_field f JOIN s_content_meta.t_table t ON t.id = f.table_id
-        WHERE t.alias = '$1' ORDER BY f.view_order, f.id" | paste -sd'|'
-}
-expected="$(printf '%s\n' "Организации=$(fields Организации)" "Склады=$(fields Склады)" "Поставщики=$(fields Поставщики)" | sort)"
+# each of them one "Поле" row per field psql lists for that dictionary.
 got="$(/usr/bin/python3 - "$out" <<'PY'
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
@@ -98,18 +96,24 @@ header = rows[0]
 assert header[:3] == ('Тип элемента', 'Наименование', 'Имя в БД'), header
 assert len(header) == 9, header
 current, found = None, {}
-for r in rows[1:]:
-    level = ws.row_dimensions[rows.index(r) + 1].outline_level
+for number, r in enumerate(rows[1:], start=2):
+    level = ws.row_dimensions[number].outline_level
     kind = (r[0] or '').strip()
-    if kind == 'Справочники' and not level:
+    if not level:
+        assert kind == 'Справочники', r
         current = r[1]; found[current] = []
-    elif kind == 'Поле' and current and level == 1:
+    elif kind == 'Поле' and level == 1:
         found[current].append(r[1])
-for name in sorted(found):
+for name in found:
     print(name + '=' + '|'.join(found[name]))
 PY
 )" || fail "openpyxl could not read the workbook"
-[ "$(echo "$got" | sort)" = "$expected" ] || fail "the workbook's rows: $got / expected: $expected"
+[ "$(echo "$got" | grep -c .)" = 3 ] || fail "not three objects in the workbook: $(echo "$got" | tr '\n' ';')"
+while IFS='=' read -r name fieldList; do
+  want="$(sql "SELECT string_agg(f.name_full, '|' ORDER BY f.view_order, f.id) FROM s_content_meta.t_table_field f
+                 JOIN s_content_meta.t_table t ON t.id = f.table_id WHERE t.name_full = '$name'")"
+  [ "$fieldList" = "$want" ] || fail "the fields of $name in the workbook: $fieldList, psql: $want"
+done <<<"$got"
 # LibreOffice opens it too: the header of nine columns.
 ( cd "$tmp" && soffice -env:UserInstallation="file://$tmp/lo" --headless \
     --convert-to "csv:Text - txt - csv (StarCalc):44,34,76" --outdir "$tmp" "$out" >/dev/null 2>&1 )
@@ -126,4 +130,46 @@ sleep 1
 shot "service-exports-import"
 [ -n "$(errorBoxesSince "$boxes0")" ] && fail "error boxes: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
 alive || fail "the program ended"
+
+# ---- the registry export from the Form 1 list ------------------------------------
+# A registry made by python3-dbf in the road's directory; the option names it
+# (read at the next login).
+/usr/bin/python3 "$src/tests/zvserviceexports/registryfixture.py" make /dev/stdin <<JSON || fail "no registry tables"
+{"tables": [
+ {"path": "$tmp/FORMA1.DBF", "codepage": "cp1251", "fields": "ROWID N(10,0); NCA M; NCB M; NDC C(20)"},
+ {"path": "$tmp/OIS.DBF", "codepage": "cp1251", "fields": "ROWID N(10,0); NAIM_OIS M; NHB N(2,0)"},
+ {"path": "$tmp/Authors.DBF", "codepage": "cp1251", "type": "db3", "fields": "ROWID N(10,0); FIO C(60)"}]}
+JSON
+stopProgram
+sql "UPDATE s_content_meta.t_option SET default_value = '$tmp/FORMA1.DBF' WHERE alias = 'ПутьККовар'" >/dev/null \
+  || fail "the registry option could not be set"
+startAndLogin admin || fail "no second login"
+formItem="$(serviceItem "Форма 1")"
+[ -n "$formItem" ] || fail "no element \"Форма 1\" in \"Сервис\""
+openMenuItem "$barIndex" "$formItem"
+waitWindow "^Форма 1 \(результаты\)$" 20 || fail "no Form 1 list: $(windows)"
+list=$wid
+xdotool windowsize "$list" 1270 600; sleep 1.5
+shot "service-exports-forma1"
+# All three records chosen, then the list's command "Передача в КОВАР"
+# (after "Обновить" on the bar).
+focusWindow "$list"
+xdotool mousemove --window "$list" 100 103 click 1; sleep 0.3
+xdotool key ctrl+a; sleep 0.5
+boxes0="$(boxCount)"
+xdotool mousemove --window "$list" 490 18 click 1
+for ((i = 0; i < 60; i++)); do [ "$(boxCount)" -gt "$boxes0" ] && break; sleep 0.25; done
+sleep 1
+shot "service-exports-kovar"
+report="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
+echo "$report" | grep -q "Передача в КОВАР завершена" || fail "no registry report: $report"
+[ -n "$(errorBoxesSince "$boxes0")" ] && fail "the registry export failed: $report"
+closeBoxes 3
+names="$(/usr/bin/python3 "$src/tests/zvserviceexports/registryfixture.py" dump "$tmp/FORMA1.DBF" \
+         | /usr/bin/python3 -c 'import json,sys; print("|".join(sorted(r["NCA"] + "#" + str(r["ROWID"]) for r in json.load(sys.stdin))))')"
+expected="$(sql "SELECT string_agg(result_name || '#' || rn, '|' ORDER BY result_name || '#' || rn)
+                   FROM (SELECT result_name, row_number() OVER (ORDER BY id) AS rn FROM s_content.dict_forma1) r")"
+[ "$names" = "$expected" ] || fail "FORMA1.DBF holds $names, expected $expected"
+[ "$(/usr/bin/python3 "$src/tests/zvserviceexports/registryfixture.py" dump "$tmp/Authors.DBF" \
+     | /usr/bin/python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')" = 4 ] || fail "Authors.DBF: not four authors"
 echo "service exports road: ok"

@@ -66,7 +66,9 @@ void ClassifierCsvProcedureBusinessLogic::executeOperation(const QString &operat
         // The positions of many classifiers in one table: this one's only.
         positions->refresh(QStringList{u("%1.Классификатор='%2'").arg(view).arg(classifierId)}, QStringList(),
                            QStringList(), QStringList(), true);
-    } else if (!positions->isRefreshed()) {
+    } else {
+        // A register of the classifier's own: all of it, whatever another
+        // user of the shared data unit narrowed it to before.
         positions->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     }
     ExcelBase::exportToCsv(positions, fileName, QList<QStandardItem *>(), QList<uint>());

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 
 namespace {
 
@@ -66,9 +67,19 @@ void ImportCsvDataDialog::on_pbImport_clicked()
 {
     const quint64 regulation = ui->cbExchangeOrder->currentData(Qt::UserRole).toULongLong();
     const QString fileName = ui->leFile->text();
+    // The file's separator, as the CSV exports ask for it (it may be longer
+    // than one character; empty means ";").
+    bool ok = false;
+    QString separator = QInputDialog::getText(this, u("Выбор разделителя."), u("Введите разделитель"),
+                                              QLineEdit::Normal, QStringLiteral(";"), &ok);
+    if (!ok)
+        return;
+    if (separator.isEmpty())
+        separator = QStringLiteral(";");
     if (systemUtils)
         systemUtils->showWaitDialog(false, false);
     CsvDataImporter importer;
+    importer.setSeparator(separator);
     importer.import(regulation, fileName);
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);
