@@ -205,7 +205,10 @@ private slots:
                                       "dict_resource_indicators", "dict_task_settings",
                                       "dict_task_setting_parameters", "dict_tasks", "dict_task_parameters",
                                       "dict_roles", "dict_access_actions", "dict_access_filters",
-                                      "reg_access_objects", "reg_entity_actions", "dict_information_structures",
+                                      "reg_access_objects", "reg_entity_actions", "dict_forma1",
+                                      "dict_forma1_directions", "dict_forma1_forms", "dict_forma1_prospects",
+                                      "dict_forma1_documents", "dict_ois", "dict_persons", "dict_ois_authors",
+                                      "dict_information_structures",
                                       "dict_is_entities", "dict_field_classes", "dict_field_base_types",
                                       "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
@@ -214,7 +217,8 @@ private slots:
                                       "dict_exchange_regulations", "dict_favorites", "dict_reports",
                                       "dict_template_types", "dict_print_templates", "dict_print_template_queries",
                                       "dict_print_template_params", "dict_print_form_mapping", "dict_report_queries",
-                                      "dict_report_settings", "part_is_field_types", "part_protocol_parameters",
+                                      "dict_report_settings", "dict_exchange_participants",
+                                      "part_is_field_types", "part_protocol_parameters",
                                       "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules",
                                       "part_report_query_params", "part_report_setting_params", "part_order_lines",
                                       "part_supplier_contacts", "part_delivery_lines", "part_status_entities",
@@ -261,7 +265,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 90);
+        QCOMPARE(schema.tables.size(), 99);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

@@ -465,20 +465,22 @@ Outcome Exporter::exportRecord(quint64 id)
     say("Чтение файла КОВАР");
     outcome.name = row.view(u("НаименованиеРезультата"));
     outcome.registrySize = tables.forma1.size();
-    // One pass: the names for the duplicate check and the largest ROWID.
-    bool duplicate = false;
+    // One pass: the names' memo blocks for the duplicate check and the
+    // largest ROWID; then the names, read with the memo file opened once.
+    QVariantList nameBlocks;
     int largestRowId = 0;
     if (tables.forma1.first()) {
         do {
             const QDbf::QDbfRecord record = tables.forma1.record();
             const int nameIndex = record.indexOf(QStringLiteral("NCA"));
-            if (nameIndex >= 0 && tables.forma1.readFptFileMemoString(record.value(nameIndex)) == outcome.name)
-                duplicate = true;
+            if (nameIndex >= 0)
+                nameBlocks << record.value(nameIndex);
             const int rowIdIndex = record.indexOf(QStringLiteral("ROWID"));
             if (rowIdIndex >= 0)
                 largestRowId = qMax(largestRowId, record.value(rowIdIndex).toInt());
         } while (tables.forma1.next());
     }
+    const bool duplicate = tables.forma1.readFptFileMemoStrings(nameBlocks).contains(outcome.name);
     if (duplicate) {
         outcome.result = Outcome::Duplicate;
         return outcome;

@@ -187,16 +187,14 @@ void ExportKovarProcedureBusinessLogic::executeOperation(const QString &operatio
             report << u("(%1) - Запись успешно добавлена в файл КОВАР").arg(name);
             continue;
         }
-        const QString reason = property("lastFailure").toString();
-        if (reason == QLatin1String("registry"))
+        if (lastFailure == Failure::Registry)
             return; // the missing registry has been shown already
         failed = true;
-        if (reason == QLatin1String("duplicate"))
+        if (lastFailure == Failure::Duplicate)
             report << u("(%1) - Выбранный РИД уже имеет запись в файле КОВАР").arg(name);
         else
             report << u("(%1) - Запись не добавлена в файл КОВАР: %2")
-                          .arg(name.isEmpty() ? QString::number(id) : name,
-                               property("lastFailureText").toString());
+                          .arg(name.isEmpty() ? QString::number(id) : name, lastFailureText);
     }
     QString text;
     for (const QString &line : qAsConst(report))
@@ -212,8 +210,8 @@ void ExportKovarProcedureBusinessLogic::executeOperation(const QString &operatio
 bool ExportKovarProcedureBusinessLogic::exportToKovar(DBSerial currentObjectId, QString &niocrNameForForm1,
                                                       bool showMessages)
 {
-    setProperty("lastFailure", QString());
-    setProperty("lastFailureText", QString());
+    lastFailure = Failure::None;
+    lastFailureText.clear();
     DictionarySource source;
     QString path;
     QTextCodec *codec = nullptr;
@@ -268,14 +266,14 @@ bool ExportKovarProcedureBusinessLogic::exportToKovar(DBSerial currentObjectId, 
     case Outcome::Declined:
         return true;
     case Outcome::Duplicate:
-        setProperty("lastFailure", QStringLiteral("duplicate"));
+        lastFailure = Failure::Duplicate;
         if (!showMessages)
             return false;
         showError(u("Добавление в файл КОВАР не выполнено"),
                   u("Выбранный РИД (%1) уже имеет запись в файле КОВАР").arg(outcome.name));
         return true;
     case Outcome::NoRegistry:
-        setProperty("lastFailure", QStringLiteral("registry"));
+        lastFailure = Failure::Registry;
         showError(u("Не найден файл КОВАР"), u("Укажите путь к файлу КОВАР в настройках"));
         return false;
     case Outcome::NoSource:
@@ -283,9 +281,9 @@ bool ExportKovarProcedureBusinessLogic::exportToKovar(DBSerial currentObjectId, 
     case Outcome::Failed:
         break;
     }
-    setProperty("lastFailure", QStringLiteral("failed"));
+    lastFailure = Failure::Other;
     const QString reason = outcome.result == Outcome::NoSource ? u("Справочник «Форма1» недоступен") : outcome.reason;
-    setProperty("lastFailureText", reason);
+    lastFailureText = reason;
     if (showMessages)
         showError(u("Добавление в файл КОВАР не выполнено"), reason);
     return false;

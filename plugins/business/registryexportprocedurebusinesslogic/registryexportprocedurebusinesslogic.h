@@ -28,6 +28,12 @@ private slots:
     // it has been read. True when the record was written, when the user
     // declined, or (with messages) when it was a duplicate he was told of.
     bool exportToKovar(DBSerial currentObjectId, QString &niocrNameForForm1, bool showMessages = true);
+
+private:
+    // Why the last exportToKovar returned false, for the list's report.
+    enum class Failure { None, Duplicate, Registry, Other };
+    Failure lastFailure = Failure::None;
+    QString lastFailureText;
 };
 
 class ExportKovarProcedureBusinessLogicCreator : public BaseBusinessLogicCreator
