@@ -2,10 +2,10 @@
 # Registry tables for the export tests, made and read by python3-dbf (an
 # implementation of its own of DBF tables and FoxPro memo files).
 #
-#   registryfixture.py make <spec.json>  -- tables as the spec lists them
+#   registryfixture.py make <layout.json>  -- tables as the layout lists them
 #   registryfixture.py dump <table>      -- the records as JSON on stdout
 #
-# A spec: {"tables": [{"path": ..., "fields": "ROWID N(10,0); NCA M; ...",
+# A layout: {"tables": [{"path": ..., "fields": "ROWID N(10,0); NCA M; ...",
 #          "type": "fp" | "db3", "codepage": "cp1251" | null,
 #          "records": [[...], ...]}]}
 import datetime
@@ -15,10 +15,10 @@ import sys
 import dbf
 
 
-def make(spec_path):
-    with open(spec_path, encoding='utf-8') as f:
-        spec = json.load(f)
-    for table in spec['tables']:
+def make(layout_path):
+    with open(layout_path, encoding="utf-8") as f:
+        layout = json.load(f)
+    for table in layout["tables"]:
         options = {'dbf_type': table.get('type', 'fp')}
         if table.get('codepage'):
             options['codepage'] = table['codepage']

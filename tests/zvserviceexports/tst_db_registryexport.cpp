@@ -118,13 +118,13 @@ private:
             QJsonObject{{"path", dir.filePath("Authors.DBF")}, {"codepage", "cp1251"}, {"type", "db3"},
                         {"fields", "ROWID N(10,0); FIO C(60); PATENT C(20); VIDOB_CODE N(2,0); SHORT_NAME C(40); "
                                    "INN_AVT C(12); DR C(10)"}}};
-        QFile spec(dir.filePath("spec.json"));
-        if (!spec.open(QIODevice::WriteOnly))
+        QFile layout(dir.filePath("layout.json"));
+        if (!layout.open(QIODevice::WriteOnly))
             return false;
-        spec.write(QJsonDocument(QJsonObject{{"tables", tables}}).toJson());
-        spec.close();
-        const bool ok = run(fixtureScript(), {QStringLiteral("make"), spec.fileName()});
-        spec.remove();
+        layout.write(QJsonDocument(QJsonObject{{"tables", tables}}).toJson());
+        layout.close();
+        const bool ok = run(fixtureScript(), {QStringLiteral("make"), layout.fileName()});
+        layout.remove();
         setRegistryPath(dir.filePath("FORMA1.DBF"));
         return ok;
     }

@@ -188,18 +188,18 @@ private:
         tables << QJsonObject{{"path", dir.filePath(names.at(1))}, {"fields", oisLayout}, {"codepage", cp}};
         tables << QJsonObject{{"path", dir.filePath(names.at(2))}, {"fields", QString::fromLatin1(authorsFields)},
                               {"codepage", cp}, {"type", "db3"}};
-        const QString specPath = dir.filePath(QStringLiteral("spec.json"));
-        QFile spec(specPath);
-        if (!spec.open(QIODevice::WriteOnly))
+        const QString layoutPath = dir.filePath(QStringLiteral("layout.json"));
+        QFile layout(layoutPath);
+        if (!layout.open(QIODevice::WriteOnly))
             return false;
-        spec.write(QJsonDocument(QJsonObject{{"tables", tables}}).toJson());
-        spec.close();
+        layout.write(QJsonDocument(QJsonObject{{"tables", tables}}).toJson());
+        layout.close();
         QProcess p;
-        p.start(python(), {fixtureScript(), QStringLiteral("make"), specPath});
+        p.start(python(), {fixtureScript(), QStringLiteral("make"), layoutPath});
         const bool ok = p.waitForFinished(60000) && p.exitCode() == 0;
         if (!ok)
             qWarning().noquote() << p.readAllStandardError();
-        QFile::remove(specPath);
+        QFile::remove(layoutPath);
         return ok;
     }
 
