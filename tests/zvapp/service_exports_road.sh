@@ -6,7 +6,9 @@
 # opens in openpyxl and in LibreOffice with the header and, below each of
 # the three objects, one row per field of it (psql); "Операция завершена"
 # closes the run. "Сервис → Импорт данных из CSV" opens the import window
-# with its lists. "Сервис → Форма 1": all three records chosen, the list's
+# with its lists; "Сервис → Выгрузка сущности в CSV" writes the
+# organisations with the separator "|;|", and that file imported in the
+# window gives back the rows psql read before. "Сервис → Форма 1": all three records chosen, the list's
 # command "Передача в КОВАР" writes them into a registry made by
 # python3-dbf (read back by it: the names, ROWIDs 1 to 3, four authors)
 # and reports a line per record. Screenshots go to
@@ -130,6 +132,50 @@ sleep 1
 shot "service-exports-import"
 [ -n "$(errorBoxesSince "$boxes0")" ] && fail "error boxes: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
 alive || fail "the program ended"
+importWindow=$wid
+
+# ---- the entity CSV export and its way back ---------------------------------------
+# "Сервис → Выгрузка сущности в CSV": the protocol chosen ("CSV организации:
+# выгрузка", the second by code), the file named, the separator "|;|"; the
+# INNs spoiled (psql); the file imported in the import window by the demo's
+# regulation with the same separator gives the rows back.
+before="$(sql "SELECT string_agg(name || '=' || coalesce(inn, ''), '|' ORDER BY id) FROM s_content.dict_organizations")"
+entityItem="$(serviceItem "Выгрузка сущности в CSV")"
+[ -n "$entityItem" ] || fail "no element \"Выгрузка сущности в CSV\" in \"Сервис\""
+openMenuItem "$barIndex" "$entityItem"
+waitWindow "^Выбор протокола обмена$" 20 || fail "no protocol choice: $(windows)"
+focusWindow "$wid"; sleep 0.5
+second="$(sql "SELECT id FROM s_content.dict_exchange_protocols ORDER BY id OFFSET 1 LIMIT 1")"
+[ "$second" = 6501 ] || fail "the demo's CSV protocol is not the second: $second"
+xdotool key Down; sleep 0.3; xdotool key Return
+waitWindow "^Выберите путь к файлу$" 20 || fail "no save dialog for the entity: $(windows)"
+focusWindow "$wid"; sleep 0.8
+csv="$tmp/organisations-road.csv"
+xdotool key ctrl+a; xdotool type --delay 20 "$csv"; sleep 0.3; xdotool key Return
+waitWindow "^Выбор разделителя\.$" 20 || fail "no separator question: $(windows)"
+focusWindow "$wid"; sleep 0.5
+xdotool key ctrl+a; xdotool type --delay 40 "|;|"; sleep 0.3; xdotool key Return
+for ((i = 0; i < 40; i++)); do grep -q "Данные успешно выгружены" "$tmp/boxes.log" && break; sleep 0.25; done
+grep -q "Данные успешно выгружены" "$tmp/boxes.log" || fail "the entity export did not succeed: $(tail -n 2 "$tmp/boxes.log")"
+closeBoxes 2
+head -n1 "$csv" | grep -q "^Наименование|;|ИНН" || fail "the file's header: $(head -n1 "$csv")"
+sql "UPDATE s_content.dict_organizations SET inn = 'x' || id" >/dev/null || fail "the INNs could not be spoiled"
+# No window manager: the window is raised above the main window first.
+xdotool windowraise "$importWindow"; sleep 0.3
+focusWindow "$importWindow"; sleep 0.5
+xdotool mousemove --window "$importWindow" 250 77 click 1; sleep 0.3
+xdotool key ctrl+a; xdotool type --delay 20 "$csv"; sleep 0.3
+shot "service-exports-import-file"
+xdotool mousemove --window "$importWindow" 510 110 click 1
+waitWindow "^Выбор разделителя\.$" 20 || fail "no separator question at the import: $(windows)"
+focusWindow "$wid"; sleep 0.5
+xdotool key ctrl+a; xdotool type --delay 40 "|;|"; sleep 0.3; xdotool key Return
+for ((i = 0; i < 60; i++)); do grep -q "Данные успешно импортированы" "$tmp/boxes.log" && break; sleep 0.25; done
+shot "service-exports-imported"
+grep -q "Данные успешно импортированы" "$tmp/boxes.log" || fail "the import did not succeed: $(tail -n 2 "$tmp/boxes.log")"
+closeBoxes 2
+after="$(sql "SELECT string_agg(name || '=' || coalesce(inn, ''), '|' ORDER BY id) FROM s_content.dict_organizations")"
+[ "$after" = "$before" ] || fail "the organisations after the import: $after, before: $before"
 
 # ---- the registry export from the Form 1 list ------------------------------------
 # A registry made by python3-dbf in the road's directory; the option names it
