@@ -123,6 +123,9 @@ head -n1 "$tmp/metadata-road.csv" | grep -q "^Тип элемента,Наиме
   || fail "LibreOffice did not read the header: $(head -n2 "$tmp/metadata-road.csv" 2>/dev/null)"
 
 # ---- the CSV import window -------------------------------------------------------
+# The CSV protocols, the regulation and the participant of the tests.
+psql -h "$tmp/cluster/run" -d zv_demo -q -v ON_ERROR_STOP=1 -f "$src/tests/zvserviceexports/csvprotocols.sql" >/dev/null \
+  || fail "the CSV protocols could not be added"
 importItem="$(serviceItem "Импорт данных из CSV")"
 [ -n "$importItem" ] || fail "no element \"Импорт данных из CSV\" in \"Сервис\""
 boxes0="$(boxCount)"

@@ -327,8 +327,8 @@ void TestDbViewer::mainWindowWithMenuPanels()
     QStringList menus;
     for (QMenu *menu : controller->getMenuList())
         menus << menu->title();
-    // A section without elements (as "Сервис" while it has none) has no menu.
-    QCOMPARE(menus, (QStringList{utf8("Справочники"), utf8("Склад"), utf8("Администрирование")}));
+    // A section without elements has no menu; "Сервис" has the service exports.
+    QCOMPARE(menus, (QStringList{utf8("Справочники"), utf8("Склад"), utf8("Администрирование"), utf8("Сервис")}));
     // The panels list the menu's subsystems; a subsystem becomes the current
     // element, a dictionary goes to the controller as "GET".
     auto *panel = qobject_cast<CollectionView *>(window->findObjectInChildObjects(utf8("ПанельМеню")));

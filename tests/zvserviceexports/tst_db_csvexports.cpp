@@ -172,6 +172,9 @@ private slots:
         user.appName = QStringLiteral("admin");
         globalProjectSettings.setUser(user);
         globalUserSettings.clearCache();
+        QFile protocols(QStringLiteral(ZV_SOURCE_DIR "/csvprotocols.sql"));
+        QVERIFY(protocols.open(QIODevice::ReadOnly));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(protocols.readAll()), &error), qPrintable(error));
         QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) VALUES "
                                            "('ИП Сидоров', '500100732259'), ('Без ИНН', NULL)")));
     }
