@@ -412,8 +412,9 @@ private slots:
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(6), QStringLiteral("1:Склад"));
-        // "Справочники", "Склад", "Администрирование" and "Сервис" with their elements.
-        QCOMPARE(levels.size(), 2 + 5 + 5 + 2 + 1);
+        // "Справочники", "Склад", "Администрирование" and "Сервис" with their
+        // elements (the last five those of the service exports).
+        QCOMPARE(levels.size(), 2 + 5 + 5 + 2 + 1 + 5);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
